@@ -1,11 +1,10 @@
-#include <QApplication>
-
 #include "Frm_Main.h"
+#include "QuioApplication.h"
 #include "QuioStartup.h"
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    TQuioApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Valdurix"));
     QCoreApplication::setApplicationName(QStringLiteral("Quio"));
     InstallMainWindow();

@@ -52,6 +52,9 @@ public:
     void SetLoginParams(int alternative);
     void ConnectDbDocuments();
     bool PingServer();
+    // Brings both databases' tables up to date, then reloads the parameters;
+    // `full` also runs every seed again. The user code is not used.
+    void RunUpdateScripts(bool full, const QString &userCode);
 
     int NextCounter(const QString &name);
     int NextGlobalCounter(const QString &name);

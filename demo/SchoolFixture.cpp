@@ -4,7 +4,9 @@
 
 #include "Class_Conge.h"
 #include "Class_Parents.h"
+#include "Class_Personnel.h"
 #include "Class_SousClasse.h"
+#include "Class_TypePersonnel.h"
 #include "Classe_Implantation.h"
 #include "Classe_Matieres.h"
 #include "Classe_Professeurs.h"
@@ -419,6 +421,7 @@ private:
     void WriteCoursePeriods();
     void WriteParents();
     void WritePupils();
+    void WriteStaff();
     void WriteStudy(RowInserter &etudes, const Pupil &p, int classIndex, TDateTime inClass, TDateTime exit);
 
     const SchoolFixtureOptions m_options;
@@ -1104,6 +1107,65 @@ void SchoolBuilder::WritePupils()
     RequireIds(links, QStringLiteral("PARENT_ELEVE"));
 }
 
+// Fixed names, nothing drawn from the generator: the rest of the school stays
+// as it was before the staff existed.
+void SchoolBuilder::WriteStaff()
+{
+    TPersonnelsTypes kinds;
+    auto kind = [&kinds](const char16_t *label, bool outside) {
+        auto *t = new TPersonnelType;
+        t->LIBELLE = U(label);
+        t->FLG_EXTERNE = outside;
+        return kinds.Add(t);
+    };
+    const TPersonnelType *direction = kind(u"DIRECTION", false);
+    const TPersonnelType *educators = kind(u"ÉDUCATEURS", false);
+    const TPersonnelType *teachers = kind(u"ENSEIGNANTS", false);
+    const TPersonnelType *workers = kind(u"OUVRIERS", false);
+    const TPersonnelType *outside = kind(u"INTERVENANTS EXTÉRIEURS", true);
+    kinds.Save();
+    RequireIds(kinds, QStringLiteral("PERSONNEL_TYPE"));
+    for (const TPersonnelType *t : {direction, educators, teachers, workers, outside})
+        m_result.staffTypeIds << t->Id;
+
+    TPersonnels staff(nullptr);
+    std::vector<TPersonnel *> added;
+    auto member = [&](const char16_t *nom, const char16_t *prenom, int civilite, const TPersonnelType *t) {
+        auto *p = new TPersonnel;
+        p->Nom = U(nom);
+        p->Prenom = U(prenom);
+        p->Civilite = civilite;
+        p->TypePersonnel = t ? t->Id : 0;
+        p->Localite = QStringLiteral("Namur");
+        p->CodePostal = QStringLiteral("5000");
+        p->CodePays = QStringLiteral("BE");
+        added.push_back(staff.Add(p));
+        return p;
+    };
+    member(u"Verhaegen", u"Claire", 2, direction);
+    member(u"Lemaire", u"Sébastien", 1, educators);
+    member(u"Dethier", u"Aurélie", 2, educators);
+    member(u"Wauters", u"Nathalie", 2, teachers);
+    member(u"van den Berghe", u"Sofie", 2, teachers);
+    TPersonnel *retired = member(u"Leclercq", u"Benoît", 1, teachers);
+    retired->Archiver = true;
+    member(u"Mertens", u"Jean-Pierre", 1, workers);
+    member(u"Da Silva", u"Maria", 2, workers);
+    member(u"Bodart", u"Isabelle", 2, outside);
+    const TPersonnel *counter = member(u"CLIENT", u"COMPTOIR", 0, nullptr);
+    staff.Save();
+    RequireIds(staff, QStringLiteral("PERSONNEL"));
+    // The staff list reads this flag but never writes it.
+    TQueryInternal q;
+    q.SQL().Add(QStringLiteral("UPDATE PERSONNEL SET FLG_ACHAT_DIRECT = 1 WHERE PERSONNEL_ID = :iId"));
+    q.ParamByName(QStringLiteral("iId")).SetAsInteger(counter->Id);
+    q.ExecSQL();
+    for (const TPersonnel *p : added)
+        m_result.staffIds << p->Id;
+    m_result.archivedStaffId = retired->Id;
+    m_result.directPurchaseStaffId = counter->Id;
+}
+
 SchoolFixtureResult SchoolBuilder::Build()
 {
     PlanClasses();
@@ -1118,6 +1180,7 @@ SchoolFixtureResult SchoolBuilder::Build()
     WriteCoursePeriods();
     WriteParents();
     WritePupils();
+    WriteStaff();
 
     std::vector<int> students(m_classes.size(), 0);
     std::vector<int> present(m_classes.size(), 0);

@@ -56,6 +56,13 @@ struct SchoolFixtureResult
     QList<int> sharedParentIds; // the parents' accounts the siblings share
     int withoutMatriculeId = 0; // arrived after the winter holidays, no MATRICULE yet
     int adultId = 0;            // in 6G, 19 years old on the first day of the year
+
+    // The staff, the same whatever the options. The kinds: DIRECTION,
+    // ÉDUCATEURS, ENSEIGNANTS, OUVRIERS, then the outside staff's.
+    QList<int> staffTypeIds;
+    QList<int> staffIds;           // in creation order, the two below included
+    int archivedStaffId = 0;       // a retired teacher, FLG_ARCHIVER
+    int directPurchaseStaffId = 0; // the counter customer, FLG_ACHAT_DIRECT, of no kind
 };
 
 // Registers the schema modules the school needs (core, school catalogues,

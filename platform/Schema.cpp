@@ -102,11 +102,11 @@ bool UpToDate(TDatabase &db)
 }
 } // namespace
 
-void Ensure(TDatabase &db)
+void Ensure(TDatabase &db, bool full)
 {
     if (!db.Connected())
         db.Open();
-    if (UpToDate(db))
+    if (!full && UpToDate(db))
         return;
     db.StartTransaction();
     try {
@@ -122,10 +122,13 @@ void Ensure(TDatabase &db)
             for (const TableDef &t : m.tables)
                 CreateOrExtend(db, t);
             const bool known = versions.Locate(QStringLiteral("MODULE"), m.name);
-            if (known && versions.FieldByName(QStringLiteral("VERSION")).AsInteger() >= m.version)
+            const bool current = known && versions.FieldByName(QStringLiteral("VERSION")).AsInteger() >= m.version;
+            if (current && !full)
                 continue;
             if (m.seed)
                 m.seed(db);
+            if (current)
+                continue; // a newer program's version stays recorded
             if (known) {
                 versions.Edit();
             } else {

@@ -62,6 +62,7 @@ const TableDef *FindTable(const QString &name);
 // Creates missing tables and columns, installs the server functions, runs the
 // seeds of modules whose recorded version is older, and records the versions
 // in QUIO_SCHEMA. All in one transaction. Only the modules of the connection's
-// own database are applied.
-void Ensure(TDatabase &db);
+// own database are applied. `full` runs every module's seed again (the
+// administrator's repair of missing rows).
+void Ensure(TDatabase &db, bool full = false);
 } // namespace Schema

@@ -3,24 +3,62 @@
 #include "ConstantLists.h"
 #include "Database.h"
 #include "Frm_Login.h"
+#include "Frm_Search.h"
 #include "GlobalRecords.h"
+#include "Messages.h"
+#include "ModalRunner.h"
+#include "QUIOCLASSE.h"
 #include "QUIOCLASSE_Arbres.h"
+#include "OutilsArbreGrille.h"
+#include "Class_GroupeClasse.h"
+#include "Classe_Implantation.h"
+#include "Class_TypePersonnel.h"
+#include "Classe_Professeurs.h"
+#include "QuioApplication.h"
 #include "QuioStartup.h"
-#include "WindowMessages.h"
+#include "StaffTree.h"
+#include "TraceLogs.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QMenuBar>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 namespace {
 constexpr int kPremierBitModule = 1;
 constexpr int kDernierBitModule = 14;
+constexpr int kBitActivite = 14;
+constexpr int kTriParProfesseur = 4;
+constexpr int kModeImpressionCourriel = 3;
+
+TFrmMain *g_instance = nullptr;
+
+QList<TModuleCommand> &Commandes()
+{
+    static QList<TModuleCommand> commandes;
+    return commandes;
+}
+
+QHash<int, TMainWindowHandler> &Gestionnaires()
+{
+    static QHash<int, TMainWindowHandler> gestionnaires;
+    return gestionnaires;
+}
 
 QTreeWidget *NouvelArbre(const QString &nom, QWidget *parent)
 {
@@ -30,47 +68,163 @@ QTreeWidget *NouvelArbre(const QString &nom, QWidget *parent)
     arbre->header()->hide();
     return arbre;
 }
+
+QLabel *NouveauTitre(const QString &nom, const QString &texte, QWidget *parent)
+{
+    auto *titre = new QLabel(texte, parent);
+    titre->setObjectName(nom);
+    QFont police = titre->font();
+    police.setBold(true);
+    titre->setFont(police);
+    titre->setContentsMargins(4, 4, 4, 2);
+    return titre;
+}
+
+// The support's trace, only while the workstation's debug mode is on; a
+// trace that cannot be written never stops the user.
+void Trace(const QString &texte)
+{
+    if (!GlobalParams.ModeDebug)
+        return;
+    try {
+        WriteTraceLog(texte);
+    } catch (const Exception &) {
+    }
+}
+
+QString TexteAnnee(int annee)
+{
+    return QStringLiteral("%1-%2").arg(annee).arg(annee + 1);
+}
+
+// The class a pupil node was selected under (a pupil of a reception class
+// shows under both).
+TClasse *ClasseDuNoeud(const QTreeWidgetItem *noeud)
+{
+    for (const QTreeWidgetItem *n = noeud ? noeud->parent() : nullptr; n; n = n->parent())
+        if (TClasse *c = NodeClasse(n))
+            return c;
+    return nullptr;
+}
 } // namespace
 
-TFrmMain::TFrmMain(QWidget *parent)
-    : QMainWindow(parent), tabModules(new QTabBar(this)), panGauche(new QWidget(this)),
+void RegisterModuleCommand(TModuleCommand command)
+{
+    Commandes().append(std::move(command));
+}
+
+void UnregisterModuleCommand(const QString &objectName)
+{
+    Commandes().removeIf([&](const TModuleCommand &c) { return c.ObjectName == objectName; });
+}
+
+void RegisterMainWindowHandler(TMessageFenetre message, TMainWindowHandler handler)
+{
+    if (handler)
+        Gestionnaires().insert(message, std::move(handler));
+    else
+        Gestionnaires().remove(message);
+}
+
+TShellHooks &ShellHooks()
+{
+    static TShellHooks hooks;
+    return hooks;
+}
+
+TFrmMain *TFrmMain::Instance()
+{
+    return g_instance;
+}
+
+TFrmMain::TFrmMain(const TLoginResult &login, QWidget *parent)
+    : QMainWindow(parent), tabModules(new QTabBar(this)), barModule(new QToolBar(this)),
+      barAdmin(new QToolBar(this)), btnImprimer(new QToolButton(this)), panGauche(new QWidget(this)),
+      lblTitreEleves(NouveauTitre(QStringLiteral("lblTitreEleves"), QStringLiteral("Elèves"), panGauche)),
+      lblTitrePersonnel(
+          NouveauTitre(QStringLiteral("lblTitrePersonnel"), QStringLiteral("Personnel"), panGauche)),
+      cmbImplantation(new QComboBox(panGauche)), cmbTriArbre(new QComboBox(panGauche)),
       tvArbreItm(NouvelArbre(QStringLiteral("tvArbreItm"), panGauche)),
       tvPersonnel(NouvelArbre(QStringLiteral("tvPersonnel"), panGauche)), panDroit(new QWidget(this)),
-      lblStatut(new QLabel(this))
+      panMessages(new QWidget(panDroit)), panTaches(new QWidget(panDroit)), lblStatut(new QLabel(this)),
+      m_login(login)
 {
+    g_instance = this;
     setObjectName(QStringLiteral("FrmMain"));
-    setWindowTitle(QStringLiteral("QUIO"));
-
     tabModules->setObjectName(QStringLiteral("tabModules"));
     tabModules->setExpanding(false);
+    barModule->setObjectName(QStringLiteral("barModule"));
+    barModule->setToolButtonStyle(Qt::ToolButtonTextOnly);
     panGauche->setObjectName(QStringLiteral("panGauche"));
+    cmbImplantation->setObjectName(QStringLiteral("cmbImplantation"));
+    cmbTriArbre->setObjectName(QStringLiteral("cmbTriArbre"));
     panDroit->setObjectName(QStringLiteral("panDroit"));
+    panMessages->setObjectName(QStringLiteral("panMessages"));
+    panTaches->setObjectName(QStringLiteral("panTaches"));
     lblStatut->setObjectName(QStringLiteral("lblStatut"));
+
+    CreeMenus();
+    CreeBarres();
 
     auto *gauche = new QVBoxLayout(panGauche);
     gauche->setContentsMargins(0, 0, 0, 0);
+    gauche->setSpacing(2);
+    auto *haut = new QWidget(panGauche);
+    auto *hautLayout = new QVBoxLayout(haut);
+    hautLayout->setContentsMargins(0, 0, 0, 0);
+    hautLayout->setSpacing(2);
+    hautLayout->addWidget(lblTitreEleves);
+    auto *filtres = new QHBoxLayout;
+    filtres->addWidget(cmbImplantation, 1);
+    filtres->addWidget(cmbTriArbre);
+    hautLayout->addLayout(filtres);
+    hautLayout->addWidget(tvArbreItm, 1);
+    auto *bas = new QWidget(panGauche);
+    auto *basLayout = new QVBoxLayout(bas);
+    basLayout->setContentsMargins(0, 0, 0, 0);
+    basLayout->setSpacing(2);
+    basLayout->addWidget(lblTitrePersonnel);
+    basLayout->addWidget(tvPersonnel, 1);
     auto *arbres = new QSplitter(Qt::Vertical, panGauche);
-    arbres->addWidget(tvArbreItm);
-    arbres->addWidget(tvPersonnel);
+    arbres->addWidget(haut);
+    arbres->addWidget(bas);
     arbres->setStretchFactor(0, 3);
     arbres->setStretchFactor(1, 1);
     gauche->addWidget(arbres);
+    for (QLabel *titre : {lblTitreEleves, lblTitrePersonnel})
+        titre->installEventFilter(this);
 
-    // The docked window fills the panel (the original's client alignment).
+    // The home panels until a module is docked; the docked window fills the
+    // panel (the original's client alignment).
     auto *droit = new QVBoxLayout(panDroit);
     droit->setContentsMargins(0, 0, 0, 0);
+    auto *messages = new QVBoxLayout(panMessages);
+    auto *bienvenue = NouveauTitre(QStringLiteral("lblBienvenue"),
+                                   QStringLiteral("Bienvenue, ") + CurrentUser.NomUtilisateur, panMessages);
+    auto *ecole = new QLabel(GlobalParams.NOM_ECOLE, panMessages);
+    ecole->setObjectName(QStringLiteral("lblNomEcole"));
+    messages->addWidget(bienvenue);
+    messages->addWidget(ecole);
+    messages->addStretch(1);
+    droit->addWidget(panMessages, 1);
+    droit->addWidget(panTaches, 1);
+    new QVBoxLayout(panTaches);
+    panTaches->setVisible(static_cast<bool>(ShellHooks().ConstruireTaches));
+    if (ShellHooks().ConstruireTaches)
+        ShellHooks().ConstruireTaches(*this, panTaches);
 
     auto *panneaux = new QSplitter(Qt::Horizontal);
     panneaux->addWidget(panGauche);
     panneaux->addWidget(panDroit);
     panneaux->setStretchFactor(1, 1);
-    panneaux->setSizes({260, 760});
+    panneaux->setSizes({280, 740});
 
     auto *centre = new QWidget(this);
     auto *layout = new QVBoxLayout(centre);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(tabModules);
+    layout->addWidget(barModule);
     layout->addWidget(panneaux, 1);
     setCentralWidget(centre);
 
@@ -79,23 +233,164 @@ TFrmMain::TFrmMain(QWidget *parent)
 
     AppliqueDroitsModules();
 
-    GlobalVar.ModeTriArbre = kTriParClasse;
+    cmbTriArbre->addItem(QStringLiteral("Par classe"), kTriParClasse);
+    cmbTriArbre->addItem(QStringLiteral("Par niveau"), kTriParNiveau);
+    cmbTriArbre->addItem(QStringLiteral("Par élève"), kTriParEleve);
+    cmbTriArbre->addItem(QStringLiteral("Par professeur"), kTriParProfesseur);
+    GlobalVar.ModeTriArbre = ProfesseurId() > 0 ? kTriParProfesseur : kTriParClasse;
+    cmbTriArbre->setCurrentIndex(cmbTriArbre->findData(GlobalVar.ModeTriArbre));
+    mnuEleveSortis->setChecked(GlobalVar.AfficherSortis);
+    mnuPersonnelArchive->setChecked(GlobalVar.AfficherPersonnelArchive);
+
     ChargeAnnee(GlobalParams.ANNEE);
+    BuildStaffTree(0, 0, GlobalVar.AfficherPersonnelArchive);
+
     connect(tvArbreItm, &QTreeWidget::currentItemChanged, this, &TFrmMain::tvArbreItmChange);
-    resize(1024, 700);
+    connect(tvArbreItm, &QTreeWidget::itemExpanded, this, &TFrmMain::DeveloppeNoeudProfesseur);
+    connect(tvPersonnel, &QTreeWidget::currentItemChanged, this, &TFrmMain::tvPersonnelChange);
+    connect(cmbImplantation, &QComboBox::currentIndexChanged, this, [this] {
+        FiltreImplantation();
+        TWindowMessage m(MSG_IMPLANTATION_SELECTIONNEE, TWindowMessage::FromPointer(m_implantation));
+        SendToAllWindows(m);
+    });
+    connect(cmbTriArbre, &QComboBox::currentIndexChanged, this, [this] {
+        GlobalVar.ModeTriArbre = static_cast<quint8>(cmbTriArbre->currentData().toInt());
+        RemplitArbre();
+    });
+    connect(tabModules, &QTabBar::currentChanged, this, &TFrmMain::AfficheCommandesModule);
+    AfficheCommandesModule(tabModules->currentIndex());
+
+    setWindowTitle(QStringLiteral("QUIO - ") + GlobalParams.NOM_ECOLE);
+    resize(1100, 720);
+    Trace(QStringLiteral("Ouverture de QUIO par ") + m_login.Code);
 }
 
 // The docked window and the trees point into the year: they go first.
 TFrmMain::~TFrmMain()
 {
+    Trace(QStringLiteral("Fermeture de QUIO"));
     delete m_docked;
     tvArbreItm->clear();
     tvPersonnel->clear();
+    if (g_instance == this)
+        g_instance = nullptr;
+    if (GlobalVar.ElevesGroupe == m_elevesGroupe.get())
+        GlobalVar.ElevesGroupe = nullptr;
+}
+
+void TFrmMain::CreeMenus()
+{
+    QMenu *fichier = menuBar()->addMenu(QStringLiteral("&Fichier"));
+    mnuInformationsUtilisateur = fichier->addAction(QStringLiteral("&Informations Utilisateur"));
+    mnuInformationsUtilisateur->setObjectName(QStringLiteral("mnuInformationsUtilisateur"));
+    mnuInformationsUtilisateur->setEnabled(static_cast<bool>(ShellHooks().InformationsUtilisateur));
+    connect(mnuInformationsUtilisateur, &QAction::triggered, this, [this] {
+        if (ShellHooks().InformationsUtilisateur)
+            ShellHooks().InformationsUtilisateur(*this);
+    });
+    mnuMiseAJourBase = fichier->addAction(QStringLiteral("&Mise à jour de la base de données"));
+    mnuMiseAJourBase->setObjectName(QStringLiteral("mnuMiseAJourBase"));
+    mnuMiseAJourBase->setVisible(m_login.Kind == TLoginKind::Utilisateur);
+    connect(mnuMiseAJourBase, &QAction::triggered, this, &TFrmMain::MiseAJourBase);
+    fichier->addSeparator();
+    QAction *quitter = fichier->addAction(QStringLiteral("&Quitter"));
+    connect(quitter, &QAction::triggered, this, &QWidget::close);
+
+    mnuEleves = menuBar()->addMenu(QStringLiteral("&Eleves"));
+    mnuEleves->setObjectName(QStringLiteral("mnuEleves"));
+    QAction *rechercher = mnuEleves->addAction(QStringLiteral("&Rechercher un élève..."));
+    rechercher->setShortcut(QKeySequence::Find);
+    connect(rechercher, &QAction::triggered, this, [this] {
+        TFrmSearch recherche(m_ecole.get(), tvArbreItm, this);
+        ShowModal(recherche);
+    });
+    mnuEleveSortis = mnuEleves->addAction(QStringLiteral("Afficher les élèves &radiés"));
+    mnuEleveSortis->setObjectName(QStringLiteral("mnuEleveSortis"));
+    mnuEleveSortis->setCheckable(true);
+    connect(mnuEleveSortis, &QAction::toggled, this, &TFrmMain::BasculeSortis);
+    mnuSecondeSession = mnuEleves->addAction(QStringLiteral("&Afficher les élèves en 2e session"));
+    mnuSecondeSession->setObjectName(QStringLiteral("mnuSecondeSession"));
+    mnuSecondeSession->setCheckable(true);
+    mnuAnnee = mnuEleves->addMenu(QStringLiteral("Année &affichée"));
+    mnuAnnee->setObjectName(QStringLiteral("mnuAnnee"));
+    connect(mnuAnnee, &QMenu::aboutToShow, this, &TFrmMain::RemplitMenuAnnees);
+    // A teacher works on the own classes only.
+    mnuEleves->menuAction()->setVisible(m_login.Kind != TLoginKind::Professeur);
+
+    QMenu *personnel = menuBar()->addMenu(QStringLiteral("&Personnel"));
+    mnuPersonnelArchive = personnel->addAction(QStringLiteral("Afficher le personnel archivé"));
+    mnuPersonnelArchive->setObjectName(QStringLiteral("mnuPersonnelArchive"));
+    mnuPersonnelArchive->setCheckable(true);
+    connect(mnuPersonnelArchive, &QAction::toggled, this, [this](bool afficher) {
+        GlobalVar.AfficherPersonnelArchive = afficher;
+        BuildStaffTree(0, 0, afficher);
+    });
+
+    mnuDebug = menuBar()->addMenu(QStringLiteral("Debug"));
+    mnuDebug->setObjectName(QStringLiteral("mnuDebug"));
+    QAction *smsOn = mnuDebug->addAction(QStringLiteral("Activer Nouveau Module SMS"));
+    smsOn->setObjectName(QStringLiteral("mnuActiverSms"));
+    connect(smsOn, &QAction::triggered, this, [this] { BasculeNouveauModuleSms(true); });
+    QAction *smsOff = mnuDebug->addAction(QStringLiteral("Désactiver le Nouveau Module SMS"));
+    smsOff->setObjectName(QStringLiteral("mnuDesactiverSms"));
+    connect(smsOff, &QAction::triggered, this, [this] { BasculeNouveauModuleSms(false); });
+
+    mnuMode = menuBar()->addMenu(QStringLiteral("Mode"));
+    mnuMode->setObjectName(QStringLiteral("mnuMode"));
+    QAction *trace = mnuMode->addAction(QStringLiteral("Trace de débogage"));
+    trace->setObjectName(QStringLiteral("mnuTrace"));
+    trace->setCheckable(true);
+    connect(mnuMode, &QMenu::aboutToShow, trace, [trace] { trace->setChecked(GlobalParams.ModeDebug); });
+    connect(trace, &QAction::triggered, this, [](bool on) { DataModule1->SetDebugMode(on); });
+    mnuDebug->menuAction()->setVisible(GlobalParams.ModeMaintenance);
+    mnuMode->menuAction()->setVisible(GlobalParams.ModeMaintenance);
+}
+
+void TFrmMain::CreeBarres()
+{
+    barAdmin->setObjectName(QStringLiteral("barAdmin"));
+    barAdmin->setMovable(false);
+    barAdmin->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    addToolBar(Qt::TopToolBarArea, barAdmin);
+    const struct
+    {
+        const char *nom;
+        const char16_t *texte;
+        TMessageFenetre message;
+    } boutons[] = {
+        {"btnNouveau", u"Nouveau", MSG_NOUVEAU},          {"btnModifier", u"Modifier", MSG_MODIFIER},
+        {"btnSupprimer", u"Supprimer", MSG_SUPPRIMER},    {"btnEnregistrer", u"Enregistrer", MSG_ENREGISTRER},
+        {"btnAnnuler", u"Annuler", MSG_ANNULER},
+    };
+    for (const auto &b : boutons) {
+        QAction *a = barAdmin->addAction(QString::fromUtf16(b.texte));
+        a->setObjectName(QString::fromLatin1(b.nom));
+        const TMessageFenetre message = b.message;
+        connect(a, &QAction::triggered, this, [this, message] { EnvoieAuModule(message); });
+    }
+    barAdmin->addSeparator();
+    btnImprimer->setObjectName(QStringLiteral("btnImprimer"));
+    btnImprimer->setText(QStringLiteral("Imprimer"));
+    m_menuImpression = new QMenu(this);
+    m_menuImpression->setObjectName(QStringLiteral("mnuImpression"));
+    QAction *imprimer = m_menuImpression->addAction(QStringLiteral("Imprimer"));
+    QAction *courriel = m_menuImpression->addAction(QStringLiteral("Envoyer par courrier électronique"));
+    connect(imprimer, &QAction::triggered, this, [this] { Imprimer(false); });
+    connect(courriel, &QAction::triggered, this, [this] { Imprimer(true); });
+    connect(btnImprimer, &QToolButton::clicked, this, [this] { Imprimer(false); });
+    barAdmin->addWidget(btnImprimer);
+    SetPrintButtonMode(0);
 }
 
 void TFrmMain::AppliqueDroitsModules()
 {
-    // A teacher has no user row, hence no module.
+    if (m_login.Kind == TLoginKind::Professeur) {
+        const int index = tabModules->addTab(QStringLiteral("Professeur"));
+        tabModules->setTabData(index, kModuleProfesseur);
+        return;
+    }
+    const int signaletique = tabModules->addTab(ModulesDroits[kModuleSignaletique]);
+    tabModules->setTabData(signaletique, kModuleSignaletique);
     TQuery &utilisateur = DataModule1->QryUtilisateur;
     const qint64 autorisation = utilisateur.Active() && !utilisateur.IsEmpty()
                                     ? utilisateur.FieldByName(QStringLiteral("AUTORISATION")).AsLargeInt()
@@ -104,6 +399,26 @@ void TFrmMain::AppliqueDroitsModules()
         const int index = tabModules->addTab(ModulesDroits[bit]);
         tabModules->setTabData(index, bit);
         tabModules->setTabVisible(index, (autorisation >> bit) & 1);
+        if (bit == kBitActivite)
+            tabModules->setTabEnabled(index, GlobalParams.PRJ_ACTIVI);
+    }
+}
+
+void TFrmMain::AfficheCommandesModule(int index)
+{
+    const QList<QAction *> anciennes = barModule->actions();
+    barModule->clear();
+    qDeleteAll(anciennes);
+    if (index < 0)
+        return;
+    const int module = tabModules->tabData(index).toInt();
+    for (const TModuleCommand &c : Commandes()) {
+        if (c.Module != module || (c.Visible && !c.Visible(*this)))
+            continue;
+        QAction *a = barModule->addAction(c.Caption);
+        a->setObjectName(c.ObjectName);
+        const auto action = c.Action;
+        connect(a, &QAction::triggered, this, [this, action] { action(*this); });
     }
 }
 
@@ -112,36 +427,293 @@ void TFrmMain::ChargeAnnee(int annee)
     // Loaded first, so that a failed load leaves the displayed year as it was.
     auto ecole = std::make_unique<TEcole>(QStringLiteral("0"), annee, QString(), false, TDateTime(),
                                           std::nullopt, false);
-    ecole->CodeUtilisateur = CurrentUser.NomUtilisateur;
+    ecole->CodeUtilisateur = m_login.Code.isEmpty() ? CurrentUser.NomUtilisateur : m_login.Code;
     ecole->LectureSeule = !CurrentUser.DroitModification;
     ecole->RestrictionEducateurs = GlobalParams.RESTR_EDUC;
+    GlobalVar.EstEducateur = ecole->IsEducateur(ecole->CodeUtilisateur);
 
-    // Filling moves the current node; that is no choice of the user's.
+    // Everything that points into the old year goes before it.
     const QSignalBlocker bloque(tvArbreItm);
-    tvArbreItm->clear(); // its nodes point into the year about to be freed
+    const QSignalBlocker bloquePersonnel(tvPersonnel);
+    tvArbreItm->clear();
+    tvPersonnel->clear();
+    m_eleve = nullptr;
+    m_classe = nullptr;
+    m_implantation = nullptr;
+    GlobalVar.GroupeSelectionne = nullptr;
+    GlobalVar.MatiereSelectionnee = nullptr;
+    GlobalVar.SousMatiereSelectionnee = nullptr;
+    GlobalVar.ProfesseurSelectionne = nullptr;
     m_ecole = std::move(ecole);
     m_ecole->MarqueEcolePrincipale();
-    FillTreeNTEcole(m_ecole.get(), tvArbreItm, GlobalVar.AfficherSortis, GlobalVar.ModeTriArbre, kCycleTous);
+    RemplitImplantations();
+    RemplitArbre();
+}
+
+void TFrmMain::RemplitImplantations()
+{
+    const QSignalBlocker bloque(cmbImplantation);
+    FillComboImplantations(m_ecole.get(), cmbImplantation);
+    // A user kept to one site sees only that one.
+    const QString site = DataModule1->QryUtilisateur.Active() && !DataModule1->QryUtilisateur.IsEmpty()
+                             ? DataModule1->QryUtilisateur.FieldByName(QStringLiteral("CODE_IMPLANTATION"))
+                                   .AsString()
+                                   .trimmed()
+                             : QString();
+    if (CurrentUser.RestreintImplantation && !site.isEmpty()) {
+        for (int i = 0; i < cmbImplantation->count(); ++i) {
+            TImplantation *imp = ComboImplantation(cmbImplantation, i);
+            if (imp && imp->CODE_IMPLANTATION.compare(site, Qt::CaseInsensitive) == 0)
+                cmbImplantation->setCurrentIndex(i);
+        }
+        cmbImplantation->setEnabled(false);
+    }
+    cmbImplantation->setVisible(cmbImplantation->count() > 2);
+    m_implantation = ComboImplantation(cmbImplantation, cmbImplantation->currentIndex());
+}
+
+void TFrmMain::RemplitArbre()
+{
+    const QSignalBlocker bloque(tvArbreItm);
+    if (GlobalVar.ElevesGroupe == m_elevesGroupe.get())
+        GlobalVar.ElevesGroupe = nullptr;
+    m_elevesGroupe.reset();
+    GlobalVar.GroupeSelectionne = nullptr;
+    if (GlobalVar.ModeTriArbre == kTriParProfesseur && ProfesseurId() > 0) {
+        // A teacher's own tree: what the teacher teaches, open.
+        FillTreeNTProfesseurs(m_ecole.get(), tvArbreItm, ProfesseurId());
+        tvArbreItm->clear();
+        if (TProfesseur *professeur = m_ecole->GetProfesseurs()->FindById(ProfesseurId())) {
+            QTreeWidgetItem *racine = AjouteNoeud(
+                tvArbreItm, nullptr, m_login.NomProfesseur.isEmpty() ? CurrentUser.NomUtilisateur : m_login.NomProfesseur);
+            SetNodeData(racine, professeur);
+            QList<QPair<QString, TMatiere *>> parents;
+            FillTreeNTProfesseur(m_ecole.get(), tvArbreItm, racine, professeur, parents);
+            racine->setExpanded(true);
+        }
+    } else if (GlobalVar.ModeTriArbre == kTriParProfesseur)
+        FillTreeNTProfesseurs(m_ecole.get(), tvArbreItm, -1);
+    else
+        FillTreeNTEcole(m_ecole.get(), tvArbreItm, GlobalVar.AfficherSortis, GlobalVar.ModeTriArbre,
+                        kCycleTous);
+    FiltreImplantation();
+}
+
+void TFrmMain::FiltreImplantation()
+{
+    m_implantation = ComboImplantation(cmbImplantation, cmbImplantation->currentIndex());
+    for (int i = 0; i < tvArbreItm->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *racine = tvArbreItm->topLevelItem(i);
+        TImplantation *site = NodeImplantation(racine);
+        racine->setHidden(m_implantation && site && site != m_implantation);
+    }
+    if (m_implantation)
+        Trace(QStringLiteral("Implantation ") + m_implantation->CODE_IMPLANTATION);
+}
+
+void TFrmMain::DeveloppeNoeudProfesseur(QTreeWidgetItem *noeud)
+{
+    // A teacher's node holds one empty child until it is first opened.
+    TProfesseur *professeur = NodeProfesseur(noeud);
+    if (!professeur || noeud->childCount() != 1 || NodeData(noeud->child(0)).Type != TTypeNoeud::Aucun)
+        return;
+    const QSignalBlocker bloque(tvArbreItm);
+    delete noeud->takeChild(0);
+    QList<QPair<QString, TMatiere *>> parents;
+    FillTreeNTProfesseur(m_ecole.get(), tvArbreItm, noeud, professeur, parents);
 }
 
 void TFrmMain::ChangeAnnee(int annee)
 {
-    ChargeAnnee(annee);
+    m_changementAnnee = true;
+    try {
+        ChargeAnnee(annee);
+    } catch (...) {
+        m_changementAnnee = false;
+        throw;
+    }
+    Trace(QStringLiteral("Année affichée ") + TexteAnnee(annee));
+    BuildStaffTree(0, 0, GlobalVar.AfficherPersonnelArchive);
     TWindowMessage m(MSG_ANNEE_CHANGEE, annee);
     SendToAllWindows(m);
+    m_changementAnnee = false;
+}
+
+void TFrmMain::RemplitMenuAnnees()
+{
+    mnuAnnee->clear();
+    QStringList annees;
+    DataModule1->GetSchoolYears(annees);
+    for (int a : {GlobalParams.ANNEE, m_ecole->AnneeScolaire})
+        if (!annees.contains(QString::number(a)))
+            annees << QString::number(a);
+    std::sort(annees.begin(), annees.end(), [](const QString &x, const QString &y) { return x.toInt() > y.toInt(); });
+    for (const QString &texte : annees) {
+        const int annee = texte.toInt();
+        QAction *a = mnuAnnee->addAction(TexteAnnee(annee));
+        a->setCheckable(true);
+        a->setChecked(annee == m_ecole->AnneeScolaire);
+        connect(a, &QAction::triggered, this, [this, annee] {
+            if (annee != m_ecole->AnneeScolaire)
+                ChangeAnnee(annee);
+        });
+    }
+}
+
+void TFrmMain::BasculeSortis(bool afficher)
+{
+    GlobalVar.AfficherSortis = afficher;
+    if (GlobalVar.ModeTriArbre == kTriParProfesseur) {
+        RemplitArbre();
+    } else {
+        // In place, so that what is open and selected stays so.
+        const QSignalBlocker bloque(tvArbreItm);
+        if (afficher)
+            AjouteElevesSortisArbre(m_ecole.get(), tvArbreItm, GlobalVar.ModeTriArbre);
+        else
+            RetireElevesSortis(tvArbreItm);
+        FiltreImplantation();
+    }
+    if (!tvArbreItm->currentItem())
+        m_eleve = nullptr;
+    TWindowMessage m(MSG_AFFICHER_SORTIS, afficher ? 1 : 0);
+    SendToAllWindows(m);
+}
+
+bool TFrmMain::AfficherSecondeSession() const
+{
+    return mnuSecondeSession->isChecked();
+}
+
+void TFrmMain::BasculeNouveauModuleSms(bool actif)
+{
+    // The key waits in row 2 while the module is off.
+    const int source = actif ? 2 : 1;
+    const int cible = actif ? 1 : 2;
+    const QString cle = DataModule1->GetSchoolParameter(source);
+    DataModule1->SetSchoolParameter(cible, cle);
+    DataModule1->SetSchoolParameter(source, QString());
+    GlobalParams.NouveauModuleSmsActif = actif;
+}
+
+void TFrmMain::MiseAJourBase()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        DataModule1->RunUpdateScripts(true, QStringLiteral("ZAVEZUZID"));
+    } catch (const Exception &e) {
+        QApplication::restoreOverrideCursor();
+        ShowError(QStringLiteral("La mise à jour de la base de données a échoué.\n") + e.Message());
+        return;
+    }
+    QApplication::restoreOverrideCursor();
+    ShowInfo(QStringLiteral("La base de données est à jour."));
+}
+
+void TFrmMain::ActiveModeMaintenance()
+{
+    GlobalParams.ModeMaintenance = true;
+    mnuDebug->menuAction()->setVisible(true);
+    mnuMode->menuAction()->setVisible(true);
+}
+
+bool TFrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == lblTitreEleves || watched == lblTitrePersonnel) && event->type() == QEvent::MouseButtonPress) {
+        auto *souris = static_cast<QMouseEvent *>(event);
+        if (souris->button() == Qt::RightButton && (souris->modifiers() & Qt::ShiftModifier)) {
+            ActiveModeMaintenance();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TFrmMain::SetPrintButtonMode(int mode)
+{
+    m_modeImpression = mode;
+    btnImprimer->setMenu(mode == kModeImpressionCourriel ? m_menuImpression : nullptr);
+    btnImprimer->setPopupMode(QToolButton::MenuButtonPopup);
+}
+
+void TFrmMain::Imprimer(bool parCourriel)
+{
+    TWindowMessage m(parCourriel && m_modeImpression == kModeImpressionCourriel ? MSG_COURRIEL : MSG_IMPRESSION);
+    SendToAllWindows(m);
+}
+
+void TFrmMain::EnvoieAuModule(TMessageFenetre message)
+{
+    if (!m_docked)
+        return;
+    TWindowMessage m(message);
+    QCoreApplication::sendEvent(m_docked, &m);
+}
+
+void TFrmMain::keyPressEvent(QKeyEvent *event)
+{
+    if (m_docked) {
+        TWindowMessage m(MSG_TOUCHE, event->key());
+        QCoreApplication::sendEvent(m_docked, &m);
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void TFrmMain::closeEvent(QCloseEvent *event)
+{
+    if (!IsEndingOnFatalError() && GlobalParams.WEB_VERS == 0 && !GlobalParams.WEB_URL.trimmed().isEmpty() &&
+        AttributionsModifiees &&
+        AskConfirmation(
+            QStringLiteral("Vos attributions ont été modifiées, voulez-vous synchroniser celles-ci sur Lumeval ?")) &&
+        ShellHooks().SynchroniserAttributions)
+        ShellHooks().SynchroniserAttributions(*this);
+    event->accept();
 }
 
 void TFrmMain::customEvent(QEvent *event)
 {
-    if (event->type() == static_cast<QEvent::Type>(MSG_TEXTE_STATUT))
-        lblStatut->setText(QStringLiteral("       ") +
-                           *static_cast<TWindowMessage *>(event)->WParamAs<QString>());
+    const int type = event->type();
+    if (type < MSG_ELEVE_SELECTIONNE || type > MSG_ANCRER_GRILLE_ABSENCES)
+        return QMainWindow::customEvent(event);
+    auto *m = static_cast<TWindowMessage *>(event);
+    switch (type) {
+    case MSG_TEXTE_STATUT:
+        lblStatut->setText(QStringLiteral("       ") + *m->WParamAs<QString>());
+        break;
+    case MSG_RAFRAICHIR_ELEVE:
+        RafraichitNoeudsEleve(static_cast<int>(m->WParam));
+        break;
+    case MSG_RAFRAICHIR_CLASSE:
+        RafraichitNoeudsClasse(m->WParamAs<TClasse>());
+        break;
+    case MSG_RECHARGER_ANNEE:
+        RefreshTreeAndReselectStudent(static_cast<int>(m->WParam));
+        break;
+    case MSG_ANNEE_CHANGEE:
+        // Its own broadcast comes back here; another window's asks for the year.
+        if (!m_changementAnnee && m->WParam != m_ecole->AnneeScolaire)
+            ChangeAnnee(static_cast<int>(m->WParam));
+        break;
+    case MSG_POLICES_ARBRE:
+        PolicesArbreNormales();
+        break;
+    case MSG_MATIERE_SELECTIONNEE:
+        m_matiereId = static_cast<int>(m->WParam);
+        break;
+    default:
+        break;
+    }
+    const auto gestionnaire = Gestionnaires().constFind(type);
+    if (gestionnaire != Gestionnaires().constEnd())
+        (*gestionnaire)(*this, *m);
 }
 
 bool TFrmMain::DockModuleFormOf(std::type_index classe, const std::function<QWidget *(QWidget *)> &factory,
                                 int tag, bool hideLeft)
 {
     panDroit->show();
+    panMessages->hide();
+    panTaches->hide();
     if (m_docked && m_classeDocked == classe && m_docked->property("tag").toInt() == tag)
         return false;
 
@@ -163,32 +735,160 @@ bool TFrmMain::DockModuleFormOf(std::type_index classe, const std::function<QWid
     RegisterMessageReceiver(form);
     m_docked = form;
     m_classeDocked = classe;
+    Trace(QStringLiteral("Open ") + form->objectName());
 
     panGauche->setVisible(!hideLeft);
     return true;
 }
 
+void TFrmMain::UndockModuleForm()
+{
+    if (m_docked) {
+        QWidget *ancien = m_docked;
+        m_docked = nullptr;
+        if (ancien->property("tag").toInt() == kTagFermeSeulement)
+            ancien->close();
+        else
+            delete ancien;
+    }
+    m_classeDocked.reset();
+    panGauche->show();
+    panMessages->show();
+    panTaches->setVisible(static_cast<bool>(ShellHooks().ConstruireTaches));
+}
+
 void TFrmMain::tvArbreItmChange(QTreeWidgetItem *noeud)
 {
+    if (!noeud)
+        return;
     if (TEleve *eleve = NodeEleve(noeud)) {
-        // A pupil of a reception class is shown under both classes: the one
-        // chosen is the one it was selected under.
-        TClasse *classe = NodeClasse(noeud->parent());
+        TClasse *classe = ClasseDuNoeud(noeud);
         if (!classe)
             classe = eleve->Classe;
+        m_eleve = eleve;
+        m_classe = classe;
+        Trace(QStringLiteral("Elève ") + eleve->GetNomPrenom());
         TWindowMessage m(MSG_ELEVE_SELECTIONNE, TWindowMessage::FromPointer(eleve),
                          TWindowMessage::FromPointer(classe));
         SendToAllWindows(m);
     } else if (TClasse *classe = NodeClasse(noeud)) {
+        m_eleve = nullptr;
+        m_classe = classe;
+        Trace(QStringLiteral("Classe ") + classe->GetLibelle());
         TWindowMessage m(MSG_CLASSE_SELECTIONNEE, 0, TWindowMessage::FromPointer(classe));
+        SendToAllWindows(m);
+    } else if (TGroupeClasseProf *groupe = NodeGroupeClasseProf(noeud)) {
+        // The teacher tree's group: its pupils are the node's pupils.
+        auto *liste = new TListeEleves;
+        liste->CodeImplantation = groupe->Classe ? groupe->Classe->CodeImplantation : QString();
+        for (int i = 0; i < noeud->childCount(); ++i)
+            if (TEleve *e = NodeEleve(noeud->child(i)))
+                liste->Lignes.append({noeud->child(i)->text(0), e});
+        m_elevesGroupe.reset(liste);
+        GlobalVar.ElevesGroupe = liste;
+        GlobalVar.GroupeSelectionne = groupe;
+        m_eleve = nullptr;
+        m_classe = groupe->Classe;
+        Trace(QStringLiteral("Groupe ") + groupe->GetLibelle());
+        TWindowMessage m(MSG_GROUPE_SELECTIONNE, 0, TWindowMessage::FromPointer(groupe->Classe));
+        SendToAllWindows(m);
+    } else if (TImplantation *site = NodeImplantation(noeud)) {
+        Trace(QStringLiteral("Implantation ") + site->CODE_IMPLANTATION);
+    }
+    // The teacher tree tells which teacher and subject the selection is under.
+    if (GlobalVar.ModeTriArbre == kTriParProfesseur) {
+        GlobalVar.ProfesseurSelectionne = nullptr;
+        GlobalVar.MatiereSelectionnee = nullptr;
+        for (QTreeWidgetItem *n = noeud; n; n = n->parent()) {
+            if (!GlobalVar.MatiereSelectionnee)
+                GlobalVar.MatiereSelectionnee = NodeMatiere(n);
+            if (!GlobalVar.ProfesseurSelectionne)
+                GlobalVar.ProfesseurSelectionne = NodeProfesseur(n);
+        }
+    }
+}
+
+void TFrmMain::ReplaySelection()
+{
+    tvArbreItmChange(tvArbreItm->currentItem());
+}
+
+void TFrmMain::RefreshTreeAndReselectStudent(int eleveId)
+{
+    TWindowMessage avant(MSG_ARBRES_RECONSTRUITS);
+    SendToAllWindows(avant);
+    const int annee = m_ecole->AnneeScolaire;
+    ChargeAnnee(annee);
+    BuildStaffTree(0, 0, GlobalVar.AfficherPersonnelArchive);
+    if (eleveId <= 0)
+        return;
+    QTreeWidgetItem *n = nullptr;
+    {
+        const QSignalBlocker bloque(tvArbreItm);
+        n = SelectionneEleveArbre(tvArbreItm, eleveId, true);
+    }
+    if (n) {
+        tvArbreItm->scrollToItem(n);
+        tvArbreItmChange(n);
+    }
+}
+
+void TFrmMain::RafraichitNoeudsEleve(int eleveId)
+{
+    for (QTreeWidgetItemIterator it(tvArbreItm); *it; ++it)
+        if (TEleve *e = NodeEleve(*it); e && e->ELEVE_ID == eleveId)
+            RafraichitNoeudEleve(m_ecole.get(), *it);
+}
+
+void TFrmMain::RafraichitNoeudsClasse(const TClasse *classe)
+{
+    if (!classe)
+        return;
+    for (QTreeWidgetItemIterator it(tvArbreItm); *it; ++it)
+        if (TEleve *e = NodeEleve(*it); e && (e->Classe == classe || ClasseDuNoeud(*it) == classe))
+            RafraichitNoeudEleve(m_ecole.get(), *it);
+}
+
+void TFrmMain::PolicesArbreNormales()
+{
+    for (QTreeWidgetItemIterator it(tvArbreItm); *it; ++it) {
+        QFont police = (*it)->font(0);
+        police.setBold(false);
+        (*it)->setFont(0, police);
+        (*it)->setForeground(0, QBrush(Qt::black));
+    }
+}
+
+void TFrmMain::BuildStaffTree(int personnelId, int groupeId, bool afficherArchives)
+{
+    QTreeWidgetItem *choisi = nullptr;
+    {
+        const QSignalBlocker bloque(tvPersonnel);
+        choisi = FillStaffTree(m_ecole.get(), tvPersonnel, personnelId, groupeId, afficherArchives);
+    }
+    if (choisi) {
+        tvPersonnel->setCurrentItem(choisi);
+        tvPersonnel->scrollToItem(choisi);
+    }
+}
+
+void TFrmMain::tvPersonnelChange(QTreeWidgetItem *noeud)
+{
+    if (!noeud)
+        return;
+    if (TPersonnel *membre = NodePersonnel(noeud)) {
+        TWindowMessage m(MSG_PERSONNEL_SELECTIONNE, TWindowMessage::FromPointer(membre));
+        SendToAllWindows(m);
+    } else if (TPersonnelType *groupe = NodePersonnelType(noeud)) {
+        TWindowMessage m(MSG_GROUPE_PERSONNEL_SELECTIONNE, TWindowMessage::FromPointer(groupe));
         SendToAllWindows(m);
     }
 }
 
 void InstallMainWindow()
 {
-    SetShowMainWindow([](const TLoginResult &) {
-        TFrmMain frmMain;
+    SetShowMainWindow([](const TLoginResult &login) {
+        TFrmMain frmMain(login);
         frmMain.show();
         return QApplication::exec();
     });

@@ -33,5 +33,12 @@ public:
     using Exception::Exception;
 };
 
+// A remote service or the network failed (mail, SMS, the online platform).
+class ENetworkError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
 // Raises the silent abort.
 [[noreturn]] void Abort();

@@ -188,6 +188,18 @@ TEST_F(LoadParameters, SeedingAddsMissingRowsAndKeepsTheSchoolsValues)
     EXPECT_EQ(Stored(QStringLiteral("ABS_AM_FIN")), QStringLiteral("5"));
 }
 
+TEST_F(LoadParameters, OnlyTheFullUpgradeRestoresARowOfAnUpToDateDatabase)
+{
+    Set(QStringLiteral("TOTPERIODE"), QStringLiteral("7"));
+    Remove(QStringLiteral("ABS_AM_FIN"));
+    DataModule1->RunUpdateScripts(false, QString());
+    EXPECT_EQ(Stored(QStringLiteral("ABS_AM_FIN")), QStringLiteral("<none>"));
+    DataModule1->RunUpdateScripts(true, QStringLiteral("ZAVEZUZID"));
+    EXPECT_EQ(Stored(QStringLiteral("ABS_AM_FIN")), QStringLiteral("5"));
+    EXPECT_EQ(Stored(QStringLiteral("TOTPERIODE")), QStringLiteral("7"));
+    EXPECT_EQ(GlobalParams.ABS_AM_FIN, 5);
+}
+
 TEST_F(LoadParameters, IntegerRules)
 {
     Set(QStringLiteral("ANNEE"), QStringLiteral("2020"));

@@ -3,7 +3,9 @@
 #include "Class_Conge.h"
 #include "Class_Parents.h"
 #include "Class_PeriodeCours.h"
+#include "Class_Personnel.h"
 #include "Class_SousClasse.h"
+#include "Class_TypePersonnel.h"
 #include "Classe_Implantation.h"
 #include "Classe_Matieres.h"
 #include "Classe_Professeurs.h"
@@ -454,6 +456,38 @@ TEST_F(SmallSchool, EveryPupilHasAnAddressAnInfoRowAndParentAccounts)
     EXPECT_FALSE(accounts.FindById(first->PARENT_ID)->CODE_LOGIN.isEmpty());
 }
 
+TEST_F(SmallSchool, StaffSpreadsOverTheKindsWithAnArchivedMemberAndTheCounterCustomer)
+{
+    const SchoolFixtureResult &s = School();
+    TPersonnelsTypes kinds;
+    ASSERT_EQ(kinds.Count(), s.staffTypeIds.size());
+    for (int i = 0; i < kinds.Count(); ++i) {
+        const TPersonnelType *k = kinds.GetItem(i);
+        EXPECT_TRUE(s.staffTypeIds.contains(k->Id)) << k->Id;
+        EXPECT_EQ(k->LIBELLE, k->LIBELLE.toUpper());
+        EXPECT_EQ(k->FLG_EXTERNE, k->Id == s.staffTypeIds.last()) << k->LIBELLE.toStdString();
+    }
+
+    TPersonnels staff(nullptr);
+    ASSERT_EQ(staff.Count(), s.staffIds.size());
+    EXPECT_GE(staff.Count(), 8);
+    QSet<int> kindsUsed;
+    for (int id : s.staffIds) {
+        const TPersonnel *p = staff.GetById(id);
+        ASSERT_NE(p, nullptr) << id;
+        EXPECT_EQ(p->Archiver, id == s.archivedStaffId) << id;
+        EXPECT_EQ(p->AchatDirect, id == s.directPurchaseStaffId) << id;
+        if (id == s.directPurchaseStaffId) {
+            EXPECT_EQ(p->TypePersonnel, 0);
+        } else {
+            kindsUsed.insert(p->TypePersonnel);
+        }
+    }
+    EXPECT_EQ(kindsUsed, QSet<int>(s.staffTypeIds.cbegin(), s.staffTypeIds.cend()));
+    ASSERT_NE(staff.FindAchatDirect(), nullptr);
+    EXPECT_EQ(staff.FindAchatDirect()->Id, s.directPurchaseStaffId);
+}
+
 TEST_F(SmallSchool, IdentifiersComeFromTheCounters)
 {
     EXPECT_EQ(Ints(QStringLiteral("SELECT ELEVE_ID FROM ELEVES ORDER BY ELEVE_ID")), School().studentIds);
@@ -468,7 +502,9 @@ TEST_F(SmallSchool, IdentifiersComeFromTheCounters)
                            {"MATIERES", "MATIERES", "MATIEREID"},
                            {"PROFESSEURS", "PROFESSEUR", "PROFESSEUR_ID"},
                            {"IMPLANTATION", "IMPLANTATION", "IMPLANTATION_ID"},
-                           {"CONGES", "CONGES", "CONGE_ID"}};
+                           {"CONGES", "CONGES", "CONGE_ID"},
+                           {"PERSONNEL", "PERSONNEL", "PERSONNEL_ID"},
+                           {"PERSONNEL_TYPE", "PERSONNEL_TYPE", "PERSONNEL_TYPE_ID"}};
     for (const Drawn &d : drawn) {
         const int max =
             Count(QStringLiteral("SELECT MAX(%1) FROM %2").arg(QLatin1String(d.key), QLatin1String(d.table)));
@@ -517,7 +553,7 @@ TEST(SchoolFixture, AFailedBuildLeavesNothingBehind)
     EXPECT_FALSE(DataModule1->DBItm->InTransaction());
     EXPECT_TRUE(IsSchoolEmpty());
     for (const char *table : {"IMPLANTATION", "MATIERES", "PROFESSEUR", "CLASSE", "GRILLE", "SOUSCLASSE",
-                              "CONGES", "PERIODE_COURS", "PARENT", "ETUDES"})
+                              "CONGES", "PERIODE_COURS", "PARENT", "ETUDES", "PERSONNEL_TYPE", "PERSONNEL"})
         EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))), 0) << table;
     EXPECT_NE(Scalar(QStringLiteral("SELECT VALEUR FROM PARAM WHERE CODE_PARAM = 'ANNEE'")).toString(),
               QStringLiteral("2030"));

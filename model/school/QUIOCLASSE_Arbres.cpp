@@ -588,6 +588,11 @@ void SetNodeData(QTreeWidgetItem *noeud, TPersonnel *personnel)
     Marque(noeud, TTypeNoeud::Personnel, personnel);
 }
 
+void SetNodeData(QTreeWidgetItem *noeud, TPersonnelType *type)
+{
+    Marque(noeud, TTypeNoeud::PersonnelType, type);
+}
+
 TDonneeNoeud NodeData(const QTreeWidgetItem *noeud)
 {
     if (!noeud)
@@ -636,6 +641,11 @@ TPersonnel *NodePersonnel(const QTreeWidgetItem *noeud)
     return Objet<TPersonnel>(noeud, TTypeNoeud::Personnel);
 }
 
+TPersonnelType *NodePersonnelType(const QTreeWidgetItem *noeud)
+{
+    return Objet<TPersonnelType>(noeud, TTypeNoeud::PersonnelType);
+}
+
 bool IsNodeEleve(const QTreeWidgetItem *noeud)
 {
     return NodeEleve(noeud) != nullptr;
@@ -660,7 +670,7 @@ const QList<QIcon> &imgArbreEleve()
         QColor(0x30, 0x60, 0xC0), // 1 subject
         QColor(0xE0, 0x90, 0x20), // 2 special needs
         QColor(0x20, 0xA0, 0xA0), // 3 integrated
-        QColor(0x80, 0x80, 0x80), // 4
+        QColor(0x80, 0x80, 0x80), // 4 archived staff
         QColor(0x90, 0x50, 0xC0), // 5 free date
         QColor(0xC0, 0x30, 0x30), // 6 left
         QColor(0xE0, 0xD0, 0x30), // 7 no matricule
@@ -1100,4 +1110,14 @@ void FilterTreeNTByTypeEnseignementC3D(QTreeWidget *arbre, int niveau, TEnsemble
         return c && c->ClasseCode == QLatin1String("1 D3 3C P") && c->NiveauC3D == niveau && types.any() &&
                !Dans(types, c->TypeEnseignement);
     });
+}
+
+void RafraichitNoeudEleve(TEcole *ecole, QTreeWidgetItem *noeud)
+{
+    TEleve *e = NodeEleve(noeud);
+    if (!e || !ecole)
+        return;
+    noeud->setText(0, e->GetNomPrenom());
+    noeud->setData(0, Qt::ForegroundRole, QVariant());
+    MarqueEleve(*ecole, noeud, *e, Variante::Ecole);
 }

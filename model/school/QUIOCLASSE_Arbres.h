@@ -15,6 +15,7 @@ class QTreeWidgetItem;
 class TGroupeClasseProf;
 class TListeEleves;
 class TPersonnel;
+class TPersonnelType;
 
 // The school year as trees: every node carries the object it stands for, and
 // windows decide what was selected by the kind of that object. The trees are
@@ -32,6 +33,7 @@ enum class TTypeNoeud : std::uint8_t {
     GroupeClasseProf,
     Professeur,
     Personnel,
+    PersonnelType,
 };
 
 // What a node carries, kept in its Qt::UserRole.
@@ -55,6 +57,7 @@ void SetNodeData(QTreeWidgetItem *noeud, TMatiere *matiere);
 void SetNodeData(QTreeWidgetItem *noeud, TGroupeClasseProf *groupe);
 void SetNodeData(QTreeWidgetItem *noeud, TProfesseur *professeur);
 void SetNodeData(QTreeWidgetItem *noeud, TPersonnel *personnel);
+void SetNodeData(QTreeWidgetItem *noeud, TPersonnelType *type);
 
 TDonneeNoeud NodeData(const QTreeWidgetItem *noeud);
 // Each null when the node is null or carries another kind of object.
@@ -66,6 +69,7 @@ TMatiere *NodeMatiere(const QTreeWidgetItem *noeud);
 TGroupeClasseProf *NodeGroupeClasseProf(const QTreeWidgetItem *noeud);
 TProfesseur *NodeProfesseur(const QTreeWidgetItem *noeud);
 TPersonnel *NodePersonnel(const QTreeWidgetItem *noeud);
+TPersonnelType *NodePersonnelType(const QTreeWidgetItem *noeud);
 
 bool IsNodeEleve(const QTreeWidgetItem *noeud);
 bool IsNodeClasse(const QTreeWidgetItem *noeud);
@@ -95,6 +99,8 @@ enum : int {
     kImageFlagIntegration = 8,
     kImageDateLibreGrille = 3, // in img16
 };
+// State picture of an archived staff member.
+enum : int { kImagePersonnelArchive = 4 };
 
 // ---------------------------------------------------------------- fillers
 
@@ -181,3 +187,7 @@ void FilterTreeNTByNiveau(QTreeWidget *arbre, TEnsemble16 niveaux);
 void FilterTreeNTByTypeEnseignement(QTreeWidget *arbre, int niveau, TEnsemble16 types);
 // The same for the "1 D3 3C P" classes by their third-degree level.
 void FilterTreeNTByTypeEnseignementC3D(QTreeWidget *arbre, int niveau, TEnsemble16 types);
+
+// A pupil node of FillTreeNTEcole brought up to date with its TEleve (name,
+// state picture, boarder colour) after a window changed the pupil.
+void RafraichitNoeudEleve(TEcole *ecole, QTreeWidgetItem *noeud);

@@ -58,7 +58,7 @@ void RegisterSchoolSchema()
     RegisterEvaluationSchema();
     SchemaModule m;
     m.name = S("school");
-    m.version = 3;
+    m.version = 4;
 
     m.tables.push_back(
         {S("MATIERES"),
@@ -215,6 +215,10 @@ void RegisterSchoolSchema()
           Int(S("PREFERENCE_RESTO_ID")),      Blob(S("PHOTO"))},
          {S("PERSONNEL_ID")},
          {{S("PROF_ID")}}});
+    m.tables.push_back({S("PERSONNEL_TYPE"),
+                        {Int(S("PERSONNEL_TYPE_ID"), true), Text(S("LIBELLE"), 200), Int(S("FLG_EXTERNE"))},
+                        {S("PERSONNEL_TYPE_ID")},
+                        {}});
     // One row per pupil and class subject of a class code, site and year.
     m.tables.push_back({S("GROUPE_CLASSES"),
                         {Int(S("GROUPE_CLASSE_ID"), true), Int(S("ELEVE_ID")), Int(S("MATIERECLASSE_ID")),
@@ -228,7 +232,7 @@ void RegisterSchoolSchema()
         for (const char *name : {"MATIERES", "PROFESSEURS", "IMPLANTATION", "CLASSE2", "MATIERES_CLASSES_MODULES",
                                  "CONGES", "ORGANISMES", "MATIERES_CLASSES", "MATIERESCLASSESPROF",
                                  "MATIERESCLASSESCOMPETENCE", "MATIERES_CLASSES_COMPET_PIA", "PERSONNEL",
-                                 "GROUPE_CLASSES"})
+                                 "PERSONNEL_TYPE", "GROUPE_CLASSES"})
             EnsureCounterRow(db, QString::fromLatin1(name));
     };
     Schema::Register(std::move(m));

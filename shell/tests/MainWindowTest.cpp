@@ -8,6 +8,18 @@
 #include "ShellTestRows.h"
 #include "TestDatabase.h"
 #include "WindowMessages.h"
+#include "Messages.h"
+#include "Classe_Implantation.h"
+#include "Class_Personnel.h"
+#include "Classe_Professeurs.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -94,7 +106,7 @@ protected:
     {
         InsertUser(*DataModule1->DBItm,
                    {QStringLiteral("SECRETAIRE"), QStringLiteral("-"), autorisation, QStringLiteral("1")});
-        TLoginResult login;
+        login = {};
         login.Kind = TLoginKind::Utilisateur;
         login.Code = QStringLiteral("SECRETAIRE");
         StartSession(login);
@@ -110,6 +122,7 @@ protected:
     }
 
     GlobalsSnapshot globals;
+    TLoginResult login;
     std::unique_ptr<TestDataModule> env;
     SchoolFixtureResult school;
 };
@@ -122,36 +135,47 @@ TEST_F(MainWindow, ModuleTabsFollowTheRightBitsOneToFourteen)
         QStringList tabs;
     } cases[] = {
         {32766,
-         {"Absences", "Bulletins", "Certificats", "Discipline", "Etablissement", "Prêt du livre", "Stage",
+         {"Signalétique", "Absences", "Bulletins", "Certificats", "Discipline", "Etablissement", "Prêt du livre", "Stage",
           "Direction", "Frais Scolaire", "Repas", "Lumeval", "Personnel", "Garderie", "Activité"}},
-        {0, {}},
-        {QVariant(), {}},
-        {1, {}}, // bit 0 is no module
-        {2048, {"Lumeval"}},
-        {(1 << 1) | (1 << 8) | (1 << 9), {"Absences", "Direction", "Frais Scolaire"}},
-        {(1 << 14) | (1 << 15), {"Activité"}},
-        {(1 << 2) | (1 << 13), {"Bulletins", "Garderie"}},
+        {0, {"Signalétique"}},
+        {QVariant(), {"Signalétique"}},
+        {1, {"Signalétique"}}, // bit 0 is no right: every user has it
+        {2048, {"Signalétique", "Lumeval"}},
+        {(1 << 1) | (1 << 8) | (1 << 9), {"Signalétique", "Absences", "Direction", "Frais Scolaire"}},
+        {(1 << 14) | (1 << 15), {"Signalétique", "Activité"}},
+        {(1 << 2) | (1 << 13), {"Signalétique", "Bulletins", "Garderie"}},
     };
     for (const auto &c : cases) {
         DataModule1->DBItm->Execute(QStringLiteral("DELETE FROM UTILISATEUR"));
         LogInUser(c.autorisation);
-        TFrmMain frm;
+        TFrmMain frm(login);
         EXPECT_EQ(VisibleTabs(frm).join(u'|').toStdString(), c.tabs.join(u'|').toStdString())
             << c.autorisation.toInt();
     }
 }
 
-TEST_F(MainWindow, ATeacherHasNoModuleTab)
+TEST_F(MainWindow, ATeacherHasOnlyTheTeachersTabAndTreeAndNoPupilMenu)
 {
-    StartSession({TLoginKind::Professeur, QStringLiteral("mlambert"), 11, QStringLiteral("Lambert Anne")});
-    TFrmMain frm;
-    EXPECT_TRUE(VisibleTabs(frm).isEmpty());
+    const int teacher = school.teacherIds.first();
+    login = {TLoginKind::Professeur, QStringLiteral("mlambert"), teacher, QStringLiteral("Lambert Anne")};
+    StartSession(login);
+    TFrmMain frm(login);
+    EXPECT_EQ(VisibleTabs(frm), QStringList{QStringLiteral("Professeur")});
+    EXPECT_EQ(frm.ProfesseurId(), teacher);
+    EXPECT_FALSE(frm.mnuEleves->menuAction()->isVisible());
+    EXPECT_FALSE(frm.mnuMiseAJourBase->isVisible());
+    // One root, the teacher, open (the demo school assigns no course yet).
+    ASSERT_EQ(frm.tvArbreItm->topLevelItemCount(), 1);
+    QTreeWidgetItem *root = frm.tvArbreItm->topLevelItem(0);
+    ASSERT_NE(NodeProfesseur(root), nullptr);
+    EXPECT_EQ(NodeProfesseur(root)->Id, teacher);
+    EXPECT_EQ(root->text(0), QStringLiteral("Lambert Anne"));
 }
 
 TEST_F(MainWindow, TheWindowsYearIsTheProgramsAndItsTreeShowsItsClasses)
 {
     LogInUser(32766);
-    TFrmMain frm;
+    TFrmMain frm(login);
     ASSERT_NE(frm.Ecole(), nullptr);
     EXPECT_EQ(frm.Ecole()->AnneeScolaire, school.year);
     EXPECT_TRUE(frm.Ecole()->IsEcolePrincipale());
@@ -177,7 +201,7 @@ TEST_F(MainWindow, DockingReusesTheSameClassAndTagAndFreesOrClosesTheOther)
         {A, 3, B, 3, true, false}, {A, 999, B, 0, true, true}, {A, 999, A, 999, false, true},
     };
     for (const auto &c : cases) {
-        TFrmMain frm;
+        TFrmMain frm(login);
         int made = 0;
         auto dock = [&](Kind kind, int tag) {
             return kind == A ? frm.DockModuleForm(
@@ -219,7 +243,7 @@ TEST_F(MainWindow, ADockedWindowFillsTheRightPanelAndHearsTheMessages)
         QList<int> heard;
         void customEvent(QEvent *e) override { heard << e->type(); }
     };
-    TFrmMain frm;
+    TFrmMain frm(login);
     frm.show();
     ASSERT_TRUE(frm.DockModuleForm([](QWidget *p) { return new Listener(p); }, 5, true));
     auto *docked = static_cast<Listener *>(frm.DockedForm());
@@ -240,7 +264,7 @@ TEST_F(MainWindow, ADockedWindowFillsTheRightPanelAndHearsTheMessages)
 TEST_F(MainWindow, ATreeSelectionTellsThePupilWithItsClassOrTheClass)
 {
     LogInUser(32766);
-    TFrmMain frm;
+    TFrmMain frm(login);
     Receiver receiver;
     QTreeWidgetItem *pupilNode = FirstNode(frm.tvArbreItm, &IsNodeEleve);
     ASSERT_NE(pupilNode, nullptr);
@@ -282,7 +306,7 @@ TEST_F(MainWindow, ATreeSelectionTellsThePupilWithItsClassOrTheClass)
 TEST_F(MainWindow, AYearChangeRebuildsTheYearAndTheTreeBeforeTellingTheWindows)
 {
     LogInUser(32766);
-    TFrmMain frm;
+    TFrmMain frm(login);
     Receiver receiver;
     int yearSeen = 0;
     int rootsSeen = -1;
@@ -311,6 +335,14 @@ TEST_F(MainWindow, AYearChangeRebuildsTheYearAndTheTreeBeforeTellingTheWindows)
         EXPECT_TRUE(frm.Ecole()->IsEcolePrincipale());
     }
 
+    // The year menu offers the school's years, the shown one ticked.
+    Q_EMIT frm.mnuAnnee->aboutToShow();
+    QStringList offered;
+    for (QAction *a : frm.mnuAnnee->actions())
+        if (a->isChecked())
+            offered << a->text();
+    EXPECT_EQ(offered, QStringList{QStringLiteral("%1-%2").arg(school.year).arg(school.year + 1)});
+
     // The nodes are the new year's objects.
     QTreeWidgetItem *pupilNode = FirstNode(frm.tvArbreItm, &IsNodeEleve);
     ASSERT_NE(pupilNode, nullptr);
@@ -321,7 +353,7 @@ TEST_F(MainWindow, AYearChangeRebuildsTheYearAndTheTreeBeforeTellingTheWindows)
 TEST_F(MainWindow, AStatusTextGoesToTheFirstPanelAfterSevenBlanks)
 {
     LogInUser(32766);
-    TFrmMain frm;
+    TFrmMain frm(login);
     const struct
     {
         QString text;
@@ -339,10 +371,270 @@ TEST_F(MainWindow, AStatusTextGoesToTheFirstPanelAfterSevenBlanks)
     EXPECT_EQ(frm.lblStatut->parentWidget(), static_cast<QWidget *>(frm.statusBar()));
 }
 
+TEST_F(MainWindow, ModuleCommandsAppearUnderTheirTabAndRun)
+{
+    LogInUser(1 << 1);
+    int ran = 0;
+    bool visible = true;
+    RegisterModuleCommand({1, QStringLiteral("btnEssaiAbsences"), QStringLiteral("Essai"),
+                           [&](TFrmMain &) { ++ran; }, [&](const TFrmMain &) { return visible; }});
+    RegisterModuleCommand({kModuleSignaletique, QStringLiteral("btnEssaiFiche"), QStringLiteral("Fiche"),
+                           [&](TFrmMain &) { ran += 10; }, {}});
+    TFrmMain frm(login);
+    auto command = [&](const char *name) { return frm.barModule->findChild<QAction *>(QLatin1String(name)); };
+    auto showTab = [&](int bit) {
+        for (int i = 0; i < frm.tabModules->count(); ++i)
+            if (frm.tabModules->tabData(i).toInt() == bit)
+                frm.tabModules->setCurrentIndex(i);
+    };
+    showTab(kModuleSignaletique);
+    ASSERT_NE(command("btnEssaiFiche"), nullptr);
+    EXPECT_EQ(command("btnEssaiAbsences"), nullptr);
+    showTab(1);
+    ASSERT_NE(command("btnEssaiAbsences"), nullptr);
+    EXPECT_EQ(command("btnEssaiFiche"), nullptr);
+    command("btnEssaiAbsences")->trigger();
+    EXPECT_EQ(ran, 1);
+    visible = false;
+    showTab(kModuleSignaletique);
+    showTab(1);
+    EXPECT_EQ(command("btnEssaiAbsences"), nullptr);
+    UnregisterModuleCommand(QStringLiteral("btnEssaiAbsences"));
+    UnregisterModuleCommand(QStringLiteral("btnEssaiFiche"));
+}
+
+TEST_F(MainWindow, TheToolbarTalksToTheDockedWindowAndThePrintButtonToEveryWindow)
+{
+    LogInUser(32766);
+    TFrmMain frm(login);
+    struct Docked : QWidget
+    {
+        using QWidget::QWidget;
+        QList<int> heard;
+        void customEvent(QEvent *e) override { heard << e->type(); }
+    };
+    // Nothing docked: the toolbar has nobody to talk to.
+    frm.barAdmin->findChild<QAction *>(QStringLiteral("btnNouveau"))->trigger();
+    ASSERT_TRUE(frm.DockModuleForm([](QWidget *p) { return new Docked(p); }, 1));
+    auto *docked = static_cast<Docked *>(frm.DockedForm());
+    Receiver other;
+    for (const char *name : {"btnNouveau", "btnModifier", "btnSupprimer", "btnEnregistrer", "btnAnnuler"})
+        frm.barAdmin->findChild<QAction *>(QLatin1String(name))->trigger();
+    EXPECT_EQ(docked->heard, (QList<int>{MSG_NOUVEAU, MSG_MODIFIER, MSG_SUPPRIMER, MSG_ENREGISTRER, MSG_ANNULER}));
+    EXPECT_TRUE(other.got.isEmpty());
+
+    docked->heard.clear();
+    frm.btnImprimer->click();
+    EXPECT_EQ(frm.btnImprimer->menu(), nullptr);
+    frm.SetPrintButtonMode(3);
+    ASSERT_NE(frm.btnImprimer->menu(), nullptr);
+    frm.btnImprimer->menu()->actions().at(1)->trigger(); // e-mail
+    frm.btnImprimer->click();
+    EXPECT_EQ(docked->heard, (QList<int>{MSG_IMPRESSION, MSG_COURRIEL, MSG_IMPRESSION}));
+    ASSERT_EQ(other.got.size(), 3);
+    EXPECT_EQ(other.got[1].type, MSG_COURRIEL);
+    frm.SetPrintButtonMode(1);
+    EXPECT_EQ(frm.btnImprimer->menu(), nullptr);
+}
+
+TEST_F(MainWindow, ShowingPupilsWhoLeftAddsThemInPlaceAndTellsTheWindows)
+{
+    LogInUser(32766);
+    ASSERT_FALSE(school.leftIds.isEmpty());
+    TFrmMain frm(login);
+    Receiver receiver;
+    auto leftShown = [&] {
+        return FirstNode(frm.tvArbreItm, [&](const QTreeWidgetItem *n) {
+                   const TEleve *e = NodeEleve(n);
+                   return e && e->ELEVE_ID == school.leftIds.first();
+               }) != nullptr;
+    };
+    EXPECT_FALSE(leftShown());
+    QTreeWidgetItem *pupil = FirstNode(frm.tvArbreItm, &IsNodeEleve);
+    frm.tvArbreItm->setCurrentItem(pupil);
+    receiver.got.clear();
+
+    frm.mnuEleveSortis->setChecked(true);
+    EXPECT_TRUE(leftShown());
+    EXPECT_TRUE(GlobalVar.AfficherSortis);
+    EXPECT_EQ(frm.tvArbreItm->currentItem(), pupil); // the selection stays
+    frm.mnuEleveSortis->setChecked(false);
+    EXPECT_FALSE(leftShown());
+    ASSERT_EQ(receiver.got.size(), 2);
+    EXPECT_EQ(receiver.got[0].type, MSG_AFFICHER_SORTIS);
+    EXPECT_EQ(receiver.got[0].wParam, 1);
+    EXPECT_EQ(receiver.got[1].wParam, 0);
+}
+
+TEST_F(MainWindow, ASiteChosenHidesTheOthersAndIsTold)
+{
+    LogInUser(32766);
+    TFrmMain frm(login);
+    Receiver receiver;
+    ASSERT_GE(frm.cmbImplantation->count(), 3); // every site, then the two
+    frm.cmbImplantation->setCurrentIndex(1);
+    TImplantation *site = frm.ImplantationSelectionnee();
+    ASSERT_NE(site, nullptr);
+    int shown = 0;
+    for (int i = 0; i < frm.tvArbreItm->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *root = frm.tvArbreItm->topLevelItem(i);
+        EXPECT_EQ(root->isHidden(), NodeImplantation(root) != site);
+        shown += root->isHidden() ? 0 : 1;
+    }
+    EXPECT_EQ(shown, 1);
+    ASSERT_EQ(receiver.got.size(), 1);
+    EXPECT_EQ(receiver.got[0].type, MSG_IMPLANTATION_SELECTIONNEE);
+    EXPECT_EQ(receiver.got[0].wParam, TWindowMessage::FromPointer(site));
+
+    frm.cmbImplantation->setCurrentIndex(0);
+    EXPECT_EQ(frm.ImplantationSelectionnee(), nullptr);
+    for (int i = 0; i < frm.tvArbreItm->topLevelItemCount(); ++i)
+        EXPECT_FALSE(frm.tvArbreItm->topLevelItem(i)->isHidden());
+}
+
+TEST_F(MainWindow, ReloadingTheYearReselectsThePupilAndOtherWindowsMessagesReachTheMainWindow)
+{
+    LogInUser(32766);
+    TFrmMain frm(login);
+    Receiver receiver;
+    const int id = school.studentIds.at(5);
+
+    // An enrolment asks for the year again and the pupil it saved (6038).
+    TWindowMessage reload(MSG_RECHARGER_ANNEE, id);
+    SendToAllWindows(reload);
+    QList<int> heard;
+    for (const Received &r : receiver.got)
+        heard << r.type;
+    EXPECT_EQ(heard, (QList<int>{MSG_ARBRES_RECONSTRUITS, MSG_ELEVE_SELECTIONNE, MSG_RECHARGER_ANNEE}));
+    TEleve *pupil = frm.EleveSelectionne();
+    ASSERT_NE(pupil, nullptr);
+    EXPECT_EQ(pupil->ELEVE_ID, id);
+    EXPECT_EQ(frm.Ecole()->GetEleveById(id), pupil); // the new year's object
+    EXPECT_EQ(NodeEleve(frm.tvArbreItm->currentItem()), pupil);
+
+    // A renamed pupil's node follows (6036).
+    pupil->NOM = QStringLiteral("Renommé");
+    TWindowMessage refresh(MSG_RAFRAICHIR_ELEVE, id);
+    SendToAllWindows(refresh);
+    EXPECT_EQ(frm.tvArbreItm->currentItem()->text(0), pupil->GetNomPrenom());
+
+    // Another window asks for another year (6039); the main window's own
+    // broadcast of it does not loop.
+    receiver.got.clear();
+    TWindowMessage year(MSG_ANNEE_CHANGEE, school.year - 1);
+    QCoreApplication::sendEvent(&frm, &year);
+    EXPECT_EQ(frm.Ecole()->AnneeScolaire, school.year - 1);
+    ASSERT_EQ(receiver.got.size(), 1);
+    EXPECT_EQ(receiver.got[0].type, MSG_ANNEE_CHANGEE);
+
+    // Messages whose windows come later reach their registered handler.
+    int handled = 0;
+    RegisterMainWindowHandler(MSG_ANCRER_GRILLE_ABSENCES, [&](TFrmMain &main, TWindowMessage &m) {
+        EXPECT_EQ(&main, &frm);
+        handled += static_cast<int>(m.WParam);
+    });
+    QCoreApplication::postEvent(&frm, new TWindowMessage(MSG_ANCRER_GRILLE_ABSENCES, 7));
+    QCoreApplication::processEvents();
+    RegisterMainWindowHandler(MSG_ANCRER_GRILLE_ABSENCES, nullptr);
+    EXPECT_EQ(handled, 7);
+}
+
+TEST_F(MainWindow, TheStaffTreeTellsTheMemberOrTheGroup)
+{
+    LogInUser(32766);
+    TFrmMain frm(login);
+    Receiver receiver;
+    QTreeWidgetItem *member = FirstNode(frm.tvPersonnel, [](const QTreeWidgetItem *n) { return NodePersonnel(n); });
+    ASSERT_NE(member, nullptr);
+    QTreeWidgetItem *group = member->parent();
+    ASSERT_NE(group, nullptr);
+    frm.tvPersonnel->setCurrentItem(member);
+    frm.tvPersonnel->setCurrentItem(group);
+    ASSERT_EQ(receiver.got.size(), 2);
+    EXPECT_EQ(receiver.got[0].type, MSG_PERSONNEL_SELECTIONNE);
+    EXPECT_EQ(receiver.got[0].wParam, TWindowMessage::FromPointer(NodePersonnel(member)));
+    EXPECT_EQ(receiver.got[1].type, MSG_GROUPE_PERSONNEL_SELECTIONNE);
+
+    // Rebuilt on a member: selected again and told.
+    receiver.got.clear();
+    const int memberId = NodePersonnel(member)->Id;
+    frm.BuildStaffTree(memberId, 0, false); // frees the old nodes
+    ASSERT_NE(NodePersonnel(frm.tvPersonnel->currentItem()), nullptr);
+    EXPECT_EQ(NodePersonnel(frm.tvPersonnel->currentItem())->Id, memberId);
+    ASSERT_EQ(receiver.got.size(), 1);
+    EXPECT_EQ(receiver.got[0].type, MSG_PERSONNEL_SELECTIONNE);
+}
+
+TEST_F(MainWindow, ShiftRightClickOnATitleShowsTheMaintenanceMenus)
+{
+    LogInUser(32766);
+    GlobalParams.ModeMaintenance = false;
+    TFrmMain frm(login);
+    EXPECT_FALSE(frm.mnuDebug->menuAction()->isVisible());
+    QTest::mouseClick(frm.lblTitrePersonnel, Qt::RightButton);
+    EXPECT_FALSE(frm.mnuMode->menuAction()->isVisible());
+    QTest::mouseClick(frm.lblTitrePersonnel, Qt::RightButton, Qt::ShiftModifier);
+    EXPECT_TRUE(frm.mnuDebug->menuAction()->isVisible());
+    EXPECT_TRUE(frm.mnuMode->menuAction()->isVisible());
+    EXPECT_TRUE(GlobalParams.ModeMaintenance);
+
+    // The new SMS module's key moves between its two rows.
+    DataModule1->SetSchoolParameter(1, QStringLiteral("cle-api"));
+    frm.mnuDebug->findChild<QAction *>(QStringLiteral("mnuDesactiverSms"))->trigger();
+    EXPECT_EQ(DataModule1->GetSchoolParameter(1), QString());
+    EXPECT_EQ(DataModule1->GetSchoolParameter(2), QStringLiteral("cle-api"));
+    EXPECT_FALSE(GlobalParams.NouveauModuleSmsActif);
+    frm.mnuDebug->findChild<QAction *>(QStringLiteral("mnuActiverSms"))->trigger();
+    EXPECT_EQ(DataModule1->GetSchoolParameter(1), QStringLiteral("cle-api"));
+    EXPECT_EQ(DataModule1->GetSchoolParameter(2), QString());
+    EXPECT_TRUE(GlobalParams.NouveauModuleSmsActif);
+
+    ScriptedMessageResponder boxes{MessageAnswer::Ok};
+    frm.mnuMiseAJourBase->trigger();
+    ASSERT_EQ(boxes.Shown().size(), 1);
+    EXPECT_EQ(boxes.Shown()[0].text, QStringLiteral("La base de données est à jour."));
+}
+
+TEST_F(MainWindow, ClosingAsksToSynchroniseChangedAssignmentsOnlyWhenThePlatformTakesThem)
+{
+    LogInUser(32766);
+    int synced = 0;
+    ShellHooks().SynchroniserAttributions = [&](TFrmMain &) { ++synced; };
+    const struct
+    {
+        int webVers;
+        const char *url;
+        bool changed;
+        std::optional<MessageAnswer> answer; // none: no question
+        int synced;
+    } cases[] = {
+        {0, "https://plateforme.example", true, MessageAnswer::Yes, 1},
+        {0, "https://plateforme.example", true, MessageAnswer::No, 0},
+        {0, "https://plateforme.example", false, std::nullopt, 0},
+        {0, "", true, std::nullopt, 0},
+        {1, "https://plateforme.example", true, std::nullopt, 0},
+    };
+    for (const auto &c : cases) {
+        GlobalParams.WEB_VERS = c.webVers;
+        GlobalParams.WEB_URL = QString::fromLatin1(c.url);
+        synced = 0;
+        ScriptedMessageResponder boxes;
+        if (c.answer)
+            boxes.Script(*c.answer);
+        TFrmMain frm(login);
+        frm.show();
+        frm.AttributionsModifiees = c.changed;
+        EXPECT_TRUE(frm.close());
+        EXPECT_EQ(boxes.Shown().size(), c.answer ? 1 : 0) << c.url << c.changed;
+        EXPECT_EQ(synced, c.synced);
+    }
+    ShellHooks().SynchroniserAttributions = nullptr;
+}
+
 TEST_F(MainWindow, Screenshot)
 {
     LogInUser(32766);
-    TFrmMain frm;
+    TFrmMain frm(login);
     frm.show();
     frm.tvArbreItm->expandAll();
     QString text = QStringLiteral("Ecole de démonstration");

@@ -18,6 +18,7 @@
 #include "Class_ProfesseursEffectifs.h"
 #include "Class_Sorties.h"
 #include "Class_SousClasse.h"
+#include "Class_TypePersonnel.h"
 #include "Classe_Matieres.h"
 #include "Classe_MatieresClasse.h"
 #include "Classe_Professeurs.h"
@@ -96,6 +97,8 @@ TEST_F(YearCaches, EachCachedCollectionIsCreatedOnceOnFirstUse)
          [](TEcole &e) { return e.Garderies.get(); }},
         {"personnels", [](TEcole &e) { return e.GetPersonnels(); },
          [](TEcole &e) { return e.Personnels.get(); }},
+        {"types de personnel", [](TEcole &e) { return e.GetPersonnelsTypes(); },
+         [](TEcole &e) { return e.Cache(TCacheEcole::PersonnelsTypes).Get<TPersonnelsTypes>(); }},
         {"professeurs effectifs", [](TEcole &e) { return e.GetProfesseursEffectifs(); },
          [](TEcole &e) { return e.ProfesseursEffectifs.get(); }},
         {"ecole precedente", [](TEcole &e) { return e.GetEcolePrecedente(); },

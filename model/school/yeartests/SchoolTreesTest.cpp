@@ -664,6 +664,7 @@ TEST_F(SchoolTrees, NodesAnswerOnlyForTheirOwnKind)
         EXPECT_EQ(NodeEleve(c.noeud) != nullptr, c.eleve);
         EXPECT_EQ(NodeProfesseur(c.noeud), nullptr);
         EXPECT_EQ(NodePersonnel(c.noeud), nullptr);
+        EXPECT_EQ(NodePersonnelType(c.noeud), nullptr);
     }
     EXPECT_EQ(NodeImplantation(site)->CODE_IMPLANTATION, QStringLiteral("CENTRE"));
     EXPECT_EQ(NodeEleve(eleve)->Classe, NodeClasse(classe));

@@ -9,7 +9,12 @@ namespace {
 class StaffList : public YearDb
 {
 protected:
-    StaffList() { ecole = Load(); }
+    StaffList()
+    {
+        // Each test counts and orders members of its own, not the demo staff.
+        Exec(QStringLiteral("DELETE FROM PERSONNEL"));
+        ecole = Load();
+    }
 
     // A staff row written by another module; returns its identifier.
     static int AddRow(const QString &nom, const QString &prenom, const QString &extraColumns = QString(),
