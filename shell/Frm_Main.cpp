@@ -13,6 +13,7 @@
 #include "Class_GroupeClasse.h"
 #include "Classe_Implantation.h"
 #include "Class_TypePersonnel.h"
+#include "Class_User.h"
 #include "Classe_Professeurs.h"
 #include "QuioApplication.h"
 #include "QuioStartup.h"
@@ -151,6 +152,10 @@ TFrmMain::TFrmMain(const TLoginResult &login, QWidget *parent)
 {
     g_instance = this;
     setObjectName(QStringLiteral("FrmMain"));
+    if (m_login.Kind == TLoginKind::Utilisateur) {
+        m_utilisateurs = std::make_unique<TAllUsers>();
+        m_utilisateurQuio = m_utilisateurs->FindByCode(m_login.Code);
+    }
     tabModules->setObjectName(QStringLiteral("tabModules"));
     tabModules->setExpanding(false);
     barModule->setObjectName(QStringLiteral("barModule"));
@@ -578,6 +583,11 @@ void TFrmMain::BasculeSortis(bool afficher)
         m_eleve = nullptr;
     TWindowMessage m(MSG_AFFICHER_SORTIS, afficher ? 1 : 0);
     SendToAllWindows(m);
+}
+
+bool TFrmMain::ModeFondamental() const
+{
+    return m_login.Code.toUpper().contains(QLatin1String("ROVADUVAVO"));
 }
 
 bool TFrmMain::AfficherSecondeSession() const

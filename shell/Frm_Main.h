@@ -25,6 +25,8 @@ class TEcole;
 class TEleve;
 class TImplantation;
 class TListeEleves;
+class TAllUsers;
+class TQuioUser;
 class TFrmMain;
 
 // The module tabs: entry 0 ("Signalétique") is every user's, the others
@@ -109,6 +111,10 @@ public:
     // Null for every site.
     TImplantation *ImplantationSelectionnee() const { return m_implantation; }
     int MatiereSelectionneeId() const { return m_matiereId; }
+    // The logged-in user's record, found once at login; null for a teacher.
+    TQuioUser *UtilisateurQuio() const { return m_utilisateurQuio; }
+    // The nursery and primary school's own user works on those classes.
+    bool ModeFondamental() const;
     bool AfficherSecondeSession() const;
     // Set by the windows that change teaching assignments; asked about at closing.
     bool AttributionsModifiees = false;
@@ -191,6 +197,8 @@ private:
     int m_matiereId = -1;
     int m_modeImpression = 0;
     QMenu *m_menuImpression = nullptr;
+    std::unique_ptr<TAllUsers> m_utilisateurs;
+    TQuioUser *m_utilisateurQuio = nullptr;
     std::unique_ptr<TListeEleves> m_elevesGroupe; // the selected teacher group's pupils
     bool m_changementAnnee = false;
 };

@@ -12,6 +12,7 @@
 #include "Classe_Implantation.h"
 #include "Class_Personnel.h"
 #include "Classe_Professeurs.h"
+#include "Class_User.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -162,6 +163,7 @@ TEST_F(MainWindow, ATeacherHasOnlyTheTeachersTabAndTreeAndNoPupilMenu)
     TFrmMain frm(login);
     EXPECT_EQ(VisibleTabs(frm), QStringList{QStringLiteral("Professeur")});
     EXPECT_EQ(frm.ProfesseurId(), teacher);
+    EXPECT_EQ(frm.UtilisateurQuio(), nullptr);
     EXPECT_FALSE(frm.mnuEleves->menuAction()->isVisible());
     EXPECT_FALSE(frm.mnuMiseAJourBase->isVisible());
     // One root, the teacher, open (the demo school assigns no course yet).
@@ -182,6 +184,9 @@ TEST_F(MainWindow, TheWindowsYearIsTheProgramsAndItsTreeShowsItsClasses)
     EXPECT_EQ(frm.Ecole()->CodeUtilisateur, QStringLiteral("SECRETAIRE"));
     EXPECT_FALSE(frm.Ecole()->LectureSeule);
     EXPECT_GT(frm.tvArbreItm->topLevelItemCount(), 0);
+    ASSERT_NE(frm.UtilisateurQuio(), nullptr);
+    EXPECT_EQ(frm.UtilisateurQuio()->USER_CODE, QStringLiteral("SECRETAIRE"));
+    EXPECT_FALSE(frm.ModeFondamental());
 }
 
 TEST_F(MainWindow, DockingReusesTheSameClassAndTagAndFreesOrClosesTheOther)
