@@ -29,6 +29,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QMenuBar>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -248,7 +249,6 @@ TFrmMain::TFrmMain(const TLoginResult &login, QWidget *parent)
     mnuPersonnelArchive->setChecked(GlobalVar.AfficherPersonnelArchive);
 
     ChargeAnnee(GlobalParams.ANNEE);
-    BuildStaffTree(0, 0, GlobalVar.AfficherPersonnelArchive);
 
     connect(tvArbreItm, &QTreeWidget::currentItemChanged, this, &TFrmMain::tvArbreItmChange);
     connect(tvArbreItm, &QTreeWidget::itemExpanded, this, &TFrmMain::DeveloppeNoeudProfesseur);
@@ -453,6 +453,7 @@ void TFrmMain::ChargeAnnee(int annee)
     m_ecole->MarqueEcolePrincipale();
     RemplitImplantations();
     RemplitArbre();
+    BuildStaffTree(0, 0, GlobalVar.AfficherPersonnelArchive);
 }
 
 void TFrmMain::RemplitImplantations()
@@ -486,7 +487,6 @@ void TFrmMain::RemplitArbre()
     GlobalVar.GroupeSelectionne = nullptr;
     if (GlobalVar.ModeTriArbre == kTriParProfesseur && ProfesseurId() > 0) {
         // A teacher's own tree: what the teacher teaches, open.
-        FillTreeNTProfesseurs(m_ecole.get(), tvArbreItm, ProfesseurId());
         tvArbreItm->clear();
         if (TProfesseur *professeur = m_ecole->GetProfesseurs()->FindById(ProfesseurId())) {
             QTreeWidgetItem *racine = AjouteNoeud(
@@ -531,17 +531,11 @@ void TFrmMain::DeveloppeNoeudProfesseur(QTreeWidgetItem *noeud)
 void TFrmMain::ChangeAnnee(int annee)
 {
     m_changementAnnee = true;
-    try {
-        ChargeAnnee(annee);
-    } catch (...) {
-        m_changementAnnee = false;
-        throw;
-    }
+    const auto fin = qScopeGuard([this] { m_changementAnnee = false; });
+    ChargeAnnee(annee);
     Trace(QStringLiteral("Année affichée ") + TexteAnnee(annee));
-    BuildStaffTree(0, 0, GlobalVar.AfficherPersonnelArchive);
     TWindowMessage m(MSG_ANNEE_CHANGEE, annee);
     SendToAllWindows(m);
-    m_changementAnnee = false;
 }
 
 void TFrmMain::RemplitMenuAnnees()
@@ -827,9 +821,7 @@ void TFrmMain::RefreshTreeAndReselectStudent(int eleveId)
 {
     TWindowMessage avant(MSG_ARBRES_RECONSTRUITS);
     SendToAllWindows(avant);
-    const int annee = m_ecole->AnneeScolaire;
-    ChargeAnnee(annee);
-    BuildStaffTree(0, 0, GlobalVar.AfficherPersonnelArchive);
+    ChargeAnnee(m_ecole->AnneeScolaire);
     if (eleveId <= 0)
         return;
     QTreeWidgetItem *n = nullptr;
