@@ -1,56 +1,113 @@
-# Helpers shared by every folder: one static library per folder, one test
-# executable per tests/ folder, and one precompiled header reused by all.
+# Helpers shared by every folder. Two kinds of library: logic libraries link
+# Qt Core, Gui, Sql and Network only; window libraries (sources in ui/) also
+# Widgets and PrintSupport. Each kind has its own precompiled header, so a
+# widget header does not compile in a logic library, and the build refuses a
+# logic library that links a window library.
 
-add_library(quio_qt INTERFACE)
-target_link_libraries(quio_qt INTERFACE Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::Network)
-target_compile_definitions(quio_qt INTERFACE QT_NO_KEYWORDS QT_USE_QSTRINGBUILDER)
-target_compile_options(quio_qt INTERFACE -Wall -Wextra -Wno-unused-parameter)
+set(QUIO_ROOT ${PROJECT_SOURCE_DIR})
 
-add_library(quio_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
-target_link_libraries(quio_pch PUBLIC quio_qt)
-target_precompile_headers(quio_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch.h)
+add_library(quio_flags INTERFACE)
+target_include_directories(quio_flags INTERFACE ${QUIO_ROOT})
+target_compile_definitions(quio_flags INTERFACE QT_NO_KEYWORDS QT_USE_QSTRINGBUILDER)
+# Unity batches include the sources, so GCC takes their anonymous types for
+# a header's: a false alarm.
+target_compile_options(quio_flags INTERFACE -Wall -Wextra -Wno-unused-parameter -Wno-subobject-linkage)
 
-function(quio_use_pch target)
-  target_precompile_headers(${target} REUSE_FROM quio_pch)
-endfunction()
+add_library(quio_qt_logic INTERFACE)
+target_link_libraries(quio_qt_logic INTERFACE quio_flags Qt6::Core Qt6::Gui Qt6::Sql Qt6::Network)
 
-# quio_library(<target> DEPS <libs...>): the .cpp files of the calling folder.
-function(quio_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  file(GLOB hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  if(NOT srcs)
-    # A folder whose first sources are still to come.
-    add_library(${target} INTERFACE)
-    target_link_libraries(${target} INTERFACE quio_qt ${ARG_DEPS})
+add_library(quio_qt_ui INTERFACE)
+target_link_libraries(quio_qt_ui INTERFACE quio_qt_logic Qt6::Widgets Qt6::PrintSupport)
+
+foreach(kind logic ui)
+  add_library(quio_pch_${kind} OBJECT ${QUIO_ROOT}/cmake/pch.cpp)
+  target_link_libraries(quio_pch_${kind} PUBLIC quio_qt_${kind})
+  target_precompile_headers(quio_pch_${kind} PRIVATE ${QUIO_ROOT}/cmake/pch_${kind}.h)
+  set_target_properties(quio_pch_${kind} PROPERTIES UNITY_BUILD OFF)
+endforeach()
+
+# A logic target may link only logic targets; a window target anything below it.
+function(quio_check_deps target kind)
+  if(kind STREQUAL "ui")
     return()
   endif()
-  add_library(${target} STATIC ${srcs} ${hdrs})
-  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(${target} PUBLIC quio_qt ${ARG_DEPS})
-  quio_use_pch(${target})
-  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/CMakeLists.txt)
-    add_subdirectory(tests)
-  endif()
+  foreach(dep IN LISTS ARGN)
+    if(TARGET ${dep})
+      get_target_property(dep_kind ${dep} QUIO_KIND)
+      if(dep_kind STREQUAL "ui")
+        message(FATAL_ERROR "${target} (logic) cannot link the window library ${dep}")
+      endif()
+    endif()
+  endforeach()
 endfunction()
 
-# quio_executable(<target> SOURCES <files...> DEPS <libs...>): the sources are
-# compiled as position-independent objects so that they share the one
-# precompiled header with the libraries.
-function(quio_executable target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  add_library(${target}_obj OBJECT ${ARG_SOURCES})
-  target_link_libraries(${target}_obj PUBLIC quio_qt ${ARG_DEPS})
-  quio_use_pch(${target}_obj)
-  add_executable(${target} $<TARGET_OBJECTS:${target}_obj>)
-  target_link_libraries(${target} PRIVATE ${target}_obj quio_qt ${ARG_DEPS})
+function(quio_set_kind target kind)
+  set_target_properties(${target} PROPERTIES QUIO_KIND ${kind})
+  target_precompile_headers(${target} REUSE_FROM quio_pch_${kind})
 endfunction()
 
-# quio_test(<target> DEPS <libs...>): the .cpp files of the calling tests/ folder.
-function(quio_test target)
+# The library of the calling folder, of the given kind, from its .cpp files.
+function(quio_add_library target kind)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  quio_check_deps(${target} ${kind} ${ARG_DEPS})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  quio_executable(${target} SOURCES ${srcs} DEPS ${ARG_DEPS} quio_testmain)
+  file(GLOB hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${target} STATIC ${srcs} ${hdrs})
+  target_link_libraries(${target} PUBLIC quio_qt_${kind} ${ARG_DEPS})
+  quio_set_kind(${target} ${kind})
+  foreach(sub tests bench)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/CMakeLists.txt)
+      add_subdirectory(${sub})
+    endif()
+  endforeach()
+endfunction()
+
+# quio_library(<target> DEPS <libs...>): the logic library of the calling folder.
+function(quio_library target)
+  quio_add_library(${target} logic ${ARGN})
+endfunction()
+
+# quio_ui_library(<target> DEPS <libs...>): the window library of the calling ui/ folder.
+function(quio_ui_library target)
+  quio_add_library(${target} ui ${ARGN})
+endfunction()
+
+# quio_executable(<target> [UI] SOURCES <files...> DEPS <libs...>): the sources
+# are compiled as position-independent objects so that they share the
+# precompiled header of their kind with the libraries.
+function(quio_executable target)
+  cmake_parse_arguments(ARG "UI" "" "SOURCES;DEPS" ${ARGN})
+  set(kind logic)
+  if(ARG_UI)
+    set(kind ui)
+  endif()
+  quio_check_deps(${target} ${kind} ${ARG_DEPS})
+  add_library(${target}_obj OBJECT ${ARG_SOURCES})
+  target_link_libraries(${target}_obj PUBLIC quio_qt_${kind} ${ARG_DEPS})
+  quio_set_kind(${target}_obj ${kind})
+  add_executable(${target} $<TARGET_OBJECTS:${target}_obj>)
+  target_link_libraries(${target} PRIVATE ${target}_obj)
+endfunction()
+
+# quio_test(<target> [UI] DEPS <libs...>): the .cpp files of the calling tests/ folder.
+function(quio_test target)
+  cmake_parse_arguments(ARG "UI" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(ARG_UI)
+    quio_executable(${target} UI SOURCES ${srcs} DEPS ${ARG_DEPS} quio_testmain_ui)
+  else()
+    quio_executable(${target} SOURCES ${srcs} DEPS ${ARG_DEPS} quio_testmain)
+  endif()
   add_test(NAME ${target} COMMAND ${target})
   set_tests_properties(${target} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 900)
+endfunction()
+
+# quio_benchmark(<target> SOURCES <files...> DEPS <libs...> SMOKE <args...>):
+# a Google Benchmark executable, and a short run of it in the suite so that it
+# keeps building and working.
+function(quio_benchmark target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;SMOKE" ${ARGN})
+  quio_executable(${target} SOURCES ${ARG_SOURCES} DEPS ${ARG_DEPS} benchmark::benchmark)
+  add_test(NAME ${target}_smoke COMMAND ${target} --benchmark_min_time=0.01 ${ARG_SMOKE})
+  set_tests_properties(${target}_smoke PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
 endfunction()

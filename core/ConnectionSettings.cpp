@@ -1,4 +1,4 @@
-#include "ConnectionSettings.h"
+#include "core/ConnectionSettings.h"
 
 #include <QDir>
 #include <QSettings>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TDatabase.h"
+#include "platform/TDatabase.h"
 
 // The connection profile of a database alias ("QUIO", "QUIO2"...), kept in the
 // workstation's settings under "Connexions/<alias>":

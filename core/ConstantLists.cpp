@@ -1,4 +1,4 @@
-#include "ConstantLists.h"
+#include "core/ConstantLists.h"
 
 namespace {
 // Entries 0-31 and 62 stay empty.

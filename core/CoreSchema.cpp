@@ -1,9 +1,9 @@
-#include "CoreSchema.h"
+#include "core/CoreSchema.h"
 
-#include "ParamCodes.h"
-#include "Schema.h"
-#include "TDatabase.h"
-#include "TQuery.h"
+#include "core/ParamCodes.h"
+#include "platform/Schema.h"
+#include "platform/TDatabase.h"
+#include "platform/TQuery.h"
 
 namespace {
 void InsertIfMissing(TDatabase &db, const QString &table, const QString &nameCol, const QString &valueCol,

@@ -1,8 +1,9 @@
-#include "Database.h"
+#include "core/Database.h"
+#include "core/base/TextRoutines.h"
 
-#include "ConnectionSettings.h"
-#include "Messages.h"
-#include "Schema.h"
+#include "core/ConnectionSettings.h"
+#include "core/base/Messages.h"
+#include "platform/Schema.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -18,7 +19,6 @@
 TDataModule1 *DataModule1 = nullptr;
 
 namespace {
-const QString CRLF = QStringLiteral("\r\n");
 // A draw that lost the race to another workstation tries again after a short
 // random pause, so that tight loops on several workstations cannot starve one.
 constexpr int kMaxDrawAttempts = 25;

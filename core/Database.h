@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TDatabase.h"
-#include "TDateTime.h"
-#include "TQuery.h"
+#include "core/base/TDateTime.h"
+#include "platform/TDatabase.h"
+#include "platform/TQuery.h"
 
 #include <QByteArray>
 #include <QImage>

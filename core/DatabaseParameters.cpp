@@ -1,12 +1,12 @@
-#include "Database.h"
+#include "core/Database.h"
 
-#include "DateParsing.h"
-#include "GlobalRecords.h"
-#include "NumberRoutines.h"
-#include "ParamCodes.h"
-#include "ParamValues.h"
-#include "Secrets.h"
-#include "TextRoutines.h"
+#include "core/GlobalRecords.h"
+#include "core/ParamCodes.h"
+#include "core/ParamValues.h"
+#include "core/Secrets.h"
+#include "core/base/DateParsing.h"
+#include "core/base/NumberRoutines.h"
+#include "core/base/TextRoutines.h"
 
 #include <QDebug>
 #include <QSettings>

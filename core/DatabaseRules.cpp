@@ -1,7 +1,7 @@
-#include "Database.h"
+#include "core/Database.h"
 
-#include "ConstantLists.h"
-#include "Messages.h"
+#include "core/ConstantLists.h"
+#include "core/base/Messages.h"
 
 namespace {
 // The two accounts the system itself needs.

@@ -1,21 +1,22 @@
-#include "Database.h"
+#include "core/Database.h"
+#include "core/base/TextRoutines.h"
 
-#include "Clock.h"
-#include "GlobalRecords.h"
-#include "Messages.h"
-#include "ParamValues.h"
-#include "Secrets.h"
-#include "WorkstationSettings.h"
+#include "core/GlobalRecords.h"
+#include "core/ParamValues.h"
+#include "core/Secrets.h"
+#include "core/WorkstationSettings.h"
+#include "core/base/Clock.h"
+#include "core/base/Messages.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QSettings>
 #include <QTemporaryDir>
 
 namespace {
-const QString CRLF = QStringLiteral("\r\n");
 const QString kKiosk = QStringLiteral("ModeTerminalKiosk");
 const QString kDebug = QStringLiteral("ModeDebug");
 

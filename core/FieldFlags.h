@@ -1,8 +1,8 @@
 #pragma once
 
-#include "SqlValues.h"
-#include "TBaseClasse.h"
-#include "TQuery.h"
+#include "core/SqlValues.h"
+#include "core/TBaseClasse.h"
+#include "platform/TQuery.h"
 
 // The three stored forms of a flag; each column keeps its own.
 inline void SetFlagOneOrNull(TField &field, bool flag)
@@ -49,3 +49,10 @@ inline void SetStamp(TField &field, TDateTime value)
     else
         field.SetAsDateTime(value);
 }
+
+// A column read into, and written from, one member of an item.
+template <class Item, class Value> struct TMemberColumn
+{
+    const char *name;
+    Value Item::*member;
+};

@@ -1,8 +1,8 @@
-#include "GlobalRecords.h"
+#include "core/GlobalRecords.h"
 
-#include "NumberRoutines.h"
-#include "TBaseClasse.h"
-#include "TextRoutines.h"
+#include "core/TBaseClasse.h"
+#include "core/base/NumberRoutines.h"
+#include "core/base/TextRoutines.h"
 
 TQuioGlobalParams GlobalParams;
 TQuioGlobalVar GlobalVar;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Currency.h"
-#include "TDateTime.h"
+#include "core/base/Currency.h"
+#include "core/base/TDateTime.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -1,7 +1,7 @@
-#include "ParamCodes.h"
+#include "core/ParamCodes.h"
 
-#include "TDatabase.h"
-#include "TQuery.h"
+#include "platform/TDatabase.h"
+#include "platform/TQuery.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "ParamValues.h"
+#include "core/ParamValues.h"
 
-#include "DateParsing.h"
-#include "Exception.h"
-#include "NumberRoutines.h"
-#include "TextRoutines.h"
+#include "core/base/DateParsing.h"
+#include "core/base/Exception.h"
+#include "core/base/NumberRoutines.h"
+#include "core/base/TextRoutines.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
-#include "Secrets.h"
+#include "core/Secrets.h"
 
-#include "Exception.h"
+#include "core/base/Exception.h"
 
 #include <QDir>
 #include <QFile>

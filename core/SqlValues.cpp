@@ -1,7 +1,7 @@
-#include "SqlValues.h"
+#include "core/SqlValues.h"
 
-#include "NumberRoutines.h"
-#include "TQuery.h"
+#include "core/base/NumberRoutines.h"
+#include "platform/TQuery.h"
 
 QString FormatDateMDY(TDateTime date)
 {

@@ -1,7 +1,7 @@
-#include "TBaseClasse.h"
+#include "core/TBaseClasse.h"
 
-#include "Database.h"
-#include "TDatabase.h"
+#include "core/Database.h"
+#include "platform/TDatabase.h"
 
 #include <QRegularExpression>
 
@@ -22,6 +22,19 @@ TDistributor::TDistributor(bool readOnly, TDatabase *db) : m_readOnly(readOnly)
     Query->SetRequestLive(!readOnly);
 }
 
+void WithDistributorErrors(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const EDistributor &) {
+        throw;
+    } catch (const EAbort &) {
+        throw;
+    } catch (const Exception &e) {
+        throw EDistributor(e.Message());
+    }
+}
+
 TDistributor::~TDistributor()
 {
     Query.reset();
@@ -35,15 +48,7 @@ void TDistributor::Load()
     Query->Close();
     SetSQL();
     OpenQuery();
-    try {
-        LoadItems();
-    } catch (const EDistributor &) {
-        throw;
-    } catch (const EAbort &) {
-        throw;
-    } catch (const Exception &e) {
-        throw EDistributor(e.Message());
-    }
+    WithDistributorErrors([this] { LoadItems(); });
 }
 
 void TDistributor::OpenQuery()
@@ -165,7 +170,7 @@ bool TDistributor::DoSave(bool keepIds)
     if (m_readOnly && IsModified())
         throw EDistributor(QStringLiteral("Cette liste est en lecture seule : les modifications ne peuvent pas "
                                           "être enregistrées."));
-    try {
+    WithDistributorErrors([&] {
         DeleteRemovedRows();
         const int n = static_cast<int>(Items.size());
         for (int index = 0; index < n; ++index) {
@@ -177,13 +182,7 @@ bool TDistributor::DoSave(bool keepIds)
             }
             AfterSaveItem(index);
         }
-    } catch (const EDistributor &) {
-        throw;
-    } catch (const EAbort &) {
-        throw;
-    } catch (const Exception &e) {
-        throw EDistributor(e.Message());
-    }
+    });
     // The cursor already holds every row it posted or deleted: re-reading the
     // whole select would make a save of one item cost a reload of the table.
     if (ReloadOnRefresh)

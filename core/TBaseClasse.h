@@ -1,12 +1,13 @@
 #pragma once
 
-#include "Exception.h"
-#include "TQuery.h"
+#include "core/base/Exception.h"
+#include "platform/TQuery.h"
 
 #include <QList>
 #include <QString>
 #include <QVariant>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class TDatabase;
@@ -19,6 +20,11 @@ class EDistributor : public Exception
 public:
     using Exception::Exception;
 };
+
+// Runs `work`: an error of the program other than an EDistributor or a silent
+// abort leaves it as an EDistributor with the same message, so that the
+// callers of a collection have one kind of error to catch.
+void WithDistributorErrors(const std::function<void()> &work);
 
 // An item of a business collection (and the base of the collections).
 class TBaseObject

@@ -1,7 +1,7 @@
-#include "WorkstationSettings.h"
+#include "core/WorkstationSettings.h"
 
-#include "Exception.h"
-#include "Messages.h"
+#include "core/base/Exception.h"
+#include "core/base/Messages.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -1,22 +1,23 @@
-#include "SchoolFixture.h"
+#include "demo/SchoolFixture.h"
 
-#include "Secrets.h"
+#include "core/Secrets.h"
 
-#include "Class_Conge.h"
-#include "Class_Parents.h"
-#include "Class_Personnel.h"
-#include "Class_SousClasse.h"
-#include "Class_TypePersonnel.h"
-#include "Classe_Implantation.h"
-#include "Classe_Matieres.h"
-#include "Classe_Professeurs.h"
-#include "Clock.h"
-#include "Database.h"
-#include "DateParsing.h"
-#include "DateRoutines.h"
-#include "SchoolSchema.h"
-#include "StudentSchema.h"
-#include "TBaseClasse.h"
+#include "core/Database.h"
+#include "core/TBaseClasse.h"
+#include "core/base/Clock.h"
+#include "core/base/DateParsing.h"
+#include "core/base/DateRoutines.h"
+#include "core/base/Messages.h"
+#include "model/school/Class_Conge.h"
+#include "model/school/Class_Personnel.h"
+#include "model/school/Class_SousClasse.h"
+#include "model/school/Class_TypePersonnel.h"
+#include "model/school/Classe_Implantation.h"
+#include "model/school/Classe_Matieres.h"
+#include "model/school/Classe_Professeurs.h"
+#include "model/school/SchoolSchema.h"
+#include "model/student/Class_Parents.h"
+#include "model/student/StudentSchema.h"
 
 #include <QDate>
 #include <QSet>
@@ -1232,8 +1233,8 @@ SchoolFixtureResult SchoolBuilder::Build()
 
 void RegisterDemoSchema()
 {
-    RegisterSchoolSchema();
     RegisterStudentSchema();
+    RegisterSchoolSchema();
 }
 
 bool IsSchoolEmpty()
@@ -1285,4 +1286,16 @@ void CreateDemoAdministrator()
     q.ParamByName(QStringLiteral("iAutorisation")).SetAsInteger(32766);  // modules 1 to 14
     q.ParamByName(QStringLiteral("sFonction")).SetAsString(QStringLiteral("Secrétariat"));
     q.ExecSQL();
+}
+
+void FillDemoSchoolOnFirstStart(TDataModule1 &module)
+{
+    if (!module.DBItm->Profile().createIfMissing || !IsSchoolEmpty())
+        return;
+    try {
+        BuildSchoolFixture();
+        CreateDemoAdministrator();
+    } catch (const Exception &e) {
+        ShowError(QStringLiteral("L'école de démonstration n'a pas pu être créée.\n") + e.Message());
+    }
 }

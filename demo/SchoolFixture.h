@@ -65,8 +65,8 @@ struct SchoolFixtureResult
     int directPurchaseStaffId = 0; // the counter customer, FLG_ACHAT_DIRECT, of no kind
 };
 
-// Registers the schema modules the school needs (core, school catalogues,
-// student tables). Call before the database is created or connected.
+// Registers the schema modules the school needs (core, student tables, school
+// catalogues and the tables the year reads). Call before the database is created or connected.
 void RegisterDemoSchema();
 
 // Builds the school in one transaction. Raises Exception when the database
@@ -82,3 +82,9 @@ bool IsSchoolEmpty();
 extern const char *const kDemoAdminCode;
 extern const char *const kDemoAdminPassword;
 void CreateDemoAdministrator();
+
+// The embedded database, created on this first start, gets the demo school and
+// its administrator; a school's own server, or a database that already holds
+// pupils, is left as it is. A failure is shown and the program goes on.
+class TDataModule1;
+void FillDemoSchoolOnFirstStart(TDataModule1 &module);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Exception.h"
+#include "core/base/Exception.h"
 
 class QSqlError;
 

@@ -1,5 +1,5 @@
-#include "Schema.h"
-#include "SqlDialect.h"
+#include "platform/Schema.h"
+#include "platform/SqlDialect.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

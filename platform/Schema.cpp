@@ -1,7 +1,7 @@
-#include "Schema.h"
+#include "platform/Schema.h"
 
-#include "TDatabase.h"
-#include "TQuery.h"
+#include "platform/TDatabase.h"
+#include "platform/TQuery.h"
 
 #include <QSqlRecord>
 

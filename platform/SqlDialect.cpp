@@ -1,6 +1,6 @@
-#include "SqlDialect.h"
+#include "platform/SqlDialect.h"
 
-#include "Schema.h"
+#include "platform/Schema.h"
 
 std::unique_ptr<SqlDialect> MakeSqliteDialect();
 std::unique_ptr<SqlDialect> MakePostgresDialect();

@@ -1,7 +1,7 @@
-#include "Clock.h"
-#include "Schema.h"
-#include "SqlDialect.h"
-#include "SqlText.h"
+#include "core/base/Clock.h"
+#include "platform/Schema.h"
+#include "platform/SqlDialect.h"
+#include "platform/SqlText.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>

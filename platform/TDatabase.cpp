@@ -1,6 +1,6 @@
-#include "TDatabase.h"
+#include "platform/TDatabase.h"
 
-#include "TQuery.h"
+#include "platform/TQuery.h"
 
 #include <QFileInfo>
 #include <QSqlDriver>
@@ -10,7 +10,7 @@
 #include <atomic>
 
 namespace {
-QList<TDatabase *> &Registry()
+QList<TDatabase *> &OpenDatabases()
 {
     static QList<TDatabase *> all;
     return all;
@@ -23,7 +23,7 @@ TDatabase::TDatabase(const QString &databaseName)
       m_connectionName(QStringLiteral("quio-%1-%2").arg(databaseName).arg(++g_serial)),
       m_dialect(SqlDialect::Create(m_profile.kind))
 {
-    Registry().append(this);
+    OpenDatabases().append(this);
 }
 
 TDatabase::~TDatabase()
@@ -31,7 +31,7 @@ TDatabase::~TDatabase()
     Close();
     for (TQuery *q : std::as_const(m_queries))
         q->DatabaseGone();
-    Registry().removeAll(this);
+    OpenDatabases().removeAll(this);
     m_db = QSqlDatabase();
     if (QSqlDatabase::contains(m_connectionName))
         QSqlDatabase::removeDatabase(m_connectionName);
@@ -46,7 +46,7 @@ void TDatabase::SetProfile(const TConnectionProfile &profile)
 
 TDatabase *TDatabase::Find(const QString &databaseName)
 {
-    for (TDatabase *db : Registry())
+    for (TDatabase *db : OpenDatabases())
         if (db->m_name.compare(databaseName, Qt::CaseInsensitive) == 0)
             return db;
     return nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DbError.h"
-#include "SqlDialect.h"
+#include "platform/DbError.h"
+#include "platform/SqlDialect.h"
 
 #include <QHash>
 #include <QSet>

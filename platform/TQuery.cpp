@@ -1,8 +1,8 @@
-#include "TQuery.h"
+#include "platform/TQuery.h"
 
-#include "NumberRoutines.h"
-#include "SqlText.h"
-#include "TDatabase.h"
+#include "core/base/NumberRoutines.h"
+#include "platform/SqlText.h"
+#include "platform/TDatabase.h"
 
 #include <QLocale>
 #include <QSqlDriver>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Currency.h"
-#include "DbError.h"
-#include "TDateTime.h"
+#include "core/base/Currency.h"
+#include "core/base/TDateTime.h"
+#include "platform/DbError.h"
 
 #include <QHash>
 #include <QString>

@@ -11,7 +11,7 @@ export QT_QPA_PLATFORM=offscreen
 jobs="$(nproc)"
 
 echo "=== Tests sur SQLite ==="
-(cd build && ctest --output-on-failure -j"$jobs" --repeat until-pass:2)
+(cd build && ctest --output-on-failure -j"$jobs")
 
 if [ "${QUIO_SKIP_PG:-0}" = "1" ]; then
   exit 0
@@ -22,4 +22,4 @@ source scripts/pg_test_server.sh
 pg_test_server_start
 trap pg_test_server_stop EXIT
 (cd build && QUIO_TEST_PGHOST=127.0.0.1 QUIO_TEST_PGPORT="$PG_TEST_PORT" QUIO_TEST_PGUSER=quio \
-   ctest --output-on-failure -j"$jobs" --repeat until-pass:2)
+   ctest --output-on-failure -j"$jobs")

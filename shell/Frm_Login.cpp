@@ -1,12 +1,12 @@
-#include "Frm_Login.h"
+#include "shell/Frm_Login.h"
 
-#include "Classe_Professeurs.h"
-#include "Database.h"
-#include "Exception.h"
-#include "GlobalRecords.h"
-#include "Messages.h"
-#include "Secrets.h"
-#include "TBaseClasse.h"
+#include "core/Database.h"
+#include "core/GlobalRecords.h"
+#include "core/Secrets.h"
+#include "core/TBaseClasse.h"
+#include "core/base/Exception.h"
+#include "core/base/Messages.h"
+#include "model/school/Classe_Professeurs.h"
 
 #include <QCryptographicHash>
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Frm_Login.h"
-#include "WindowMessages.h"
+#include "shell/Frm_Login.h"
+#include "shell/WindowMessages.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -1,10 +1,10 @@
-#include "Frm_Search.h"
+#include "shell/Frm_Search.h"
 
-#include "Class_Eleve.h"
-#include "DateRoutines.h"
-#include "Messages.h"
-#include "QUIOCLASSE.h"
-#include "QUIOCLASSE_Arbres.h"
+#include "core/base/DateRoutines.h"
+#include "core/base/Messages.h"
+#include "model/school/QUIOCLASSE.h"
+#include "model/school/ui/QUIOCLASSE_Arbres.h"
+#include "model/student/Class_Eleve.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,4 +1,4 @@
-#include "Frm_Splash.h"
+#include "shell/Frm_Splash.h"
 
 #include <QCoreApplication>
 #include <QFont>

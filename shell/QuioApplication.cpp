@@ -1,9 +1,9 @@
-#include "QuioApplication.h"
+#include "shell/QuioApplication.h"
 
-#include "DbError.h"
-#include "Exception.h"
-#include "Messages.h"
-#include "TraceLogs.h"
+#include "core/base/Exception.h"
+#include "core/base/Messages.h"
+#include "core/base/TraceLogs.h"
+#include "platform/DbError.h"
 
 #include <QWidget>
 #include <cxxabi.h>

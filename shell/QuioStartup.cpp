@@ -1,16 +1,15 @@
-#include "QuioStartup.h"
+#include "shell/QuioStartup.h"
 
-#include "Database.h"
-#include "Exception.h"
-#include "Frm_Login.h"
-#include "Frm_Splash.h"
-#include "GlobalRecords.h"
-#include "Messages.h"
-#include "ModalRunner.h"
-#include "QUIOCLASSE.h"
-#include "SchoolFixture.h"
-#include "SingleInstance.h"
-#include "WorkstationSettings.h"
+#include "core/Database.h"
+#include "core/GlobalRecords.h"
+#include "core/WorkstationSettings.h"
+#include "core/base/Exception.h"
+#include "core/base/Messages.h"
+#include "core/base/ui/ModalRunner.h"
+#include "model/school/QUIOCLASSE.h"
+#include "shell/Frm_Login.h"
+#include "shell/Frm_Splash.h"
+#include "shell/SingleInstance.h"
 
 #include <QApplication>
 #include <QHash>
@@ -68,6 +67,12 @@ TPupilModeHook &PupilModeHook()
     return hook;
 }
 
+TFirstStartHook &FirstStartHook()
+{
+    static TFirstStartHook hook;
+    return hook;
+}
+
 void WriteLine(const QString &text)
 {
     std::fprintf(stderr, "%s\n", text.toUtf8().constData());
@@ -88,20 +93,6 @@ public:
 private:
     bool m_previous;
 };
-
-void FillDemoSchoolOnFirstStart(TDataModule1 &module)
-{
-    // The embedded database, created on this first start, gets the fictitious
-    // demo school to be tried out; a school's own server is never filled.
-    if (module.DBItm->Profile().createIfMissing && IsSchoolEmpty()) {
-        try {
-            BuildSchoolFixture();
-            CreateDemoAdministrator();
-        } catch (const Exception &e) {
-            ShowError(QStringLiteral("L'école de démonstration n'a pas pu être créée.\n") + e.Message());
-        }
-    }
-}
 
 int RunLoggedIn(const TLoginResult &login)
 {
@@ -153,6 +144,11 @@ void SetShowPupilMode(TPupilModeHook hook)
     PupilModeHook() = std::move(hook);
 }
 
+void SetFirstStartHook(TFirstStartHook hook)
+{
+    FirstStartHook() = std::move(hook);
+}
+
 void BringToFront()
 {
     QWidget *target = QApplication::activeModalWidget();
@@ -196,7 +192,6 @@ int RunQuio(QApplication &app, const QStringList &args)
         QObject::connect(&guard, &TSingleInstanceGuard::WakeUpRequested, &app, &BringToFront);
     }
 
-    RegisterDemoSchema();
     std::unique_ptr<TFrmSplash> splash;
     if (!unattended) {
         splash = std::make_unique<TFrmSplash>();
@@ -222,7 +217,8 @@ int RunQuio(QApplication &app, const QStringList &args)
 
     if (!module.Connect())
         return kCodeConnexionImpossible;
-    FillDemoSchoolOnFirstStart(module);
+    if (FirstStartHook())
+        FirstStartHook()(module);
     splash->hide();
 
     TFrmLogin login;

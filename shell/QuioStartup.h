@@ -58,6 +58,11 @@ using TPupilModeHook = std::function<int(const TLoginResult &login)>;
 void SetShowMainWindow(TMainWindowHook hook);
 void SetShowPupilMode(TPupilModeHook hook);
 
+// Once connected, before the login: what a database needs on its first start
+// (the embedded database's demo school).
+using TFirstStartHook = std::function<void(TDataModule1 &module)>;
+void SetFirstStartHook(TFirstStartHook hook);
+
 constexpr int kCodeConnexionImpossible = 1;
 constexpr int kCodeModeIndisponible = 2;
 

@@ -1,10 +1,10 @@
-#include "StaffTree.h"
+#include "shell/StaffTree.h"
 
-#include "Class_Personnel.h"
-#include "Class_TypePersonnel.h"
-#include "GlobalRecords.h"
-#include "QUIOCLASSE.h"
-#include "QUIOCLASSE_Arbres.h"
+#include "core/GlobalRecords.h"
+#include "model/school/Class_Personnel.h"
+#include "model/school/Class_TypePersonnel.h"
+#include "model/school/QUIOCLASSE.h"
+#include "model/school/ui/QUIOCLASSE_Arbres.h"
 
 #include <QHash>
 #include <QScopeGuard>

@@ -1,4 +1,4 @@
-#include "WindowMessages.h"
+#include "shell/WindowMessages.h"
 
 #include <QApplication>
 #include <QList>

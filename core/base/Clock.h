@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TDateTime.h"
+#include "core/base/TDateTime.h"
 
 // The one clock of the program. Tests fix it to make "today" repeatable.
 namespace Clock {

@@ -1,4 +1,4 @@
-#include "Currency.h"
+#include "core/base/Currency.h"
 
 #include <cmath>
 

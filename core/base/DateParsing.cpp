@@ -1,10 +1,10 @@
-#include "DateParsing.h"
+#include "core/base/DateParsing.h"
 
-#include "Clock.h"
-#include "Exception.h"
-#include "NumberRoutines.h"
-#include "TextLists.h"
-#include "TextRoutines.h"
+#include "core/base/Clock.h"
+#include "core/base/Exception.h"
+#include "core/base/NumberRoutines.h"
+#include "core/base/TextLists.h"
+#include "core/base/TextRoutines.h"
 
 #include <cstdlib>
 

@@ -1,8 +1,8 @@
-#include "DateRoutines.h"
+#include "core/base/DateRoutines.h"
 
-#include "Clock.h"
-#include "DateParsing.h"
-#include "NumberRoutines.h"
+#include "core/base/Clock.h"
+#include "core/base/DateParsing.h"
+#include "core/base/NumberRoutines.h"
 
 namespace {
 // Sunday first, as WeekDayOf counts.

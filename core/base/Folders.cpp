@@ -1,4 +1,4 @@
-#include "Folders.h"
+#include "core/base/Folders.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
-#include "MarkupRoutines.h"
+#include "core/base/MarkupRoutines.h"
 
-#include "TextRoutines.h"
+#include "core/base/TextRoutines.h"
 
 namespace {
 const QString kAmpMarker = QStringLiteral("#amp;");

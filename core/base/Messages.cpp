@@ -1,86 +1,40 @@
-#include "Messages.h"
+#include "core/base/Messages.h"
 
-#include "Exception.h"
-#include "Frm_ConfirmationCheck.h"
-#include "ModalRunner.h"
+#include "core/base/Exception.h"
 
-#include <QApplication>
-#include <QCheckBox>
-#include <QLabel>
-#include <QMessageBox>
-#include <QPushButton>
+#include <QGuiApplication>
 #include <cstdio>
 
 namespace {
 bool g_unattended = false;
-
-// Without a window system or a user, a box would wait for ever.
-bool CanAskUser()
-{
-    return !g_unattended && qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
-}
 
 void WriteToStderr(const QString &title, const QString &text)
 {
     std::fprintf(stderr, "%s: %s\n", title.toUtf8().constData(), text.toUtf8().constData());
 }
 
-class QtMessageResponder : public MessageResponder
+// Without a window layer nobody can answer: the box is written out and refused.
+class StderrMessageResponder : public MessageResponder
 {
 public:
     MessageAnswer Answer(const MessageRequest &box) override
     {
-        const bool yesNo = box.buttons == MessageButtons::YesNo;
-        const MessageAnswer refusal = yesNo ? MessageAnswer::No : MessageAnswer::Ok;
-        if (!CanAskUser()) {
-            WriteToStderr(box.title, box.text);
-            return refusal;
-        }
-
-        QMessageBox dialog(IconOf(box.kind), box.title, box.text);
-        if (yesNo) {
-            QPushButton *yes = dialog.addButton(QMessageBox::Yes);
-            yes->setText(QStringLiteral("&Oui"));
-            QPushButton *no = dialog.addButton(QMessageBox::No);
-            no->setText(QStringLiteral("&Non"));
-            dialog.setDefaultButton(yes);
-            dialog.setEscapeButton(no);
-            dialog.exec();
-            return dialog.clickedButton() == yes ? MessageAnswer::Yes : MessageAnswer::No;
-        }
-        QPushButton *ok = dialog.addButton(QMessageBox::Ok);
-        ok->setText(QStringLiteral("OK"));
-        dialog.setDefaultButton(ok);
-        dialog.setEscapeButton(ok);
-        dialog.exec();
-        return MessageAnswer::Ok;
-    }
-
-private:
-    static QMessageBox::Icon IconOf(MessageKind kind)
-    {
-        switch (kind) {
-        case MessageKind::Information:
-            return QMessageBox::Information;
-        case MessageKind::Warning:
-            return QMessageBox::Warning;
-        case MessageKind::Error:
-            return QMessageBox::Critical;
-        case MessageKind::Question:
-            return QMessageBox::Question;
-        case MessageKind::Plain:
-            break;
-        }
-        return QMessageBox::NoIcon;
+        WriteToStderr(box.title, box.text);
+        return box.buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
     }
 };
 
 MessageResponder *g_responder = nullptr;
 
+MessageResponder *g_default = nullptr;
+CheckBoxConfirmer g_confirmer;
+
 MessageResponder &CurrentResponder()
 {
-    static QtMessageResponder real;
-    return g_responder ? *g_responder : real;
+    static StderrMessageResponder fallback;
+    if (g_responder)
+        return *g_responder;
+    return g_default ? *g_default : fallback;
 }
 
 QString TitleOf(MessageKind kind)
@@ -153,14 +107,21 @@ bool ConfirmDeletion()
 
 bool ConfirmWithCheckBox(const QString &question, const QString &sentence)
 {
-    if (!CanAskUser()) {
+    if (g_unattended || !g_confirmer) {
         WriteToStderr(QStringLiteral("Demande de confirmation"), question);
         return false;
     }
-    TFrmConfirmationCheck form;
-    form.lblInfo->setText(question);
-    form.cbValider->setText(sentence);
-    return ShowModal(form) == QDialog::Accepted;
+    return g_confirmer(question, sentence);
+}
+
+void SetDefaultMessageResponder(MessageResponder *responder)
+{
+    g_default = responder;
+}
+
+void SetCheckBoxConfirmer(CheckBoxConfirmer confirmer)
+{
+    g_confirmer = std::move(confirmer);
 }
 
 void SetUnattended(bool unattended)

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <initializer_list>
 
 // The program's message boxes: French titles and buttons, one icon per kind.
@@ -16,6 +17,11 @@ bool AskWarning(const QString &text);
 bool ConfirmDeletion();
 // The user must tick `sentence` and press Valider to get true.
 bool ConfirmWithCheckBox(const QString &question, const QString &sentence);
+
+// The tick-box confirmation is a dialog: the window layer installs it. Without
+// one, or while unattended, the question goes to stderr and the answer is no.
+using CheckBoxConfirmer = std::function<bool(const QString &question, const QString &sentence)>;
+void SetCheckBoxConfirmer(CheckBoxConfirmer confirmer);
 
 // The unattended server tasks set this: boxes then go to stderr and answer Non.
 void SetUnattended(bool unattended);
@@ -42,6 +48,10 @@ public:
     virtual ~MessageResponder();
     virtual MessageAnswer Answer(const MessageRequest &box) = 0;
 };
+
+// The responder used when no scoped one is installed; the window layer installs
+// the real boxes here. Without any, boxes go to stderr and get the refusing answer.
+void SetDefaultMessageResponder(MessageResponder *responder);
 
 // Installs a responder for its own lifetime; the previous one comes back afterwards.
 class ScopedMessageResponder : public MessageResponder

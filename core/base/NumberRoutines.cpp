@@ -1,8 +1,8 @@
-#include "NumberRoutines.h"
+#include "core/base/NumberRoutines.h"
 
-#include "DateParsing.h"
-#include "Exception.h"
-#include "TextRoutines.h"
+#include "core/base/DateParsing.h"
+#include "core/base/Exception.h"
+#include "core/base/TextRoutines.h"
 
 #include <QRandomGenerator>
 #include <cfloat>

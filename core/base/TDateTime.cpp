@@ -1,4 +1,4 @@
-#include "TDateTime.h"
+#include "core/base/TDateTime.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "TextLists.h"
+#include "core/base/TextLists.h"
 
-#include "TextRoutines.h"
+#include "core/base/TextRoutines.h"
 
 namespace {
 // Reads from pos (1-based) up to the next separator or the end; pos ends on that separator.

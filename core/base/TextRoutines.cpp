@@ -1,6 +1,6 @@
-#include "TextRoutines.h"
+#include "core/base/TextRoutines.h"
 
-#include "NumberRoutines.h"
+#include "core/base/NumberRoutines.h"
 
 namespace {
 // Unicode of the Windows-1252 codes 0x80-0x9F; the rest of the page is Latin-1.

@@ -6,6 +6,9 @@
 // of those byte codes on Unicode text. Case mapping is ASCII-only unless a
 // routine says otherwise.
 
+// The line end of the program's messages and files.
+inline const QString CRLF = QStringLiteral("\r\n");
+
 // The Windows-1252 code of a character, -1 when the code page has none.
 int Cp1252Code(QChar c);
 // The character of a Windows-1252 code (0-255); the five unassigned codes

@@ -1,9 +1,9 @@
-#include "TraceLogs.h"
+#include "core/base/TraceLogs.h"
 
-#include "Clock.h"
-#include "Exception.h"
-#include "Folders.h"
-#include "TextRoutines.h"
+#include "core/base/Clock.h"
+#include "core/base/Exception.h"
+#include "core/base/Folders.h"
+#include "core/base/TextRoutines.h"
 
 #include <QDateTime>
 #include <QFile>

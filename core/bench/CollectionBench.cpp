@@ -17,15 +17,15 @@
 // when it is wrong. The database is SQLite, or PostgreSQL when
 // QUIO_TEST_PGHOST, QUIO_TEST_PGPORT and QUIO_TEST_PGUSER name a server.
 
-#include "CoreSchema.h"
-#include "Database.h"
-#include "Schema.h"
-#include "TBaseClasse.h"
-#include "TDatabase.h"
-#include "TQuery.h"
-#include "TestDatabase.h"
+#include "core/CoreSchema.h"
+#include "core/Database.h"
+#include "core/TBaseClasse.h"
+#include "platform/Schema.h"
+#include "platform/TDatabase.h"
+#include "platform/TQuery.h"
+#include "tests/support/datamodule/TestDataModule.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -33,7 +33,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include "BenchMain.h"
+#include "tests/support/main/BenchMain.h"
 #include <memory>
 
 namespace {

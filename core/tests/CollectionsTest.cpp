@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "CoreTestTables.h"
-#include "Database.h"
-#include "Messages.h"
-#include "TestDatabase.h"
+#include "core/Database.h"
+#include "core/base/Messages.h"
+#include "core/tests/CoreTestTables.h"
+#include "tests/support/datamodule/TestDataModule.h"
 
 namespace {
 

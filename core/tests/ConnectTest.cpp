@@ -2,10 +2,10 @@
 
 #include <QTemporaryDir>
 
-#include "CoreTestTables.h"
-#include "Database.h"
-#include "Messages.h"
-#include "TestDatabase.h"
+#include "core/Database.h"
+#include "core/base/Messages.h"
+#include "core/tests/CoreTestTables.h"
+#include "tests/support/database/TestDatabase.h"
 
 namespace {
 // A connection that refuses to open as scripted, and records the logins tried.

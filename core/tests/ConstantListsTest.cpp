@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ConstantLists.h"
+#include "core/ConstantLists.h"
 
 #include <QRegularExpression>
 

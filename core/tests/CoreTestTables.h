@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CoreSchema.h"
-#include "Schema.h"
-#include "TBaseClasse.h"
+#include "core/CoreSchema.h"
+#include "core/TBaseClasse.h"
+#include "platform/Schema.h"
 
 // Small tables and collections that exercise the framework.
 inline void RegisterCoreTestTables()

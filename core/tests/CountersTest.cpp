@@ -3,11 +3,11 @@
 #include <QProcess>
 #include <QSet>
 
-#include "Clock.h"
-#include "CoreTestTables.h"
-#include "Database.h"
-#include "Messages.h"
-#include "TestDatabase.h"
+#include "core/Database.h"
+#include "core/base/Clock.h"
+#include "core/base/Messages.h"
+#include "core/tests/CoreTestTables.h"
+#include "tests/support/datamodule/TestDataModule.h"
 
 namespace {
 class Counters : public ::testing::Test

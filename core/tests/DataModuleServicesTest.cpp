@@ -7,15 +7,15 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include "Clock.h"
-#include "CoreSchema.h"
-#include "Database.h"
-#include "GlobalRecords.h"
-#include "Messages.h"
-#include "ParamValues.h"
-#include "Schema.h"
-#include "Secrets.h"
-#include "TestDatabase.h"
+#include "core/CoreSchema.h"
+#include "core/Database.h"
+#include "core/GlobalRecords.h"
+#include "core/ParamValues.h"
+#include "core/Secrets.h"
+#include "core/base/Clock.h"
+#include "core/base/Messages.h"
+#include "platform/Schema.h"
+#include "tests/support/datamodule/TestDataModule.h"
 
 namespace {
 // Tables of later subsystems, reduced to the columns the services read.

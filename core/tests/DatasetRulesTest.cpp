@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "CoreSchema.h"
-#include "Database.h"
-#include "Messages.h"
-#include "TestDatabase.h"
+#include "core/CoreSchema.h"
+#include "core/Database.h"
+#include "core/base/Messages.h"
+#include "tests/support/datamodule/TestDataModule.h"
 
 namespace {
 class DatasetRules : public ::testing::Test

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "CoreSchema.h"
-#include "Database.h"
-#include "GlobalRecords.h"
-#include "TBaseClasse.h"
-#include "TestDatabase.h"
+#include "core/CoreSchema.h"
+#include "core/Database.h"
+#include "core/GlobalRecords.h"
+#include "core/TBaseClasse.h"
+#include "tests/support/datamodule/TestDataModule.h"
 
 namespace {
 struct AccountCase

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "CoreSchema.h"
-#include "Database.h"
-#include "GlobalRecords.h"
-#include "ParamCodes.h"
-#include "Secrets.h"
-#include "TBaseClasse.h"
-#include "TestDatabase.h"
+#include "core/CoreSchema.h"
+#include "core/Database.h"
+#include "core/GlobalRecords.h"
+#include "core/ParamCodes.h"
+#include "core/Secrets.h"
+#include "core/TBaseClasse.h"
+#include "tests/support/datamodule/TestDataModule.h"
 
 #include <QSet>
 #include <QSettings>

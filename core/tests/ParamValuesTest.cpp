@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ParamValues.h"
+#include "core/ParamValues.h"
 
 namespace {
 // Readable in failures; "-" for the date 0.

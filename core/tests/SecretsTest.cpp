@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "Exception.h"
-#include "Secrets.h"
+#include "core/Secrets.h"
+#include "core/base/Exception.h"
 
 namespace {
 class SecretStore : public ::testing::Test

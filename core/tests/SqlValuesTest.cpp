@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "CoreTestTables.h"
-#include "Database.h"
-#include "SqlValues.h"
-#include "TestDatabase.h"
+#include "core/Database.h"
+#include "core/SqlValues.h"
+#include "core/tests/CoreTestTables.h"
+#include "tests/support/datamodule/TestDataModule.h"
 
 TEST(SqlValues, TextForms)
 {

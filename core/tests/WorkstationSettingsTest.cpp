@@ -3,11 +3,11 @@
 #include <QFile>
 #include <QSettings>
 
-#include "Database.h"
-#include "Exception.h"
-#include "GlobalRecords.h"
-#include "Messages.h"
-#include "WorkstationSettings.h"
+#include "core/Database.h"
+#include "core/GlobalRecords.h"
+#include "core/WorkstationSettings.h"
+#include "core/base/Exception.h"
+#include "core/base/Messages.h"
 
 namespace {
 // Sets or removes an environment variable for the scope's lifetime.

@@ -1,7 +1,7 @@
-#include "Class_Competences.h"
+#include "model/evaluation/Class_Competences.h"
 
-#include "FieldFlags.h"
-#include "SqlValues.h"
+#include "core/FieldFlags.h"
+#include "core/SqlValues.h"
 
 TCompetenceCommune *TCatalogueCompetences::FindCommune(int id) const
 {

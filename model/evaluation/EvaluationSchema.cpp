@@ -1,7 +1,7 @@
-#include "EvaluationSchema.h"
+#include "model/evaluation/EvaluationSchema.h"
 
-#include "CoreSchema.h"
-#include "Schema.h"
+#include "core/CoreSchema.h"
+#include "platform/Schema.h"
 
 namespace {
 QString S(const char *text)
@@ -15,7 +15,7 @@ void RegisterEvaluationSchema()
     RegisterCoreSchema();
     SchemaModule m;
     m.name = S("evaluation");
-    m.version = 2;
+    m.version = 3;
 
     // The label lives in LIBELLE2; LIBELLE always holds ".".
     m.tables.push_back({S("COMPETENCES"),
@@ -29,23 +29,6 @@ void RegisterEvaluationSchema()
                          Text(S("LIBELLE"), 500), Int(S("PARENT_COMPETENCE_ID")), Int(S("FLG_TITRE"))},
                         {S("COMPETENCE_PIA_ID")},
                         {}});
-    m.tables.push_back({S("BULLETIN_CLASSE"),
-                        {Int(S("BULLETINCLASSEID"), true), Text(S("CODEETUDE"), 10),
-                         Text(S("CODEGRILLE"), 18), Int(S("MODELEID")), Int(S("ANNEESCOLAIRE"))},
-                        {S("BULLETINCLASSEID")},
-                        {{S("ANNEESCOLAIRE"), S("CODEETUDE"), S("CODEGRILLE")}}});
-    // The pupils' report cards and their subject lines, as far as the
-    // school-year model reads them.
-    m.tables.push_back({S("BULLETIN_ELEVE"),
-                        {Int(S("BULLETINID"), true), Int(S("ELEVEID")), Int(S("ANNEESCOLAIRE"))},
-                        {S("BULLETINID")},
-                        {{S("ELEVEID")}, {S("ANNEESCOLAIRE")}}});
-    m.tables.push_back({S("BULLETIN_ELEVE_MATIERE"),
-                        {Int(S("BULLETINID"), true), Int(S("PERIODE_NUM"), true), Int(S("MATIEREID"), true),
-                         Text(S("REMARQUE1"), 250)},
-                        {S("BULLETINID"), S("PERIODE_NUM"), S("MATIEREID")},
-                        {}});
-
     m.seed = [](TDatabase &db) {
         EnsureCounterRow(db, S("COMPETENCES"));
         EnsureCounterRow(db, S("COMPETENCES_PIA"), 1000);

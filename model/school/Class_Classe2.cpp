@@ -1,6 +1,6 @@
-#include "Class_Classe2.h"
+#include "model/school/Class_Classe2.h"
 
-#include "SqlValues.h"
+#include "core/SqlValues.h"
 
 TClasses2::TClasses2()
 {

@@ -1,6 +1,6 @@
-#include "Class_Communes.h"
+#include "model/school/Class_Communes.h"
 
-#include "TBaseClasse.h"
+#include "core/TBaseClasse.h"
 
 TListeCommunes::TListeCommunes() : m_query(std::make_unique<TQueryInternal>())
 {

@@ -1,9 +1,9 @@
-#include "Class_Conge.h"
+#include "model/school/Class_Conge.h"
 
-#include "DateParsing.h"
-#include "DateRoutines.h"
-#include "FieldFlags.h"
-#include "SqlValues.h"
+#include "core/FieldFlags.h"
+#include "core/SqlValues.h"
+#include "core/base/DateParsing.h"
+#include "core/base/DateRoutines.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,15 +1,10 @@
-#include "Class_Grille.h"
+#include "model/school/Class_Grille.h"
 
-#include "TDatabase.h"
+#include "core/FieldFlags.h"
+#include "platform/TDatabase.h"
 
 namespace {
-struct TextColumn
-{
-    const char *name;
-    QString TNewGrille::*member;
-};
-
-const TextColumn kTextColumns[] = {
+const TMemberColumn<TNewGrille, QString> kNewGrilleTextColumns[] = {
     {"CLASSE_CODE", &TNewGrille::CLASSE_CODE},
     {"GRILLE_CODE", &TNewGrille::GRILLE_CODE},
     {"DESCRIPTIF", &TNewGrille::DESCRIPTIF},
@@ -50,7 +45,7 @@ void TAllNewGrilles::LoadItems()
     while (!Query->Eof()) {
         auto *g = new TNewGrille;
         Items.append(g);
-        for (const TextColumn &c : kTextColumns)
+        for (const auto &c : kNewGrilleTextColumns)
             g->*c.member = Query->FieldByName(QString::fromLatin1(c.name)).AsString();
         g->TYPE_OPTION_SPECIFIQUE = Query->FieldByName(QStringLiteral("TYPE_OPTION_SPECIFIQUE")).AsInteger();
         g->NIVEAU_C3D = Query->FieldByName(QStringLiteral("NIVEAU_C3D")).AsInteger();

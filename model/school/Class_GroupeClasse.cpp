@@ -1,10 +1,10 @@
-#include "Class_GroupeClasse.h"
+#include "model/school/Class_GroupeClasse.h"
 
-#include "Classe_Matieres.h"
-#include "Classe_Professeurs.h"
-#include "FieldFlags.h"
-#include "QUIOCLASSE.h"
-#include "SqlValues.h"
+#include "core/FieldFlags.h"
+#include "core/SqlValues.h"
+#include "model/school/Classe_Matieres.h"
+#include "model/school/Classe_Professeurs.h"
+#include "model/school/QUIOCLASSE.h"
 
 namespace {
 // The class subject of that identifier among those of the pupil's grid.

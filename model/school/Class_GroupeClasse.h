@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Classe_MatieresClasse.h"
-#include "Exception.h"
-#include "TBaseClasse.h"
+#include "core/TBaseClasse.h"
+#include "core/base/Exception.h"
+#include "model/school/Classe_MatieresClasse.h"
 
 #include <QList>
 #include <QPair>

@@ -1,6 +1,6 @@
-#include "Class_ListeEcole.h"
+#include "model/school/Class_ListeEcole.h"
 
-#include "FieldFlags.h"
+#include "core/FieldFlags.h"
 
 TListeEcole::TListeEcole() : TDistributor(true)
 {

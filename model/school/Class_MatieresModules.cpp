@@ -1,6 +1,6 @@
-#include "Class_MatieresModules.h"
+#include "model/school/Class_MatieresModules.h"
 
-#include "SqlValues.h"
+#include "core/SqlValues.h"
 
 TMatieresModules::TMatieresModules(int year) : ANNEESCOLAIRE(year)
 {

@@ -1,17 +1,11 @@
-#include "Class_Organisme.h"
+#include "model/school/Class_Organisme.h"
 
-#include "FieldFlags.h"
+#include "core/FieldFlags.h"
 
-#include "SqlValues.h"
+#include "core/SqlValues.h"
 
 namespace {
-struct TextColumn
-{
-    const char *name;
-    QString TOrganisme::*member;
-};
-
-const TextColumn kColumns[] = {
+const TMemberColumn<TOrganisme, QString> kOrganismeColumns[] = {
     {"NOM", &TOrganisme::NOM},
     {"ADRESSE", &TOrganisme::ADRESSE},
     {"NUMERO", &TOrganisme::NUMERO},
@@ -42,7 +36,7 @@ void TOrganismes::LoadItems()
         auto *o = new TOrganisme;
         Items.append(o);
         o->Id = Query->FieldByName(KeyField).AsInteger();
-        for (const TextColumn &c : kColumns)
+        for (const auto &c : kOrganismeColumns)
             o->*c.member = Query->FieldByName(QString::fromLatin1(c.name)).AsString();
         Query->Next();
     }
@@ -51,7 +45,7 @@ void TOrganismes::LoadItems()
 void TOrganismes::WriteItem(int index)
 {
     const TOrganisme *o = GetItem(index);
-    for (const TextColumn &c : kColumns)
+    for (const auto &c : kOrganismeColumns)
         SetFieldText(Query->FieldByName(QString::fromLatin1(c.name)), o->*c.member);
 }
 

@@ -1,6 +1,6 @@
-#include "Class_Pays.h"
+#include "model/school/Class_Pays.h"
 
-#include "TBaseClasse.h"
+#include "core/TBaseClasse.h"
 
 TListePays::TListePays() : m_query(std::make_unique<TQueryInternal>())
 {

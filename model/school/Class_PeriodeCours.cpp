@@ -1,8 +1,8 @@
-#include "Class_PeriodeCours.h"
+#include "model/school/Class_PeriodeCours.h"
 
-#include "DateParsing.h"
-#include "Messages.h"
-#include "TBaseClasse.h"
+#include "core/TBaseClasse.h"
+#include "core/base/DateParsing.h"
+#include "core/base/Messages.h"
 
 namespace {
 constexpr int kMinutesPerDay = 24 * 60;

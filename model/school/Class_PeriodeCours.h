@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TDateTime.h"
+#include "core/base/TDateTime.h"
 
 #include <QString>
 #include <QStringList>

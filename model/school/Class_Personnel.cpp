@@ -1,10 +1,10 @@
-#include "Class_Personnel.h"
+#include "model/school/Class_Personnel.h"
 
-#include "Classe_Professeurs.h"
-#include "FieldFlags.h"
-#include "QUIOCLASSE.h"
-#include "SchoolCollation.h"
-#include "SqlValues.h"
+#include "core/FieldFlags.h"
+#include "core/SqlValues.h"
+#include "model/school/Classe_Professeurs.h"
+#include "model/school/QUIOCLASSE.h"
+#include "model/school/SchoolCollation.h"
 
 namespace {
 QString SansEspaces(const QString &text)
@@ -29,33 +29,9 @@ int UnParDefaut(const TField &field)
     return value == 0 ? 1 : value;
 }
 
-struct TextColumn
-{
-    const char *name;
-    QString TPersonnel::*member;
-};
-
-struct IntColumn
-{
-    const char *name;
-    int TPersonnel::*member;
-};
-
-struct FlagColumn
-{
-    const char *name;
-    bool TPersonnel::*member;
-};
-
-struct DateColumn
-{
-    const char *name;
-    TDateTime TPersonnel::*member;
-};
-
 // The columns read and written as they are; CODE_CARTE and FLG_ACHAT_DIRECT
 // are read apart, TYPE_TARIF and NUM_SERVICE have their defaults.
-const TextColumn kTexts[] = {
+const TMemberColumn<TPersonnel, QString> kPersonnelTexts[] = {
     {"NOM", &TPersonnel::Nom},
     {"PRENOM", &TPersonnel::Prenom},
     {"ADRESSE", &TPersonnel::Adresse},
@@ -79,7 +55,7 @@ const TextColumn kTexts[] = {
     {"PRENOM_TITULAIRE", &TPersonnel::PrenomTitulaire},
 };
 
-const IntColumn kInts[] = {
+const TMemberColumn<TPersonnel, int> kPersonnelInts[] = {
     {"TYPE_PERSONNEL", &TPersonnel::TypePersonnel},
     {"CIVILITE", &TPersonnel::Civilite},
     {"PROF_ID", &TPersonnel::ProfId},
@@ -92,13 +68,13 @@ const IntColumn kInts[] = {
     {"PREFERENCE_RESTO_ID", &TPersonnel::PreferenceRestoId},
 };
 
-const FlagColumn kFlags[] = {
+const TMemberColumn<TPersonnel, bool> kPersonnelFlags[] = {
     {"FLG_REPAS_GRATUIT", &TPersonnel::RepasGratuit}, {"FLG_ACCES_BORNE_TECH", &TPersonnel::AccesBorneTech},
     {"FLG_ARCHIVER", &TPersonnel::Archiver},          {"FLG_FACTURER", &TPersonnel::Facturer},
     {"FLG_HANDICAPE", &TPersonnel::Handicape},        {"FLG_PRESTE", &TPersonnel::Preste},
 };
 
-const DateColumn kDates[] = {
+const TMemberColumn<TPersonnel, TDateTime> kPersonnelDates[] = {
     {"DATE_NAISSANCE", &TPersonnel::DateNaissance},
     {"DATE_SERMENT", &TPersonnel::DateSerment},
     {"DATE_1RE_ENTREE_ETABLISSEMENT", &TPersonnel::DatePremiereEntreeEtablissement},
@@ -139,13 +115,13 @@ void TPersonnels::LoadItems()
         auto *p = new TPersonnel;
         Items.append(p);
         p->Id = q.FieldByName(QStringLiteral("PERSONNEL_ID")).AsInteger();
-        for (const TextColumn &c : kTexts)
+        for (const auto &c : kPersonnelTexts)
             p->*c.member = q.FieldByName(QLatin1String(c.name)).AsString();
-        for (const IntColumn &c : kInts)
+        for (const auto &c : kPersonnelInts)
             p->*c.member = q.FieldByName(QLatin1String(c.name)).AsInteger();
-        for (const FlagColumn &c : kFlags)
+        for (const auto &c : kPersonnelFlags)
             p->*c.member = FlagIsOne(q.FieldByName(QLatin1String(c.name)));
-        for (const DateColumn &c : kDates)
+        for (const auto &c : kPersonnelDates)
             p->*c.member = q.FieldByName(QLatin1String(c.name)).AsDateTime();
         p->CodeCarte = q.FieldByName(QStringLiteral("CODE_CARTE")).AsString();
         p->AchatDirect = FlagIsOne(q.FieldByName(QStringLiteral("FLG_ACHAT_DIRECT")));
@@ -168,20 +144,20 @@ void TPersonnels::WriteItem(int index)
         if (toutes || f.AsInteger() != value)
             f.SetAsInteger(value);
     };
-    for (const TextColumn &c : kTexts) {
+    for (const auto &c : kPersonnelTexts) {
         TField &f = q.FieldByName(QLatin1String(c.name));
         const QString &value = p->*c.member;
         if (toutes || f.AsString() != (value.trimmed().isEmpty() ? QString() : value))
             SetFieldText(f, value);
     }
-    for (const IntColumn &c : kInts)
+    for (const auto &c : kPersonnelInts)
         entier(c.name, p->*c.member);
-    for (const FlagColumn &c : kFlags) {
+    for (const auto &c : kPersonnelFlags) {
         TField &f = q.FieldByName(QLatin1String(c.name));
         if (toutes || FlagIsOne(f) != p->*c.member)
             SetFlagOneOrZero(f, p->*c.member);
     }
-    for (const DateColumn &c : kDates) {
+    for (const auto &c : kPersonnelDates) {
         TField &f = q.FieldByName(QLatin1String(c.name));
         if (toutes || f.AsDateTime() != p->*c.member)
             SetStamp(f, p->*c.member);

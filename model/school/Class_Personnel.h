@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Classe_MatieresClasse.h"
-#include "Currency.h"
-#include "TBaseClasse.h"
-#include "TDateTime.h"
+#include "core/TBaseClasse.h"
+#include "core/base/Currency.h"
+#include "core/base/TDateTime.h"
+#include "model/school/Classe_MatieresClasse.h"
 
 #include <QList>
 #include <QPair>

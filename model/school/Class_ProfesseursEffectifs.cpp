@@ -1,11 +1,11 @@
-#include "Class_ProfesseursEffectifs.h"
+#include "model/school/Class_ProfesseursEffectifs.h"
 
-#include "Classe_Matieres.h"
-#include "Classe_Professeurs.h"
-#include "GlobalRecords.h"
-#include "QUIOCLASSE.h"
-#include "SchoolCollation.h"
-#include "TBaseClasse.h"
+#include "core/GlobalRecords.h"
+#include "core/TBaseClasse.h"
+#include "model/school/Classe_Matieres.h"
+#include "model/school/Classe_Professeurs.h"
+#include "model/school/QUIOCLASSE.h"
+#include "model/school/SchoolCollation.h"
 
 #include <QSet>
 

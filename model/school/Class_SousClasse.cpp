@@ -1,17 +1,11 @@
-#include "Class_SousClasse.h"
+#include "model/school/Class_SousClasse.h"
 
-#include "Classe_Professeurs.h"
-#include "FieldFlags.h"
-#include "SqlValues.h"
+#include "core/FieldFlags.h"
+#include "core/SqlValues.h"
+#include "model/school/Classe_Professeurs.h"
 
 namespace {
-struct DateColumn
-{
-    const char *name;
-    TDateTime TSousClasse::*member;
-};
-
-const DateColumn kDateColumns[] = {
+const TMemberColumn<TSousClasse, TDateTime> kSousClasseDateColumns[] = {
     {"DATE_PUBLICATION", &TSousClasse::DATE_PUBLICATION},
     {"DATE_PUBLICATION_SMS", &TSousClasse::DATE_PUBLICATION_SMS},
     {"DATE_PUBLICATION_MAIL", &TSousClasse::DATE_PUBLICATION_MAIL},
@@ -61,7 +55,7 @@ void TSousClasses::LoadItems()
         s->COTITULAIRE = teacher(Query->FieldByName(QStringLiteral("COTITULAIRE")));
         s->EDUCATEUR = Query->FieldByName(QStringLiteral("EDUCATEUR")).AsString();
         s->ACCOMPAGNATEUR = Query->FieldByName(QStringLiteral("ACCOMPAGNATEUR")).AsString();
-        for (const DateColumn &c : kDateColumns)
+        for (const auto &c : kSousClasseDateColumns)
             s->*c.member = Query->FieldByName(QString::fromLatin1(c.name)).AsDateTime();
         s->NUMERO_SERVICE_REPAS = Query->FieldByName(QStringLiteral("NUMERO_SERVICE_REPAS")).AsInteger();
         s->FLG_COURS_MERCRE_PM = FlagIsOne(Query->FieldByName(QStringLiteral("FLG_COURS_MERCRE_PM")));
@@ -82,7 +76,7 @@ void TSousClasses::WriteItem(int index)
     SetTeacher(Query->FieldByName(QStringLiteral("COTITULAIRE")), s->COTITULAIRE);
     SetFieldText(Query->FieldByName(QStringLiteral("EDUCATEUR")), s->EDUCATEUR);
     SetFieldText(Query->FieldByName(QStringLiteral("ACCOMPAGNATEUR")), s->ACCOMPAGNATEUR);
-    for (const DateColumn &c : kDateColumns)
+    for (const auto &c : kSousClasseDateColumns)
         SetFieldDateTime(Query->FieldByName(QString::fromLatin1(c.name)), s->*c.member);
     Query->FieldByName(QStringLiteral("NUMERO_SERVICE_REPAS")).SetAsInteger(s->NUMERO_SERVICE_REPAS);
     SetFlagOneOrNull(Query->FieldByName(QStringLiteral("FLG_COURS_MERCRE_PM")), s->FLG_COURS_MERCRE_PM);

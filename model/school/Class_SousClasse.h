@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TBaseClasse.h"
-#include "TDateTime.h"
+#include "core/TBaseClasse.h"
+#include "core/base/TDateTime.h"
 
 #include <QString>
 

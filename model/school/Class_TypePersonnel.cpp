@@ -1,8 +1,8 @@
-#include "Class_TypePersonnel.h"
+#include "model/school/Class_TypePersonnel.h"
 
-#include "FieldFlags.h"
-#include "QUIOCLASSE.h"
-#include "SqlValues.h"
+#include "core/FieldFlags.h"
+#include "core/SqlValues.h"
+#include "model/school/QUIOCLASSE.h"
 
 TPersonnelsTypes::TPersonnelsTypes()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Classe_MatieresClasse.h"
-#include "TBaseClasse.h"
+#include "core/TBaseClasse.h"
+#include "model/school/Classe_MatieresClasse.h"
 
 #include <QString>
 

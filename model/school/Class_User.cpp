@@ -1,4 +1,4 @@
-#include "Class_User.h"
+#include "model/school/Class_User.h"
 
 TAllUsers::TAllUsers() : TDistributor(true)
 {

@@ -1,18 +1,12 @@
-#include "Classe_Implantation.h"
+#include "model/school/Classe_Implantation.h"
 
-#include "CourtesyTitles.h"
-#include "FieldFlags.h"
-#include "SqlValues.h"
+#include "core/FieldFlags.h"
+#include "core/SqlValues.h"
+#include "model/school/CourtesyTitles.h"
 
 namespace {
 // The site's text columns and where each lives in the item.
-struct TextColumn
-{
-    const char *name;
-    QString TImplantation::*member;
-};
-
-const TextColumn kTextColumns[] = {
+const TMemberColumn<TImplantation, QString> kImplantationTextColumns[] = {
     {"CODE_IMPLANTATION", &TImplantation::CODE_IMPLANTATION},
     {"LIBELLE_COURT", &TImplantation::LIBELLE_COURT},
     {"LIBELLE_LONG", &TImplantation::LIBELLE_LONG},
@@ -38,13 +32,7 @@ const TextColumn kTextColumns[] = {
     {"LOCALITE_SIEGE", &TImplantation::LOCALITE_SIEGE},
 };
 
-struct TitleColumn
-{
-    const char *name;
-    int TImplantation::*member;
-};
-
-const TitleColumn kTitleColumns[] = {
+const TMemberColumn<TImplantation, int> kImplantationTitleColumns[] = {
     {"DIRECTION_CIVILITE", &TImplantation::DIRECTION_CIVILITE},
     {"RESPONSABLE_CODE_TITRE", &TImplantation::RESPONSABLE_CODE_TITRE},
     {"RESPONSABLE_SIEGE_CODE_TITRE", &TImplantation::RESPONSABLE_SIEGE_CODE_TITRE},
@@ -89,9 +77,9 @@ void TImplantations::LoadItems()
         auto *s = new TImplantation;
         Items.append(s);
         s->Id = Query->FieldByName(QStringLiteral("IMPLANTATION_ID")).AsInteger();
-        for (const TextColumn &c : kTextColumns)
+        for (const auto &c : kImplantationTextColumns)
             s->*c.member = Query->FieldByName(QString::fromLatin1(c.name)).AsString();
-        for (const TitleColumn &c : kTitleColumns)
+        for (const auto &c : kImplantationTitleColumns)
             s->*c.member = Query->FieldByName(QString::fromLatin1(c.name)).AsInteger();
         s->OBSOLETE = Query->FieldByName(QStringLiteral("OBSOLETE")).AsString() == QLatin1String("1");
         s->FLG_FONDAMENTAL = FlagIsOne(Query->FieldByName(QStringLiteral("FLG_FONDAMENTAL")));
@@ -106,9 +94,9 @@ void TImplantations::WriteItem(int index)
     // The framework has written the key of a new row; a key of -1 is never written.
     if (s->Id > 0)
         Query->FieldByName(QStringLiteral("IMPLANTATION_ID")).SetAsInteger(s->Id);
-    for (const TextColumn &c : kTextColumns)
+    for (const auto &c : kImplantationTextColumns)
         SetFieldText(Query->FieldByName(QString::fromLatin1(c.name)), s->*c.member);
-    for (const TitleColumn &c : kTitleColumns)
+    for (const auto &c : kImplantationTitleColumns)
         Query->FieldByName(QString::fromLatin1(c.name)).SetAsInteger(s->*c.member);
     if (TField *f = Query->FindField(QStringLiteral("OBSOLETE")))
         SetFlagTextOneOrNull(*f, s->OBSOLETE);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TBaseClasse.h"
+#include "core/TBaseClasse.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
-#include "Classe_Matieres.h"
+#include "model/school/Classe_Matieres.h"
 
-#include "FieldFlags.h"
+#include "core/FieldFlags.h"
 
-#include "FieldFlags.h"
-#include "NumberRoutines.h"
-#include "SqlValues.h"
+#include "core/FieldFlags.h"
+#include "core/SqlValues.h"
+#include "core/base/NumberRoutines.h"
 
 const QStringList MatiereCategories = {QString(),
                                        QStringLiteral("Religion"),

@@ -1,11 +1,13 @@
 #pragma once
 
-#include "TBaseClasse.h"
+#include "core/TBaseClasse.h"
+#include "model/student/OwnedSlot.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -156,7 +158,8 @@ public:
     bool IsRepartitionComplete(int pupilCount);
     bool IsEleveAutreProfesseur(int pupilId, int teacherId);
 
-    // Competences, looked up in the catalogues of the owning list.
+    // Competences, looked up in the catalogues of the owning list; both lists
+    // are defined with the catalogues, by the evaluation library.
     TMatiereClasseCompetences *GetCompetences();
     TMatiereClasseCompetencesPIA *GetCompetencesPIA();
     bool CompetencesAbsentes() const { return !m_competences; }
@@ -165,8 +168,8 @@ public:
 private:
     friend class TMatieresClasse;
     std::unique_ptr<TMatiereClasseProfesseurs> m_professeurs;
-    std::unique_ptr<TMatiereClasseCompetences> m_competences;
-    std::unique_ptr<TMatiereClasseCompetencesPIA> m_competencesPIA;
+    TOwnedPtr<TMatiereClasseCompetences> m_competences;
+    TOwnedPtr<TMatiereClasseCompetencesPIA> m_competencesPIA;
 };
 
 // The class subjects of one class code, grid code and school year, roots
@@ -333,85 +336,15 @@ private:
     TItemsRetires m_retires;
 };
 
-// ---------------------------------------------------------------- competences
+// ---------------------------------------------------------------- list saves
 
-template <class TComp> class TCompetenceAttribuee : public TBaseObject
-{
-public:
-    TComp *Competence = nullptr; // nil when the catalogue lacks it
-    int POS = 0;                 // 1-based order
-    int COMPETENCE_ID = -1;      // as stored, written back when Competence is nil
-};
-
-class TMatiereClasseCompetence : public TCompetenceAttribuee<TCompetence>
-{
-};
-
-class TMatiereClasseCompetencePIA : public TCompetenceAttribuee<TCompetencePIA>
-{
-};
-
-// The ordered competences of a class subject; the two lists differ only by
-// their table and catalogue.
-template <class TItem, class TComp, class EExist> class TCompetencesAttribuees : public TDistributor
-{
-public:
-    TMatiereClasse *MatiereClasse; // the owner
-
-    TItem *GetItem(int index) const { return static_cast<TItem *>(Items[index]); }
-    TItem *Add(TItem *item);
-    bool Contains(const TComp *competence) const;
-    TItem *AddCompetence(TComp *competence, int position);
-    void RemoveCompetence(const TComp *competence);
-    TComp *GetCompetence(int index) const;
-    int GetPosition(const TComp *competence) const;
-    void Renumeroter();
-    void MoveUp(const TComp *competence);
-    void MoveDown(const TComp *competence);
-    bool Save() override;
-
-protected:
-    struct Table
-    {
-        const char *table;
-        const char *key;
-        const char *counter;
-    };
-    TCompetencesAttribuees(TMatiereClasse *matiereClasse, const Table &table);
-    // The competence of that identifier in the owning list's catalogue.
-    virtual TComp *Lookup(int id) const = 0;
-
-    void SetSQL() override;
-    void LoadItems() override;
-    void WriteItem(int index) override;
-
-private:
-    int IndexOf(const TComp *competence) const;
-    void Deplace(const TComp *competence, int step);
-    Table m_table;
-    TItemsRetires m_retires;
-};
-
-class TMatiereClasseCompetences
-    : public TCompetencesAttribuees<TMatiereClasseCompetence, TCompetence, EMatiereClasseCompetenceExist>
-{
-public:
-    explicit TMatiereClasseCompetences(TMatiereClasse *matiereClasse);
-
-protected:
-    TCompetence *Lookup(int id) const override;
-};
-
-class TMatiereClasseCompetencesPIA
-    : public TCompetencesAttribuees<TMatiereClasseCompetencePIA, TCompetencePIA,
-                                    EMatiereClasseCompetencePIAExist>
-{
-public:
-    explicit TMatiereClasseCompetencesPIA(TMatiereClasse *matiereClasse);
-
-protected:
-    TCompetencePIA *Lookup(int id) const override;
-};
+// Saves a list of this family in one transaction (joined to the one already
+// open): first its pending deletions, each after `dependents` removed the rows
+// that hang on the deleted identifier, then its new and changed items.
+bool SaveDansTransaction(TDistributor &list, const std::function<void(int)> &dependents = {});
+// The framework's Delete. An item without a row is only taken out: `kept`,
+// when given, keeps it.
+void DeleteEtGarde(TDistributor &list, TBaseObject *item, TItemsRetires *kept);
 
 // ---------------------------------------------------------------- year lists
 

@@ -1,10 +1,10 @@
-#include "Classe_Professeurs.h"
+#include "model/school/Classe_Professeurs.h"
 
-#include "FieldFlags.h"
+#include "core/FieldFlags.h"
 
-#include "CourtesyTitles.h"
-#include "FieldFlags.h"
-#include "SqlValues.h"
+#include "core/FieldFlags.h"
+#include "core/SqlValues.h"
+#include "model/school/CourtesyTitles.h"
 
 QString TProfesseur::GetFullName() const
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ConstantLists.h"
+#include "core/ConstantLists.h"
 
 #include <QString>
 

@@ -1,13 +1,13 @@
 // The members of the student object that need the school year's classes,
 // teachers, grids and catalogues.
 
-#include "QUIOCLASSE.h"
+#include "model/school/QUIOCLASSE.h"
 
-#include "Class_ListeEcole.h"
-#include "Classe_Professeurs.h"
-#include "ConstantLists.h"
-#include "Exception.h"
-#include "TextRoutines.h"
+#include "core/ConstantLists.h"
+#include "core/base/Exception.h"
+#include "core/base/TextRoutines.h"
+#include "model/school/Class_ListeEcole.h"
+#include "model/school/Classe_Professeurs.h"
 
 #include <QRegularExpression>
 

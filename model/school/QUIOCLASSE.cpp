@@ -1,11 +1,11 @@
-#include "QUIOCLASSE.h"
+#include "model/school/QUIOCLASSE.h"
 
-#include "Classe_Matieres.h"
-#include "Database.h"
-#include "GlobalRecords.h"
-#include "Messages.h"
-#include "NumberRoutines.h"
-#include "ParamCodes.h"
+#include "core/Database.h"
+#include "core/GlobalRecords.h"
+#include "core/ParamCodes.h"
+#include "core/base/Messages.h"
+#include "core/base/NumberRoutines.h"
+#include "model/school/Classe_Matieres.h"
 
 #include <QCoreApplication>
 #include <QImage>

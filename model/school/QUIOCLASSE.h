@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Class_Eleve.h"
-#include "OwnedSlot.h"
-#include "TBaseClasse.h"
-#include "TDateTime.h"
+#include "core/TBaseClasse.h"
+#include "core/base/TDateTime.h"
+#include "model/student/Class_Eleve.h"
+#include "model/student/OwnedSlot.h"
 
 #include <QHash>
 #include <QList>
@@ -539,8 +539,9 @@ public:
     std::unique_ptr<TListeEcole> ListeEcole;
     std::unique_ptr<TOrganismes> Organismes;
     std::unique_ptr<TInfosElevesAnnees> InfosElevesAnnees;
-    std::unique_ptr<TCompetences> Competences;
-    std::unique_ptr<TCompetencesPIA> CompetencesPIA;
+    // Made by the getters, which the evaluation library defines.
+    TOwnedPtr<TCompetences> Competences;
+    TOwnedPtr<TCompetencesPIA> CompetencesPIA;
     std::unique_ptr<TDocDiscipline> DocDiscipline;
     std::unique_ptr<TMatieresModules> MatieresModules;
     std::unique_ptr<TAllNewGrilles> AllNewGrilles;

@@ -1,14 +1,14 @@
-#include "QUIOCLASSE.h"
+#include "model/school/QUIOCLASSE.h"
 
-#include "Class_Conge.h"
-#include "Class_SousClasse.h"
-#include "Classe_Implantation.h"
-#include "Clock.h"
-#include "Database.h"
-#include "DateRoutines.h"
-#include "GlobalRecords.h"
-#include "MarkupRoutines.h"
-#include "NumberRoutines.h"
+#include "core/Database.h"
+#include "core/GlobalRecords.h"
+#include "core/base/Clock.h"
+#include "core/base/DateRoutines.h"
+#include "core/base/MarkupRoutines.h"
+#include "core/base/NumberRoutines.h"
+#include "model/school/Class_Conge.h"
+#include "model/school/Class_SousClasse.h"
+#include "model/school/Classe_Implantation.h"
 
 #include <QDir>
 #include <QStandardPaths>

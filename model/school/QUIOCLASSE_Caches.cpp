@@ -1,28 +1,27 @@
-#include "QUIOCLASSE.h"
+#include "model/school/QUIOCLASSE.h"
 
-#include "Class_Classe2.h"
-#include "Class_Communes.h"
-#include "Class_Competences.h"
-#include "Class_Conge.h"
-#include "Class_DocDiscipline.h"
-#include "Class_Garderies.h"
-#include "Class_Grille.h"
-#include "Class_GroupeClasse.h"
-#include "Class_InfosElevesAnnees.h"
-#include "Class_ListeEcole.h"
-#include "Class_MatieresModules.h"
-#include "Class_Organisme.h"
-#include "Class_Parents.h"
-#include "Class_Pays.h"
-#include "Class_Personnel.h"
-#include "Class_ProfesseursEffectifs.h"
-#include "Class_Sorties.h"
-#include "Class_SousClasse.h"
-#include "Classe_Matieres.h"
-#include "Classe_MatieresClasse.h"
-#include "Classe_Professeurs.h"
-#include "Database.h"
-#include "NumberRoutines.h"
+#include "core/Database.h"
+#include "core/base/NumberRoutines.h"
+#include "model/school/Class_Classe2.h"
+#include "model/school/Class_Communes.h"
+#include "model/school/Class_Conge.h"
+#include "model/school/Class_Grille.h"
+#include "model/school/Class_GroupeClasse.h"
+#include "model/school/Class_ListeEcole.h"
+#include "model/school/Class_MatieresModules.h"
+#include "model/school/Class_Organisme.h"
+#include "model/school/Class_Pays.h"
+#include "model/school/Class_Personnel.h"
+#include "model/school/Class_ProfesseursEffectifs.h"
+#include "model/school/Class_SousClasse.h"
+#include "model/school/Classe_Matieres.h"
+#include "model/school/Classe_MatieresClasse.h"
+#include "model/school/Classe_Professeurs.h"
+#include "model/student/Class_DocDiscipline.h"
+#include "model/student/Class_Garderies.h"
+#include "model/student/Class_InfosElevesAnnees.h"
+#include "model/student/Class_Parents.h"
+#include "model/student/Class_Sorties.h"
 
 #include <QHash>
 #include <QRandomGenerator>
@@ -100,16 +99,6 @@ TOrganismes *TEcole::GetOrganismes()
 TInfosElevesAnnees *TEcole::GetInfosElevesAnnees()
 {
     return Cree(InfosElevesAnnees, [this] { return std::make_unique<TInfosElevesAnnees>(AnneeScolaire); });
-}
-
-TCompetences *TEcole::GetCompetences()
-{
-    return Cree(Competences, [] { return std::make_unique<TCompetences>(); });
-}
-
-TCompetencesPIA *TEcole::GetCompetencesPIA()
-{
-    return Cree(CompetencesPIA, [] { return std::make_unique<TCompetencesPIA>(); });
 }
 
 TDocDiscipline *TEcole::GetDocDiscipline()

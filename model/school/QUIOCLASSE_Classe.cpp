@@ -1,12 +1,12 @@
-#include "QUIOCLASSE.h"
+#include "model/school/QUIOCLASSE.h"
 
-#include "Class_Classe2.h"
-#include "Class_SousClasse.h"
-#include "Classe_Implantation.h"
-#include "ConstantLists.h"
-#include "DateRoutines.h"
-#include "GlobalRecords.h"
-#include "SchoolCollation.h"
+#include "core/ConstantLists.h"
+#include "core/GlobalRecords.h"
+#include "core/base/DateRoutines.h"
+#include "model/school/Class_Classe2.h"
+#include "model/school/Class_SousClasse.h"
+#include "model/school/Classe_Implantation.h"
+#include "model/school/SchoolCollation.h"
 
 #include <QSettings>
 #include <algorithm>

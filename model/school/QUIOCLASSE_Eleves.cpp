@@ -1,12 +1,12 @@
-#include "QUIOCLASSE.h"
+#include "model/school/QUIOCLASSE.h"
 
-#include "Class_GroupeClasse.h"
-#include "Classe_Matieres.h"
-#include "Classe_MatieresClasse.h"
-#include "DateRoutines.h"
-#include "NumberRoutines.h"
-#include "SchoolCollation.h"
-#include "TQuery.h"
+#include "core/base/DateRoutines.h"
+#include "core/base/NumberRoutines.h"
+#include "model/school/Class_GroupeClasse.h"
+#include "model/school/Classe_Matieres.h"
+#include "model/school/Classe_MatieresClasse.h"
+#include "model/school/SchoolCollation.h"
+#include "platform/TQuery.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "QUIOCLASSE.h"
+#include "model/school/QUIOCLASSE.h"
 
-#include "Classe_MatieresClasse.h"
-#include "DateRoutines.h"
+#include "core/base/DateRoutines.h"
+#include "model/school/Classe_MatieresClasse.h"
 
 TGrille::TGrille(const QString &classeCode, const QString &grilleCode)
     : ClasseCode(classeCode), GrilleCode(grilleCode)

@@ -1,10 +1,10 @@
-#include "QUIOCLASSE.h"
+#include "model/school/QUIOCLASSE.h"
 
-#include "Classe_Implantation.h"
-#include "Classe_Matieres.h"
-#include "Classe_MatieresClasse.h"
-#include "SchoolCollation.h"
-#include "TextRoutines.h"
+#include "core/base/TextRoutines.h"
+#include "model/school/Classe_Implantation.h"
+#include "model/school/Classe_Matieres.h"
+#include "model/school/Classe_MatieresClasse.h"
+#include "model/school/SchoolCollation.h"
 
 #include <algorithm>
 #include <functional>

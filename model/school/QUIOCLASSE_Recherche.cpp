@@ -1,4 +1,4 @@
-#include "QUIOCLASSE.h"
+#include "model/school/QUIOCLASSE.h"
 
 #include <algorithm>
 

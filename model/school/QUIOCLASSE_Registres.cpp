@@ -1,7 +1,7 @@
-#include "QUIOCLASSE.h"
+#include "model/school/QUIOCLASSE.h"
 
-#include "SchoolCollation.h"
-#include "TBaseClasse.h"
+#include "core/TBaseClasse.h"
+#include "model/school/SchoolCollation.h"
 
 #include <QSet>
 

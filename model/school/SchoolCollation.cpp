@@ -1,4 +1,4 @@
-#include "SchoolCollation.h"
+#include "model/school/SchoolCollation.h"
 
 #include <QCollator>
 #include <QLocale>

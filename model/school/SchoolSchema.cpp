@@ -1,8 +1,7 @@
-#include "SchoolSchema.h"
+#include "model/school/SchoolSchema.h"
 
-#include "CoreSchema.h"
-#include "EvaluationSchema.h"
-#include "Schema.h"
+#include "core/CoreSchema.h"
+#include "platform/Schema.h"
 
 namespace {
 QString S(const char *text)
@@ -55,10 +54,26 @@ TableDef MatieresClasses()
 void RegisterSchoolSchema()
 {
     RegisterCoreSchema();
-    RegisterEvaluationSchema();
     SchemaModule m;
     m.name = S("school");
-    m.version = 4;
+    m.version = 5;
+
+    // The report-card tables of the evaluation library, as far as the year
+    // reads them (class models, pupils' report cards and their subject lines).
+    m.tables.push_back({S("BULLETIN_CLASSE"),
+                        {Int(S("BULLETINCLASSEID"), true), Text(S("CODEETUDE"), 10),
+                         Text(S("CODEGRILLE"), 18), Int(S("MODELEID")), Int(S("ANNEESCOLAIRE"))},
+                        {S("BULLETINCLASSEID")},
+                        {{S("ANNEESCOLAIRE"), S("CODEETUDE"), S("CODEGRILLE")}}});
+    m.tables.push_back({S("BULLETIN_ELEVE"),
+                        {Int(S("BULLETINID"), true), Int(S("ELEVEID")), Int(S("ANNEESCOLAIRE"))},
+                        {S("BULLETINID")},
+                        {{S("ELEVEID")}, {S("ANNEESCOLAIRE")}}});
+    m.tables.push_back({S("BULLETIN_ELEVE_MATIERE"),
+                        {Int(S("BULLETINID"), true), Int(S("PERIODE_NUM"), true), Int(S("MATIEREID"), true),
+                         Text(S("REMARQUE1"), 250)},
+                        {S("BULLETINID"), S("PERIODE_NUM"), S("MATIEREID")},
+                        {}});
 
     m.tables.push_back(
         {S("MATIERES"),

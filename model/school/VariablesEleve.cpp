@@ -1,11 +1,11 @@
-#include "VariablesEleve.h"
+#include "model/school/VariablesEleve.h"
 
-#include "Class_ListeEcole.h"
-#include "Clock.h"
-#include "ConstantLists.h"
-#include "DateRoutines.h"
-#include "GlobalRecords.h"
-#include "QUIOCLASSE.h"
+#include "core/ConstantLists.h"
+#include "core/GlobalRecords.h"
+#include "core/base/Clock.h"
+#include "core/base/DateRoutines.h"
+#include "model/school/Class_ListeEcole.h"
+#include "model/school/QUIOCLASSE.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "Class_DocDiscipline.h"
+#include "model/student/Class_DocDiscipline.h"
 
-#include "Clock.h"
-#include "DateRoutines.h"
-#include "TQuery.h"
+#include "core/base/Clock.h"
+#include "core/base/DateRoutines.h"
+#include "platform/TQuery.h"
 
 TDocDiscipline::TDocDiscipline(TDatabase *db) : m_query(std::make_unique<TQuery>(db))
 {

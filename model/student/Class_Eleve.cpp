@@ -1,11 +1,11 @@
-#include "Class_Eleve.h"
+#include "model/student/Class_Eleve.h"
 
-#include "Clock.h"
-#include "DateRoutines.h"
-#include "GlobalRecords.h"
-#include "NumberRoutines.h"
-#include "TBaseClasse.h"
-#include "TextRoutines.h"
+#include "core/GlobalRecords.h"
+#include "core/TBaseClasse.h"
+#include "core/base/Clock.h"
+#include "core/base/DateRoutines.h"
+#include "core/base/NumberRoutines.h"
+#include "core/base/TextRoutines.h"
 
 namespace {
 

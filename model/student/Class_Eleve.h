@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Currency.h"
-#include "OwnedSlot.h"
-#include "TDateTime.h"
+#include "core/base/Currency.h"
+#include "core/base/TDateTime.h"
+#include "model/student/OwnedSlot.h"
 
 #include <QString>
 #include <QVariant>

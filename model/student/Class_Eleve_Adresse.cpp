@@ -1,10 +1,10 @@
-#include "Class_Eleve.h"
+#include "model/student/Class_Eleve.h"
 
-#include "NumberRoutines.h"
-#include "SqlDialect.h"
-#include "TBaseClasse.h"
-#include "TDatabase.h"
-#include "TextRoutines.h"
+#include "core/TBaseClasse.h"
+#include "core/base/NumberRoutines.h"
+#include "core/base/TextRoutines.h"
+#include "platform/SqlDialect.h"
+#include "platform/TDatabase.h"
 
 #include <utility>
 

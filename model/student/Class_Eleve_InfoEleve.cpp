@@ -1,10 +1,10 @@
-#include "Class_Eleve.h"
+#include "model/student/Class_Eleve.h"
 
-#include "Exception.h"
-#include "GlobalRecords.h"
-#include "NumberRoutines.h"
-#include "Secrets.h"
-#include "TBaseClasse.h"
+#include "core/GlobalRecords.h"
+#include "core/Secrets.h"
+#include "core/TBaseClasse.h"
+#include "core/base/Exception.h"
+#include "core/base/NumberRoutines.h"
 
 QVariant TEleve::LitInfoEleve(const char *colonne) const
 {

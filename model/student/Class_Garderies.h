@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OwnedSlot.h"
+#include "model/student/OwnedSlot.h"
 
 class TGarderiesPaiements;
 

@@ -1,6 +1,6 @@
-#include "Class_InfosElevesAnnees.h"
+#include "model/student/Class_InfosElevesAnnees.h"
 
-#include "FieldFlags.h"
+#include "core/FieldFlags.h"
 
 
 namespace {

@@ -1,6 +1,6 @@
-#include "Class_Parents.h"
+#include "model/student/Class_Parents.h"
 
-#include "FieldFlags.h"
+#include "core/FieldFlags.h"
 
 
 TParent *TParents::FindById(int id) const

@@ -1,6 +1,6 @@
-#include "Class_Sorties.h"
+#include "model/student/Class_Sorties.h"
 
-#include "FieldFlags.h"
+#include "core/FieldFlags.h"
 
 
 void TLibSorties::SetSQL()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <utility>
@@ -59,6 +60,48 @@ private:
     void *m_object = nullptr;
     void (*m_delete)(void *) = nullptr;
     const void *m_tag = nullptr;
+};
+
+// A pointer that owns its object like std::unique_ptr, but whose holder may only
+// forward-declare T: the deleter is captured where the object is given, with
+// T complete there. Members of an earlier library typed after a later one's
+// classes are held so; the later library makes and hands over the objects.
+template <class T> class TOwnedPtr
+{
+public:
+    TOwnedPtr() = default;
+    ~TOwnedPtr() { reset(); }
+    TOwnedPtr(const TOwnedPtr &) = delete;
+    TOwnedPtr &operator=(const TOwnedPtr &) = delete;
+
+    TOwnedPtr &operator=(std::unique_ptr<T> object)
+    {
+        reset();
+        m_object = object.release();
+        m_delete = [](T *p) { delete p; };
+        return *this;
+    }
+
+    T *get() const { return m_object; }
+    T *operator->() const { return m_object; }
+    explicit operator bool() const { return m_object != nullptr; }
+    friend bool operator==(const TOwnedPtr &p, std::nullptr_t) { return p.m_object == nullptr; }
+
+    void reset()
+    {
+        if (!m_object)
+            return;
+        // Emptied before the delete, as TOwnedSlot::Release does.
+        T *object = m_object;
+        void (*destroy)(T *) = m_delete;
+        m_object = nullptr;
+        m_delete = nullptr;
+        destroy(object);
+    }
+
+private:
+    T *m_object = nullptr;
+    void (*m_delete)(T *) = nullptr;
 };
 
 // Slots grouped by a key, each group emptied at once: one release operation

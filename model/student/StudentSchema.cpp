@@ -1,7 +1,7 @@
-#include "StudentSchema.h"
+#include "model/student/StudentSchema.h"
 
-#include "CoreSchema.h"
-#include "Schema.h"
+#include "core/CoreSchema.h"
+#include "platform/Schema.h"
 
 #include <initializer_list>
 

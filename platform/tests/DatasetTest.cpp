@@ -2,11 +2,11 @@
 
 #include <QFileInfo>
 
-#include "Exception.h"
-#include "Schema.h"
-#include "TDatabase.h"
-#include "TQuery.h"
-#include "TestDatabase.h"
+#include "core/base/Exception.h"
+#include "platform/Schema.h"
+#include "platform/TDatabase.h"
+#include "platform/TQuery.h"
+#include "tests/support/database/TestDatabase.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "SqlText.h"
+#include "platform/SqlText.h"
 
 using namespace SqlText;
 

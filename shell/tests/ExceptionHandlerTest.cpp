@@ -1,8 +1,8 @@
-#include "DbError.h"
-#include "Exception.h"
-#include "Messages.h"
-#include "QuioApplication.h"
-#include "TraceLogs.h"
+#include "core/base/Exception.h"
+#include "core/base/Messages.h"
+#include "core/base/TraceLogs.h"
+#include "platform/DbError.h"
+#include "shell/QuioApplication.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "Database.h"
-#include "Frm_Login.h"
-#include "GlobalRecords.h"
-#include "Messages.h"
-#include "ModalRunner.h"
-#include "SchoolFixture.h"
-#include "Secrets.h"
-#include "ShellTestRows.h"
-#include "TestDatabase.h"
+#include "core/Database.h"
+#include "core/GlobalRecords.h"
+#include "core/Secrets.h"
+#include "core/base/Messages.h"
+#include "core/base/ui/ModalRunner.h"
+#include "demo/SchoolFixture.h"
+#include "shell/Frm_Login.h"
+#include "shell/tests/ShellTestRows.h"
+#include "tests/support/datamodule/TestDataModule.h"
 
 #include <gtest/gtest.h>
 

@@ -1,18 +1,18 @@
-#include "Database.h"
-#include "Frm_Login.h"
-#include "Frm_Main.h"
-#include "GlobalRecords.h"
-#include "QUIOCLASSE.h"
-#include "QUIOCLASSE_Arbres.h"
-#include "SchoolFixture.h"
-#include "ShellTestRows.h"
-#include "TestDatabase.h"
-#include "WindowMessages.h"
-#include "Messages.h"
-#include "Classe_Implantation.h"
-#include "Class_Personnel.h"
-#include "Classe_Professeurs.h"
-#include "Class_User.h"
+#include "core/Database.h"
+#include "core/GlobalRecords.h"
+#include "core/base/Messages.h"
+#include "demo/SchoolFixture.h"
+#include "model/school/Class_Personnel.h"
+#include "model/school/Class_User.h"
+#include "model/school/Classe_Implantation.h"
+#include "model/school/Classe_Professeurs.h"
+#include "model/school/QUIOCLASSE.h"
+#include "model/school/ui/QUIOCLASSE_Arbres.h"
+#include "shell/Frm_Login.h"
+#include "shell/Frm_Main.h"
+#include "shell/WindowMessages.h"
+#include "shell/tests/ShellTestRows.h"
+#include "tests/support/datamodule/TestDataModule.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -23,6 +23,8 @@
 #include <optional>
 
 #include <gtest/gtest.h>
+
+#include "shell/tests/ReceivedMessage.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -49,13 +51,6 @@ class ModuleB : public QWidget
 {
 public:
     using QWidget::QWidget;
-};
-
-struct Received
-{
-    int type;
-    qintptr wParam;
-    qintptr lParam;
 };
 
 // A docked window's view of the messages.
@@ -647,7 +642,8 @@ TEST_F(MainWindow, Screenshot)
     SendToAllWindows(m);
     QCoreApplication::processEvents();
 
-    const QString path = QDir::current().filePath(QStringLiteral("FrmMain.png"));
+    // Beside the test executable, in the build folder, wherever the test is run from.
+    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("FrmMain.png"));
     QFile::remove(path);
     ASSERT_TRUE(frm.grab().save(path, "PNG"));
     const QFileInfo file(path);

@@ -1,13 +1,13 @@
-#include "Class_Eleve.h"
-#include "Frm_Search.h"
-#include "GlobalRecords.h"
-#include "Messages.h"
-#include "QUIOCLASSE.h"
-#include "QUIOCLASSE_Arbres.h"
-#include "SchoolFixture.h"
-#include "ShellTestRows.h"
-#include "TestDatabase.h"
-#include "TextRoutines.h"
+#include "core/GlobalRecords.h"
+#include "core/base/Messages.h"
+#include "core/base/TextRoutines.h"
+#include "demo/SchoolFixture.h"
+#include "model/school/QUIOCLASSE.h"
+#include "model/school/ui/QUIOCLASSE_Arbres.h"
+#include "model/student/Class_Eleve.h"
+#include "shell/Frm_Search.h"
+#include "shell/tests/ShellTestRows.h"
+#include "tests/support/datamodule/TestDataModule.h"
 
 #include <gtest/gtest.h>
 

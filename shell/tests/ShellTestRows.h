@@ -1,9 +1,9 @@
 #pragma once
 
-#include "GlobalRecords.h"
-#include "Secrets.h"
-#include "TDatabase.h"
-#include "TQuery.h"
+#include "core/GlobalRecords.h"
+#include "core/Secrets.h"
+#include "platform/TDatabase.h"
+#include "platform/TQuery.h"
 
 #include <QHash>
 #include <QString>

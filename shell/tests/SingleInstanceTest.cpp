@@ -1,5 +1,5 @@
-#include "SingleInstance.h"
-#include "QuioStartup.h"
+#include "shell/QuioStartup.h"
+#include "shell/SingleInstance.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "StaffTree.h"
-#include "Class_Personnel.h"
-#include "Class_TypePersonnel.h"
-#include "GlobalRecords.h"
-#include "QUIOCLASSE.h"
-#include "QUIOCLASSE_Arbres.h"
-#include "SchoolFixture.h"
-#include "ShellTestRows.h"
-#include "TestDatabase.h"
+#include "core/GlobalRecords.h"
+#include "demo/SchoolFixture.h"
+#include "model/school/Class_Personnel.h"
+#include "model/school/Class_TypePersonnel.h"
+#include "model/school/QUIOCLASSE.h"
+#include "model/school/ui/QUIOCLASSE_Arbres.h"
+#include "shell/StaffTree.h"
+#include "shell/tests/ShellTestRows.h"
+#include "tests/support/datamodule/TestDataModule.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,8 @@
-#include "WindowMessages.h"
+#include "shell/WindowMessages.h"
 
 #include <gtest/gtest.h>
+
+#include "shell/tests/ReceivedMessage.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -10,13 +12,6 @@
 #include <memory>
 
 namespace {
-
-struct Received
-{
-    int type;
-    qintptr wParam;
-    qintptr lParam;
-};
 
 // Records what reaches it and may act while handling the message.
 class Recorder : public QWidget

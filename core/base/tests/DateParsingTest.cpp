@@ -1,15 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "Clock.h"
-#include "DateParsing.h"
-#include "Exception.h"
+#include "core/base/tests/TestCases.h"
+
+#include "core/base/Clock.h"
+#include "core/base/DateParsing.h"
+#include "core/base/Exception.h"
 
 namespace {
-TDateTime D(int y, int m, int d)
-{
-    return TDateTime::EncodeDate(y, m, d);
-}
-
 struct ParseCase
 {
     const char *text;

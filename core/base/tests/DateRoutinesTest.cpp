@@ -1,15 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "Clock.h"
-#include "DateRoutines.h"
-#include "Exception.h"
+#include "core/base/tests/TestCases.h"
 
-namespace {
-TDateTime D(int y, int m, int d)
-{
-    return TDateTime::EncodeDate(y, m, d);
-}
-} // namespace
+#include "core/base/Clock.h"
+#include "core/base/DateRoutines.h"
+#include "core/base/Exception.h"
 
 TEST(SchoolYear, YearOfADateTurnsOnFirstAugust)
 {

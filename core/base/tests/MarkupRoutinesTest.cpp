@@ -1,20 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "MarkupRoutines.h"
+#include "core/base/tests/TestCases.h"
 
-namespace {
-struct TextCase
-{
-    const char *in;
-    const char *out;
-};
-
-void ExpectMaps(QString (*routine)(const QString &), std::initializer_list<TextCase> cases)
-{
-    for (const TextCase &c : cases)
-        EXPECT_EQ(routine(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << "'" << c.in << "'";
-}
-} // namespace
+#include "core/base/MarkupRoutines.h"
 
 TEST(MarkupRoutines, HtmlFragments)
 {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "DateParsing.h"
-#include "Exception.h"
-#include "NumberRoutines.h"
+#include "core/base/DateParsing.h"
+#include "core/base/Exception.h"
+#include "core/base/NumberRoutines.h"
 
 #include <QSet>
 #include <climits>

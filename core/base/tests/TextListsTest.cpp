@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TextLists.h"
+#include "core/base/TextLists.h"
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");

@@ -1,22 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "TextRoutines.h"
+#include "core/base/tests/TestCases.h"
+
+#include "core/base/TextRoutines.h"
 
 #include <iconv.h>
 
 namespace {
-struct TextCase
-{
-    const char *in;
-    const char *out;
-};
-
-void ExpectMaps(QString (*routine)(const QString &), std::initializer_list<TextCase> cases)
-{
-    for (const TextCase &c : cases)
-        EXPECT_EQ(routine(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << "'" << c.in << "'";
-}
-
 // What glibc's converter makes of one Windows-1252 byte; a null char when it refuses it.
 QChar IconvCp1252(int code)
 {

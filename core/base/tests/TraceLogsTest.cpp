@@ -1,7 +1,7 @@
-#include "Clock.h"
-#include "Exception.h"
-#include "Folders.h"
-#include "TraceLogs.h"
+#include "core/base/Clock.h"
+#include "core/base/Exception.h"
+#include "core/base/Folders.h"
+#include "core/base/TraceLogs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "Clock.h"
-#include "Currency.h"
-#include "TDateTime.h"
+#include "core/base/Clock.h"
+#include "core/base/Currency.h"
+#include "core/base/TDateTime.h"
 
 TEST(TDateTime, EpochAndKnownDays)
 {

@@ -3,9 +3,9 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
-#include "CoreSchema.h"
-#include "Database.h"
-#include "Messages.h"
+#include "core/CoreSchema.h"
+#include "core/Database.h"
+#include "core/base/Messages.h"
 
 int main(int argc, char **argv)
 {

@@ -1,7 +1,7 @@
-#include "Class_Competences.h"
-#include "Database.h"
-#include "EvaluationSchema.h"
-#include "TestDatabase.h"
+#include "core/Database.h"
+#include "model/evaluation/Class_Competences.h"
+#include "model/evaluation/EvaluationSchema.h"
+#include "tests/support/datamodule/TestDataModule.h"
 
 #include <gtest/gtest.h>
 

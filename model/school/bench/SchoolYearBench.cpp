@@ -15,12 +15,12 @@
 // wrong. The database is SQLite, or PostgreSQL when QUIO_TEST_PGHOST,
 // QUIO_TEST_PGPORT and QUIO_TEST_PGUSER name a server.
 
-#include "Database.h"
-#include "QUIOCLASSE.h"
-#include "SchoolFixture.h"
-#include "TestDatabase.h"
+#include "core/Database.h"
+#include "demo/SchoolFixture.h"
+#include "model/school/QUIOCLASSE.h"
+#include "tests/support/datamodule/TestDataModule.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -28,7 +28,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include "BenchMain.h"
+#include "tests/support/main/BenchMain.h"
 #include <memory>
 
 namespace {

@@ -1,7 +1,7 @@
-#include "Class_Eleve.h"
-#include "GlobalRecords.h"
-#include "Secrets.h"
-#include "StudentFixture.h"
+#include "core/GlobalRecords.h"
+#include "core/Secrets.h"
+#include "model/student/Class_Eleve.h"
+#include "model/student/tests/StudentFixture.h"
 
 #include <QTemporaryDir>
 #include <optional>

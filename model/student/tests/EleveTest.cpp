@@ -1,6 +1,6 @@
-#include "Class_Eleve.h"
-#include "GlobalRecords.h"
-#include "StudentFixture.h"
+#include "core/GlobalRecords.h"
+#include "model/student/Class_Eleve.h"
+#include "model/student/tests/StudentFixture.h"
 
 #include <map>
 

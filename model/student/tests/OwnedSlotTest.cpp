@@ -1,5 +1,5 @@
-#include "OwnedSlot.h"
-#include "Class_Eleve.h"
+#include "model/student/Class_Eleve.h"
+#include "model/student/OwnedSlot.h"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "Class_DocDiscipline.h"
-#include "Class_InfosElevesAnnees.h"
-#include "Class_Parents.h"
-#include "Class_Sorties.h"
-#include "StudentFixture.h"
+#include "model/student/Class_DocDiscipline.h"
+#include "model/student/Class_InfosElevesAnnees.h"
+#include "model/student/Class_Parents.h"
+#include "model/student/Class_Sorties.h"
+#include "model/student/tests/StudentFixture.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Clock.h"
-#include "Database.h"
-#include "StudentSchema.h"
-#include "TBaseClasse.h"
-#include "TestDatabase.h"
+#include "core/Database.h"
+#include "core/TBaseClasse.h"
+#include "core/base/Clock.h"
+#include "model/student/StudentSchema.h"
+#include "tests/support/datamodule/TestDataModule.h"
 
 #include <gtest/gtest.h>
 #include <memory>

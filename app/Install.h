@@ -1,0 +1,12 @@
+#pragma once
+
+// The program is assembled here: each subsystem's schema module, mode
+// routines, module commands, main-window handlers and shell hooks, installed
+// in the order of building. Called once, before RunQuio.
+void InstallQuio();
+
+void InstallCore();
+void InstallStudent();
+void InstallSchoolYear();
+void InstallShell();
+void InstallEvaluation();
