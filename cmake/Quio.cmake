@@ -23,7 +23,7 @@ foreach(kind logic ui)
   add_library(quio_pch_${kind} OBJECT ${QUIO_ROOT}/cmake/pch.cpp)
   target_link_libraries(quio_pch_${kind} PUBLIC quio_qt_${kind})
   target_precompile_headers(quio_pch_${kind} PRIVATE ${QUIO_ROOT}/cmake/pch_${kind}.h)
-  set_target_properties(quio_pch_${kind} PROPERTIES UNITY_BUILD OFF)
+  set_target_properties(quio_pch_${kind} PROPERTIES UNITY_BUILD OFF AUTOMOC OFF)
 endforeach()
 
 # A logic target may link only logic targets; a window target anything below it.
@@ -87,6 +87,7 @@ function(quio_executable target)
   quio_set_kind(${target}_obj ${kind})
   add_executable(${target} $<TARGET_OBJECTS:${target}_obj>)
   target_link_libraries(${target} PRIVATE ${target}_obj)
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
 endfunction()
 
 # quio_test(<target> [UI] DEPS <libs...>): the .cpp files of the calling tests/ folder.
@@ -98,6 +99,9 @@ function(quio_test target)
   else()
     quio_executable(${target} SOURCES ${srcs} DEPS ${ARG_DEPS} quio_testmain)
   endif()
+  # The code under test is optimised in its libraries; the tests' own code,
+  # mostly assertion macros, builds in half the time at -O1.
+  target_compile_options(${target}_obj PRIVATE -O1)
   add_test(NAME ${target} COMMAND ${target})
   set_tests_properties(${target} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 900)
 endfunction()
