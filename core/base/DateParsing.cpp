@@ -9,8 +9,6 @@
 #include <cstdlib>
 
 namespace {
-const QDate kEpoch(1899, 12, 30);
-constexpr qint64 kMsPerDay = 86400000;
 // The epoch's day number when 1 January of year 1 is day 1.
 constexpr qint64 kEpochDayNumber = 693594;
 
@@ -29,13 +27,13 @@ TDateTime EncodeTimeOrRaise(int hour, int minute, int second, int millisecond)
 
 TDateTime FromMilliseconds(qint64 ms)
 {
-    qint64 days = ms / kMsPerDay;
-    qint64 msOfDay = ms % kMsPerDay;
+    qint64 days = ms / kMillisecondsPerDay;
+    qint64 msOfDay = ms % kMillisecondsPerDay;
     if (msOfDay < 0) {
-        msOfDay += kMsPerDay;
+        msOfDay += kMillisecondsPerDay;
         --days;
     }
-    QDateTime dt(kEpoch.addDays(days - kEpochDayNumber), QTime::fromMSecsSinceStartOfDay(int(msOfDay)),
+    QDateTime dt(kTDateTimeEpoch.addDays(days - kEpochDayNumber), QTime::fromMSecsSinceStartOfDay(int(msOfDay)),
                  Qt::UTC);
     return TDateTime::FromDateTime(dt);
 }
@@ -191,7 +189,7 @@ bool TryEncodeDate(int year, int month, int day, TDateTime &date)
 {
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
         return false;
-    date = TDateTime(double(kEpoch.daysTo(QDate(year, month, day))));
+    date = TDateTime(double(kTDateTimeEpoch.daysTo(QDate(year, month, day))));
     return true;
 }
 
@@ -264,7 +262,7 @@ TDateTime EndOfMonth(TDateTime value)
 
 qint64 DateTimeToMilliseconds(TDateTime value)
 {
-    return (kEpochDayNumber + kEpoch.daysTo(value.ToDate())) * kMsPerDay +
+    return (kEpochDayNumber + kTDateTimeEpoch.daysTo(value.ToDate())) * kMillisecondsPerDay +
            value.ToTime().msecsSinceStartOfDay();
 }
 

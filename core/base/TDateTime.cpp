@@ -3,9 +3,6 @@
 #include <cmath>
 
 namespace {
-const QDate kEpoch(1899, 12, 30);
-constexpr qint64 kMsPerDay = 86400000;
-
 // Splits a value into whole days and milliseconds of the day, the fraction
 // counting forward from midnight even before the epoch.
 void Split(double value, qint64 &days, qint64 &ms)
@@ -13,16 +10,16 @@ void Split(double value, qint64 &days, qint64 &ms)
     double whole = std::trunc(value);
     double frac = std::fabs(value - whole);
     days = static_cast<qint64>(whole);
-    ms = std::llround(frac * kMsPerDay);
-    if (ms >= kMsPerDay) {
-        ms -= kMsPerDay;
+    ms = std::llround(frac * kMillisecondsPerDay);
+    if (ms >= kMillisecondsPerDay) {
+        ms -= kMillisecondsPerDay;
         days += value < 0 ? -1 : 1;
     }
 }
 
 double Join(qint64 days, qint64 ms)
 {
-    double frac = static_cast<double>(ms) / kMsPerDay;
+    double frac = static_cast<double>(ms) / kMillisecondsPerDay;
     return days >= 0 ? days + frac : days - frac;
 }
 } // namespace
@@ -34,7 +31,7 @@ TDateTime TDateTime::EncodeDate(int year, int month, int day)
 
 TDateTime TDateTime::EncodeTime(int hour, int minute, int second, int msec)
 {
-    return TDateTime(((hour * 3600.0 + minute * 60.0 + second) * 1000.0 + msec) / kMsPerDay);
+    return TDateTime(((hour * 3600.0 + minute * 60.0 + second) * 1000.0 + msec) / kMillisecondsPerDay);
 }
 
 TDateTime TDateTime::EncodeDateTime(int year, int month, int day, int hour, int minute, int second,
@@ -47,21 +44,21 @@ TDateTime TDateTime::FromDate(const QDate &date)
 {
     if (!date.isValid())
         return TDateTime();
-    return TDateTime(static_cast<double>(kEpoch.daysTo(date)));
+    return TDateTime(static_cast<double>(kTDateTimeEpoch.daysTo(date)));
 }
 
 TDateTime TDateTime::FromTime(const QTime &time)
 {
     if (!time.isValid())
         return TDateTime();
-    return TDateTime(static_cast<double>(time.msecsSinceStartOfDay()) / kMsPerDay);
+    return TDateTime(static_cast<double>(time.msecsSinceStartOfDay()) / kMillisecondsPerDay);
 }
 
 TDateTime TDateTime::FromDateTime(const QDateTime &dateTime)
 {
     if (!dateTime.isValid())
         return TDateTime();
-    qint64 days = kEpoch.daysTo(dateTime.date());
+    qint64 days = kTDateTimeEpoch.daysTo(dateTime.date());
     return TDateTime(Join(days, dateTime.time().msecsSinceStartOfDay()));
 }
 
@@ -96,7 +93,7 @@ QDate TDateTime::ToDate() const
 {
     qint64 days, ms;
     Split(m_days, days, ms);
-    return kEpoch.addDays(days);
+    return kTDateTimeEpoch.addDays(days);
 }
 
 QTime TDateTime::ToTime() const
@@ -110,7 +107,7 @@ QDateTime TDateTime::ToDateTime() const
 {
     qint64 days, ms;
     Split(m_days, days, ms);
-    return QDateTime(kEpoch.addDays(days), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)), Qt::UTC);
+    return QDateTime(kTDateTimeEpoch.addDays(days), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)), Qt::UTC);
 }
 
 QString TDateTime::ToIsoText() const

@@ -9,6 +9,10 @@
 // the fraction; 0 stands for the missing date everywhere in the program.
 // Conversions to Qt use UTC as a plain calendar so that no daylight-saving
 // gap can move a stored value.
+// The day the scale counts from, and the length of a day.
+inline const QDate kTDateTimeEpoch{1899, 12, 30};
+inline constexpr qint64 kMillisecondsPerDay = 86400000;
+
 class TDateTime
 {
 public:

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/base/tests/TestCases.h"
+
 #include "core/CoreSchema.h"
 #include "core/Database.h"
 #include "core/GlobalRecords.h"
@@ -113,11 +115,6 @@ protected:
     WarningLog log;
     std::unique_ptr<TestDataModule> env;
 };
-
-QString Shown(TDateTime value)
-{
-    return value.IsZero() ? QStringLiteral("-") : value.ToIsoText();
-}
 } // namespace
 
 TEST(ParamCodes, TheTableFitsTheCodeColumnWithoutDuplicates)

@@ -1,14 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "core/base/tests/TestCases.h"
+
 #include "core/ParamValues.h"
 
 namespace {
-// Readable in failures; "-" for the date 0.
-QString Shown(TDateTime value)
-{
-    return value.IsZero() ? QStringLiteral("-") : value.ToIsoText();
-}
-
 struct DateCase
 {
     const char *text;

@@ -12,6 +12,12 @@ inline TDateTime D(int y, int m, int d)
     return TDateTime::EncodeDate(y, m, d);
 }
 
+// Readable in failures; "-" for the date 0.
+inline QString Shown(TDateTime value)
+{
+    return value.IsZero() ? QStringLiteral("-") : value.ToIsoText();
+}
+
 // A text routine's expected output for one input.
 struct TextCase
 {

@@ -24,7 +24,7 @@ private:
     QString m_saved;
 };
 
-QSet<int> Ids(const QString &sql)
+QSet<int> IdSet(const QString &sql)
 {
     QSet<int> ids;
     TQueryInternal q;
@@ -36,7 +36,7 @@ QSet<int> Ids(const QString &sql)
     return ids;
 }
 
-QSet<int> Ids(const TEleveLines &lines)
+QSet<int> IdSet(const TEleveLines &lines)
 {
     QSet<int> ids;
     for (const auto &l : lines)
@@ -328,9 +328,9 @@ TEST_F(YearDb, PupilsOfSomeGridsFilteredByASubject)
         SCOPED_TRACE(c.what);
         TEleveLines lines;
         GetElevesGrilles(lines, grilles, ecole.get(), c.parent, c.matiere);
-        const QSet<int> expected = Ids(base + c.where);
+        const QSet<int> expected = IdSet(base + c.where);
         EXPECT_FALSE(expected.isEmpty());
-        EXPECT_EQ(Ids(lines), expected);
+        EXPECT_EQ(IdSet(lines), expected);
         EXPECT_EQ(lines.size(), expected.size());
         // Appended once: pupils already listed are not added again.
         GetElevesGrilles(lines, grilles, ecole.get(), c.parent, c.matiere);
