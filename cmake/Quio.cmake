@@ -19,11 +19,18 @@ target_link_libraries(quio_qt_logic INTERFACE quio_flags Qt6::Core Qt6::Gui Qt6:
 add_library(quio_qt_ui INTERFACE)
 target_link_libraries(quio_qt_ui INTERFACE quio_qt_logic Qt6::Widgets Qt6::PrintSupport)
 
+# The tests' own code, mostly assertion macros, is not optimised: the code
+# under test is, in its libraries. Their headers are precompiled apart, with
+# GoogleTest's.
 foreach(kind logic ui)
   add_library(quio_pch_${kind} OBJECT ${QUIO_ROOT}/cmake/pch.cpp)
   target_link_libraries(quio_pch_${kind} PUBLIC quio_qt_${kind})
   target_precompile_headers(quio_pch_${kind} PRIVATE ${QUIO_ROOT}/cmake/pch_${kind}.h)
-  set_target_properties(quio_pch_${kind} PROPERTIES UNITY_BUILD OFF AUTOMOC OFF)
+  add_library(quio_pch_test_${kind} OBJECT ${QUIO_ROOT}/cmake/pch.cpp)
+  target_link_libraries(quio_pch_test_${kind} PUBLIC quio_qt_${kind} GTest::gtest)
+  target_compile_options(quio_pch_test_${kind} PRIVATE -O0)
+  target_precompile_headers(quio_pch_test_${kind} PRIVATE ${QUIO_ROOT}/cmake/pch_${kind}.h <gtest/gtest.h>)
+  set_target_properties(quio_pch_${kind} quio_pch_test_${kind} PROPERTIES UNITY_BUILD OFF AUTOMOC OFF)
 endforeach()
 
 # A logic target may link only logic targets; a window target anything below it.
@@ -57,9 +64,15 @@ function(quio_moc_if_needed target)
   set_target_properties(${target} PROPERTIES AUTOMOC ${needed})
 endfunction()
 
+# quio_set_kind(<target> <logic|ui> [TEST])
 function(quio_set_kind target kind)
   set_target_properties(${target} PROPERTIES QUIO_KIND ${kind} AUTOMOC OFF)
-  target_precompile_headers(${target} REUSE_FROM quio_pch_${kind})
+  if(ARGV2 STREQUAL "TEST")
+    target_compile_options(${target} PRIVATE -O0)
+    target_precompile_headers(${target} REUSE_FROM quio_pch_test_${kind})
+  else()
+    target_precompile_headers(${target} REUSE_FROM quio_pch_${kind})
+  endif()
 endfunction()
 
 # The library of the calling folder, of the given kind, from its .cpp files.
@@ -89,11 +102,11 @@ function(quio_ui_library target)
   quio_add_library(${target} ui ${ARGN})
 endfunction()
 
-# quio_executable(<target> [UI] SOURCES <files...> DEPS <libs...>): the sources
-# are compiled as position-independent objects so that they share the
-# precompiled header of their kind with the libraries.
+# quio_executable(<target> [UI] [TEST] SOURCES <files...> DEPS <libs...>): the
+# sources are compiled as position-independent objects so that they share the
+# precompiled header of their kind.
 function(quio_executable target)
-  cmake_parse_arguments(ARG "UI" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "UI;TEST" "" "SOURCES;DEPS" ${ARGN})
   set(kind logic)
   if(ARG_UI)
     set(kind ui)
@@ -101,7 +114,11 @@ function(quio_executable target)
   quio_check_deps(${target} ${kind} ${ARG_DEPS})
   add_library(${target}_obj OBJECT ${ARG_SOURCES})
   target_link_libraries(${target}_obj PUBLIC quio_qt_${kind} ${ARG_DEPS})
-  quio_set_kind(${target}_obj ${kind})
+  if(ARG_TEST)
+    quio_set_kind(${target}_obj ${kind} TEST)
+  else()
+    quio_set_kind(${target}_obj ${kind})
+  endif()
   set(files)
   foreach(src IN LISTS ARG_SOURCES)
     get_filename_component(abs ${src} ABSOLUTE)
@@ -118,13 +135,10 @@ function(quio_test target)
   cmake_parse_arguments(ARG "UI" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(ARG_UI)
-    quio_executable(${target} UI SOURCES ${srcs} DEPS ${ARG_DEPS} quio_testmain_ui)
+    quio_executable(${target} UI TEST SOURCES ${srcs} DEPS ${ARG_DEPS} quio_testmain_ui)
   else()
-    quio_executable(${target} SOURCES ${srcs} DEPS ${ARG_DEPS} quio_testmain)
+    quio_executable(${target} TEST SOURCES ${srcs} DEPS ${ARG_DEPS} quio_testmain)
   endif()
-  # The code under test is optimised in its libraries; the tests' own code,
-  # mostly assertion macros, builds in half the time at -O1.
-  target_compile_options(${target}_obj PRIVATE -O1)
   add_test(NAME ${target} COMMAND ${target})
   set_tests_properties(${target} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 900)
 endfunction()
