@@ -14,6 +14,7 @@
 #include "model/school/QUIOCLASSE.h"
 #include "model/school/ui/OutilsArbreGrille.h"
 #include "model/school/ui/QUIOCLASSE_Arbres.h"
+#include "model/student/Class_Eleve.h"
 #include "shell/Frm_Login.h"
 #include "shell/Frm_Search.h"
 #include "shell/QuioApplication.h"

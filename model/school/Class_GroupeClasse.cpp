@@ -5,6 +5,7 @@
 #include "model/school/Classe_Matieres.h"
 #include "model/school/Classe_Professeurs.h"
 #include "model/school/QUIOCLASSE.h"
+#include "model/student/Class_Eleve.h"
 
 namespace {
 // The class subject of that identifier among those of the pupil's grid.

@@ -6,6 +6,7 @@
 #include "model/school/Classe_Professeurs.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/school/SchoolCollation.h"
+#include "model/student/Class_Eleve.h"
 
 #include <QSet>
 

@@ -8,6 +8,7 @@
 #include "core/base/TextRoutines.h"
 #include "model/school/Class_ListeEcole.h"
 #include "model/school/Classe_Professeurs.h"
+#include "model/student/Class_Eleve.h"
 
 #include <QRegularExpression>
 

@@ -6,6 +6,7 @@
 #include "core/base/Messages.h"
 #include "core/base/NumberRoutines.h"
 #include "model/school/Classe_Matieres.h"
+#include "model/student/Class_Eleve.h"
 
 #include <QCoreApplication>
 #include <QImage>

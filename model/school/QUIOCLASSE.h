@@ -2,7 +2,6 @@
 
 #include "core/TBaseClasse.h"
 #include "core/base/TDateTime.h"
-#include "model/student/Class_Eleve.h"
 #include "model/student/OwnedSlot.h"
 
 #include <QHash>
@@ -30,6 +29,7 @@ class TCompetencesPIA;
 class TConge;
 class TConges;
 class TDocDiscipline;
+class TEleve;
 class TGarderies;
 class TImplantation;
 class TImplantations;

@@ -18,6 +18,7 @@
 #include "model/school/Classe_MatieresClasse.h"
 #include "model/school/Classe_Professeurs.h"
 #include "model/student/Class_DocDiscipline.h"
+#include "model/student/Class_Eleve.h"
 #include "model/student/Class_Garderies.h"
 #include "model/student/Class_InfosElevesAnnees.h"
 #include "model/student/Class_Parents.h"

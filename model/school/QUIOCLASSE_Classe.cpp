@@ -7,6 +7,7 @@
 #include "model/school/Class_SousClasse.h"
 #include "model/school/Classe_Implantation.h"
 #include "model/school/SchoolCollation.h"
+#include "model/student/Class_Eleve.h"
 
 #include <QSettings>
 #include <algorithm>

@@ -2,6 +2,7 @@
 
 #include "core/base/DateRoutines.h"
 #include "model/school/Classe_MatieresClasse.h"
+#include "model/student/Class_Eleve.h"
 
 TGrille::TGrille(const QString &classeCode, const QString &grilleCode)
     : ClasseCode(classeCode), GrilleCode(grilleCode)

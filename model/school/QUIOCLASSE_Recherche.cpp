@@ -1,4 +1,5 @@
 #include "model/school/QUIOCLASSE.h"
+#include "model/student/Class_Eleve.h"
 
 #include <algorithm>
 

@@ -2,6 +2,7 @@
 
 #include "core/TBaseClasse.h"
 #include "model/school/SchoolCollation.h"
+#include "model/student/Class_Eleve.h"
 
 #include <QSet>
 

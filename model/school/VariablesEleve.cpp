@@ -6,6 +6,7 @@
 #include "core/base/DateRoutines.h"
 #include "model/school/Class_ListeEcole.h"
 #include "model/school/QUIOCLASSE.h"
+#include "model/student/Class_Eleve.h"
 
 namespace {
 

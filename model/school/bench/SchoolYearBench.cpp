@@ -18,6 +18,7 @@
 #include "core/Database.h"
 #include "demo/SchoolFixture.h"
 #include "model/school/QUIOCLASSE.h"
+#include "model/student/Class_Eleve.h"
 #include "tests/support/datamodule/TestDataModule.h"
 
 #include <QGuiApplication>

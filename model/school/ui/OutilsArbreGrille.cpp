@@ -3,6 +3,7 @@
 #include "model/school/Classe_Implantation.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/school/ui/QUIOCLASSE_Arbres.h"
+#include "model/student/Class_Eleve.h"
 
 #include <QComboBox>
 #include <QPainter>

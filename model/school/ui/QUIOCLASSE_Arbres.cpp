@@ -10,6 +10,7 @@
 #include "model/school/Classe_MatieresClasse.h"
 #include "model/school/Classe_Professeurs.h"
 #include "model/school/SchoolCollation.h"
+#include "model/student/Class_Eleve.h"
 
 #include <QCoreApplication>
 #include <QIcon>

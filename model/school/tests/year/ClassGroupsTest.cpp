@@ -3,6 +3,7 @@
 #include "model/school/Classe_MatieresClasse.h"
 #include "model/school/Classe_Professeurs.h"
 #include "model/school/tests/year/TeachingRows.h"
+#include "model/student/Class_Eleve.h"
 
 #include <functional>
 

@@ -3,6 +3,7 @@
 #include "model/school/Class_SousClasse.h"
 #include "model/school/Classe_Implantation.h"
 #include "model/school/Classe_Professeurs.h"
+#include "model/student/Class_Eleve.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "core/ParamCodes.h"
 #include "model/school/Classe_Matieres.h"
+#include "model/student/Class_Eleve.h"
 
 #include <QCoreApplication>
 #include <QImage>

@@ -3,6 +3,7 @@
 #include "model/school/Class_ListeEcole.h"
 #include "model/school/Classe_Professeurs.h"
 #include "model/school/VariablesEleve.h"
+#include "model/student/Class_Eleve.h"
 
 #include <map>
 

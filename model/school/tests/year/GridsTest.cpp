@@ -1,4 +1,5 @@
 #include "model/school/tests/year/YearFixture.h"
+#include "model/student/Class_Eleve.h"
 
 #include <QSet>
 

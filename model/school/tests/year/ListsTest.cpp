@@ -5,6 +5,7 @@
 #include "model/school/Classe_Matieres.h"
 #include "model/school/Classe_MatieresClasse.h"
 #include "model/school/SchoolCollation.h"
+#include "model/student/Class_Eleve.h"
 
 #include <QSet>
 

@@ -1,6 +1,7 @@
 #include "model/school/tests/year/YearFixture.h"
 
 #include "model/school/SchoolCollation.h"
+#include "model/student/Class_Eleve.h"
 
 #include <QSet>
 

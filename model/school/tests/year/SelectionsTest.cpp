@@ -1,6 +1,7 @@
 #include "model/school/tests/year/YearFixture.h"
 
 #include "core/base/Exception.h"
+#include "model/student/Class_Eleve.h"
 
 #include <QSet>
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/school/tests/year/YearFixture.h"
+#include "model/student/Class_Eleve.h"
 
 #include <QSet>
 

@@ -7,6 +7,7 @@
 #include "core/base/Messages.h"
 #include "demo/SchoolFixture.h"
 #include "model/school/QUIOCLASSE.h"
+#include "model/student/Class_Eleve.h"
 #include "tests/support/datamodule/TestDataModule.h"
 
 #include <gtest/gtest.h>
