@@ -340,12 +340,17 @@ struct QuotedInclude
 {
     int line;
     QString path;
+    bool windowModule = false; // <QtWidgets/...> or <QtPrintSupport/...>
 };
 
 // The quoted includes of a source, leaving out those in #if 0 blocks.
 QList<QuotedInclude> ReadIncludes(const QString &fileName)
 {
     static const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s*\"([^\"]+)\""));
+    // The bare names (<QTreeWidget>) are not on a logic library's include path;
+    // the module-qualified ones are, since Qt Core's include root holds them.
+    static const QRegularExpression window(
+        QStringLiteral("^\\s*#\\s*include\\s*<((QtWidgets|QtPrintSupport)/[^>]+)>"));
     static const QRegularExpression directive(QStringLiteral("^\\s*#\\s*(\\w+)\\s*(.*)$"));
     static const QRegularExpression zero(QStringLiteral("^0\\b"));
     QList<QuotedInclude> includes;
@@ -375,6 +380,9 @@ QList<QuotedInclude> ReadIncludes(const QString &fileName)
         const QRegularExpressionMatch m = include.match(lines[i]);
         if (m.hasMatch())
             includes.append({int(i + 1), m.captured(1)});
+        const QRegularExpressionMatch w = window.match(lines[i]);
+        if (w.hasMatch())
+            includes.append({int(i + 1), w.captured(1), true});
     }
     return includes;
 }
@@ -402,6 +410,15 @@ QStringList CheckIncludes(const QString &root, const LayerTable &table)
     for (const QString &file : files) {
         const LayerPlace from = table.PlaceOf(file);
         for (const QuotedInclude &include : ReadIncludes(root + QLatin1Char('/') + file)) {
+            if (include.windowModule) {
+                const QString kind = table.KindOf(from.layer);
+                if (kind == QLatin1String("logic") || kind == QLatin1String("library"))
+                    violations.append(QStringLiteral("%1:%2: #include <%3>: `%4` (%5) may not include window headers")
+                                          .arg(file)
+                                          .arg(include.line)
+                                          .arg(include.path, from.layer, kind));
+                continue;
+            }
             const QString head =
                 QStringLiteral("%1:%2: #include \"%3\": ").arg(file).arg(include.line).arg(include.path);
             if (from.layer.isEmpty()) {

@@ -65,7 +65,8 @@ const QList<FileText> kGoodTree = {
     {QStringLiteral("mid/tests/MidTest.cc"), QStringLiteral("#include \"mid/tests/MidHelpers.hpp\"\n"
                                                             "#include \"side/Side.h\"\n")},
     {QStringLiteral("top/Top.h"), QStringLiteral("#include \"mid/Mid.h\"\n#include \"base/Text.h\"\n")},
-    {QStringLiteral("top/ui/Window.h"), QStringLiteral("#include \"top/Top.h\"\n"
+    {QStringLiteral("top/ui/Window.h"), QStringLiteral("#include <QtWidgets/QWidget>\n"
+                                                       "#include \"top/Top.h\"\n"
                                                        "#include \"base/ui/Box.h\"\n"
                                                        "#include \"base/Text.h\"\n")},
     {QStringLiteral("top/tests/deep/TopTest.cpp"), QStringLiteral("#include \"top/Top.h\"\n"
@@ -195,6 +196,10 @@ TEST_F(IncludeRules, EachFaultOfTheTreeIsNamedWithFileAndLine)
          {{QStringLiteral("basement/Bad.h"), "#include \"base/Text.h\"\n"}},
          QStringLiteral("basement/Bad.h:1: "),
          QStringLiteral("file outside every layer")},
+        {"a logic layer includes a window module's header by its module path",
+         {{QStringLiteral("mid/Bad.cpp"), "#include <QtCore/QString>\n#include <QtPrintSupport/QPrinter>\n"}},
+         QStringLiteral("mid/Bad.cpp:2: #include <QtPrintSupport/QPrinter>: "),
+         QStringLiteral("may not include window headers")},
         {"the #else of an #if 0 is read",
          {{QStringLiteral("mid/Bad.cpp"), "#if 0\n#include \"top/Top.h\"\n#if 1\n#endif\n#else\n"
                                           "#include \"top/Top.h\"\n#endif\n"}},
