@@ -33,7 +33,7 @@ void RegisterCoreSchema()
 {
     SchemaModule m;
     m.name = QStringLiteral("core");
-    m.version = 3;
+    m.version = 4;
     // The draws address these two tables by column position: keep the order.
     m.tables.push_back({QStringLiteral("COUNTERS"),
                         {Text(QStringLiteral("TABLE_NAME"), 30, true), Int(QStringLiteral("VALUE"), true)},
@@ -65,6 +65,12 @@ void RegisterCoreSchema()
     m.tables.push_back({QStringLiteral("PARAM_ECOLE"),
                         {Int(QStringLiteral("PARAM_ECOLE_ID"), true), Memo(QStringLiteral("VALEUR"))},
                         {QStringLiteral("PARAM_ECOLE_ID")},
+                        {}});
+    // The school key's fingerprint (SHA-256 of the key file, never the key):
+    // one row, written by the first workstation that uses a key.
+    m.tables.push_back({QStringLiteral("CLE_ECOLE"),
+                        {Int(QStringLiteral("CLE_ECOLE_ID"), true), Text(QStringLiteral("EMPREINTE_SHA256"), 64, true)},
+                        {QStringLiteral("CLE_ECOLE_ID")},
                         {}});
     m.tables.push_back({QStringLiteral("IMAGE_ECOLE"),
                         {Int(QStringLiteral("IMAGE_ID"), true), {QStringLiteral("IMAGE_PIC"), ColType::Blob, 0, true}},

@@ -14,6 +14,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cstdio>
 #include <limits>
 
 TDataModule1 *DataModule1 = nullptr;
@@ -33,6 +34,65 @@ QString ServerChecklist()
                        QStringLiteral("-3- Vérifiez si votre machine peut accéder au serveur."),
                        QStringLiteral("-4- Vérifiez si QUIO démarre sur le serveur.")}
         .join(CRLF);
+}
+
+constexpr QFileDevice::Permissions kOwnerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kOwnerOnlyFolder =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+// Takes the group's and the others' rights away and leaves the owner's as they
+// are: a folder its owner made read-only stays so.
+void KeepOwnerRightsOnly(const QString &path)
+{
+    const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                                           QFileDevice::WriteUser | QFileDevice::ExeUser;
+    const QFileDevice::Permissions now = QFile::permissions(path);
+    if (now & ~owner)
+        QFile::setPermissions(path, now & owner);
+}
+
+// Creates an empty file that only its owner may read (SQLite takes an empty
+// file for a new database, and keeps the mode for its journals). False when
+// the file exists or cannot be made: the open then tells why.
+bool CreateOwnerOnlyDatabaseFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnlyFile);
+}
+
+// The embedded default database holds the school's pupils: its folder and
+// file are the user's alone, also when an older version made them readable
+// by every account of the machine. True when the file is new.
+bool PrepareEmbeddedDatabase(const TConnectionProfile &p)
+{
+    if (p.kind != SqlDialect::Kind::SQLite || !p.createIfMissing || p.path.isEmpty())
+        return false;
+    const QFileInfo file(p.path);
+    const QString folder = file.absolutePath();
+    if (!QFileInfo::exists(folder)) {
+        QDir().mkpath(QFileInfo(folder).absolutePath());
+        QDir().mkdir(folder, kOwnerOnlyFolder);
+    }
+    KeepOwnerRightsOnly(folder);
+    if (file.exists()) {
+        KeepOwnerRightsOnly(p.path);
+        // No bytes, no database: what a first start stopped short leaves.
+        return file.size() == 0;
+    }
+    return CreateOwnerOnlyDatabaseFile(p.path);
+}
+
+void RemoveSqliteFiles(const QString &path)
+{
+    for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+void WriteConnectionFailureLine(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+    std::fflush(stderr);
 }
 } // namespace
 
@@ -167,6 +227,10 @@ bool TDataModule1::Connect()
     BothLoginsRefused = false;
     DbErrorKind kind = DbErrorKind::Other;
     QString message;
+    TConnectStage stage = TConnectStage::Open;
+    const bool created = PrepareEmbeddedDatabase(DBItm->Profile());
+    if (created)
+        m_createdFile = DBItm->Profile().path;
     try {
         SetLoginParams(UseAlternativeLogin);
         try {
@@ -176,8 +240,12 @@ bool TDataModule1::Connect()
         }
         if (!DBItm->Connected())
             DBItm->Open();
+        stage = TConnectStage::Upgrade;
         Schema::Ensure(*DBItm);
+        stage = TConnectStage::Parameters;
         LoadParameters();
+        m_lastError.clear();
+        m_lastCause.clear();
         return true;
     } catch (const EDatabaseError &e) {
         kind = e.Kind();
@@ -187,30 +255,67 @@ bool TDataModule1::Connect()
     } catch (const std::exception &e) {
         message = QString::fromUtf8(e.what());
     }
+    m_lastError = message;
+    m_lastStage = stage;
+    m_lastCause.clear();
+    if (created) {
+        // A file made by this attempt holds nothing yet: the next start makes
+        // it again (and fills it then) rather than finding an empty school.
+        // The cause is read while the file is still there to look at.
+        m_lastCause = LastConnectionFailureCause();
+        RemoveCreatedDatabase();
+    }
 
     const bool refused = kind == DbErrorKind::LoginRefused;
     auto retry = [this] {
         UseAlternativeLogin = 1;
         return Connect();
     };
+    // The dedicated terminals show their own screen: one line for the logs.
+    auto quiet = [this, &message] {
+        WriteConnectionFailureLine(QStringLiteral("QUIO : connexion impossible (") + LoginUser() +
+                                   QStringLiteral(") : ") + message.simplified());
+        return false;
+    };
     if (SwitchGiven(QStringLiteral("-CU")) && refused) {
         if (UseAlternativeLogin == 0)
             return retry();
         BothLoginsRefused = true;
-        return false;
+        return quiet();
     }
     if (SwitchGiven(QStringLiteral("-CO")))
-        return UseAlternativeLogin == 0 ? retry() : false;
+        return UseAlternativeLogin == 0 ? retry() : quiet();
     if (kind == DbErrorKind::CannotConnect) {
-        ShowError(ServerChecklist());
+        ShowError(ServerChecklist() + CRLF + CRLF + LastConnectionFailureCause());
         return false;
     }
-    if (refused)
-        return UseAlternativeLogin == 0 ? retry() : false;
+    if (refused && UseAlternativeLogin == 0)
+        return retry();
     ShowError(QStringLiteral("Une erreur s'est produite durant la connexion au serveur QUIO.") + CRLF +
               QStringLiteral("Veuillez communiquer l'erreur suivante à votre responsable QUIO :") + CRLF + CRLF +
-              message);
+              message + CRLF + CRLF + LastConnectionFailureCause());
     return false;
+}
+
+bool TDataModule1::DatabaseCreatedThisStart() const
+{
+    return !m_createdFile.isEmpty() && m_createdFile == DBItm->Profile().path;
+}
+
+void TDataModule1::RemoveCreatedDatabase()
+{
+    if (!DatabaseCreatedThisStart())
+        return;
+    Disconnect();
+    RemoveSqliteFiles(m_createdFile);
+    m_createdFile.clear();
+}
+
+QString TDataModule1::LastConnectionFailureCause() const
+{
+    if (!m_lastCause.isEmpty())
+        return m_lastCause;
+    return ConnectionFailureCause(DBItm->Profile(), m_loginUser, m_lastStage, m_lastError);
 }
 
 void TDataModule1::ConnectDbDocuments()
@@ -228,6 +333,8 @@ void TDataModule1::ConnectDbDocuments()
         QFileInfo main(p.path);
         p.path = main.dir().filePath(main.completeBaseName() + QStringLiteral("-documents.db"));
         p.createIfMissing = true;
+        if (!QFileInfo::exists(p.path))
+            CreateOwnerOnlyDatabaseFile(p.path);
     }
     m_documents->SetProfile(p);
     m_documents->SetLoginUser(m_loginUser);
@@ -318,7 +425,45 @@ int TDataModule1::Draw(TQuery &q, const QString &name, bool global)
 
 int TDataModule1::NextCounter(const QString &name)
 {
-    return Draw(qryCounters, name, false);
+    if (!DBItm->InTransaction())
+        return Draw(qryCounters, name, false);
+    // Inside a caller's transaction a draw that loses its race to another
+    // workstation cannot be tried again (the caller's writes and snapshot
+    // stay), and a save that went on without its identifier would leave the
+    // item unsaved while the rest commits: the failure is the caller's save's.
+    TQuery &q = qryCounters;
+    try {
+        if (!q.Active())
+            q.Open();
+        q.First();
+        if (!q.LocateByIndex({0}, {name}))
+            return Draw(q, name, false); // tells the user that the counter is missing
+        q.Edit();
+        TField &value = q.Fields(1);
+        const qint64 next = value.AsLargeInt() + 1;
+        if (next > std::numeric_limits<qint32>::max())
+            throw EDatabaseError(DbErrorKind::Other,
+                                 QStringLiteral("Le compteur %1 a atteint sa valeur maximale.").arg(name));
+        value.SetAsInteger(next);
+        q.Post();
+        q.Close();
+        return static_cast<int>(next);
+    } catch (const EDatabaseError &e) {
+        q.Cancel();
+        q.Close();
+        if (e.Kind() != DbErrorKind::RowChanged && e.Kind() != DbErrorKind::Busy)
+            throw;
+        throw EDatabaseError(
+            e.Kind(),
+            QStringLiteral("Un autre poste a tiré un identifiant du compteur %1 au même moment : "
+                           "l'enregistrement a été annulé. Veuillez le recommencer.")
+                .arg(name),
+            e.NativeCode());
+    } catch (...) {
+        q.Cancel();
+        q.Close();
+        throw;
+    }
 }
 
 int TDataModule1::NextGlobalCounter(const QString &name)

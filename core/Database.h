@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ConnectionSettings.h"
 #include "core/base/TDateTime.h"
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
@@ -101,6 +102,17 @@ public:
     // The login the next open uses: the profile's user, or its alternative.
     const QString &LoginUser() const { return m_loginUser; }
 
+    // True when this module's Connect created the embedded database file: the
+    // only database that may receive the demo school.
+    bool DatabaseCreatedThisStart() const;
+    // Closes the connection and removes the file that Connect created, so that
+    // the next start creates it again; nothing when it created none.
+    void RemoveCreatedDatabase();
+    // The driver's text of the last failed Connect, and the French line naming
+    // its cause (for the modes that report a failure themselves).
+    const QString &LastConnectionError() const { return m_lastError; }
+    QString LastConnectionFailureCause() const;
+
 private:
     bool SwitchGiven(const QString &sw) const;
     int Draw(TQuery &query, const QString &name, bool global);
@@ -113,6 +125,10 @@ private:
     std::unique_ptr<TDatabase> m_documents;
     bool m_ownProfile = true;
     QString m_loginUser;
+    QString m_createdFile;
+    QString m_lastError;
+    QString m_lastCause;
+    TConnectStage m_lastStage = TConnectStage::Open;
     // Private folder of the documents extracted for viewing.
     std::unique_ptr<QTemporaryDir> m_extractDir;
 };

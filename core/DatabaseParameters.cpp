@@ -5,6 +5,7 @@
 #include "core/ParamValues.h"
 #include "core/Secrets.h"
 #include "core/base/DateParsing.h"
+#include "core/base/Messages.h"
 #include "core/base/NumberRoutines.h"
 #include "core/base/TextRoutines.h"
 
@@ -399,12 +400,48 @@ int DefaultInteger(const QString &code)
     return TryStrToInt(ParamDefaultValue(code), value) ? value : 0;
 }
 
+// The secrets this workstation could not decipher while loading: their
+// fields stay empty, and the user is told once which ones and why.
+class UnreadableSecrets
+{
+public:
+    void Add(const QString &what, const QString &reason)
+    {
+        qWarning().noquote() << QStringLiteral("%1: secret illisible sur ce poste, laissé vide : %2")
+                                    .arg(what, reason);
+        m_what << what;
+        if (!m_reasons.contains(reason))
+            m_reasons << reason;
+    }
+
+    // One box per distinct report and run: reloading the parameters after
+    // each change of a setting does not repeat it.
+    void Report() const
+    {
+        if (m_what.isEmpty())
+            return;
+        const QString text = QStringLiteral("Ces paramètres ne peuvent pas être déchiffrés sur ce poste et y "
+                                            "restent vides : %1.\n\n%2")
+                                 .arg(m_what.join(QStringLiteral(", ")), m_reasons.join(QStringLiteral("\n")));
+        static QString lastShown;
+        if (text == lastShown)
+            return;
+        lastShown = text;
+        ShowWarning(text);
+    }
+
+private:
+    QStringList m_what;
+    QStringList m_reasons;
+};
+
 // One row's value turned into its field by the code's rule.
 class ParamReader
 {
 public:
-    ParamReader(P &params, const QString &code, const QString &value, const QString &actif)
-        : m_p(params), m_code(code), m_value(value), m_actif(actif)
+    ParamReader(P &params, const QString &code, const QString &value, const QString &actif,
+                UnreadableSecrets &unreadable)
+        : m_p(params), m_code(code), m_value(value), m_actif(actif), m_unreadable(unreadable)
     {
     }
 
@@ -509,13 +546,12 @@ private:
     {
         if (!Secrets::IsSecretParamCode(m_code))
             return m_value;
-        bool ok = false;
-        const QString clear = Secrets::Decrypt(m_value, &ok);
-        if (ok)
-            return clear;
-        qWarning().noquote()
-            << QStringLiteral("PARAM %1: secret illisible avec la clé de cette école, ignoré").arg(m_code);
-        return QString();
+        try {
+            return Secrets::Decrypt(m_value);
+        } catch (const Secrets::ESecretError &e) {
+            m_unreadable.Add(m_code, e.Message());
+            return QString();
+        }
     }
 
     int Integer(const QString &text, int fallback) const
@@ -560,6 +596,7 @@ private:
     const QString &m_code;
     const QString &m_value;
     const QString &m_actif;
+    UnreadableSecrets &m_unreadable;
 };
 
 QString DeploymentSetting(const char *name)
@@ -602,6 +639,7 @@ void TDataModule1::LoadParameters()
     TblParam.First();
 
     bool addressRead = false;
+    UnreadableSecrets unreadable;
     for (QLatin1String code : ParamCodes) {
         const Binding *b = FindBinding(code);
         if (!b)
@@ -620,7 +658,7 @@ void TDataModule1::LoadParameters()
         const QString value = TblParam.FieldByName(QStringLiteral("VALEUR")).AsString();
         const QString actif =
             b->rule == Rule::FlagActif ? TblParam.FieldByName(QStringLiteral("ACTIF")).AsString() : QString();
-        ParamReader(g, name, value, actif).Apply(*b);
+        ParamReader(g, name, value, actif, unreadable).Apply(*b);
         if (name == u"ADRS_ECOLE")
             addressRead = true;
     }
@@ -649,14 +687,22 @@ void TDataModule1::LoadParameters()
 
     TblParam.Close();
 
+    g.CleSmsNouveauModule.clear();
+    g.NouveauModuleSmsActif = false;
     try {
         g.ParamEcole3 = GetSchoolParameter(3);
         g.CleSmsNouveauModule = GetSchoolParameter(1);
+        g.NouveauModuleSmsActif = !IsBlank(g.CleSmsNouveauModule);
+    } catch (const Secrets::ESecretError &e) {
+        // Row 1 holds a key, so the module is on, though this workstation
+        // cannot read the key.
+        g.NouveauModuleSmsActif = true;
+        unreadable.Add(QStringLiteral("PARAM_ECOLE 1 (clé du nouveau module SMS)"), e.Message());
     } catch (const std::exception &e) {
         qWarning().noquote()
             << QStringLiteral("Paramètres longs de l'école illisibles: %1").arg(QString::fromUtf8(e.what()));
     }
-    g.NouveauModuleSmsActif = !IsBlank(g.CleSmsNouveauModule);
+    unreadable.Report();
 
     LoadRegistrySettings();
 

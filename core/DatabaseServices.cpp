@@ -108,12 +108,14 @@ QString TDataModule1::GetSchoolParameter(int id)
     TQuery &q = GenericById(QStringLiteral("select VALEUR FROM PARAM_ECOLE WHERE PARAM_ECOLE_ID = :iId"), id, false);
     const QString stored = q.IsEmpty() ? QString() : q.Fields(0).AsString();
     q.Close();
-    // A key that this workstation cannot open reads as no key at all.
+    // A key that this workstation cannot open raises Secrets::ESecretError.
     return IsSecretSchoolParameter(id) ? Secrets::Decrypt(stored) : stored;
 }
 
 void TDataModule1::SetSchoolParameter(int id, const QString &value)
 {
+    // Enciphered first: a refused key leaves no row in edit.
+    const QString stored = IsSecretSchoolParameter(id) ? Secrets::Encrypt(value) : value;
     TQuery &q = GenericById(QStringLiteral("select * FROM PARAM_ECOLE WHERE PARAM_ECOLE_ID = :iId"), id, true);
     if (q.IsEmpty()) {
         q.Insert();
@@ -121,7 +123,7 @@ void TDataModule1::SetSchoolParameter(int id, const QString &value)
     } else {
         q.Edit();
     }
-    q.Fields(1).SetAsString(IsSecretSchoolParameter(id) ? Secrets::Encrypt(value) : value);
+    q.Fields(1).SetAsString(stored);
     q.Post();
     q.Close();
     if (id == 1)
@@ -290,15 +292,19 @@ int TDataModule1::FindParentLogin(const QString &login, const QString &password)
     QRY_GENERIC.SetRequestLive(false);
     QRY_GENERIC.ParamByName(QStringLiteral("sLogin")).SetAsString(login);
     QRY_GENERIC.Open();
-    int found = -1;
-    for (QRY_GENERIC.First(); found < 0 && !QRY_GENERIC.Eof(); QRY_GENERIC.Next()) {
-        bool ok = false;
-        const QString stored = Secrets::Decrypt(QRY_GENERIC.FieldByName(QStringLiteral("MAIL_PASSWORD")).AsString(), &ok);
-        if (ok && stored == password)
-            found = QRY_GENERIC.FieldByName(QStringLiteral("ELEVE_ID")).AsInteger();
-    }
+    QList<QPair<int, QString>> rows;
+    for (QRY_GENERIC.First(); !QRY_GENERIC.Eof(); QRY_GENERIC.Next())
+        rows.append({QRY_GENERIC.FieldByName(QStringLiteral("ELEVE_ID")).AsInteger(),
+                     QRY_GENERIC.FieldByName(QStringLiteral("MAIL_PASSWORD")).AsString()});
     QRY_GENERIC.Close();
-    return found;
+    // A password this workstation cannot decipher is an error (no key, another
+    // key), not a refusal: the message says which file to copy.
+    for (const auto &[eleveId, stored] : rows) {
+        const QString clear = Secrets::Decrypt(stored);
+        if (!clear.isEmpty() && Secrets::SameSecret(clear, password))
+            return eleveId;
+    }
+    return -1;
 }
 
 QString TDataModule1::GetUserFullName(const QString &userCode)

@@ -51,7 +51,7 @@ TDateTime ParseParamDateTime(const QString &text, bool *ok, bool *hasTime)
     bool good = ReadDate(datePart, date);
     if (good && !timePart.isEmpty())
         time = ParseParamTime(timePart, &good);
-    return Result(good, date + time.Value(), ok);
+    return Result(good, AtTimeOfDay(date, time), ok);
 }
 
 QString FormatParamTime(TDateTime value)
@@ -98,5 +98,7 @@ Currency ParseParamCurrency(const QString &text, bool *ok)
         return Result(true, c, ok);
     bool good = false;
     const double value = ParseParamFloat(text, &good);
-    return Result(good, Currency::FromDouble(value), ok);
+    // A number beyond the amounts ("1e19") is no amount.
+    const Currency rounded = good ? Currency::FromDouble(value, &good) : Currency();
+    return Result(good, rounded, ok);
 }

@@ -27,5 +27,6 @@ TDateTime ParseParamCompactTimestamp(const QString &text, bool *ok);
 
 // A decimal number with a decimal comma or point.
 double ParseParamFloat(const QString &text, bool *ok);
-// The same, rounded to four decimals (ties away from zero).
+// The same, rounded to four decimals (ties away from zero); ok is false
+// beyond ±99 999 999 999 999,9999.
 Currency ParseParamCurrency(const QString &text, bool *ok);

@@ -1,6 +1,8 @@
 #include "core/Secrets.h"
 
-#include "core/base/Exception.h"
+#include "core/Database.h"
+#include "core/WorkstationSettings.h"
+#include "platform/Schema.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,35 +54,104 @@ bool RandomBytes(unsigned char *out, int n)
     return RAND_bytes(out, n) == 1;
 }
 
-bool ReadKey(KeyBytes &key)
+enum class KeyFileState { Present, Missing, Unreadable };
+
+// The key file's bytes; `problem` says why an existing file cannot serve.
+KeyFileState LoadKey(KeyBytes &key, QString *problem = nullptr)
 {
     QFile f(SchoolKeyFile());
-    if (!f.open(QIODevice::ReadOnly) || f.size() != kKeySize)
-        return false;
-    return f.read(reinterpret_cast<char *>(key.Data()), kKeySize) == kKeySize;
+    if (!f.exists())
+        return KeyFileState::Missing;
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (problem)
+            *problem = f.errorString();
+        return KeyFileState::Unreadable;
+    }
+    if (f.size() != kKeySize) {
+        if (problem)
+            *problem = QStringLiteral("%1 octets au lieu de %2").arg(f.size()).arg(kKeySize);
+        return KeyFileState::Unreadable;
+    }
+    if (f.read(reinterpret_cast<char *>(key.Data()), kKeySize) != kKeySize) {
+        if (problem)
+            *problem = f.errorString();
+        return KeyFileState::Unreadable;
+    }
+    return KeyFileState::Present;
 }
 
-// Creates the key file readable by its owner only, from the first byte on;
-// a workstation that loses the race reads the winner's key.
-void CreateKey()
+// Creates the key file readable by its owner only, from the first byte on.
+// False when the file appeared meanwhile (another program made it first:
+// its key is the one to use).
+bool CreateKey()
 {
     const QString path = SchoolKeyFile();
     QDir().mkpath(QFileInfo(path).absolutePath());
     KeyBytes key;
     if (!RandomBytes(key.Data(), kKeySize))
-        throw Exception(QStringLiteral("La clé de l'école n'a pas pu être créée."));
+        throw ESecretError(QStringLiteral("La clé de l'école n'a pas pu être créée."));
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         if (f.exists())
-            return;
-        throw Exception(QStringLiteral("La clé de l'école n'a pas pu être créée : %1").arg(f.errorString()));
+            return false;
+        throw ESecretError(QStringLiteral("La clé de l'école « %1 » n'a pas pu être créée : %2")
+                               .arg(QDir::toNativeSeparators(path), f.errorString()));
     }
     const bool written = f.write(reinterpret_cast<const char *>(key.Data()), kKeySize) == kKeySize && f.flush();
     f.close();
     if (!written) {
         f.remove();
-        throw Exception(QStringLiteral("La clé de l'école n'a pas pu être écrite : %1").arg(f.errorString()));
+        throw ESecretError(QStringLiteral("La clé de l'école « %1 » n'a pas pu être écrite : %2")
+                               .arg(QDir::toNativeSeparators(path), f.errorString()));
     }
+    return true;
+}
+
+QString KeyFingerprint(KeyBytes &key)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(key.Data(), kKeySize, digest, &length, EVP_sha256(), nullptr) != 1)
+        throw ESecretError(QStringLiteral("L'empreinte de la clé de l'école n'a pas pu être calculée."));
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), static_cast<int>(length)).toHex());
+}
+
+// The messages name the file the administrator must put in place.
+QString KeyFileName()
+{
+    return QDir::toNativeSeparators(SchoolKeyFile());
+}
+
+ESecretError MissingSchoolKey()
+{
+    return ESecretError(
+        QStringLiteral("La clé de l'école est absente de ce poste : les mots de passe et clés enregistrés "
+                       "(courriel, SMS, FTP, familles) ne peuvent être ni lus ni enregistrés.\n"
+                       "Copiez le fichier de la clé d'un poste où ils se lisent vers « %1 ».")
+            .arg(KeyFileName()));
+}
+
+ESecretError ForeignSchoolKey()
+{
+    return ESecretError(
+        QStringLiteral("La clé de l'école de ce poste, « %1 », n'est pas celle de cette base de données : "
+                       "les mots de passe et clés enregistrés (courriel, SMS, FTP, familles) ne peuvent être "
+                       "ni lus ni enregistrés.\n"
+                       "Remplacez ce fichier par celui d'un poste où ils se lisent.")
+            .arg(KeyFileName()));
+}
+
+ESecretError UnreadableSchoolKey(const QString &problem)
+{
+    return ESecretError(QStringLiteral("La clé de l'école « %1 » est illisible (%2).\n"
+                                       "Remplacez ce fichier par celui d'un poste où les secrets se lisent.")
+                            .arg(KeyFileName(), problem));
+}
+
+ESecretError DamagedSecret()
+{
+    return ESecretError(QStringLiteral("Un secret enregistré dans la base de données est endommagé : la clé de "
+                                       "l'école ne le déchiffre pas. Enregistrez-le à nouveau."));
 }
 
 struct CipherCtxDeleter
@@ -147,12 +218,206 @@ QByteArray Pbkdf2(const QByteArray &password, const QByteArray &salt, int iterat
         return QByteArray();
     return out;
 }
+
+// The key's record in the database: table CLE_ECOLE, one row.
+
+// The data module's connection; none in tools and tests that prepare rows
+// before any connection, where the key file alone counts.
+TDatabase *SecretsDatabase()
+{
+    if (!DataModule1 || !DataModule1->DBItm || !DataModule1->DBItm->Connected())
+        return nullptr;
+    return DataModule1->DBItm;
+}
+
+QString DatabaseIdentity(const TDatabase &db)
+{
+    const TConnectionProfile &p = db.Profile();
+    return QStringList{QString::number(static_cast<int>(p.kind)), p.path, p.host, QString::number(p.port),
+                       p.database, p.service}
+        .join(QLatin1Char('\n'));
+}
+
+// A recorded fingerprint never changes: read once per database.
+struct KeyRecordCache
+{
+    QString database;
+    QString fingerprint;
+};
+
+KeyRecordCache &KnownKeyRecord()
+{
+    static KeyRecordCache known;
+    return known;
+}
+
+QString RecordedFingerprint(TDatabase &db)
+{
+    const QString identity = DatabaseIdentity(db);
+    if (KnownKeyRecord().database == identity)
+        return KnownKeyRecord().fingerprint;
+    TQuery q(&db);
+    q.SQL().Add(QStringLiteral("SELECT EMPREINTE_SHA256 FROM CLE_ECOLE WHERE CLE_ECOLE_ID = 1"));
+    q.Open();
+    const QString fingerprint = q.IsEmpty() ? QString() : q.Fields(0).AsString().trimmed();
+    q.Close();
+    // A row written in a transaction that may still roll back is read again.
+    if (!fingerprint.isEmpty() && !db.InTransaction())
+        KnownKeyRecord() = {identity, fingerprint};
+    return fingerprint;
+}
+
+// Records the fingerprint unless one is there already (another workstation
+// may have been quicker); answers the one that stands.
+QString RecordFingerprint(TDatabase &db, const QString &fingerprint)
+{
+    TQuery q(&db);
+    q.SQL().Add(QStringLiteral("INSERT INTO CLE_ECOLE (CLE_ECOLE_ID, EMPREINTE_SHA256) VALUES (1, :sEmpreinte) "
+                               "ON CONFLICT DO NOTHING"));
+    q.ParamByName(QStringLiteral("sEmpreinte")).SetAsString(fingerprint);
+    q.ExecSQL();
+    return RecordedFingerprint(db);
+}
+
+// Where enciphered values are kept; the tables of later subsystems count
+// once the process declares them.
+struct SecretColumn
+{
+    const char *table;
+    const char *column;
+};
+constexpr SecretColumn kSecretColumns[] = {
+    {"PARAM", "VALEUR"},
+    {"PARAM_ECOLE", "VALEUR"},
+    {"INFO_ELEVE", "MAIL_PASSWORD"},
+    {"PROFESSEUR", "MOT_PASSE"},
+};
+
+bool ColumnDeclared(const TDatabase &db, const QString &table, const QString &column)
+{
+    for (const SchemaModule &m : Schema::Modules()) {
+        if (m.database.compare(db.DatabaseName(), Qt::CaseInsensitive) != 0)
+            continue;
+        for (const TableDef &t : m.tables)
+            if (t.name.compare(table, Qt::CaseInsensitive) == 0)
+                for (const ColumnDef &c : t.columns)
+                    if (c.name.compare(column, Qt::CaseInsensitive) == 0)
+                        return true;
+    }
+    return false;
+}
+
+// One value of the database enciphered before any fingerprint was recorded
+// (an older database); empty when it holds none.
+QString FirstStoredSecret(TDatabase &db)
+{
+    for (const SecretColumn &c : kSecretColumns) {
+        const QString table = QLatin1String(c.table);
+        const QString column = QLatin1String(c.column);
+        if (!ColumnDeclared(db, table, column))
+            continue;
+        TQuery q(&db);
+        q.SQL().Add(QStringLiteral("SELECT %1 FROM %2 WHERE substr(%1, 1, 4) = 'enc:' LIMIT 1").arg(column, table));
+        q.Open();
+        if (!q.IsEmpty())
+            return q.Fields(0).AsString();
+    }
+    return QString();
+}
+
+bool KeyOpens(KeyBytes &key, const QString &stored)
+{
+    const auto decoded = QByteArray::fromBase64Encoding(stored.mid(kPrefix.size()).toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    QByteArray clear;
+    if (!decoded || !Unseal(key.Data(), decoded.decoded, clear))
+        return false;
+    OPENSSL_cleanse(clear.data(), static_cast<size_t>(clear.size()));
+    return true;
+}
+
+// The workstation's key, which must be the recorded one.
+void RecordedKey(const QString &recorded, KeyBytes &key)
+{
+    QString problem;
+    switch (LoadKey(key, &problem)) {
+    case KeyFileState::Missing:
+        throw MissingSchoolKey();
+    case KeyFileState::Unreadable:
+        throw UnreadableSchoolKey(problem);
+    case KeyFileState::Present:
+        if (KeyFingerprint(key) != recorded)
+            throw ForeignSchoolKey();
+        return;
+    }
+}
+
+// The key to encipher with, recording it when the database has no record.
+// Without a record and without a key file a key is created only when the
+// database holds no enciphered value; with mayCreate false the answer is
+// then false (nothing to encipher with, nothing to protect).
+bool KeyForWriting(TDatabase &db, KeyBytes &key, bool mayCreate)
+{
+    const QString recorded = RecordedFingerprint(db);
+    if (!recorded.isEmpty()) {
+        RecordedKey(recorded, key);
+        return true;
+    }
+    QString problem;
+    switch (LoadKey(key, &problem)) {
+    case KeyFileState::Unreadable:
+        throw UnreadableSchoolKey(problem);
+    case KeyFileState::Present: {
+        // An older database: the first key that opens its secrets is recorded.
+        const QString older = FirstStoredSecret(db);
+        if (!older.isEmpty() && !KeyOpens(key, older))
+            throw ForeignSchoolKey();
+        const QString mine = KeyFingerprint(key);
+        if (RecordFingerprint(db, mine) != mine)
+            throw ForeignSchoolKey();
+        return true;
+    }
+    case KeyFileState::Missing:
+        break;
+    }
+    if (!FirstStoredSecret(db).isEmpty())
+        throw MissingSchoolKey();
+    if (!mayCreate)
+        return false;
+    const bool created = CreateKey();
+    if (LoadKey(key, &problem) != KeyFileState::Present)
+        throw UnreadableSchoolKey(problem);
+    const QString mine = KeyFingerprint(key);
+    if (RecordFingerprint(db, mine) != mine) {
+        // Another workstation recorded its key meanwhile: ours never served.
+        if (created)
+            QFile::remove(SchoolKeyFile());
+        throw MissingSchoolKey();
+    }
+    return true;
+}
+
+// Without a database only the file counts (created when missing).
+void KeyWithoutDatabase(KeyBytes &key)
+{
+    QString problem;
+    KeyFileState state = LoadKey(key, &problem);
+    if (state == KeyFileState::Missing) {
+        CreateKey();
+        state = LoadKey(key, &problem);
+    }
+    if (state != KeyFileState::Present)
+        throw UnreadableSchoolKey(problem);
+}
 } // namespace
 
 QString SchoolKeyFile()
 {
     if (!KeyFileOverride().isEmpty())
         return KeyFileOverride();
+    const QString machine = MachineSchoolKeyFile();
+    if (!machine.isEmpty())
+        return machine;
     return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
         .filePath(QStringLiteral("quio-ecole.key"));
 }
@@ -165,7 +430,13 @@ void SetSchoolKeyFile(const QString &path)
 bool HasSchoolKey()
 {
     KeyBytes key;
-    return ReadKey(key);
+    return LoadKey(key) == KeyFileState::Present;
+}
+
+QString SchoolKeyFingerprint()
+{
+    KeyBytes key;
+    return LoadKey(key) == KeyFileState::Present ? KeyFingerprint(key) : QString();
 }
 
 bool IsEncrypted(const QString &stored)
@@ -175,37 +446,61 @@ bool IsEncrypted(const QString &stored)
 
 QString Encrypt(const QString &plain)
 {
-    if (plain.isEmpty())
-        return QString();
+    TDatabase *db = SecretsDatabase();
     KeyBytes key;
-    if (!ReadKey(key)) {
-        if (!QFile::exists(SchoolKeyFile()))
-            CreateKey();
-        if (!ReadKey(key))
-            throw Exception(QStringLiteral("La clé de l'école (%1) est illisible.").arg(SchoolKeyFile()));
+    if (plain.isEmpty()) {
+        if (db)
+            KeyForWriting(*db, key, false);
+        return QString();
     }
+    if (db)
+        KeyForWriting(*db, key, true);
+    else
+        KeyWithoutDatabase(key);
     const QByteArray sealed = Seal(key.Data(), plain.toUtf8());
     if (sealed.isEmpty())
-        throw Exception(QStringLiteral("Le chiffrement du secret a échoué."));
+        throw ESecretError(QStringLiteral("Le chiffrement du secret a échoué."));
     return kPrefix + QString::fromLatin1(sealed.toBase64());
 }
 
-QString Decrypt(const QString &stored, bool *ok)
+QString Decrypt(const QString &stored)
 {
-    if (ok)
-        *ok = !IsEncrypted(stored);
     if (!IsEncrypted(stored))
         return stored;
+    TDatabase *db = SecretsDatabase();
+    const QString recorded = db ? RecordedFingerprint(*db) : QString();
+    KeyBytes key;
+    if (!recorded.isEmpty()) {
+        RecordedKey(recorded, key);
+    } else {
+        QString problem;
+        switch (LoadKey(key, &problem)) {
+        case KeyFileState::Missing:
+            throw MissingSchoolKey();
+        case KeyFileState::Unreadable:
+            throw UnreadableSchoolKey(problem);
+        case KeyFileState::Present:
+            break;
+        }
+    }
     const auto decoded = QByteArray::fromBase64Encoding(stored.mid(kPrefix.size()).toLatin1(),
                                                         QByteArray::AbortOnBase64DecodingErrors);
-    KeyBytes key;
     QByteArray clear;
-    if (!decoded || !ReadKey(key) || !Unseal(key.Data(), decoded.decoded, clear))
-        return QString();
+    if (!decoded || !Unseal(key.Data(), decoded.decoded, clear)) {
+        // With the recorded key the value itself is at fault; without a
+        // record this workstation's key may be another school's.
+        if (!recorded.isEmpty() || !decoded || decoded.decoded.size() < kNonceSize + kTagSize)
+            throw DamagedSecret();
+        throw ForeignSchoolKey();
+    }
     const QString result = QString::fromUtf8(clear);
     OPENSSL_cleanse(clear.data(), static_cast<size_t>(clear.size()));
-    if (ok)
-        *ok = true;
+    // An older database: the first key that opens a secret is recorded.
+    if (db && recorded.isEmpty()) {
+        const QString mine = KeyFingerprint(key);
+        if (RecordFingerprint(*db, mine) != mine)
+            throw ForeignSchoolKey();
+    }
     return result;
 }
 
@@ -214,6 +509,20 @@ bool IsSecretParamCode(const QString &code)
     static const QStringList codes{QStringLiteral("SMTP_PASS"), QStringLiteral("SMS_PASCLI"),
                                    QStringLiteral("SCAN_FTP_P"), QStringLiteral("TABL_FTP_P")};
     return codes.contains(code);
+}
+
+bool SameSecret(const QString &a, const QString &b)
+{
+    const QByteArray x = a.toUtf8();
+    const QByteArray y = b.toUtf8();
+    unsigned char dx[EVP_MAX_MD_SIZE];
+    unsigned char dy[EVP_MAX_MD_SIZE];
+    unsigned int lx = 0;
+    unsigned int ly = 0;
+    if (EVP_Digest(x.constData(), static_cast<size_t>(x.size()), dx, &lx, EVP_sha256(), nullptr) != 1 ||
+        EVP_Digest(y.constData(), static_cast<size_t>(y.size()), dy, &ly, EVP_sha256(), nullptr) != 1 || lx != ly)
+        throw Exception(QStringLiteral("Le mot de passe n'a pas pu être vérifié."));
+    return CRYPTO_memcmp(dx, dy, lx) == 0;
 }
 
 QString HashPassword(const QString &password)

@@ -1,33 +1,58 @@
 #pragma once
 
+#include "core/base/Exception.h"
+
 #include <QByteArray>
 #include <QString>
 
 // Secrets the program must use or print (mail, SMS and FTP passwords, gateway
 // keys, family passwords) are kept enciphered with AES-256-GCM under the
-// school key: a file outside the database, in the program's configuration
-// folder, created on first use and copied by the administrator to the other
-// workstations. Users' login passwords are kept as salted slow hashes.
+// school key: a file outside the database, one per machine, copied by the
+// administrator to every workstation. The database records the key's
+// fingerprint (SHA-256 of the file), so that a workstation holding no key or
+// another key refuses instead of writing values nobody else can read. Users'
+// login passwords are kept as salted slow hashes.
 namespace Secrets {
 
-// Where the school key lives; tests point it at a private folder.
+// A secret that cannot be enciphered or deciphered on this workstation: no
+// key, another school's key, an unreadable key, a damaged value. The message
+// says what to do, naming the key file.
+class ESecretError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// Where the school key lives: the machine's setting "CleEcole/Fichier", else
+// quio-ecole.key in the user's configuration folder. Tests point it at a
+// private file.
 QString SchoolKeyFile();
 void SetSchoolKeyFile(const QString &path);
-// False when the key file is missing or unreadable (a feature that needs a
-// secret then says so to the user).
+// False when the key file is missing or unreadable.
 bool HasSchoolKey();
+// SHA-256 of the key file, in lower-case hexadecimal, as the database records
+// it; empty when there is no readable key.
+QString SchoolKeyFingerprint();
 
-// The stored form of a secret ("enc:" + base64 of nonce, cipher text and
-// tag); creates the school key when there is none yet. The empty text stays empty.
+// The stored form of a secret ("enc:" + base64 of nonce, cipher text and tag).
+// The key must be the one whose fingerprint the database of the connected
+// data module records; a workstation creates the key only while that database
+// records none and holds no enciphered value yet, and records the first key
+// used. Raises ESecretError. The empty text stays empty (it still needs the
+// recorded key, so that a value this workstation cannot read is never blanked).
 QString Encrypt(const QString &plain);
-// The clear text; ok is false (and the result empty) when the text was not
-// enciphered under this school's key. A text without the "enc:" prefix is an
-// older clear value and comes back as it is, ok true.
-QString Decrypt(const QString &stored, bool *ok = nullptr);
+// The clear text; raises ESecretError when this workstation cannot decipher it
+// (never an empty text in its place). A text without the "enc:" prefix is an
+// older clear value and comes back as it is.
+QString Decrypt(const QString &stored);
 bool IsEncrypted(const QString &stored);
 
 // The PARAM codes whose values are secrets.
 bool IsSecretParamCode(const QString &code);
+
+// Whether two secrets are equal, in a time that does not depend on where they
+// differ (digests of equal length compared in full).
+bool SameSecret(const QString &a, const QString &b);
 
 // Salted slow hash of a login password, and its check (constant-time).
 QString HashPassword(const QString &password);

@@ -24,13 +24,6 @@ QString FormatTimeSql(TDateTime time)
     return QLatin1Char('\'') + time.ToTime().toString(QStringLiteral("hh:mm:ss")) + QLatin1Char('\'');
 }
 
-QString QuotedStr(const QString &text)
-{
-    QString doubled = text;
-    doubled.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + doubled + QLatin1Char('\'');
-}
-
 void SetFieldText(TField &field, const QString &text)
 {
     if (text.trimmed().isEmpty())

@@ -6,15 +6,15 @@
 
 class TField;
 
-// How values enter SQL text, and the NULL conventions of written fields.
+// How dates enter SQL text, and the NULL conventions of written fields. Texts
+// never enter SQL text: they are parameters (ParamByName), which no quoting
+// of the statement's own can match on every server setting.
 QString FormatDateMDY(TDateTime date);
 // "'yyyy-mm-dd 00:00:00'": the stored date form, whatever the locale.
 QString FormatDateSql(TDateTime date);
 // "'yyyy-mm-dd hh:mm:ss'".
 QString FormatDateTimeSql(TDateTime dateTime);
 QString FormatTimeSql(TDateTime time);
-// A text as an SQL string literal, quotes doubled: the one quoting routine.
-QString QuotedStr(const QString &text);
 
 void SetFieldText(TField &field, const QString &text);
 void SetFieldInteger(TField &field, qint64 n);

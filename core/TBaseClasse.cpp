@@ -4,6 +4,9 @@
 #include "platform/TDatabase.h"
 
 #include <QRegularExpression>
+#include <QSet>
+#include <tuple>
+#include <vector>
 
 TBaseObject::~TBaseObject() = default;
 
@@ -53,9 +56,15 @@ void TDistributor::Load()
 
 void TDistributor::OpenQuery()
 {
+    OpenQuerySeeing(TQuery::RowBases());
+}
+
+void TDistributor::OpenQuerySeeing(TQuery::RowBases seen)
+{
     try {
         Query->SQL().Clear();
         Query->SQL().Add(SelectSQL);
+        Query->KeepSeenRows(std::move(seen));
         Query->Open();
     } catch (const Exception &e) {
         throw EDistributor(e.Message());
@@ -110,12 +119,16 @@ bool TDistributor::IsModified() const
     return !Deleted.isEmpty();
 }
 
+// The items keep what they were loaded with: the rows read again are
+// compared with the rows they came from, so that a later save of an item
+// writes only what its user changed.
 void TDistributor::Refresh()
 {
-    Query->Close();
     if (ReloadOnRefresh) {
+        TQuery::RowBases seen = Query->SeenRows();
+        Query->Close();
         SetSQL();
-        OpenQuery();
+        OpenQuerySeeing(std::move(seen));
         return;
     }
     // Reopened at its next use: a save of a few items costs no reload.
@@ -164,25 +177,65 @@ void TDistributor::NoteMissingRow(TBaseObject *item)
     m_missing << key;
 }
 
+void TDistributor::WriteRefusable(const std::function<void()> &write)
+{
+    try {
+        write();
+    } catch (const EDatabaseError &e) {
+        if (e.Kind() != DbErrorKind::RowChanged)
+            throw;
+        const QString table = Query->UpdateTable();
+        try {
+            Query->Cancel();
+            Refresh();
+        } catch (const Exception &) {
+            // The rows are read again at the next load; the refusal is what the user must know.
+        }
+        throw EDistributor(
+            e.Message() + QLatin1Char('\n') +
+            QStringLiteral("Les données de la table %1 ont été relues. En enregistrant de nouveau, "
+                           "seules vos propres modifications seront écrites : les valeurs changées "
+                           "par l'autre utilisateur sont gardées.")
+                .arg(table));
+    }
+}
+
 bool TDistributor::DoSave(bool keepIds)
 {
     m_missing.clear();
     if (m_readOnly && IsModified())
         throw EDistributor(QStringLiteral("Cette liste est en lecture seule : les modifications ne peuvent pas "
                                           "être enregistrées."));
-    WithDistributorErrors([&] {
-        DeleteRemovedRows();
-        const int n = static_cast<int>(Items.size());
-        for (int index = 0; index < n; ++index) {
-            TBaseObject *item = Items[index];
-            if (SaveItem(item, keepIds)) {
-                WriteItem(index);
-                PostIfEditing();
-                item->State = osNoChange;
+    // Inside a caller's transaction a failure is followed by its rollback:
+    // the items get back the identifiers and states that match the rows.
+    std::vector<std::tuple<TBaseObject *, int, TObjectState>> before;
+    if (Query->Database() && Query->Database()->InTransaction())
+        for (TBaseObject *item : Items)
+            before.emplace_back(item, item->Id, item->State);
+    try {
+        WithDistributorErrors([&] {
+            WriteRefusable([this] { DeleteRemovedRows(); });
+            const int n = static_cast<int>(Items.size());
+            for (int index = 0; index < n; ++index) {
+                TBaseObject *item = Items[index];
+                if (SaveItem(item, keepIds)) {
+                    WriteItem(index);
+                    WriteRefusable([this] { PostIfEditing(); });
+                    item->State = osNoChange;
+                }
+                AfterSaveItem(index);
             }
-            AfterSaveItem(index);
+        });
+    } catch (...) {
+        const QSet<TBaseObject *> present(Items.cbegin(), Items.cend());
+        for (const auto &[item, id, state] : before) {
+            if (present.contains(item)) {
+                item->Id = id;
+                item->State = state;
+            }
         }
-    });
+        throw;
+    }
     // The cursor already holds every row it posted or deleted: re-reading the
     // whole select would make a save of one item cost a reload of the table.
     if (ReloadOnRefresh)
@@ -214,6 +267,8 @@ bool TDistributor::SaveItem(TBaseObject *item, bool keepIds)
         Query->Insert();
         if (!keepIds) {
             // A failed draw has already been shown; such a key is never written.
+            // Inside a caller's transaction a draw that lost its race raises
+            // instead, and the whole save fails.
             const int id = DataModule1->NextCounter(CounterName);
             if (id < 1) {
                 Query->Cancel();

@@ -100,6 +100,10 @@ protected:
 
 private:
     bool DoSave(bool keepIds);
+    // Runs a write of the query; when another workstation changed the row,
+    // reads the rows again and tells the user instead.
+    void WriteRefusable(const std::function<void()> &write);
+    void OpenQuerySeeing(TQuery::RowBases seen);
     bool m_readOnly;
     QStringList m_missing;
 };

@@ -3,6 +3,7 @@
 #include "core/base/Exception.h"
 #include "core/base/Messages.h"
 
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QSettings>
@@ -55,6 +56,12 @@ std::unique_ptr<QSettings> UserRegistryKey()
 std::unique_ptr<QSettings> MachineRegistryKey()
 {
     return OpenKey(QSettings::SystemScope);
+}
+
+QString MachineSchoolKeyFile()
+{
+    return QDir::fromNativeSeparators(
+        MachineRegistryKey()->value(QStringLiteral("CleEcole/Fichier")).toString().trimmed());
 }
 
 bool UserRegistryKeyExists()

@@ -11,6 +11,10 @@ class QSettings;
 // the other).
 std::unique_ptr<QSettings> UserRegistryKey();
 std::unique_ptr<QSettings> MachineRegistryKey();
+// Where the school key lives when the machine says so: "CleEcole/Fichier" of
+// the machine's key, so that every user of a terminal server reads one copy.
+// Empty when not set (the key is then the user's own).
+QString MachineSchoolKeyFile();
 // Whether the current user's key exists at all.
 bool UserRegistryKeyExists();
 

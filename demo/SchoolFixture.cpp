@@ -22,6 +22,7 @@
 #include <QDate>
 #include <QSet>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -1246,7 +1247,11 @@ bool IsSchoolEmpty()
     return q.IsEmpty();
 }
 
-SchoolFixtureResult BuildSchoolFixture(const SchoolFixtureOptions &options)
+namespace {
+// The school and, for the demo, its administrator: one transaction, so that a
+// failure leaves neither.
+SchoolFixtureResult BuildSchoolInOneTransaction(const SchoolFixtureOptions &options,
+                                                const std::function<void()> &alsoWrite)
 {
     if (!IsSchoolEmpty())
         throw Exception(
@@ -1257,6 +1262,8 @@ SchoolFixtureResult BuildSchoolFixture(const SchoolFixtureOptions &options)
     db.StartTransaction();
     try {
         SchoolFixtureResult result = builder.Build();
+        if (alsoWrite)
+            alsoWrite();
         db.Commit();
         return result;
     } catch (...) {
@@ -1268,6 +1275,12 @@ SchoolFixtureResult BuildSchoolFixture(const SchoolFixtureOptions &options)
         }
         throw;
     }
+}
+} // namespace
+
+SchoolFixtureResult BuildSchoolFixture(const SchoolFixtureOptions &options)
+{
+    return BuildSchoolInOneTransaction(options, {});
 }
 
 const char *const kDemoAdminCode = "DEMO";
@@ -1290,12 +1303,19 @@ void CreateDemoAdministrator()
 
 void FillDemoSchoolOnFirstStart(TDataModule1 &module)
 {
-    if (!module.DBItm->Profile().createIfMissing || !IsSchoolEmpty())
+    // Only a file this start created: a school's own database, even one
+    // emptied of its pupils, never gets fictitious pupils nor an account whose
+    // password the README prints.
+    if (!module.DatabaseCreatedThisStart())
         return;
     try {
-        BuildSchoolFixture();
-        CreateDemoAdministrator();
+        BuildSchoolInOneTransaction({}, &CreateDemoAdministrator);
     } catch (const Exception &e) {
-        ShowError(QStringLiteral("L'école de démonstration n'a pas pu être créée.\n") + e.Message());
+        // Without its administrator nobody could log in to the new file; the
+        // next start makes it again.
+        module.RemoveCreatedDatabase();
+        throw Exception(QStringLiteral("L'école de démonstration n'a pas pu être créée :\n") + e.Message() +
+                        QStringLiteral("\n\nLa base de données vide a été supprimée ; elle sera créée à "
+                                       "nouveau au prochain démarrage de QUIO."));
     }
 }

@@ -83,8 +83,10 @@ extern const char *const kDemoAdminCode;
 extern const char *const kDemoAdminPassword;
 void CreateDemoAdministrator();
 
-// The embedded database, created on this first start, gets the demo school and
-// its administrator; a school's own server, or a database that already holds
-// pupils, is left as it is. A failure is shown and the program goes on.
+// The embedded database file that this start created (TDataModule1::
+// DatabaseCreatedThisStart) gets the demo school and its administrator, in one
+// transaction; any database that existed before, even without pupils, and a
+// school's own server are left as they are. On a failure the new file is
+// removed and an Exception tells the user (the start ends).
 class TDataModule1;
 void FillDemoSchoolOnFirstStart(TDataModule1 &module);

@@ -18,6 +18,10 @@ public:
     {
         QSqlQuery q(db);
         q.exec(QStringLiteral("SET client_min_messages TO WARNING"));
+        // Quotes are the only escape in a plain literal, whatever the server's
+        // or the role's setting (the program's own literals do not rely on it).
+        if (!q.exec(QStringLiteral("SET standard_conforming_strings TO on")))
+            throw EDatabaseError(Classify(q.lastError(), db), q.lastError().text());
     }
 
     void InstallFunctions(QSqlDatabase &db) const override
@@ -79,6 +83,11 @@ public:
         if (state == QLatin1String("40P01") || state == QLatin1String("55P03"))
             return DbErrorKind::Busy;
         return DbErrorKind::Other;
+    }
+
+    QString BytesDigest(const QString &column) const override
+    {
+        return QStringLiteral("encode(sha256(") + column + QStringLiteral("), 'hex')");
     }
 
 protected:

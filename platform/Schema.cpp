@@ -3,7 +3,10 @@
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
 
-#include <QSqlRecord>
+#include <QHash>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace {
 std::vector<SchemaModule> &Registry()
@@ -17,11 +20,32 @@ const TableDef kSchemaTable{QStringLiteral("QUIO_SCHEMA"),
                             {QStringLiteral("MODULE")},
                             {}};
 
-// Only the tables the connection itself sees: on the server, a connection
-// whose search path names another schema must not see public's tables.
-bool HasTable(TDatabase &db, const QString &name)
+// The tables the connection itself sees and their columns, in upper case,
+// from one catalogue query: on the server only what its search path shows,
+// so that a connection whose path names another schema never takes
+// public's tables for its own.
+using Catalogue = QHash<QString, QSet<QString>>;
+
+Catalogue ReadCatalogue(TDatabase &db)
 {
-    return !db.Connection().record(db.Dialect().FoldsNamesToLower() ? name.toLower() : name).isEmpty();
+    const QString sql =
+        db.Dialect().DialectKind() == SqlDialect::Kind::SQLite
+            ? QStringLiteral("SELECT m.name, p.name FROM sqlite_master m, pragma_table_info(m.name) p "
+                             "WHERE m.type = 'table'")
+            : QStringLiteral("SELECT c.relname, a.attname FROM pg_catalog.pg_class c "
+                             "JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid "
+                             "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                             "WHERE c.relkind IN ('r', 'p') AND a.attnum > 0 AND NOT a.attisdropped "
+                             "AND n.nspname NOT IN ('pg_catalog', 'information_schema') "
+                             "AND pg_catalog.pg_table_is_visible(c.oid)");
+    QSqlQuery q(db.Connection());
+    q.setForwardOnly(true);
+    if (!q.exec(sql))
+        throw db.ErrorFrom(q.lastError());
+    Catalogue out;
+    while (q.next())
+        out[q.value(0).toString().toUpper()].insert(q.value(1).toString().toUpper());
+    return out;
 }
 
 bool ForDatabase(const SchemaModule &m, const TDatabase &db)
@@ -29,9 +53,22 @@ bool ForDatabase(const SchemaModule &m, const TDatabase &db)
     return m.database.compare(db.DatabaseName(), Qt::CaseInsensitive) == 0;
 }
 
-void CreateOrExtend(TDatabase &db, const TableDef &table)
+bool Complete(const Catalogue &cat, const TableDef &table)
 {
-    if (!HasTable(db, table.name)) {
+    const auto it = cat.constFind(table.name.toUpper());
+    if (it == cat.constEnd())
+        return false;
+    for (const ColumnDef &c : table.columns)
+        if (!it->contains(c.name.toUpper()))
+            return false;
+    return true;
+}
+
+void CreateOrExtend(TDatabase &db, const TableDef &table, Catalogue &cat)
+{
+    const QString name = table.name.toUpper();
+    auto existing = cat.find(name);
+    if (existing == cat.end()) {
         db.Execute(db.Dialect().CreateTableSql(table));
         int n = 0;
         for (const QStringList &index : table.indexes)
@@ -45,16 +82,16 @@ void CreateOrExtend(TDatabase &db, const TableDef &table)
                            .arg(table.name)
                            .arg(++n)
                            .arg(index.join(QStringLiteral(", "))));
+        QSet<QString> &cols = cat[name];
+        for (const ColumnDef &c : table.columns)
+            cols.insert(c.name.toUpper());
         return;
     }
-    QSqlRecord existing =
-        db.Connection().record(db.Dialect().FoldsNamesToLower() ? table.name.toLower() : table.name);
     for (const ColumnDef &c : table.columns) {
-        bool found = false;
-        for (int i = 0; i < existing.count() && !found; ++i)
-            found = existing.fieldName(i).compare(c.name, Qt::CaseInsensitive) == 0;
-        if (!found)
-            db.Execute(db.Dialect().AddColumnSql(table.name, c));
+        if (existing->contains(c.name.toUpper()))
+            continue;
+        db.Execute(db.Dialect().AddColumnSql(table.name, c));
+        existing->insert(c.name.toUpper());
     }
 }
 } // namespace
@@ -84,10 +121,17 @@ const TableDef *FindTable(const QString &name)
 }
 
 namespace {
-bool UpToDate(TDatabase &db)
+// Whether every table and column is there and no module's recorded version
+// is older: a table dropped since the versions were recorded is recreated.
+bool UpToDate(TDatabase &db, const Catalogue &cat)
 {
-    if (!HasTable(db, kSchemaTable.name))
+    if (!Complete(cat, kSchemaTable))
         return false;
+    for (const SchemaModule &m : Registry())
+        if (ForDatabase(m, db))
+            for (const TableDef &t : m.tables)
+                if (!Complete(cat, t))
+                    return false;
     TQuery versions(&db);
     versions.SQL().Add(QStringLiteral("SELECT MODULE, VERSION FROM QUIO_SCHEMA"));
     versions.Open();
@@ -106,12 +150,15 @@ void Ensure(TDatabase &db, bool full)
 {
     if (!db.Connected())
         db.Open();
-    if (!full && UpToDate(db))
+    if (!full && UpToDate(db, ReadCatalogue(db)))
         return;
     db.StartTransaction();
     try {
         db.Dialect().InstallFunctions(db.Connection());
-        CreateOrExtend(db, kSchemaTable);
+        // Read again inside the transaction: another workstation may have
+        // created tables since.
+        Catalogue cat = ReadCatalogue(db);
+        CreateOrExtend(db, kSchemaTable, cat);
         TQuery versions(&db);
         versions.SQL().Add(QStringLiteral("SELECT MODULE, VERSION FROM QUIO_SCHEMA"));
         versions.SetRequestLive(true);
@@ -120,7 +167,7 @@ void Ensure(TDatabase &db, bool full)
             if (!ForDatabase(m, db))
                 continue;
             for (const TableDef &t : m.tables)
-                CreateOrExtend(db, t);
+                CreateOrExtend(db, t, cat);
             const bool known = versions.Locate(QStringLiteral("MODULE"), m.name);
             const bool current = known && versions.FieldByName(QStringLiteral("VERSION")).AsInteger() >= m.version;
             if (current && !full)

@@ -40,6 +40,9 @@ public:
     QString CreateTableSql(const TableDef &table) const;
     QString AddColumnSql(const QString &table, const ColumnDef &column) const;
 
+    // The SHA-256 of a column of bytes, as lower-case hexadecimal text: what
+    // a generated WHERE compares instead of the bytes (documents are large).
+    virtual QString BytesDigest(const QString &column) const = 0;
     // A comparison of two text expressions without regard to case.
     QString CaseInsensitiveEquals(const QString &lhs, const QString &rhs) const;
     // The one-row query giving the server's date and time as DATE_HEURE_JOUR.

@@ -3,6 +3,7 @@
 #include "platform/SqlDialect.h"
 #include "platform/SqlText.h"
 
+#include <QCryptographicHash>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -74,6 +75,18 @@ template <int Part> void FnDatePart(sqlite3_context *ctx, int, sqlite3_value **a
     sqlite3_result_int(ctx, Part == 0 ? date.year() : Part == 1 ? date.month() : date.day());
 }
 
+// A text written into a BLOB column stays text: its bytes are its UTF-8.
+void FnSha256(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const char *data = static_cast<const char *>(sqlite3_value_blob(argv[0]));
+    const QByteArray hex = QCryptographicHash::hash(QByteArrayView(data, sqlite3_value_bytes(argv[0])),
+                                                    QCryptographicHash::Sha256)
+                               .toHex();
+    sqlite3_result_text(ctx, hex.constData(), static_cast<int>(hex.size()), SQLITE_TRANSIENT);
+}
+
 sqlite3 *HandleOf(const QSqlDatabase &db)
 {
     QVariant v = db.driver()->handle();
@@ -106,6 +119,7 @@ public:
         sqlite3_create_function_v2(h, "year", 1, det, nullptr, FnDatePart<0>, nullptr, nullptr, nullptr);
         sqlite3_create_function_v2(h, "month", 1, det, nullptr, FnDatePart<1>, nullptr, nullptr, nullptr);
         sqlite3_create_function_v2(h, "day", 1, det, nullptr, FnDatePart<2>, nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(h, "quio_sha256", 1, det, nullptr, FnSha256, nullptr, nullptr, nullptr);
         QSqlQuery q(db);
         q.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
         q.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
@@ -122,6 +136,10 @@ public:
         return SqlText::RenameFunction(out, QStringLiteral("right"), QStringLiteral("quio_right"));
     }
     void ConfigureQuery(QSqlQuery &) const override {}
+    QString BytesDigest(const QString &column) const override
+    {
+        return QStringLiteral("quio_sha256(") + column + QLatin1Char(')');
+    }
 
     DbErrorKind Classify(const QSqlError &error, const QSqlDatabase &db) const override
     {

@@ -96,7 +96,12 @@ void TDatabase::Open()
         m_db.close();
         throw e;
     }
-    m_dialect->SetUpConnection(m_db);
+    try {
+        m_dialect->SetUpConnection(m_db);
+    } catch (...) {
+        m_db.close();
+        throw;
+    }
     if (m_profile.kind == SqlDialect::Kind::SQLite) {
         // A file that is not a database only shows itself at the first read.
         QSqlQuery probe(m_db);
@@ -112,8 +117,10 @@ void TDatabase::Open()
 
 void TDatabase::Close()
 {
-    for (TQuery *q : std::as_const(m_queries))
+    for (TQuery *q : std::as_const(m_queries)) {
+        q->TransactionEnded(true); // nothing to give back: the rows go
         q->Close();
+    }
     if (m_db.isValid() && m_db.isOpen()) {
         if (m_inTransaction)
             m_db.rollback();
@@ -149,8 +156,10 @@ void TDatabase::Commit()
     if (!m_db.commit()) {
         EDatabaseError e = ErrorFrom(m_db.lastError());
         m_db.rollback();
+        TransactionEnded(false);
         throw e;
     }
+    TransactionEnded(true);
 }
 
 void TDatabase::Rollback()
@@ -159,6 +168,16 @@ void TDatabase::Rollback()
         return;
     m_inTransaction = false;
     m_db.rollback();
+    TransactionEnded(false);
+}
+
+void TDatabase::TransactionEnded(bool committed)
+{
+    // A query's hook may open or close others: walk a copy.
+    const QSet<TQuery *> queries = m_queries;
+    for (TQuery *q : queries)
+        if (m_queries.contains(q))
+            q->TransactionEnded(committed);
 }
 
 void TDatabase::Execute(const QString &sql)

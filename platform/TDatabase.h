@@ -71,6 +71,9 @@ private:
     friend class TQuery;
     void Attach(TQuery *q) { m_queries.insert(q); }
     void Detach(TQuery *q) { m_queries.remove(q); }
+    // After a rollback the queries that wrote in the transaction take back
+    // the rows they held before it.
+    void TransactionEnded(bool committed);
 
     QString m_name;
     QString m_connectionName;

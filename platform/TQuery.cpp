@@ -4,6 +4,7 @@
 #include "platform/SqlText.h"
 #include "platform/TDatabase.h"
 
+#include <QCryptographicHash>
 #include <QLocale>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -32,7 +33,50 @@ bool ParseDouble(QString s, double &out)
 
 [[noreturn]] void BadValue(const QVariant &v, const char *what)
 {
-    throw Exception(QStringLiteral("'%1' n'est pas %2 correcte.").arg(v.toString(), QString::fromUtf8(what)));
+    throw EConvertError(
+        QStringLiteral("'%1' n'est pas %2 correcte.").arg(v.toString(), QString::fromUtf8(what)));
+}
+
+// 2^63: the first double beyond a qint64 (the doubles near it are whole).
+constexpr double kInt64Bound = 9223372036854775808.0;
+// The money columns' program side: fourteen whole digits, as Currency reads
+// them from text.
+constexpr double kMoneyBound = 1e14;
+constexpr qint64 kMoneyMaxUnits = 99999999999999;
+
+QString Shown(const QVariant &v)
+{
+    return v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 17) : v.toString().trimmed();
+}
+
+[[noreturn]] void NotFinite(const QVariant &v)
+{
+    throw EConvertError(
+        QStringLiteral("'%1' n'est pas un nombre fini : la valeur ne peut pas être enregistrée.")
+            .arg(Shown(v)));
+}
+
+qint64 WholeFromDouble(double d, const QVariant &shown)
+{
+    if (!std::isfinite(d))
+        NotFinite(shown);
+    if (d >= kInt64Bound || d < -kInt64Bound)
+        throw EConvertError(
+            QStringLiteral("'%1' dépasse les limites d'un nombre entier (de -9223372036854775808 "
+                           "à 9223372036854775807).")
+                .arg(Shown(shown)));
+    return std::llround(d);
+}
+
+Currency MoneyFromDouble(double d, const QVariant &shown)
+{
+    if (!std::isfinite(d))
+        NotFinite(shown);
+    if (!(std::fabs(d) < kMoneyBound))
+        throw EConvertError(QStringLiteral("'%1' dépasse les limites d'un montant (de -99999999999999,9999 à "
+                                           "99999999999999,9999).")
+                                .arg(Shown(shown)));
+    return Currency::FromDouble(d);
 }
 
 // The stored form "yyyy-MM-dd[ hh:mm:ss]" read without Qt's format parser,
@@ -115,7 +159,7 @@ qint64 ToInteger(const QVariant &v)
     case QMetaType::Bool:
         return v.toBool() ? 1 : 0;
     case QMetaType::Double:
-        return std::llround(v.toDouble());
+        return WholeFromDouble(v.toDouble(), v);
     default: {
         QString s = v.toString().trimmed();
         bool ok = false;
@@ -123,8 +167,8 @@ qint64 ToInteger(const QVariant &v)
         if (ok)
             return n;
         double d;
-        if (ParseDouble(s, d) && d == std::trunc(d))
-            return static_cast<qint64>(d);
+        if (ParseDouble(s, d) && (!std::isfinite(d) || d == std::trunc(d)))
+            return WholeFromDouble(d, v);
         BadValue(v, "une valeur entière");
     }
     }
@@ -145,6 +189,43 @@ double ToFloat(const QVariant &v)
     return v.toDouble();
 }
 
+Currency ToCurrency(const QVariant &v)
+{
+    if (IsNull(v))
+        return Currency();
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Bool: {
+        const qint64 n = v.toLongLong();
+        if (n > kMoneyMaxUnits || n < -kMoneyMaxUnits)
+            return MoneyFromDouble(static_cast<double>(n), v);
+        return Currency::FromRaw(n * 10000);
+    }
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        if (v.toULongLong() > static_cast<qulonglong>(kMoneyMaxUnits))
+            return MoneyFromDouble(static_cast<double>(v.toULongLong()), v);
+        return Currency::FromRaw(static_cast<qint64>(v.toULongLong()) * 10000);
+    case QMetaType::Double:
+        return MoneyFromDouble(v.toDouble(), v);
+    default: {
+        const QString s = v.toString().trimmed();
+        if (s.isEmpty())
+            return Currency();
+        bool ok = false;
+        const Currency exact = Currency::FromString(s, &ok);
+        if (ok)
+            return exact;
+        double d;
+        if (!ParseDouble(s, d))
+            throw EConvertError(QStringLiteral("'%1' n'est pas un montant correct.").arg(s));
+        return MoneyFromDouble(d, v);
+    }
+    }
+}
+
 TDateTime ToDateTime(const QVariant &v)
 {
     if (IsNull(v))
@@ -159,7 +240,7 @@ TDateTime ToDateTime(const QVariant &v)
     case QMetaType::Double:
     case QMetaType::Int:
     case QMetaType::LongLong:
-        return TDateTime(v.toDouble());
+        return TDateTime::FromDays(v.toDouble());
     default: {
         TDateTime d;
         if (v.typeId() == QMetaType::QString && ReadStoredDateTime(v.toString(), d))
@@ -207,10 +288,14 @@ QVariant Normalize(const QVariant &v, TFieldType type)
     case TFieldType::ftBoolean:
         return QVariant(static_cast<qlonglong>(type == TFieldType::ftBoolean ? (ToBoolean(v) ? 1 : 0)
                                                                                : ToInteger(v)));
-    case TFieldType::ftFloat:
-        return QVariant(ToFloat(v));
+    case TFieldType::ftFloat: {
+        const double d = ToFloat(v);
+        if (!std::isfinite(d))
+            NotFinite(v);
+        return QVariant(d);
+    }
     case TFieldType::ftCurrency:
-        return QVariant(Currency::FromVariant(v).ToSqlText());
+        return QVariant(ToCurrency(v).ToSqlText());
     case TFieldType::ftDateTime: {
         QDateTime dt = ToDateTime(v).ToDateTime();
         return QVariant(dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")
@@ -220,6 +305,38 @@ QVariant Normalize(const QVariant &v, TFieldType type)
         return QVariant(ToBytes(v));
     default:
         return v;
+    }
+}
+
+bool SameValue(const QVariant &a, const QVariant &b, TFieldType type)
+{
+    const bool aNull = IsNull(a), bNull = IsNull(b);
+    if (aNull || bNull)
+        return aNull && bNull;
+    try {
+        switch (type) {
+        case TFieldType::ftInteger:
+            return ToInteger(a) == ToInteger(b);
+        case TFieldType::ftBoolean:
+            return ToBoolean(a) == ToBoolean(b);
+        case TFieldType::ftFloat: {
+            const double x = ToFloat(a), y = ToFloat(b);
+            return x == y || (std::isnan(x) && std::isnan(y));
+        }
+        case TFieldType::ftCurrency:
+            return ToCurrency(a) == ToCurrency(b);
+        case TFieldType::ftDateTime:
+            return ToDateTime(a) == ToDateTime(b);
+        case TFieldType::ftBlob:
+            return ToBytes(a) == ToBytes(b);
+        default:
+            if (a.typeId() == QMetaType::Double || b.typeId() == QMetaType::Double)
+                return Normalize(a, TFieldType::ftString) == Normalize(b, TFieldType::ftString);
+            return a.toString() == b.toString();
+        }
+    } catch (const Exception &) {
+        // A form that one type cannot read is compared as it was stored.
+        return a == b;
     }
 }
 
@@ -252,7 +369,7 @@ double TField::AsFloat() const
 }
 Currency TField::AsCurrency() const
 {
-    return Currency::FromVariant(m_owner->ValueAt(m_index));
+    return ToCurrency(m_owner->ValueAt(m_index));
 }
 TDateTime TField::AsDateTime() const
 {
@@ -272,7 +389,18 @@ void TField::Clear()
 }
 void TField::SetValue(const QVariant &v)
 {
-    m_owner->SetValueAt(m_index, Normalize(v, m_type));
+    QVariant stored;
+    try {
+        stored = Normalize(v, m_type);
+    } catch (const EConvertError &e) {
+        throw EConvertError(DisplayName() + QStringLiteral(" : ") + e.Message());
+    }
+    // The server's texts cannot hold a NUL: refused here rather than cut there.
+    if (stored.typeId() == QMetaType::QString && stored.toString().contains(QChar(0)))
+        throw EConvertError(QStringLiteral("%1 : le texte contient un caractère nul, qui ne peut pas être "
+                                           "enregistré.")
+                                .arg(DisplayName()));
+    m_owner->SetValueAt(m_index, stored);
 }
 void TField::SetAsString(const QString &v)
 {
@@ -396,6 +524,7 @@ void TQuery::SetDatabase(TDatabase *db)
     if (db == m_db)
         return;
     Close();
+    m_txSnapshot.reset();
     if (m_db)
         m_db->Detach(this);
     m_db = db;
@@ -472,23 +601,68 @@ TParam &TQuery::Params(int index)
 }
 
 namespace {
-// Literal of a value for servers that receive the values in the text, formatted
-// by the driver itself so that quoting is the driver's.
-QString Literal(QSqlDriver *driver, const QVariant &v)
+// A value the databases would not keep as given: a text with a NUL (the
+// server's protocol ends the statement there, the embedded engine keeps it
+// but no server could take it back), NaN or an infinity (a NULL or a bare
+// word in the text).
+void RefuseUnsendable(const QString &name, const QVariant &v)
+{
+    if (VariantConv::IsNull(v))
+        return;
+    if (v.typeId() == QMetaType::Double && !std::isfinite(v.toDouble()))
+        throw EDatabaseError(
+            DbErrorKind::Other,
+            QStringLiteral("Le paramètre %1 n'est pas un nombre fini (%2) : la requête n'a pas été "
+                           "exécutée.")
+                .arg(name, QString::number(v.toDouble())));
+    if (v.typeId() == QMetaType::QString && v.toString().contains(QChar(0)))
+        throw EDatabaseError(
+            DbErrorKind::Other,
+            QStringLiteral("Le texte du paramètre %1 contient un caractère nul : la requête n'a pas "
+                           "été exécutée.")
+                .arg(name));
+}
+
+// A string literal that reads the same whatever the session's
+// standard_conforming_strings: a text with a backslash takes the escape form,
+// where the backslash is doubled.
+QString PgStringLiteral(const QString &text)
+{
+    QString body = text;
+    body.replace(QLatin1Char('\''), QStringLiteral("''"));
+    if (!body.contains(QLatin1Char('\\')))
+        return QLatin1Char('\'') + body + QLatin1Char('\'');
+    body.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    return QStringLiteral("E'") + body + QLatin1Char('\'');
+}
+
+// Literal of a value for the server, which types it from its context as it
+// would an untyped parameter. Numbers are parenthesised, so that a sign
+// never joins the text before it ("N -:d" must not become "N --1", a
+// comment); bytes are the escape form of bytea's hex input.
+QString PgLiteral(const QVariant &v)
 {
     if (VariantConv::IsNull(v))
         return QStringLiteral("NULL");
     switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::LongLong:
-        return QString::number(v.toLongLong());
+    case QMetaType::Short:
+        return QLatin1Char('(') + QString::number(v.toLongLong()) + QLatin1Char(')');
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return QLatin1Char('(') + QString::number(v.toULongLong()) + QLatin1Char(')');
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("(1)") : QStringLiteral("(0)");
     case QMetaType::Double:
-        return QString::number(v.toDouble(), 'g', 17);
-    default: {
-        QSqlField f(QString(), v.metaType());
-        f.setValue(v);
-        return driver->formatValue(f);
-    }
+        return QLatin1Char('(') + QString::number(v.toDouble(), 'g', 17) + QLatin1Char(')');
+    case QMetaType::QByteArray:
+        return QStringLiteral("E'\\\\x") + QString::fromLatin1(v.toByteArray().toHex()) + QLatin1Char('\'');
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+        return PgStringLiteral(VariantConv::Normalize(v, TFieldType::ftDateTime).toString());
+    default:
+        return PgStringLiteral(v.toString());
     }
 }
 } // namespace
@@ -497,22 +671,24 @@ void TQuery::Run(QSqlQuery &q, const QString &sql)
 {
     SqlText::ParsedStatement parsed = SqlText::ParseParameters(m_db->Dialect().Rewrite(sql));
     QVariantList values;
-    for (const QString &name : parsed.paramNames)
+    for (const QString &name : parsed.paramNames) {
         values << ParamByName(name).Value();
+        RefuseUnsendable(name, values.back());
+    }
     m_db->Dialect().ConfigureQuery(q);
     q.setForwardOnly(true);
     bool ok;
     if (values.isEmpty()) {
         ok = q.exec(parsed.sql);
     } else if (m_db->Dialect().DialectKind() == SqlDialect::Kind::PostgreSQL) {
-        // The server's driver sends these same literals through PREPARE and
-        // EXECUTE; writing them in directly saves two round trips and lets the
-        // server type each value from its context.
+        // The driver would send literals through PREPARE and EXECUTE anyway;
+        // writing them in directly saves two round trips and lets the server
+        // type each value from its context, as it does a literal.
         QString text;
         int from = 0;
         for (int i = 0; i < parsed.markers.size(); ++i) {
             text += QStringView(parsed.sql).mid(from, parsed.markers[i] - from);
-            text += Literal(m_db->Connection().driver(), values[i]);
+            text += PgLiteral(values[i]);
             from = parsed.markers[i] + 1;
         }
         text += QStringView(parsed.sql).mid(from);
@@ -657,6 +833,8 @@ void TQuery::Open()
     if (m_state != TDataSetState::dsInactive)
         return;
     RequireDatabase();
+    const RowBases carried = std::move(m_carried);
+    m_carried = RowBases();
     QSqlQuery q(m_db->Connection());
     Run(q, m_sql.Text());
     BuildFields(q);
@@ -688,6 +866,7 @@ void TQuery::Open()
         for (int r = 0; r < static_cast<int>(m_rows.size()); ++r)
             ComputeCalcFields(r);
     }
+    ApplyBases(carried);
     if (AfterOpen)
         AfterOpen(*this);
 }
@@ -717,6 +896,8 @@ void TQuery::Close()
     m_state = TDataSetState::dsInactive;
     m_rows.clear();
     m_rows.shrink_to_fit();
+    m_bases = RowBases();
+    m_carried = RowBases();
     m_buffer.clear();
     m_original.clear();
     m_cur = -1;
@@ -726,7 +907,9 @@ void TQuery::Close()
 
 void TQuery::Reopen()
 {
+    RowBases seen = CaptureBases();
     Close();
+    m_carried = std::move(seen);
     m_reopenPending = true;
 }
 
@@ -1172,13 +1355,180 @@ void TQuery::CheckBrowseMode()
         Cancel();
 }
 
-namespace {
-bool Comparable(const TField &f)
+// ---------------------------------------------------------------- rows seen before a re-read
+
+QList<int> TQuery::KeyColumns()
 {
-    return !f.Calculated() && f.DataType() != TFieldType::ftBlob && f.DataType() != TFieldType::ftFloat &&
-           !(f.DataType() == TFieldType::ftString && (f.Size() == 0 || f.Size() > 1000));
+    const QString table = UpdateTable();
+    if (table.isEmpty() || !m_db)
+        return {};
+    const QStringList keys = m_keyFields.isEmpty() ? m_db->PrimaryKeyOf(table) : m_keyFields;
+    QList<int> cols;
+    for (const QString &k : keys) {
+        const auto it = m_fieldIndex.constFind(k.toUpper());
+        if (it == m_fieldIndex.constEnd())
+            return {};
+        cols << *it;
+    }
+    return cols;
 }
-} // namespace
+
+QString TQuery::RowKey(const QVector<QVariant> &row, const QList<int> &keyCols) const
+{
+    QString key;
+    for (int c : keyCols) {
+        const QVariant &v = row[c];
+        key += VariantConv::IsNull(v) ? QStringLiteral("\x01") : Normalize(v, m_fields[c]->m_type).toString();
+        key += QChar(0x1f);
+    }
+    return key;
+}
+
+QStringList TQuery::OwnFieldNames() const
+{
+    QStringList out;
+    for (const auto &f : m_fields)
+        out << f->m_name;
+    return out;
+}
+
+bool TQuery::SameRow(const QVector<QVariant> &a, const QVector<QVariant> &b) const
+{
+    if (a.size() != b.size() || a.size() != static_cast<int>(m_fields.size()))
+        return false;
+    for (const auto &f : m_fields) {
+        const int i = f->m_index;
+        if (!f->m_calculated && !(a[i] == b[i]) && !SameValue(a[i], b[i], f->m_type))
+            return false;
+    }
+    return true;
+}
+
+TQuery::RowBases TQuery::CaptureBases()
+{
+    RowBases out;
+    if (!m_live || !m_db || m_state == TDataSetState::dsInactive || m_rows.empty())
+        return out;
+    try {
+        const QList<int> keyCols = KeyColumns();
+        if (keyCols.isEmpty())
+            return out;
+        out.fields = OwnFieldNames();
+        out.byKey.reserve(static_cast<qsizetype>(m_rows.size()));
+        for (const QVector<QVariant> &row : m_rows) {
+            const QString key = RowKey(row, keyCols);
+            const auto known = m_bases.byKey.constFind(key);
+            out.byKey.insert(key, known != m_bases.byKey.constEnd() ? *known : row);
+        }
+    } catch (const Exception &) {
+        return RowBases(); // without a readable key the rows are taken as read
+    }
+    return out;
+}
+
+void TQuery::ApplyBases(const RowBases &before)
+{
+    m_bases = RowBases();
+    if (before.byKey.isEmpty() || before.fields != OwnFieldNames())
+        return;
+    try {
+        const QList<int> keyCols = KeyColumns();
+        if (keyCols.isEmpty())
+            return;
+        m_bases.fields = before.fields;
+        for (const QVector<QVariant> &row : m_rows) {
+            const QString key = RowKey(row, keyCols);
+            const auto it = before.byKey.constFind(key);
+            if (it != before.byKey.constEnd() && !SameRow(*it, row))
+                m_bases.byKey.insert(key, *it);
+        }
+    } catch (const Exception &) {
+        m_bases = RowBases();
+    }
+}
+
+const QVector<QVariant> *TQuery::BaseOf(const QVector<QVariant> &row, QString *key)
+{
+    if (m_bases.byKey.isEmpty())
+        return nullptr;
+    try {
+        const QString k = RowKey(row, KeyColumns());
+        const auto it = m_bases.byKey.constFind(k);
+        if (it == m_bases.byKey.constEnd())
+            return nullptr;
+        if (key)
+            *key = k;
+        return &*it;
+    } catch (const Exception &) {
+        return nullptr;
+    }
+}
+
+bool TQuery::MergeWithBase(const QVector<QVariant> *base)
+{
+    // b: what the user saw; c: the row as read now; w: what the user wrote.
+    // w = b is no change of the user's (another workstation may have made
+    // one); b != c != w is a change on both sides.
+    QStringList conflicts;
+    for (const auto &f : m_fields) {
+        const int i = f->m_index;
+        if (!base || f->m_calculated || !m_changed[i])
+            continue;
+        const QVariant &b = (*base)[i], &c = m_original[i], &w = m_buffer[i];
+        if (!SameValue(w, b, f->m_type) && !SameValue(c, b, f->m_type) && !SameValue(w, c, f->m_type))
+            conflicts << f->DisplayName();
+    }
+    if (!conflicts.isEmpty())
+        FailPost(EDatabaseError(
+            DbErrorKind::RowChanged,
+            QStringLiteral("L'enregistrement n'a pas pu être modifié : un autre utilisateur a "
+                           "changé les mêmes données (%1) depuis leur lecture. Ses valeurs sont "
+                           "gardées ; relisez les données avant de recommencer.")
+                .arg(conflicts.join(QStringLiteral(", ")))));
+    bool any = false;
+    for (const auto &f : m_fields) {
+        const int i = f->m_index;
+        if (f->m_calculated || !m_changed[i])
+            continue;
+        if (SameValue(m_buffer[i], base ? (*base)[i] : m_original[i], f->m_type)) {
+            m_buffer[i] = m_original[i];
+            m_changed[i] = false;
+        } else {
+            any = true;
+        }
+    }
+    return any;
+}
+
+void TQuery::TransactionEnded(bool committed)
+{
+    if (!m_txSnapshot)
+        return;
+    TxSnapshot snap = std::move(*m_txSnapshot);
+    m_txSnapshot.reset();
+    if (committed || (m_state == TDataSetState::dsInactive && !m_reopenPending))
+        return;
+    // The rows this query wrote are back as they were: so are its rows.
+    const bool reread = m_reopenPending;
+    if (snap.sql != m_sql.Text() || snap.fields != OwnFieldNames()) {
+        Close();
+        m_reopenPending = true;
+        return;
+    }
+    m_rows = std::move(snap.rows);
+    m_bases = std::move(snap.bases);
+    m_carried = RowBases();
+    m_cur = snap.cur;
+    m_eof = snap.eof;
+    m_bof = snap.bof;
+    m_state = TDataSetState::dsBrowse;
+    m_reopenPending = false;
+    m_buffer.clear();
+    m_original.clear();
+    m_modified = false;
+    if (reread)
+        Reopen();
+}
 
 QString TQuery::WhereForRow(const QString &table, const QVector<QVariant> &original, QVariantList &binds)
 {
@@ -1195,8 +1545,10 @@ QString TQuery::WhereForRow(const QString &table, const QVector<QVariant> &origi
     QList<int> cols = keyCols;
     // Without a usable key every comparable column finds the row.
     TUpdateMode mode = keyCols.isEmpty() ? TUpdateMode::upWhereAll : m_updateMode;
+    // Every column read counts, memos, floats and bytes included: a change
+    // elsewhere to any of them refuses the post.
     for (const auto &f : m_fields) {
-        if (cols.contains(f->Index()) || !Comparable(*f))
+        if (cols.contains(f->Index()) || f->Calculated())
             continue;
         if (mode == TUpdateMode::upWhereAll || (mode == TUpdateMode::upWhereChanged && m_changed.value(f->Index())))
             cols << f->Index();
@@ -1207,11 +1559,24 @@ QString TQuery::WhereForRow(const QString &table, const QVector<QVariant> &origi
     QStringList conds;
     for (int c : cols) {
         const QString &name = m_fields[c]->FieldName();
+        const TFieldType type = m_fields[c]->DataType();
         if (VariantConv::IsNull(original[c])) {
             conds << name + QStringLiteral(" IS NULL");
+        } else if (type == TFieldType::ftFloat && !std::isfinite(ToFloat(original[c]))) {
+            // Written by another program: no literal can name it, the key does.
+            conds << name + QStringLiteral(" IS NOT NULL");
         } else {
-            conds << name + QStringLiteral(" = :w") + QString::number(binds.size());
-            binds << Normalize(original[c], m_fields[c]->DataType());
+            // Floats go as doubles, written with 17 digits on the server:
+            // the comparison is exact. Bytes are compared by their digest.
+            if (type == TFieldType::ftBlob) {
+                conds << m_db->Dialect().BytesDigest(name) + QStringLiteral(" = :w") +
+                             QString::number(binds.size());
+                binds << QString::fromLatin1(
+                    QCryptographicHash::hash(ToBytes(original[c]), QCryptographicHash::Sha256).toHex());
+            } else {
+                conds << name + QStringLiteral(" = :w") + QString::number(binds.size());
+                binds << Normalize(original[c], type);
+            }
         }
     }
     return QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
@@ -1219,6 +1584,8 @@ QString TQuery::WhereForRow(const QString &table, const QVector<QVariant> &origi
 
 int TQuery::ExecWrite(const QString &sql, const QVariantList &binds)
 {
+    if (m_db->InTransaction() && !m_txSnapshot)
+        m_txSnapshot = TxSnapshot{m_sql.Text(), OwnFieldNames(), m_rows, m_bases, m_cur, m_eof, m_bof};
     // Generated statements carry their own parameters, named :w0, :w1...
     SqlText::ParsedStatement parsed = SqlText::ParseParameters(sql);
     QSqlQuery q(m_db->Connection());
@@ -1239,6 +1606,45 @@ void TQuery::FailPost(const EDatabaseError &error)
     throw error;
 }
 
+void TQuery::WriteChanges(const QString &table, const QVector<QVariant> *base, const QString &baseKey)
+{
+    QStringList sets;
+    QVariantList binds;
+    for (const auto &f : m_fields) {
+        if (f->Calculated() || !m_changed[f->Index()])
+            continue;
+        sets << f->FieldName() + QStringLiteral(" = :w") + QString::number(binds.size());
+        binds << m_buffer[f->Index()];
+    }
+    QString sql =
+        QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "));
+    sql += WhereForRow(table, m_original, binds);
+    int n = 0;
+    try {
+        n = ExecWrite(sql, binds);
+    } catch (const EDatabaseError &e) {
+        FailPost(e);
+    }
+    if (n == 0)
+        FailPost(EDatabaseError(DbErrorKind::RowChanged, RowChangedMessage()));
+    if (!base)
+        return;
+    // The user now has seen what was written, and still not the other
+    // workstation's values of the columns left alone.
+    QVector<QVariant> seen = *base;
+    for (const auto &f : m_fields)
+        if (m_changed[f->m_index])
+            seen[f->m_index] = m_buffer[f->m_index];
+    m_bases.byKey.remove(baseKey);
+    if (SameRow(seen, m_buffer))
+        return;
+    try {
+        m_bases.byKey.insert(RowKey(m_buffer, KeyColumns()), seen);
+    } catch (const Exception &) {
+        // A key that cannot be read again finds no base: the row is taken as read.
+    }
+}
+
 void TQuery::Post()
 {
     if (m_state != TDataSetState::dsEdit && m_state != TDataSetState::dsInsert)
@@ -1256,24 +1662,11 @@ void TQuery::Post()
             Cancel();
             return;
         }
-        QStringList sets;
-        QVariantList binds;
-        for (const auto &f : m_fields) {
-            if (f->Calculated() || !m_changed[f->Index()])
-                continue;
-            sets << f->FieldName() + QStringLiteral(" = :w") + QString::number(binds.size());
-            binds << m_buffer[f->Index()];
-        }
-        QString sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "));
-        sql += WhereForRow(table, m_original, binds);
-        int n = 0;
-        try {
-            n = ExecWrite(sql, binds);
-        } catch (const EDatabaseError &e) {
-            FailPost(e);
-        }
-        if (n == 0)
-            FailPost(EDatabaseError(DbErrorKind::RowChanged, RowChangedMessage()));
+        QString baseKey;
+        const QVector<QVariant> *base = BaseOf(m_original, &baseKey);
+        // A row whose values all are what was read needs no UPDATE.
+        if (MergeWithBase(base))
+            WriteChanges(table, base, baseKey);
         m_rows[m_cur] = m_buffer;
     } else {
         QStringList cols, marks;
@@ -1321,6 +1714,11 @@ void TQuery::Delete()
     if (BeforeDelete)
         BeforeDelete(*this);
     const QString table = UpdateTable();
+    if (BaseOf(m_rows[m_cur]))
+        throw EDatabaseError(
+            DbErrorKind::RowChanged,
+            QStringLiteral("La ligne n'a pas été supprimée : un autre utilisateur l'a modifiée "
+                           "depuis sa lecture. Relisez les données avant de recommencer."));
     QVariantList binds;
     m_changed = QVector<bool>(static_cast<int>(m_fields.size()), false);
     QString sql = QStringLiteral("DELETE FROM ") + table + WhereForRow(table, m_rows[m_cur], binds);

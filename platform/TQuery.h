@@ -11,6 +11,7 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TDatabase;
@@ -24,16 +25,24 @@ enum class TUpdateMode { upWhereAll, upWhereChanged, upWhereKeyOnly };
 enum TLocateOption { loCaseInsensitive = 1, loPartialKey = 2 };
 using TLocateOptions = int;
 
-// Typed conversions shared by fields and parameters.
+// Typed conversions shared by fields and parameters. A value that the type
+// cannot hold (a text that is no number, a number beyond the type's limits,
+// NaN or an infinity where a number is stored) raises EConvertError.
 namespace VariantConv {
 QString ToString(const QVariant &v, TFieldType type);
 qint64 ToInteger(const QVariant &v);
 double ToFloat(const QVariant &v);
+// A money value within the limits of NUMERIC(19,4)'s program side
+// (fourteen whole digits).
+Currency ToCurrency(const QVariant &v);
 TDateTime ToDateTime(const QVariant &v);
 bool ToBoolean(const QVariant &v);
 QByteArray ToBytes(const QVariant &v);
 // The stored form of a value for a column of the given type.
 QVariant Normalize(const QVariant &v, TFieldType type);
+// Whether two values of a column of the given type are the same value,
+// whatever their forms (a driver's number and a setter's text...).
+bool SameValue(const QVariant &a, const QVariant &b, TFieldType type);
 inline bool IsNull(const QVariant &v) { return !v.isValid() || v.isNull(); }
 } // namespace VariantConv
 
@@ -190,7 +199,24 @@ public:
     void Close();
     bool Active() const { return m_state != TDataSetState::dsInactive || m_reopenPending; }
     void SetActive(bool active) { active ? Open() : Close(); }
-    // Closes now and opens again at the next use of the rows.
+    // Values of rows as the query's user saw them before the rows were read
+    // again, by key.
+    struct RowBases
+    {
+        QStringList fields;
+        QHash<QString, QVector<QVariant>> byKey;
+    };
+    // The rows as the user has seen them, for KeepSeenRows.
+    RowBases SeenRows() { return CaptureBases(); }
+    // Compares the rows of the next open with these, as Reopen does: for a
+    // user that sets the text again before reading again.
+    void KeepSeenRows(RowBases seen) { m_carried = std::move(seen); }
+
+    // Closes now and reads the rows again at their next use. A live query
+    // remembers, for each row that changed meanwhile, the values it held
+    // before (what its user has seen): a later post of that row writes only
+    // the columns set to something else than those values, and is refused
+    // when another workstation changed one of them too.
     void Reopen();
     // Runs the text as one or more statements separated by ';'.
     void ExecSQL();
@@ -248,6 +274,18 @@ private:
     friend class TDatabase;
     friend class TSqlLines;
 
+    // What a transaction's rollback gives back: the rows as they were before
+    // the query's first write in it.
+    struct TxSnapshot
+    {
+        QString sql;
+        QStringList fields;
+        std::vector<QVector<QVariant>> rows;
+        RowBases bases;
+        int cur;
+        bool eof, bof;
+    };
+
     struct FieldSettings
     {
         std::optional<bool> required, readOnly;
@@ -264,7 +302,12 @@ private:
     void Touch() const;
     void RequireActive();
     void SqlChanged();
-    void DatabaseGone() { m_db = nullptr; m_state = TDataSetState::dsInactive; }
+    void DatabaseGone()
+    {
+        m_db = nullptr;
+        m_state = TDataSetState::dsInactive;
+        m_txSnapshot.reset();
+    }
     void RequireDatabase();
     void ParseParams();
     // Runs one statement with the parameters that it names.
@@ -275,6 +318,19 @@ private:
     void SetValueAt(int column, const QVariant &v);
     void RequireLive();
     QString WhereForRow(const QString &table, const QVector<QVariant> &original, QVariantList &binds);
+    QList<int> KeyColumns();
+    QString RowKey(const QVector<QVariant> &row, const QList<int> &keyCols) const;
+    QStringList OwnFieldNames() const;
+    bool SameRow(const QVector<QVariant> &a, const QVector<QVariant> &b) const;
+    RowBases CaptureBases();
+    void ApplyBases(const RowBases &before);
+    const QVector<QVariant> *BaseOf(const QVector<QVariant> &row, QString *key = nullptr);
+    // Keeps only the changes made here, refusing those that meet another
+    // workstation's; false when nothing is left to write.
+    bool MergeWithBase(const QVector<QVariant> *base);
+    // The UPDATE of the changed columns of the row being edited.
+    void WriteChanges(const QString &table, const QVector<QVariant> *base, const QString &baseKey);
+    void TransactionEnded(bool committed);
     int ExecWrite(const QString &sql, const QVariantList &binds);
     void FailPost(const EDatabaseError &error);
     void StartNewRow(bool append);
@@ -300,6 +356,9 @@ private:
     bool m_bof = true;
     TDataSetState m_state = TDataSetState::dsInactive;
     mutable bool m_reopenPending = false;
+    RowBases m_bases;
+    RowBases m_carried; // captured by Reopen, applied at the next open
+    std::optional<TxSnapshot> m_txSnapshot;
     QVector<QVariant> m_buffer;
     QVector<QVariant> m_original;
     QVector<bool> m_changed;

@@ -8,7 +8,6 @@
 #include "core/base/Messages.h"
 #include "model/school/Classe_Professeurs.h"
 
-#include <QCryptographicHash>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,18 +24,6 @@ const QString kErreur = QStringLiteral("Une erreur s'est produite pendant l'iden
 constexpr int kBitLumeval = 11;
 constexpr int kLongueurCode = 80;
 
-bool SameText(const QString &a, const QString &b)
-{
-    // Digests of equal length, compared in full: the time taken tells nothing
-    // of how much of the password was right.
-    const QByteArray x = QCryptographicHash::hash(a.toUtf8(), QCryptographicHash::Sha256);
-    const QByteArray y = QCryptographicHash::hash(b.toUtf8(), QCryptographicHash::Sha256);
-    char diff = 0;
-    for (qsizetype i = 0; i < x.size(); ++i)
-        diff = static_cast<char>(diff | (x[i] ^ y[i]));
-    return diff == 0;
-}
-
 // Teachers' passwords are kept as hashes, enciphered, or still in clear in
 // older rows; a clear one is accepted only when typed exactly.
 bool TeacherPasswordMatches(const QString &password, const QString &stored)
@@ -45,12 +32,11 @@ bool TeacherPasswordMatches(const QString &password, const QString &stored)
         return false;
     if (stored.startsWith(QLatin1String("pbkdf2$")))
         return Secrets::VerifyPassword(password, stored);
-    if (Secrets::IsEncrypted(stored)) {
-        bool ok = false;
-        const QString clear = Secrets::Decrypt(stored, &ok);
-        return ok && SameText(clear, password);
-    }
-    return SameText(stored, password);
+    // Enciphered under a key this workstation lacks: Secrets::ESecretError,
+    // whose message names the key file, rather than a plain refusal.
+    if (Secrets::IsEncrypted(stored))
+        return Secrets::SameSecret(Secrets::Decrypt(stored), password);
+    return Secrets::SameSecret(stored, password);
 }
 
 // An unknown code costs the same hash as a known one, so that the answer's

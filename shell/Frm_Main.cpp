@@ -3,7 +3,9 @@
 #include "core/ConstantLists.h"
 #include "core/Database.h"
 #include "core/GlobalRecords.h"
+#include "core/Secrets.h"
 #include "core/base/Messages.h"
+#include "core/base/TextRoutines.h"
 #include "core/base/TraceLogs.h"
 #include "core/base/ui/ModalRunner.h"
 #include "model/school/Class_GroupeClasse.h"
@@ -592,13 +594,57 @@ bool TFrmMain::AfficherSecondeSession() const
 
 void TFrmMain::BasculeNouveauModuleSms(bool actif)
 {
-    // The key waits in row 2 while the module is off.
+    // The key waits in row 2 while the module is off. It moves as stored,
+    // still enciphered: a workstation without the school key switches too,
+    // and never blanks a key it could not read. A blank row moves nothing; a
+    // key already where the other goes swaps places with it.
     const int source = actif ? 2 : 1;
     const int cible = actif ? 1 : 2;
-    const QString cle = DataModule1->GetSchoolParameter(source);
-    DataModule1->SetSchoolParameter(cible, cle);
-    DataModule1->SetSchoolParameter(source, QString());
-    GlobalParams.NouveauModuleSmsActif = actif;
+    TDatabase &db = *DataModule1->DBItm;
+    auto stored = [&db](int id) {
+        TQuery q(&db);
+        q.SQL().Add(QStringLiteral("SELECT VALEUR FROM PARAM_ECOLE WHERE PARAM_ECOLE_ID = :iId"));
+        q.ParamByName(QStringLiteral("iId")).SetAsInteger(id);
+        q.Open();
+        return q.IsEmpty() ? QString() : q.Fields(0).AsString();
+    };
+    auto write = [&db](int id, const QString &value) {
+        TQuery q(&db);
+        q.SQL().Add(QStringLiteral("UPDATE PARAM_ECOLE SET VALEUR = :sValeur WHERE PARAM_ECOLE_ID = :iId"));
+        q.ParamByName(QStringLiteral("sValeur")).SetAsString(value);
+        q.ParamByName(QStringLiteral("iId")).SetAsInteger(id);
+        q.ExecSQL();
+        if (q.RowsAffected() > 0)
+            return;
+        TQuery insert(&db);
+        insert.SQL().Add(QStringLiteral("INSERT INTO PARAM_ECOLE (PARAM_ECOLE_ID, VALEUR) VALUES (:iId, :sValeur)"));
+        insert.ParamByName(QStringLiteral("iId")).SetAsInteger(id);
+        insert.ParamByName(QStringLiteral("sValeur")).SetAsString(value);
+        insert.ExecSQL();
+    };
+    db.StartTransaction();
+    try {
+        const QString moving = stored(source);
+        if (!IsBlank(moving)) {
+            const QString waiting = stored(cible);
+            write(cible, moving);
+            write(source, waiting);
+        }
+        db.Commit();
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+
+    const QString active = stored(1);
+    GlobalParams.NouveauModuleSmsActif = !IsBlank(active);
+    GlobalParams.CleSmsNouveauModule.clear();
+    try {
+        GlobalParams.CleSmsNouveauModule = Secrets::Decrypt(active);
+    } catch (const Secrets::ESecretError &e) {
+        ShowWarning(QStringLiteral("La clé du nouveau module SMS est à sa place, mais ce poste ne peut pas la lire.") +
+                    QStringLiteral("\n") + e.Message());
+    }
 }
 
 void TFrmMain::MiseAJourBase()

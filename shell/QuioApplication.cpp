@@ -70,17 +70,37 @@ void HandleApplicationException(QObject *receiver, const std::exception &error)
 {
     if (dynamic_cast<const EAbort *>(&error))
         return;
-    const bool fatal = dynamic_cast<const EDatabaseError *>(&error) || dynamic_cast<const ENetworkError *>(&error);
-    Log(receiver, error);
+    const auto *database = dynamic_cast<const EDatabaseError *>(&error);
+    // A post refused because another user changed the row leaves the
+    // connection as it was: nothing was written, the user reads again.
+    if (database && database->Kind() == DbErrorKind::RowChanged) {
+        Log(receiver, error);
+        ShowError(MessageOf(error) +
+                  QStringLiteral("\n\nVos modifications n'ont pas été enregistrées : fermez et "
+                                 "rouvrez la fenêtre pour voir les données à jour avant de "
+                                 "recommencer."));
+        return;
+    }
+    const bool fatal = database || dynamic_cast<const ENetworkError *>(&error);
     if (!fatal) {
+        Log(receiver, error);
         ShowError(MessageOf(error));
         return;
     }
+    HandleFatalException(receiver, error);
+}
+
+bool HandleFatalException(QObject *receiver, const std::exception &error)
+{
+    if (dynamic_cast<const EAbort *>(&error))
+        return false;
+    Log(receiver, error);
     if (g_ending)
-        return; // one explanation is enough while the program ends
+        return false; // one explanation is enough while the program ends
     g_ending = true;
     ShowError(MessageOf(error) + QStringLiteral("\n\nQUIO va se fermer."));
     FatalExit()(kCodeErreurFatale);
+    return true;
 }
 
 void SetFatalErrorExit(std::function<void(int)> exit)

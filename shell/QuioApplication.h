@@ -17,10 +17,16 @@ public:
 };
 
 // The last handler of the program's errors, for the receiving window:
-// a silent abort says nothing; database and network errors are shown,
+// a silent abort says nothing; a row changed by another user is shown and
+// the program goes on; other database errors and network errors are shown,
 // logged, and end the program (its state can no longer be trusted); other
 // errors are shown and logged, and the program goes on.
 void HandleApplicationException(QObject *receiver, const std::exception &error);
+// An error after which the program ends whatever its kind (one that escaped
+// the start-up, before any event loop): logged and shown with "QUIO va se
+// fermer.", once, and the fatal exit asked. False for a silent abort and once
+// the program is ending.
+bool HandleFatalException(QObject *receiver, const std::exception &error);
 
 constexpr int kCodeErreurFatale = 3;
 // How the program ends after a fatal error; tests replace it.

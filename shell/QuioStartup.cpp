@@ -9,6 +9,7 @@
 #include "model/school/QUIOCLASSE.h"
 #include "shell/Frm_Login.h"
 #include "shell/Frm_Splash.h"
+#include "shell/QuioApplication.h"
 #include "shell/SingleInstance.h"
 
 #include <QApplication>
@@ -166,6 +167,67 @@ void BringToFront()
     target->activateWindow();
 }
 
+namespace {
+// The steps after the switches. `step` names, in the exception log, the window
+// in front when an error escapes.
+int RunStartupSteps(QApplication &app, const QStringList &args, TModeDemarrage mode, bool unattended,
+                    QObject &step)
+{
+    TSingleInstanceGuard guard;
+    if (!unattended) {
+        switch (guard.Acquire()) {
+        case TSingleInstanceGuard::Result::AlreadyRunning:
+            return 0;
+        case TSingleInstanceGuard::Result::Failed:
+            ShowError(guard.ErrorText() + QStringLiteral("\n\nQUIO va se fermer."));
+            return kCodeInstanceImpossible;
+        case TSingleInstanceGuard::Result::Acquired:
+            break;
+        }
+        QObject::connect(&guard, &TSingleInstanceGuard::WakeUpRequested, &app, &BringToFront);
+    }
+
+    std::unique_ptr<TFrmSplash> splash;
+    if (!unattended) {
+        splash = std::make_unique<TFrmSplash>();
+        splash->show();
+        splash->SetStatus(QStringLiteral("Connexion au serveur..."));
+    }
+    TdmComposant composant;
+    TDataModule1 module;
+    DataModule1 = &module;
+    module.DatabaseAlias = GlobalParams.DatabaseAlias;
+    module.CommandLineSwitches = args.mid(0, 2);
+    module.DataModule1Create();
+
+    if (mode != TModeDemarrage::Normal) {
+        step.setObjectName(ModeName(mode));
+        TStartupContext context{mode, args, &module, splash.get(), unattended ? nullptr : &guard};
+        const auto routine = Routines().constFind(static_cast<int>(mode));
+        if (routine != Routines().constEnd())
+            return (*routine)(context);
+        WriteLine(QStringLiteral("Le mode ") + ModeName(mode) +
+                  QStringLiteral(" n'est pas encore disponible dans cette version de QUIO."));
+        return kCodeModeIndisponible;
+    }
+
+    step.setObjectName(QStringLiteral("FrmSplash"));
+    if (!module.Connect())
+        return kCodeConnexionImpossible;
+    if (FirstStartHook())
+        FirstStartHook()(module);
+    splash->hide();
+
+    step.setObjectName(QStringLiteral("FrmLogin"));
+    TFrmLogin login;
+    if (ShowModal(login) != QDialog::Accepted)
+        // A fatal error in the dialog's event loop also closes it.
+        return IsEndingOnFatalError() ? kCodeErreurFatale : 0;
+    step.setObjectName(QStringLiteral("FrmMain"));
+    return RunLoggedIn(login.Resultat());
+}
+} // namespace
+
 int RunQuio(QApplication &app, const QStringList &args)
 {
     TModeDemarrage mode = DecodeStartupMode(args);
@@ -185,44 +247,17 @@ int RunQuio(QApplication &app, const QStringList &args)
         return 0;
     }
 
-    TSingleInstanceGuard guard;
-    if (!unattended) {
-        if (!guard.Acquire())
-            return 0;
-        QObject::connect(&guard, &TSingleInstanceGuard::WakeUpRequested, &app, &BringToFront);
+    // Outside the event loop no notify() catches: an error of the connection,
+    // the first start or the main window's construction would end the
+    // program without a word. It gets the same box and log line here, and the
+    // program ends, its state no longer to be trusted.
+    QObject step;
+    try {
+        return RunStartupSteps(app, args, mode, unattended, step);
+    } catch (const std::exception &e) {
+        HandleFatalException(&step, e);
+    } catch (...) {
+        HandleFatalException(&step, Exception(QStringLiteral("Erreur inconnue au démarrage de QUIO.")));
     }
-
-    std::unique_ptr<TFrmSplash> splash;
-    if (!unattended) {
-        splash = std::make_unique<TFrmSplash>();
-        splash->show();
-        splash->SetStatus(QStringLiteral("Connexion au serveur..."));
-    }
-    TdmComposant composant;
-    TDataModule1 module;
-    DataModule1 = &module;
-    module.DatabaseAlias = GlobalParams.DatabaseAlias;
-    module.CommandLineSwitches = args.mid(0, 2);
-    module.DataModule1Create();
-
-    if (mode != TModeDemarrage::Normal) {
-        TStartupContext context{mode, args, &module, splash.get(), unattended ? nullptr : &guard};
-        const auto routine = Routines().constFind(static_cast<int>(mode));
-        if (routine != Routines().constEnd())
-            return (*routine)(context);
-        WriteLine(QStringLiteral("Le mode ") + ModeName(mode) +
-                  QStringLiteral(" n'est pas encore disponible dans cette version de QUIO."));
-        return kCodeModeIndisponible;
-    }
-
-    if (!module.Connect())
-        return kCodeConnexionImpossible;
-    if (FirstStartHook())
-        FirstStartHook()(module);
-    splash->hide();
-
-    TFrmLogin login;
-    if (ShowModal(login) != QDialog::Accepted)
-        return 0;
-    return RunLoggedIn(login.Resultat());
+    return kCodeErreurFatale;
 }

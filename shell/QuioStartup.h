@@ -59,16 +59,22 @@ void SetShowMainWindow(TMainWindowHook hook);
 void SetShowPupilMode(TPupilModeHook hook);
 
 // Once connected, before the login: what a database needs on its first start
-// (the embedded database's demo school).
+// (the embedded database's demo school). An error it raises ends the start
+// like any other: box, exception log, kCodeErreurFatale.
 using TFirstStartHook = std::function<void(TDataModule1 &module)>;
 void SetFirstStartHook(TFirstStartHook hook);
 
 constexpr int kCodeConnexionImpossible = 1;
 constexpr int kCodeModeIndisponible = 2;
+// (3 is kCodeErreurFatale: an error escaped, shown and logged.)
+// The single-instance lock could not be taken nor tested.
+constexpr int kCodeInstanceImpossible = 4;
 
 // The program: switches, alias, guard, splash, data module, connection,
 // dedicated mode or login, then the main window. args are the parameters
-// without the program's own name.
+// without the program's own name. An error escaping any of these steps is
+// shown and logged as HandleApplicationException does, and ends the program
+// with kCodeErreurFatale.
 int RunQuio(QApplication &app, const QStringList &args);
 
 // A second start woke this one: its modal dialog, else the main window

@@ -1,6 +1,7 @@
 #include "shell/SingleInstance.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -48,8 +49,9 @@ TSingleInstanceGuard::~TSingleInstanceGuard()
         m_lock->unlock();
 }
 
-bool TSingleInstanceGuard::Acquire()
+TSingleInstanceGuard::Result TSingleInstanceGuard::Acquire()
 {
+    m_error.clear();
     const QString folder = SingleInstanceFolder();
     QDir().mkpath(folder);
     const QString base = QDir(folder).filePath(m_name);
@@ -57,8 +59,26 @@ bool TSingleInstanceGuard::Acquire()
     // Only a lock whose process is gone is stale, however long the program ran.
     lock->setStaleLockTime(0);
     if (!lock->tryLock(0)) {
-        Wake(base);
-        return false;
+        // Only a lock held by a live process means another instance: any
+        // other failure would otherwise end the program without a word.
+        if (lock->error() == QLockFile::LockFailedError) {
+            Wake(base);
+            return Result::AlreadyRunning;
+        }
+        const QFileInfo dir(folder);
+        QString cause;
+        if (dir.exists() && !dir.isDir())
+            cause = QStringLiteral("« %1 » est un fichier et non un dossier").arg(folder);
+        else if (!dir.exists())
+            cause = QStringLiteral("le dossier « %1 » n'existe pas et n'a pas pu être créé").arg(folder);
+        else if (lock->error() == QLockFile::PermissionError || !dir.isWritable())
+            cause = QStringLiteral("QUIO n'a pas le droit d'écrire dans le dossier « %1 »").arg(folder);
+        else
+            cause = QStringLiteral("erreur inconnue dans le dossier « %1 »").arg(folder);
+        m_error = QStringLiteral("QUIO ne peut pas vérifier qu'il n'est pas déjà ouvert : le verrou « %1 » n'a "
+                                 "pas pu être créé (%2).")
+                      .arg(lock->fileName(), cause);
+        return Result::Failed;
     }
     m_lock = std::move(lock);
     // A socket file left by a program that crashed would refuse the listen.
@@ -73,7 +93,7 @@ bool TSingleInstanceGuard::Acquire()
         }
     });
     m_server->listen(base);
-    return true;
+    return Result::Acquired;
 }
 
 void TSingleInstanceGuard::Wake(const QString &socketPath)

@@ -26,9 +26,14 @@ public:
     explicit TSingleInstanceGuard(const QString &name = kNomInstanceUnique, QObject *parent = nullptr);
     ~TSingleInstanceGuard() override;
 
-    // True: this process is the instance and listens for wake-ups until the
-    // guard is freed. False: another instance runs and has been woken.
-    bool Acquire();
+    enum class Result {
+        Acquired,       // this process is the instance and listens for wake-ups until the guard is freed
+        AlreadyRunning, // another instance holds the lock and has been woken
+        Failed,         // the lock could not be taken nor tested: ErrorText() says why
+    };
+    Result Acquire();
+    // After Failed: a French sentence naming the lock file and the cause.
+    const QString &ErrorText() const { return m_error; }
 
 Q_SIGNALS:
     // Another start of the program asked this instance to come to the front.
@@ -40,4 +45,5 @@ private:
     QString m_name;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer *m_server = nullptr;
+    QString m_error;
 };

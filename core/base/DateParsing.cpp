@@ -25,6 +25,18 @@ TDateTime EncodeTimeOrRaise(int hour, int minute, int second, int millisecond)
     return time;
 }
 
+[[noreturn]] void RaiseShiftOutOfRange(qint64 seconds)
+{
+    throw EConvertError(QStringLiteral("Décaler la date de %1 secondes la ferait sortir des dates possibles "
+                                       "(du 1er janvier de l'an 1 au 31 décembre 9999).")
+                            .arg(seconds));
+}
+
+// The milliseconds of the first moment of year 1 and of the first one after
+// 9999, counted as DateTimeToMilliseconds does.
+constexpr qint64 kFirstMillisecond = (kEpochDayNumber + kTDateTimeFirstDay) * kMillisecondsPerDay;
+constexpr qint64 kEndMillisecond = (kEpochDayNumber + kTDateTimeLastDay + 1) * kMillisecondsPerDay;
+
 TDateTime FromMilliseconds(qint64 ms)
 {
     qint64 days = ms / kMillisecondsPerDay;
@@ -106,18 +118,18 @@ bool ScanShortDate(const QString &text, TDateTime &date)
     int day, month, year, length;
     if (!ScanNumber(t, pos, day, length) || !ScanChar(t, pos, u'/') || !ScanNumber(t, pos, month, length))
         return false;
-    const int currentYear = Clock::Today().Year();
+    // Today is asked for only when needed: reading the clock costs more than the scan.
     if (ScanChar(t, pos, u'/')) {
         if (!ScanNumber(t, pos, year, length))
             return false;
         if (length <= 2) {
-            const int centuryBase = currentYear - 50;
+            const int centuryBase = Clock::Today().Year() - 50;
             year += centuryBase / 100 * 100;
             if (year < centuryBase)
                 year += 100;
         }
     } else {
-        year = currentYear;
+        year = Clock::Today().Year();
     }
     return pos == t.size() && TryEncodeDate(year, month, day, date);
 }
@@ -178,9 +190,17 @@ void DecodeDateTime(TDateTime value, int &year, int &month, int &day, int &hour,
     millisecond = t.msec();
 }
 
+TDateTime AtTimeOfDay(TDateTime date, TDateTime time)
+{
+    // Before the epoch the fraction still counts the time forward from midnight.
+    return TDateTime(date.Value() >= 0 ? date.Value() + time.Value() : date.Value() - time.Value());
+}
+
 int DaysInMonth(int year, int month)
 {
     static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12)
+        return 0;
     const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
     return month == 2 && leap ? 29 : days[month - 1];
 }
@@ -208,8 +228,7 @@ bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int s
     TDateTime date, time;
     if (!TryEncodeDate(year, month, day, date) || !TryEncodeTime(hour, minute, second, millisecond, time))
         return false;
-    // Before the epoch the fraction still counts the time forward from midnight.
-    value = TDateTime(date.Value() >= 0 ? date.Value() + time.Value() : date.Value() - time.Value());
+    value = AtTimeOfDay(date, time);
     return true;
 }
 
@@ -262,6 +281,8 @@ TDateTime EndOfMonth(TDateTime value)
 
 qint64 DateTimeToMilliseconds(TDateTime value)
 {
+    // A value outside the calendar has no count: raised rather than taken for the epoch.
+    value = TDateTime::FromDays(value.Value());
     return (kEpochDayNumber + kTDateTimeEpoch.daysTo(value.ToDate())) * kMillisecondsPerDay +
            value.ToTime().msecsSinceStartOfDay();
 }
@@ -273,7 +294,12 @@ qint64 SecondsBetween(TDateTime a, TDateTime b)
 
 TDateTime SubtractSeconds(qint64 seconds, TDateTime value)
 {
-    return FromMilliseconds(DateTimeToMilliseconds(value) - seconds * 1000);
+    qint64 shift = 0, ms = 0;
+    if (__builtin_mul_overflow(seconds, qint64(1000), &shift) ||
+        __builtin_sub_overflow(DateTimeToMilliseconds(value), shift, &ms) || ms < kFirstMillisecond ||
+        ms >= kEndMillisecond)
+        RaiseShiftOutOfRange(seconds);
+    return FromMilliseconds(ms);
 }
 
 bool PeriodsOverlap(TDateTime start1, TDateTime end1, TDateTime start2, TDateTime end2)
@@ -333,7 +359,7 @@ TDateTime ParseDateTimeIso(const QString &text)
         !ReadFields(timeFields, {{0, &hour}, {1, &minute}, {2, &second}}) ||
         !TryEncodeTime(hour, minute, second, 0, time))
         return TDateTime();
-    return date + time.Value();
+    return AtTimeOfDay(date, time);
 }
 
 TDateTime ParseDateIsoFixed(const QString &text)
@@ -348,10 +374,9 @@ TDateTime ParseDateYYYYMMDD(const QString &text)
 
 TDateTime ParseTimestampCompact(const QString &text)
 {
-    TDateTime date = ParseDateYYYYMMDD(text);
-    return date + EncodeTimeOrRaise(StrToInt(text.mid(8, 2)), StrToInt(text.mid(10, 2)),
-                                    StrToInt(text.mid(12, 2)), 0)
-                      .Value();
+    const TDateTime date = ParseDateYYYYMMDD(text);
+    return AtTimeOfDay(date, EncodeTimeOrRaise(StrToInt(text.mid(8, 2)), StrToInt(text.mid(10, 2)),
+                                               StrToInt(text.mid(12, 2)), 0));
 }
 
 TDateTime ParseEidBirthDate(const QString &text)

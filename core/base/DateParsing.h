@@ -15,6 +15,10 @@ bool TryEncodeDate(int year, int month, int day, TDateTime &date);
 bool TryEncodeTime(int hour, int minute, int second, int millisecond, TDateTime &time);
 bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int second, int millisecond,
                        TDateTime &value);
+// That day (a date at midnight) at that time of day (date part 0); before the
+// epoch the time is taken off the negative day, as the scale counts it.
+TDateTime AtTimeOfDay(TDateTime date, TDateTime time);
+// 0 for a month outside 1 to 12.
 int DaysInMonth(int year, int month);
 // A part given as -1 keeps its current value.
 bool TryRecodeDateTime(TDateTime value, int year, int month, int day, int hour, int minute, int second,
@@ -25,7 +29,8 @@ TDateTime RecodeTime(TDateTime value, int hour, int minute, int second, int mill
 TDateTime EndOfTheDay(TDateTime value);
 TDateTime EndOfMonth(TDateTime value);
 
-// Milliseconds since 1 January of year 1 (that day being day 1).
+// Milliseconds since 1 January of year 1 (that day being day 1). These three
+// raise EConvertError for a value, or a result, outside the years 1 to 9999.
 qint64 DateTimeToMilliseconds(TDateTime value);
 qint64 SecondsBetween(TDateTime a, TDateTime b);
 TDateTime SubtractSeconds(qint64 seconds, TDateTime value);

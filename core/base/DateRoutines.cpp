@@ -21,11 +21,14 @@ QString TwoDigits(int n)
 }
 
 // The workstation's date patterns: d dd ddd dddd, m mm mmm mmmm, yy yyyy, h hh,
-// n nn, s ss; m or mm right after an hour means minutes.
+// n nn, s ss; m or mm right after an hour means minutes. Empty for a value
+// outside the calendar.
 QString FormatPattern(QStringView pattern, TDateTime value)
 {
     const QDate d = value.ToDate();
     const QTime t = value.ToTime();
+    if (!d.isValid())
+        return QString();
     QString out;
     bool afterHour = false;
     for (qsizetype i = 0; i < pattern.size();) {
@@ -146,7 +149,8 @@ int SessionOfDate(int year, TDateTime date)
 TDateTime MoveDateIntoSchoolYear(int year, TDateTime date)
 {
     const QDate d = date.ToDate();
-    const int targetYear = d.month() <= 7 ? year + 1 : year;
+    // Beyond the calendar MakeDate raises; the int must not overflow on the way.
+    const int targetYear = d.month() <= 7 && year < 10000 ? year + 1 : year;
     TDateTime moved;
     if (d.month() == 2 && d.day() == 29 && !TryEncodeDate(targetYear, 2, 29, moved))
         return MakeDate(28, 2, targetYear);
@@ -325,14 +329,17 @@ QString FormatDateTimeIso(TDateTime date)
 QString FormatDateYYYYMMDD(TDateTime date)
 {
     const QDate d = date.ToDate();
-    return QString::number(d.year()) + TwoDigits(d.month()) + TwoDigits(d.day());
+    if (!d.isValid())
+        return QString();
+    // Four digits for the years before 1000 too, so that the fixed positions hold.
+    return QString::number(d.year()).rightJustified(4, u'0') + TwoDigits(d.month()) + TwoDigits(d.day());
 }
 
 QString FormatDateInWords(TDateTime date)
 {
-    if (date.Value() <= 0)
-        return QString();
     const QDate d = date.ToDate();
+    if (date.Value() <= 0 || !d.isValid())
+        return QString();
     return NumberInWords(d.day()) + u' ' + QString::fromUtf16(kLongMonthNames[d.month() - 1]) +
            NumberInWords(d.year());
 }

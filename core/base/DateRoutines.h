@@ -7,6 +7,7 @@
 // Dates shown in French and reckoned in school years. A school year is named
 // by the calendar year in which it begins. Day and month names are the French
 // ones whatever the machine's locale.
+// The formats give the empty text for a value outside the years 1 to 9999.
 
 int SchoolYearOf(TDateTime date);
 TDateTime SchoolYearStartDate(TDateTime date);

@@ -18,7 +18,9 @@ const char16_t *const kTenWords[] = {
     u"",          u"",         u"vingt",    u"trente",       u"quarante",
     u"cinquante", u"soixante", u"septante", u"quatre-vingt", u"nonante",
 };
-const char16_t *const kScaleWords[] = {u"", u"mille", u"million", u"milliard"};
+// Up to the trillion (10^18), so that every 64-bit count has its words.
+const char16_t *const kScaleWords[] = {u"",        u"mille",    u"million", u"milliard",
+                                       u"billion", u"billiard", u"trillion"};
 
 QString Word(const char16_t *word)
 {
@@ -38,12 +40,70 @@ qint64 PowerOfTen(int n)
     return p;
 }
 
+QString NumberInWordsWide(qint64 n)
+{
+    if (n == 0)
+        return QStringLiteral(" zéro");
+    // Unsigned, so that the most negative value has a magnitude too.
+    quint64 value = n < 0 ? 0 - quint64(n) : quint64(n);
+    QString result;
+    int group = 0;
+    while (value != 0) {
+        int units = int(value % 10);
+        value /= 10;
+        int tens = int(value % 10);
+        value /= 10;
+        if (tens == 1) {
+            tens = 0;
+            units += 10;
+        }
+        QString part;
+        if (tens >= 2) {
+            part = u' ' + Word(kTenWords[tens]);
+            if (tens < 8 && units == 1)
+                part += QStringLiteral(" et");
+        }
+        if (units > 16) {
+            part += QStringLiteral(" dix");
+            units -= 10;
+        }
+        if (units > 0)
+            part += u' ' + Word(kUnitWords[units]);
+        if (result.isEmpty() && tens == 8 && units == 0)
+            result = QStringLiteral("s");
+        result = part + result;
+
+        int hundreds = int(value % 10);
+        value /= 10;
+        if (hundreds > 0) {
+            part = TextIf(hundreds > 1, u' ' + Word(kUnitWords[hundreds])) + QStringLiteral(" cent");
+            if (result.isEmpty() && hundreds > 1)
+                result = QStringLiteral("s");
+            result = part + result;
+        }
+
+        if (value > 0) {
+            ++group;
+            quint64 g = value % 1000;
+            if (g > 1 && group > 1)
+                result = u's' + result;
+            if (g > 0)
+                result = u' ' + Word(kScaleWords[group]) + result;
+            if (g == 1 && group == 1)
+                value -= 1; // "mille", never "un mille"
+        }
+    }
+    return n < 0 ? QStringLiteral("moins") + result : result;
+}
+
 // Ties away from zero, also for a decimal half that the binary value misses
 // by a few units in its last place (1.005 × 100 is 100.49999999999999).
+// The allowance grows with the value: past 2^43 it would take x.49 for a
+// half, past 2^49 a whole number; there only exact halves are ties.
 double RoundHalfAway(double q)
 {
     double t = std::trunc(q);
-    if (std::fabs(std::fabs(q - t) - 0.5) <= 4 * DBL_EPSILON * std::fabs(q))
+    if (std::fabs(q) < 0x1p43 && std::fabs(std::fabs(q - t) - 0.5) <= 4 * DBL_EPSILON * std::fabs(q))
         return t + (q < 0 ? -1.0 : 1.0);
     return std::round(q);
 }
@@ -51,12 +111,13 @@ double RoundHalfAway(double q)
 // Ten-thousandths written with thousands separators and that many decimals (0 to 4).
 QString FormatScaled(qint64 raw, int decimals)
 {
-    const qint64 divisor = PowerOfTen(4 - decimals);
-    qint64 a = raw < 0 ? -raw : raw;
-    qint64 q = a / divisor;
+    const quint64 divisor = quint64(PowerOfTen(4 - decimals));
+    // Unsigned, so that the most negative count has a magnitude too.
+    const quint64 a = raw < 0 ? 0 - quint64(raw) : quint64(raw);
+    quint64 q = a / divisor;
     if ((a % divisor) * 2 >= divisor)
         ++q;
-    const qint64 unit = PowerOfTen(decimals);
+    const quint64 unit = quint64(PowerOfTen(decimals));
     QString whole = QString::number(q / unit);
     for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
         whole.insert(i, QChar(kThousandSeparator));
@@ -145,66 +206,18 @@ bool TryStrToFloat(const QString &text, double &value)
     if (i != t.size())
         return false;
     bool ok = false;
-    // QString::toDouble reads the C locale's point whatever the machine's locale.
+    // QString::toDouble reads the C locale's point whatever the machine's locale;
+    // it reports the overflow of "1e400" and the underflow of "1e-400".
     double v = QString(t).replace(QChar(kDecimalSeparator), u'.').toDouble(&ok);
-    if (ok)
-        value = v;
-    return ok;
+    if (!ok || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
 }
 
 QString NumberInWords(int n)
 {
-    if (n == 0)
-        return QStringLiteral(" zéro");
-    qint64 value = n < 0 ? -qint64(n) : n;
-    QString result;
-    int group = 0;
-    while (value != 0) {
-        int units = int(value % 10);
-        value /= 10;
-        int tens = int(value % 10);
-        value /= 10;
-        if (tens == 1) {
-            tens = 0;
-            units += 10;
-        }
-        QString part;
-        if (tens >= 2) {
-            part = u' ' + Word(kTenWords[tens]);
-            if (tens < 8 && units == 1)
-                part += QStringLiteral(" et");
-        }
-        if (units > 16) {
-            part += QStringLiteral(" dix");
-            units -= 10;
-        }
-        if (units > 0)
-            part += u' ' + Word(kUnitWords[units]);
-        if (result.isEmpty() && tens == 8 && units == 0)
-            result = QStringLiteral("s");
-        result = part + result;
-
-        int hundreds = int(value % 10);
-        value /= 10;
-        if (hundreds > 0) {
-            part = TextIf(hundreds > 1, u' ' + Word(kUnitWords[hundreds])) + QStringLiteral(" cent");
-            if (result.isEmpty() && hundreds > 1)
-                result = QStringLiteral("s");
-            result = part + result;
-        }
-
-        if (value > 0) {
-            ++group;
-            qint64 g = value % 1000;
-            if (g > 1 && group > 1)
-                result = u's' + result;
-            if (g > 0)
-                result = u' ' + Word(kScaleWords[group]) + result;
-            if (g == 1 && group == 1)
-                value -= 1; // "mille", never "un mille"
-        }
-    }
-    return n < 0 ? QStringLiteral("moins") + result : result;
+    return NumberInWordsWide(n);
 }
 
 QString AmountInWords(Currency amount)
@@ -212,7 +225,7 @@ QString AmountInWords(Currency amount)
     QString text;
     const qint64 euros = amount.Raw() / 10000;
     if (euros > 0)
-        text = NumberInWords(int(euros)) + QStringLiteral(" euro") + TextIf(euros > 1, QStringLiteral("s"));
+        text = NumberInWordsWide(euros) + QStringLiteral(" euro") + TextIf(euros > 1, QStringLiteral("s"));
     const int cents = int((amount.Raw() % 10000) / 100);
     if (cents > 0)
         text += NumberInWords(cents) + QStringLiteral(" cent") + TextIf(cents > 1, QStringLiteral("s"));
@@ -236,17 +249,38 @@ QString FormatAmount2Dec(Currency amount)
 
 qint64 RoundHalfUp(double x)
 {
-    return qint64(RoundHalfAway(x));
+    const double r = RoundHalfAway(x);
+    // 2^63 is exact in a double; the comparisons also refuse NaN.
+    constexpr double limit = 9223372036854775808.0;
+    if (!(r >= -limit && r < limit))
+        throw EConvertError(QStringLiteral("Impossible d'arrondir %1 à un nombre entier : %2.")
+                                .arg(FloatToStr(x), std::isnan(x)
+                                                        ? QStringLiteral("ce n'est pas un nombre")
+                                                        : QStringLiteral("la valeur est trop grande")));
+    return qint64(r);
 }
 
 double RoundToDigits(int digits, double x)
 {
     if (digits == 0)
         digits = -2;
-    // Scaling by an exact power of ten keeps decimal halves as close to .5 as they can be.
-    const double power = double(PowerOfTen(std::abs(digits)));
-    if (digits < 0)
-        return RoundHalfAway(x * power) / power;
+    if (!std::isfinite(x))
+        return x;
+    const int n = digits < 0 ? (digits < -400 ? 400 : -digits) : (digits > 400 ? 400 : digits);
+    // Beyond 10^308 the power is no double: no double has digits that far
+    // right, and every one rounds to 0 that far left.
+    if (n > 308)
+        return digits < 0 ? x : 0.0;
+    // Scaling by an exact power of ten keeps decimal halves as close to .5 as they can be;
+    // the powers up to 10^18 are exact integers, the larger ones as near as a double gets.
+    const double power = n <= 18 ? double(PowerOfTen(n)) : std::pow(10.0, n);
+    if (digits < 0) {
+        const double scaled = x * power;
+        // So large that it has no digit at that place.
+        if (!std::isfinite(scaled))
+            return x;
+        return RoundHalfAway(scaled) / power;
+    }
     return RoundHalfAway(x / power) * power;
 }
 
@@ -258,7 +292,10 @@ double TruncToFloat(double x)
 float StrToSingleDefault(const QString &text, float defaultValue)
 {
     double v = 0;
-    return TryStrToFloat(text, v) ? float(v) : defaultValue;
+    // A double beyond the float's range has no float: converting it would be undefined.
+    if (!TryStrToFloat(text, v) || std::fabs(v) > double(FLT_MAX))
+        return defaultValue;
+    return float(v);
 }
 
 bool IsFloat(const QString &text)
@@ -432,6 +469,9 @@ TDateTime StaggerTimeBySeed(const QString &text, TDateTime value)
 
 QString FloatToStr(double x)
 {
-    QString s = QString::number(x, 'g', 15);
+    // Within fifteen digits of the largest double the rounding goes beyond
+    // it, and the text would read back as no number: all seventeen then.
+    const int digits = std::fabs(x) > 1.79769313486231e308 && std::isfinite(x) ? 17 : 15;
+    QString s = QString::number(x, 'g', digits);
     return s.replace(QLatin1Char('.'), QChar(kDecimalSeparator));
 }

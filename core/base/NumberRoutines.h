@@ -20,7 +20,8 @@ QString FloatToStr(double x);
 bool TryStrToInt(const QString &text, int &value);
 // Raises EConvertError when the text is not an integer.
 int StrToInt(const QString &text);
-// A decimal number with the decimal comma and an optional exponent.
+// A decimal number with the decimal comma and an optional exponent; false for
+// one beyond the doubles ("1e400") or too small for them ("1e-400").
 bool TryStrToFloat(const QString &text, double &value);
 
 QString NumberInWords(int n);
@@ -28,10 +29,14 @@ QString AmountInWords(Currency amount);
 QString FormatAmount(Currency amount);
 QString FormatAmount2Dec(Currency amount);
 
-// Halves go away from zero.
+// Halves go away from zero. Raises EConvertError for a value that is not
+// finite or beyond 64 bits.
 qint64 RoundHalfUp(double x);
+// Rounds to 10^digits (0 meaning hundredths); a value that is not finite is
+// given back.
 double RoundToDigits(int digits, double x);
 double TruncToFloat(double x);
+// The default for a text that is no float, or one beyond the float's range.
 float StrToSingleDefault(const QString &text, float defaultValue);
 bool IsFloat(const QString &text);
 bool IsFloatAnySeparator(const QString &text);

@@ -1,12 +1,20 @@
 #include "core/base/TDateTime.h"
 
+#include "core/base/Exception.h"
+#include "core/base/NumberRoutines.h"
+
 #include <cmath>
 
 namespace {
 // Splits a value into whole days and milliseconds of the day, the fraction
-// counting forward from midnight even before the epoch.
-void Split(double value, qint64 &days, qint64 &ms)
+// counting forward from midnight even before the epoch. False, and both 0,
+// for a value that is not finite or whose day falls outside the calendar.
+bool SplitDays(double value, qint64 &days, qint64 &ms)
 {
+    days = ms = 0;
+    // Checked before any conversion to an integer, which would be undefined beyond 64 bits.
+    if (!(value > double(kTDateTimeFirstDay - 1) && value < double(kTDateTimeLastDay + 1)))
+        return false;
     double whole = std::trunc(value);
     double frac = std::fabs(value - whole);
     days = static_cast<qint64>(whole);
@@ -15,14 +23,51 @@ void Split(double value, qint64 &days, qint64 &ms)
         ms -= kMillisecondsPerDay;
         days += value < 0 ? -1 : 1;
     }
+    if (days < kTDateTimeFirstDay || days > kTDateTimeLastDay) {
+        days = ms = 0;
+        return false;
+    }
+    return true;
 }
 
-double Join(qint64 days, qint64 ms)
+bool InTDateTimeCalendar(const QDate &date)
+{
+    return date.isValid() && date.year() >= 1 && date.year() <= 9999;
+}
+
+double JoinDays(qint64 days, qint64 ms)
 {
     double frac = static_cast<double>(ms) / kMillisecondsPerDay;
     return days >= 0 ? days + frac : days - frac;
 }
 } // namespace
+
+bool TDateTime::InRange() const
+{
+    qint64 days, ms;
+    return SplitDays(m_days, days, ms);
+}
+
+TDateTime TDateTime::FromDays(double days, bool *ok)
+{
+    const TDateTime value(days);
+    const bool good = value.InRange();
+    if (ok)
+        *ok = good;
+    return good ? value : TDateTime();
+}
+
+TDateTime TDateTime::FromDays(double days)
+{
+    bool ok = false;
+    const TDateTime value = FromDays(days, &ok);
+    if (!ok)
+        throw EConvertError(
+            QStringLiteral("La valeur %1 n'est pas une date : les dates vont du 1er janvier de l'an 1 au "
+                           "31 décembre 9999.")
+                .arg(FloatToStr(days)));
+    return value;
+}
 
 TDateTime TDateTime::EncodeDate(int year, int month, int day)
 {
@@ -42,7 +87,7 @@ TDateTime TDateTime::EncodeDateTime(int year, int month, int day, int hour, int 
 
 TDateTime TDateTime::FromDate(const QDate &date)
 {
-    if (!date.isValid())
+    if (!InTDateTimeCalendar(date))
         return TDateTime();
     return TDateTime(static_cast<double>(kTDateTimeEpoch.daysTo(date)));
 }
@@ -56,10 +101,10 @@ TDateTime TDateTime::FromTime(const QTime &time)
 
 TDateTime TDateTime::FromDateTime(const QDateTime &dateTime)
 {
-    if (!dateTime.isValid())
+    if (!dateTime.isValid() || !InTDateTimeCalendar(dateTime.date()))
         return TDateTime();
     qint64 days = kTDateTimeEpoch.daysTo(dateTime.date());
-    return TDateTime(Join(days, dateTime.time().msecsSinceStartOfDay()));
+    return TDateTime(JoinDays(days, dateTime.time().msecsSinceStartOfDay()));
 }
 
 TDateTime TDateTime::FromIsoText(const QString &text, bool *ok)
@@ -92,21 +137,24 @@ TDateTime TDateTime::FromIsoText(const QString &text, bool *ok)
 QDate TDateTime::ToDate() const
 {
     qint64 days, ms;
-    Split(m_days, days, ms);
+    if (!SplitDays(m_days, days, ms))
+        return QDate();
     return kTDateTimeEpoch.addDays(days);
 }
 
 QTime TDateTime::ToTime() const
 {
     qint64 days, ms;
-    Split(m_days, days, ms);
+    if (!SplitDays(m_days, days, ms))
+        return QTime();
     return QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms));
 }
 
 QDateTime TDateTime::ToDateTime() const
 {
     qint64 days, ms;
-    Split(m_days, days, ms);
+    if (!SplitDays(m_days, days, ms))
+        return QDateTime();
     return QDateTime(kTDateTimeEpoch.addDays(days), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)), Qt::UTC);
 }
 
@@ -122,6 +170,8 @@ TDateTime DateOnly(TDateTime value)
 
 TDateTime TimeOfHourMinute(TDateTime value)
 {
-    QTime t = value.ToTime();
+    const QTime t = value.ToTime();
+    if (!t.isValid())
+        return TDateTime();
     return TDateTime::EncodeTime(t.hour(), t.minute(), 0);
 }

@@ -12,6 +12,11 @@
 // The day the scale counts from, and the length of a day.
 inline const QDate kTDateTimeEpoch{1899, 12, 30};
 inline constexpr qint64 kMillisecondsPerDay = 86400000;
+// The days of 1 January of year 1 and of 31 December 9999, the calendar that
+// the program reads and writes. A value outside, or one that is not finite,
+// converts to no date: an invalid QDate, QTime or QDateTime, an empty text.
+inline constexpr qint64 kTDateTimeFirstDay = -693593;
+inline constexpr qint64 kTDateTimeLastDay = 2958465;
 
 class TDateTime
 {
@@ -21,14 +26,24 @@ public:
 
     constexpr double Value() const { return m_days; }
     constexpr bool IsZero() const { return m_days == 0.0; }
+    // Finite, and a moment of the years 1 to 9999.
+    bool InRange() const;
+
+    // That many days, checked: raises EConvertError for a value that is not
+    // finite or lies outside the years 1 to 9999.
+    static TDateTime FromDays(double days);
+    // The same without raising: ok false and the date 0 instead.
+    static TDateTime FromDays(double days, bool *ok);
 
     static TDateTime EncodeDate(int year, int month, int day);
     static TDateTime EncodeTime(int hour, int minute, int second, int msec = 0);
     static TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second,
                                     int msec = 0);
+    // The date 0 for an invalid date or one outside the years 1 to 9999.
     static TDateTime FromDate(const QDate &date);
     static TDateTime FromTime(const QTime &time);
-    // The calendar date and wall-clock time of the value, whether it is local, UTC or zoned.
+    // The calendar date and wall-clock time of the value, whether it is local,
+    // UTC or zoned; the date 0 as FromDate.
     static TDateTime FromDateTime(const QDateTime &dateTime);
     // Reads "yyyy-mm-dd", "yyyy-mm-dd hh:mm:ss[.zzz]" or the ISO form with "T";
     // the zero date for anything else.

@@ -2,6 +2,8 @@
 
 #include "core/base/TextRoutines.h"
 
+#include <algorithm>
+
 namespace {
 // Reads from pos (1-based) up to the next separator or the end; pos ends on that separator.
 QString ReadToSeparator(const QString &text, QChar separator, int &pos)
@@ -37,6 +39,7 @@ template <typename Equal> QString LastValueOf(const QStringList &keys, const QSt
 void NextTokenSkipEmpty(const QString &text, QChar separator, int &pos, QString &token)
 {
     token.clear();
+    pos = std::max(pos, 1); // positions count from 1
     while (pos <= text.size() && text[pos - 1] == separator)
         ++pos;
     if (pos > text.size())
@@ -57,6 +60,7 @@ void SplitToList2(const QString &text, QChar separator, QStringList &list)
 void NextTokenKeepEmpty(const QString &text, QChar separator, int &pos, QString &token)
 {
     token.clear();
+    pos = std::max(pos, 1); // positions count from 1
     if (pos > text.size())
         return;
     if (text[pos - 1] == separator) {

@@ -286,7 +286,7 @@ bool SplitInTwoLines(const QString &text, int firstWidth, int secondWidth, QStri
 {
     line1.clear();
     line2.clear();
-    if (text.size() > firstWidth + secondWidth)
+    if (text.size() > qsizetype(firstWidth) + secondWidth)
         return false;
     qsizetype c = text.left(firstWidth).lastIndexOf(u' ');
     if (c < 0)

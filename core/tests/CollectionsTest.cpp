@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/Database.h"
 #include "core/base/Messages.h"
 #include "core/tests/CoreTestTables.h"
@@ -263,4 +265,92 @@ TEST_F(Collections, RowExistsTakesIdentifiersAndNumbersOnly)
                  EDistributor);
     EXPECT_THROW(all.RowExists(QStringLiteral("ARTICLE; DROP TABLE X"), QStringLiteral("A"), QStringLiteral("1")),
                  EDistributor);
+}
+
+// Two workstations change the same article: the second save is refused, its
+// collection reads the rows again and says so, and saving again writes only
+// what the second user changed.
+TEST_F(Collections, ARefusedSaveReadsTheRowsAgainAndARetryKeepsTheOtherWorkstationsValues)
+{
+    const struct
+    {
+        const char *what;
+        std::function<void(TArticle &)> theirs, mine;
+        bool bothChangedOneColumn;
+        const char *remark;
+        double price;
+        int quantity;
+    } cases[] = {
+        {"memo there, quantity here", [](TArticle &a) { a.Remarque = QStringLiteral("De B"); },
+         [](TArticle &a) { a.Quantite = 1; }, false, "De B", 2.5, 1},
+        {"float there, memo here", [](TArticle &a) { a.Prix = 0.1 + 0.2; },
+         [](TArticle &a) { a.Remarque = QStringLiteral("De A"); }, false, "De A", 0.1 + 0.2, 10},
+        {"memo on both", [](TArticle &a) { a.Remarque = QStringLiteral("De B"); },
+         [](TArticle &a) { a.Remarque = QStringLiteral("De A"); }, true, "De B", 2.5, 10},
+        {"float on both", [](TArticle &a) { a.Prix = 3; }, [](TArticle &a) { a.Prix = 4; }, true, "Lue", 3,
+         10},
+    };
+    auto other = OpenSecondWorkstation(env->Db().Profile());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        DataModule1->DBItm->Execute(QStringLiteral(
+            "UPDATE ARTICLE SET REMARQUE = 'Lue', PRIX = 2.5, QUANTITE = 10 WHERE ARTICLE_ID = 101"));
+        TArticles mine;
+        TArticles theirs(false, other.get());
+        c.theirs(*theirs.Get(0));
+        theirs.Add(theirs.Get(0));
+        ASSERT_TRUE(theirs.Save());
+
+        c.mine(*mine.Get(0));
+        mine.Add(mine.Get(0));
+        try {
+            mine.Save();
+            ADD_FAILURE() << "the save over the other workstation's change must be refused";
+        } catch (const EDistributor &e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("relues"))) << e.Message().toStdString();
+        }
+        EXPECT_EQ(mine.Get(0)->State, osModified);
+        if (c.bothChangedOneColumn) {
+            EXPECT_THROW(mine.Save(), EDistributor);
+            EXPECT_EQ(mine.Get(0)->State, osModified);
+        } else {
+            ASSERT_TRUE(mine.Save());
+            EXPECT_EQ(mine.Get(0)->State, osNoChange);
+        }
+        TArticles now;
+        EXPECT_EQ(now.Get(0)->Remarque, QString::fromUtf8(c.remark));
+        EXPECT_EQ(now.Get(0)->Prix, c.price);
+        EXPECT_EQ(now.Get(0)->Quantite, c.quantity);
+    }
+}
+
+TEST_F(Collections, ASaveRolledBackWithItsTransactionIsRetriedWithoutOverwriting)
+{
+    DataModule1->DBItm->Execute(QStringLiteral("UPDATE ARTICLE SET REMARQUE = 'Lue'"));
+    TArticles mine;
+    auto other = OpenSecondWorkstation(env->Db().Profile());
+    other->Execute(QStringLiteral("UPDATE ARTICLE SET REMARQUE = 'De B' WHERE ARTICLE_ID = 102"));
+    mine.Get(0)->Quantite = 1;
+    mine.Add(mine.Get(0));
+    mine.Get(1)->Quantite = 2;
+    mine.Add(mine.Get(1));
+    auto *fresh = NewArticle(QStringLiteral("Nouveau"), 3);
+    mine.Add(fresh);
+
+    // The first article is written, the second refused: the caller rolls back.
+    DataModule1->DBItm->StartTransaction();
+    EXPECT_THROW(mine.Save(), EDistributor);
+    DataModule1->DBItm->Rollback();
+    EXPECT_EQ(mine.Get(0)->State, osModified);
+    EXPECT_EQ(mine.Get(1)->State, osModified);
+    EXPECT_EQ(fresh->State, osNew);
+    EXPECT_EQ(RowCount(QStringLiteral("WHERE QUANTITE = 1")), 0);
+
+    ASSERT_TRUE(mine.Save());
+    TArticles now;
+    ASSERT_EQ(now.Count(), 3); // ordered by identifier: the new one drew 1
+    EXPECT_EQ(now.Get(0)->Nom, QStringLiteral("Nouveau"));
+    EXPECT_EQ(now.Get(1)->Quantite, 1);
+    EXPECT_EQ(now.Get(2)->Quantite, 2);
+    EXPECT_EQ(now.Get(2)->Remarque, QStringLiteral("De B"));
 }

@@ -1,8 +1,12 @@
 #pragma once
 
 #include "core/CoreSchema.h"
+#include "core/SqlValues.h"
 #include "core/TBaseClasse.h"
 #include "platform/Schema.h"
+#include "platform/TDatabase.h"
+
+#include <memory>
 
 // Small tables and collections that exercise the framework.
 inline void RegisterCoreTestTables()
@@ -12,7 +16,8 @@ inline void RegisterCoreTestTables()
     m.name = QStringLiteral("core-tests");
     m.tables.push_back({QStringLiteral("ARTICLE"),
                         {Int(QStringLiteral("ARTICLE_ID"), true), Text(QStringLiteral("NOM"), 30),
-                         Int(QStringLiteral("QUANTITE")), DateTime(QStringLiteral("DATE_MAJ"))},
+                         Int(QStringLiteral("QUANTITE")), DateTime(QStringLiteral("DATE_MAJ")),
+                         Memo(QStringLiteral("REMARQUE")), Float(QStringLiteral("PRIX"))},
                         {QStringLiteral("ARTICLE_ID")},
                         {}});
     m.tables.push_back({QStringLiteral("ARTICLE_LIGNE"),
@@ -27,17 +32,31 @@ inline void RegisterCoreTestTables()
     Schema::Register(std::move(m));
 }
 
+// A second workstation's connection to the same database.
+inline std::unique_ptr<TDatabase> OpenSecondWorkstation(const TConnectionProfile &profile)
+{
+    auto db = std::make_unique<TDatabase>(QStringLiteral("dbitm-poste-b"));
+    db->SetProfile(profile);
+    db->Open();
+    return db;
+}
+
 class TArticle : public TBaseObject
 {
 public:
     QString Nom;
     int Quantite = 0;
+    QString Remarque;
+    double Prix = 0;
 };
 
 class TArticles : public TDistributor
 {
 public:
-    explicit TArticles(bool readOnly = false) : TDistributor(readOnly) { Load(); }
+    explicit TArticles(bool readOnly = false, TDatabase *db = nullptr) : TDistributor(readOnly, db)
+    {
+        Load();
+    }
     TArticle *Get(int i) const { return static_cast<TArticle *>(Items[i]); }
     std::function<void(int)> OnAfterSave;
 
@@ -55,6 +74,8 @@ protected:
             a->Id = Query->FieldByName(QStringLiteral("ARTICLE_ID")).AsInteger();
             a->Nom = Query->FieldByName(QStringLiteral("NOM")).AsString();
             a->Quantite = Query->FieldByName(QStringLiteral("QUANTITE")).AsInteger();
+            a->Remarque = Query->FieldByName(QStringLiteral("REMARQUE")).AsString();
+            a->Prix = Query->FieldByName(QStringLiteral("PRIX")).AsFloat();
             Items.append(a);
             Query->Next();
         }
@@ -64,6 +85,8 @@ protected:
         const TArticle *a = Get(index);
         Query->FieldByName(QStringLiteral("NOM")).SetAsString(a->Nom);
         Query->FieldByName(QStringLiteral("QUANTITE")).SetAsInteger(a->Quantite);
+        SetFieldText(Query->FieldByName(QStringLiteral("REMARQUE")), a->Remarque);
+        Query->FieldByName(QStringLiteral("PRIX")).SetAsFloat(a->Prix);
         if (a->Id > 0 && Query->State() == TDataSetState::dsInsert &&
             Query->FieldByName(QStringLiteral("ARTICLE_ID")).IsNull())
             Query->FieldByName(QStringLiteral("ARTICLE_ID")).SetAsInteger(a->Id);

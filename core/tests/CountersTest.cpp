@@ -27,6 +27,19 @@ protected:
         q.Open();
         return q.Fields(0).AsInteger();
     }
+    // The arguments of the race harness: another workstation drawing
+    // `draws` values of `counter` from its own process.
+    QStringList RaceArguments(const QString &counter, int draws)
+    {
+        const TConnectionProfile &p = env->Db().Profile();
+        const QString target =
+            p.kind == SqlDialect::Kind::SQLite
+                ? p.path
+                : QStringLiteral("%1:%2:%3:%4").arg(p.host).arg(p.port).arg(p.user, p.database);
+        const QString kind =
+            p.kind == SqlDialect::Kind::SQLite ? QStringLiteral("sqlite") : QStringLiteral("pg");
+        return {kind, target, counter, QString::number(draws)};
+    }
     std::unique_ptr<TestDataModule> env;
 };
 } // namespace
@@ -81,18 +94,12 @@ TEST_F(Counters, ServerTimeNeedsNoCounterRow)
 
 TEST_F(Counters, WorkstationsDrawingAtOnceGetDistinctValues)
 {
-    const TConnectionProfile &p = env->Db().Profile();
-    const QString target = p.kind == SqlDialect::Kind::SQLite
-                               ? p.path
-                               : QStringLiteral("%1:%2:%3:%4").arg(p.host).arg(p.port).arg(p.user, p.database);
-    const QString kind = p.kind == SqlDialect::Kind::SQLite ? QStringLiteral("sqlite") : QStringLiteral("pg");
     constexpr int kProcesses = 3;
     constexpr int kDraws = 60;
     std::vector<std::unique_ptr<QProcess>> procs;
     for (int i = 0; i < kProcesses; ++i) {
         auto proc = std::make_unique<QProcess>();
-        proc->start(QStringLiteral(COUNTER_RACE_PATH),
-                    {kind, target, QStringLiteral("ARTICLE"), QString::number(kDraws)});
+        proc->start(QStringLiteral(COUNTER_RACE_PATH), RaceArguments(QStringLiteral("ARTICLE"), kDraws));
         procs.push_back(std::move(proc));
     }
     QSet<int> seen;
@@ -113,4 +120,45 @@ TEST_F(Counters, WorkstationsDrawingAtOnceGetDistinctValues)
     }
     EXPECT_EQ(seen.size(), kProcesses * kDraws);
     EXPECT_EQ(Value("COUNTERS", "TABLE_NAME", "VALUE", "ARTICLE"), kProcesses * kDraws);
+}
+
+// Another workstation draws the same counter between this one's read and its
+// write. Inside the caller's transaction the draw cannot be tried again: the
+// whole save fails, and the caller's rollback leaves the item as it was.
+// Outside one the draw tries again.
+TEST_F(Counters, ADrawThatLosesItsRaceInsideATransactionFailsTheWholeSave)
+{
+    TArticles all;
+    auto *article = new TArticle;
+    article->Nom = QStringLiteral("Course");
+    all.Add(article);
+    int raced = 0;
+    DataModule1->qryCounters.BeforePost = [&](TQuery &) {
+        if (raced++ > 0)
+            return;
+        QProcess other;
+        other.start(QStringLiteral(COUNTER_RACE_PATH), RaceArguments(QStringLiteral("ARTICLE"), 1));
+        ASSERT_TRUE(other.waitForFinished(60000));
+        ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+    };
+
+    DataModule1->DBItm->StartTransaction();
+    try {
+        all.Save();
+        ADD_FAILURE() << "a save whose identifier was not drawn must fail";
+    } catch (const EDistributor &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("compteur ARTICLE"))) << e.Message().toStdString();
+    }
+    DataModule1->DBItm->Rollback();
+    EXPECT_EQ(raced, 1);
+    EXPECT_EQ(article->State, osNew);
+    EXPECT_EQ(article->Id, -1);
+    EXPECT_EQ(Value("COUNTERS", "TABLE_NAME", "VALUE", "ARTICLE"), 1); // the other workstation's draw
+
+    raced = 0;
+    ASSERT_TRUE(all.Save());
+    EXPECT_EQ(raced, 2);
+    EXPECT_EQ(article->Id, 3);
+    EXPECT_EQ(article->State, osNoChange);
+    DataModule1->qryCounters.BeforePost = nullptr;
 }

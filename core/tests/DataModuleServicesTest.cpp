@@ -364,10 +364,15 @@ TEST_F(Services, ParentLoginComparesTheDecipheredPasswordExactly)
         {"famille.dupont", "pa'ss", 11},
         {"famille.dupont", "deuxieme", 15},
         {"famille.dupont", "PA'SS", -1},
+        {"famille.dupont", "pa'", -1},
+        {"famille.dupont", "pa'sss", -1},
+        {"famille.dupont", "pa'ss ", -1},
         {"famille.dupont", "x' OR '1'='1", -1},
         {"famille.martin", "autre", 12},
         {"famille.martin", "pa'ss", -1},
         {"famille.ancien", "clair", 13},
+        {"famille.ancien", "clai", -1},
+        {"famille.ancien", "clairs", -1},
         {"famille.vide", "", -1},
         {"' OR 1=1 --", "autre", -1},
         {"inconnu", "autre", -1},
@@ -375,6 +380,52 @@ TEST_F(Services, ParentLoginComparesTheDecipheredPasswordExactly)
     for (const auto &c : cases)
         EXPECT_EQ(Dm().FindParentLogin(QString::fromLatin1(c.login), QString::fromLatin1(c.password)), c.expected)
             << c.login << " / " << c.password;
+
+    // A password this workstation cannot decipher is an error naming the key
+    // file, not a refusal.
+    const QString otherKey = keyDir.filePath(QStringLiteral("autre/quio-ecole.key"));
+    Secrets::SetSchoolKeyFile(otherKey);
+    try {
+        Dm().FindParentLogin(QStringLiteral("famille.dupont"), QStringLiteral("pa'ss"));
+        ADD_FAILURE() << "no error without the key";
+    } catch (const Secrets::ESecretError &e) {
+        EXPECT_TRUE(e.Message().contains(QDir::toNativeSeparators(otherKey))) << e.Message().toStdString();
+    }
+}
+
+// Another workstation's key: the SMS key's rows and the secret settings raise
+// or are reported, never read as empty.
+TEST_F(Services, SecretsThisWorkstationCannotReadAreReported)
+{
+    Dm().SetParameter(QStringLiteral("SMTP_PASS"), QStringLiteral("mdp-smtp"));
+    Dm().SetSchoolParameter(1, QStringLiteral("cle-api"));
+    const QString otherKey = keyDir.filePath(QStringLiteral("autre/quio-ecole.key"));
+    QDir().mkpath(QFileInfo(otherKey).absolutePath());
+    QFile own(otherKey);
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.write(QByteArray(32, 'k'));
+    own.close();
+    Secrets::SetSchoolKeyFile(otherKey);
+
+    EXPECT_THROW(Dm().GetSchoolParameter(1), Secrets::ESecretError);
+    EXPECT_THROW(Dm().SetSchoolParameter(1, QString()), Secrets::ESecretError);
+    EXPECT_THROW(Dm().SetParameter(QStringLiteral("SMTP_PASS"), QString()), Secrets::ESecretError);
+    EXPECT_TRUE(Secrets::IsEncrypted(
+        Scalar(QStringLiteral("SELECT VALEUR FROM PARAM_ECOLE WHERE PARAM_ECOLE_ID = 1")).toString()));
+    EXPECT_TRUE(Secrets::IsEncrypted(
+        Scalar(QStringLiteral("SELECT VALEUR FROM PARAM WHERE CODE_PARAM = 'SMTP_PASS'")).toString()));
+
+    ScriptedMessageResponder boxes{MessageAnswer::Ok};
+    Dm().LoadParameters();
+    ASSERT_EQ(boxes.Shown().size(), 1);
+    const QString text = boxes.Shown()[0].text;
+    EXPECT_EQ(boxes.Shown()[0].kind, MessageKind::Warning);
+    for (const QString &part : {QStringLiteral("SMTP_PASS"), QStringLiteral("PARAM_ECOLE 1"),
+                                QDir::toNativeSeparators(otherKey)})
+        EXPECT_TRUE(text.contains(part)) << text.toStdString();
+    // The module stays on: row 1 holds a key, only this workstation cannot read it.
+    EXPECT_TRUE(GlobalParams.NouveauModuleSmsActif);
+    EXPECT_EQ(GlobalParams.CleSmsNouveauModule, QString());
 }
 
 TEST_F(Services, UserFullNameWithoutRegardToCase)

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "core/base/tests/RandomInputs.h"
 #include "core/base/tests/TestCases.h"
 
 #include "core/ParamValues.h"
+#include "core/base/DateParsing.h"
+#include "core/base/NumberRoutines.h"
+
+#include <cmath>
+#include <cstdlib>
 
 namespace {
 struct DateCase
@@ -125,5 +131,94 @@ TEST(ParamValues, DecimalCommaOrPoint)
         ok = !c.ok;
         EXPECT_EQ(ParseParamCurrency(QString::fromUtf8(c.text), &ok).Raw(), c.raw) << c.text;
         EXPECT_EQ(ok, c.ok) << c.text;
+    }
+}
+
+TEST(ParamValues, NumbersBeyondTheirTypesAreRefused)
+{
+    struct Case
+    {
+        const char *text;
+        bool isFloat, isAmount;
+        qint64 raw;
+    };
+    const Case cases[] = {
+        {"nan", false, false, 0},
+        {"inf", false, false, 0},
+        {"-inf", false, false, 0},
+        {"infinity", false, false, 0},
+        {"1e400", false, false, 0},
+        {"-1e400", false, false, 0},
+        {"1e-400", false, false, 0},
+        {"1e19", true, false, 0},
+        {"-1e19", true, false, 0},
+        {"1e14", true, false, 0}, // one beyond the fourteen whole digits
+        {"100000000000000", true, false, 0},
+        {"99999999999999,9999", true, true, 999999999999999999},
+        {"-99999999999999.9999", true, true, -999999999999999999},
+        {"1,5e3", true, true, 15000000},
+    };
+    for (const Case &c : cases) {
+        bool ok = !c.isFloat;
+        const double value = ParseParamFloat(QString::fromUtf8(c.text), &ok);
+        EXPECT_EQ(ok, c.isFloat) << c.text;
+        EXPECT_TRUE(std::isfinite(value)) << c.text;
+        ok = !c.isAmount;
+        EXPECT_EQ(ParseParamCurrency(QString::fromUtf8(c.text), &ok).Raw(), c.raw) << c.text;
+        EXPECT_EQ(ok, c.isAmount) << c.text;
+    }
+}
+
+TEST(ParamValues, RandomTextsReadWithinRangeOrNotAtAll)
+{
+    RandomInputs in(0x5EED0101);
+    for (int i = 0; i < 4000; ++i) {
+        const QString date = in.DateText();
+        bool ok = false, hasTime = false;
+        const TDateTime moment = ParseParamDateTime(date, &ok, &hasTime);
+        if (ok) {
+            ASSERT_TRUE(moment.InRange()) << date.toStdString();
+            // What is read is written in the fixed form, which reads back the same.
+            ASSERT_EQ(ParseParamDateTime(FormatParamDateTime(moment), &ok), moment) << date.toStdString();
+            ASSERT_TRUE(ok || moment.IsZero()) << date.toStdString();
+        } else {
+            ASSERT_TRUE(moment.IsZero()) << date.toStdString();
+        }
+        const TDateTime time = ParseParamTime(date, &ok);
+        ASSERT_TRUE(ok ? time.Value() >= 0 && time.Value() < 1 : time.IsZero()) << date.toStdString();
+        const TDateTime stamp = ParseParamCompactTimestamp(date, &ok);
+        ASSERT_TRUE(ok ? stamp.InRange() : stamp.IsZero()) << date.toStdString();
+
+        const QString number = in.NumberText();
+        const double x = ParseParamFloat(number, &ok);
+        ASSERT_TRUE(ok ? std::isfinite(x) : x == 0) << number.toStdString();
+        const Currency amount = ParseParamCurrency(number, &ok);
+        ASSERT_TRUE(ok ? std::llabs(amount.Raw()) <= Currency::kMaxRaw : amount.IsZero())
+            << number.toStdString();
+        if (ok)
+            ASSERT_EQ(ParseParamCurrency(amount.ToSqlText(), &ok), amount) << number.toStdString();
+    }
+
+    // Every moment of the calendar, to the second, reads back from its fixed form.
+    for (int i = 0; i < 2000; ++i) {
+        const int y = 1 + in.Below(9999), m = 1 + in.Below(12), d = 1 + in.Below(28);
+        TDateTime moment;
+        ASSERT_TRUE(TryEncodeDateTime(y, m, d, in.Below(24), in.Below(60), in.Below(60), 0, moment));
+        bool ok = false;
+        ASSERT_EQ(ParseParamDateTime(FormatParamDateTime(moment), &ok), moment)
+            << FormatParamDateTime(moment).toStdString();
+        ASSERT_TRUE(ok);
+        ASSERT_EQ(ParseParamTime(FormatParamTime(moment), &ok), TDateTime::FromTime(moment.ToTime()));
+        ASSERT_TRUE(ok);
+
+        const Currency amount = Currency::FromRaw(in.AmountRaw());
+        ASSERT_EQ(ParseParamCurrency(amount.ToSqlText(), &ok), amount) << amount.ToSqlText().toStdString();
+        ASSERT_TRUE(ok);
+        // Fifteen digits, as FloatToStr writes them, hold the amounts below a hundred billion.
+        if (std::llabs(amount.Raw()) < 1000000000000000) {
+            ASSERT_EQ(ParseParamCurrency(FloatToStr(amount.ToDouble()), &ok), amount)
+                << FloatToStr(amount.ToDouble()).toStdString();
+            ASSERT_TRUE(ok);
+        }
     }
 }

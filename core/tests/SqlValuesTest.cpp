@@ -13,7 +13,6 @@ TEST(SqlValues, TextForms)
     EXPECT_EQ(FormatDateTimeSql(d), QStringLiteral("'2024-03-07 09:05:03'"));
     EXPECT_EQ(FormatTimeSql(d), QStringLiteral("'09:05:03'"));
     EXPECT_EQ(FormatDateSql(TDateTime()), QStringLiteral("'1899-12-30 00:00:00'"));
-    EXPECT_EQ(QuotedStr(QStringLiteral("l'école")), QStringLiteral("'l''école'"));
     EXPECT_EQ(IntToStrOrEmpty(0), QString());
     EXPECT_EQ(IntToStrOrEmpty(-3), QStringLiteral("-3"));
     EXPECT_EQ(FloatToStrOrEmpty(0), QString());

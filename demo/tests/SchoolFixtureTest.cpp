@@ -21,8 +21,13 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSet>
+#include <QTemporaryDir>
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <memory>
 
@@ -645,4 +650,118 @@ TEST(SchoolFixture, ALargeSchoolHasManySubClassesPerYear)
     for (int id : {school.classChangerId, school.boarderId, school.withoutMatriculeId, school.adultId})
         EXPECT_NE(id, 0);
     std::cout << "3000 pupils built in " << elapsed << " ms\n";
+}
+
+namespace {
+// One start of the program on an embedded database file: the connection, then
+// `work` (the first-start fill, or what a school does with its data).
+void StartOnEmbeddedFile(const QString &path, const std::function<void(TDataModule1 &)> &work)
+{
+    TConnectionProfile profile;
+    profile.path = path;
+    profile.createIfMissing = true;
+    auto connection = std::make_unique<TDatabase>(QStringLiteral("dbitm"));
+    connection->SetProfile(profile);
+    TDataModule1 module(std::move(connection));
+    DataModule1 = &module;
+    module.DataModule1Create();
+    ScriptedMessageResponder noBox;
+    ASSERT_TRUE(module.Connect());
+    work(module);
+    DataModule1 = nullptr;
+}
+
+int DemoAccounts()
+{
+    return Count(QStringLiteral("SELECT COUNT(*) FROM UTILISATEUR WHERE UPPER(USER_CODE) = '%1'")
+                     .arg(QLatin1String(kDemoAdminCode)));
+}
+} // namespace
+
+TEST(FirstStart, OnlyADatabaseFileThisStartCreatedGetsTheDemo)
+{
+    RegisterDemoSchema();
+    auto fill = [](TDataModule1 &m) { FillDemoSchoolOnFirstStart(m); };
+    auto schoolUser = [](TDataModule1 &) {
+        DataModule1->DBItm->Execute(QStringLiteral(
+            "INSERT INTO UTILISATEUR (USER_CODE, NOM, PRENOM, MOTPASSE) VALUES ('DIR', 'Direction', 'École', 'x')"));
+    };
+    auto emptyTheSchool = [](TDataModule1 &) {
+        DataModule1->DBItm->Execute(QStringLiteral("DELETE FROM ELEVES"));
+        DataModule1->DBItm->Execute(
+            QStringLiteral("DELETE FROM UTILISATEUR WHERE USER_CODE = '%1'").arg(QLatin1String(kDemoAdminCode)));
+    };
+    const struct
+    {
+        const char *name;
+        bool emptyFileLeft; // by a first start stopped before its connection ended
+        QList<std::function<void(TDataModule1 &)>> earlierStarts;
+        int pupils;
+        int demoAccounts;
+    } cases[] = {
+        {"a new file", false, {}, 60, 1},
+        {"the empty file of an interrupted first start", true, {}, 60, 1},
+        {"a school's file without pupils", false, {schoolUser}, 0, 0},
+        {"the demo's file once the school deleted its pupils and the demo account",
+         false,
+         {fill, schoolUser, emptyTheSchool},
+         0,
+         0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Quio/quio.db"));
+        if (c.emptyFileLeft) {
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile empty(path);
+            ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+        }
+        for (const auto &earlier : c.earlierStarts)
+            StartOnEmbeddedFile(path, earlier);
+        StartOnEmbeddedFile(path, [&](TDataModule1 &m) {
+            EXPECT_EQ(m.DatabaseCreatedThisStart(), c.earlierStarts.isEmpty());
+            FillDemoSchoolOnFirstStart(m);
+            EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ELEVES")), c.pupils);
+            EXPECT_EQ(DemoAccounts(), c.demoAccounts);
+        });
+    }
+}
+
+TEST(FirstStart, AFailedFillRemovesTheNewFileSoThatTheNextStartFillsIt)
+{
+    RegisterDemoSchema();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Quio/quio.db"));
+    StartOnEmbeddedFile(path, [&](TDataModule1 &m) {
+        // The study rows' counter is missing: the draw tells the user and the fill stops.
+        m.DBItm->Execute(QStringLiteral("DELETE FROM COUNTERS WHERE TABLE_NAME = 'ETUDES'"));
+        ScriptedMessageResponder drawBox({MessageAnswer::Ok});
+        try {
+            FillDemoSchoolOnFirstStart(m);
+            ADD_FAILURE() << "the fill should have failed";
+        } catch (const Exception &e) {
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("L'école de démonstration n'a pas pu être créée")))
+                << e.Message().toStdString();
+        }
+        EXPECT_FALSE(m.DBItm->Connected());
+        EXPECT_FALSE(m.DatabaseCreatedThisStart());
+    });
+    EXPECT_FALSE(QFile::exists(path));
+    StartOnEmbeddedFile(path, [](TDataModule1 &m) {
+        FillDemoSchoolOnFirstStart(m);
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ELEVES")), 60);
+        EXPECT_EQ(DemoAccounts(), 1);
+    });
+}
+
+TEST(FirstStart, ASchoolsServerOrConfiguredFileIsLeftAsItIs)
+{
+    RegisterDemoSchema();
+    TestDataModule env;
+    ScriptedMessageResponder noBox;
+    EXPECT_FALSE(DataModule1->DatabaseCreatedThisStart());
+    FillDemoSchoolOnFirstStart(*DataModule1);
+    EXPECT_TRUE(IsSchoolEmpty());
+    EXPECT_EQ(DemoAccounts(), 0);
 }

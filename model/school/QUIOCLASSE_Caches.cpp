@@ -379,7 +379,10 @@ QString TEcole::GetProchainCtiId(std::int32_t annee)
 
 void TEcole::GenereMotDePasse(QString &motDePasse) const
 {
+    // A family's password opens its account on the platform: drawn from the
+    // system's secure source. The program's own generator is foretold by
+    // whoever has seen enough of its outputs.
     motDePasse.clear();
     for (int i = 0; i < 8; ++i)
-        motDePasse += QChar(u'a' + QRandomGenerator::global()->bounded(25));
+        motDePasse += QChar(u'a' + QRandomGenerator::system()->bounded(25));
 }

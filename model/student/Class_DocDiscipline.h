@@ -19,8 +19,9 @@ public:
 
     // Draws the next number of the kind with that label (any case), else of
     // the fallback kind "D": its code, the last two digits of today's school
-    // year, "-" and the counter, which is stored at once. Empty when neither
-    // kind exists.
+    // year, "-" and the counter, which is stored at once (a draw that another
+    // workstation wins is retried, except inside a caller's transaction).
+    // Empty when neither kind exists.
     QString GetNumeroDocument(const QString &libelle);
 
 private:

@@ -285,7 +285,7 @@ public:
     QString GetMail();
     QString LoadMailInfoEleve() const;
     QString GetMailEleve() const;
-    // Deciphered; empty when it was enciphered under another school key.
+    // Deciphered; raises Secrets::ESecretError when this workstation cannot read it.
     QString GetMailPassword() const;
     QString GetCodeLogin() const;
     int GetTypeSortieAuto() const; // 0 none, 1 authorised, 2 particular

@@ -52,9 +52,9 @@ QString TEleve::GetMailEleve() const
 
 QString TEleve::GetMailPassword() const
 {
-    bool ok = false;
-    const QString clair = Secrets::Decrypt(LitTexteInfoEleve("MAIL_PASSWORD"), &ok);
-    return ok ? clair.trimmed() : QString();
+    // A password this workstation cannot decipher raises Secrets::ESecretError
+    // rather than pass for no password.
+    return Secrets::Decrypt(LitTexteInfoEleve("MAIL_PASSWORD")).trimmed();
 }
 
 QString TEleve::GetCodeLogin() const

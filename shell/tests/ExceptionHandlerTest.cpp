@@ -79,4 +79,25 @@ TEST_F(ExceptionHandler, OtherErrorsAreShownAndLoggedAndTheProgramGoesOn)
     EXPECT_FALSE(log.contains("abort"));
 }
 
+// Another user changed the row: nothing was written and the connection is
+// as it was. The user is told to read again; the program goes on.
+TEST_F(ExceptionHandler, ARowChangedByAnotherUserIsShownAndTheProgramGoesOn)
+{
+    ScriptedMessageResponder boxes{MessageAnswer::Ok, MessageAnswer::Ok};
+    HandleApplicationException(child, EDatabaseError(DbErrorKind::RowChanged, RowChangedMessage()));
+    ASSERT_EQ(boxes.Shown().size(), 1);
+    EXPECT_EQ(boxes.Shown()[0].kind, MessageKind::Error);
+    EXPECT_TRUE(boxes.Shown()[0].text.startsWith(RowChangedMessage()));
+    EXPECT_TRUE(boxes.Shown()[0].text.contains(QStringLiteral("rouvrez la fenêtre")))
+        << boxes.Shown()[0].text.toStdString();
+    EXPECT_FALSE(exitCode.has_value());
+    EXPECT_FALSE(IsEndingOnFatalError());
+    EXPECT_TRUE(Log().contains(";FrmEssai;EDatabaseError;")) << Log().constData();
+
+    // A lost connection still ends the program.
+    HandleApplicationException(child,
+                               EDatabaseError(DbErrorKind::CannotConnect, QStringLiteral("Serveur perdu")));
+    EXPECT_EQ(exitCode, kCodeErreurFatale);
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -90,6 +91,10 @@ TEST_F(Login, UsersThenTeachersThenFamilies)
         {"sansmdp", "", TLoginKind::Refuse, "", -1, "", -1},
         {"famille.dupont", "Fam-Pw", TLoginKind::Famille, "famille.dupont", -1, "", 77},
         {"famille.dupont", "fam-pw", TLoginKind::Refuse, "", -1, "", -1},
+        {"famille.dupont", "Fam-P", TLoginKind::Refuse, "", -1, "", -1},
+        {"famille.dupont", "Fam-Pww", TLoginKind::Refuse, "", -1, "", -1},
+        {"famille.dupont", "Fam-Pw ", TLoginKind::Refuse, "", -1, "", -1},
+        {"famille.dupont", "", TLoginKind::Refuse, "", -1, "", -1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.code) + " / " + c.password);
@@ -107,6 +112,25 @@ TEST_F(Login, UsersThenTeachersThenFamilies)
     EXPECT_EQ(VerifyLogin(QStringLiteral("DUPONT"), HashOf(QStringLiteral("Secret-1"))).Kind,
               TLoginKind::Refuse);
     EXPECT_EQ(VerifyLogin(QStringLiteral("jdurand"), enciphered).Kind, TLoginKind::Refuse);
+}
+
+// A workstation without the school key cannot check enciphered passwords:
+// an error that names the key file, not "wrong password".
+TEST_F(Login, EncipheredPasswordsWithoutTheKeyAreAnErrorNamingTheFile)
+{
+    AddAccounts();
+    const QString missing = keys.filePath(QStringLiteral("absente/ecole.key"));
+    Secrets::SetSchoolKeyFile(missing);
+    for (const char *code : {"jdurand", "famille.dupont"}) {
+        try {
+            VerifyLogin(QString::fromLatin1(code), QStringLiteral("Prof-Chiffre"));
+            ADD_FAILURE() << code << ": no error";
+        } catch (const Secrets::ESecretError &e) {
+            EXPECT_TRUE(e.Message().contains(QDir::toNativeSeparators(missing))) << e.Message().toStdString();
+        }
+    }
+    // Hashed passwords need no key.
+    EXPECT_EQ(VerifyLogin(QStringLiteral("DUPONT"), QStringLiteral("Secret-1")).Kind, TLoginKind::Utilisateur);
 }
 
 TEST_F(Login, UserClearPasswordsAreRefused)

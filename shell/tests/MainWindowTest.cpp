@@ -1,5 +1,6 @@
 #include "core/Database.h"
 #include "core/GlobalRecords.h"
+#include "core/Secrets.h"
 #include "core/base/Messages.h"
 #include "demo/SchoolFixture.h"
 #include "model/school/Class_Personnel.h"
@@ -36,6 +37,7 @@
 #include <QPointer>
 #include <QStatusBar>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTabBar>
 #include <QTreeWidget>
 #include <functional>
@@ -594,6 +596,73 @@ TEST_F(MainWindow, ShiftRightClickOnATitleShowsTheMaintenanceMenus)
     frm.mnuMiseAJourBase->trigger();
     ASSERT_EQ(boxes.Shown().size(), 1);
     EXPECT_EQ(boxes.Shown()[0].text, QStringLiteral("La base de données est à jour."));
+}
+
+// The SMS key moves between its rows as stored: a workstation without the
+// school key switches the module without blanking a key it cannot read.
+TEST_F(MainWindow, TheSmsSwitchMovesTheKeyEncipheredAndLosesNone)
+{
+    QTemporaryDir keys;
+    const QString schoolKey = keys.filePath(QStringLiteral("poste1/quio-ecole.key"));
+    const QString missing = keys.filePath(QStringLiteral("poste2/quio-ecole.key"));
+    Secrets::SetSchoolKeyFile(schoolKey);
+    const QString a = Secrets::Encrypt(QStringLiteral("cle-api-A"));
+    const QString b = Secrets::Encrypt(QStringLiteral("cle-api-B"));
+    LogInUser(32766);
+    TFrmMain frm(login);
+    auto row = [](int id) {
+        TQuery q(DataModule1->DBItm);
+        q.SQL().Add(QStringLiteral("SELECT VALEUR FROM PARAM_ECOLE WHERE PARAM_ECOLE_ID = %1").arg(id));
+        q.Open();
+        return q.IsEmpty() ? QString() : q.Fields(0).AsString();
+    };
+    auto setRow = [](int id, const QString &value) {
+        DataModule1->DBItm->Execute(QStringLiteral("DELETE FROM PARAM_ECOLE WHERE PARAM_ECOLE_ID = %1").arg(id));
+        TQuery q(DataModule1->DBItm);
+        q.SQL().Add(QStringLiteral("INSERT INTO PARAM_ECOLE (PARAM_ECOLE_ID, VALEUR) VALUES (%1, :s)").arg(id));
+        q.ParamByName(QStringLiteral("s")).SetAsString(value);
+        q.ExecSQL();
+    };
+    const struct
+    {
+        const char *name;
+        bool activate;
+        QString row1, row2, expected1, expected2;
+    } cases[] = {
+        {"activate", true, QString(), b, b, QString()},
+        {"deactivate", false, a, QString(), QString(), a},
+        // Nothing waits in the row it comes from: the key where it is stays.
+        {"activate again", true, a, QString(), a, QString()},
+        {"deactivate again", false, QString(), b, QString(), b},
+        // Both rows hold a key: they swap places.
+        {"activate over a key", true, a, b, b, a},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setRow(1, c.row1);
+        setRow(2, c.row2);
+        Secrets::SetSchoolKeyFile(missing);
+        {
+            ScriptedMessageResponder boxes{MessageAnswer::Ok};
+            frm.mnuDebug->findChild<QAction *>(c.activate ? QStringLiteral("mnuActiverSms")
+                                                          : QStringLiteral("mnuDesactiverSms"))
+                ->trigger();
+            EXPECT_EQ(row(1).toStdString(), c.expected1.toStdString());
+            EXPECT_EQ(row(2).toStdString(), c.expected2.toStdString());
+            EXPECT_EQ(GlobalParams.NouveauModuleSmsActif, !c.expected1.isEmpty());
+            EXPECT_EQ(GlobalParams.CleSmsNouveauModule, QString());
+            // A key now in use that this workstation cannot read is reported.
+            ASSERT_EQ(boxes.Shown().size(), c.expected1.isEmpty() ? 0 : 1);
+            if (!c.expected1.isEmpty())
+                EXPECT_TRUE(boxes.Shown()[0].text.contains(QDir::toNativeSeparators(missing)));
+        }
+        // With the key the moved value still reads.
+        Secrets::SetSchoolKeyFile(schoolKey);
+        for (const QString &value : {row(1), row(2)})
+            if (!value.isEmpty())
+                EXPECT_TRUE(Secrets::Decrypt(value).startsWith(QStringLiteral("cle-api-")));
+    }
+    Secrets::SetSchoolKeyFile(QString());
 }
 
 TEST_F(MainWindow, ClosingAsksToSynchroniseChangedAssignmentsOnlyWhenThePlatformTakesThem)

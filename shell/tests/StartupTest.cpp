@@ -4,9 +4,13 @@
 #include "core/WorkstationSettings.h"
 #include "core/base/Messages.h"
 #include "core/base/ui/ModalRunner.h"
+#include "core/base/TraceLogs.h"
 #include "demo/SchoolFixture.h"
+#include "platform/TQuery.h"
 #include "shell/Frm_Login.h"
+#include "shell/Frm_Main.h"
 #include "shell/Frm_Splash.h"
+#include "shell/QuioApplication.h"
 #include "shell/QuioStartup.h"
 #include "shell/SingleInstance.h"
 #include "shell/tests/ShellTestRows.h"
@@ -22,6 +26,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -93,9 +100,15 @@ protected:
     {
         RegisterDemoSchema();
         SetSingleInstanceFolder(runtime.path());
+        m_appData = qgetenv("APPDATA");
+        qputenv("APPDATA", runtime.path().toUtf8());
+        SetFatalErrorExit([this](int code) { fatalExit = code; });
     }
     ~Startup() override
     {
+        SetFatalErrorExit(nullptr);
+        qputenv("APPDATA", m_appData);
+        SetFirstStartHook(nullptr);
         SetShowMainWindow(nullptr);
         SetShowPupilMode(nullptr);
         for (int m = static_cast<int>(Mode::Normal); m <= static_cast<int>(Mode::TabletteHorsLigne); ++m)
@@ -115,8 +128,18 @@ protected:
         return code;
     }
 
+    QByteArray ExceptionLog() const
+    {
+        QFile f(ExceptionLogPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
     GlobalsSnapshot globals;
     QTemporaryDir runtime;
+    std::optional<int> fatalExit;
+
+private:
+    QByteArray m_appData;
 };
 
 TEST_F(Startup, ModesStillToComeSayItAndEndWithAnError)
@@ -192,7 +215,7 @@ TEST_F(Startup, DedicatedModesGetTheirRoutineWithAnUnconnectedModule)
             main.setObjectName(QStringLiteral("FrmMain"));
             main.showMinimized();
             TSingleInstanceGuard another;
-            seen.secondInstanceRefused = !another.Acquire();
+            seen.secondInstanceRefused = another.Acquire() == TSingleInstanceGuard::Result::AlreadyRunning;
             for (int i = 0; i < 10 && main.isMinimized(); ++i)
                 QTest::qWait(20);
             seen.broughtToFront = !main.isMinimized();
@@ -219,7 +242,7 @@ TEST_F(Startup, DedicatedModesGetTheirRoutineWithAnUnconnectedModule)
 
     // Unattended: no guard, so it runs beside an open program too.
     TSingleInstanceGuard desktop;
-    ASSERT_TRUE(desktop.Acquire());
+    ASSERT_EQ(desktop.Acquire(), TSingleInstanceGuard::Result::Acquired);
     EXPECT_EQ(Run({QStringLiteral("-HELLO")}), 6);
     ASSERT_TRUE(report.called);
     EXPECT_FALSE(report.hasSplash);
@@ -232,7 +255,7 @@ TEST_F(Startup, DedicatedModesGetTheirRoutineWithAnUnconnectedModule)
 TEST_F(Startup, ASecondStartWakesTheFirstAndEndsAtOnce)
 {
     TSingleInstanceGuard first;
-    ASSERT_TRUE(first.Acquire());
+    ASSERT_EQ(first.Acquire(), TSingleInstanceGuard::Result::Acquired);
     QSignalSpy woken(&first, &TSingleInstanceGuard::WakeUpRequested);
     bool routineRan = false;
     RegisterModeRoutine(Mode::Borne, [&](TStartupContext &) {
@@ -251,6 +274,36 @@ TEST_F(Startup, ASecondStartWakesTheFirstAndEndsAtOnce)
     for (int i = 0; i < 50 && woken.count() < 2; ++i)
         woken.wait(100);
     EXPECT_EQ(woken.count(), 2);
+}
+
+TEST_F(Startup, ALockThatCannotBeTakenIsReportedAndEndsWithAnError)
+{
+    // The runtime folder is a file: the lock can be neither taken nor tested.
+    QFile notAFolder(runtime.filePath(QStringLiteral("pas-un-dossier")));
+    ASSERT_TRUE(notAFolder.open(QIODevice::WriteOnly));
+    notAFolder.close();
+    SetSingleInstanceFolder(notAFolder.fileName());
+    bool routineRan = false;
+    RegisterModeRoutine(Mode::Borne, [&](TStartupContext &) {
+        routineRan = true;
+        return 9;
+    });
+    ScriptedMessageResponder boxes{MessageAnswer::Ok, MessageAnswer::Ok};
+    ScopedModalHandler noDialog([](QDialog &) {
+        ADD_FAILURE() << "no window without the guard";
+        return QDialog::Rejected;
+    });
+    EXPECT_EQ(Run({}), kCodeInstanceImpossible);
+    EXPECT_EQ(Run({QStringLiteral("-CU")}), kCodeInstanceImpossible);
+    EXPECT_FALSE(routineRan);
+    ASSERT_EQ(boxes.Shown().size(), 2);
+    for (const auto &box : boxes.Shown()) {
+        EXPECT_EQ(box.kind, MessageKind::Error);
+        EXPECT_TRUE(box.text.startsWith(QStringLiteral("QUIO ne peut pas vérifier qu'il n'est pas déjà ouvert")))
+            << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(notAFolder.fileName())) << box.text.toStdString();
+        EXPECT_TRUE(box.text.endsWith(QStringLiteral("QUIO va se fermer."))) << box.text.toStdString();
+    }
 }
 
 TEST_F(Startup, TheOfflineValueChoosesTheOfflineTabletUnlessADedicatedMode)
@@ -382,17 +435,157 @@ TEST_F(DesktopStart, AFamilyGoesToThePupilModeAndACancelToNothing)
     EXPECT_FALSE(mainWindow);
 }
 
-TEST_F(DesktopStart, AFailedConnectionEndsWithCodeOneBeforeAnyLogin)
+TEST_F(DesktopStart, AFailedConnectionSaysWhyAndEndsWithCodeOneBeforeAnyLogin)
 {
-    TAliasProfile missing;
-    missing.profile.path = runtime.filePath(QStringLiteral("absent/quio.db"));
-    SaveProfileForAlias(QStringLiteral("QUIO3"), missing);
+    QFile letter(runtime.filePath(QStringLiteral("lettre.db")));
+    ASSERT_TRUE(letter.open(QIODevice::WriteOnly));
+    letter.write("Madame, Monsieur,\n");
+    letter.close();
+    auto sqlite = [](const QString &path) {
+        TAliasProfile p;
+        p.profile.path = path;
+        return p;
+    };
+    TAliasProfile unknownRole;
+    unknownRole.profile = db.Profile();
+    unknownRole.profile.user = QStringLiteral("role_inconnu");
+    const struct
+    {
+        const char *name;
+        bool needsServer;
+        TAliasProfile profile;
+        QString cause;
+    } cases[] = {
+        {"missing folder", false, sqlite(runtime.filePath(QStringLiteral("absent/quio.db"))),
+         QStringLiteral("Cause : le dossier « %1 » n'existe pas.").arg(runtime.filePath(QStringLiteral("absent")))},
+        {"not a database", false, sqlite(letter.fileName()),
+         QStringLiteral("Cause : le fichier « %1 » n'est pas une base de données QUIO").arg(letter.fileName())},
+        {"unknown role", true, unknownRole,
+         QStringLiteral("Cause : l'utilisateur « role_inconnu » n'existe pas sur le serveur")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsServer && !TestDatabase::UsesPostgres())
+            continue;
+        SaveProfileForAlias(QStringLiteral("QUIO3"), c.profile);
+        dialogs = 0;
+        ScriptedMessageResponder boxes({MessageAnswer::Ok});
+        ScopedModalHandler handler(LoginAs(QStringLiteral("DUPONT"), QStringLiteral("Secret-1")));
+        EXPECT_EQ(Run({QStringLiteral("-DB3")}), kCodeConnexionImpossible);
+        EXPECT_EQ(dialogs, 0);
+        ASSERT_EQ(boxes.Shown().size(), 1);
+        EXPECT_EQ(boxes.Shown()[0].kind, MessageKind::Error);
+        EXPECT_TRUE(boxes.Shown()[0].text.split(QStringLiteral("\r\n")).last().startsWith(c.cause))
+            << boxes.Shown()[0].text.toStdString();
+    }
+}
+
+// An error outside the event loop: the connected start reads a table that is
+// not there.
+TEST_F(DesktopStart, AnErrorAtStartIsShownLoggedAndEndsWithCodeThree)
+{
+    auto readMissingTable = [](TDatabase *database) {
+        TQuery q(database);
+        q.SQL().Add(QStringLiteral("SELECT * FROM TABLE_DISPARUE"));
+        q.Open();
+    };
+    const struct
+    {
+        const char *name;
+        QStringList args;
+        std::function<void()> install;
+        const char *droppedAtLogin; // a table the main window reads
+        const char *window;         // as the exception log names it
+        const char *errorClass;
+    } cases[] = {
+        {"first-start hook",
+         {QStringLiteral("-DB2")},
+         [&] { SetFirstStartHook([&](TDataModule1 &m) { readMissingTable(m.DBItm); }); },
+         nullptr,
+         "FrmSplash",
+         "EDatabaseError"},
+        {"main window, the year's classes", {QStringLiteral("-DB2")}, [] { InstallMainWindow(); }, "CLASSE",
+         "FrmMain", "EDatabaseError"},
+        // The collections raise their own class, which the event loop's handler
+        // does not take for fatal; at start every error ends the program.
+        {"main window, the staff collection", {QStringLiteral("-DB2")}, [] { InstallMainWindow(); }, "PERSONNEL",
+         "FrmMain", "EDistributor"},
+        {"dedicated mode",
+         {QStringLiteral("-DB2"), QStringLiteral("-CU")},
+         [&] {
+             RegisterModeRoutine(Mode::Borne, [&](TStartupContext &c) {
+                 c.Module->Connect();
+                 readMissingTable(c.Module->DBItm);
+                 return 0;
+             });
+         },
+         nullptr,
+         "-CU (borne repas)",
+         "EDatabaseError"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDatabase fresh;
+        {
+            auto setup = fresh.Connect(QStringLiteral("shell-setup"));
+            InsertUser(*setup, {QStringLiteral("DUPONT"), HashOf(QStringLiteral("Secret-1")), 2048,
+                                QStringLiteral("1")});
+        }
+        TAliasProfile profile;
+        profile.profile = fresh.Profile();
+        SaveProfileForAlias(QStringLiteral("QUIO2"), profile);
+        SetFirstStartHook(nullptr);
+        SetShowMainWindow(nullptr);
+        SetFatalErrorExit([this](int code) { fatalExit = code; });
+        fatalExit.reset();
+        QFile::remove(ExceptionLogPath());
+        c.install();
+        ModalHandler login = LoginAs(QStringLiteral("DUPONT"), QStringLiteral("Secret-1"));
+        ScopedModalHandler handler([&](QDialog &d) {
+            if (c.droppedAtLogin)
+                fresh.Connect(QStringLiteral("shell-drop"))
+                    ->Execute(QStringLiteral("DROP TABLE ") + QLatin1String(c.droppedAtLogin));
+            return login(d);
+        });
+        // Should the window open after all, the test still ends.
+        QTimer stop;
+        stop.setSingleShot(true);
+        QObject::connect(&stop, &QTimer::timeout, [] { QCoreApplication::exit(0); });
+        stop.start(5000);
+        ScriptedMessageResponder boxes({MessageAnswer::Ok});
+        EXPECT_EQ(Run(c.args), kCodeErreurFatale);
+        ASSERT_EQ(boxes.Shown().size(), 1);
+        EXPECT_EQ(boxes.Shown()[0].kind, MessageKind::Error);
+        const QString table = QLatin1String(c.droppedAtLogin ? c.droppedAtLogin : "TABLE_DISPARUE");
+        EXPECT_TRUE(boxes.Shown()[0].text.contains(table)) << boxes.Shown()[0].text.toStdString();
+        EXPECT_EQ(fatalExit, kCodeErreurFatale);
+        EXPECT_TRUE(boxes.Shown()[0].text.endsWith(QStringLiteral("QUIO va se fermer.")))
+            << boxes.Shown()[0].text.toStdString();
+        const QByteArray line =
+            QByteArray(";") + QByteArray(c.window) + ';' + QByteArray(c.errorClass) + ';';
+        const QByteArray log = ExceptionLog();
+        EXPECT_TRUE(log.contains(line)) << log.constData();
+        EXPECT_TRUE(log.contains(table.toUtf8())) << log.constData();
+        EXPECT_EQ(DataModule1, nullptr);
+    }
+}
+
+// In the program the login's own event loop meets the error: notify() hands
+// it to the handler, whose ending closes the dialog as a refusal would.
+TEST_F(DesktopStart, AFatalErrorInTheLoginsEventLoopEndsWithCodeThreeNotZero)
+{
     ScriptedMessageResponder boxes({MessageAnswer::Ok});
-    ScopedModalHandler handler(LoginAs(QStringLiteral("DUPONT"), QStringLiteral("Secret-1")));
-    EXPECT_EQ(Run({QStringLiteral("-DB3")}), kCodeConnexionImpossible);
-    EXPECT_EQ(dialogs, 0);
+    ScopedModalHandler handler([](QDialog &d) {
+        HandleApplicationException(&d, EDatabaseError(DbErrorKind::CannotConnect, QStringLiteral("Serveur perdu")));
+        return QDialog::Rejected;
+    });
+    EXPECT_EQ(Run({QStringLiteral("-DB2")}), kCodeErreurFatale);
+    EXPECT_EQ(fatalExit, kCodeErreurFatale);
     ASSERT_EQ(boxes.Shown().size(), 1);
-    EXPECT_EQ(boxes.Shown()[0].kind, MessageKind::Error);
+    // A plain cancel still ends quietly.
+    SetFatalErrorExit([this](int code) { fatalExit = code; });
+    ScopedModalHandler cancel(LoginAs(QString(), QString()));
+    EXPECT_EQ(Run({QStringLiteral("-DB2")}), 0);
 }
 
 } // namespace

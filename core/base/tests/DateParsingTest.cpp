@@ -6,6 +6,8 @@
 #include "core/base/DateParsing.h"
 #include "core/base/Exception.h"
 
+#include <climits>
+
 namespace {
 struct ParseCase
 {
@@ -204,6 +206,66 @@ TEST(DateParsing, IntervalsInSeconds)
     EXPECT_EQ(SubtractSeconds(3600, TDateTime::EncodeDateTime(2024, 3, 7, 0, 30, 0)),
               TDateTime::EncodeDateTime(2024, 3, 6, 23, 30, 0));
     EXPECT_EQ(SubtractSeconds(-60, ten), TDateTime::EncodeDateTime(2024, 3, 7, 10, 1, 0));
+}
+
+TEST(DateParsing, ReckoningOutsideTheCalendarRaises)
+{
+    const TDateTime last = TDateTime::EncodeDateTime(9999, 12, 31, 23, 59, 0);
+    const TDateTime first = D(1, 1, 1);
+    struct Case
+    {
+        TDateTime value;
+        qint64 seconds;  // taken off the value
+        const char *iso; // nullptr: EConvertError
+    };
+    const Case cases[] = {
+        {TDateTime(kNaN), 0, nullptr},
+        {TDateTime(kInf), 0, nullptr},
+        {TDateTime(-1e300), 0, nullptr},
+        {TDateTime(2958466.0), 0, nullptr},
+        {last, -59, "9999-12-31 23:59:59"},
+        {last, -60, nullptr},
+        {first, 0, "0001-01-01 00:00:00"},
+        {first, 1, nullptr},
+        {last, std::numeric_limits<qint64>::max(), nullptr}, // the milliseconds overflow
+        {last, std::numeric_limits<qint64>::min(), nullptr},
+        {first, -9223372036854775, nullptr},
+    };
+    for (const Case &c : cases) {
+        if (c.iso)
+            EXPECT_EQ(SubtractSeconds(c.seconds, c.value).ToIsoText(), QString::fromLatin1(c.iso))
+                << c.seconds;
+        else
+            EXPECT_THROW(SubtractSeconds(c.seconds, c.value), EConvertError)
+                << c.value.Value() << " " << c.seconds;
+    }
+    EXPECT_THROW(DateTimeToMilliseconds(TDateTime(kNaN)), EConvertError);
+    EXPECT_THROW(SecondsBetween(D(2024, 3, 7), TDateTime(1e19)), EConvertError);
+    EXPECT_EQ(SecondsBetween(first, last), (2958465LL + 693593) * 86400 + 86340);
+    EXPECT_EQ(ConvertErrorMessage([&] { SubtractSeconds(-60, last); }),
+              QStringLiteral("Décaler la date de -60 secondes la ferait sortir des dates possibles (du 1er "
+                             "janvier de l'an 1 au 31 décembre 9999)."));
+
+    // No month, no days; a date of no calendar has no end of month.
+    for (int month : {0, 13, -1, INT_MIN, INT_MAX})
+        EXPECT_EQ(DaysInMonth(2024, month), 0) << month;
+    EXPECT_THROW(EndOfMonth(TDateTime(kNaN)), EConvertError);
+    int y = 1, mo = 1, d = 1, h = 1, mi = 1, s = 1, ms = 1;
+    DecodeDateTime(TDateTime(kInf), y, mo, d, h, mi, s, ms);
+    EXPECT_EQ(QList<int>({y, mo, d}), QList<int>({0, 0, 0}));
+}
+
+TEST(DateParsing, TimesOfDaysBeforeTheEpoch)
+{
+    // Before the epoch the time is taken off the negative day: -36522.5 is
+    // 1 January 1800 at noon, not the 2nd.
+    const TDateTime noon = TDateTime::EncodeDateTime(1800, 1, 1, 12, 0, 0);
+    EXPECT_EQ(noon.Value(), -36522.5);
+    EXPECT_EQ(AtTimeOfDay(D(1800, 1, 1), TDateTime::EncodeTime(12, 0, 0)), noon);
+    EXPECT_EQ(AtTimeOfDay(D(2024, 3, 7), TDateTime::EncodeTime(6, 0, 0)).Value(), 45358.25);
+    EXPECT_EQ(ParseTimestampCompact(QStringLiteral("18000101120000")), noon);
+    EXPECT_EQ(ParseTimestampCompact(QStringLiteral("00010101000001")).ToIsoText(),
+              QStringLiteral("0001-01-01 00:00:01"));
 }
 
 TEST(DateParsing, PeriodsOverlapStrictly)

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "core/base/tests/TestCases.h"
+
 #include "core/base/DateParsing.h"
 #include "core/base/Exception.h"
 #include "core/base/NumberRoutines.h"
 
 #include <QSet>
+#include <cfloat>
 #include <climits>
+#include <cmath>
 
 namespace {
 Currency Eur(const char *text)
@@ -116,6 +120,105 @@ TEST(NumberRoutines, RoundingGoesAwayFromZero)
         EXPECT_DOUBLE_EQ(RoundToDigits(c.digits, c.x), c.expected) << c.digits << " " << c.x;
     EXPECT_EQ(TruncToFloat(-2.7), -2.0);
     EXPECT_EQ(TruncToFloat(2.7), 2.0);
+}
+
+TEST(NumberRoutines, NumbersBeyondTheirTypesAreRefused)
+{
+    // Rounding to a 64-bit integer: a refusal rather than a wrapped value.
+    struct HalfUp
+    {
+        double x;
+        bool ok;
+        qint64 expected;
+    };
+    const HalfUp halfUps[] = {
+        {kNaN, false, 0},
+        {kInf, false, 0},
+        {-kInf, false, 0},
+        {1e19, false, 0},
+        {0x1p63, false, 0}, // INT64_MAX + 1
+        {-0x1p63, true, std::numeric_limits<qint64>::min()},
+        {9223372036854774784.0, true, 9223372036854774784}, // the largest double below 2^63
+        {1e15, true, 1000000000000000},                     // whole numbers stay whole
+        {4503599627370497.0, true, 4503599627370497},
+        {-1e15 - 0.5, true, -1000000000000001},
+        {1e15 + 0.25, true, 1000000000000000},
+    };
+    for (const HalfUp &c : halfUps) {
+        if (c.ok)
+            EXPECT_EQ(RoundHalfUp(c.x), c.expected) << c.x;
+        else
+            EXPECT_THROW(RoundHalfUp(c.x), EConvertError) << c.x;
+    }
+    EXPECT_EQ(ConvertErrorMessage([] { RoundHalfUp(kNaN); }),
+              QStringLiteral("Impossible d'arrondir nan à un nombre entier : ce n'est pas un nombre."));
+    EXPECT_EQ(ConvertErrorMessage([] { RoundHalfUp(1e19); }),
+              QStringLiteral("Impossible d'arrondir 1e+19 à un nombre entier : la valeur est trop grande."));
+
+    struct ToDigits
+    {
+        int digits;
+        double x, expected;
+    };
+    const ToDigits toDigits[] = {
+        {INT_MIN, 1.25, 1.25}, {-19, 1.25, 1.25}, {-400, 1e-320, 1e-320}, {19, 1.5e19, 2e19},
+        {19, 4e18, 0},         {INT_MAX, 5, 0},   {400, -5, 0},           {-2, 1e300, 1e300},
+        {-2, 1e13, 1e13},      {-2, kInf, kInf},
+    };
+    for (const ToDigits &c : toDigits)
+        EXPECT_EQ(RoundToDigits(c.digits, c.x), c.expected) << c.digits << " " << c.x;
+    EXPECT_TRUE(std::isnan(RoundToDigits(-2, kNaN)));
+
+    // Texts beyond the doubles, and floats beyond the float.
+    struct Text
+    {
+        const char *text;
+        bool isFloat;
+        float single;
+    };
+    const Text texts[] = {
+        {"1e400", false, -1}, {"-1e400", false, -1}, {"1e-400", false, -1},
+        {"nan", false, -1},   {"inf", false, -1},    {"1e39", true, -1},
+        {"-1e39", true, -1},  {"1e38", true, 1e38f}, {"1,5e-3", true, 0.0015f},
+    };
+    for (const Text &c : texts) {
+        EXPECT_EQ(IsFloat(QString::fromLatin1(c.text)), c.isFloat) << c.text;
+        EXPECT_EQ(StrToSingleDefault(QString::fromLatin1(c.text), -1), c.single) << c.text;
+    }
+    // The largest doubles are written so that they read back.
+    for (double x : {DBL_MAX, -DBL_MAX, 1.7976931348623e308, DBL_TRUE_MIN}) {
+        double back = 0;
+        EXPECT_TRUE(TryStrToFloat(FloatToStr(x), back)) << FloatToStr(x).toStdString();
+        EXPECT_EQ(back, x) << FloatToStr(x).toStdString();
+    }
+}
+
+TEST(NumberRoutines, AmountsAtTheEdgesOfTheirRange)
+{
+    struct Case
+    {
+        std::int64_t raw;
+        QString twoDecimals;
+        const char *words;
+    };
+    const Case cases[] = {
+        {std::numeric_limits<std::int64_t>::min(),
+         "-922" + kNbsp + "337" + kNbsp + "203" + kNbsp + "685" + kNbsp + "477,58  €", " zéro euro"},
+        {std::numeric_limits<std::int64_t>::max(),
+         "922" + kNbsp + "337" + kNbsp + "203" + kNbsp + "685" + kNbsp + "477,58  €",
+         " neuf cent vingt deux billions trois cent trente sept milliards deux cent trois millions six cent "
+         "quatre-vingt cinq mille quatre cent septante sept euros cinquante huit cents"},
+        {30000000000000, "3" + kNbsp + "000" + kNbsp + "000" + kNbsp + "000,00  €", " trois milliards euros"},
+        {10000000000010000, "1" + kNbsp + "000" + kNbsp + "000" + kNbsp + "000" + kNbsp + "001,00  €",
+         "'un billion un euros"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(FormatAmount2Dec(Currency::FromRaw(c.raw)), c.twoDecimals) << c.raw;
+        EXPECT_EQ(AmountInWords(Currency::FromRaw(c.raw)), QString::fromUtf8(c.words)) << c.raw;
+    }
+    EXPECT_EQ(NumberInWords(INT_MIN),
+              QStringLiteral("moins deux milliards cent quarante sept millions quatre "
+                             "cent quatre-vingt trois mille six cent quarante huit"));
 }
 
 TEST(NumberRoutines, NumericTexts)

@@ -1,11 +1,21 @@
 #pragma once
 
+#include "core/base/Exception.h"
 #include "core/base/TDateTime.h"
 
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <functional>
 #include <initializer_list>
+#include <limits>
+#include <ostream>
+
+// Failures show texts as text.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 inline TDateTime D(int y, int m, int d)
 {
@@ -29,4 +39,18 @@ inline void ExpectMaps(QString (*routine)(const QString &), std::initializer_lis
 {
     for (const TextCase &c : cases)
         EXPECT_EQ(routine(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << "'" << c.in << "'";
+}
+
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+inline constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// The message of the EConvertError that the call raises; "(rien)" when it raises none.
+inline QString ConvertErrorMessage(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const EConvertError &e) {
+        return e.Message();
+    }
+    return QStringLiteral("(rien)");
 }

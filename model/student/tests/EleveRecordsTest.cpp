@@ -404,7 +404,7 @@ TEST_F(RecordsDb, PlatformPasswordIsDecipheredOnRead)
         {"enciphered", chiffre, "kx7rpa2m"},
         {"older clear value", QStringLiteral(" motpasse "), "motpasse"},
         {"none", QVariant(), ""},
-        {"not a valid cipher", QStringLiteral("enc:AAAA"), ""},
+        {"not a valid cipher", QStringLiteral("enc:AAAA"), nullptr},
     };
     int id = 0;
     for (const Case &c : cases) {
@@ -412,14 +412,16 @@ TEST_F(RecordsDb, PlatformPasswordIsDecipheredOnRead)
         SetInfoEleve(id, "MAIL_PASSWORD", c.stored);
         TEleve e(2024);
         e.ELEVE_ID = id;
-        EXPECT_EQ(e.GetMailPassword(), QLatin1String(c.attendu)) << c.label;
+        if (c.attendu)
+            EXPECT_EQ(e.GetMailPassword(), QLatin1String(c.attendu)) << c.label;
+        else
+            EXPECT_THROW(e.GetMailPassword(), Secrets::ESecretError) << c.label;
     }
-    // Under another school's key the stored secret cannot be read.
+    // Without the school's key the stored secret is an error, not an empty password.
     Secrets::SetSchoolKeyFile(keys.filePath(QStringLiteral("b/quio-ecole.key")));
-    Secrets::Encrypt(QStringLiteral("autre")); // makes the second key
     TEleve e(2024);
     e.ELEVE_ID = 1;
-    EXPECT_TRUE(e.GetMailPassword().isEmpty());
+    EXPECT_THROW(e.GetMailPassword(), Secrets::ESecretError);
     Secrets::SetSchoolKeyFile(QString());
 }
 

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Builds the whole tree with AddressSanitizer and UBSan into build-sanitize/
+# and runs the test suite on SQLite. Fails on any sanitizer report, even one
+# from a child process whose exit code a test does not look at. For use
+# before closing work that touches parsing or memory; not part of CI (the
+# build takes several times the normal one).
+#   QUIO_SANITIZE_JOBS=n   parallel jobs (default: nproc)
+#   extra arguments        passed to ctest (e.g. -R base_tests)
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+build="$root/build-sanitize"
+jobs="${QUIO_SANITIZE_JOBS:-$(nproc)}"
+
+# GCC leaves float-to-integer overflow out of "undefined": named apart, as the
+# conversions of out-of-range doubles are among the faults looked for.
+checks="address,undefined,float-cast-overflow"
+flags="-fsanitize=$checks -fno-omit-frame-pointer -fno-sanitize-recover=undefined,float-cast-overflow"
+
+export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+# -O1 keeps the build and the stacks readable; the tests' own code is -O0 anyway.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \
+  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=$checks" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=$checks" >/dev/null
+cmake --build "$build" -j"$jobs"
+
+logs="$build/sanitizer-logs"
+rm -rf "$logs"
+mkdir -p "$logs"
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS="log_path=$logs/asan:detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+export UBSAN_OPTIONS="log_path=$logs/ubsan:print_stacktrace=1:halt_on_error=1"
+# Leaks are looked for too, without any suppression: at present the suite
+# leaves none, Qt's and the drivers' included. Should one appear inside a
+# library outside the project, suppress that library by name in a file given
+# here through LSAN_OPTIONS=suppressions=..., and say so; never our own code.
+unset QUIO_TEST_PGHOST
+
+status=0
+(cd "$build" && ctest --output-on-failure -j"$jobs" "$@") || status=$?
+
+shopt -s nullglob
+reports=("$logs"/*)
+if [ ${#reports[@]} -gt 0 ]; then
+  echo "=== Rapports des sanitizers ==="
+  for f in "${reports[@]}"; do
+    echo "--- $f"
+    cat "$f"
+  done
+  status=1
+fi
+if [ "$status" -eq 0 ]; then
+  echo "Aucun rapport des sanitizers."
+fi
+exit "$status"
