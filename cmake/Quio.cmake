@@ -68,7 +68,9 @@ endfunction()
 function(quio_set_kind target kind)
   set_target_properties(${target} PROPERTIES QUIO_KIND ${kind} AUTOMOC OFF)
   if(ARGV2 STREQUAL "TEST")
-    target_compile_options(${target} PRIVATE -O0)
+    # GoogleTest's assertions expand to an if/else that an unbraced if around
+    # them makes GCC flag, wrongly.
+    target_compile_options(${target} PRIVATE -O0 -Wno-dangling-else)
     target_precompile_headers(${target} REUSE_FROM quio_pch_test_${kind})
   else()
     target_precompile_headers(${target} REUSE_FROM quio_pch_${kind})

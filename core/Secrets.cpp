@@ -507,7 +507,7 @@ QString Decrypt(const QString &stored)
 bool IsSecretParamCode(const QString &code)
 {
     static const QStringList codes{QStringLiteral("SMTP_PASS"), QStringLiteral("SMS_PASCLI"),
-                                   QStringLiteral("SCAN_FTP_P"), QStringLiteral("TABL_FTP_P")};
+                                   QStringLiteral("SCAN_FTP_P"), QStringLiteral("TABL_FTP_P"), QStringLiteral("SMS_RELAIS")};
     return codes.contains(code);
 }
 

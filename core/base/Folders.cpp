@@ -1,6 +1,9 @@
 #include "core/base/Folders.h"
 
 #include <QDir>
+#include <QFileInfo>
+
+#include <unistd.h>
 
 namespace {
 QString Variable(const char *name)
@@ -24,6 +27,23 @@ QString FirstSet(std::initializer_list<const char *> names)
     }
     return QString();
 }
+
+// Creates the folder owner-only; one the user already owns is brought back to
+// owner-only. A folder of another user is left alone: no chmod would make it
+// private.
+void MakePrivateFolder(const QString &folder)
+{
+    constexpr QFileDevice::Permissions ownerOnly =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    QDir dir;
+    if (dir.mkdir(folder, ownerOnly))
+        return;
+    const QFileInfo info(folder);
+    if (info.isDir() && !info.isSymLink() && info.ownerId() == ::geteuid() &&
+        (info.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                               QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther)))
+        QFile::setPermissions(folder, ownerOnly);
+}
 } // namespace
 
 QString GetTempFolder()
@@ -42,6 +62,20 @@ QString GetAppDataFolder()
     if (base.isEmpty())
         return GetTempFolder();
     const QString folder = base + QStringLiteral("/QUIO");
-    QDir().mkdir(folder);
+    MakePrivateFolder(folder);
+    return folder;
+}
+
+QString GetScannersFolder()
+{
+    const QString folder = GetAppDataFolder() + QStringLiteral("/Scanners");
+    MakePrivateFolder(folder);
+    return folder;
+}
+
+QString GetTabletsFolder()
+{
+    const QString folder = GetAppDataFolder() + QStringLiteral("/Tablettes");
+    MakePrivateFolder(folder);
     return folder;
 }

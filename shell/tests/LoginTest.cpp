@@ -296,7 +296,7 @@ TEST_F(Login, SessionRightsFollowTheUserRow)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.code);
-        StartSession({TLoginKind::Utilisateur, QString::fromLatin1(c.code)});
+        StartSession({.Kind = TLoginKind::Utilisateur, .Code = QString::fromLatin1(c.code)});
         EXPECT_EQ(CurrentUser.NomUtilisateur, QString::fromLatin1(c.code));
         EXPECT_EQ(CurrentUser.DroitLumeval, c.lumeval);
         EXPECT_EQ(CurrentUser.DroitModification, c.modification);
@@ -345,14 +345,14 @@ TEST_F(Login, ASessionStartsTheRunTimeVariablesAfresh)
     GlobalParams.Logo = logo;
     GlobalVar.InfoCommunication = {QStringLiteral("1.9.7.0"), true};
     GlobalVar.SmsVariante2 = true;
-    StartSession({TLoginKind::Utilisateur, QStringLiteral("A1")});
+    StartSession({.Kind = TLoginKind::Utilisateur, .Code = QStringLiteral("A1")});
     EXPECT_EQ(GlobalVar.LogoImage, logo);
     EXPECT_TRUE(GlobalVar.InfoCommunication.Version.isEmpty());
     EXPECT_FALSE(GlobalVar.InfoCommunication.IsWindowsServer);
     EXPECT_FALSE(GlobalVar.SmsVariante2);
 
     GlobalParams.Logo = QImage();
-    StartSession({TLoginKind::Utilisateur, QStringLiteral("A1")});
+    StartSession({.Kind = TLoginKind::Utilisateur, .Code = QStringLiteral("A1")});
     EXPECT_TRUE(GlobalVar.LogoImage.isNull());
 }
 

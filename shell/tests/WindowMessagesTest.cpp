@@ -80,7 +80,7 @@ TEST(WindowMessages, EveryFormOnceButNotMenusOrUnregisteredChildren)
         explicit MenuFilter(bool *f) : flag(f) {}
         bool eventFilter(QObject *, QEvent *e) override
         {
-            *flag = *flag || e->type() == MSG_ANNEE_CHANGEE;
+            *flag = *flag || static_cast<int>(e->type()) == static_cast<int>(MSG_ANNEE_CHANGEE);
             return false;
         }
     } filter(&menuReached);

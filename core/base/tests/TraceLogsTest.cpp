@@ -5,34 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "core/base/tests/TestCases.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 namespace {
-
-// Sets environment variables for one test and puts them back.
-class EnvScope
-{
-public:
-    void Set(const char *name, const QString &value)
-    {
-        if (!m_saved.contains(name))
-            m_saved.insert(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
-        qputenv(name, value.toUtf8());
-    }
-    ~EnvScope()
-    {
-        for (auto it = m_saved.cbegin(); it != m_saved.cend(); ++it)
-            if (it.value())
-                qputenv(it.key(), *it.value());
-            else
-                qunsetenv(it.key());
-    }
-
-private:
-    QHash<const char *, std::optional<QByteArray>> m_saved;
-};
 
 QByteArray ReadAll(const QString &path)
 {

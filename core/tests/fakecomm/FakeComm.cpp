@@ -1,0 +1,210 @@
+// The test stand-in of the communication library. Stateless like the real
+// one: each call reads its script from the environment and appends one JSON
+// line {"call": name, "args": [...]} to the file named by QUIO_FAKECOMM_LOG.
+//
+// Script, per export name N:
+//   QUIO_FAKECOMM_N_RESULT  the integer or Boolean answer (default: success)
+//   QUIO_FAKECOMM_N_REPLY   the text stored into the out-parameter (UTF-8)
+//   QUIO_FAKECOMM_VERSION   GetDllVersion's text (default "1.9.7.2")
+//   QUIO_FAKECOMM_DEVICE    "name=id": GetSmartphoneDeviceID answers id for name
+//   QUIO_FAKECOMM_FILES     ";"-separated phone paths that exist
+
+#include "DllCommunication/abi/QuioCommunicationAbi.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+
+#define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
+#define FAKE_CHECK(name) static_assert(std::is_same_v<decltype(&name), QuioComm_##name>, #name)
+
+namespace {
+QString In(const char16_t *text)
+{
+    return text ? QString::fromUtf16(text) : QString();
+}
+
+QByteArray Env(const char *name)
+{
+    return qgetenv(name);
+}
+
+QByteArray Script(const char *call, const char *what)
+{
+    return Env(QByteArray("QUIO_FAKECOMM_").append(call).append('_').append(what).constData());
+}
+
+int ScriptedInt(const char *call, int fallback)
+{
+    const QByteArray v = Script(call, "RESULT");
+    bool ok = false;
+    const int n = v.toInt(&ok);
+    return ok ? n : fallback;
+}
+
+QString ScriptedReply(const char *call)
+{
+    return QString::fromUtf8(Script(call, "REPLY"));
+}
+
+void Store(char16_t **out, const QString &text)
+{
+    if (!out)
+        return;
+    const size_t n = size_t(text.size());
+    auto *copy = static_cast<char16_t *>(std::malloc((n + 1) * sizeof(char16_t)));
+    std::memcpy(copy, text.utf16(), n * sizeof(char16_t));
+    copy[n] = u'\0';
+    std::free(*out);
+    *out = copy;
+}
+
+void Record(const char *call, const QJsonArray &args)
+{
+    const QByteArray path = Env("QUIO_FAKECOMM_LOG");
+    if (path.isEmpty())
+        return;
+    QFile log(QString::fromLocal8Bit(path));
+    if (!log.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    QJsonObject line{{QStringLiteral("call"), QString::fromLatin1(call)}, {QStringLiteral("args"), args}};
+    log.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+}
+
+QString FakeDeviceId(const QString &name)
+{
+    const QString device = QString::fromUtf8(Env("QUIO_FAKECOMM_DEVICE"));
+    const qsizetype eq = device.indexOf(QLatin1Char('='));
+    if (eq < 0 || device.left(eq) != name)
+        return QString();
+    return device.mid(eq + 1);
+}
+
+bool FakeFileExists(const QString &path)
+{
+    return QString::fromUtf8(Env("QUIO_FAKECOMM_FILES")).split(QLatin1Char(';')).contains(path);
+}
+} // namespace
+
+FAKE_EXPORT void dxInitialize(void)
+{
+    Record("dxInitialize", {});
+}
+FAKE_CHECK(dxInitialize);
+
+FAKE_EXPORT void dxFinalize(void)
+{
+    Record("dxFinalize", {});
+}
+FAKE_CHECK(dxFinalize);
+
+FAKE_EXPORT void QuioCommFreeString(char16_t *text)
+{
+    std::free(text);
+}
+FAKE_CHECK(QuioCommFreeString);
+
+FAKE_EXPORT void GetDllVersion(char16_t **result)
+{
+    const QByteArray v = Env("QUIO_FAKECOMM_VERSION");
+    Store(result, v.isNull() ? QStringLiteral("1.9.7.2") : QString::fromUtf8(v));
+}
+FAKE_CHECK(GetDllVersion);
+
+FAKE_EXPORT uint8_t IsWindowsServer(void)
+{
+    return uint8_t(ScriptedInt("IsWindowsServer", 0));
+}
+FAKE_CHECK(IsWindowsServer);
+
+FAKE_EXPORT uint8_t EnvoiSmsSpryng(const char16_t *subAccount, const char16_t *recipients, const char16_t *message,
+                                   const char16_t *apiToken, char16_t **reply)
+{
+    Record("EnvoiSmsSpryng", {In(subAccount), In(recipients), In(message), In(apiToken)});
+    Store(reply, ScriptedReply("EnvoiSmsSpryng"));
+    return uint8_t(ScriptedInt("EnvoiSmsSpryng", 1));
+}
+FAKE_CHECK(EnvoiSmsSpryng);
+
+FAKE_EXPORT uint8_t CreerSousCompteSpryng(const char16_t *userName, char16_t **reply)
+{
+    Record("CreerSousCompteSpryng", {In(userName)});
+    Store(reply, ScriptedReply("CreerSousCompteSpryng"));
+    return uint8_t(ScriptedInt("CreerSousCompteSpryng", 1));
+}
+FAKE_CHECK(CreerSousCompteSpryng);
+
+FAKE_EXPORT uint8_t GetSmsAccuseSpryng(const char16_t *reference, const char16_t *apiKey,
+                                       const char16_t *reportFile, double fromDate, char16_t **reply)
+{
+    Record("GetSmsAccuseSpryng", {In(reference), In(apiKey), In(reportFile), fromDate});
+    Store(reply, ScriptedReply("GetSmsAccuseSpryng"));
+    return uint8_t(ScriptedInt("GetSmsAccuseSpryng", 1));
+}
+FAKE_CHECK(GetSmsAccuseSpryng);
+
+FAKE_EXPORT int32_t SendMail(const char16_t *server, const char16_t *userName, const char16_t *password,
+                             int32_t port, int32_t security, const char16_t *subject, const char16_t *fromName,
+                             const char16_t *fromAddress, const char16_t *recipients,
+                             const char16_t *bccRecipients, const char16_t *textBody, const char16_t *htmlBody,
+                             const char16_t *attachment, char16_t **error)
+{
+    Record("SendMail", {In(server), In(userName), In(password), port, security, In(subject), In(fromName),
+                        In(fromAddress), In(recipients), In(bccRecipients), In(textBody), In(htmlBody),
+                        In(attachment)});
+    Store(error, ScriptedReply("SendMail"));
+    return ScriptedInt("SendMail", 0);
+}
+FAKE_CHECK(SendMail);
+
+FAKE_EXPORT void GetSmartphoneDeviceID(char16_t **result, const char16_t *deviceName)
+{
+    Record("GetSmartphoneDeviceID", {In(deviceName)});
+    Store(result, FakeDeviceId(In(deviceName)));
+}
+FAKE_CHECK(GetSmartphoneDeviceID);
+
+FAKE_EXPORT uint8_t IsSmartphoneFichierExiste(const char16_t *deviceId, const char16_t *fileName)
+{
+    Record("IsSmartphoneFichierExiste", {In(deviceId), In(fileName)});
+    return !In(deviceId).isEmpty() && FakeFileExists(In(fileName));
+}
+FAKE_CHECK(IsSmartphoneFichierExiste);
+
+FAKE_EXPORT uint8_t IsSmartphoneFichierExiste2(const char16_t *deviceId, const char16_t *fileName)
+{
+    Record("IsSmartphoneFichierExiste2", {In(deviceId), In(fileName)});
+    return !In(deviceId).isEmpty() && FakeFileExists(In(fileName));
+}
+FAKE_CHECK(IsSmartphoneFichierExiste2);
+
+#define FAKE_THREE_TEXTS(name)                                                                                \
+    FAKE_EXPORT void name(const char16_t *a, const char16_t *b, const char16_t *c)                            \
+    {                                                                                                         \
+        Record(#name, {In(a), In(b), In(c)});                                                                 \
+    }                                                                                                         \
+    FAKE_CHECK(name);
+
+FAKE_THREE_TEXTS(CopieFichierSmartphoneDansPC)
+FAKE_THREE_TEXTS(CopieFichierSmartphoneDansPC2)
+FAKE_THREE_TEXTS(CopieFichierPCDansSmartphone)
+FAKE_THREE_TEXTS(CopieImagesSmartphoneDansPC)
+FAKE_THREE_TEXTS(SupprimeFichierSmartphoneByFolderInKestraScan)
+
+FAKE_EXPORT void SupprimeFichierSmartphone(const char16_t *deviceId, const char16_t *fileName)
+{
+    Record("SupprimeFichierSmartphone", {In(deviceId), In(fileName)});
+}
+FAKE_CHECK(SupprimeFichierSmartphone);
+
+FAKE_EXPORT void SupprimeFichierSmartphone2(const char16_t *deviceId, const char16_t *fileName)
+{
+    Record("SupprimeFichierSmartphone2", {In(deviceId), In(fileName)});
+}
+FAKE_CHECK(SupprimeFichierSmartphone2);
