@@ -3,6 +3,7 @@
 #include "core/CoreSchema.h"
 #include "core/base/ui/MessageBoxes.h"
 #include "demo/SchoolFixture.h"
+#include "internships/InternshipsSchema.h"
 #include "model/evaluation/EvaluationSchema.h"
 #include "model/school/SchoolSchema.h"
 #include "model/student/StudentSchema.h"
@@ -36,6 +37,11 @@ void InstallEvaluation()
     RegisterEvaluationSchema();
 }
 
+void InstallInternships()
+{
+    RegisterInternshipsSchema();
+}
+
 void InstallQuio()
 {
     InstallCore();
@@ -43,4 +49,5 @@ void InstallQuio()
     InstallStudent();
     InstallShell();
     InstallEvaluation();
+    InstallInternships();
 }

@@ -10,3 +10,4 @@ void InstallStudent();
 void InstallSchoolYear();
 void InstallShell();
 void InstallEvaluation();
+void InstallInternships();

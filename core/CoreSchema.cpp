@@ -33,7 +33,7 @@ void RegisterCoreSchema()
 {
     SchemaModule m;
     m.name = QStringLiteral("core");
-    m.version = 4;
+    m.version = 5;
     // The draws address these two tables by column position: keep the order.
     m.tables.push_back({QStringLiteral("COUNTERS"),
                         {Text(QStringLiteral("TABLE_NAME"), 30, true), Int(QStringLiteral("VALUE"), true)},
@@ -96,11 +96,30 @@ void RegisterCoreSchema()
                          Int(QStringLiteral("TYPE_ENSEIGNEMENT")), Text(QStringLiteral("OBSOLETE"), 1)},
                         {QStringLiteral("CLASSE_CODE")},
                         {}});
+    // The technical log: keys drawn from the counter LOG_TECHNIQUE, the first
+    // row being 1 (the first-run test looks for row 1).
+    m.tables.push_back({QStringLiteral("LOG_TECHNIQUE"),
+                        {Int(QStringLiteral("LOG_TECHNIQUE_ID"), true), DateTime(QStringLiteral("DATE_LOG"), true),
+                         Int(QStringLiteral("TYPE_LOG"), true), Int(QStringLiteral("TYPE_ACTION"), true),
+                         Text(QStringLiteral("NOM_PC"), 40), Text(QStringLiteral("VERSION_QUIO"), 20),
+                         Text(QStringLiteral("NOM_USER"), 40), Text(QStringLiteral("MESSAGE"), 250),
+                         Int(QStringLiteral("TYPE_ERREUR"))},
+                        {QStringLiteral("LOG_TECHNIQUE_ID")},
+                        {}});
+    // One row per workstation connection of a user; DATE_FIN stays empty
+    // while the program runs (the list of connected users).
+    m.tables.push_back({QStringLiteral("USER_QUIO"),
+                        {Int(QStringLiteral("USER_ID"), true), Text(QStringLiteral("USER_CODE"), 40, true),
+                         Text(QStringLiteral("NOM_PC"), 40), Text(QStringLiteral("VERSION_QUIO"), 20),
+                         DateTime(QStringLiteral("DATE_CONNEXION"), true), DateTime(QStringLiteral("DATE_FIN"))},
+                        {QStringLiteral("USER_ID")},
+                        {}});
     m.seed = [](TDatabase &db) {
         for (const char *name : {"CPT_ABSENCE_GLOBAL", "CPT_LIVRE", "CPT_PERSONNEL", "CPT_SMS",
                                  "NUMERO_COMMANDE_REPAS", "NUMERO_TICKET_REPAS"})
             EnsureGlobalCounterRow(db, QString::fromLatin1(name));
-        EnsureCounterRow(db, QStringLiteral("DBDOC_PIA"));
+        for (const char *name : {"DBDOC_PIA", "LOG_TECHNIQUE", "USER_QUIO"})
+            EnsureCounterRow(db, QString::fromLatin1(name));
         db.Execute(QStringLiteral("INSERT INTO PARAM_ECOLE (PARAM_ECOLE_ID) SELECT 3 "
                                   "WHERE NOT EXISTS (SELECT 1 FROM PARAM_ECOLE WHERE PARAM_ECOLE_ID = 3)"));
         SeedParamRows(db);

@@ -386,6 +386,8 @@ int TDataModule1::Draw(TQuery &q, const QString &name, bool global)
                 q.Open();
             q.First();
             if (!q.LocateByIndex({0}, {name})) {
+                // Closed, so that a counter row added meanwhile is seen by the next draw.
+                q.Close();
                 ShowMessage((global ? QStringLiteral("Le compteur global ") : QStringLiteral("Le compteur de table ")) +
                             name + QStringLiteral(" n'existe pas !"));
                 return -1;

@@ -1,6 +1,9 @@
 #include "core/GlobalRecords.h"
 
+#include "core/Database.h"
 #include "core/TBaseClasse.h"
+#include "core/base/ComputerFacts.h"
+#include "core/base/Exception.h"
 #include "core/base/NumberRoutines.h"
 #include "core/base/TextRoutines.h"
 
@@ -55,6 +58,33 @@ bool HasFinanceRight(const QStringList &financeUserCodes, const QString &nomUtil
 void ApplyFinanceRule(TUser &user)
 {
     user.DroitFinance = HasFinanceRight(ReadFinanceUserCodes(), user.NomUtilisateur);
+}
+
+int OpenConnectionRecord(const QString &userCode)
+{
+    const int id = DataModule1->NextCounter(QStringLiteral("USER_QUIO"));
+    if (id <= 0)
+        throw Exception(QStringLiteral("La connexion de ce poste n'a pas pu être enregistrée."));
+    TQueryInternal q;
+    q.SQL().Add(QStringLiteral("INSERT INTO USER_QUIO (USER_ID, USER_CODE, NOM_PC, VERSION_QUIO, DATE_CONNEXION) "
+                               "VALUES (:iId, :sCode, :sNomPc, :sVersion, getdate())"));
+    q.ParamByName(QStringLiteral("iId")).SetAsInteger(id);
+    q.ParamByName(QStringLiteral("sCode")).SetAsString(userCode.left(40));
+    q.ParamByName(QStringLiteral("sNomPc")).SetAsString(GetComputerNameStr().left(40));
+    q.ParamByName(QStringLiteral("sVersion")).SetAsString(GetProgramVersion().left(20));
+    q.ExecSQL();
+    return id;
+}
+
+void CloseConnectionRecord(int connexionId)
+{
+    if (connexionId <= 0)
+        return;
+    TQueryInternal q;
+    // The first end counts: a second close must not move it.
+    q.SQL().Add(QStringLiteral("UPDATE USER_QUIO SET DATE_FIN = getdate() WHERE USER_ID = :iId AND DATE_FIN IS NULL"));
+    q.ParamByName(QStringLiteral("iId")).SetAsInteger(connexionId);
+    q.ExecSQL();
 }
 
 bool VersionAtLeast(const QString &have, const QString &need)

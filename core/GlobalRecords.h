@@ -379,6 +379,15 @@ QStringList ReadFinanceUserCodes();
 bool HasFinanceRight(const QStringList &financeUserCodes, const QString &nomUtilisateur);
 void ApplyFinanceRule(TUser &user);
 
+// The workstation connection record (USER_QUIO): a row opened at login with
+// the user's code, this computer, the program's version and the server's time,
+// whose identifier is CurrentUser.ConnexionId. Database errors reach the
+// caller; a failed draw of the counter raises too, the login then failing.
+int OpenConnectionRecord(const QString &userCode);
+// Stamps the row's end with the server's time; nothing for 0 or a row already
+// closed.
+void CloseConnectionRecord(int connexionId);
+
 // Dotted version numbers compared number by number ("1.10" is newer than
 // "1.6"); an empty or malformed version satisfies nothing.
 bool VersionAtLeast(const QString &have, const QString &need);

@@ -14,12 +14,14 @@ pg_as_owner() {
 }
 
 pg_test_server_start() {
-  local bin; bin="$(pg_bin_dir)"
+  PG_TEST_PORT="${PG_TEST_PORT:-55432}"
+  local bin; bin="$(pg_bin_dir)" || return 1
   PG_TEST_DIR="$(mktemp -d /tmp/quio-pg.XXXXXX)"
   if [ "$(id -u)" -eq 0 ]; then chown postgres: "$PG_TEST_DIR"; fi
   pg_as_owner "$bin/initdb" -D "$PG_TEST_DIR/data" -U quio --auth=trust -E UTF8 --locale=C.UTF-8 >/dev/null
   pg_as_owner "$bin/pg_ctl" -D "$PG_TEST_DIR/data" -l "$PG_TEST_DIR/log" -w \
-    -o "-p $PG_TEST_PORT -k $PG_TEST_DIR -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=100" start >/dev/null
+    -o "-p $PG_TEST_PORT -k $PG_TEST_DIR -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=100" start >/dev/null \
+    || { echo "Le serveur PostgreSQL de test n'a pas démarré (voir $PG_TEST_DIR/log)" >&2; return 1; }
   export PG_TEST_DIR PG_TEST_PORT
 }
 

@@ -1,5 +1,6 @@
 #include "shell/Frm_Login.h"
 
+#include "core/Class_LogTechnique.h"
 #include "core/Database.h"
 #include "core/GlobalRecords.h"
 #include "core/Secrets.h"
@@ -118,6 +119,8 @@ TLoginResult VerifyLogin(const QString &typedCode, const QString &password)
 
 void StartSession(const TLoginResult &login)
 {
+    // A session opened over another ends the other's connection row.
+    CloseConnectionRecord(CurrentUser.ConnexionId);
     CurrentUser = TUser{};
     TQuery &q = DataModule1->QryUtilisateur;
     q.Close();
@@ -144,6 +147,9 @@ void StartSession(const TLoginResult &login)
     }
     ApplyFinanceRule(CurrentUser);
     ApplyAccountRule(CurrentUser);
+    // A teacher is recorded under the login code, the name being no code.
+    CurrentUser.ConnexionId = OpenConnectionRecord(login.Code);
+    CreateGlobalLogTechnique();
 
     GlobalVar.LogoImage = GlobalParams.Logo;
     GlobalVar.InfoCommunication = TQuioCommunicationInfo{};

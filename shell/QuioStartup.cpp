@@ -5,6 +5,7 @@
 #include "core/WorkstationSettings.h"
 #include "core/base/Exception.h"
 #include "core/base/Messages.h"
+#include "core/base/TraceLogs.h"
 #include "core/base/ui/ModalRunner.h"
 #include "model/school/QUIOCLASSE.h"
 #include "shell/Frm_Login.h"
@@ -93,6 +94,35 @@ public:
 
 private:
     bool m_previous;
+};
+
+// Closes the session's connection row however the program ends, an error
+// escaping included; the module must still be there, so this lives in the
+// steps' scope after it.
+class ConnectionRecordCloser
+{
+public:
+    ~ConnectionRecordCloser()
+    {
+        const int id = CurrentUser.ConnexionId;
+        if (id <= 0)
+            return;
+        CurrentUser.ConnexionId = 0;
+        QString failure;
+        try {
+            CloseConnectionRecord(id);
+            return;
+        } catch (const std::exception &e) {
+            failure = QString::fromUtf8(e.what());
+        } catch (...) {
+        }
+        // The connection may be what failed: the row stays open, as a
+        // workstation that lost its power leaves it.
+        try {
+            WriteExceptionLog(QStringLiteral("Fin de la connexion %1 non enregistrée : %2").arg(id).arg(failure));
+        } catch (...) {
+        }
+    }
 };
 
 int RunLoggedIn(const TLoginResult &login)
@@ -219,6 +249,7 @@ int RunStartupSteps(QApplication &app, const QStringList &args, TModeDemarrage m
     splash->hide();
 
     step.setObjectName(QStringLiteral("FrmLogin"));
+    ConnectionRecordCloser closeAtEnd;
     TFrmLogin login;
     if (ShowModal(login) != QDialog::Accepted)
         // A fatal error in the dialog's event loop also closes it.

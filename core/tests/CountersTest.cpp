@@ -64,6 +64,15 @@ TEST_F(Counters, MissingNamesAreShownAndGiveMinusOne)
     EXPECT_EQ(boxes.Shown()[1].text, QStringLiteral("Le compteur global CPT_INCONNU n'existe pas !"));
 }
 
+TEST_F(Counters, ACounterAddedAfterAMissedDrawIsFound)
+{
+    ScriptedMessageResponder boxes{MessageAnswer::Ok};
+    EXPECT_EQ(DataModule1->NextCounter(QStringLiteral("NOUVEAU")), -1);
+    DataModule1->DBItm->Execute(QStringLiteral("INSERT INTO COUNTERS (TABLE_NAME, VALUE) VALUES ('NOUVEAU', 7)"));
+    EXPECT_EQ(DataModule1->NextCounter(QStringLiteral("NOUVEAU")), 8);
+    EXPECT_EQ(boxes.Shown().size(), 1);
+}
+
 TEST_F(Counters, OtherErrorsAreShownAndRolledBack)
 {
     DataModule1->DBItm->Execute(QStringLiteral("UPDATE COUNTERS SET VALUE = 2147483647 WHERE TABLE_NAME = 'AUTRE'"));

@@ -520,6 +520,9 @@ public:
     std::unique_ptr<QStringList> ElevesEchecRepasLmv;
     // The reference lists of diplomas, owned; created by their own library.
     TOwnedSlot ListesDiplomes;
+    // Made on the first call, then the same object (internships library);
+    // the staff members' diploma lists look their references up in it.
+    TListesDiplomes *GetListesDiplomes();
     QString CodeImplantationEtudes;
     bool LectureSeule = false;
     bool RestrictionEducateurs = false;

@@ -56,7 +56,7 @@ void RegisterSchoolSchema()
     RegisterCoreSchema();
     SchemaModule m;
     m.name = S("school");
-    m.version = 5;
+    m.version = 6;
 
     // The report-card tables of the evaluation library, as far as the year
     // reads them (class models, pupils' report cards and their subject lines).
@@ -234,6 +234,23 @@ void RegisterSchoolSchema()
                         {Int(S("PERSONNEL_TYPE_ID"), true), Text(S("LIBELLE"), 200), Int(S("FLG_EXTERNE"))},
                         {S("PERSONNEL_TYPE_ID")},
                         {}});
+    // A staff member's diplomas and family. DIPLOME_ID holds a diploma
+    // variant's identifier (LISTE_DIPLOMES_VARIANTES), not a DIPLOME row's.
+    m.tables.push_back({S("MDP_DIPLOMES"),
+                        {Int(S("MDP_DIPLOMES_ID"), true), Int(S("PERSONNEL_ID")), Int(S("DIPLOME_ID")),
+                         Int(S("DIPLOME_COMPLEMENTAIRE_ID")), Int(S("TITRE_PEDAGOGIQUE_ID")),
+                         DateTime(S("DATE_OBTENTION")), Int(S("ETABLISSEMENT_ID")), Text(S("DIPLOME_LANGUE"), 30),
+                         Text(S("OPTION_PHILOSOPHIQUE"), 30), Text(S("NOTES"), 255)},
+                        {S("MDP_DIPLOMES_ID")},
+                        {{S("PERSONNEL_ID")}}});
+    m.tables.push_back({S("MDP_INFO_FAMILLE"),
+                        {Int(S("MDP_INFO_FAMILLE_ID"), true), Int(S("PERSONNEL_ID")), Text(S("NOM"), 30),
+                         Text(S("PRENOM"), 30), Int(S("TYPE_CATEGORIE_PARENTE")), Text(S("LIEN_PARENTE"), 40),
+                         DateTime(S("DATE_NAISSANCE")), Text(S("LIEU_NAISSANCE"), 35), Text(S("ADRESSE"), 40),
+                         Text(S("NUMERO"), 10), Text(S("BOITE"), 10), Int(S("LOCALITE_ID")),
+                         Int(S("FLG_HANDICAPE")), Int(S("FLG_A_CHARGE")), Int(S("TYPE_ALLOCATION_FAMILIALE"))},
+                        {S("MDP_INFO_FAMILLE_ID")},
+                        {{S("PERSONNEL_ID")}}});
     // One row per pupil and class subject of a class code, site and year.
     m.tables.push_back({S("GROUPE_CLASSES"),
                         {Int(S("GROUPE_CLASSE_ID"), true), Int(S("ELEVE_ID")), Int(S("MATIERECLASSE_ID")),
@@ -247,7 +264,7 @@ void RegisterSchoolSchema()
         for (const char *name : {"MATIERES", "PROFESSEURS", "IMPLANTATION", "CLASSE2", "MATIERES_CLASSES_MODULES",
                                  "CONGES", "ORGANISMES", "MATIERES_CLASSES", "MATIERESCLASSESPROF",
                                  "MATIERESCLASSESCOMPETENCE", "MATIERES_CLASSES_COMPET_PIA", "PERSONNEL",
-                                 "PERSONNEL_TYPE", "GROUPE_CLASSES"})
+                                 "PERSONNEL_TYPE", "GROUPE_CLASSES", "MdpDiplomes", "InfoFamille"})
             EnsureCounterRow(db, QString::fromLatin1(name));
     };
     Schema::Register(std::move(m));

@@ -356,6 +356,41 @@ TEST_F(Login, ASessionStartsTheRunTimeVariablesAfresh)
     EXPECT_TRUE(GlobalVar.LogoImage.isNull());
 }
 
+// Each session is a USER_QUIO row under its login code; a session opened
+// over another ends the other's row.
+TEST_F(Login, ASessionRecordsItsConnectionAndMakesTheTechnicalLog)
+{
+    InsertUser(Db(), {QStringLiteral("A1"), QStringLiteral("x")});
+    GlobalVar.LogTechnique = nullptr;
+    const TLoginResult logins[] = {
+        {.Kind = TLoginKind::Utilisateur, .Code = QStringLiteral("A1")},
+        {TLoginKind::Professeur, QStringLiteral("pmartin"), 13, QStringLiteral("M Martin")},
+    };
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        StartSession(logins[i]);
+        EXPECT_EQ(CurrentUser.ConnexionId, i + 1);
+        EXPECT_NE(GlobalVar.LogTechnique, nullptr);
+    }
+    TQuery q(&Db());
+    q.SQL().Add(QStringLiteral("SELECT USER_ID, USER_CODE, DATE_FIN FROM USER_QUIO ORDER BY USER_ID"));
+    q.Open();
+    const struct
+    {
+        int id;
+        const char *code;
+        bool closed;
+    } expected[] = {{1, "A1", true}, {2, "pmartin", false}};
+    for (const auto &e : expected) {
+        ASSERT_FALSE(q.Eof());
+        EXPECT_EQ(q.Fields(0).AsInteger(), e.id);
+        EXPECT_EQ(q.Fields(1).AsString(), QString::fromLatin1(e.code));
+        EXPECT_EQ(!q.Fields(2).IsNull(), e.closed) << e.code;
+        q.Next();
+    }
+    EXPECT_TRUE(q.Eof());
+}
+
 } // namespace
 
 TEST_F(Login, TheDemoAdministratorOpensASessionWithAllModules)

@@ -1,0 +1,43 @@
+#include "internships/InternshipsSchema.h"
+
+#include "core/CoreSchema.h"
+#include "model/school/SchoolSchema.h"
+#include "platform/Schema.h"
+
+namespace {
+QString StageTexte(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+} // namespace
+
+void RegisterInternshipsSchema()
+{
+    RegisterSchoolSchema();
+    const auto S = StageTexte;
+    SchemaModule m;
+    m.name = S("internships");
+    m.version = 1;
+
+    // Reference lists delivered with the database; the program only reads them.
+    m.tables.push_back({S("LISTE_DIPLOMES_REFERENCE"),
+                        {Int(S("DIPLOME_ID"), true), Int(S("DIPLOME_TYPE")), Text(S("LIBELLE"), 100),
+                         Int(S("PAYS_ID"))},
+                        {S("DIPLOME_ID")},
+                        {}});
+    m.tables.push_back({S("LISTE_DIPLOMES_VARIANTES"),
+                        {Int(S("DIPLOME_VARIANTE_ID"), true), Text(S("CODE_VARIANTE"), 10),
+                         Text(S("LIBELLE_VARIANTE"), 100), Int(S("DIPLOME_REFERENCE_ID")), Int(S("VARIANTE_NUMERO")),
+                         DateTime(S("VARIANTE_DATE_DEBUT"))},
+                        {S("DIPLOME_VARIANTE_ID")},
+                        {{S("DIPLOME_REFERENCE_ID")}}});
+    m.tables.push_back({S("LISTE_DIPLOMES_COMPLEMENTAIRES"),
+                        {Int(S("DIPLOME_COMPLEMENTAIRE_ID"), true), Text(S("LIBELLE"), 100)},
+                        {S("DIPLOME_COMPLEMENTAIRE_ID")},
+                        {}});
+    m.seed = [](TDatabase &db) {
+        for (const char *name : {"DiplomeReferentS", "DiplomeVariant", "DiplomeComplementaires"})
+            EnsureCounterRow(db, QString::fromLatin1(name));
+    };
+    Schema::Register(std::move(m));
+}
