@@ -16,9 +16,9 @@ struct TLoginResult
     TLoginKind Kind = TLoginKind::Refuse;
     // The code as stored (USER_CODE, the teacher's CODE_LOGIN), or the
     // family's login as typed.
-    QString Code;
+    QString Code{};
     int ProfesseurId = -1;
-    QString NomProfesseur;
+    QString NomProfesseur{};
     int EleveId = -1;
 };
 

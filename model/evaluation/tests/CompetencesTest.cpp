@@ -20,14 +20,7 @@ protected:
 
     static void Exec(const QString &sql) { DataModule1->DBItm->Execute(sql); }
 
-    static QVariant Value(const QString &sql)
-    {
-        TQueryInternal q;
-        q.SetRequestLive(false);
-        q.SQL().Add(sql);
-        q.Open();
-        return q.IsEmpty() || q.Fields(0).IsNull() ? QVariant() : q.Fields(0).Value();
-    }
+    static QVariant Value(const QString &sql) { return FirstValue(sql); }
 
     std::unique_ptr<TestDataModule> env;
 };

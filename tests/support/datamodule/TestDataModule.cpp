@@ -2,6 +2,7 @@
 
 #include "core/CoreSchema.h"
 #include "core/Database.h"
+#include "core/TBaseClasse.h"
 
 testsupport::CoreSchemaFirst::CoreSchemaFirst()
 {
@@ -20,4 +21,13 @@ TestDataModule::TestDataModule()
 TestDataModule::~TestDataModule()
 {
     m_module.reset();
+}
+
+QVariant FirstValue(const QString &sql)
+{
+    TQueryInternal q;
+    q.SetRequestLive(false);
+    q.SQL().Add(sql);
+    q.Open();
+    return q.IsEmpty() || q.Fields(0).IsNull() ? QVariant() : q.Fields(0).Value();
 }

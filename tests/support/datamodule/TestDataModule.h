@@ -2,6 +2,8 @@
 
 #include "tests/support/database/TestDatabase.h"
 
+#include <QString>
+#include <QVariant>
 #include <memory>
 
 class TDataModule1;
@@ -27,3 +29,7 @@ private:
     TestDatabase m_db;
     std::unique_ptr<TDataModule1> m_module;
 };
+
+// The first column of the first row of a select on the program's database; an
+// invalid value for NULL or no row.
+QVariant FirstValue(const QString &sql);

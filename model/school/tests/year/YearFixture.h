@@ -78,15 +78,7 @@ protected:
 
     static void Exec(const QString &sql) { DataModule1->DBItm->Execute(sql); }
 
-    // The first column of the first row; an invalid value when there is none.
-    static QVariant Scalar(const QString &sql)
-    {
-        TQueryInternal q;
-        q.SetRequestLive(false);
-        q.SQL().Add(sql);
-        q.Open();
-        return q.IsEmpty() || q.Fields(0).IsNull() ? QVariant() : q.Fields(0).Value();
-    }
+    static QVariant Scalar(const QString &sql) { return FirstValue(sql); }
 
     static void SetParam(const char *code, const QString &value)
     {
