@@ -42,7 +42,7 @@ QString TUpdateChecker::FetchText(const QString &url)
         return {};
     QByteArray body;
     int status = 0;
-    if (!HttpGet(url, body, status))
+    if (!HttpGetFresh(url, QByteArrayLiteral("QUIO"), body, status))
         return {};
     const qsizetype nul = body.indexOf('\0');
     if (nul >= 0)

@@ -223,7 +223,8 @@ HttpOutcome HttpPost(const QString &url, const QByteArray &body, const QByteArra
     return HttpPerform(h.get(), errorBuffer);
 }
 
-bool HttpGetOn(CURL *h, const QString &url, QByteArray &response, int &status, const QString &prefix)
+bool HttpGetOn(CURL *h, const QString &url, QByteArray &response, int &status, const QString &prefix,
+               curl_slist *headers = nullptr)
 {
     char errorBuffer[CURL_ERROR_SIZE];
     HttpCommonOptions(h, errorBuffer);
@@ -231,10 +232,11 @@ bool HttpGetOn(CURL *h, const QString &url, QByteArray &response, int &status, c
     QByteArray body;
     curl_easy_setopt(h, CURLOPT_URL, encoded.constData());
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, HttpAppendBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
     const HttpOutcome out = HttpPerform(h, errorBuffer);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
     status = int(out.status);
@@ -485,6 +487,17 @@ bool HttpGet(const QString &url, QByteArray &response, int &status)
     curl_easy_setopt(h.get(), CURLOPT_TIMEOUT_MS, kHttpGetTimeoutMs);
     curl_easy_setopt(h.get(), CURLOPT_FORBID_REUSE, 1L);
     return HttpGetOn(h.get(), url, response, status, QStringLiteral("HTTP ECHEC : "));
+}
+
+bool HttpGetFresh(const QString &url, const QByteArray &agent, QByteArray &response, int &status)
+{
+    CurlEasy h = HttpNewHandle();
+    curl_easy_setopt(h.get(), CURLOPT_TIMEOUT_MS, kHttpGetTimeoutMs);
+    curl_easy_setopt(h.get(), CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(h.get(), CURLOPT_USERAGENT, agent.constData());
+    // No cache on the way may answer for the server.
+    const CurlList headers(curl_slist_append(curl_slist_append(nullptr, "Cache-Control: no-cache"), "Pragma: no-cache"));
+    return HttpGetOn(h.get(), url, response, status, QStringLiteral("HTTP ECHEC : "), headers.get());
 }
 
 bool HttpGetReuse(HttpClient *client, const QString &url, QByteArray &response, int &status)

@@ -59,6 +59,9 @@ private:
 // GET with a 3 s time-out. `response` gets the body only on success; on
 // failure it is emptied and "HTTP ECHEC : ..." goes to the trace.
 bool HttpGet(const QString &url, QByteArray &response, int &status);
+// The same, naming the program as `agent` and asking caches on the way not to
+// answer for the server.
+bool HttpGetFresh(const QString &url, const QByteArray &agent, QByteArray &response, int &status);
 // The same on the caller's client ("HTTP MULTI ECHEC : ..."); without a
 // client, status 0 and false.
 bool HttpGetReuse(HttpClient *client, const QString &url, QByteArray &response, int &status);

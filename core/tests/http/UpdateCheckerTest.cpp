@@ -153,6 +153,8 @@ TEST_F(UpdateCheckerServer, AFoundVersionIsKeptAndAFailedFetchTriedAgain)
     const auto requests = s_server->Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].Header("User-Agent"), "QUIO");
+    EXPECT_EQ(requests[0].Header("Cache-Control"), "no-cache");
     EXPECT_EQ(requests[1].target, "/absente.txt");
 }
 
