@@ -336,8 +336,8 @@ bool KeyOpens(KeyBytes &key, const QString &stored)
     return true;
 }
 
-// The workstation's key, which must be the recorded one.
-void RecordedKey(const QString &recorded, KeyBytes &key)
+// The workstation's key file, which must be there and readable.
+void RequiredKey(KeyBytes &key)
 {
     QString problem;
     switch (LoadKey(key, &problem)) {
@@ -346,10 +346,16 @@ void RecordedKey(const QString &recorded, KeyBytes &key)
     case KeyFileState::Unreadable:
         throw UnreadableSchoolKey(problem);
     case KeyFileState::Present:
-        if (KeyFingerprint(key) != recorded)
-            throw ForeignSchoolKey();
         return;
     }
+}
+
+// The workstation's key, which must be the recorded one.
+void RecordedKey(const QString &recorded, KeyBytes &key)
+{
+    RequiredKey(key);
+    if (KeyFingerprint(key) != recorded)
+        throw ForeignSchoolKey();
 }
 
 // The key to encipher with, recording it when the database has no record.
@@ -470,19 +476,10 @@ QString Decrypt(const QString &stored)
     TDatabase *db = SecretsDatabase();
     const QString recorded = db ? RecordedFingerprint(*db) : QString();
     KeyBytes key;
-    if (!recorded.isEmpty()) {
+    if (!recorded.isEmpty())
         RecordedKey(recorded, key);
-    } else {
-        QString problem;
-        switch (LoadKey(key, &problem)) {
-        case KeyFileState::Missing:
-            throw MissingSchoolKey();
-        case KeyFileState::Unreadable:
-            throw UnreadableSchoolKey(problem);
-        case KeyFileState::Present:
-            break;
-        }
-    }
+    else
+        RequiredKey(key);
     const auto decoded = QByteArray::fromBase64Encoding(stored.mid(kPrefix.size()).toLatin1(),
                                                         QByteArray::AbortOnBase64DecodingErrors);
     QByteArray clear;

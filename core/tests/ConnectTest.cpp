@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/base/tests/TestCases.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -167,32 +169,6 @@ TEST(Connect, TheEmbeddedDefaultIsCreatedAndUpgradedOnFirstStart)
 }
 
 namespace {
-// Runs the rest of a scope without root's right to write anywhere, so that a
-// folder's modes mean as much to the test as to a user.
-class WithoutRootRights
-{
-public:
-    WithoutRootRights()
-    {
-        if (geteuid() != 0)
-            return;
-        // Real and effective ids both, as access() reads the real one; the
-        // saved id keeps the way back.
-        m_dropped = setresgid(65534, 65534, 0) == 0 && setresuid(65534, 65534, 0) == 0;
-    }
-    ~WithoutRootRights()
-    {
-        if (m_dropped) {
-            (void)setresuid(0, 0, 0);
-            (void)setresgid(0, 0, 0);
-        }
-    }
-    WithoutRootRights(const WithoutRootRights &) = delete;
-    WithoutRootRights &operator=(const WithoutRootRights &) = delete;
-
-private:
-    bool m_dropped = false;
-};
 
 // The box of a failed Connect on `profile`, empty when none was shown.
 QString ConnectBox(const TConnectionProfile &profile, bool *connected = nullptr)

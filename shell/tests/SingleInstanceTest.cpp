@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/base/tests/TestCases.h"
+
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -69,29 +71,6 @@ TEST_F(SingleInstance, ASocketLeftByACrashDoesNotDeafenTheNextInstance)
     EXPECT_TRUE(woken.count() == 1 || woken.wait(5000));
 }
 
-// Real and effective ids both (access() reads the real one); the saved id
-// keeps the way back to root.
-class WithoutRootRights
-{
-public:
-    WithoutRootRights()
-    {
-        if (geteuid() == 0)
-            m_dropped = setresgid(65534, 65534, 0) == 0 && setresuid(65534, 65534, 0) == 0;
-    }
-    ~WithoutRootRights()
-    {
-        if (m_dropped) {
-            (void)setresuid(0, 0, 0);
-            (void)setresgid(0, 0, 0);
-        }
-    }
-    WithoutRootRights(const WithoutRootRights &) = delete;
-    WithoutRootRights &operator=(const WithoutRootRights &) = delete;
-
-private:
-    bool m_dropped = false;
-};
 
 TEST_F(SingleInstance, OnlyAHeldLockMeansAnotherInstance)
 {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -79,4 +81,31 @@ public:
 
 private:
     QHash<const char *, std::optional<QByteArray>> m_saved;
+};
+
+// Runs as an ordinary user (nobody) for its lifetime when the tests run as
+// root, so that file permissions apply; a no-op otherwise.
+class WithoutRootRights
+{
+public:
+    WithoutRootRights()
+    {
+        if (geteuid() != 0)
+            return;
+        // Real and effective ids both, as access() reads the real one; the
+        // saved id keeps the way back.
+        m_dropped = setresgid(65534, 65534, 0) == 0 && setresuid(65534, 65534, 0) == 0;
+    }
+    ~WithoutRootRights()
+    {
+        if (m_dropped) {
+            (void)setresuid(0, 0, 0);
+            (void)setresgid(0, 0, 0);
+        }
+    }
+    WithoutRootRights(const WithoutRootRights &) = delete;
+    WithoutRootRights &operator=(const WithoutRootRights &) = delete;
+
+private:
+    bool m_dropped = false;
 };
