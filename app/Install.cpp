@@ -1,14 +1,20 @@
 #include "app/Install.h"
 
 #include "core/CoreSchema.h"
+#include "core/ServerMaintenance.h"
 #include "core/base/ui/MessageBoxes.h"
 #include "demo/SchoolFixture.h"
+#include "documents/DefaultDocuments.h"
+#include "documents/DocumentsSchema.h"
 #include "internships/InternshipsSchema.h"
 #include "model/evaluation/EvaluationSchema.h"
 #include "model/school/SchoolSchema.h"
 #include "model/student/StudentSchema.h"
+#include "organisation/OrganisationSchema.h"
+#include "shell/Frm_Login.h"
 #include "shell/Frm_Main.h"
 #include "shell/QuioStartup.h"
+#include "shell/ServerModes.h"
 
 void InstallCore()
 {
@@ -30,11 +36,24 @@ void InstallShell()
 {
     InstallMainWindow();
     SetFirstStartHook(&FillDemoSchoolOnFirstStart);
+    InstallServerModes();
+    SetServerInstallHook(&InstallServerOnFirstRun);
+}
+
+void InstallOrganisation()
+{
+    RegisterOrganisationSchema();
 }
 
 void InstallEvaluation()
 {
     RegisterEvaluationSchema();
+}
+
+void InstallDocuments()
+{
+    RegisterDocumentsSchema();
+    InstallDocumentsUpgrade();
 }
 
 void InstallInternships()
@@ -48,6 +67,8 @@ void InstallQuio()
     InstallSchoolYear();
     InstallStudent();
     InstallShell();
+    InstallOrganisation();
     InstallEvaluation();
+    InstallDocuments();
     InstallInternships();
 }

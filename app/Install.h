@@ -9,5 +9,7 @@ void InstallCore();
 void InstallStudent();
 void InstallSchoolYear();
 void InstallShell();
+void InstallOrganisation();
 void InstallEvaluation();
+void InstallDocuments();
 void InstallInternships();

@@ -1,4 +1,5 @@
 #include "app/Install.h"
+#include "core/base/ComputerFacts.h"
 #include "shell/QuioApplication.h"
 #include "shell/QuioStartup.h"
 
@@ -7,6 +8,8 @@ int main(int argc, char **argv)
     TQuioApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Valdurix"));
     QCoreApplication::setApplicationName(QStringLiteral("Quio"));
+    // The version the database and the update server are compared with.
+    QCoreApplication::setApplicationVersion(GetProgramVersion());
     InstallQuio();
     return RunQuio(app, app.arguments().mid(1));
 }

@@ -351,14 +351,6 @@ void TDataModule1::ConnectDbDocuments()
     Schema::Ensure(*m_documents);
 }
 
-void TDataModule1::RunUpdateScripts(bool full, const QString &)
-{
-    Schema::Ensure(*DBItm, full);
-    if (m_documents && m_documents->Connected())
-        Schema::Ensure(*m_documents, full);
-    LoadParameters();
-}
-
 bool TDataModule1::PingServer()
 {
     TConnectionProfile p = ProfileForAlias(QStringLiteral("QUIO")).profile;

@@ -53,9 +53,16 @@ public:
     void SetLoginParams(int alternative);
     void ConnectDbDocuments();
     bool PingServer();
-    // Brings both databases' tables up to date, then reloads the parameters;
-    // `full` also runs every seed again. The user code is not used.
-    void RunUpdateScripts(bool full, const QString &userCode);
+    // The database upgrade (core/DatabaseUpgrade), then the parameters read
+    // again; `full` also runs every seed and stores every layout. What failed
+    // is shown in one box and the result is false. The user code is not used.
+    bool RunUpdateScripts(bool full, const QString &userCode);
+    // The attribution book's tables, when its project is on (the module of
+    // the school organisation).
+    void RunCarnetAttributionScript();
+    // PRJ_CARNET set to "1", the book's tables created, GlobalParams told.
+    // Nothing when the setting has no row.
+    void EnableCarnetAttribution();
 
     int NextCounter(const QString &name);
     int NextGlobalCounter(const QString &name);

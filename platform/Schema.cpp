@@ -48,9 +48,11 @@ Catalogue ReadCatalogue(TDatabase &db)
     return out;
 }
 
-bool ForDatabase(const SchemaModule &m, const TDatabase &db)
+bool ForDatabase(const SchemaModule &m, TDatabase &db)
 {
-    return m.database.compare(db.DatabaseName(), Qt::CaseInsensitive) == 0;
+    if (m.database.compare(db.DatabaseName(), Qt::CaseInsensitive) != 0)
+        return false;
+    return !m.enabled || m.enabled(db);
 }
 
 bool Complete(const Catalogue &cat, const TableDef &table)

@@ -51,6 +51,10 @@ struct SchemaModule
     // Run after the tables exist when the recorded version is older; must be
     // safe to run again (insert missing rows only).
     std::function<void(TDatabase &)> seed;
+    // A project's module: applied only while this answers true (asked at each
+    // Ensure, after the modules registered before it are in place). Empty:
+    // always applied.
+    std::function<bool(TDatabase &)> enabled;
 };
 
 namespace Schema {

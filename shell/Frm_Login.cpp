@@ -8,7 +8,9 @@
 #include "core/base/Exception.h"
 #include "core/base/Messages.h"
 #include "model/school/Classe_Professeurs.h"
+#include "model/school/QUIOCLASSE.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -117,6 +119,41 @@ TLoginResult VerifyLogin(const QString &typedCode, const QString &password)
     return r;
 }
 
+namespace {
+TServerInstallHook &ServerInstallHook()
+{
+    static TServerInstallHook hook;
+    return hook;
+}
+} // namespace
+
+void SetServerInstallHook(TServerInstallHook hook)
+{
+    ServerInstallHook() = std::move(hook);
+}
+
+void UpgradeAtLogin(const QString &code)
+{
+    bool needed = true;
+    try {
+        needed = CompareVersionApplication(true) == 1;
+    } catch (const Exception &) {
+        // An unreadable version: the upgrade says what is wrong with it.
+    }
+    if (needed) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        try {
+            DataModule1->RunUpdateScripts(false, code);
+        } catch (...) {
+            QApplication::restoreOverrideCursor();
+            throw;
+        }
+        QApplication::restoreOverrideCursor();
+    }
+    if (ServerInstallHook())
+        ServerInstallHook()(code);
+}
+
 void StartSession(const TLoginResult &login)
 {
     // A session opened over another ends the other's connection row.
@@ -208,8 +245,10 @@ void TFrmLogin::btnOKClick()
     TLoginResult login;
     try {
         login = VerifyLogin(edtCode->text(), edtMotPasse->text());
-        if (login.Kind == TLoginKind::Utilisateur || login.Kind == TLoginKind::Professeur)
+        if (login.Kind == TLoginKind::Utilisateur || login.Kind == TLoginKind::Professeur) {
             StartSession(login);
+            UpgradeAtLogin(login.Code);
+        }
     } catch (const Exception &e) {
         ShowError(kErreur + QStringLiteral("\r\n") + e.Message());
         return;

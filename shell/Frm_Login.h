@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QDialog>
 #include <QString>
 
@@ -32,6 +34,16 @@ TLoginResult VerifyLogin(const QString &code, const QString &password);
 // open on the user's row (on no row for a teacher), and the run-time
 // variables that a login starts afresh.
 void StartSession(const TLoginResult &login);
+
+// After a user's or a teacher's login: the ordinary database upgrade when this
+// program is newer than the database (or its version cannot be read), then
+// the server's first-run installation hook. A failed upgrade is shown and
+// the login goes on.
+void UpgradeAtLogin(const QString &code);
+// What the first run of a database installs on its server (set by the
+// program; none in tests unless they set one).
+using TServerInstallHook = std::function<void(const QString &userCode)>;
+void SetServerInstallHook(TServerInstallHook hook);
 
 // The login window: three refused attempts close it.
 class TFrmLogin : public QDialog

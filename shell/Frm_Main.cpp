@@ -650,15 +650,18 @@ void TFrmMain::BasculeNouveauModuleSms(bool actif)
 void TFrmMain::MiseAJourBase()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    bool complete = false;
     try {
-        DataModule1->RunUpdateScripts(true, QStringLiteral("ZAVEZUZID"));
+        complete = DataModule1->RunUpdateScripts(true, QStringLiteral("ZAVEZUZID"));
     } catch (const Exception &e) {
         QApplication::restoreOverrideCursor();
         ShowError(QStringLiteral("La mise à jour de la base de données a échoué.\n") + e.Message());
         return;
     }
     QApplication::restoreOverrideCursor();
-    ShowInfo(QStringLiteral("La base de données est à jour."));
+    // An incomplete upgrade has shown what failed.
+    if (complete)
+        ShowInfo(QStringLiteral("La base de données est à jour."));
 }
 
 void TFrmMain::ActiveModeMaintenance()

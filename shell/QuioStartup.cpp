@@ -11,6 +11,7 @@
 #include "shell/Frm_Login.h"
 #include "shell/Frm_Splash.h"
 #include "shell/QuioApplication.h"
+#include "shell/ServerModes.h"
 #include "shell/SingleInstance.h"
 
 #include <QApplication>
@@ -246,6 +247,7 @@ int RunStartupSteps(QApplication &app, const QStringList &args, TModeDemarrage m
         return kCodeConnexionImpossible;
     if (FirstStartHook())
         FirstStartHook()(module);
+    OfferDesktopUpgrade();
     splash->hide();
 
     step.setObjectName(QStringLiteral("FrmLogin"));

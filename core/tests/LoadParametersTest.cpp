@@ -4,6 +4,7 @@
 
 #include "core/CoreSchema.h"
 #include "core/Database.h"
+#include "core/base/ComputerFacts.h"
 #include "core/GlobalRecords.h"
 #include "core/ParamCodes.h"
 #include "core/Secrets.h"
@@ -187,6 +188,7 @@ TEST_F(LoadParameters, SeedingAddsMissingRowsAndKeepsTheSchoolsValues)
 
 TEST_F(LoadParameters, OnlyTheFullUpgradeRestoresARowOfAnUpToDateDatabase)
 {
+    Set(QStringLiteral("VERSIONDB"), GetProgramVersion());
     Set(QStringLiteral("TOTPERIODE"), QStringLiteral("7"));
     Remove(QStringLiteral("ABS_AM_FIN"));
     DataModule1->RunUpdateScripts(false, QString());

@@ -3,6 +3,7 @@
 #include "core/Database.h"
 #include "core/GlobalRecords.h"
 #include "core/ParamCodes.h"
+#include "core/base/ComputerFacts.h"
 #include "core/base/Messages.h"
 #include "core/base/NumberRoutines.h"
 #include "model/school/Classe_Matieres.h"
@@ -215,7 +216,9 @@ QString GetVersionDBParam()
 
 QString GetVersionApplication()
 {
-    const QString version = QCoreApplication::applicationVersion();
+    QString version = QCoreApplication::applicationVersion();
+    if (version.isEmpty())
+        version = GetProgramVersion();
     if (version.isEmpty())
         return QString();
     const QList<int> parts = QVersionNumber::fromString(version).segments();

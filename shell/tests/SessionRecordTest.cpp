@@ -1,5 +1,7 @@
 #include "core/ConnectionSettings.h"
 #include "core/Database.h"
+#include "core/DatabaseUpgrade.h"
+#include "core/base/ComputerFacts.h"
 #include "core/GlobalRecords.h"
 #include "core/Secrets.h"
 #include "core/base/Messages.h"
@@ -8,6 +10,7 @@
 #include "platform/DbError.h"
 #include "platform/TQuery.h"
 #include "shell/QuioApplication.h"
+#include "shell/Frm_Login.h"
 #include "shell/QuioStartup.h"
 #include "shell/SingleInstance.h"
 #include "shell/tests/ShellTestRows.h"
@@ -41,13 +44,18 @@ struct TRowAtEnd
     bool closed;
 };
 
+// The tables are known before the test database (a member) is made.
+struct DemoSchemaFirst
+{
+    DemoSchemaFirst() { RegisterDemoSchema(); }
+};
+
 // The connection row of a desktop start, from the login to the program's end.
-class SessionRecord : public ::testing::Test
+class SessionRecord : private DemoSchemaFirst, public ::testing::Test
 {
 protected:
     SessionRecord()
     {
-        RegisterDemoSchema();
         SetSingleInstanceFolder(runtime.path());
         m_appData = qgetenv("APPDATA");
         qputenv("APPDATA", runtime.path().toUtf8());
@@ -156,6 +164,63 @@ TEST_F(SessionRecord, OpenWhileTheProgramRunsAndClosedAtItsEndHoweverItEnds)
         EXPECT_EQ(idWhileRunning, rows.last().id);
         EXPECT_FALSE(whileRunning->closed);
     }
+}
+
+TEST_F(SessionRecord, AUserLoginUpgradesAnOlderDatabaseThenOffersTheServerInstallation)
+{
+    const struct
+    {
+        const char *stored;
+        int upgrades;
+        std::optional<MessageAnswer> box; // Ok: the upgrade's report of what failed; No: the offer of a newer program
+        const char *after;
+    } cases[] = {
+        {"1.0.0.0", 1, std::nullopt, nullptr}, // nullptr: the program's version
+        {"9.0.0.0", 0, MessageAnswer::No, "9.0.0.0"},
+        {"", 1, std::nullopt, nullptr}, // never recorded
+        {"1.2.x", 0, MessageAnswer::Ok, "1.2.x"}, // tried, stopped before any step
+    };
+    int upgrades = 0;
+    RegisterUpgradeStep(QStringLiteral("compte"), [&](TUpgradeRun &) { ++upgrades; });
+    QStringList installs;
+    SetServerInstallHook([&](const QString &code) { installs << code; });
+    SetShowMainWindow([](const TLoginResult &) { return 0; });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        {
+            auto setup = db.Connect(QStringLiteral("session-version"));
+            TQuery q(setup.get());
+            q.SQL().Add(QStringLiteral("UPDATE PARAM SET VALEUR = :v WHERE CODE_PARAM = 'VERSIONDB'"));
+            q.ParamByName(QStringLiteral("v")).SetAsString(QString::fromLatin1(c.stored));
+            q.ExecSQL();
+        }
+        upgrades = 0;
+        installs.clear();
+        ScopedModalHandler login([&](QDialog &d) {
+            QTest::keyClicks(d.findChild<QLineEdit *>(QStringLiteral("edtCode")), QStringLiteral("DUPONT"));
+            QTest::keyClicks(d.findChild<QLineEdit *>(QStringLiteral("edtMotPasse")), QStringLiteral("Secret-1"));
+            QTest::mouseClick(d.findChild<QPushButton *>(QStringLiteral("btnOK")), Qt::LeftButton);
+            return d.result();
+        });
+        const bool box = c.box.has_value();
+        std::optional<ScriptedMessageResponder> scripted;
+        if (box)
+            scripted.emplace(std::initializer_list<MessageAnswer>{*c.box});
+        else
+            scripted.emplace();
+        ScriptedMessageResponder &boxes = *scripted;
+        EXPECT_EQ(RunQuio(*qApp, {QStringLiteral("-DB2")}), 0);
+        EXPECT_EQ(upgrades, c.upgrades);
+        EXPECT_EQ(boxes.Shown().size(), box ? 1 : 0);
+        EXPECT_EQ(installs, QStringList{QStringLiteral("DUPONT")});
+        auto check = db.Connect(QStringLiteral("session-version"));
+        TQuery q(check.get());
+        q.SQL().Add(QStringLiteral("SELECT VALEUR FROM PARAM WHERE CODE_PARAM = 'VERSIONDB'"));
+        q.Open();
+        EXPECT_EQ(q.Fields(0).AsString(), c.after ? QString::fromLatin1(c.after) : GetProgramVersion());
+    }
+    ClearUpgradeSteps();
+    SetServerInstallHook(nullptr);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/ConnectionSettings.h"
 #include "core/Database.h"
+#include "core/base/ComputerFacts.h"
 #include "core/GlobalRecords.h"
 #include "core/WorkstationSettings.h"
 #include "core/base/Messages.h"
@@ -530,6 +531,9 @@ TEST_F(DesktopStart, AnErrorAtStartIsShownLoggedAndEndsWithCodeThree)
             auto setup = fresh.Connect(QStringLiteral("shell-setup"));
             InsertUser(*setup, {QStringLiteral("DUPONT"), HashOf(QStringLiteral("Secret-1")), 2048,
                                 QStringLiteral("1")});
+            // Up to date: the login's upgrade would bring the dropped table back.
+            setup->Execute(QStringLiteral("UPDATE PARAM SET VALEUR = '%1' WHERE CODE_PARAM = 'VERSIONDB'")
+                               .arg(GetProgramVersion()));
         }
         TAliasProfile profile;
         profile.profile = fresh.Profile();

@@ -190,7 +190,9 @@ TEST_F(YearDb, TheProgramVersionIsComparedWithTheStoredOne)
         {"2.3.1", "2.3.1.0", 3},
         // The weights overlap: a minor number of 10 reads as the next major's.
         {"2.4.0.0", "2.3.10.0", 3},
-        {"", "0.0.0.1", 2},
+        // Without an application version the build's own is compared.
+        {"", "0.0.0.1", 1},
+        {"", "99.0.0.0", 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.programme) + " / " + c.stocke);
