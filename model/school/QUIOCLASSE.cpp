@@ -8,6 +8,7 @@
 #include "core/base/NumberRoutines.h"
 #include "model/school/Classe_Matieres.h"
 #include "model/student/Class_Eleve.h"
+#include "platform/barcode/TBarcode2.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -32,8 +33,11 @@ void TListeEleveDataset::Close()
     m_active = false;
 }
 
-TdmComposant::TdmComposant()
+TdmComposant::TdmComposant() : m_barcode(std::make_unique<TBarcode>())
 {
+    m_barcode->SetModul(1);
+    m_barcode->SetRatio(2.0);
+    m_barcode->SetTyp(bcCodeCodabar);
     if (!dmComposant)
         dmComposant = this;
 }

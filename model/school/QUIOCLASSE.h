@@ -18,6 +18,7 @@
 class QImage;
 class QPainter;
 class QRect;
+class TBarcode;
 
 class TEcole;
 class TClasse;
@@ -955,10 +956,14 @@ public:
     // The main year's student list; an empty, closed list while there is none.
     const TListeEleveDataset &cdsListeEleve() const;
     TEcole *EcolePrincipale() const { return m_ecolePrincipale; }
+    // The student cards' bar code: Codabar, module 1, ratio 2. The card
+    // printing sets its text, place and size before each drawing.
+    TBarcode &Barcode() const { return *m_barcode; }
 
 private:
     friend class TEcole;
     TEcole *m_ecolePrincipale = nullptr;
+    std::unique_ptr<TBarcode> m_barcode;
 };
 
 // The program's component module, set by whoever creates it.
