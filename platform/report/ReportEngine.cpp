@@ -1,0 +1,1100 @@
+#include "platform/report/ReportEngine.h"
+
+#include "core/base/Clock.h"
+#include "core/base/DateRoutines.h"
+#include "core/base/Exception.h"
+#include "core/base/Messages.h"
+#include "platform/report/ReportPainter.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
+#include <QPagedPaintDevice>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <cmath>
+#include <deque>
+#include <list>
+
+// ---------------------------------------------------------------- datasets
+
+void TReportUserDataset::First()
+{
+    m_recNo = 0;
+    if (OnFirst)
+        OnFirst();
+}
+
+void TReportUserDataset::Next()
+{
+    ++m_recNo;
+    if (OnNext)
+        OnNext();
+}
+
+bool TReportUserDataset::Eof() const
+{
+    if (OnCheckEof) {
+        bool eof = m_recNo >= m_count;
+        OnCheckEof(eof);
+        return eof;
+    }
+    return m_recNo >= m_count;
+}
+
+// ---------------------------------------------------------------- output
+
+namespace {
+
+TReportOutputHandler &PreviewHandlerSlot()
+{
+    static TReportOutputHandler handler;
+    return handler;
+}
+
+TReportOutputHandler &PrintHandlerSlot()
+{
+    static TReportOutputHandler handler;
+    return handler;
+}
+
+} // namespace
+
+void SetReportPreviewHandler(TReportOutputHandler handler)
+{
+    PreviewHandlerSlot() = std::move(handler);
+}
+
+void SetReportPrintHandler(TReportOutputHandler handler)
+{
+    PrintHandlerSlot() = std::move(handler);
+}
+
+TReportDocument::~TReportDocument() = default;
+
+QString TReportDocument::JobTitle() const
+{
+    return m_title.trimmed().isEmpty() ? QStringLiteral("Document Quio") : m_title;
+}
+
+void TReportDocument::SetPages(std::vector<TReportPage> pages)
+{
+    m_pages = std::move(pages);
+    m_error.clear();
+    m_prepared = true;
+}
+
+void TReportDocument::Fail(const QString &message)
+{
+    m_pages.clear();
+    m_prepared = false;
+    m_error = message;
+}
+
+bool TReportDocument::ShowReport()
+{
+    if (!Prepare()) {
+        ShowError(m_error);
+        return false;
+    }
+    const TReportOutputHandler &handler = PreviewHandlerSlot();
+    if (!handler) {
+        ShowError(QStringLiteral("L'aperçu avant impression n'est pas disponible."));
+        return false;
+    }
+    return handler(*this);
+}
+
+bool TReportDocument::Print()
+{
+    if (!Prepare()) {
+        ShowError(m_error);
+        return false;
+    }
+    const TReportOutputHandler &handler = PrintHandlerSlot();
+    if (!handler) {
+        ShowError(QStringLiteral("L'impression n'est pas disponible."));
+        return false;
+    }
+    return handler(*this);
+}
+
+bool TReportDocument::PrintTo(QPagedPaintDevice &device)
+{
+    if (!m_prepared && !Prepare())
+        return false;
+    if (!PaintReportPages(device, m_pages)) {
+        m_error = QStringLiteral("L'impression de « %1 » a échoué.").arg(JobTitle());
+        return false;
+    }
+    MarkPrinted();
+    return true;
+}
+
+bool TReportDocument::ExportPdf(const QString &path)
+{
+    if (!m_prepared && !Prepare())
+        return false;
+    QString error;
+    if (!WriteReportPdf(m_pages, path, JobTitle(), &error)) {
+        m_error = error;
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- composite
+
+TCompositeReport::TCompositeReport(const QString &title)
+{
+    SetTitle(title);
+}
+
+void TCompositeReport::Add(TReport *report)
+{
+    if (report)
+        m_reports.push_back(report);
+}
+
+bool TCompositeReport::Prepare()
+{
+    std::vector<TReportPage> pages;
+    for (TReport *report : m_reports) {
+        if (!report->Prepare()) {
+            Fail(report->ErrorText());
+            return false;
+        }
+        pages.insert(pages.end(), report->Pages().begin(), report->Pages().end());
+    }
+    if (pages.empty()) {
+        Fail(QStringLiteral("Le document « %1 » ne contient aucune page.").arg(JobTitle()));
+        return false;
+    }
+    SetPages(std::move(pages));
+    return true;
+}
+
+void TCompositeReport::MarkPrinted()
+{
+    TReportDocument::MarkPrinted();
+    for (TReport *report : m_reports)
+        report->MarkPrinted();
+}
+
+// ---------------------------------------------------------------- engine
+
+namespace {
+
+// Text is measured on an image of 4 pixels a report unit, so that line
+// breaks and heights do not depend on the screen.
+constexpr double kMeasurePixelsPerUnit = 4;
+constexpr double kMemoPadding = 2;          // units, inside a memo's frame
+constexpr int kMaxReportPages = 50000;
+constexpr int kMaxBandRecords = 5000000;
+constexpr int kMaxChildDepth = 32;
+
+QPaintDevice *MeasureDevice()
+{
+    static QImage image = [] {
+        QImage i(1, 1, QImage::Format_ARGB32_Premultiplied);
+        int dotsPerMeter = int(std::lround(kMeasurePixelsPerUnit * kReportUnitsPerMm * 1000));
+        i.setDotsPerMeterX(dotsPerMeter);
+        i.setDotsPerMeterY(dotsPerMeter);
+        return i;
+    }();
+    return &image;
+}
+
+struct TextLines
+{
+    QStringList lines;
+    double lineHeight = 0;
+};
+
+struct LaidBand
+{
+    std::vector<TPageItem> items;   // x on the page, y from the band's top
+    double height = 0;
+};
+
+struct DataChain
+{
+    const TReportBand *data = nullptr;
+    const TReportBand *header = nullptr;
+    const TReportBand *footer = nullptr;
+    std::vector<DataChain *> children;
+    int printed = 0;                 // records printed over the whole run
+};
+
+struct RecordContext
+{
+    int line = 0;
+    int lineThrough = 0;
+    int current = 0;
+};
+
+bool MentionsTotalPages(const TReportTemplate &t)
+{
+    static const QString name = QStringLiteral("TOTALPAGES");
+    for (const TReportPageTemplate &page : t.pages)
+        for (const TReportBand &band : page.bands)
+            for (const TReportView &view : band.views)
+                if (view.text.contains(name) || view.alignWhen.test.contains(name) ||
+                    view.richText.contains("TOTALPAGES"))
+                    return true;
+    return false;
+}
+
+// The level of the data band that a band hangs from.
+QString ParentLevelLabel(TBandKind kind)
+{
+    switch (kind) {
+    case TBandKind::SubDetailData:
+    case TBandKind::DetailHeader:
+    case TBandKind::DetailFooter:
+        return QStringLiteral("détail");
+    case TBandKind::SubDetailHeader:
+    case TBandKind::SubDetailFooter:
+        return QStringLiteral("sous-détail");
+    default:
+        return QStringLiteral("maître");
+    }
+}
+
+} // namespace
+
+struct TReport::Engine
+{
+    TReport &report;
+    bool finalPass = true;
+    int totalPages = 0;
+
+    // A deque: pages are appended often and never copied on the way.
+    std::deque<TReportPage> pages;
+    int pageIndex = -1;              // over the whole report
+    int pageInTemplate = -1;         // over the current page template
+    const TReportPageTemplate *pageTemplate = nullptr;
+    double cursorY = 0;
+    double limitY = 0;
+    bool pageHasBody = false;
+    bool pageOpen = false;
+
+    const TReportBand *title = nullptr, *pageHeader = nullptr, *pageFooter = nullptr,
+                      *summary = nullptr, *column = nullptr;
+    std::list<DataChain> chains;
+    std::vector<DataChain *> masters;
+
+    std::vector<RecordContext> contexts;
+    int columnNumber = 1;
+    int childDepth = 0;
+
+    // Last measured font, measured again only when it changes.
+    QFont metricsFont;
+    std::optional<QFontMetricsF> metrics;
+
+    explicit Engine(TReport &r) : report(r) {}
+
+    QString TemplateName() const { return report.m_template.name; }
+
+    [[noreturn]] void Error(const QString &message) const { throw Exception(message); }
+
+    // ---- band structure of a page template
+    void Organise(const TReportPageTemplate &page)
+    {
+        title = pageHeader = pageFooter = summary = column = nullptr;
+        chains.clear();
+        masters.clear();
+        DataChain *lastMaster = nullptr, *lastDetail = nullptr, *lastSub = nullptr;
+        const TReportBand *pendingHeader[3] = {nullptr, nullptr, nullptr};
+        auto orphan = [&](const TReportBand &band) {
+            Error(QStringLiteral("Modèle de rapport « %1 » : la bande « %2 » n'a pas de bande %3 "
+                                 "de données à laquelle se rattacher.")
+                      .arg(TemplateName(), band.name, ParentLevelLabel(band.kind)));
+        };
+        auto addFooter = [&](DataChain *chain, const TReportBand &band) {
+            if (!chain)
+                orphan(band);
+            chain->footer = &band;
+        };
+        auto addData = [&](int level, const TReportBand &band) -> DataChain * {
+            chains.push_back(DataChain{&band, pendingHeader[level], nullptr, {}, 0});
+            pendingHeader[level] = nullptr;
+            return &chains.back();
+        };
+        for (const TReportBand &band : page.bands) {
+            switch (band.kind) {
+            case TBandKind::Title: if (!title) title = &band; break;
+            case TBandKind::PageHeader: if (!pageHeader) pageHeader = &band; break;
+            case TBandKind::PageFooter: if (!pageFooter) pageFooter = &band; break;
+            case TBandKind::Summary: if (!summary) summary = &band; break;
+            case TBandKind::Column: if (!column) column = &band; break;
+            case TBandKind::Child: break;
+            case TBandKind::MasterHeader: pendingHeader[0] = &band; break;
+            case TBandKind::DetailHeader: pendingHeader[1] = &band; break;
+            case TBandKind::SubDetailHeader: pendingHeader[2] = &band; break;
+            case TBandKind::MasterData:
+                lastMaster = addData(0, band);
+                masters.push_back(lastMaster);
+                lastDetail = lastSub = nullptr;
+                break;
+            case TBandKind::DetailData:
+                if (!lastMaster)
+                    orphan(band);
+                lastDetail = addData(1, band);
+                lastMaster->children.push_back(lastDetail);
+                lastSub = nullptr;
+                break;
+            case TBandKind::SubDetailData:
+                if (!lastDetail)
+                    orphan(band);
+                lastSub = addData(2, band);
+                lastDetail->children.push_back(lastSub);
+                break;
+            case TBandKind::MasterFooter: addFooter(lastMaster, band); break;
+            case TBandKind::DetailFooter: addFooter(lastDetail, band); break;
+            case TBandKind::SubDetailFooter: addFooter(lastSub, band); break;
+            }
+        }
+        for (const TReportBand *header : pendingHeader)
+            if (header)
+                orphan(*header);
+    }
+
+    // ---- one pass
+    void Run()
+    {
+        const TReportTemplate &t = report.m_template;
+        for (const TReportPageTemplate &page : t.pages) {
+            pageTemplate = &page;
+            Organise(page);
+            pageInTemplate = -1;
+            StartPage();
+            for (DataChain *master : masters)
+                PrintData(*master);
+            if (summary)
+                PrintBand(*summary);
+            FinishPage();
+        }
+    }
+
+    bool FooterOnThisPage() const
+    {
+        return pageFooter && (pageInTemplate > 0 || pageFooter->onFirstPage);
+    }
+
+    void StartPage()
+    {
+        if (pageOpen)
+            FinishPage();
+        if (int(pages.size()) >= kMaxReportPages)
+            Error(QStringLiteral("Le rapport « %1 » dépasse %2 pages : la préparation est arrêtée.")
+                      .arg(TemplateName())
+                      .arg(kMaxReportPages));
+        ++pageIndex;
+        ++pageInTemplate;
+        TReportPage page;
+        page.pageSize = pageTemplate->pageSize;
+        page.orientation = pageTemplate->orientation;
+        page.size = pageTemplate->SizeInUnits();
+        if (finalPass && !pages.empty())
+            page.items.reserve(pages.back().items.size());
+        pages.push_back(std::move(page));
+        pageOpen = true;
+        pageHasBody = false;
+        cursorY = pageTemplate->margins.top();
+        limitY = pages.back().size.height() - pageTemplate->margins.bottom();
+        if (FooterOnThisPage())
+            limitY -= pageFooter->height;
+        if (report.OnBeginPage)
+            report.OnBeginPage(pageIndex);
+        if (pageInTemplate == 0 && title)
+            PrintFixed(*title, std::nullopt);
+        if (pageHeader && (pageInTemplate > 0 || pageHeader->onFirstPage))
+            PrintFixed(*pageHeader, std::nullopt);
+    }
+
+    void FinishPage()
+    {
+        pageOpen = false;
+        if (FooterOnThisPage()) {
+            double bottom = pages.back().size.height() - pageTemplate->margins.bottom();
+            PrintFixed(*pageFooter, bottom);
+        }
+    }
+
+    // Title, page header (flowing from the top) and page footer (ending at
+    // `bottom`): never moved to another page.
+    void PrintFixed(const TReportBand &band, std::optional<double> bottom)
+    {
+        TReportBandState state = BeginBand(band);
+        if (!state.visible)
+            return;
+        LaidBand laid = Layout(band);
+        double y = bottom ? *bottom - laid.height : cursorY;
+        Place(laid, y);
+        if (!bottom)
+            cursorY = y + laid.height;
+    }
+
+    TReportBandState BeginBand(const TReportBand &band)
+    {
+        TReportBandState state{&band, band.kind, band.name, band.visible, band.forceNewPage};
+        if (report.OnBeginBand)
+            report.OnBeginBand(state);
+        return state;
+    }
+
+    void PrintData(DataChain &chain)
+    {
+        const TReportBand &band = *chain.data;
+        TReportUserDataset *dataset = nullptr;
+        if (!band.dataset.isEmpty()) {
+            dataset = report.FindDataset(band.dataset);
+            if (!dataset)
+                Error(QStringLiteral("Modèle de rapport « %1 » : la source de données « %2 » de la "
+                                     "bande « %3 » est introuvable.")
+                          .arg(TemplateName(), band.dataset, band.name));
+        }
+        int line = 0;
+        auto atEnd = [&] { return dataset ? dataset->Eof() : line >= 1; };
+        if (dataset)
+            dataset->First();
+        while (!atEnd()) {
+            if (line >= kMaxBandRecords)
+                Error(QStringLiteral("La source de données « %1 » du rapport « %2 » ne s'arrête pas "
+                                     "(plus de %3 enregistrements).")
+                          .arg(band.dataset, TemplateName())
+                          .arg(kMaxBandRecords));
+            if (line == 0 && chain.header)
+                PrintBand(*chain.header);
+            ++line;
+            ++chain.printed;
+            contexts.push_back({line, chain.printed, dataset ? dataset->RecNo() + 1 : line});
+            PrintBand(band);
+            for (DataChain *child : chain.children)
+                PrintData(*child);
+            contexts.pop_back();
+            if (dataset)
+                dataset->Next();
+            else
+                break;
+        }
+        if (line > 0 && chain.footer)
+            PrintBand(*chain.footer);
+    }
+
+    void PrintBand(const TReportBand &band)
+    {
+        TReportBandState state = BeginBand(band);
+        if (!state.visible)
+            return;
+        if (state.forceNewPage && pageHasBody)
+            StartPage();
+        if (pageHasBody && band.height > limitY - cursorY)
+            StartPage();
+        LaidBand laid = Layout(band);
+        if (pageHasBody && laid.height > limitY - cursorY) {
+            // Laid out again on its new page, for its page numbers.
+            StartPage();
+            laid = Layout(band);
+        }
+        if (laid.height > limitY - cursorY)
+            PlaceSplit(laid);
+        else {
+            Place(laid, cursorY);
+            cursorY += laid.height;
+        }
+        pageHasBody = true;
+        if (!band.child.isEmpty()) {
+            const TReportBand *child = pageTemplate->FindBand(band.child);
+            if (!child)
+                Error(QStringLiteral("Modèle de rapport « %1 » : la bande enfant « %2 » nommée par la "
+                                     "bande « %3 » est introuvable.")
+                          .arg(TemplateName(), band.child, band.name));
+            if (++childDepth > kMaxChildDepth)
+                Error(QStringLiteral("Modèle de rapport « %1 » : les bandes enfants de « %2 » forment "
+                                     "une boucle.")
+                          .arg(TemplateName(), band.name));
+            PrintBand(*child);
+            --childDepth;
+        }
+    }
+
+    void Place(const LaidBand &laid, double y)
+    {
+        if (!finalPass)
+            return;
+        std::vector<TPageItem> &items = pages.back().items;
+        for (TPageItem item : laid.items) {
+            item.rect.translate(0, y);
+            item.line.translate(0, y);
+            items.push_back(std::move(item));
+        }
+    }
+
+    // A band taller than a whole page: its lines flow over as many pages as
+    // they need; frames and fills are cut at each page's end.
+    void PlaceSplit(LaidBand laid)
+    {
+        std::stable_sort(laid.items.begin(), laid.items.end(),
+                         [](const TPageItem &a, const TPageItem &b) {
+                             return TopOf(a) < TopOf(b);
+                         });
+        double shift = cursorY;
+        double chunkTop = 0;
+        for (TPageItem item : laid.items) {
+            bool movable = item.kind == TPageItemKind::Text || item.kind == TPageItemKind::Picture ||
+                           item.kind == TPageItemKind::Barcode;
+            double top = TopOf(item);
+            double bottom = std::max(item.rect.bottom(), std::max(item.line.y1(), item.line.y2()));
+            if (movable && bottom + shift > limitY + 0.01 && top > chunkTop) {
+                StartPage();
+                pageHasBody = true;
+                shift = cursorY - top;
+                chunkTop = top;
+            }
+            item.rect.translate(0, shift);
+            item.line.translate(0, shift);
+            if (!movable) {
+                if (item.kind == TPageItemKind::Rect && item.rect.bottom() > limitY)
+                    item.rect.setBottom(std::max(item.rect.top(), limitY));
+                if (item.kind == TPageItemKind::Line) {
+                    if (item.line.y1() > limitY)
+                        continue;
+                    if (item.line.y2() > limitY)
+                        item.line.setP2(QPointF(item.line.x2(), limitY));
+                }
+            }
+            if (finalPass)
+                pages.back().items.push_back(std::move(item));
+        }
+        cursorY = std::min(limitY, shift + laid.height);
+    }
+
+    static double TopOf(const TPageItem &item)
+    {
+        if (item.kind == TPageItemKind::Line)
+            return std::min(item.line.y1(), item.line.y2());
+        return item.rect.top();
+    }
+
+    // ---- layout of one band
+    LaidBand Layout(const TReportBand &band)
+    {
+        LaidBand laid;
+        laid.height = band.height;
+        const TReportBand *col = band.kind == TBandKind::Column ? nullptr : column;
+        std::vector<const TReportView *> inColumn, rightOfColumn;
+        for (const TReportView &view : band.views) {
+            if (col && view.rect.left() >= col->left - 0.01 &&
+                view.rect.right() <= col->left + col->width + 0.01)
+                inColumn.push_back(&view);
+            else if (col && view.rect.left() >= col->left + col->width - 0.01)
+                rightOfColumn.push_back(&view);
+            else
+                LayoutView(view, 0, laid);
+        }
+        double extra = 0;
+        if (!inColumn.empty()) {
+            TReportUserDataset *dataset = report.FindDataset(col->dataset);
+            if (!dataset)
+                Error(QStringLiteral("Modèle de rapport « %1 » : la source de données « %2 » de la "
+                                     "bande de colonnes « %3 » est introuvable.")
+                          .arg(TemplateName(), col->dataset, col->name));
+            double offset = 0;
+            int k = 1;
+            dataset->First();
+            while (!dataset->Eof()) {
+                if (k > kMaxBandRecords)
+                    Error(QStringLiteral("La source de données « %1 » du rapport « %2 » ne s'arrête "
+                                         "pas.")
+                              .arg(col->dataset, TemplateName()));
+                double width = col->width;
+                if (report.OnPrintColumn)
+                    report.OnPrintColumn(k, width);
+                columnNumber = k;
+                for (const TReportView *view : inColumn) {
+                    TReportView shifted = *view;
+                    double scale = col->width > 0 ? width / col->width : 1;
+                    // A view spanning the whole column follows the column's width.
+                    if (qFuzzyCompare(view->rect.width(), col->width))
+                        shifted.rect.setWidth(view->rect.width() * scale);
+                    LayoutView(shifted, offset, laid);
+                }
+                offset += width;
+                ++k;
+                dataset->Next();
+            }
+            columnNumber = 1;
+            extra = offset - col->width;
+        }
+        for (const TReportView *view : rightOfColumn)
+            LayoutView(*view, extra, laid);
+        return laid;
+    }
+
+    void LayoutView(const TReportView &source, double dx, LaidBand &laid)
+    {
+        TReportView view = source;
+        if (report.OnEnterRect)
+            report.OnEnterRect(view);
+        if (!view.visible)
+            return;
+        QRectF rect = view.rect.translated(pageTemplate->margins.left() + dx, 0);
+        std::vector<TPageItem> &items = laid.items;
+        switch (view.kind) {
+        case TViewKind::Memo:
+            if (!LayoutMemo(view, rect, items))
+                return;
+            break;
+        case TViewKind::RichText:
+            if (!LayoutRichText(view, rect, items))
+                return;
+            break;
+        case TViewKind::Picture:
+            AddFill(view, rect, items);
+            if (!view.picture.isNull()) {
+                QRectF target = rect;
+                if (view.keepAspect) {
+                    QSizeF size = QSizeF(view.picture.size()).scaled(rect.size(), Qt::KeepAspectRatio);
+                    target = QRectF(QPointF(), size);
+                    target.moveCenter(rect.center());
+                }
+                TPageItem item = NewItem(TPageItemKind::Picture, view, target);
+                item.image = view.picture;
+                items.push_back(std::move(item));
+            }
+            break;
+        case TViewKind::Barcode: {
+            QString data = Expand(view.text);
+            if (view.hideWhenEmpty && data.trimmed().isEmpty())
+                return;
+            AddFill(view, rect, items);
+            TPageItem item = NewItem(TPageItemKind::Barcode, view, rect);
+            item.barcode = TReportBarcodeSpec{view.symbology, data, view.rotation, view.showText,
+                                              view.colour};
+            item.font = view.font;
+            items.push_back(std::move(item));
+            break;
+        }
+        case TViewKind::Line: {
+            TPageItem item = NewItem(TPageItemKind::Line, view, rect);
+            item.line = QLineF(rect.topLeft(), rect.bottomRight());
+            item.penWidth = view.lineWidth;
+            items.push_back(std::move(item));
+            return;
+        }
+        case TViewKind::Rectangle: {
+            TPageItem item = NewItem(TPageItemKind::Rect, view, rect);
+            item.penWidth = view.lineWidth;
+            item.fill = view.fill;
+            items.push_back(std::move(item));
+            return;
+        }
+        }
+        AddFrame(view, rect, items);
+        laid.height = std::max(laid.height, rect.bottom());
+    }
+
+    static TPageItem NewItem(TPageItemKind kind, const TReportView &view, const QRectF &rect)
+    {
+        TPageItem item;
+        item.kind = kind;
+        item.rect = rect;
+        item.colour = view.colour;
+        item.viewName = view.name;
+        return item;
+    }
+
+    static void AddFill(const TReportView &view, const QRectF &rect, std::vector<TPageItem> &items)
+    {
+        if (!view.fill.isValid())
+            return;
+        TPageItem item = NewItem(TPageItemKind::Rect, view, rect);
+        item.fill = view.fill;
+        items.push_back(std::move(item));
+    }
+
+    static void AddFrame(const TReportView &view, const QRectF &r, std::vector<TPageItem> &items)
+    {
+        const TReportFrame &f = view.frame;
+        auto side = [&](bool on, QPointF a, QPointF b) {
+            if (!on)
+                return;
+            TPageItem item = NewItem(TPageItemKind::Line, view, QRectF(a, b).normalized());
+            item.line = QLineF(a, b);
+            item.penWidth = f.width;
+            item.colour = f.colour;
+            items.push_back(std::move(item));
+        };
+        side(f.top, r.topLeft(), r.topRight());
+        side(f.bottom, r.bottomLeft(), r.bottomRight());
+        side(f.left, r.topLeft(), r.bottomLeft());
+        side(f.right, r.topRight(), r.bottomRight());
+    }
+
+    // Returns false when the memo is hidden.
+    bool LayoutMemo(const TReportView &view, QRectF &rect, std::vector<TPageItem> &items)
+    {
+        QString text = Expand(view.text);
+        if (view.hideWhenEmpty && text.trimmed().isEmpty())
+            return false;
+        Qt::Alignment align = view.alignment;
+        if (!view.alignWhen.test.isEmpty() &&
+            report.ResolveValue(Expand(view.alignWhen.test)) == QLatin1String("1"))
+            align = (align & Qt::AlignVertical_Mask) | view.alignWhen.align;
+        // The pass that only counts pages needs the heights, not the lines.
+        if (!finalPass && !view.stretch)
+            return true;
+        double innerWidth = std::max(0.0, rect.width() - 2 * kMemoPadding);
+        TextLines lines = BreakText(text, view.font, view.wordWrap, innerWidth);
+        double textHeight = lines.lines.size() * lines.lineHeight + 2 * kMemoPadding;
+        if (view.stretch && textHeight > rect.height())
+            rect.setHeight(textHeight);
+        int fitting = lines.lines.size();
+        if (!view.stretch && lines.lineHeight > 0) {
+            int room = int(std::floor((rect.height() - 2 * kMemoPadding) / lines.lineHeight + 1e-6));
+            fitting = std::clamp(room, std::min<int>(1, lines.lines.size()), int(lines.lines.size()));
+        }
+        double used = fitting * lines.lineHeight;
+        double room = rect.height() - 2 * kMemoPadding;
+        double y = rect.top() + kMemoPadding;
+        if (align & Qt::AlignVCenter)
+            y += std::max(0.0, (room - used) / 2);
+        else if (align & Qt::AlignBottom)
+            y += std::max(0.0, room - used);
+        Qt::Alignment horizontal = align & Qt::AlignHorizontal_Mask;
+        if (horizontal == Qt::AlignJustify || !horizontal)
+            horizontal = Qt::AlignLeft;
+        AddFill(view, rect, items);
+        for (int i = 0; i < fitting; ++i) {
+            if (lines.lines[i].isEmpty()) {
+                y += lines.lineHeight;
+                continue;
+            }
+            TPageItem item = NewItem(TPageItemKind::Text, view,
+                                     QRectF(rect.left() + kMemoPadding, y, innerWidth, lines.lineHeight));
+            item.text = lines.lines[i];
+            item.font = view.font;
+            item.alignment = horizontal | Qt::AlignTop;
+            items.push_back(std::move(item));
+            y += lines.lineHeight;
+        }
+        return true;
+    }
+
+    const QFontMetricsF &MetricsOf(const QFont &font)
+    {
+        if (!metrics || !(font == metricsFont)) {
+            metricsFont = font;
+            metrics.emplace(font, MeasureDevice());
+        }
+        return *metrics;
+    }
+
+    TextLines BreakText(const QString &text, const QFont &font, bool wrap, double width)
+    {
+        TextLines result;
+        const QFontMetricsF &fm = MetricsOf(font);
+        result.lineHeight = fm.lineSpacing() / kMeasurePixelsPerUnit;
+        const double widthPx = width * kMeasurePixelsPerUnit;
+        QString normalised = text;
+        normalised.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        normalised.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        const QStringList paragraphs = normalised.split(QLatin1Char('\n'));
+        for (const QString &paragraph : paragraphs) {
+            if (!wrap || fm.horizontalAdvance(paragraph) <= widthPx) {
+                result.lines << paragraph;
+                continue;
+            }
+            QTextLayout layout(paragraph, font, MeasureDevice());
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(widthPx);
+                QString part = paragraph.mid(line.textStart(), line.textLength());
+                while (!part.isEmpty() && part.back().isSpace())
+                    part.chop(1);
+                result.lines << part;
+            }
+            layout.endLayout();
+        }
+        return result;
+    }
+
+    // Replaces every [Name] of the document, keeping each name's format.
+    void ExpandDocument(QTextDocument &document)
+    {
+        static const QRegularExpression expression(QStringLiteral("\\[([^\\[\\]]+)\\]"));
+        QTextCursor cursor(&document);
+        while (true) {
+            cursor = document.find(expression, cursor);
+            if (cursor.isNull())
+                break;
+            QString name = cursor.selectedText();
+            name = name.mid(1, name.size() - 2);
+            cursor.insertText(report.ResolveValue(name));
+        }
+    }
+
+    bool LayoutRichText(const TReportView &view, QRectF &rect, std::vector<TPageItem> &items)
+    {
+        QTextDocument document;
+        document.setDefaultFont(view.font);
+        document.documentLayout()->setPaintDevice(MeasureDevice());
+        if (!LoadRichText(view.richText, document))
+            Error(QStringLiteral("Modèle de rapport « %1 » : le texte enrichi de la vue « %2 » est "
+                                 "illisible.")
+                      .arg(TemplateName(), view.name));
+        ExpandDocument(document);
+        if (view.hideWhenEmpty && document.toPlainText().trimmed().isEmpty())
+            return false;
+        if (!finalPass && !view.stretch)
+            return true;
+        document.setDocumentMargin(0);
+        double innerWidth = std::max(0.0, rect.width() - 2 * kMemoPadding);
+        document.setTextWidth(innerWidth * kMeasurePixelsPerUnit);
+        double height = document.size().height() / kMeasurePixelsPerUnit + 2 * kMemoPadding;
+        if (view.stretch && height > rect.height())
+            rect.setHeight(height);
+        AddFill(view, rect, items);
+        const QPointF origin(rect.left() + kMemoPadding, rect.top() + kMemoPadding);
+        QAbstractTextDocumentLayout *layout = document.documentLayout();
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            QTextLayout *textLayout = block.layout();
+            if (!textLayout)
+                continue;
+            QPointF blockOrigin = layout->blockBoundingRect(block).topLeft();
+            for (int i = 0; i < textLayout->lineCount(); ++i) {
+                QTextLine line = textLayout->lineAt(i);
+                double lineTop = (blockOrigin.y() + line.y()) / kMeasurePixelsPerUnit;
+                double lineHeight = line.height() / kMeasurePixelsPerUnit;
+                if (!view.stretch && origin.y() + lineTop + lineHeight > rect.bottom() + 0.01 && i + lineTop > 0)
+                    break;
+                int lineStart = block.position() + line.textStart();
+                int lineEnd = lineStart + line.textLength();
+                for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+                    QTextFragment fragment = it.fragment();
+                    int from = std::max(lineStart, fragment.position());
+                    int to = std::min(lineEnd, fragment.position() + fragment.length());
+                    if (from >= to)
+                        continue;
+                    QString text = block.text().mid(from - block.position(), to - from);
+                    text.replace(QChar::LineSeparator, QLatin1Char(' '));
+                    while (!text.isEmpty() && text.back().isSpace() && to == lineEnd)
+                        text.chop(1);
+                    if (text.trimmed().isEmpty())
+                        continue;
+                    double x1 = (blockOrigin.x() + line.cursorToX(from - block.position())) /
+                                kMeasurePixelsPerUnit;
+                    double x2 = (blockOrigin.x() + line.cursorToX(to - block.position())) /
+                                kMeasurePixelsPerUnit;
+                    QTextCharFormat format = fragment.charFormat();
+                    TPageItem item = NewItem(
+                        TPageItemKind::Text, view,
+                        QRectF(origin.x() + x1, origin.y() + lineTop, std::max(0.0, x2 - x1), lineHeight));
+                    item.text = text;
+                    item.font = format.font();
+                    item.colour = format.foreground().style() == Qt::NoBrush ? view.colour
+                                                                             : format.foreground().color();
+                    item.alignment = Qt::AlignLeft | Qt::AlignTop;
+                    items.push_back(std::move(item));
+                }
+            }
+        }
+        return true;
+    }
+
+    // Replaces each [Name]; a name holding brackets is expanded first
+    // ("[COLIsNumber[COLUMN#]]"). Unclosed brackets and "[]" stay as text.
+    QString Expand(const QString &text)
+    {
+        if (!text.contains(QLatin1Char('[')))
+            return text;
+        QString result;
+        result.reserve(text.size());
+        qsizetype i = 0;
+        while (i < text.size()) {
+            qsizetype open = text.indexOf(QLatin1Char('['), i);
+            if (open < 0) {
+                result += QStringView(text).mid(i);
+                break;
+            }
+            result += QStringView(text).mid(i, open - i);
+            qsizetype close = -1;
+            int depth = 0;
+            for (qsizetype j = open; j < text.size(); ++j) {
+                if (text[j] == QLatin1Char('['))
+                    ++depth;
+                else if (text[j] == QLatin1Char(']') && --depth == 0) {
+                    close = j;
+                    break;
+                }
+            }
+            if (close < 0) {
+                result += QStringView(text).mid(open);
+                break;
+            }
+            QString name = text.mid(open + 1, close - open - 1);
+            if (name.isEmpty())
+                result += QLatin1String("[]");
+            else
+                result += report.ResolveValue(name.contains(QLatin1Char('[')) ? Expand(name) : name);
+            i = close + 1;
+        }
+        return result;
+    }
+
+    QString SpecialValue(const QString &name) const
+    {
+        const RecordContext context = contexts.empty() ? RecordContext{} : contexts.back();
+        if (name == QLatin1String("PAGE#"))
+            return QString::number(pageIndex + 1);
+        if (name == QLatin1String("TOTALPAGES"))
+            return QString::number(totalPages);
+        if (name == QLatin1String("DATE"))
+            return FormatDateShort(Clock::Now());
+        if (name == QLatin1String("TIME"))
+            return FormatTimeShort(Clock::Now());
+        if (name == QLatin1String("LINE#"))
+            return QString::number(context.line);
+        if (name == QLatin1String("LINETHROUGH#"))
+            return QString::number(context.lineThrough);
+        if (name == QLatin1String("CURRENT#"))
+            return QString::number(context.current);
+        if (name == QLatin1String("COLUMN#"))
+            return QString::number(columnNumber);
+        return QString();
+    }
+};
+
+// ---------------------------------------------------------------- report
+
+TReport::TReport(const QString &title)
+{
+    SetTitle(title);
+}
+
+TReport::~TReport() = default;
+
+bool TReport::LoadFromBytes(const QByteArray &json, const QString &templateName)
+{
+    TReportTemplate t;
+    QString error;
+    if (!ReadReportTemplate(json, templateName, t, &error)) {
+        m_loaded = false;
+        m_template = TReportTemplate();
+        m_template.name = templateName;
+        m_loadError = error;
+        return false;
+    }
+    SetTemplate(std::move(t));
+    return true;
+}
+
+bool TReport::LoadFromFile(const QString &path)
+{
+    TReportTemplate t;
+    QString error;
+    if (!ReadReportTemplateFile(path, t, &error)) {
+        m_loaded = false;
+        m_template = TReportTemplate();
+        m_loadError = error;
+        return false;
+    }
+    SetTemplate(std::move(t));
+    return true;
+}
+
+void TReport::SetTemplate(TReportTemplate reportTemplate)
+{
+    m_template = std::move(reportTemplate);
+    m_loaded = true;
+    m_loadError.clear();
+    if (Title().isEmpty() && !m_template.title.isEmpty())
+        SetTitle(m_template.title);
+}
+
+TReportUserDataset &TReport::AddDataset(const QString &name)
+{
+    m_datasets.push_back(std::make_unique<TReportUserDataset>(name));
+    return *m_datasets.back();
+}
+
+TReportUserDataset *TReport::FindDataset(const QString &name) const
+{
+    for (const auto &dataset : m_datasets)
+        if (dataset->Name() == name)
+            return dataset.get();
+    return nullptr;
+}
+
+int TReport::CurrentPageIndex() const
+{
+    return m_engine ? m_engine->pageIndex : 0;
+}
+
+int TReport::TotalPages() const
+{
+    if (m_engine)
+        return m_engine->totalPages;
+    return int(m_pages.size());
+}
+
+bool TReport::IsFinalPass() const
+{
+    return !m_engine || m_engine->finalPass;
+}
+
+QString TReport::ResolveValue(const QString &name)
+{
+    TReportValue value;
+    if (OnGetValue)
+        OnGetValue(name, value);
+    if (!value.IsUntouched())
+        return value.Text();
+    return m_engine ? m_engine->SpecialValue(name) : QString();
+}
+
+bool TReport::Prepare()
+{
+    if (!m_loaded) {
+        Fail(m_loadError.isEmpty()
+                 ? QStringLiteral("Le rapport « %1 » n'a pas de modèle.").arg(JobTitle())
+                 : m_loadError);
+        return false;
+    }
+    if (m_template.pages.isEmpty()) {
+        Fail(QStringLiteral("Le modèle de rapport « %1 » n'a aucune page.").arg(m_template.name));
+        return false;
+    }
+    const bool twoPasses = m_template.doublePass || MentionsTotalPages(m_template);
+    std::vector<TReportPage> pages;
+    try {
+        int total = 0;
+        for (int pass = twoPasses ? 0 : 1; pass < 2; ++pass) {
+            m_engine = std::make_unique<Engine>(*this);
+            m_engine->finalPass = pass == 1;
+            m_engine->totalPages = total;
+            m_engine->Run();
+            total = int(m_engine->pages.size());
+        }
+        pages.assign(std::make_move_iterator(m_engine->pages.begin()),
+                     std::make_move_iterator(m_engine->pages.end()));
+        m_engine.reset();
+    } catch (const Exception &e) {
+        m_engine.reset();
+        Fail(e.Message());
+        return false;
+    } catch (const std::exception &e) {
+        m_engine.reset();
+        Fail(QStringLiteral("La préparation du rapport « %1 » a échoué : %2")
+                 .arg(m_template.name, QString::fromLocal8Bit(e.what())));
+        return false;
+    }
+    SetPages(std::move(pages));
+    return true;
+}
