@@ -11,6 +11,7 @@
 #include "model/school/SchoolSchema.h"
 #include "model/student/StudentSchema.h"
 #include "organisation/OrganisationSchema.h"
+#include "platform/report/ui/ReportWindows.h"
 #include "shell/Frm_Login.h"
 #include "shell/Frm_Main.h"
 #include "shell/QuioStartup.h"
@@ -35,6 +36,7 @@ void InstallSchoolYear()
 void InstallShell()
 {
     InstallMainWindow();
+    InstallReportWindows();
     SetFirstStartHook(&FillDemoSchoolOnFirstStart);
     InstallServerModes();
     SetServerInstallHook(&InstallServerOnFirstRun);
