@@ -15,6 +15,7 @@
 #include "model/school/Classe_Implantation.h"
 #include "model/school/Classe_Matieres.h"
 #include "model/school/Classe_Professeurs.h"
+#include "model/school/QUIOCLASSE.h"
 #include "model/school/SchoolSchema.h"
 #include "model/student/Class_Parents.h"
 #include "model/student/StudentSchema.h"
@@ -375,20 +376,54 @@ private:
     TQueryInternal m_query;
 };
 
+// One UPDATE of the columns a writer of the school year leaves out, on the
+// rows `where` finds (its parameters are set with Key); each Post writes the
+// values set since the previous one and NULL for the others.
+class RowUpdater
+{
+public:
+    RowUpdater(const QString &table, const QStringList &columns, const QString &where) : m_columns(columns)
+    {
+        QStringList sets;
+        for (const QString &c : columns)
+            sets << c + QStringLiteral(" = :") + c;
+        m_query.SQL().Add(
+            QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(QStringLiteral(", ")), where));
+    }
+
+    void Key(const char *name, qint64 value) { m_query.ParamByName(QLatin1String(name)).SetAsInteger(value); }
+    void Text(const char *column, const QString &value)
+    {
+        if (!value.isEmpty())
+            Param(column).SetAsString(value);
+    }
+    void Int(const char *column, qint64 value) { Param(column).SetAsInteger(value); }
+    void Date(const char *column, TDateTime value)
+    {
+        if (!value.IsZero())
+            Param(column).SetAsDateTime(value);
+    }
+    void Post()
+    {
+        m_query.ExecSQL();
+        if (m_query.RowsAffected() != 1)
+            throw Exception(QStringLiteral("Une ligne d'élève écrite n'a pas été retrouvée."));
+        for (const QString &c : m_columns)
+            m_query.ParamByName(c).Clear();
+    }
+
+private:
+    TParam &Param(const char *column) { return m_query.ParamByName(QLatin1String(column)); }
+    QStringList m_columns;
+    TQueryInternal m_query;
+};
+
 QStringList Columns(std::initializer_list<const char *> names)
 {
     QStringList list;
     for (const char *n : names)
         list << QLatin1String(n);
     return list;
-}
-
-int Draw(const QString &counter)
-{
-    const int id = DataModule1->NextCounter(counter);
-    if (id < 1)
-        throw Exception(QStringLiteral("Le compteur %1 n'a pas pu être tiré.").arg(counter));
-    return id;
 }
 
 // A collection's save skips the items whose identifier could not be drawn;
@@ -424,7 +459,8 @@ private:
     void WriteParents();
     void WritePupils();
     void WriteStaff();
-    void WriteStudy(RowInserter &etudes, const Pupil &p, int classIndex, TDateTime inClass, TDateTime exit);
+    void WriteStudy(TEcole &ecole, RowUpdater &etudes, const Pupil &p, int classIndex, TDateTime inClass,
+                    TDateTime exit);
 
     const SchoolFixtureOptions m_options;
     const int m_year;
@@ -966,63 +1002,45 @@ void SchoolBuilder::WriteParents()
             guardian.accountId = accounts.GetItem(index++)->Id;
 }
 
-void SchoolBuilder::WriteStudy(RowInserter &etudes, const Pupil &p, int classIndex, TDateTime inClass,
-                               TDateTime exit)
+void SchoolBuilder::WriteStudy(TEcole &ecole, RowUpdater &etudes, const Pupil &p, int classIndex,
+                               TDateTime inClass, TDateTime exit)
 {
     const PlannedClass &c = m_classes[classIndex];
-    etudes.Int("ETUDE_ID", Draw(QStringLiteral("ETUDES")));
-    etudes.Int("ELEVE_ID", p.id);
-    etudes.Int("ANNEE_SCOLAIRE", m_year);
-    etudes.Text("CLASSE_CODE", U(c.def->code));
-    etudes.Text("GRILLE_CODE", U(c.def->grids[p.grid].code));
-    etudes.Text("SOUS_CLASSE", c.subClass);
-    etudes.Text("CODE_IMPLANTATION", c.site);
-    etudes.Date("INSCRIPTION_DATE", p.inscription);
+    ecole.SaveEtudeEleve(p.id, U(c.def->code), U(c.def->grids[p.grid].code), p.inscription, c.subClass, p.religion,
+                         p.langue, c.site, p.langue2, QString(), QString(), false, c.titular->Id);
+    // The row just written is the pupil's only open one.
+    etudes.Key("kEleve", p.id);
+    etudes.Key("kAnnee", m_year);
     etudes.Date("DATE_INS_CLASSE", inClass);
     etudes.Date("DATE_SORTIE", exit);
-    etudes.Text("CODE_RELIGION", p.religion);
-    etudes.Text("CODE_LANGUE", p.langue);
-    etudes.Text("CODE_LANGUE_2", p.langue2);
     etudes.Text("CODE_INTEXT", p.role == Role::Boarder ? QStringLiteral("I") : QStringLiteral("E"));
-    etudes.Int("TITULAIRE_ID", c.titular->Id);
     etudes.Int("FLG_FONDAMENTAL", c.def->section == Section::Secondary ? 0 : 1);
+    // A fixed time, not the server's: the same options give the same school.
     etudes.Date("DATE_MAJ", exit.IsZero() ? inClass : exit);
     etudes.Post();
 }
 
+// Through the school year's writers (identity, address, study rows); the
+// columns they leave out follow as updates of the rows they wrote.
 void SchoolBuilder::WritePupils()
 {
-    RowInserter eleves(
-        QStringLiteral("ELEVES"),
-        Columns({"ELEVE_ID", "NOM", "PRENOM", "NAISSANCE_DATE", "CTI_ID", "SEXE_TYPE", "LIEU_NAISSANCE",
-                 "CODE_PAYS_NAIS", "CODE_NATIONALITE", "NISS", "TELEPHONE", "MATRICULE"}));
-    RowInserter etudes(QStringLiteral("ETUDES"),
-                       Columns({"ETUDE_ID", "ELEVE_ID", "ANNEE_SCOLAIRE", "CLASSE_CODE", "GRILLE_CODE",
-                                "SOUS_CLASSE", "CODE_IMPLANTATION", "INSCRIPTION_DATE", "DATE_INS_CLASSE",
-                                "DATE_SORTIE", "CODE_RELIGION", "CODE_LANGUE", "CODE_LANGUE_2", "CODE_INTEXT",
-                                "TITULAIRE_ID", "FLG_FONDAMENTAL", "DATE_MAJ"}));
-    RowInserter adresse(QStringLiteral("ADRESSE"), Columns({"ELEVE_ID",
-                                                            "ADRESSE",
-                                                            "NUMERO",
-                                                            "CODE_POSTAL2",
-                                                            "LOCALITE",
-                                                            "CODE_PAYS",
-                                                            "NOM_RESP",
-                                                            "PRENOM_RESP",
-                                                            "QUALITE_RESP",
-                                                            "RESPONSABLE1_CIVILITE",
-                                                            "TEL_DOMICILE",
-                                                            "TEL_GSM",
-                                                            "TEL_SMS",
-                                                            "MAIL",
-                                                            "FLG_RESPONSABLE1_MAIL",
-                                                            "RESPONSABLE2_NOM",
-                                                            "RESPONSABLE2_PRENOM",
-                                                            "RESPONSABLE2_QUALITE",
-                                                            "RESPONSABLE2_CIVILITE",
-                                                            "RESPONSABLE2_TELEPHONE1",
-                                                            "RESPONSABLE2_MAIL",
-                                                            "FLG_RESPONSABLE2_MAIL"}));
+    TEcole ecole(QStringLiteral("0"), m_year, QString(), false, TDateTime(), std::nullopt, false);
+    RowUpdater eleves(QStringLiteral("ELEVES"), Columns({"CTI_ID", "TELEPHONE"}), QStringLiteral("ELEVE_ID = :kEleve"));
+    RowUpdater etudes(QStringLiteral("ETUDES"),
+                      Columns({"DATE_INS_CLASSE", "DATE_SORTIE", "CODE_INTEXT", "FLG_FONDAMENTAL", "DATE_MAJ"}),
+                      QStringLiteral("ELEVE_ID = :kEleve AND ANNEE_SCOLAIRE = :kAnnee AND DATE_SORTIE IS NULL"));
+    RowUpdater adresse(QStringLiteral("ADRESSE"), Columns({"TEL_GSM",
+                                                           "TEL_SMS",
+                                                           "MAIL",
+                                                           "FLG_RESPONSABLE1_MAIL",
+                                                           "RESPONSABLE2_NOM",
+                                                           "RESPONSABLE2_PRENOM",
+                                                           "RESPONSABLE2_QUALITE",
+                                                           "RESPONSABLE2_CIVILITE",
+                                                           "RESPONSABLE2_TELEPHONE1",
+                                                           "RESPONSABLE2_MAIL",
+                                                           "FLG_RESPONSABLE2_MAIL"}),
+                       QStringLiteral("ELEVE_ID = :kEleve"));
     RowInserter info(QStringLiteral("INFO_ELEVE"),
                      Columns({"ELEVE_ID", "FLG_SORTIE_AUTO", "COURRIER_RESPONSABLE", "MAIL_ELEVE"}));
     TParentsEleves links;
@@ -1031,44 +1049,31 @@ void SchoolBuilder::WritePupils()
     for (Pupil &p : m_pupils) {
         const PlannedClass &c = m_classes[p.classIndex];
         const Family &f = m_families[p.family];
-        p.id = Draw(QStringLiteral("ELEVES"));
         ++serial;
-        eleves.Int("ELEVE_ID", p.id);
-        eleves.Text("NOM", f.surname);
-        eleves.Text("PRENOM", p.prenom);
-        eleves.Date("NAISSANCE_DATE", Day(p.birth));
+        p.id = ecole.SaveEleve(-1, f.surname, p.prenom, p.sex, p.birthPlace, p.birthCountry, Day(p.birth),
+                               p.nationality, NationalNumber(p.birth, p.sex == QLatin1String("M"), serial),
+                               p.role != Role::NoMatricule ? QString::number(100000 + serial) : QString());
+        if (p.id < 1)
+            throw Exception(QStringLiteral("Le compteur ELEVES n'a pas pu être tiré."));
+        eleves.Key("kEleve", p.id);
         eleves.Text("CTI_ID", QStringLiteral("%1%2")
                                   .arg(m_year % 100, 2, 10, QLatin1Char('0'))
                                   .arg(serial, 4, 10, QLatin1Char('0')));
-        eleves.Text("SEXE_TYPE", p.sex);
-        eleves.Text("LIEU_NAISSANCE", p.birthPlace);
-        eleves.Text("CODE_PAYS_NAIS", p.birthCountry);
-        eleves.Text("CODE_NATIONALITE", p.nationality);
-        eleves.Text("NISS", NationalNumber(p.birth, p.sex == QLatin1String("M"), serial));
         eleves.Text("TELEPHONE", p.phone);
-        if (p.role != Role::NoMatricule)
-            eleves.Text("MATRICULE", QString::number(100000 + serial));
         eleves.Post();
 
         if (p.oldClass >= 0) {
-            WriteStudy(etudes, p, p.oldClass, p.inscription, p.changeDay - 1);
-            WriteStudy(etudes, p, p.classIndex, p.changeDay, TDateTime());
+            WriteStudy(ecole, etudes, p, p.oldClass, p.inscription, p.changeDay - 1);
+            WriteStudy(ecole, etudes, p, p.classIndex, p.changeDay, TDateTime());
         } else {
-            WriteStudy(etudes, p, p.classIndex, p.inscription, p.exit);
+            WriteStudy(ecole, etudes, p, p.classIndex, p.inscription, p.exit);
         }
 
         const Guardian &first = f.guardians.front();
-        adresse.Int("ELEVE_ID", p.id);
-        adresse.Text("ADRESSE", f.street);
-        adresse.Text("NUMERO", f.number);
-        adresse.Text("CODE_POSTAL2", f.postalCode);
-        adresse.Text("LOCALITE", f.locality);
-        adresse.Text("CODE_PAYS", QStringLiteral("BE"));
-        adresse.Text("NOM_RESP", first.nom);
-        adresse.Text("PRENOM_RESP", first.prenom);
-        adresse.Text("QUALITE_RESP", first.qualite);
-        adresse.Int("RESPONSABLE1_CIVILITE", first.civilite);
-        adresse.Text("TEL_DOMICILE", f.homePhone);
+        ecole.SaveAdresse(p.id, f.street, f.number, f.postalCode, f.locality, f.homePhone, QString(), first.nom,
+                          first.prenom, QStringLiteral("BE"), first.qualite, QString(),
+                          static_cast<std::uint8_t>(first.civilite));
+        adresse.Key("kEleve", p.id);
         adresse.Text("TEL_GSM", first.gsm);
         adresse.Text("TEL_SMS", first.gsm);
         adresse.Text("MAIL", first.mail);

@@ -112,7 +112,7 @@ void RegisterDocumentsSchema()
     const auto S = DocTexte;
     SchemaModule m;
     m.name = S("documents");
-    m.version = 1;
+    m.version = 2;
 
     // Letter-language templates (and a few RTF letters), one per code.
     m.tables.push_back({S("DOCUMENTS"),
@@ -126,6 +126,14 @@ void RegisterDocumentsSchema()
                          Memo(S("CONTENU")), Int(S("FLG_EN_TETE")), Int(S("FLG_ADRESSE")), Int(S("TYPE_ENVOI")),
                          Int(S("FLG_VIREMENT"))},
                         {S("DOCUMENT_USER_ID")},
+                        {}});
+    // The merge-field codes of letters and list reports; installed with the
+    // database, never written by the program.
+    m.tables.push_back({S("CODE_DOCUMENTS"),
+                        {Int(S("CODEDOCUMENT_ID"), true), Text(S("NOM_CODE"), 50, true), Text(S("LIBELLE_CHAMPS"), 50),
+                         Int(S("PARENT_ID")), Int(S("FLG_STATIC")), Int(S("TYPE_USAGE"), true),
+                         Int(S("TYPE_ETIQUETTE"))},
+                        {S("CODEDOCUMENT_ID")},
                         {}});
     m.seed = [](TDatabase &db) {
         // The school's own documents are numbered from 2001, well clear of

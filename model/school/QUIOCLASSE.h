@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -697,6 +698,126 @@ public:
     // the counter cannot be drawn.
     QString GetProchainCtiId(std::int32_t annee);
     void GenereMotDePasse(QString &motDePasse) const;
+    // Writing pupils, searches, integration, imports
+    // (QUIOCLASSE_Ecriture.cpp, QUIOCLASSE_Doublons.cpp, QUIOCLASSE_Daspa.cpp,
+    // QUIOCLASSE_Import.cpp). Every value is bound. An operation that writes
+    // several rows runs in one transaction (the caller's when one is open):
+    // a failure raises and leaves the pupil as before. The loaded pupils take
+    // the new values only once the rows are written.
+    // The identity row; -1 draws a new identifier. Returns the identifier,
+    // or 0 when nothing was written (no such row, or the counter failed: the
+    // message is shown).
+    int SaveEleve(int eleveId, const QString &nom, const QString &prenom, const QString &sexe,
+                  const QString &lieuNaissance, const QString &codePaysNais, TDateTime naissanceDate,
+                  const QString &codeNationalite, const QString &niss, const QString &matricule);
+    void SaveAdresse(int eleveId, const QString &adresse, const QString &numero, const QString &codePostal,
+                     const QString &localite, const QString &telDomicile, const QString &telBureau,
+                     const QString &nomResp, const QString &prenomResp, const QString &codePays,
+                     const QString &qualiteResp, const QString &numBoite, std::uint8_t civilite);
+    // Only for a pupil of the year.
+    void SetMailResponsable1(int eleveId, bool actif);
+    // The open row of the year, or the pupil's temporary row (any year).
+    void SaveEtudeEleve(int eleveId, const QString &classeCode, const QString &grilleCode,
+                        TDateTime dateInscription, const QString &sousClasse, const QString &codeReligion,
+                        const QString &codeLangue, const QString &codeImplantation, const QString &codeLangue2,
+                        const QString &codeLangue3, const QString &ancienneEcole, bool temporaire,
+                        int titulaireId);
+    // Closes the open row the day before and opens one in the new class.
+    void ChangeClasseEleve(TEleve *eleve, const QString &classeCode, const QString &grilleCode,
+                           TDateTime dateChangement, const QString &sousClasse, const QString &codeReligion,
+                           const QString &codeLangue, const QString &codeImplantation,
+                           const QString &codeLangue2, const QString &codeLangue3);
+    void RemplaceCodeGrille(const QString &classeCode, const QString &codeIndex, const QString &codeSpes);
+
+    // The first pupil of the database judged the same (newest first), 0 when
+    // none. The stored rows are read and folded once, until
+    // ReleaseQueryDoublons.
+    int ChercheDoublon(const QString &nom, const QString &prenom, const QString &lieuNaissance,
+                       const QString &codePaysNais, const QString &nomResp1, const QString &prenomResp1,
+                       const QString &nomResp2, const QString &prenomResp2, const QString &adresse,
+                       const QString &codePostal, TDateTime naissanceDate, const QString &matricule);
+    void ChargeListeNiss(QStringList &listeNiss, QStringList &listeIds);
+    // Raises Exception when the number is longer than 11 characters without
+    // its separators.
+    void ChercheEleveParNiss(const QString &niss, const QStringList &listeNiss, const QStringList &listeIds,
+                             struct TEleveTrouve &eleve);
+    void ChargeEleveTrouve(int eleveId, struct TEleveTrouve &eleve);
+
+    // Reception-class (DASPA) integration. Each raises Exception "Aucun élève
+    // n'a été trouvé" before writing when the year does not hold the pupil.
+    void IntegreEleveDaspa(int eleveId, const QString &codeImplantation, const QString &classeCode,
+                           const QString &grilleCode, const QString &sousClasse, TDateTime dateIntegration);
+    void ChangeClasseIntegration(int eleveId, const QString &codeImplantation, const QString &classeCode,
+                                 const QString &grilleCode, const QString &sousClasse, TDateTime dateDebut);
+    void AnnuleIntegration(int eleveId, const QString &codeImplantation, const QString &classeCode,
+                           const QString &grilleCode, const QString &sousClasse);
+    void SetClasseDaspa(int eleveId, const QString &classeCode, const QString &grilleCode,
+                        const QString &sousClasse);
+    void ModifieDatesEtude(int eleveId, const struct tEtudeEleve &etude, TDateTime dateInsClasse,
+                           TDateTime dateSortie);
+    // The periods 1 to 3 of the DASPA report card from the year before on
+    // (model 308, else 801), in year and period order; unused entries zero.
+    // More than six raises Exception (the six first are kept).
+    void ChargePeriodesDaspa(struct TPeriodeDaspa (&periodes)[6]);
+    // Zero when no period has that year and number.
+    void GetPeriodeDaspa(int anneeScolaire, int periode, struct TPeriodeDaspa &resultat);
+
+    // Imports of the administration's student files and of the other school
+    // software (source: the SRCINFELEV setting).
+    // mode 1: the existing pupil eleveId; mode 2: a new pupil, found again by
+    // matricule (eleveIdTrouve gets the identifier either way). False when
+    // nothing of the pupil was written: the name change was refused, or the
+    // rows are not as the mode expects.
+    bool ImporteIdentiteEleve(int eleveId, const struct TInfoSiel &info, int mode, int &eleveIdTrouve);
+    void MajEtudeImport(int eleveId, const struct TInfoSiel &info, TDateTime dateChangement);
+    void AjouteEtudeImport(int eleveId, const struct TInfoSiel &info, TDateTime dateEntree);
+    void AjouteEtudeAnterieure(int eleveId, const struct TInfoSiel &info, TDateTime date, bool historique);
+    // One pupil of a file: identity and address, then the open row updated
+    // (mode 1) or added (mode 2), with its missing class and grid, in one
+    // transaction. False as ImporteIdentiteEleve, nothing written then.
+    bool ImporteEleve(int eleveId, const struct TInfoSiel &info, int mode, TDateTime dateChangement,
+                      int &eleveIdTrouve);
+    void VerifieClasse(const QString &classeCode);
+    void NiveauxClasseSiel(const QString &classeCode, QString &degre, QString &niveau,
+                           std::uint8_t &typeEnseignement) const;
+    void NiveauxClasseProEco(const QString &classeCode, QString &degre, QString &niveau,
+                             std::uint8_t &typeEnseignement) const;
+    void VerifieGrille(const QString &classeCode, const QString &grilleCode, const QString &phase,
+                       const QString &descriptif);
+    void CopieInfosGrille(const QString &classeCode, const QString &grilleSource,
+                          const QString &grilleDestination);
+    // End of writing pupils, searches, integration, imports
+    // Study rows upkeep and justification numbers (QUIOCLASSE_Etudes.cpp,
+    // QUIOCLASSE_DonneesEleves.cpp). Every value is bound.
+    // Of two open rows of a pupil in the same year with the same inscription
+    // date, the older goes: first among those of the same class, sub-class,
+    // grid and site, then among all.
+    void SupprimeDoublonsEtudes();
+    // Copies the pupil's row last changed within the second of `dateMaj`
+    // into ETUDES_SUPPRIMEE, with the user's code, and deletes it, in one
+    // transaction; several such rows: a message, nothing touched.
+    void SupprimeEtude(int eleveId, const QString &codeUtilisateur, TDateTime dateMaj);
+    // The open row of the year takes the file's options and languages.
+    void MetAJourEtudeSiel(int eleveId, const struct TInfoSiel &siel);
+    // The next justification number by the mode of CPT_ABSENC (1 the user's,
+    // 2 the school's, 3 the pupil's), drawn by one update-and-read in a
+    // transaction; -1 for another mode or after the failure's message.
+    int GetNumeroJustificatif(int eleveId);
+    int IncrementeCompteurUtilisateur();
+    int IncrementeCompteurGlobal(const QString &nom);
+    int IncrementeCompteurAbs(int eleveId);
+    // One row per pupil of the year (the study row he was loaded with) into
+    // the report's table, each merge field named by the NOM_CODE of its
+    // CODE_DOCUMENTS number; the last row is left for the caller to post.
+    // The first is defined with the merge-field codes (documents library).
+    void RemplitDonneesEleves(class TMemTable &donnees, bool avecSortis);
+    void RemplitDonneesEleves(class TMemTable &donnees, bool avecSortis,
+                              const std::function<QString(int)> &nomChamp);
+    // The meal and fee balances into the rows already there; defined with
+    // the fee balances.
+    void AjouteSoldesEleves(class TMemTable &donnees, bool avecSortis);
+    bool IsEleveDansListe(const TEleve *eleve, const TEleveLines &liste) const;
+    // End of study rows upkeep and justification numbers
     // Defined with the discipline collections.
     void GetFaitsDisciplineParFamille(const QString &famille, bool avecRealisees, TDateTime debut,
                                       TDateTime fin, TSanctionsPlanifiees &liste);

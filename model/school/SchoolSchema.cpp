@@ -49,6 +49,40 @@ TableDef MatieresClasses()
             {{S("CODEETUDE"), S("CODEGRILLE"), S("MATIEREID"), S("(COALESCE(ROOT_MATIERECLASSE, 0))"),
               S("ANNEESCOLAIRE")}}};
 }
+
+// Deleted study rows: the columns of ETUDES under the same names (the
+// archive's inserts name them; a test keeps the two in step), with who
+// deleted the row and when. The row keeps its ETUDE_ID.
+TableDef EtudesSupprimees()
+{
+    std::vector<ColumnDef> c{Int(S("ETUDE_ID"), true), Int(S("ELEVE_ID")), Int(S("ANNEE_SCOLAIRE")),
+                             Text(S("CLASSE_CODE"), 10), Text(S("GRILLE_CODE"), 18), DateTime(S("INSCRIPTION_DATE")),
+                             Text(S("SOUS_CLASSE"), 1), Text(S("CODE_RELIGION"), 1), Text(S("CODE_LANGUE"), 1),
+                             Text(S("CODE_IMPLANTATION"), 10), Text(S("CODE_LANGUE_2"), 1), Text(S("CODE_LANGUE_3"), 1),
+                             Text(S("CODE_INTEXT"), 1), Text(S("ANCIENNE_ECOLE"), 60), DateTime(S("DATE_SORTIE")),
+                             Text(S("DISPENSE_CG"), 1), Int(S("TYPE_RESULTAT")), Text(S("RESTRICTIONS"), 250),
+                             Text(S("CONSEIL"), 250), DateTime(S("DATE_LIBRE")), Int(S("RESULTAT")),
+                             Text(S("PHASE_SP"), 10), Int(S("ATTESTATION_ID")), Int(S("FORME_SECTION_AUTORISE")),
+                             Int(S("TITULAIRE_ID")), Text(S("IGNORE_AN_PHASE"), 1), Text(S("DEMANDE_RECOUVREMENT"), 1),
+                             DateTime(S("DATE_INS_CLASSE"))};
+    for (int i = 1; i <= 5; ++i) {
+        c.push_back(Text(QStringLiteral("RESTRICTION%1").arg(i), 120));
+        c.push_back(Int(QStringLiteral("RESTRICTION%1_FORMESECTION").arg(i)));
+    }
+    c.insert(c.end(), {Int(S("FLG_SOUS_RESERVE")), Text(S("MOTIVATION"), 250), Int(S("FLG_ARTICLE45"))});
+    for (int i = 1; i <= 5; ++i) {
+        c.push_back(Text(QStringLiteral("CONSEIL%1").arg(i), 120));
+        c.push_back(Int(QStringLiteral("CONSEIL%1_FORMESECTION").arg(i)));
+    }
+    c.insert(c.end(), {Int(S("STAGE_EFFECTUE")), DateTime(S("DATE_CERTIFICAT")), Int(S("FLG_HISTORIQUE")),
+                       Text(S("LIBELLE_OPTION"), 120), Int(S("ECOLE_ID")), DateTime(S("DATE_INTEGRATION")),
+                       Int(S("CEFA_ANNEE_DEGRE")), Text(S("TYPE"), 10), Text(S("FORME"), 10), Text(S("MATURITE"), 10),
+                       Int(S("FLG_FONDAMENTAL")), Text(S("TEMPORAIRE"), 1), DateTime(S("DATE_MAJ")),
+                       Text(S("CLASSE_CODE_DASPA"), 10), Text(S("SOUS_CLASSE_DASPA"), 1),
+                       Text(S("GRILLE_CODE_DASPA"), 18), Text(S("CODE_IMPLANTATION_DASPA"), 10),
+                       Text(S("USER_CODE"), 10), DateTime(S("DATE_SUPPRESSION"))});
+    return {S("ETUDES_SUPPRIMEE"), std::move(c), {S("ETUDE_ID")}, {{S("ELEVE_ID")}}};
+}
 } // namespace
 
 void RegisterSchoolSchema()
@@ -56,7 +90,7 @@ void RegisterSchoolSchema()
     RegisterCoreSchema();
     SchemaModule m;
     m.name = S("school");
-    m.version = 6;
+    m.version = 8;
 
     // The report-card tables of the evaluation library, as far as the year
     // reads them (class models, pupils' report cards and their subject lines).
@@ -259,6 +293,19 @@ void RegisterSchoolSchema()
                         {S("GROUPE_CLASSE_ID")},
                         {{S("ANNEE_SCOLAIRE"), S("CODE_CLASSE"), S("IMPLANTATION")}, {S("PROFESSEUR_ID")}}});
 
+    m.tables.push_back(EtudesSupprimees());
+    // The class report cards' periods, as far as the DASPA report card's
+    // periods read them (the evaluation model declares the rest).
+    m.tables.push_back({S("BULLETIN_CLASSE_PERIODE"),
+                        {Int(S("BULLETINCLASSEID"), true), Int(S("PERIODENUM"), true), DateTime(S("DATE_DEBUT")),
+                         DateTime(S("DATE_FIN"))},
+                        {S("BULLETINCLASSEID"), S("PERIODENUM")},
+                        {}});
+    // The pupils' table, as far as the imports' lookup by matricule needs it
+    // (the student model declares it whole), so that its index below has a
+    // table in every database of the school year.
+    m.tables.push_back({S("ELEVES"), {Int(S("ELEVE_ID"), true), Text(S("MATRICULE"), 20)}, {S("ELEVE_ID")}, {}});
+
     m.seed = [](TDatabase &db) {
         // CLASSE2 draws from a counter like every other table: no identity columns.
         for (const char *name : {"MATIERES", "PROFESSEURS", "IMPLANTATION", "CLASSE2", "MATIERES_CLASSES_MODULES",
@@ -266,6 +313,9 @@ void RegisterSchoolSchema()
                                  "MATIERESCLASSESCOMPETENCE", "MATIERES_CLASSES_COMPET_PIA", "PERSONNEL",
                                  "PERSONNEL_TYPE", "GROUPE_CLASSES", "MdpDiplomes", "InfoFamille"})
             EnsureCounterRow(db, QString::fromLatin1(name));
+        // The imports find each pupil of a file by matricule: without an
+        // index every lookup reads the whole school.
+        db.Execute(S("CREATE INDEX IF NOT EXISTS IX_ELEVES_MATRICULE ON ELEVES (MATRICULE)"));
     };
     Schema::Register(std::move(m));
 }
