@@ -459,6 +459,7 @@ private:
     void WriteParents();
     void WritePupils();
     void WriteStaff();
+    void WriteDuplicateFiles();
     void WriteStudy(TEcole &ecole, RowUpdater &etudes, const Pupil &p, int classIndex, TDateTime inClass,
                     TDateTime exit);
 
@@ -1232,7 +1233,71 @@ SchoolFixtureResult SchoolBuilder::Build()
     }
     m_result.students = static_cast<int>(m_pupils.size());
     m_result.classes = static_cast<int>(m_classes.size());
+    if (m_options.duplicateFiles)
+        WriteDuplicateFiles();
     return m_result;
+}
+
+// Two more files of pupils already written, as schools come to hold them;
+// not counted among the school's pupils.
+void SchoolBuilder::WriteDuplicateFiles()
+{
+    std::vector<const Pupil *> twins;
+    for (const Pupil &p : m_pupils)
+        if (p.role == Role::None && p.exit.IsZero() && p.oldClass < 0 && twins.size() < 2)
+            twins.push_back(&p);
+    if (twins.size() < 2)
+        return;
+    TEcole ecole(QStringLiteral("0"), m_year, QString(), false, TDateTime(), std::nullopt, false);
+    RowInserter etudes(QStringLiteral("ETUDES"),
+                       Columns({"ETUDE_ID", "ELEVE_ID", "ANNEE_SCOLAIRE", "CLASSE_CODE", "GRILLE_CODE", "SOUS_CLASSE",
+                                "CODE_IMPLANTATION", "INSCRIPTION_DATE", "DATE_SORTIE", "DATE_MAJ"}));
+    auto study = [&](int eleveId, const Pupil &twin, int year, TDateTime in, TDateTime out) {
+        const PlannedClass &c = m_classes[twin.classIndex];
+        etudes.Int("ETUDE_ID", DataModule1->NextCounter(QStringLiteral("ETUDES")));
+        etudes.Int("ELEVE_ID", eleveId);
+        etudes.Int("ANNEE_SCOLAIRE", year);
+        etudes.Text("CLASSE_CODE", U(c.def->code));
+        etudes.Text("GRILLE_CODE", U(c.def->grids[twin.grid].code));
+        etudes.Text("SOUS_CLASSE", c.subClass);
+        etudes.Text("CODE_IMPLANTATION", c.site);
+        etudes.Date("INSCRIPTION_DATE", in);
+        etudes.Date("DATE_SORTIE", out);
+        etudes.Date("DATE_MAJ", out.IsZero() ? in : out);
+        etudes.Post();
+    };
+    auto stored = [](int eleveId, const char *column) {
+        TQueryInternal q;
+        q.SetRequestLive(false);
+        q.SQL().Add(QStringLiteral("SELECT %1 FROM ELEVES WHERE ELEVE_ID = :iId").arg(QLatin1String(column)));
+        q.ParamByName(QStringLiteral("iId")).SetAsInteger(eleveId);
+        q.Open();
+        return q.Fields(0).AsString();
+    };
+    auto newFile = [&](const Pupil &twin, const QString &niss, const QString &matricule) {
+        const int id = ecole.SaveEleve(-1, m_families[twin.family].surname, twin.prenom, twin.sex, twin.birthPlace,
+                                       twin.birthCountry, Day(twin.birth), twin.nationality, niss, matricule);
+        if (id < 1)
+            throw Exception(QStringLiteral("Le compteur ELEVES n'a pas pu être tiré."));
+        return id;
+    };
+
+    const Pupil &ancien = *twins[0];
+    m_result.duplicateMatriculeTwinId = ancien.id;
+    m_result.duplicateMatriculeId = newFile(ancien, QString(), stored(ancien.id, "MATRICULE"));
+    study(m_result.duplicateMatriculeId, ancien, m_year - 1, Day(QDate(m_year - 1, 9, 1)),
+          Day(QDate(m_year, 6, 30)));
+    study(m_result.duplicateMatriculeId, ancien, m_year, m_firstDay,
+          TDateTime::FromDateTime(m_firstDay.ToDateTime().addDays(11)));
+
+    const Pupil &preinscrit = *twins[1];
+    m_result.preEnrolledTwinId = preinscrit.id;
+    m_result.preEnrolledId = newFile(preinscrit, stored(preinscrit.id, "NISS"), QString());
+    RowUpdater eleves(QStringLiteral("ELEVES"), Columns({"MATRICULE_QUIO"}), QStringLiteral("ELEVE_ID = :kEleve"));
+    eleves.Key("kEleve", m_result.preEnrolledId);
+    eleves.Text("MATRICULE_QUIO", QStringLiteral("PRE-%1").arg(m_result.preEnrolledId));
+    eleves.Post();
+    study(m_result.preEnrolledId, preinscrit, m_year, m_firstDay, TDateTime());
 }
 
 } // namespace

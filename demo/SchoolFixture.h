@@ -18,6 +18,9 @@ struct SchoolFixtureOptions
     // The school year, as the calendar year in which it begins; 0 = the
     // current school year by Clock::Today().
     int year = 0;
+    // Two more files of pupils already there (see the result's
+    // duplicateMatricule... and preEnrolled...).
+    bool duplicateFiles = false;
 };
 
 // One sub-class of the year (a SOUSCLASSE row) and its pupils.
@@ -56,6 +59,15 @@ struct SchoolFixtureResult
     QList<int> sharedParentIds; // the parents' accounts the siblings share
     int withoutMatriculeId = 0; // arrived after the winter holidays, no MATRICULE yet
     int adultId = 0;            // in 6G, 19 years old on the first day of the year
+    // With duplicateFiles: an old file of a present pupil (duplicateMatriculeTwinId)
+    // with his matricule, a row last year and one this year, left in
+    // September; a file of the online pre-enrolment (program number, no
+    // matricule, open row in his class) with another present pupil's
+    // national number (preEnrolledTwinId).
+    int duplicateMatriculeId = 0;
+    int duplicateMatriculeTwinId = 0;
+    int preEnrolledId = 0;
+    int preEnrolledTwinId = 0;
 
     // The staff, the same whatever the options. The kinds: DIRECTION,
     // ÉDUCATEURS, ENSEIGNANTS, OUVRIERS, then the outside staff's.

@@ -15,7 +15,7 @@ void RegisterEvaluationSchema()
     RegisterCoreSchema();
     SchemaModule m;
     m.name = S("evaluation");
-    m.version = 3;
+    m.version = 4;
 
     // The label lives in LIBELLE2; LIBELLE always holds ".".
     m.tables.push_back({S("COMPETENCES"),
@@ -29,9 +29,34 @@ void RegisterEvaluationSchema()
                          Text(S("LIBELLE"), 500), Int(S("PARENT_COMPETENCE_ID")), Int(S("FLG_TITRE"))},
                         {S("COMPETENCE_PIA_ID")},
                         {}});
+    // The company-pathway grid: an orientation, option and indicator once,
+    // whatever the year of study.
+    m.tables.push_back({S("EVALUATION_PVE_OBG"),
+                        {Int(S("EVALUATION_PVE_OBG_ID"), true), Text(S("TYPE_ETUDE"), 10), Text(S("NUM_OPTION"), 10),
+                         Int(S("ANNEE_ETUDE")), Int(S("INDICATEUR_ID"))},
+                        {S("EVALUATION_PVE_OBG_ID")},
+                        {},
+                        {{S("TYPE_ETUDE"), S("NUM_OPTION"), S("INDICATEUR_ID")}}});
+    m.tables.push_back({S("UAA_CRITERE"),
+                        {Int(S("UAA_CRITERE_ID"), true), Int(S("LISTE_UAA_ID")), Int(S("NUMERO")),
+                         Text(S("LIBELLE"), 500)},
+                        {S("UAA_CRITERE_ID")},
+                        {}});
+    m.tables.push_back({S("INDICATEUR"),
+                        {Int(S("INDICATEUR_ID"), true), Int(S("UAA_CRITERE_ID")), Text(S("NUMERO"), 20),
+                         Text(S("LIBELLE"), 500), Int(S("FLG_CUSTOM"))},
+                        {S("INDICATEUR_ID")},
+                        {{S("UAA_CRITERE_ID")}}});
+    m.tables.push_back({S("COMPETENCE_GENERALE"),
+                        {Int(S("COMPETENCE_GENERALE_ID"), true), Int(S("MATIERE_ID")), Text(S("LIBELLE"), 255),
+                         Int(S("PROFESSEUR_ID"))},
+                        {S("COMPETENCE_GENERALE_ID")},
+                        {{S("PROFESSEUR_ID"), S("MATIERE_ID")}}});
     m.seed = [](TDatabase &db) {
         EnsureCounterRow(db, S("COMPETENCES"));
         EnsureCounterRow(db, S("COMPETENCES_PIA"), 1000);
+        for (const char *counter : {"EVALUATION_PVE_OBG", "UAA_CRITERE", "INDICATEUR", "COMPETENCE_GENERALE"})
+            EnsureCounterRow(db, S(counter));
     };
     Schema::Register(std::move(m));
 }

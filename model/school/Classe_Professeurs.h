@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/TBaseClasse.h"
+#include "model/student/OwnedSlot.h"
 
 #include <QString>
 
@@ -10,6 +11,8 @@ class EProfExistant : public Exception
 public:
     using Exception::Exception;
 };
+
+class TCompetencesProfesseurMatiere;
 
 class TProfesseur : public TBaseObject
 {
@@ -28,6 +31,11 @@ public:
     QString GetDisplayName() const;
     // Codes above the title list are stored as "no title".
     void SetCodeTitre(int value);
+
+    // The teacher's general competences of one subject, kept until another
+    // subject is asked; defined with the competences (evaluation library).
+    TCompetencesProfesseurMatiere *GetCompetencesMatiere(int matiereId);
+    TOwnedPtr<TCompetencesProfesseurMatiere> CompetencesMatiere;
 };
 
 // The school's teachers, shared by every school year.

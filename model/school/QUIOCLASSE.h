@@ -299,8 +299,15 @@ public:
     QString GetLibelleOfficiel() const;
     QString GetNiveauEnLettres() const;
 
+    // The grid's option code as the year holds it: read from GRILLE on first
+    // use; set when the row is written, or in memory only by the listing of
+    // the qualifying grids (QUIOCLASSE_Options.cpp).
+    QString GetCodeOptionGrp();
+    void SetCodeOptionGrp(const QString &code) { m_codeOptionGrp = code; }
+
 private:
     TClasse *PremiereClasse() const;
+    std::optional<QString> m_codeOptionGrp;
 };
 
 // The grids met among the pupils of a school year.
@@ -787,6 +794,56 @@ public:
     void CopieInfosGrille(const QString &classeCode, const QString &grilleSource,
                           const QString &grilleDestination);
     // End of writing pupils, searches, integration, imports
+    // Year closing, merges and duplicate files (QUIOCLASSE_Cloture.cpp,
+    // QUIOCLASSE_Fusions.cpp). Every value is bound; each operation that
+    // writes runs in one transaction (the caller's when one is open) and
+    // raises on failure, leaving the database as before.
+    // Closes the active year of PARAM (re-read in the transaction): counters
+    // reset, initial absences archived, open rows of the year closed on
+    // 15 August, report periods closed, ANNEE moved on. Raises Exception when
+    // PARAM's year is not GlobalParams.ANNEE (closed by another workstation);
+    // GlobalParams.ANNEE moves only after the commit.
+    void ClotureAnnee();
+    // The duplicate `doublonId` merged into `resteId`, which takes its
+    // identity, address (when it has one), photo (when not NULL) and rows;
+    // the duplicate stays, its name marked "[FUSIONE]". Nothing for one file.
+    void FusionneEleves(int doublonId, int resteId);
+    // The loaded pupil takes the other's names, identity and address; the
+    // previous year's sorted pupil list is rebuilt on next use.
+    void CopieIdentiteEleve(TEleve *cible, TEleve *source);
+    // True when ETUDES holds rows of at most one school year for the pupil.
+    bool IsEleveUneAnnee(int eleveId);
+    // Moves from `sourceId` to `cibleId`; each returns the rows moved. The
+    // target's unjustified absences at a day and period where the source has
+    // a justified one go first; the source's absences at a day and period the
+    // target already has stay with the source.
+    int FusionneAbsences(int sourceId, int cibleId);
+    int TransfereFaitsDiscipline(int sourceId, int cibleId);
+    int TransfereFraisEleve(int sourceId, int cibleId);
+    int TransferePaiementsFrais(int sourceId, int cibleId);
+    int TransfereDocumentsEtSuivi(int sourceId, int cibleId);
+    int TransferePaiementsRepas(int sourceId, int cibleId);
+    int TransfereRepas(int sourceId, int cibleId);
+    // Copies the ELEVES row into TECH_ELEVES and deletes it, together; an
+    // unknown pupil touches nothing. Other tables keep their rows.
+    void SupprimeEleve(int eleveId);
+    // The pupils the year holds that share a non-empty matricule with
+    // another file: present ones with an exited namesake, and those exited
+    // ones. Clears both lists.
+    void GetElevesDoublonsMatricule(QList<TEleve *> &presents, QList<TEleve *> &sortis);
+    // The pre-enrolled files of the year (program number, no matricule)
+    // whose national number another file shares, each merged into that file
+    // in a transaction of its own; stops at the first refusal.
+    void FusionneDoublonsNiss(int anneeScolaire);
+    // Deletes the other files of that number that have no study row when
+    // there are several; false, after the message, when several remain.
+    bool VerifieDoublonsNiss(const QString &niss, int eleveId);
+    // The pre-enrolled file's study rows (and photo, when the other has none)
+    // go to the one other file of that number, and the file is deleted.
+    // Several other files: the message; none: nothing changes.
+    void FusionneEleveNiss(const QString &niss, int eleveId);
+    void SupprimeEleveSansEtude(int eleveId);
+    // End of year closing, merges and duplicate files
     // Study rows upkeep and justification numbers (QUIOCLASSE_Etudes.cpp,
     // QUIOCLASSE_DonneesEleves.cpp). Every value is bound.
     // Of two open rows of a pupil in the same year with the same inscription
@@ -922,6 +979,73 @@ public:
     QString GetLibelleSousClasse(const TClasse *classe) const;
     void SetLibelleSousClasse(const TClasse *classe, const QString &libelle);
     bool SaveSousClasses();
+
+    // Checks of the year, option codes, company-pathway grid
+    // (QUIOCLASSE_Controles.cpp, QUIOCLASSE_Options.cpp; the company-pathway
+    // operations are defined with their grid in the evaluation library).
+    // Every code is bound. Each list operation empties its list first; the
+    // checks return the number of lines.
+    // "CLASSE GRILLE" of the open study rows (any year) whose grid is missing.
+    int GetGrillesInconnues(QStringList &liste) const;
+    // "CLASSE,GRILLE" of the open rows of the parameters' year without a
+    // report-card definition of this year; sorted.
+    int GetGrillesSansBulletin(QStringList &liste) const;
+    // "CLASSE,GRILLE,subject" of the class subjects without any teacher; sorted.
+    int GetMatieresSansProfesseur(QStringList &liste);
+    // "CLASSE,GRILLE,NAME First,subject" of the pupils following a class
+    // subject without teacher and outside any teacher's group; sorted.
+    int GetElevesSansProfesseur(QStringList &liste);
+    // "GRILLE;code" of the first-year common-core grids of the year lacking
+    // an official subject code among their class subjects of the year.
+    int GetCodesOfficielsManquants(QStringList &liste) const;
+    // Short grid codes among the open rows of 2025 (that year, whatever this one).
+    bool ExisteGrillesCourtes2025() const;
+    // A decision is already recorded for some pupil of the pupil's class.
+    bool ClasseAResultats(const TEleve *eleve) const;
+    bool ExisteCompetencesPIA() const;
+    void GetMatieresFormationCommune(const QString &classeCode, TMatiereLines &liste);
+    void GetMatieresGrille(const QString &classeCode, const QString &grilleCode, TMatiereLines &liste);
+    // The optional subjects of a kind (1 religion, 2 language with its
+    // number 1 to 3 in sousType, 3 by sex) chosen by the present pupils of
+    // the class; a blank grid code takes every grid. Another kind lists none.
+    void GetMatieresOptionnellesClasse(const QString &classeCode, const QString &sousClasse,
+                                       const QString &grilleCode, std::uint8_t typeMatiere, std::uint8_t sousType,
+                                       QList<TMatiere *> &liste);
+    // Adds, without clearing, the short grid codes of the year of that form and phase.
+    void GetGrillesFormePhase(QStringList &liste, const QString &forme, const QString &phase) const;
+    // Marks the report-card lines of those subjects changed now.
+    void MarqueMatieresModifiees(const QList<TMatiere *> &matieres) const;
+    void MarqueGrillesDfpc6tq(const QStringList &grilles);
+
+    // Option codes of the grids, through the data module's grid table;
+    // codes compared without regard to case. Writing a grid GRILLE does
+    // not hold changes nothing; a failed write shows the support message.
+    void GetCodeOptionGrille(const QString &classeCode, const QString &grilleCode, QString &code) const;
+    void GetLibelleOfficielGrilleTable(const QString &classeCode, const QString &grilleCode, QString &libelle) const;
+    void SetCodeOptionGrille(const QString &classeCode, const QString &grilleCode, const QString &code);
+    void SetGrilleDfpc6tq(const QString &classeCode, const QString &grilleCode);
+    // The grids of the qualifying classes (levels 3 and 4, professional,
+    // qualifying or alternance); a grid without code takes, in memory, the
+    // option of its first pupil. Returns the number of grids.
+    int GetGrillesQualification(QStringList &classes, QStringList &grilles, QStringList &options);
+    // The options of the attribution book's reference frame for a class code.
+    int GetOptionsCadreReference(const QString &classeCode, QStringList &libelles, QStringList &codes) const;
+    // The options of the pupils of a class code; the labels are added to, not cleared.
+    void GetOptionsGrilles(const QString &classeCode, QStringList &options, QStringList &libelles);
+    void GetGrillesSansOption(const QString &classeCode, QStringList &grilles);
+
+    // The company-pathway grid (defined in the evaluation library). The
+    // orientation is "P", "TQ", "ALT45" or empty; nothing is listed, added
+    // or removed without orientation or option.
+    static QString GetOrientationPVE(const struct tEtudeEleve &etude);
+    // The years of study (text) with the indicators of the criterion; sorted.
+    void GetIndicateursPVE(const struct tEtudeEleve &etude, const class TUAACritere *critere,
+                           QList<QPair<QString, class TIndicateur *>> &liste);
+    // A line that is not a number is the years 4 to 6 (456). Saved line by line.
+    void AjouteIndicateursPVE(const struct tEtudeEleve &etude,
+                              const QList<QPair<QString, class TIndicateur *>> &liste);
+    void SupprimeIndicateurPVE(const struct tEtudeEleve &etude, const class TIndicateur *indicateur);
+    bool GetClasseGrillePVE(const class TEvaluationPVEGrille *entree, QString &classeCode, QString &grilleCode);
 
 private:
     friend class TGrilles;

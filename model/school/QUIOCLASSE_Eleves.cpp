@@ -16,7 +16,7 @@
 
 namespace {
 
-QString Texte(const char *sql)
+QString TexteListes(const char *sql)
 {
     return QString::fromLatin1(sql);
 }
@@ -68,14 +68,14 @@ void TEcole::GetElevesClasseSousClasse(const QString &classeCode, const QString 
     liste.clear();
     TQueryInternal q;
     q.SetRequestLive(false);
-    q.SQL().Add(Texte("select ETUDES.ELEVE_ID, INSCRIPTION_DATE, NOM, PRENOM"));
-    q.SQL().Add(Texte("from ETUDES, ELEVES"));
-    q.SQL().Add(Texte("where CLASSE_CODE = :sCodeClasse"));
+    q.SQL().Add(TexteListes("select ETUDES.ELEVE_ID, INSCRIPTION_DATE, NOM, PRENOM"));
+    q.SQL().Add(TexteListes("from ETUDES, ELEVES"));
+    q.SQL().Add(TexteListes("where CLASSE_CODE = :sCodeClasse"));
     // The year's classes without sub-class hold rows whose sub-class is NULL.
-    q.SQL().Add(Texte("and COALESCE(SOUS_CLASSE, '') = :sSousClasse"));
-    q.SQL().Add(Texte("and ANNEE_SCOLAIRE = :iAnneeScolaire"));
-    q.SQL().Add(Texte("and ETUDES.ELEVE_ID = ELEVES.ELEVE_ID"));
-    q.SQL().Add(Texte("order by ETUDES.ETUDE_ID"));
+    q.SQL().Add(TexteListes("and COALESCE(SOUS_CLASSE, '') = :sSousClasse"));
+    q.SQL().Add(TexteListes("and ANNEE_SCOLAIRE = :iAnneeScolaire"));
+    q.SQL().Add(TexteListes("and ETUDES.ELEVE_ID = ELEVES.ELEVE_ID"));
+    q.SQL().Add(TexteListes("order by ETUDES.ETUDE_ID"));
     q.ParamByName(QStringLiteral("sCodeClasse")).SetAsString(classeCode);
     q.ParamByName(QStringLiteral("sSousClasse"))
         .SetAsString(sousClasse.isNull() ? QStringLiteral("") : sousClasse);
@@ -109,11 +109,11 @@ std::unique_ptr<QList<TEleve *>> ElevesApprentissage(const TEcole &ecole, const 
 {
     TQueryInternal q;
     q.SetRequestLive(false);
-    q.SQL().Add(Texte("select distinct ETUDES.ELEVE_ID from INFO_APPRENTISSAGE, ETUDES"));
-    q.SQL().Add(Texte("where ETUDES.ANNEE_SCOLAIRE = :iAnneeScolaire"));
-    q.SQL().Add(Texte("and INFO_APPRENTISSAGE.ELEVE_ID = ETUDES.ELEVE_ID"));
+    q.SQL().Add(TexteListes("select distinct ETUDES.ELEVE_ID from INFO_APPRENTISSAGE, ETUDES"));
+    q.SQL().Add(TexteListes("where ETUDES.ANNEE_SCOLAIRE = :iAnneeScolaire"));
+    q.SQL().Add(TexteListes("and INFO_APPRENTISSAGE.ELEVE_ID = ETUDES.ELEVE_ID"));
     q.SQL().Add(condition);
-    q.SQL().Add(Texte("order by ETUDES.ELEVE_ID"));
+    q.SQL().Add(TexteListes("order by ETUDES.ELEVE_ID"));
     q.ParamByName(QStringLiteral("iAnneeScolaire")).SetAsInteger(ecole.AnneeScolaire);
     auto liste = std::make_unique<QList<TEleve *>>();
     AjouteElevesDesLignes(ecole, q, *liste, true);
@@ -125,7 +125,7 @@ std::unique_ptr<QList<TEleve *>> ElevesApprentissage(const TEcole &ecole, const 
 bool TEcole::HasBesoinsSpecifiques(const TEleve *eleve)
 {
     if (!ElevesBesoinsSpecifiques)
-        ElevesBesoinsSpecifiques = ElevesApprentissage(*this, Texte("and (BESOINS_SPECIFIQUES is not null "
+        ElevesBesoinsSpecifiques = ElevesApprentissage(*this, TexteListes("and (BESOINS_SPECIFIQUES is not null "
                                                                     "or AMENAGEMENT_MATERIEL is not null "
                                                                     "or AMENAGEMENT_ORGANISAT is not null "
                                                                     "or AMENAGEMENT_PEDA is not null)"));
@@ -135,7 +135,7 @@ bool TEcole::HasBesoinsSpecifiques(const TEleve *eleve)
 bool TEcole::HasIntegration(const TEleve *eleve)
 {
     if (!ElevesIntegration)
-        ElevesIntegration = ElevesApprentissage(*this, Texte("and FLG_INTEGRATION = 1"));
+        ElevesIntegration = ElevesApprentissage(*this, TexteListes("and FLG_INTEGRATION = 1"));
     return eleve && ElevesIntegration->contains(eleve);
 }
 
@@ -145,12 +145,12 @@ int TEcole::GetElevesApprentissageModifies(QList<TEleve *> &liste, TDateTime dep
     TQueryInternal q;
     q.SetRequestLive(false);
     // A pupil who changed class has two study rows: listed once all the same.
-    q.SQL().Add(Texte("select distinct ETUDES.ELEVE_ID from INFO_APPRENTISSAGE, ETUDES"));
-    q.SQL().Add(Texte("where ETUDES.ANNEE_SCOLAIRE = :iAnneeScolaire"));
-    q.SQL().Add(Texte("and INFO_APPRENTISSAGE.ELEVE_ID = ETUDES.ELEVE_ID"));
-    q.SQL().Add(Texte("and ((INFO_APPRENTISSAGE.DATE_MODIF > :dtDateModif) or "
+    q.SQL().Add(TexteListes("select distinct ETUDES.ELEVE_ID from INFO_APPRENTISSAGE, ETUDES"));
+    q.SQL().Add(TexteListes("where ETUDES.ANNEE_SCOLAIRE = :iAnneeScolaire"));
+    q.SQL().Add(TexteListes("and INFO_APPRENTISSAGE.ELEVE_ID = ETUDES.ELEVE_ID"));
+    q.SQL().Add(TexteListes("and ((INFO_APPRENTISSAGE.DATE_MODIF > :dtDateModif) or "
                       "(INFO_APPRENTISSAGE.DATE_MODIF is null))"));
-    q.SQL().Add(Texte("order by ETUDES.ELEVE_ID"));
+    q.SQL().Add(TexteListes("order by ETUDES.ELEVE_ID"));
     q.ParamByName(QStringLiteral("iAnneeScolaire")).SetAsInteger(AnneeScolaire);
     q.ParamByName(QStringLiteral("dtDateModif")).SetAsDateTime(depuis - 10.0 / 86400.0);
     AjouteElevesDesLignes(*this, q, liste, true);
@@ -164,9 +164,9 @@ int TEcole::GetListeStagesDepuis(QStringList &liste, TDateTime depuis) const
     liste.clear();
     TQueryInternal q;
     q.SetRequestLive(false);
-    q.SQL().Add(Texte("select ELEVE_ID, EMPLOYEUR_ID, DATE_DEBUT, DATE_FIN"));
-    q.SQL().Add(Texte("from STAGE where DATE_FIN >= :dtFin"));
-    q.SQL().Add(Texte("order by STAGE_ID"));
+    q.SQL().Add(TexteListes("select ELEVE_ID, EMPLOYEUR_ID, DATE_DEBUT, DATE_FIN"));
+    q.SQL().Add(TexteListes("from STAGE where DATE_FIN >= :dtFin"));
+    q.SQL().Add(TexteListes("order by STAGE_ID"));
     q.ParamByName(QStringLiteral("dtFin")).SetAsDateTime(DateOnly(depuis));
     for (q.Open(); !q.Eof(); q.Next())
         liste.append(LigneStage(q));
@@ -178,10 +178,10 @@ int TEcole::GetListeStages(QStringList &liste) const
     liste.clear();
     TQueryInternal q;
     q.SetRequestLive(false);
-    q.SQL().Add(Texte("select STAGE.ELEVE_ID, EMPLOYEUR_ID, DATE_DEBUT, DATE_FIN, STAGE_ID, NOM, PRENOM"));
-    q.SQL().Add(Texte("from STAGE, ELEVES where STAGE.ANNEE_SCOLAIRE = :iAnneeScolaire"));
-    q.SQL().Add(Texte("and ELEVES.ELEVE_ID = STAGE.ELEVE_ID"));
-    q.SQL().Add(Texte("order by STAGE_ID"));
+    q.SQL().Add(TexteListes("select STAGE.ELEVE_ID, EMPLOYEUR_ID, DATE_DEBUT, DATE_FIN, STAGE_ID, NOM, PRENOM"));
+    q.SQL().Add(TexteListes("from STAGE, ELEVES where STAGE.ANNEE_SCOLAIRE = :iAnneeScolaire"));
+    q.SQL().Add(TexteListes("and ELEVES.ELEVE_ID = STAGE.ELEVE_ID"));
+    q.SQL().Add(TexteListes("order by STAGE_ID"));
     q.ParamByName(QStringLiteral("iAnneeScolaire")).SetAsInteger(AnneeScolaire);
     struct Row
     {
@@ -340,7 +340,7 @@ void TEcole::GetElevesPhotosChangees(QList<TEleve *> &liste, TDateTime date) con
 {
     TQueryInternal q;
     q.SetRequestLive(false);
-    q.SQL().Add(Texte("SELECT ELEVE_ID FROM PHOTO_ELEVE WHERE DATE_MODIF > :dtModif OR DATE_MODIF IS NULL "
+    q.SQL().Add(TexteListes("SELECT ELEVE_ID FROM PHOTO_ELEVE WHERE DATE_MODIF > :dtModif OR DATE_MODIF IS NULL "
                       "ORDER BY ELEVE_ID"));
     q.ParamByName(QStringLiteral("dtModif")).SetAsDateTime(DateOnly(date));
     AjouteElevesDesLignes(*this, q, liste, false);
@@ -367,15 +367,15 @@ int TEcole::GetElevesRemarquesAVerifier(QList<TEleve *> &liste) const
     liste.clear();
     TQueryInternal q;
     q.SetRequestLive(false);
-    q.SQL().Add(Texte("select distinct BULLETIN_ELEVE.ELEVEID"));
-    q.SQL().Add(Texte("from BULLETIN_ELEVE_MATIERE, BULLETIN_ELEVE"));
-    q.SQL().Add(Texte("where REMARQUE1 like :sMotif"));
-    q.SQL().Add(Texte("and BULLETIN_ELEVE_MATIERE.BULLETINID"));
-    q.SQL().Add(Texte("in (select BULLETINID"));
-    q.SQL().Add(Texte("from BULLETIN_ELEVE"));
-    q.SQL().Add(Texte("where ANNEESCOLAIRE = :iAnneeScolaire)"));
-    q.SQL().Add(Texte("and BULLETIN_ELEVE.BULLETINID = BULLETIN_ELEVE_MATIERE.BULLETINID"));
-    q.SQL().Add(Texte("order by BULLETIN_ELEVE.ELEVEID"));
+    q.SQL().Add(TexteListes("select distinct BULLETIN_ELEVE.ELEVEID"));
+    q.SQL().Add(TexteListes("from BULLETIN_ELEVE_MATIERE, BULLETIN_ELEVE"));
+    q.SQL().Add(TexteListes("where REMARQUE1 like :sMotif"));
+    q.SQL().Add(TexteListes("and BULLETIN_ELEVE_MATIERE.BULLETINID"));
+    q.SQL().Add(TexteListes("in (select BULLETINID"));
+    q.SQL().Add(TexteListes("from BULLETIN_ELEVE"));
+    q.SQL().Add(TexteListes("where ANNEESCOLAIRE = :iAnneeScolaire)"));
+    q.SQL().Add(TexteListes("and BULLETIN_ELEVE.BULLETINID = BULLETIN_ELEVE_MATIERE.BULLETINID"));
+    q.SQL().Add(TexteListes("order by BULLETIN_ELEVE.ELEVEID"));
     q.ParamByName(QStringLiteral("sMotif")).SetAsString(QStringLiteral("%?%"));
     q.ParamByName(QStringLiteral("iAnneeScolaire")).SetAsInteger(AnneeScolaire);
     AjouteElevesDesLignes(*this, q, liste, false);

@@ -1,6 +1,7 @@
 #include "model/school/SchoolSchema.h"
 
 #include "core/CoreSchema.h"
+#include "model/school/MaintenanceSchema.h"
 #include "platform/Schema.h"
 
 namespace {
@@ -90,7 +91,7 @@ void RegisterSchoolSchema()
     RegisterCoreSchema();
     SchemaModule m;
     m.name = S("school");
-    m.version = 8;
+    m.version = 10;
 
     // The report-card tables of the evaluation library, as far as the year
     // reads them (class models, pupils' report cards and their subject lines).
@@ -105,7 +106,7 @@ void RegisterSchoolSchema()
                         {{S("ELEVEID")}, {S("ANNEESCOLAIRE")}}});
     m.tables.push_back({S("BULLETIN_ELEVE_MATIERE"),
                         {Int(S("BULLETINID"), true), Int(S("PERIODE_NUM"), true), Int(S("MATIEREID"), true),
-                         Text(S("REMARQUE1"), 250)},
+                         Text(S("REMARQUE1"), 250), DateTime(S("DATE_MODIF"))},
                         {S("BULLETINID"), S("PERIODE_NUM"), S("MATIEREID")},
                         {}});
 
@@ -305,6 +306,8 @@ void RegisterSchoolSchema()
     // (the student model declares it whole), so that its index below has a
     // table in every database of the school year.
     m.tables.push_back({S("ELEVES"), {Int(S("ELEVE_ID"), true), Text(S("MATRICULE"), 20)}, {S("ELEVE_ID")}, {}});
+    // Year closing, merges and duplicate files.
+    AddYearMaintenanceTables(m.tables);
 
     m.seed = [](TDatabase &db) {
         // CLASSE2 draws from a counter like every other table: no identity columns.

@@ -1,0 +1,188 @@
+// Option codes of the grids, read and written through the data module's grid
+// table, and the options of the attribution book's reference frame.
+
+#include "model/school/QUIOCLASSE.h"
+
+#include "core/Database.h"
+#include "core/base/Exception.h"
+#include "core/base/Messages.h"
+#include "model/student/Class_Eleve.h"
+
+#include <QSet>
+
+namespace {
+
+// The grid row of the two codes, without regard to case; the table is
+// opened when closed.
+bool OptLocaliseGrille(const QString &classeCode, const QString &grilleCode)
+{
+    TQuery &t = DataModule1->TBLGRILLE;
+    t.Open();
+    t.First();
+    return t.Locate(QStringLiteral("CLASSE_CODE;GRILLE_CODE"), {classeCode, grilleCode}, loCaseInsensitive);
+}
+
+// Edits the located row, posts it; a failure shows the support message and
+// leaves the row as it was.
+template <class Write> bool OptEcritGrille(Write write)
+{
+    TQuery &t = DataModule1->TBLGRILLE;
+    try {
+        t.Edit();
+        write(t);
+        t.Post();
+        return true;
+    } catch (const Exception &) {
+        if (t.State() != TDataSetState::dsBrowse)
+            t.Cancel();
+        ShowError(QStringLiteral("Une erreur s'est produite pendant l'enregistrement du code d'option.\r\n"
+                                 "Veuillez contacter votre support technique."));
+        return false;
+    }
+}
+
+} // namespace
+
+QString TGrille::GetCodeOptionGrp()
+{
+    if (!m_codeOptionGrp)
+        m_codeOptionGrp = GetCodeOptionGrpGrille(ClasseCode, GrilleCode);
+    return *m_codeOptionGrp;
+}
+
+void TEcole::GetCodeOptionGrille(const QString &classeCode, const QString &grilleCode, QString &code) const
+{
+    code.clear();
+    if (OptLocaliseGrille(classeCode, grilleCode))
+        code = DataModule1->TBLGRILLE.FieldByName(QStringLiteral("CODE_OPTION_GRP")).AsString();
+}
+
+void TEcole::GetLibelleOfficielGrilleTable(const QString &classeCode, const QString &grilleCode,
+                                           QString &libelle) const
+{
+    libelle.clear();
+    if (OptLocaliseGrille(classeCode, grilleCode))
+        libelle = DataModule1->TBLGRILLE.FieldByName(QStringLiteral("LIBELLE_OFFICIEL")).AsString();
+}
+
+void TEcole::SetCodeOptionGrille(const QString &classeCode, const QString &grilleCode, const QString &code)
+{
+    if (!OptLocaliseGrille(classeCode, grilleCode))
+        return;
+    // The column holds the official code as a number; blank is none.
+    const QString texte = code.trimmed();
+    const bool ecrit = OptEcritGrille([&texte](TQuery &t) {
+        TField &f = t.FieldByName(QStringLiteral("CODE_OPTION_GRP"));
+        if (texte.isEmpty()) {
+            f.Clear();
+            return;
+        }
+        bool ok = false;
+        const int valeur = texte.toInt(&ok);
+        if (!ok)
+            throw Exception(QStringLiteral("Code d'option incorrect : ") + texte);
+        f.SetAsInteger(valeur);
+    });
+    if (!ecrit || !Grilles)
+        return;
+    // The row's own codes: the caller's may differ in case.
+    TQuery &t = DataModule1->TBLGRILLE;
+    if (TGrille *g = Grilles->GetGrille(t.FieldByName(QStringLiteral("CLASSE_CODE")).AsString(),
+                                        t.FieldByName(QStringLiteral("GRILLE_CODE")).AsString()))
+        g->SetCodeOptionGrp(t.FieldByName(QStringLiteral("CODE_OPTION_GRP")).AsString());
+}
+
+void TEcole::SetGrilleDfpc6tq(const QString &classeCode, const QString &grilleCode)
+{
+    if (OptLocaliseGrille(classeCode, grilleCode))
+        OptEcritGrille([](TQuery &t) { t.FieldByName(QStringLiteral("FLG_DFPC_6TQ")).SetAsInteger(1); });
+}
+
+int TEcole::GetGrillesQualification(QStringList &classes, QStringList &grilles, QStringList &options)
+{
+    classes.clear();
+    grilles.clear();
+    options.clear();
+    QSet<QString> vues;
+    PourChaqueEleve([&](TEleve &eleve) {
+        const TClasse *c = eleve.Classe;
+        if (!c)
+            return;
+        const int type = c->TypeEnseignement;
+        if (!(type == 2 || type == 3 || type == 5) || !(c->Niveau == 3 || c->Niveau == 4))
+            return;
+        if (c->ClasseCode.contains(QLatin1String("1 D3 3C")) ||
+            c->ClasseCode.contains(QLatin1String("1 D4")) || c->GrilleCode.trimmed().isEmpty())
+            return;
+        const QString cle = c->ClasseCode + QChar(0x1F) + c->GrilleCode;
+        if (vues.contains(cle))
+            return;
+        vues.insert(cle);
+        classes << c->ClasseCode;
+        grilles << c->GrilleCode;
+        if (TGrille *g = Grilles ? Grilles->GetGrille(c->ClasseCode, c->GrilleCode) : nullptr) {
+            if (g->GetCodeOptionGrp().trimmed().isEmpty())
+                g->SetCodeOptionGrp(eleve.GetEtude().CODE_OPTION_GRP);
+            options << g->GetCodeOptionGrp();
+        }
+    });
+    return static_cast<int>(grilles.size());
+}
+
+int TEcole::GetOptionsCadreReference(const QString &classeCode, QStringList &libelles,
+                                     QStringList &codes) const
+{
+    // A repeated year ("R ...") reads the frame of its "1 ..." code, the
+    // complementary fourth years included.
+    QString code = classeCode;
+    if (code.startsWith(QLatin1Char('R')))
+        code[0] = QLatin1Char('1');
+    if (code.contains(QLatin1String("1 DQ 4C TQ")))
+        code = QStringLiteral("1 DQ 4 TQ");
+    else if (code.contains(QLatin1String("1 DQ 4C P")))
+        code = QStringLiteral("1 DQ 4 P");
+    libelles.clear();
+    codes.clear();
+    TQueryInternal q;
+    q.SQL().Add(QStringLiteral("SELECT DISTINCT W.PR_MATIERE_OBG_OPTION_ID, O.CODE_OBG_OFFICIEL, O.LIBELLE"));
+    q.SQL().Add(QStringLiteral("FROM WBE_CADRE_REFERENCE W, PR_MATIERE_OBG_OPTION O"));
+    q.SQL().Add(QStringLiteral("WHERE W.CODE_ANFOFI = :sCodeAnfofi AND W.PR_MATIERE_OBG_OPTION_ID <> 0"));
+    q.SQL().Add(QStringLiteral("AND W.PR_MATIERE_OBG_OPTION_ID = O.PR_MATIERE_OBG_OPTION_ID"));
+    q.SQL().Add(QStringLiteral("ORDER BY O.LIBELLE"));
+    q.ParamByName(QStringLiteral("sCodeAnfofi")).SetAsString(code);
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+        libelles << q.FieldByName(QStringLiteral("LIBELLE")).AsString();
+        codes << q.FieldByName(QStringLiteral("CODE_OBG_OFFICIEL")).AsString();
+    }
+    return static_cast<int>(libelles.size());
+}
+
+void TEcole::GetOptionsGrilles(const QString &classeCode, QStringList &options, QStringList &libelles)
+{
+    options.clear();
+    PourChaqueEleve([&](TEleve &eleve) {
+        if (eleve.CLASSE_CODE != classeCode)
+            return;
+        const QString option = eleve.GetEtude().CODE_OPTION_GRP;
+        if (options.contains(option))
+            return;
+        options << option;
+        QString libelle;
+        GetLibelleOfficielGrilleTable(classeCode, eleve.GRILLE_CODE, libelle);
+        libelles << (libelle.isEmpty() ? classeCode + QStringLiteral(" - ") + eleve.GRILLE_CODE : libelle);
+    });
+}
+
+void TEcole::GetGrillesSansOption(const QString &classeCode, QStringList &grilles)
+{
+    grilles.clear();
+    PourChaqueEleve([&](TEleve &eleve) {
+        if (eleve.CLASSE_CODE != classeCode || grilles.contains(eleve.GRILLE_CODE))
+            return;
+        QString code;
+        GetCodeOptionGrille(classeCode, eleve.GRILLE_CODE, code);
+        if (code.isEmpty())
+            grilles << eleve.GRILLE_CODE;
+    });
+}
