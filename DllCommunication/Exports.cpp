@@ -53,3 +53,177 @@ QUIO_COMM_EXPORT uint8_t IsModuloNissCorrect(const char16_t *niss)
     return CommGuarded<uint8_t>(0, [&] { return uint8_t(NissModuloCorrect(CommInput(niss)) ? 1 : 0); });
 }
 QUIO_COMM_CHECK(IsModuloNissCorrect);
+
+// Mail, FTPS and conversions
+
+#include "DllCommunication/FileConversions.h"
+#include "DllCommunication/MailFtps.h"
+
+QUIO_COMM_EXPORT int32_t SendMail(const char16_t *server, const char16_t *userName, const char16_t *password,
+                                  int32_t port, int32_t security, const char16_t *subject, const char16_t *fromName,
+                                  const char16_t *fromAddress, const char16_t *recipients,
+                                  const char16_t *bccRecipients, const char16_t *textBody,
+                                  const char16_t *htmlBody, const char16_t *attachment, char16_t **error)
+{
+    return CommGuarded<int32_t>(1, [&] {
+        CommStore(error, QString());
+        MailRequest r;
+        r.server = CommInput(server);
+        r.userName = CommInput(userName);
+        r.password = CommInput(password);
+        r.port = port;
+        r.security = security;
+        r.subject = CommInput(subject);
+        r.fromName = CommInput(fromName);
+        r.fromAddress = CommInput(fromAddress);
+        r.recipients = CommInput(recipients);
+        r.bccRecipients = CommInput(bccRecipients);
+        r.textBody = CommInput(textBody);
+        r.htmlBody = CommInput(htmlBody);
+        r.attachment = CommInput(attachment);
+        QString text;
+        const int32_t code = SendMailMessage(r, &text);
+        CommStore(error, text);
+        return code;
+    });
+}
+QUIO_COMM_CHECK(SendMail);
+
+QUIO_COMM_EXPORT void FTPsPutFile(char16_t **result, const char16_t *server, const char16_t *userName,
+                                  const char16_t *password, const char16_t *localFolder, const char16_t *fileName,
+                                  const char16_t *remoteFolder, int32_t port)
+{
+    CommGuardedVoid([&] {
+        CommStore(result, QStringLiteral("OK"));
+        CommStore(result, FtpsPutFile(CommInput(server), CommInput(userName), CommInput(password),
+                                      CommInput(localFolder), CommInput(fileName), CommInput(remoteFolder), port));
+    });
+}
+QUIO_COMM_CHECK(FTPsPutFile);
+
+QUIO_COMM_EXPORT void ConvertRTFToHTML(char16_t **result, const char16_t *rtf)
+{
+    CommGuardedVoid([&] {
+        CommStore(result, QString());
+        CommStore(result, RtfToHtml(CommInput(rtf)));
+    });
+}
+QUIO_COMM_CHECK(ConvertRTFToHTML);
+
+QUIO_COMM_EXPORT uint8_t ConvertAnsiFileToUtf8(const char16_t *sourceFile, const char16_t *targetFile)
+{
+    return CommGuarded<uint8_t>(0, [&] {
+        return uint8_t(ConvertAnsiFileToUtf8File(CommInput(sourceFile), CommInput(targetFile)) ? 1 : 0);
+    });
+}
+QUIO_COMM_CHECK(ConvertAnsiFileToUtf8);
+
+QUIO_COMM_EXPORT uint8_t CreateZipFile(const char16_t *sourceFile, const char16_t *zipFile)
+{
+    return CommGuarded<uint8_t>(0, [&] {
+        return uint8_t(CreateZipArchive(CommInput(sourceFile), CommInput(zipFile)) ? 1 : 0);
+    });
+}
+QUIO_COMM_CHECK(CreateZipFile);
+
+// Identity cards and phone
+
+#include "DllCommunication/CommSettings.h"
+#include "DllCommunication/Lecteur_EID.h"
+#include "DllCommunication/SmarphoneCommunication.h"
+
+QUIO_COMM_EXPORT uint8_t IsSoftwareEIDInstalle(void)
+{
+    return CommGuarded<uint8_t>(0, [] { return uint8_t(EidSoftwareInstalled() ? 1 : 0); });
+}
+QUIO_COMM_CHECK(IsSoftwareEIDInstalle);
+
+QUIO_COMM_EXPORT uint8_t IsLecteurEIDConnecte(void)
+{
+    return CommGuarded<uint8_t>(0, [] { return uint8_t(EidReaderConnected() ? 1 : 0); });
+}
+QUIO_COMM_CHECK(IsLecteurEIDConnecte);
+
+QUIO_COMM_EXPORT uint8_t IsCarteEIDInseree(void)
+{
+    return CommGuarded<uint8_t>(0, [] { return uint8_t(EidCardInserted() ? 1 : 0); });
+}
+QUIO_COMM_CHECK(IsCarteEIDInseree);
+
+QUIO_COMM_EXPORT int32_t GetInformationCarteEID(char16_t **nom, char16_t **prenoms, char16_t **nationalite,
+                                                char16_t **numeroNational, char16_t **lieuNaissance,
+                                                char16_t **dateNaissance, char16_t **sexe, char16_t **rueNumero,
+                                                char16_t **codePostal, char16_t **commune, char16_t **finValidite,
+                                                char16_t **fichierPhoto, uint8_t withPhoto)
+{
+    return CommGuarded<int32_t>(1, [&] {
+        EidReading reading;
+        const int code = EidReadCard(withPhoto != 0, reading);
+        // Without a card read the caller's variables keep what they held.
+        if (reading.cardRead) {
+            char16_t **outs[12] = {nom,       prenoms, nationalite, numeroNational, lieuNaissance, dateNaissance,
+                                   sexe,      rueNumero, codePostal, commune,      finValidite,   fichierPhoto};
+            for (size_t i = 0; i < 12; ++i)
+                CommStore(outs[i], reading.fields[i]);
+        }
+        return int32_t(code);
+    });
+}
+QUIO_COMM_CHECK(GetInformationCarteEID);
+
+QUIO_COMM_EXPORT void GetSmartphoneDeviceID(char16_t **result, const char16_t *deviceName)
+{
+    CommGuardedVoid([&] {
+        CommStore(result, QString());
+        SmartphoneFiles files(SystemPortableDevices(), ReadCommSettings());
+        CommStore(result, files.DeviceId(CommInput(deviceName)));
+    });
+}
+QUIO_COMM_CHECK(GetSmartphoneDeviceID);
+
+QUIO_COMM_EXPORT uint8_t IsSmartphoneFichierExiste(const char16_t *deviceId, const char16_t *fileName)
+{
+    return CommGuarded<uint8_t>(0, [&] {
+        SmartphoneFiles files(SystemPortableDevices(), ReadCommSettings());
+        return uint8_t(files.FileExists(CommInput(deviceId), CommInput(fileName)) ? 1 : 0);
+    });
+}
+QUIO_COMM_CHECK(IsSmartphoneFichierExiste);
+
+QUIO_COMM_EXPORT uint8_t IsSmartphoneFichierExiste2(const char16_t *deviceId, const char16_t *fileName)
+{
+    return CommGuarded<uint8_t>(0, [&] {
+        SmartphoneFiles files(SystemPortableDevices(), ReadCommSettings());
+        return uint8_t(files.FileExists2(CommInput(deviceId), CommInput(fileName)) ? 1 : 0);
+    });
+}
+QUIO_COMM_CHECK(IsSmartphoneFichierExiste2);
+
+// The phone exports without a result: a file not found or a failed transfer
+// does nothing; the caller looks at the outcome itself.
+#define QUIO_COMM_PHONE_THREE(name, member)                                                                   \
+    QUIO_COMM_EXPORT void name(const char16_t *deviceId, const char16_t *a, const char16_t *b)                \
+    {                                                                                                         \
+        CommGuardedVoid([&] {                                                                                 \
+            SmartphoneFiles files(SystemPortableDevices(), ReadCommSettings());                               \
+            files.member(CommInput(deviceId), CommInput(a), CommInput(b));                                    \
+        });                                                                                                   \
+    }                                                                                                         \
+    QUIO_COMM_CHECK(name);
+#define QUIO_COMM_PHONE_TWO(name, member)                                                                     \
+    QUIO_COMM_EXPORT void name(const char16_t *deviceId, const char16_t *a)                                   \
+    {                                                                                                         \
+        CommGuardedVoid([&] {                                                                                 \
+            SmartphoneFiles files(SystemPortableDevices(), ReadCommSettings());                               \
+            files.member(CommInput(deviceId), CommInput(a));                                                  \
+        });                                                                                                   \
+    }                                                                                                         \
+    QUIO_COMM_CHECK(name);
+
+QUIO_COMM_PHONE_THREE(CopieFichierSmartphoneDansPC, CopyToPC)
+QUIO_COMM_PHONE_THREE(CopieFichierSmartphoneDansPC2, CopyToPC2)
+QUIO_COMM_PHONE_THREE(CopieFichierPCDansSmartphone, CopyFromPC)
+QUIO_COMM_PHONE_THREE(SupprimeFichierSmartphoneByFolderInKestraScan, DeleteInFolder)
+QUIO_COMM_PHONE_THREE(CopieImagesSmartphoneDansPC, CopyPictures)
+QUIO_COMM_PHONE_TWO(SupprimeFichierSmartphone, Delete)
+QUIO_COMM_PHONE_TWO(SupprimeFichierSmartphone2, Delete2)

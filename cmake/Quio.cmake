@@ -145,12 +145,16 @@ function(quio_test target)
   set_tests_properties(${target} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 900)
 endfunction()
 
-# quio_benchmark(<target> SOURCES <files...> DEPS <libs...> SMOKE <args...>):
-# a Google Benchmark executable, and a short run of it in the suite so that it
-# keeps building and working.
+# quio_benchmark(<target> [UI] SOURCES <files...> DEPS <libs...> SMOKE <args...>):
+# a Google Benchmark executable (of the window kind with UI), and a short run
+# of it in the suite so that it keeps building and working.
 function(quio_benchmark target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;SMOKE" ${ARGN})
-  quio_executable(${target} SOURCES ${ARG_SOURCES} DEPS ${ARG_DEPS} benchmark::benchmark)
+  cmake_parse_arguments(ARG "UI" "" "SOURCES;DEPS;SMOKE" ${ARGN})
+  if(ARG_UI)
+    quio_executable(${target} UI SOURCES ${ARG_SOURCES} DEPS ${ARG_DEPS} benchmark::benchmark)
+  else()
+    quio_executable(${target} SOURCES ${ARG_SOURCES} DEPS ${ARG_DEPS} benchmark::benchmark)
+  endif()
   add_test(NAME ${target}_smoke COMMAND ${target} --benchmark_min_time=0.01 ${ARG_SMOKE})
   set_tests_properties(${target}_smoke PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
 endfunction()

@@ -39,8 +39,18 @@ protected:
     std::unique_ptr<QLibrary> lib;
 };
 
-const char *const kExports[] = {"dxInitialize",    "dxFinalize",      "dxInitializeCount",  "QuioCommFreeString",
-                                "GetDllVersion",   "IsWindowsServer", "IsModuloNissCorrect"};
+const char *const kExports[] = {
+    "dxInitialize", "dxFinalize", "dxInitializeCount", "QuioCommFreeString", "GetDllVersion", "IsWindowsServer",
+    "IsModuloNissCorrect",
+    // Mail, FTPS and conversions
+    "SendMail", "FTPsPutFile", "ConvertRTFToHTML", "ConvertAnsiFileToUtf8", "CreateZipFile",
+    // Identity cards and phone
+    "IsSoftwareEIDInstalle", "IsLecteurEIDConnecte", "IsCarteEIDInseree", "GetInformationCarteEID",
+    "GetSmartphoneDeviceID", "IsSmartphoneFichierExiste", "IsSmartphoneFichierExiste2",
+    "CopieFichierSmartphoneDansPC", "CopieFichierSmartphoneDansPC2", "CopieFichierPCDansSmartphone",
+    "SupprimeFichierSmartphone", "SupprimeFichierSmartphone2", "SupprimeFichierSmartphoneByFolderInKestraScan",
+    "CopieImagesSmartphoneDansPC",
+};
 } // namespace
 
 TEST_F(CommLibraryFile, ExportsAreFoundByExactNameOnly)

@@ -1,13 +1,11 @@
 #pragma once
 
+#include "core/base/Collation.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <algorithm>
-
-// Texts ordered as on a French (Belgium) workstation, whatever the machine's
-// locale: accents and case weigh less than letters.
-int CompareTextLocale(const QString &a, const QString &b, Qt::CaseSensitivity cs);
 
 // The sort of a string list with objects: case-insensitive, equal texts kept
 // in their order.

@@ -108,6 +108,23 @@ std::vector<WrapperCase> AllWrappers()
     };
 }
 
+// Wrappers whose export the real library has: each family's own tests call
+// them on it; the others must answer as without the export.
+const QStringList kWrappersWithExport = {
+    QStringLiteral("IsNissModuloCorrectViaComm"),
+    // Mail, FTPS and conversions
+    QStringLiteral("SendMailViaComm"), QStringLiteral("FtpsPutFileViaComm"), QStringLiteral("ConvertRtfToHtml"),
+    QStringLiteral("ConvertAnsiFileToUtf8ViaComm"), QStringLiteral("CreateZipFileViaComm"),
+    // Identity cards and phone
+    QStringLiteral("IsEidSoftwareInstalledViaComm"), QStringLiteral("IsEidReaderConnectedViaComm"),
+    QStringLiteral("IsEidCardInsertedViaComm"), QStringLiteral("GetEidCardInfoViaComm"),
+    QStringLiteral("IsSmartphoneConnected"), QStringLiteral("SmartphoneFileExists"),
+    QStringLiteral("SmartphoneFileExists2"), QStringLiteral("CopySmartphoneFileToPC"),
+    QStringLiteral("CopySmartphoneFileToPC2"), QStringLiteral("CopySmartphoneImagesToPC"),
+    QStringLiteral("CopyPCFileToSmartphone"), QStringLiteral("DeleteSmartphoneFile"),
+    QStringLiteral("DeleteSmartphoneFile2"), QStringLiteral("DeleteSmartphoneFilesByFolderViaComm"),
+};
+
 class CommBinding : public ::testing::Test
 {
 protected:
@@ -156,7 +173,7 @@ TEST_F(CommBinding, TheRealLibraryBesideTheProgramAndItsMissingExports)
     EXPECT_TRUE(IsNissModuloCorrectViaComm(handle, QStringLiteral("85000001128")));
     EXPECT_FALSE(IsNissModuloCorrectViaComm(handle, QStringLiteral("85000001127")));
     for (const WrapperCase &w : AllWrappers()) {
-        if (QString::fromLatin1(w.name) != QLatin1String("IsNissModuloCorrectViaComm")) {
+        if (!kWrappersWithExport.contains(QString::fromLatin1(w.name))) {
             EXPECT_EQ(w.call(handle), w.whenNotCalled) << w.name;
         }
     }

@@ -208,3 +208,72 @@ FAKE_EXPORT void SupprimeFichierSmartphone2(const char16_t *deviceId, const char
     Record("SupprimeFichierSmartphone2", {In(deviceId), In(fileName)});
 }
 FAKE_CHECK(SupprimeFichierSmartphone2);
+
+// Mail, FTPS and conversions (SendMail is above)
+
+FAKE_EXPORT void FTPsPutFile(char16_t **result, const char16_t *server, const char16_t *userName,
+                             const char16_t *password, const char16_t *localFolder, const char16_t *fileName,
+                             const char16_t *remoteFolder, int32_t port)
+{
+    Record("FTPsPutFile", {In(server), In(userName), In(password), In(localFolder), In(fileName), In(remoteFolder),
+                           port});
+    const QByteArray reply = Script("FTPsPutFile", "REPLY");
+    Store(result, reply.isNull() ? QStringLiteral("OK") : QString::fromUtf8(reply));
+}
+FAKE_CHECK(FTPsPutFile);
+
+FAKE_EXPORT void ConvertRTFToHTML(char16_t **result, const char16_t *rtf)
+{
+    Record("ConvertRTFToHTML", {In(rtf)});
+    Store(result, ScriptedReply("ConvertRTFToHTML"));
+}
+FAKE_CHECK(ConvertRTFToHTML);
+
+FAKE_EXPORT uint8_t ConvertAnsiFileToUtf8(const char16_t *sourceFile, const char16_t *targetFile)
+{
+    Record("ConvertAnsiFileToUtf8", {In(sourceFile), In(targetFile)});
+    return uint8_t(ScriptedInt("ConvertAnsiFileToUtf8", 1));
+}
+FAKE_CHECK(ConvertAnsiFileToUtf8);
+
+FAKE_EXPORT uint8_t CreateZipFile(const char16_t *sourceFile, const char16_t *zipFile)
+{
+    Record("CreateZipFile", {In(sourceFile), In(zipFile)});
+    return uint8_t(ScriptedInt("CreateZipFile", 1));
+}
+FAKE_CHECK(CreateZipFile);
+
+// Identity cards and phone
+//   QUIO_FAKECOMM_GetInformationCarteEID_REPLY  "|"-separated texts stored into
+//   the twelve variables in order (none written when the reply is empty).
+
+#define FAKE_EID_CHECK(name)                                                                                   \
+    FAKE_EXPORT uint8_t name(void)                                                                             \
+    {                                                                                                          \
+        Record(#name, {});                                                                                     \
+        return uint8_t(ScriptedInt(#name, 1));                                                                 \
+    }                                                                                                          \
+    FAKE_CHECK(name);
+
+FAKE_EID_CHECK(IsSoftwareEIDInstalle)
+FAKE_EID_CHECK(IsLecteurEIDConnecte)
+FAKE_EID_CHECK(IsCarteEIDInseree)
+
+FAKE_EXPORT int32_t GetInformationCarteEID(char16_t **nom, char16_t **prenoms, char16_t **nationalite,
+                                           char16_t **numeroNational, char16_t **lieuNaissance,
+                                           char16_t **dateNaissance, char16_t **sexe, char16_t **rueNumero,
+                                           char16_t **codePostal, char16_t **commune, char16_t **finValidite,
+                                           char16_t **fichierPhoto, uint8_t withPhoto)
+{
+    Record("GetInformationCarteEID", {int(withPhoto)});
+    const QString reply = ScriptedReply("GetInformationCarteEID");
+    if (!reply.isEmpty()) {
+        char16_t **outs[12] = {nom,  prenoms,   nationalite, numeroNational, lieuNaissance, dateNaissance,
+                               sexe, rueNumero, codePostal,  commune,        finValidite,   fichierPhoto};
+        const QStringList texts = reply.split(QLatin1Char('|'));
+        for (int i = 0; i < 12 && i < texts.size(); ++i)
+            Store(outs[i], texts[i]);
+    }
+    return ScriptedInt("GetInformationCarteEID", 0);
+}
+FAKE_CHECK(GetInformationCarteEID);

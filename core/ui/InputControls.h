@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QPixmap>
+#include <QString>
+#include <functional>
+
+class QCheckBox;
+class QDateTimeEdit;
+class QLabel;
+class QPainter;
+class QScrollArea;
+class QWidget;
+
+// Markers set by the window designer (the dynamic property "tag").
+constexpr int kTagLeaveAlone = 9999;  // skipped by the container routines
+constexpr int kTagPanelEnable = 999;  // panel disabled as a whole when read-only
+constexpr int kTagPanelRecolour = 9998; // panel recoloured by Lock/UnlockEditControls
+
+// The light yellow of a required edit or combo box ($CFFFFF).
+inline QColor RequiredColour() { return QColor(0xFF, 0xFF, 0xCF); }
+QColor ButtonFaceColour();
+QColor SystemWindowColour();
+
+int ControlTag(const QWidget *control);
+// The background a routine paints: Base of edits, combos and pickers,
+// Window of panels.
+QColor ControlColour(const QWidget *control);
+void SetControlColour(QWidget *control, const QColor &colour);
+
+// The controls the window placed in `container`, in their order: the pages of
+// a tab widget, the children of a scroll area's widget, never Qt's own
+// inner widgets (viewports, tab bars, line edits of combos ...).
+QList<QWidget *> DirectChildControls(QWidget *container);
+
+// Read-only state.
+void SetControlsReadOnly(QWidget *container, bool readOnly);
+void SetPanelReadOnly(QWidget *panel, bool readOnly);
+void UnlockEditControls(QWidget *container);
+void LockEditControls(QWidget *container);
+
+// Clearing.
+void ClearEditsAndCombos(QWidget *container);
+void ClearControls(QWidget *container);
+void ClearContainerControls(QWidget *container);
+
+// Required fields and changes.
+bool CheckRequiredControls(QWidget *container);
+bool CheckRequiredControl(QWidget *control);
+bool ContainerIsModified(QWidget *container);
+void ResetContainerModified(QWidget *container);
+
+// The pause of the red blink (repaint, then 250 ms by default); tests replace
+// it to look at the colours. Returns the previous one.
+using BlinkPause = std::function<void(QWidget *control, int milliseconds)>;
+BlinkPause SetBlinkPause(BlinkPause pause);
+
+// Small conveniences.
+void SetCheckBoxSilently(QCheckBox *checkBox, bool checked);
+void FilterNumericKey(QChar &key);
+void FilterFileNameKey(QChar &key);
+// Applies a key filter to the typed characters of `control` (a character
+// filtered to the null character is dropped).
+void InstallKeyFilter(QWidget *control, void (*filter)(QChar &));
+void SetTimePickerFormat(QDateTimeEdit *picker);
+void KeepDatePickersOrdered(QDateTimeEdit *fromPicker, QDateTimeEdit *toPicker);
+void FreeScrollBoxControls(QScrollArea *scrollBox);
+void LoadImageFromImageList(QLabel *image, const QList<QPixmap> &imageList, int index);
+void TextOutRotated(QPainter *canvas, int angle, int x, int y, int ignored, const QString &text);
+void ShowInfo2(const QString &text);
+
+template <class T> void FreeAndClear(T *&object)
+{
+    T *held = object;
+    object = nullptr;
+    delete held;
+}
