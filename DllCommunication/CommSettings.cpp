@@ -50,6 +50,23 @@ CommSettings ReadCommSettings()
                 storages.append(piece.trimmed());
     if (!storages.isEmpty())
         c.phoneStorages = storages;
+
+    // ---- SMS gateways, Spryng, delivery reports, meal service
+    const auto text = [&](const char *key, QString &target) {
+        const QString v = s->value(QLatin1String(key)).toString().trimmed();
+        if (!v.isEmpty())
+            target = v;
+    };
+    text("Sms/HoteOVH", c.ovhHost);
+    text("Sms/HoteExtraPro", c.extraProHost);
+    text("Spryng/Hote", c.spryngHost);
+    text("Spryng/HoteRelais", c.relayHost);
+    text("Repas/HotePhotos", c.photoHost);
+    text("Spryng/CleAcces", c.relayAccessKey);
+    text("Spryng/JetonMaitre", c.spryngMasterToken);
+    text("Repas/CleApi", c.mealApiKey);
+    text("Repas/TestInternet", c.internetProbe);
+    c.plainHttpAllowed = s->value(QStringLiteral("Reseau/HttpClairPermis"), false).toBool();
     return c;
 }
 

@@ -32,6 +32,24 @@ struct CommSettings
     // "Telephone/Stockages", a comma-separated list).
     QString phoneModel = QStringLiteral("EA630");
     QStringList phoneStorages = {QStringLiteral("s10001"), QStringLiteral("s20001"), QStringLiteral("s30001")};
+
+    // ---- SMS gateways, Spryng, delivery reports, meal service
+    // Hosts as scheme://host[:port] ("Sms/HoteOVH", "Sms/HoteExtraPro",
+    // "Spryng/Hote", "Spryng/HoteRelais", "Repas/HotePhotos"). A plain http://
+    // host is refused unless "Reseau/HttpClairPermis" is set, and then traced.
+    QString ovhHost = QStringLiteral("https://www.ovh.com");
+    QString extraProHost = QStringLiteral("https://www.sms-extrapro.com");
+    QString spryngHost = QStringLiteral("https://rest.spryngsms.com");
+    QString relayHost = QStringLiteral("https://sms.lumeval.be");
+    QString photoHost = QStringLiteral("https://api.lumeval.be");
+    bool plainHttpAllowed = false;
+    // Keys handed over by the maker at installation, never built in
+    // ("Spryng/CleAcces", "Spryng/JetonMaitre", "Repas/CleApi").
+    QString relayAccessKey;
+    QString spryngMasterToken;
+    QString mealApiKey;
+    // host:port opened by LMVCheckInternetTCP ("Repas/TestInternet").
+    QString internetProbe = QStringLiteral("1.1.1.1:80");
 };
 
 CommSettings ReadCommSettings();

@@ -227,3 +227,166 @@ QUIO_COMM_PHONE_THREE(SupprimeFichierSmartphoneByFolderInKestraScan, DeleteInFol
 QUIO_COMM_PHONE_THREE(CopieImagesSmartphoneDansPC, CopyPictures)
 QUIO_COMM_PHONE_TWO(SupprimeFichierSmartphone, Delete)
 QUIO_COMM_PHONE_TWO(SupprimeFichierSmartphone2, Delete2)
+
+// SMS gateways, Spryng, delivery reports, meal service
+
+#include "DllCommunication/SmsFormGateways.h"
+#include "DllCommunication/Unit_API_LMV.h"
+#include "DllCommunication/Unit_API_Spryng.h"
+
+#include <QDateTime>
+
+#include <cmath>
+
+namespace {
+// A date-time of the boundary (days since 30 December 1899, the fraction
+// the time of day) to the nearest millisecond, as a zone-less local time.
+QDateTime CommExportDateTime(double value)
+{
+    if (!std::isfinite(value))
+        return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+    const qint64 ms = qint64(std::llround(value * 86400000.0));
+    qint64 days = ms / 86400000;
+    qint64 rest = ms % 86400000;
+    // Before the epoch day the fraction still counts forward from midnight.
+    if (rest < 0)
+        rest = -rest;
+    return QDateTime(QDate(1899, 12, 30).addDays(days), QTime::fromMSecsSinceStartOfDay(int(rest)));
+}
+} // namespace
+
+QUIO_COMM_EXPORT int32_t EnvoiSmsOVH(char16_t **result, const char16_t *account, const char16_t *login,
+                                     const char16_t *password, const char16_t *sender, const char16_t *recipients,
+                                     const char16_t *message)
+{
+    return CommGuarded<int32_t>(1, [&] {
+        CommStore(result, QString());
+        const SmsFormOutcome o = EnvoiSmsOVHForm(CommInput(account), CommInput(login), CommInput(password),
+                                                 CommInput(sender), CommInput(recipients), CommInput(message));
+        CommStore(result, o.text);
+        return int32_t(o.status);
+    });
+}
+QUIO_COMM_CHECK(EnvoiSmsOVH);
+
+// The same request; there is one HTTP client here.
+QUIO_COMM_EXPORT int32_t EnvoiSmsOVH2(char16_t **result, const char16_t *account, const char16_t *login,
+                                      const char16_t *password, const char16_t *sender, const char16_t *recipients,
+                                      const char16_t *message)
+{
+    return EnvoiSmsOVH(result, account, login, password, sender, recipients, message);
+}
+QUIO_COMM_CHECK(EnvoiSmsOVH2);
+
+QUIO_COMM_EXPORT int32_t EnvoiSMSExtraPro(char16_t **result, const char16_t *login, const char16_t *password,
+                                          const char16_t *recipients, const char16_t *signature,
+                                          const char16_t *message)
+{
+    return CommGuarded<int32_t>(1, [&] {
+        CommStore(result, QString());
+        const SmsFormOutcome o = EnvoiSMSExtraProForm(CommInput(login), CommInput(password), CommInput(recipients),
+                                                      CommInput(signature), CommInput(message));
+        CommStore(result, o.text);
+        return int32_t(o.status);
+    });
+}
+QUIO_COMM_CHECK(EnvoiSMSExtraPro);
+
+QUIO_COMM_EXPORT uint8_t EnvoiSmsSpryng(const char16_t *subAccount, const char16_t *recipients,
+                                        const char16_t *message, const char16_t *apiToken, char16_t **reply)
+{
+    return CommGuarded<uint8_t>(0, [&] {
+        QString text;
+        const bool ok = SpryngSendSms(CommInput(subAccount), CommInput(recipients), CommInput(message),
+                                      CommInput(apiToken), text);
+        CommStore(reply, text);
+        return uint8_t(ok ? 1 : 0);
+    });
+}
+QUIO_COMM_CHECK(EnvoiSmsSpryng);
+
+QUIO_COMM_EXPORT uint8_t CreerSousCompteSpryng(const char16_t *userName, char16_t **reply)
+{
+    return CommGuarded<uint8_t>(0, [&] {
+        QString text;
+        const bool ok = SpryngCreateSubAccount(CommInput(userName), text);
+        CommStore(reply, text);
+        return uint8_t(ok ? 1 : 0);
+    });
+}
+QUIO_COMM_CHECK(CreerSousCompteSpryng);
+
+QUIO_COMM_EXPORT uint8_t GetSmsAccuseSpryng(const char16_t *reference, const char16_t *apiKey,
+                                            const char16_t *reportFile, double fromDate, char16_t **reply)
+{
+    return CommGuarded<uint8_t>(0, [&] {
+        CommStore(reply, QString());
+        QString text;
+        const bool ok = SpryngFetchReports(CommInput(reference), CommInput(apiKey), CommInput(reportFile),
+                                           CommExportDateTime(fromDate), text);
+        CommStore(reply, text);
+        return uint8_t(ok ? 1 : 0);
+    });
+}
+QUIO_COMM_CHECK(GetSmsAccuseSpryng);
+
+#define QUIO_COMM_LMV_ALL(name, method)                                                                       \
+    QUIO_COMM_EXPORT void name(char16_t **result, double date, const char16_t *accessKey, const char16_t *url) \
+    {                                                                                                         \
+        CommGuardedVoid([&] {                                                                                 \
+            CommStore(result, QString());                                                                     \
+            TLmvREST lmv(CommInput(accessKey), CommInput(url));                                               \
+            QString table, count;                                                                             \
+            if (lmv.method(0, CommExportDateTime(date).date(), table, count))                                 \
+                CommStore(result, table);                                                                     \
+        });                                                                                                   \
+    }                                                                                                         \
+    QUIO_COMM_CHECK(name);
+#define QUIO_COMM_LMV_ONE(name, method)                                                                       \
+    QUIO_COMM_EXPORT void name(char16_t **result, int32_t studentId, double date, const char16_t *accessKey,  \
+                               const char16_t *url)                                                           \
+    {                                                                                                         \
+        CommGuardedVoid([&] {                                                                                 \
+            CommStore(result, QString());                                                                     \
+            TLmvREST lmv(CommInput(accessKey), CommInput(url));                                               \
+            QString table, count;                                                                             \
+            if (lmv.method(studentId, CommExportDateTime(date).date(), table, count))                         \
+                CommStore(result, table);                                                                     \
+        });                                                                                                   \
+    }                                                                                                         \
+    QUIO_COMM_CHECK(name);
+#define QUIO_COMM_LMV_CHANGE(name, method)                                                                    \
+    QUIO_COMM_EXPORT uint8_t name(int32_t studentId, int32_t mealType, double date, const char16_t *accessKey, \
+                                  const char16_t *url)                                                        \
+    {                                                                                                         \
+        return CommGuarded<uint8_t>(0, [&] {                                                                  \
+            TLmvREST lmv(CommInput(accessKey), CommInput(url));                                               \
+            return uint8_t(lmv.method(studentId, mealType, CommExportDateTime(date).date()) ? 1 : 0);         \
+        });                                                                                                   \
+    }                                                                                                         \
+    QUIO_COMM_CHECK(name);
+
+QUIO_COMM_LMV_ALL(LMVGetReservationAllEleveFromDate, GetReservationEleve)
+QUIO_COMM_LMV_ALL(LMVGetReservationAllEleveOneDay, GetReservationDay)
+QUIO_COMM_LMV_ALL(LMVGetReservationAllEleveOneDayWithID, GetReservationDayWithID)
+QUIO_COMM_LMV_ONE(LMVGetReservationEleveFromDate, GetReservationEleve)
+QUIO_COMM_LMV_ONE(LMVGetReservationEleveFromDateWithID, GetReservationEleveWithID)
+QUIO_COMM_LMV_ONE(LMVGetReservationEleveOneDay, GetReservationDay)
+QUIO_COMM_LMV_CHANGE(LMVSetReservationEleve, AddReservation)
+QUIO_COMM_LMV_CHANGE(LMVDeleteReservationEleve, DeleteReservation)
+
+QUIO_COMM_EXPORT uint8_t LMVPutSoldeRepas(int32_t userId, int32_t memberType, const char16_t *balance,
+                                          const char16_t *accessKey, const char16_t *url)
+{
+    return CommGuarded<uint8_t>(0, [&] {
+        TLmvREST lmv(CommInput(accessKey), CommInput(url));
+        return uint8_t(lmv.PutSoldeRepas(userId, memberType, CommInput(balance)) ? 1 : 0);
+    });
+}
+QUIO_COMM_CHECK(LMVPutSoldeRepas);
+
+QUIO_COMM_EXPORT uint8_t LMVCheckInternetTCP(void)
+{
+    return CommGuarded<uint8_t>(0, [] { return uint8_t(TLmvREST(QString(), QString()).CheckInternetTCP() ? 1 : 0); });
+}
+QUIO_COMM_CHECK(LMVCheckInternetTCP);

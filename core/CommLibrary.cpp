@@ -434,3 +434,127 @@ bool CheckCommLibraryVersion(const QString &minimum)
     ShowWarning(ObsoleteCommLibraryText());
     return false;
 }
+
+// SMS gateways, Spryng, delivery reports, meal service
+
+namespace {
+template <typename Fn, typename... Args>
+int CommFormGatewayCall(QLibrary *handle, Fn send, QString &reply, Args... args)
+{
+    const auto release = CommRelease(handle);
+    if (!handle || !handle->isLoaded()) {
+        reply = CommLibraryNotLoadedText();
+        return 1;
+    }
+    // A library without the gateway's export predates it.
+    if (!release || !send) {
+        reply = ObsoleteCommLibraryText();
+        return 1;
+    }
+    CommOutString out(release);
+    const int32_t code = send(out.Out(), args...);
+    reply = out.Text();
+    // Anything but a reply is a message not sent, with a reason.
+    if (code != 0 && reply.isEmpty())
+        reply = QStringLiteral("L'envoi du SMS a échoué (code %1).").arg(code);
+    return code == 0 ? 0 : 1;
+}
+
+template <typename Fn, typename... Args>
+QString CommLmvTable(QLibrary *handle, Fn query, Args... args)
+{
+    const auto release = CommRelease(handle);
+    if (!release || !query)
+        return QString();
+    CommOutString out(release);
+    query(out.Out(), args...);
+    return out.Text();
+}
+} // namespace
+
+int SendSmsOvhViaComm(QLibrary *handle, bool serverEdition, const QString &account, const QString &login,
+                      const QString &password, const QString &sender, const QString &recipients,
+                      const QString &message, QString &reply)
+{
+    const auto send = serverEdition ? QUIO_COMM_ENTRY(handle, EnvoiSmsOVH2) : QUIO_COMM_ENTRY(handle, EnvoiSmsOVH);
+    return CommFormGatewayCall(handle, send, reply, CommArg(account), CommArg(login), CommArg(password),
+                               CommArg(sender), CommArg(recipients), CommArg(message));
+}
+
+int SendSmsExtraProViaComm(QLibrary *handle, const QString &login, const QString &password,
+                           const QString &recipients, const QString &signature, const QString &message,
+                           QString &reply)
+{
+    return CommFormGatewayCall(handle, QUIO_COMM_ENTRY(handle, EnvoiSMSExtraPro), reply, CommArg(login),
+                               CommArg(password), CommArg(recipients), CommArg(signature), CommArg(message));
+}
+
+QString LmvReservationsAllFromDateViaComm(QLibrary *handle, TDateTime date, const QString &accessKey,
+                                          const QString &url)
+{
+    return CommLmvTable(handle, QUIO_COMM_ENTRY(handle, LMVGetReservationAllEleveFromDate), date.Value(),
+                        CommArg(accessKey), CommArg(url));
+}
+
+QString LmvReservationsAllOneDayViaComm(QLibrary *handle, TDateTime date, const QString &accessKey,
+                                        const QString &url)
+{
+    return CommLmvTable(handle, QUIO_COMM_ENTRY(handle, LMVGetReservationAllEleveOneDay), date.Value(),
+                        CommArg(accessKey), CommArg(url));
+}
+
+QString LmvReservationsAllOneDayWithIdViaComm(QLibrary *handle, TDateTime date, const QString &accessKey,
+                                              const QString &url)
+{
+    return CommLmvTable(handle, QUIO_COMM_ENTRY(handle, LMVGetReservationAllEleveOneDayWithID), date.Value(),
+                        CommArg(accessKey), CommArg(url));
+}
+
+QString LmvReservationsStudentFromDateViaComm(QLibrary *handle, int studentId, TDateTime date,
+                                              const QString &accessKey, const QString &url)
+{
+    return CommLmvTable(handle, QUIO_COMM_ENTRY(handle, LMVGetReservationEleveFromDate), int32_t(studentId),
+                        date.Value(), CommArg(accessKey), CommArg(url));
+}
+
+QString LmvReservationsStudentFromDateWithIdViaComm(QLibrary *handle, int studentId, TDateTime date,
+                                                    const QString &accessKey, const QString &url)
+{
+    return CommLmvTable(handle, QUIO_COMM_ENTRY(handle, LMVGetReservationEleveFromDateWithID), int32_t(studentId),
+                        date.Value(), CommArg(accessKey), CommArg(url));
+}
+
+QString LmvReservationsStudentOneDayViaComm(QLibrary *handle, int studentId, TDateTime date,
+                                            const QString &accessKey, const QString &url)
+{
+    return CommLmvTable(handle, QUIO_COMM_ENTRY(handle, LMVGetReservationEleveOneDay), int32_t(studentId),
+                        date.Value(), CommArg(accessKey), CommArg(url));
+}
+
+bool LmvSetReservationViaComm(QLibrary *handle, int studentId, int mealType, TDateTime date,
+                              const QString &accessKey, const QString &url)
+{
+    const auto set = QUIO_COMM_ENTRY(handle, LMVSetReservationEleve);
+    return set && set(int32_t(studentId), int32_t(mealType), date.Value(), CommArg(accessKey), CommArg(url)) != 0;
+}
+
+bool LmvDeleteReservationViaComm(QLibrary *handle, int studentId, int mealType, TDateTime date,
+                                 const QString &accessKey, const QString &url)
+{
+    const auto remove = QUIO_COMM_ENTRY(handle, LMVDeleteReservationEleve);
+    return remove && remove(int32_t(studentId), int32_t(mealType), date.Value(), CommArg(accessKey),
+                            CommArg(url)) != 0;
+}
+
+bool LmvPutMealBalanceViaComm(QLibrary *handle, int userId, int memberType, const QString &balance,
+                              const QString &accessKey, const QString &url)
+{
+    const auto put = QUIO_COMM_ENTRY(handle, LMVPutSoldeRepas);
+    return put && put(int32_t(userId), int32_t(memberType), CommArg(balance), CommArg(accessKey), CommArg(url)) != 0;
+}
+
+bool LmvCheckInternetViaComm(QLibrary *handle)
+{
+    const auto check = QUIO_COMM_ENTRY(handle, LMVCheckInternetTCP);
+    return check && check() != 0;
+}

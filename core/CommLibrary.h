@@ -127,3 +127,40 @@ inline const QString kCommVersionStatisticsUpload = QStringLiteral("1.9.1.0");
 // "Deploiement/SiteEditeur"), and false: the feature does not start.
 bool CheckCommLibraryVersion(const QString &minimum);
 QString ObsoleteCommLibraryText();
+
+// SMS gateways, Spryng, delivery reports, meal service
+// The form gateways post the values as given. 0: the gateway replied, reply
+// holds its raw body (the caller judges it); 1: no reply, reply says why.
+// Without a library: 1 and CommLibraryNotLoadedText(); a library without the
+// export: 1 and ObsoleteCommLibraryText().
+// EnvoiSmsOVH2 is taken when serverEdition is true.
+int SendSmsOvhViaComm(QLibrary *handle, bool serverEdition, const QString &account, const QString &login,
+                      const QString &password, const QString &sender, const QString &recipients,
+                      const QString &message, QString &reply);
+int SendSmsExtraProViaComm(QLibrary *handle, const QString &login, const QString &password,
+                           const QString &recipients, const QString &signature, const QString &message,
+                           QString &reply);
+// The meal service, the school's access key and the service's address last.
+// The reservations' text table (CR LF lines, ";" cells, the member names
+// first); empty on any failure and without a library or export.
+QString LmvReservationsAllFromDateViaComm(QLibrary *handle, TDateTime date, const QString &accessKey,
+                                          const QString &url);
+QString LmvReservationsAllOneDayViaComm(QLibrary *handle, TDateTime date, const QString &accessKey,
+                                        const QString &url);
+QString LmvReservationsAllOneDayWithIdViaComm(QLibrary *handle, TDateTime date, const QString &accessKey,
+                                              const QString &url);
+QString LmvReservationsStudentFromDateViaComm(QLibrary *handle, int studentId, TDateTime date,
+                                              const QString &accessKey, const QString &url);
+QString LmvReservationsStudentFromDateWithIdViaComm(QLibrary *handle, int studentId, TDateTime date,
+                                                    const QString &accessKey, const QString &url);
+QString LmvReservationsStudentOneDayViaComm(QLibrary *handle, int studentId, TDateTime date,
+                                            const QString &accessKey, const QString &url);
+// True when the service accepted; false on a refusal, a failure and without
+// a library or export.
+bool LmvSetReservationViaComm(QLibrary *handle, int studentId, int mealType, TDateTime date,
+                              const QString &accessKey, const QString &url);
+bool LmvDeleteReservationViaComm(QLibrary *handle, int studentId, int mealType, TDateTime date,
+                                 const QString &accessKey, const QString &url);
+bool LmvPutMealBalanceViaComm(QLibrary *handle, int userId, int memberType, const QString &balance,
+                              const QString &accessKey, const QString &url);
+bool LmvCheckInternetViaComm(QLibrary *handle);

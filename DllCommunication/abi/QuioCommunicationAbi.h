@@ -100,6 +100,35 @@ typedef void (*QuioComm_SupprimeFichierSmartphoneByFolderInKestraScan)(const cha
 typedef void (*QuioComm_CopieImagesSmartphoneDansPC)(const char16_t *deviceId, const char16_t *folderName,
                                                      const char16_t *localFolder);
 
+// ---- SMS gateways, Spryng, delivery reports, meal service
+
+// The form gateways post the values as given: 0 when a reply came (*result =
+// its body, whatever its HTTP status), 1 when none did (*result = why).
+typedef int32_t (*QuioComm_EnvoiSmsOVH)(char16_t **result, const char16_t *account, const char16_t *login,
+                                        const char16_t *password, const char16_t *sender,
+                                        const char16_t *recipients, const char16_t *message);
+typedef QuioComm_EnvoiSmsOVH QuioComm_EnvoiSmsOVH2;
+typedef int32_t (*QuioComm_EnvoiSMSExtraPro)(char16_t **result, const char16_t *login, const char16_t *password,
+                                             const char16_t *recipients, const char16_t *signature,
+                                             const char16_t *message);
+// The meal service: *result is the reservations' text table, empty on any
+// failure; the others answer true when the service accepted. date is a
+// date-time whose day alone is sent.
+typedef void (*QuioComm_LMVGetReservationAllEleveFromDate)(char16_t **result, double date,
+                                                           const char16_t *accessKey, const char16_t *url);
+typedef QuioComm_LMVGetReservationAllEleveFromDate QuioComm_LMVGetReservationAllEleveOneDay;
+typedef QuioComm_LMVGetReservationAllEleveFromDate QuioComm_LMVGetReservationAllEleveOneDayWithID;
+typedef void (*QuioComm_LMVGetReservationEleveFromDate)(char16_t **result, int32_t studentId, double date,
+                                                        const char16_t *accessKey, const char16_t *url);
+typedef QuioComm_LMVGetReservationEleveFromDate QuioComm_LMVGetReservationEleveFromDateWithID;
+typedef QuioComm_LMVGetReservationEleveFromDate QuioComm_LMVGetReservationEleveOneDay;
+typedef uint8_t (*QuioComm_LMVSetReservationEleve)(int32_t studentId, int32_t mealType, double date,
+                                                   const char16_t *accessKey, const char16_t *url);
+typedef QuioComm_LMVSetReservationEleve QuioComm_LMVDeleteReservationEleve;
+typedef uint8_t (*QuioComm_LMVPutSoldeRepas)(int32_t userId, int32_t memberType, const char16_t *balance,
+                                             const char16_t *accessKey, const char16_t *url);
+typedef uint8_t (*QuioComm_LMVCheckInternetTCP)(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -50,6 +50,12 @@ const char *const kExports[] = {
     "CopieFichierSmartphoneDansPC", "CopieFichierSmartphoneDansPC2", "CopieFichierPCDansSmartphone",
     "SupprimeFichierSmartphone", "SupprimeFichierSmartphone2", "SupprimeFichierSmartphoneByFolderInKestraScan",
     "CopieImagesSmartphoneDansPC",
+    // SMS gateways, Spryng, delivery reports, meal service
+    "EnvoiSmsOVH", "EnvoiSmsOVH2", "EnvoiSMSExtraPro", "EnvoiSmsSpryng", "CreerSousCompteSpryng",
+    "GetSmsAccuseSpryng", "LMVGetReservationAllEleveFromDate", "LMVGetReservationAllEleveOneDay",
+    "LMVGetReservationAllEleveOneDayWithID", "LMVGetReservationEleveFromDate",
+    "LMVGetReservationEleveFromDateWithID", "LMVGetReservationEleveOneDay", "LMVSetReservationEleve",
+    "LMVDeleteReservationEleve", "LMVPutSoldeRepas", "LMVCheckInternetTCP",
 };
 } // namespace
 

@@ -20,6 +20,7 @@ class TEcoleDetail;
 // Per-student lists of later libraries, each defined with its collection.
 class TAbsences;
 class TBulletinEleve;
+class TDocumentEleve;
 class TDocumentsEleve;
 class TEvaluationsEleve;
 class TGarderiesEleve;
@@ -360,11 +361,26 @@ public:
     void ReleaseRegistreDiscipline();
     void ReleaseAbsences();
 
+    // The document log's writers: each writes one entry of type `type`
+    // (TTypeCommunication) at once, then drops the cached log. An SMS entry
+    // holds the text as NOM_DOCUMENT and SMS_TEXTE. False when the entry could
+    // not be written. Defined with TDocumentsEleve.
+    // Type 2: SMS_ID = identifiant; other types: MODELE_DOCUMENT_ID.
+    bool AjouteDocument(const QString &texte, int type, int identifiant, TDateTime date);
+    // The same with SMS_STATUS; an SMS keeps SMS_ID only when above 0.
+    bool AjouteDocumentStatut(const QString &texte, int type, int statut, int identifiant, TDateTime date);
+    // An SMS of the OVH gateway (SMS_OVH_ID) and of the new module (SMS_UID),
+    // with the number it went to.
+    bool AjouteSmsOVH(const QString &texte, int identifiant, const QString &numero, TDateTime date);
+    bool AjouteSmsUid(const QString &texte, const QString &identifiant, const QString &numero, TDateTime date);
+
 private:
     // The pupil's INFO_ELEVE column; null when absent or unreadable.
     QVariant LitInfoEleve(const char *colonne) const;
     QString LitTexteInfoEleve(const char *colonne) const;
     int LitEntierInfoEleve(const char *colonne) const;
+
+    bool EnregistreDocument(TDocumentEleve *document);
 
     tInfoEleve m_info;
     tEtudeEleve m_etude;

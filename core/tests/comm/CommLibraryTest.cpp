@@ -123,6 +123,9 @@ const QStringList kWrappersWithExport = {
     QStringLiteral("CopySmartphoneFileToPC2"), QStringLiteral("CopySmartphoneImagesToPC"),
     QStringLiteral("CopyPCFileToSmartphone"), QStringLiteral("DeleteSmartphoneFile"),
     QStringLiteral("DeleteSmartphoneFile2"), QStringLiteral("DeleteSmartphoneFilesByFolderViaComm"),
+    // SMS gateways, Spryng, delivery reports, meal service
+    QStringLiteral("SendSmsSpryngViaComm"), QStringLiteral("GetSmsReceiptsSpryngViaComm"),
+    QStringLiteral("CreateSpryngSubAccountViaComm"),
 };
 
 class CommBinding : public ::testing::Test

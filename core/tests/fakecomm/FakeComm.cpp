@@ -277,3 +277,74 @@ FAKE_EXPORT int32_t GetInformationCarteEID(char16_t **nom, char16_t **prenoms, c
     return ScriptedInt("GetInformationCarteEID", 0);
 }
 FAKE_CHECK(GetInformationCarteEID);
+
+// SMS gateways, Spryng, delivery reports, meal service
+
+#define FAKE_FORM_OVH(name)                                                                                   \
+    FAKE_EXPORT int32_t name(char16_t **result, const char16_t *account, const char16_t *login,               \
+                             const char16_t *password, const char16_t *sender, const char16_t *recipients,    \
+                             const char16_t *message)                                                         \
+    {                                                                                                         \
+        Record(#name, {In(account), In(login), In(password), In(sender), In(recipients), In(message)});      \
+        Store(result, ScriptedReply(#name));                                                                  \
+        return ScriptedInt(#name, 0);                                                                         \
+    }                                                                                                         \
+    FAKE_CHECK(name);
+FAKE_FORM_OVH(EnvoiSmsOVH)
+FAKE_FORM_OVH(EnvoiSmsOVH2)
+
+FAKE_EXPORT int32_t EnvoiSMSExtraPro(char16_t **result, const char16_t *login, const char16_t *password,
+                                     const char16_t *recipients, const char16_t *signature, const char16_t *message)
+{
+    Record("EnvoiSMSExtraPro", {In(login), In(password), In(recipients), In(signature), In(message)});
+    Store(result, ScriptedReply("EnvoiSMSExtraPro"));
+    return ScriptedInt("EnvoiSMSExtraPro", 0);
+}
+FAKE_CHECK(EnvoiSMSExtraPro);
+
+#define FAKE_LMV_ALL(name)                                                                                    \
+    FAKE_EXPORT void name(char16_t **result, double date, const char16_t *accessKey, const char16_t *url)      \
+    {                                                                                                         \
+        Record(#name, {date, In(accessKey), In(url)});                                                        \
+        Store(result, ScriptedReply(#name));                                                                  \
+    }                                                                                                         \
+    FAKE_CHECK(name);
+#define FAKE_LMV_ONE(name)                                                                                    \
+    FAKE_EXPORT void name(char16_t **result, int32_t studentId, double date, const char16_t *accessKey,       \
+                          const char16_t *url)                                                                \
+    {                                                                                                         \
+        Record(#name, {studentId, date, In(accessKey), In(url)});                                             \
+        Store(result, ScriptedReply(#name));                                                                  \
+    }                                                                                                         \
+    FAKE_CHECK(name);
+#define FAKE_LMV_CHANGE(name)                                                                                 \
+    FAKE_EXPORT uint8_t name(int32_t studentId, int32_t mealType, double date, const char16_t *accessKey,     \
+                             const char16_t *url)                                                             \
+    {                                                                                                         \
+        Record(#name, {studentId, mealType, date, In(accessKey), In(url)});                                   \
+        return uint8_t(ScriptedInt(#name, 1));                                                                \
+    }                                                                                                         \
+    FAKE_CHECK(name);
+FAKE_LMV_ALL(LMVGetReservationAllEleveFromDate)
+FAKE_LMV_ALL(LMVGetReservationAllEleveOneDay)
+FAKE_LMV_ALL(LMVGetReservationAllEleveOneDayWithID)
+FAKE_LMV_ONE(LMVGetReservationEleveFromDate)
+FAKE_LMV_ONE(LMVGetReservationEleveFromDateWithID)
+FAKE_LMV_ONE(LMVGetReservationEleveOneDay)
+FAKE_LMV_CHANGE(LMVSetReservationEleve)
+FAKE_LMV_CHANGE(LMVDeleteReservationEleve)
+
+FAKE_EXPORT uint8_t LMVPutSoldeRepas(int32_t userId, int32_t memberType, const char16_t *balance,
+                                     const char16_t *accessKey, const char16_t *url)
+{
+    Record("LMVPutSoldeRepas", {userId, memberType, In(balance), In(accessKey), In(url)});
+    return uint8_t(ScriptedInt("LMVPutSoldeRepas", 1));
+}
+FAKE_CHECK(LMVPutSoldeRepas);
+
+FAKE_EXPORT uint8_t LMVCheckInternetTCP(void)
+{
+    Record("LMVCheckInternetTCP", {});
+    return uint8_t(ScriptedInt("LMVCheckInternetTCP", 1));
+}
+FAKE_CHECK(LMVCheckInternetTCP);

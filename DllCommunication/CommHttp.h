@@ -1,0 +1,51 @@
+#pragma once
+
+#include "DllCommunication/CommSettings.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+// One HTTP request of the SMS gateways, the relay and the meal service, over
+// libcurl with the mail unit's TLS rules: certificates verified (the CA of
+// "Tls/CaFile" or the system's), TLS 1.2 at least, plain HTTP only as the
+// configured exception. The trace gets the method, the address without its
+// query and the status; never a header, a form value or a body.
+struct CommHttpRequest
+{
+    QByteArray method = "POST";
+    QString url;
+    QList<QByteArray> headers;
+    QByteArray contentType;
+    QByteArray body;
+    bool withBody = true;
+};
+
+struct CommHttpReply
+{
+    // False: no reply came (refused plain HTTP, connection, TLS, time-out);
+    // error then says why.
+    bool received = false;
+    QString error;
+    long status = 0;
+    QByteArray reason;
+    QByteArray contentType;
+    QByteArray body;
+};
+
+CommHttpReply CommHttpExecute(const CommSettings &settings, const CommHttpRequest &request);
+
+// Form fields in the given order, names and values percent-encoded as UTF-8.
+QByteArray CommFormBody(const QList<QPair<QString, QString>> &fields);
+// The reply body decoded with the charset its Content-Type declares (UTF-8
+// when none or an unknown one).
+QString CommReplyText(const CommHttpReply &reply);
+
+// The library's clock: the time now, or the instant of QUIO_COMM_TEST_NOW
+// (ISO 8601, tests only).
+QDateTime CommNowUtc();
+// The relay's and the meal service's daily pass key: seconds since the epoch
+// of today's midnight in Europe/Brussels, whatever the machine's zone.
+qint64 CommDailyPassKey();

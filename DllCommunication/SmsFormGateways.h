@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// The form gateways (OVH http2sms, SMS-ExtraPro): the values are posted as
+// given, in the gateway's field order; the reply is handed back raw, the
+// caller judges it. 0: a reply came (text = its body, whatever its status);
+// 1: no reply (text = why).
+struct SmsFormOutcome
+{
+    int status = 1;
+    QString text;
+};
+
+SmsFormOutcome EnvoiSmsOVHForm(const QString &account, const QString &login, const QString &password,
+                               const QString &sender, const QString &recipients, const QString &message);
+SmsFormOutcome EnvoiSMSExtraProForm(const QString &login, const QString &password, const QString &recipients,
+                                    const QString &signature, const QString &message);
