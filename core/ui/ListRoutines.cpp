@@ -366,15 +366,12 @@ void SortGridByColumn(QTableWidget *grid, int column)
         return;
     const QCollator &collator = FrenchCollator(Qt::CaseInsensitive);
     const int rows = grid->rowCount(), columns = grid->columnCount();
-    struct RowKey
-    {
-        QString key;
-        int row;
-    };
-    std::vector<RowKey> keys;
+    // One sort key per row: comparing keys is a byte comparison, where the
+    // collator would weigh both texts again at each of the n log n steps.
+    std::vector<QCollatorSortKey> keys;
     keys.reserve(static_cast<size_t>(rows));
     for (int r = 0; r < rows; ++r)
-        keys.push_back({CellText(grid, r, column), r});
+        keys.push_back(collator.sortKey(CellText(grid, r, column)));
     // The full row text breaks ties, compared cell after cell: rows that tie
     // mostly differ in their first cells. Rows of equal texts keep their order.
     auto byRow = [&](int a, int b) {
@@ -383,15 +380,26 @@ void SortGridByColumn(QTableWidget *grid, int column)
                 return r;
         return 0;
     };
-    std::sort(keys.begin(), keys.end(), [&](const RowKey &a, const RowKey &b) {
-        int byText = collator.compare(a.key, b.key);
-        if (byText == 0)
-            byText = byRow(a.row, b.row);
-        return byText != 0 ? byText < 0 : a.row < b.row;
+    std::vector<int> order(static_cast<size_t>(rows));
+    for (int r = 0; r < rows; ++r)
+        order[size_t(r)] = r;
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        const int byText = keys[size_t(a)].compare(keys[size_t(b)]);
+        return byText != 0 ? byText < 0 : a < b;
     });
-    std::vector<int> order(keys.size());
-    for (size_t i = 0; i < keys.size(); ++i)
-        order[i] = keys[i].row;
+    // Then the rows of one key among themselves: the full row is read only
+    // for these, not at every comparison that meets two equal keys.
+    for (auto run = order.begin(); run != order.end();) {
+        auto end = run + 1;
+        while (end != order.end() && keys[size_t(*run)].compare(keys[size_t(*end)]) == 0)
+            ++end;
+        if (end - run > 1)
+            std::sort(run, end, [&](int a, int b) {
+                const int r = byRow(a, b);
+                return r != 0 ? r < 0 : a < b;
+            });
+        run = end;
+    }
     GridMove(grid).Apply(order, 0, columns - 1);
 }
 

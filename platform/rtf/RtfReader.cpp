@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
+#include <unordered_set>
 
 namespace {
 
@@ -66,21 +68,38 @@ struct RtfPicture
     int scaleY = 100;
 };
 
-// Destinations read as a whole, never as text.
-bool RtfIsSkippedDestination(const QByteArray &word)
+// Bytes that end a run of plain text.
+bool RtfIsSpecialByte(char c)
 {
-    static const QByteArray words =
+    return c == '\\' || c == '{' || c == '}' || c == '\r' || c == '\n' || c == '\t' || c == 0;
+}
+
+// Destinations read as a whole, never as text.
+bool RtfIsSkippedDestination(std::string_view word)
+{
+    static constexpr std::string_view list =
         " stylesheet info header headerl headerr headerf footer footerl footerr footerf footnote annotation"
         " object objdata xe tc txe rxe listtable listoverridetable revtbl filetbl fldinst nonshppict "
         "themedata"
         " colorschememapping latentstyles datastore xmlnstbl rsidtbl mmathPr generator template bkmkstart"
         " bkmkend pgdsctbl private atnid atnauthor comment doccomm author operator title subject keywords"
         " company ftnsep ftnsepc aftnsep aftnsepc shpinst ";
-    return words.contains(QByteArray(' ' + word + ' '));
+    // Looked up at every control word: a set, not a search of the list.
+    static const std::unordered_set<std::string_view> words = [] {
+        std::unordered_set<std::string_view> set;
+        for (size_t start = 0; start < list.size();) {
+            const size_t end = std::min(list.find(' ', start), list.size());
+            if (end > start)
+                set.insert(list.substr(start, end - start));
+            start = end + 1;
+        }
+        return set;
+    }();
+    return words.count(word) != 0;
 }
 
 // Destinations whose content is read as text even after \*.
-bool RtfIsTransparentDestination(const QByteArray &word)
+bool RtfIsTransparentDestination(std::string_view word)
 {
     return word == "shppict" || word == "fldrslt" || word == "field" || word == "upr";
 }
@@ -118,9 +137,10 @@ private:
     // Where the token at fault starts, counted from 1.
     QString Where() const { return QStringLiteral(" (octet %1)").arg(m_tokenStart + 1); }
 
-    bool ControlWord(const QByteArray &word, bool hasParam, qint64 param);
+    bool ControlWord(std::string_view word, bool hasParam, qint64 param);
     void ControlSymbol(char c);
     void TextByte(unsigned char byte);
+    void TextBytes(const char *bytes, qsizetype size);
     void Text(const QString &text);
     void FlushBytes();
     void FlushText();
@@ -131,8 +151,10 @@ private:
     void PrepareBlock();
     void LeaveTable();
     void InsertPicture();
-    QTextCharFormat CharFormat() const;
-    int CodePage() const;
+    QTextCharFormat CharFormat();
+    int CodePage();
+    // The fonts, colours or code pages changed: formats built before are stale.
+    void TablesChanged() { ++m_tablesVersion; }
 
     const QByteArray &m_in;
     QTextDocument &m_document;
@@ -172,18 +194,59 @@ private:
     RtfPicture m_picture;
     int m_pictureDepth = -1;
     int m_pictures = 0;
+
+    // The last character format and code page built, for the state they were
+    // built from: text runs mostly share them, and building a format for
+    // each run, or finding the code page for each byte, was most of a read.
+    struct FormatKey
+    {
+        int font;
+        int halfPoints;
+        bool bold, italic, underline, strike;
+        int foreground, background, vertical;
+        quint32 tablesVersion;
+        bool operator==(const FormatKey &) const = default;
+    };
+    FormatKey CurrentFormatKey() const
+    {
+        return {m_state.font >= 0 ? m_state.font : m_defaultFont,
+                m_state.halfPoints,
+                m_state.bold,
+                m_state.italic,
+                m_state.underline,
+                m_state.strike,
+                m_state.foreground,
+                m_state.background,
+                m_state.vertical,
+                m_tablesVersion};
+    }
+    quint32 m_tablesVersion = 0;
+    std::optional<FormatKey> m_formatKey;
+    QTextCharFormat m_format;
+    int m_codePageFont = 0;
+    quint32 m_codePageVersion = 0;
+    int m_codePage = 0;
+    bool m_codePageKnown = false;
 };
 
-int RtfReader::CodePage() const
+int RtfReader::CodePage()
 {
-    const auto font = m_fonts.constFind(m_state.font >= 0 ? m_state.font : m_defaultFont);
-    if (font != m_fonts.constEnd() && font->codePage)
-        return font->codePage;
-    return m_docCodePage;
+    const int fontId = m_state.font >= 0 ? m_state.font : m_defaultFont;
+    if (m_codePageKnown && m_codePageFont == fontId && m_codePageVersion == m_tablesVersion)
+        return m_codePage;
+    const auto font = m_fonts.constFind(fontId);
+    m_codePage = font != m_fonts.constEnd() && font->codePage ? font->codePage : m_docCodePage;
+    m_codePageFont = fontId;
+    m_codePageVersion = m_tablesVersion;
+    m_codePageKnown = true;
+    return m_codePage;
 }
 
-QTextCharFormat RtfReader::CharFormat() const
+QTextCharFormat RtfReader::CharFormat()
 {
+    const FormatKey key = CurrentFormatKey();
+    if (m_formatKey == key)
+        return m_format;
     QTextCharFormat f;
     const auto font = m_fonts.constFind(m_state.font >= 0 ? m_state.font : m_defaultFont);
     if (font != m_fonts.constEnd() && !font->family.isEmpty())
@@ -200,6 +263,8 @@ QTextCharFormat RtfReader::CharFormat() const
     if (m_state.vertical)
         f.setVerticalAlignment(m_state.vertical > 0 ? QTextCharFormat::AlignSuperScript
                                                     : QTextCharFormat::AlignSubScript);
+    m_formatKey = key;
+    m_format = f;
     return f;
 }
 
@@ -209,8 +274,10 @@ void RtfReader::FlushBytes()
         return;
     QString text;
     if (m_bytesCodePage == 1252 || m_bytesCodePage == 0) {
+        text.resize(m_bytes.size());
+        QChar *out = text.data();
         for (const char b : std::as_const(m_bytes))
-            text += QChar(RtfCp1252Char(static_cast<unsigned char>(b)));
+            *out++ = QChar(RtfCp1252Char(static_cast<unsigned char>(b)));
     } else {
         const QString name = m_bytesCodePage == 65001   ? QStringLiteral("UTF-8")
                              : m_bytesCodePage == 10000 ? QStringLiteral("macintosh")
@@ -225,7 +292,7 @@ void RtfReader::FlushBytes()
                 text += QChar(RtfCp1252Char(static_cast<unsigned char>(b)));
         }
     }
-    m_bytes.clear();
+    m_bytes.resize(0); // keeps its capacity for the next run
     Text(text);
 }
 
@@ -242,6 +309,16 @@ void RtfReader::TextByte(unsigned char byte)
     m_bytes += char(byte);
 }
 
+// A run of plain bytes, none of them a substitute to drop.
+void RtfReader::TextBytes(const char *bytes, qsizetype size)
+{
+    const int codePage = CodePage();
+    if (!m_bytes.isEmpty() && codePage != m_bytesCodePage)
+        FlushBytes();
+    m_bytesCodePage = codePage;
+    m_bytes.append(bytes, size);
+}
+
 void RtfReader::Text(const QString &text)
 {
     switch (m_state.destination) {
@@ -250,8 +327,10 @@ void RtfReader::Text(const QString &text)
     case RtfDestination::FontTable:
         for (const QChar c : text) {
             if (c == u';') {
-                if (m_fontEntry >= 0)
+                if (m_fontEntry >= 0) {
                     m_fonts[m_fontEntry].family = m_fontName.trimmed();
+                    TablesChanged();
+                }
                 m_fontName.clear();
             } else {
                 m_fontName += c;
@@ -263,6 +342,7 @@ void RtfReader::Text(const QString &text)
             if (c == u';') {
                 m_colors.append(m_colorEntry.value_or(QColor()));
                 m_colorEntry.reset();
+                TablesChanged();
             }
         return;
     case RtfDestination::Picture:
@@ -289,7 +369,7 @@ void RtfReader::FlushText()
     PrepareBlock();
     m_cursor.insertText(m_text, m_textFormat);
     m_blockUsed = true;
-    m_text.clear();
+    m_text.resize(0); // keeps its capacity for the next run
 }
 
 // Before content: leaves or enters a table, opens the block a \par asked for,
@@ -338,6 +418,11 @@ void RtfReader::PrepareBlock()
         m_blockUsed = false;
     }
     QTextBlockFormat block = m_cursor.blockFormat();
+    // Setting the format the block already has changes nothing, but costs
+    // as much as a change: it is done for every run of text.
+    if (!m_pageBreakPending && block.hasProperty(QTextFormat::BlockAlignment) &&
+        block.alignment() == m_state.align)
+        return;
     block.setAlignment(m_state.align);
     if (m_pageBreakPending) {
         block.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
@@ -364,7 +449,8 @@ void RtfReader::Paragraph()
         return;
     // An empty paragraph is content too: its block must exist.
     PrepareBlock();
-    m_cursor.setBlockCharFormat(CharFormat());
+    if (const QTextCharFormat format = CharFormat(); m_cursor.blockCharFormat() != format)
+        m_cursor.setBlockCharFormat(format);
     m_newBlockPending = true;
 }
 
@@ -426,6 +512,7 @@ void RtfReader::EndGroup(const RtfState &closed)
         // An entry closed without its semicolon.
         m_fonts[m_fontEntry].family = m_fontName.trimmed();
         m_fontName.clear();
+        TablesChanged();
     }
 }
 
@@ -465,7 +552,7 @@ void RtfReader::ControlSymbol(char c)
     }
 }
 
-bool RtfReader::ControlWord(const QByteArray &word, bool hasParam, qint64 param)
+bool RtfReader::ControlWord(std::string_view word, bool hasParam, qint64 param)
 {
     const bool groupStart = std::exchange(m_groupStart, false);
     const bool ignorable = std::exchange(m_ignorable, false);
@@ -524,6 +611,7 @@ bool RtfReader::ControlWord(const QByteArray &word, bool hasParam, qint64 param)
     }
 
     if (m_state.destination == RtfDestination::FontTable) {
+        TablesChanged();
         if (word == "f") {
             m_fontEntry = value;
             m_fontName.clear();
@@ -567,10 +655,12 @@ bool RtfReader::ControlWord(const QByteArray &word, bool hasParam, qint64 param)
     // Header.
     if (word == "ansicpg") {
         m_docCodePage = value;
+        TablesChanged();
         return true;
     }
     if (word == "deff") {
         m_defaultFont = value;
+        TablesChanged();
         if (m_state.font < 0)
             m_state.font = value;
         return true;
@@ -669,6 +759,11 @@ bool RtfReader::Read(QString *error)
 {
     m_document.clear();
     m_cursor = QTextCursor(&m_document);
+    // One edit for the whole read: otherwise each insertion ends an edit of
+    // its own, and the cursor lays its block out again to find its x, which
+    // makes a paragraph's reading quadratic in its runs.
+    QTextCursor edit(&m_document);
+    edit.beginEditBlock();
     const QByteArray &in = m_in;
     const qsizetype n = in.size();
 
@@ -728,7 +823,8 @@ bool RtfReader::Read(QString *error)
                          Where() + QLatin1Char('.'));
                     break;
                 }
-                const QByteArray word = in.mid(m_pos, end - m_pos);
+                // A view on the input: no copy for each of the many control words.
+                const std::string_view word(in.constData() + m_pos, size_t(end - m_pos));
                 m_pos = end;
                 bool negative = false;
                 if (m_pos < n && in[m_pos] == '-' && m_pos + 1 < n &&
@@ -746,7 +842,8 @@ bool RtfReader::Read(QString *error)
                 }
                 if (digits > kRtfMaxDigits) {
                     m_pos = start;
-                    Fail(QStringLiteral("Nombre trop grand après « \\%1 »").arg(QString::fromLatin1(word)) +
+                    Fail(QStringLiteral("Nombre trop grand après « \\%1 »")
+                             .arg(QString::fromLatin1(word.data(), qsizetype(word.size()))) +
                          Where() + QLatin1Char('.'));
                     break;
                 }
@@ -804,6 +901,13 @@ bool RtfReader::Read(QString *error)
             if (c == '\t') {
                 FlushBytes();
                 Text(QStringLiteral("\t"));
+            } else if (c != 0 && m_skipChars == 0) {
+                // The plain bytes up to the next one with a meaning, at once.
+                qsizetype end = m_pos;
+                while (end < n && !RtfIsSpecialByte(in[end]))
+                    ++end;
+                TextBytes(in.constData() + m_pos - 1, end - m_pos + 1);
+                m_pos = end;
             } else if (c != 0) {
                 TextByte(static_cast<unsigned char>(c));
             }
@@ -813,6 +917,7 @@ bool RtfReader::Read(QString *error)
     FlushText();
     if (m_table)
         LeaveTable();
+    edit.endEditBlock();
     // Blanks and NULs may follow the document; anything else means a brace
     // closed it early.
     if (finished)
