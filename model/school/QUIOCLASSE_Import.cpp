@@ -51,6 +51,20 @@ bool EcritSiDifferent(TQuery &q, const char *column, const QString &value)
     return true;
 }
 
+// The same for a date: a zero date is NULL.
+bool EcritDateSiDifferente(TQuery &q, const char *column, TDateTime value)
+{
+    TField &f = q.FieldByName(QLatin1String(column));
+    const TDateTime stockee = f.IsNull() ? TDateTime() : f.AsDateTime();
+    if (stockee == value)
+        return false;
+    if (value.IsZero())
+        f.Clear();
+    else
+        f.SetAsDateTime(value);
+    return true;
+}
+
 // The declared sizes of a table's text columns, read once per table.
 const QHash<QString, int> &TaillesColonnes(const QString &table)
 {
@@ -224,15 +238,7 @@ void EcritIdentite(TQuery &q, const TInfoSiel &info, bool ecrireNom, bool &chang
     change |= EcritSiDifferent(q, "SEXE_TYPE", info.Sexe);
     change |= EcritSiDifferent(q, "LIEU_NAISSANCE", info.LieuNaissance);
     change |= EcritSiDifferent(q, "CODE_PAYS_NAIS", info.CodePaysNais);
-    TField &naissance = q.FieldByName(QStringLiteral("NAISSANCE_DATE"));
-    const TDateTime stockee = naissance.IsNull() ? TDateTime() : naissance.AsDateTime();
-    if (stockee != info.NaissanceDate) {
-        if (info.NaissanceDate.IsZero())
-            naissance.Clear();
-        else
-            naissance.SetAsDateTime(info.NaissanceDate);
-        change = true;
-    }
+    change |= EcritDateSiDifferente(q, "NAISSANCE_DATE", info.NaissanceDate);
     change |= EcritSiDifferent(q, "CODE_NATIONALITE", info.CodeNationalite);
     // A primary pupil's file often lacks the number: a blank never erases it.
     if (!info.Fondamental || !info.Niss.trimmed().isEmpty())
@@ -465,15 +471,7 @@ bool MetAJourEtude(TEcole &ecole, int eleveId, const TInfoSiel &info, TDateTime 
         change |= EcritSiDifferent(q, "CLASSE_CODE", info.ClasseCode);
     change |= EcritSiDifferent(q, "SOUS_CLASSE", info.SousClasse);
     change |= EcritSiDifferent(q, "GRILLE_CODE", info.GrilleCode);
-    TField &inscription = q.FieldByName(QStringLiteral("INSCRIPTION_DATE"));
-    const TDateTime stockee = inscription.IsNull() ? TDateTime() : inscription.AsDateTime();
-    if (stockee != info.InscriptionDate) {
-        if (info.InscriptionDate.IsZero())
-            inscription.Clear();
-        else
-            inscription.SetAsDateTime(info.InscriptionDate);
-        change = true;
-    }
+    change |= EcritDateSiDifferente(q, "INSCRIPTION_DATE", info.InscriptionDate);
     change |= EcritSiDifferent(q, "CODE_RELIGION", info.CodeReligion);
     change |= EcritSiDifferent(q, "CODE_LANGUE", langue1);
     change |= EcritSiDifferent(q, "CODE_LANGUE_2", langue2);
