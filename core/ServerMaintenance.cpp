@@ -34,6 +34,16 @@ const QString kFichierMiseAJourServeur = QStringLiteral("Quio-UpdateServeur.exe"
 const QString kFichierMiseAJourPoste = QStringLiteral("QUIO-Upgrade.exe");
 
 namespace {
+// A download's failure, raised or answered, is one answer: not there.
+bool DownloadToPrivateFolder(const QString &url, const QString &local)
+{
+    try {
+        return DownloadFile(url, local, DownloadProgress(), 0);
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 
 const QString kCleMiseAJourSetting = QStringLiteral("Deploiement/CleMiseAJour");
 const QString kSansCle = QStringLiteral(
@@ -162,13 +172,7 @@ bool MaintenanceDownloadServerUpdater(const QString &user, const QString &versio
         return false;
     }
     const QString local = QDir(PrivateDownloadFolder()).filePath(file);
-    bool ok = false;
-    try {
-        ok = DownloadFile(url, local, DownloadProgress(), 0);
-    } catch (const std::exception &) {
-        ok = false;
-    }
-    if (!ok) {
+    if (!DownloadToPrivateFolder(url, local)) {
         MaintenanceLog(1, QStringLiteral("ERREUR : Téléchargement ") + file + QStringLiteral(" échoué"), user,
                        version);
         return false;
@@ -464,13 +468,7 @@ bool DownloadUpgrade(QString &path)
         return false;
     }
     const QString local = QDir(PrivateDownloadFolder()).filePath(kFichierMiseAJourPoste);
-    bool ok = false;
-    try {
-        ok = DownloadFile(url, local, DownloadProgress(), 0);
-    } catch (const std::exception &) {
-        ok = false;
-    }
-    if (!ok) {
+    if (!DownloadToPrivateFolder(url, local)) {
         ShowError(QStringLiteral("Le téléchargement du fichier de mise à jour à échoué."));
         return false;
     }

@@ -288,7 +288,10 @@ void ClearEditsAndCombos(QWidget *container)
     }
 }
 
-void ClearControls(QWidget *container)
+namespace {
+// The two clearings differ only in entering the container's own panels;
+// what lies deeper is cleared the first way.
+void ClearControlsEnteringPanels(QWidget *container, bool enterPanels)
 {
     for (QWidget *w : DirectChildControls(container)) {
         if (IsSkipped(w))
@@ -299,25 +302,20 @@ void ClearControls(QWidget *container)
             UnselectCombo(c);
         else if (auto *box = qobject_cast<QCheckBox *>(w))
             box->setChecked(false);
-        else if (IsGroupBox(w) || IsPageControl(w) || IsTabSheet(w))
-            ClearControls(w);
+        else if (IsGroupBox(w) || IsPageControl(w) || IsTabSheet(w) || (enterPanels && IsPanel(w)))
+            ClearControlsEnteringPanels(w, false);
     }
+}
+} // namespace
+
+void ClearControls(QWidget *container)
+{
+    ClearControlsEnteringPanels(container, false);
 }
 
 void ClearContainerControls(QWidget *container)
 {
-    for (QWidget *w : DirectChildControls(container)) {
-        if (IsSkipped(w))
-            continue;
-        if (IsAnyEdit(w))
-            EmptyEdit(w);
-        else if (auto *c = qobject_cast<QComboBox *>(w))
-            UnselectCombo(c);
-        else if (auto *box = qobject_cast<QCheckBox *>(w))
-            box->setChecked(false);
-        else if (IsGroupBox(w) || IsPageControl(w) || IsTabSheet(w) || IsPanel(w))
-            ClearControls(w);
-    }
+    ClearControlsEnteringPanels(container, true);
 }
 
 bool CheckRequiredControls(QWidget *container)

@@ -672,7 +672,7 @@ struct TReport::Engine
                 return;
             AddFill(view, rect, items);
             TPageItem item = NewItem(TPageItemKind::Barcode, view, rect);
-            item.barcode = TReportBarcodeSpec{view.symbology, data, view.rotation, view.showText,
+            item.barcode = TReportBarcodeData{view.symbology, data, view.rotation, view.showText,
                                               view.colour};
             item.font = view.font;
             items.push_back(std::move(item));

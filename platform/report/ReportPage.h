@@ -14,7 +14,7 @@
 // in report units (1 mm = 3.6 units) from the paper's top-left corner. One
 // painter (ReportPainter.h) draws it to the preview, a printer or a PDF.
 
-struct TReportBarcodeSpec
+struct TReportBarcodeData
 {
     QString symbology;
     QString data;
@@ -43,7 +43,7 @@ struct TPageItem
     double penWidth = 0;
     QLineF line;
     QImage image;
-    TReportBarcodeSpec barcode;
+    TReportBarcodeData barcode;
     QString viewName;                // the view it comes from
 };
 

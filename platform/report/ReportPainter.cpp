@@ -15,18 +15,18 @@ namespace {
 // The bars fill the rectangle (turned by the rotation, counter-clockwise);
 // the data is printed under them when asked. A code the symbology cannot
 // encode draws nothing, as TBarcode does.
-void DrawReportBarcodeWithTBarcode(QPainter &painter, const QRectF &rect, const TReportBarcodeSpec &spec)
+void DrawReportBarcodeWithTBarcode(QPainter &painter, const QRectF &rect, const TReportBarcodeData &code)
 {
-    std::optional<TBarcodeType> type = ReportBarcodeType(spec.symbology);
+    std::optional<TBarcodeType> type = ReportBarcodeType(code.symbology);
     if (!type || rect.isEmpty())
         return;
     TBarcode barcode;
     barcode.SetTyp(*type);
-    barcode.SetText(spec.data);
+    barcode.SetText(code.data);
     barcode.SetModul(1);
     barcode.SetHeight(100);
     barcode.SetColor(Qt::transparent);
-    barcode.SetColorBar(spec.colour);
+    barcode.SetColorBar(code.colour);
     barcode.SetShowText(bcoNone);
     int width = 0;
     try {
@@ -36,22 +36,22 @@ void DrawReportBarcodeWithTBarcode(QPainter &painter, const QRectF &rect, const 
     }
     if (width <= 0)
         return;
-    const bool across = spec.rotation == 90 || spec.rotation == 270;
+    const bool across = code.rotation == 90 || code.rotation == 270;
     const QSizeF local = across ? QSizeF(rect.height(), rect.width()) : rect.size();
-    const double textHeight = spec.showText ? local.height() * 0.25 : 0;
+    const double textHeight = code.showText ? local.height() * 0.25 : 0;
     painter.save();
     painter.translate(rect.center());
-    painter.rotate(-spec.rotation);
+    painter.rotate(-code.rotation);
     painter.translate(-local.width() / 2, -local.height() / 2);
     painter.save();
     painter.scale(local.width() / width, (local.height() - textHeight) / 100.0);
     barcode.DrawBarcode(painter);
     painter.restore();
-    if (spec.showText) {
+    if (code.showText) {
         QFont font = painter.font();
         font.setPixelSize(std::max(1, int(textHeight * 0.8)));
         painter.setFont(font);
-        painter.setPen(spec.colour);
+        painter.setPen(code.colour);
         painter.drawText(QRectF(0, local.height() - textHeight, local.width(), textHeight),
                          Qt::AlignCenter | Qt::TextDontClip, barcode.Text());
     }

@@ -33,7 +33,7 @@ bool WriteReportPdf(const std::vector<TReportPage> &pages, const QString &path,
 // case ignored: "EAN13", "Code128B", "Code39"...); a code it cannot encode
 // draws nothing. Tests may set their own; null restores the default.
 using TReportBarcodeDrawer =
-    std::function<void(QPainter &painter, const QRectF &rect, const TReportBarcodeSpec &spec)>;
+    std::function<void(QPainter &painter, const QRectF &rect, const TReportBarcodeData &code)>;
 void SetReportBarcodeDrawer(TReportBarcodeDrawer drawer);
 // TBarcode's type of a symbology name, if it names one; and all the names.
 std::optional<TBarcodeType> ReportBarcodeType(const QString &symbology);

@@ -170,9 +170,9 @@ TEST(ReportOutput, PainterDrawsTheDisplayList)
     ASSERT_TRUE(report.Prepare()) << report.ErrorText().toStdString();
     QRectF barcodeRect;
     QString barcodeData;
-    SetReportBarcodeDrawer([&](QPainter &painter, const QRectF &rect, const TReportBarcodeSpec &spec) {
+    SetReportBarcodeDrawer([&](QPainter &painter, const QRectF &rect, const TReportBarcodeData &code) {
         barcodeRect = rect;
-        barcodeData = spec.data;
+        barcodeData = code.data;
         painter.fillRect(rect, Qt::black);
     });
     // 254 dpi: 250/90 pixels a unit.
@@ -209,7 +209,7 @@ TEST(ReportOutput, DefaultBarcodeDrawerFillsItsRectangle)
         TPageItem item;
         item.kind = TPageItemKind::Barcode;
         item.rect = QRectF(20, 30, 60, 40);
-        item.barcode = TReportBarcodeSpec{"EAN13", c.data, c.rotation, false, Qt::black};
+        item.barcode = TReportBarcodeData{"EAN13", c.data, c.rotation, false, Qt::black};
         page.items.push_back(item);
         QImage image(200, 200, QImage::Format_RGB32);  // 2 pixels a unit
         image.setDotsPerMeterX(7200);

@@ -101,7 +101,7 @@ private:
 };
 
 // The Python SMTP peer (smtp_peer.py beside this header), one server per
-// listen specification "name:mode[:cert:key]".
+// listener description "name:mode[:cert:key]".
 class SmtpPeer
 {
 public:

@@ -79,8 +79,8 @@ def main():
         loop = asyncio.get_running_loop()
         ports = {}
         servers = []
-        for spec in a.listen:
-            fields = spec.split(":")
+        for listener in a.listen:
+            fields = listener.split(":")
             name, mode = fields[0], fields[1]
             ctx = None
             if mode in ("starttls", "tls"):
