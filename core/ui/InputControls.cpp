@@ -23,7 +23,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTextEdit>
 #include <QThread>
 #include <QToolBox>
@@ -118,7 +118,7 @@ void SetEditLocked(QWidget *container, bool locked)
         if (IsAnyEdit(w)) {
             SetControlColour(w, colour);
             SetEditReadOnly(w, locked);
-        } else if (auto *grid = qobject_cast<QTableWidget *>(w)) {
+        } else if (auto *grid = qobject_cast<QTableView *>(w)) {
             // Cells in the window colour when open; the frame around them in
             // button face either way.
             QPalette p = grid->palette();

@@ -3,14 +3,13 @@
 #include "core/base/Collation.h"
 #include "core/base/TextLists.h"
 #include "core/base/TextRoutines.h"
+#include "core/ui/StringGrid.h"
 
 #include <QClipboard>
 #include <QCollator>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QListWidget>
-#include <QSignalBlocker>
-#include <QTableWidget>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
@@ -54,74 +53,6 @@ int CompareColumnText(const QTreeWidgetItem *a, const QTreeWidgetItem *b, int co
     return CompareTextLocale(a->text(column), b->text(column), Qt::CaseSensitive);
 }
 
-QString CellText(const QTableWidget *grid, int row, int column)
-{
-    const QTableWidgetItem *item = grid->item(row, column);
-    return item ? item->text() : QString();
-}
-
-void SetCellText(QTableWidget *grid, int row, int column, const QString &text)
-{
-    if (QTableWidgetItem *item = grid->item(row, column))
-        item->setText(text);
-    else
-        grid->setItem(row, column, new QTableWidgetItem(text));
-}
-
-void EmptyHeader(QTableWidget *grid)
-{
-    for (int c = 0; c < grid->columnCount(); ++c) {
-        if (QTableWidgetItem *h = grid->horizontalHeaderItem(c))
-            h->setText(QString());
-        else
-            grid->setHorizontalHeaderItem(c, new QTableWidgetItem(QString()));
-    }
-}
-
-// Moving items (not texts) carries each cell's object, flags and colours.
-class GridMove
-{
-public:
-    explicit GridMove(QTableWidget *grid) : m_grid(grid), m_sorting(grid->isSortingEnabled())
-    {
-        m_grid->setSortingEnabled(false);
-        m_grid->setUpdatesEnabled(false);
-    }
-    ~GridMove()
-    {
-        m_grid->setUpdatesEnabled(true);
-        m_grid->setSortingEnabled(m_sorting);
-    }
-
-    // Row order[k] moves to row k, in the columns firstColumn to lastColumn:
-    // the items themselves, so that pointers to them follow their rows.
-    void Apply(const std::vector<int> &order, int firstColumn, int lastColumn)
-    {
-        const int width = lastColumn - firstColumn + 1;
-        if (order.empty() || width <= 0)
-            return;
-        QAbstractItemModel *model = m_grid->model();
-        {
-            // One change signal for the block rather than two per cell: the
-            // views' work per signal outweighs the move itself.
-            const QSignalBlocker quiet(model);
-            std::vector<QTableWidgetItem *> taken(order.size() * size_t(width));
-            for (size_t r = 0; r < order.size(); ++r)
-                for (int c = 0; c < width; ++c)
-                    taken[r * width + c] = m_grid->takeItem(int(r), firstColumn + c);
-            for (size_t k = 0; k < order.size(); ++k)
-                for (int c = 0; c < width; ++c)
-                    if (QTableWidgetItem *item = taken[size_t(order[k]) * width + c])
-                        m_grid->setItem(int(k), firstColumn + c, item);
-        }
-        Q_EMIT model->dataChanged(model->index(0, firstColumn), model->index(int(order.size()) - 1, lastColumn));
-    }
-
-private:
-    QTableWidget *m_grid;
-    bool m_sorting;
-};
-
 } // namespace
 
 void SetItemObject(QTreeWidgetItem *item, const void *object)
@@ -131,17 +62,14 @@ void SetItemObject(QTreeWidgetItem *item, const void *object)
 
 const void *ItemObject(const QTreeWidgetItem *item) { return VariantObject(item->data(0, Qt::UserRole)); }
 
-void SetCellObject(QTableWidget *grid, int row, int column, const void *object)
+void SetCellObject(TStringGrid *grid, int row, int column, const void *object)
 {
-    if (!grid->item(row, column))
-        grid->setItem(row, column, new QTableWidgetItem);
-    grid->item(row, column)->setData(Qt::UserRole, QVariant::fromValue(const_cast<void *>(object)));
+    grid->setCellData(row, column, Qt::UserRole, QVariant::fromValue(const_cast<void *>(object)));
 }
 
-const void *CellObject(const QTableWidget *grid, int row, int column)
+const void *CellObject(const TStringGrid *grid, int row, int column)
 {
-    const QTableWidgetItem *item = grid->item(row, column);
-    return item ? VariantObject(item->data(Qt::UserRole)) : nullptr;
+    return VariantObject(grid->cellData(row, column, Qt::UserRole));
 }
 
 void ClearListView(QTreeWidget *view)
@@ -304,22 +232,22 @@ void CustomSortItems(QTreeWidget *view, ListCompare compare, int sortArg, QTreeW
         view->addTopLevelItems(items);
 }
 
-void ClearGrid(QTableWidget *grid, bool noRows)
+void ClearGrid(TStringGrid *grid, bool noRows)
 {
-    grid->clearContents();
-    EmptyHeader(grid);
+    grid->clearCells();
+    grid->clearHeader();
     grid->setRowCount(noRows ? 0 : 1);
 }
 
-void ClearHyperGrid(QTableWidget *grid, bool includeFixed)
+void ClearHyperGrid(TStringGrid *grid, bool includeFixed)
 {
-    grid->clearContents();
+    grid->clearCells();
     if (includeFixed)
-        EmptyHeader(grid);
+        grid->clearHeader();
     grid->setRowCount(1);
 }
 
-bool SelectGridRowByObject(QTableWidget *grid, int column, const void *object, bool select)
+bool SelectGridRowByObject(TStringGrid *grid, int column, const void *object, bool select)
 {
     for (int r = 0; r < grid->rowCount(); ++r) {
         if (CellObject(grid, r, column) != object)
@@ -331,36 +259,34 @@ bool SelectGridRowByObject(QTableWidget *grid, int column, const void *object, b
     return false;
 }
 
-void ScrollGridToLastRow(QTableWidget *grid)
+void ScrollGridToLastRow(TStringGrid *grid)
 {
     const int last = grid->rowCount() - 1;
     if (last < 0 || grid->columnCount() == 0)
         return;
     grid->setCurrentCell(last, 0, QItemSelectionModel::NoUpdate);
     grid->clearSelection();
-    grid->setRangeSelected(QTableWidgetSelectionRange(last, 0, last, grid->columnCount() - 1), true);
+    grid->selectRange(last, 0, last, grid->columnCount() - 1);
     grid->scrollToBottom();
 }
 
-void SortGridFirstColumn(QTableWidget *grid)
+void SortGridFirstColumn(TStringGrid *grid)
 {
-    if (grid->columnCount() == 0)
+    const int rows = grid->rowCount(), columns = grid->columnCount();
+    if (columns == 0 || rows == 0)
         return;
     const QCollator &collator = FrenchCollator(Qt::CaseInsensitive);
-    QStringList texts;
-    texts.reserve(grid->rowCount());
-    for (int r = 0; r < grid->rowCount(); ++r)
-        texts << CellText(grid, r, 0);
-    std::vector<int> order(static_cast<size_t>(texts.size()));
+    std::vector<int> order(static_cast<size_t>(rows));
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = int(i);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return collator.compare(texts.at(a), texts.at(b)) < 0;
+        return collator.compare(grid->cellText(a, 0), grid->cellText(b, 0)) < 0;
     });
-    GridMove(grid).Apply(order, 0, 0);
+    // Column 0's cells move alone, the other columns left where they are.
+    grid->permuteColumn(0, order);
 }
 
-void SortGridByColumn(QTableWidget *grid, int column)
+void SortGridByColumn(TStringGrid *grid, int column)
 {
     if (column < 0 || column >= grid->columnCount())
         return;
@@ -371,12 +297,12 @@ void SortGridByColumn(QTableWidget *grid, int column)
     std::vector<QCollatorSortKey> keys;
     keys.reserve(static_cast<size_t>(rows));
     for (int r = 0; r < rows; ++r)
-        keys.push_back(collator.sortKey(CellText(grid, r, column)));
+        keys.push_back(collator.sortKey(grid->cellText(r, column)));
     // The full row text breaks ties, compared cell after cell: rows that tie
     // mostly differ in their first cells. Rows of equal texts keep their order.
     auto byRow = [&](int a, int b) {
         for (int c = 0; c < columns; ++c)
-            if (const int r = collator.compare(CellText(grid, a, c), CellText(grid, b, c)))
+            if (const int r = collator.compare(grid->cellText(a, c), grid->cellText(b, c)))
                 return r;
         return 0;
     };
@@ -400,23 +326,24 @@ void SortGridByColumn(QTableWidget *grid, int column)
             });
         run = end;
     }
-    GridMove(grid).Apply(order, 0, columns - 1);
+    // Whole rows move: each cell keeps its object, flags and colours.
+    grid->permuteRows(order);
 }
 
-void PasteClipboardIntoGrid(QTableWidget *grid) { PasteTextIntoGrid(grid, QGuiApplication::clipboard()->text()); }
+void PasteClipboardIntoGrid(TStringGrid *grid) { PasteTextIntoGrid(grid, QGuiApplication::clipboard()->text()); }
 
-void PasteTextIntoGrid(QTableWidget *grid, const QString &clipboardText)
+void PasteTextIntoGrid(TStringGrid *grid, const QString &clipboardText)
 {
     QString text = clipboardText;
     text.remove(u'"');
     int c0 = std::max(grid->currentColumn(), 0), row = std::max(grid->currentRow(), 0);
-    const QList<QTableWidgetSelectionRange> ranges = grid->selectedRanges();
+    const QItemSelection ranges = grid->selectedRanges();
     if (!ranges.isEmpty()) {
-        c0 = ranges.first().leftColumn();
-        row = ranges.first().topRow();
-        for (const QTableWidgetSelectionRange &range : ranges) {
-            c0 = std::min(c0, range.leftColumn());
-            row = std::min(row, range.topRow());
+        c0 = ranges.first().left();
+        row = ranges.first().top();
+        for (const QItemSelectionRange &range : ranges) {
+            c0 = std::min(c0, range.left());
+            row = std::min(row, range.top());
         }
     }
     // Lines end with CR (LF after it dropped); a text without any CR ends its
@@ -429,11 +356,8 @@ void PasteTextIntoGrid(QTableWidget *grid, const QString &clipboardText)
     const int rows = grid->rowCount(), columns = grid->columnCount();
     const int firstRow = row;
     int lastRow = -1, lastColumn = -1;
-    GridMove pause(grid);
-    QAbstractItemModel *model = grid->model();
-    // One change signal for the pasted block, as for a sort: per cell, the
-    // views' work doubled the paste. A window acts on a paste after the call.
-    QSignalBlocker quiet(model);
+    // One change signal for the pasted block: per cell, the views' work
+    // doubled the paste. A window acts on a paste after the call.
     while (pos < text.size()) {
         qsizetype end = text.indexOf(lineEnd, pos);
         qsizetype next = end < 0 ? text.size() : end + 1;
@@ -448,9 +372,9 @@ void PasteTextIntoGrid(QTableWidget *grid, const QString &clipboardText)
         for (const QStringView value : line.tokenize(u'\t')) {
             if (row < rows && column < columns) {
                 if (first && continuation && hasTab)
-                    SetCellText(grid, row, column, CellText(grid, row, column) + u' ' + value);
+                    grid->setCellTextQuietly(row, column, grid->cellText(row, column) + u' ' + value);
                 else
-                    SetCellText(grid, row, column, value.toString());
+                    grid->setCellTextQuietly(row, column, value.toString());
                 lastRow = std::max(lastRow, row);
                 lastColumn = std::max(lastColumn, column);
             }
@@ -462,9 +386,8 @@ void PasteTextIntoGrid(QTableWidget *grid, const QString &clipboardText)
             ++row;
         pos = next;
     }
-    quiet.unblock();
     if (lastRow >= 0)
-        Q_EMIT model->dataChanged(model->index(firstRow, c0), model->index(lastRow, lastColumn));
+        grid->cellsChanged(firstRow, c0, lastRow, lastColumn);
 }
 
 bool TreeGridHasChecked(const QTreeWidget *grid) { return FirstNode(grid, IsChecked) != nullptr; }

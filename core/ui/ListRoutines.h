@@ -5,17 +5,16 @@
 
 class QComboBox;
 class QListWidget;
-class QTableWidget;
-class QTableWidgetItem;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TStringGrid;
 
 // The object an item or a cell carries: a pointer in the item's Qt::UserRole
 // data (column 0 for tree items).
 void SetItemObject(QTreeWidgetItem *item, const void *object);
 const void *ItemObject(const QTreeWidgetItem *item);
-void SetCellObject(QTableWidget *grid, int row, int column, const void *object);
-const void *CellObject(const QTableWidget *grid, int row, int column);
+void SetCellObject(TStringGrid *grid, int row, int column, const void *object);
+const void *CellObject(const TStringGrid *grid, int row, int column);
 
 // List views: multi-column QTreeWidgets of top-level items; column 0 is the
 // caption, column n the sub-item n - 1; the check mark is column 0's.
@@ -47,17 +46,17 @@ int CompareTreeNTText(const QTreeWidgetItem *item1, const QTreeWidgetItem *item2
 // `compare`; equal items keep their order. The view's own sorting must be off.
 void CustomSortItems(QTreeWidget *view, ListCompare compare, int sortArg, QTreeWidgetItem *parent = nullptr);
 
-// String grids: QTableWidgets whose fixed header row is the horizontal header,
-// so that data row 1 of a grid is table row 0.
-void ClearGrid(QTableWidget *grid, bool noRows);
-void ClearHyperGrid(QTableWidget *grid, bool includeFixed);
-bool SelectGridRowByObject(QTableWidget *grid, int column, const void *object, bool select);
-void ScrollGridToLastRow(QTableWidget *grid);
-void SortGridFirstColumn(QTableWidget *grid);
-void SortGridByColumn(QTableWidget *grid, int column);
-void PasteClipboardIntoGrid(QTableWidget *grid);
+// String grids, whose fixed header row is the horizontal header, so that
+// data row 1 of a grid is table row 0.
+void ClearGrid(TStringGrid *grid, bool noRows);
+void ClearHyperGrid(TStringGrid *grid, bool includeFixed);
+bool SelectGridRowByObject(TStringGrid *grid, int column, const void *object, bool select);
+void ScrollGridToLastRow(TStringGrid *grid);
+void SortGridFirstColumn(TStringGrid *grid);
+void SortGridByColumn(TStringGrid *grid, int column);
+void PasteClipboardIntoGrid(TStringGrid *grid);
 // The paste of `text` as if it were the clipboard's.
-void PasteTextIntoGrid(QTableWidget *grid, const QString &text);
+void PasteTextIntoGrid(TStringGrid *grid, const QString &text);
 
 // Tree grids: QTreeWidgets with check boxes, every node counted.
 bool TreeGridHasChecked(const QTreeWidget *grid);

@@ -1,4 +1,4 @@
-// Grid routines on a QTableWidget of 10,000 rows and 5 columns (a name key
+// Grid routines on a string grid of 10,000 rows and 5 columns (a name key
 // with accents and mixed case, often repeated, and four other cells):
 //
 // - BM_SortGridByColumn against BM_PlainSort: the grid sorted by its key
@@ -8,20 +8,17 @@
 // - BM_PasteIntoGrid: the 10,000 lines of 5 TAB-separated values pasted
 //   from the first cell, against the same plain sort, within twice as well;
 //   BM_PlainSplit splits the same text into its cells, for scale.
-// - BM_RewriteEveryCell: each cell's text set from the cell below, the
-//   floor of any grid sort that rewrites its rows; the grid sort's figure
-//   less this one is what the sort itself costs.
 //
 // Each benchmark checks its result once and reports an error instead of a
 // figure when it is wrong.
 
 #include "core/base/Collation.h"
 #include "core/ui/ListRoutines.h"
+#include "core/ui/StringGrid.h"
 #include "tests/support/main/PrivateEnvironment.h"
 
 #include <QApplication>
 #include <QRandomGenerator>
-#include <QTableWidget>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 
@@ -45,18 +42,18 @@ const QStringList &KeyTexts()
     return texts;
 }
 
-void FillGrid(QTableWidget &grid)
+void FillGrid(TStringGrid &grid)
 {
-    grid.clear();
+    grid.setRowCount(0);
     grid.setColumnCount(kColumns);
     grid.setRowCount(kRows);
     const QStringList &keys = KeyTexts();
     for (int r = 0; r < kRows; ++r) {
-        grid.setItem(r, 0, new QTableWidgetItem(QString::number(r)));
+        grid.setCellText(r, 0, QString::number(r));
         SetCellObject(&grid, r, 0, &keys.at(r));
-        grid.setItem(r, 1, new QTableWidgetItem(keys.at(r)));
+        grid.setCellText(r, 1, keys.at(r));
         for (int c = 2; c < kColumns; ++c)
-            grid.setItem(r, c, new QTableWidgetItem(QStringLiteral("valeur %1").arg(r * c % 97)));
+            grid.setCellText(r, c, QStringLiteral("valeur %1").arg(r * c % 97));
     }
 }
 
@@ -73,7 +70,7 @@ QString PasteText()
 // cold; so does this one, for a fair comparison.
 void BM_PlainSort(benchmark::State &state)
 {
-    QTableWidget grid;
+    TStringGrid grid;
     for (auto _ : state) {
         state.PauseTiming();
         FillGrid(grid);
@@ -91,7 +88,7 @@ BENCHMARK(BM_PlainSort)->Unit(benchmark::kMillisecond);
 
 void BM_SortGridByColumn(benchmark::State &state)
 {
-    QTableWidget grid;
+    TStringGrid grid;
     for (auto _ : state) {
         state.PauseTiming();
         FillGrid(grid);
@@ -99,8 +96,8 @@ void BM_SortGridByColumn(benchmark::State &state)
         SortGridByColumn(&grid, 1);
     }
     for (int r = 1; r < kRows; ++r) {
-        if (CompareTextLocale(grid.item(r - 1, 1)->text(), grid.item(r, 1)->text(), Qt::CaseInsensitive) > 0
-            || CellObject(&grid, r, 0) != &KeyTexts().at(grid.item(r, 0)->text().toInt())) {
+        if (CompareTextLocale(grid.cellText(r - 1, 1), grid.cellText(r, 1), Qt::CaseInsensitive) > 0
+            || CellObject(&grid, r, 0) != &KeyTexts().at(grid.cellText(r, 0).toInt())) {
             state.SkipWithError("grid not sorted, or a row's object left behind");
             return;
         }
@@ -108,39 +105,21 @@ void BM_SortGridByColumn(benchmark::State &state)
 }
 BENCHMARK(BM_SortGridByColumn)->Unit(benchmark::kMillisecond);
 
-// Every cell's text replaced by the text of the cell below it: what any sort
-// that rewrites the rows of a grid pays, without sorting.
-void BM_RewriteEveryCell(benchmark::State &state)
-{
-    QTableWidget grid;
-    for (auto _ : state) {
-        state.PauseTiming();
-        FillGrid(grid);
-        state.ResumeTiming();
-        for (int r = 0; r + 1 < kRows; ++r)
-            for (int c = 0; c < kColumns; ++c)
-                grid.item(r, c)->setText(grid.item(r + 1, c)->text());
-    }
-    if (grid.item(0, 0)->text() != u"1")
-        state.SkipWithError("rows not rewritten");
-}
-BENCHMARK(BM_RewriteEveryCell)->Unit(benchmark::kMillisecond);
-
 void BM_PasteIntoGrid(benchmark::State &state)
 {
     const QString text = PasteText();
-    QTableWidget grid;
+    TStringGrid grid;
     grid.setColumnCount(kColumns);
     grid.setRowCount(kRows);
     for (auto _ : state) {
         // Into empty cells: a paste of the texts already there changes nothing.
         state.PauseTiming();
-        grid.clearContents();
+        grid.clearCells();
         grid.setCurrentCell(0, 0);
         state.ResumeTiming();
         PasteTextIntoGrid(&grid, text);
     }
-    if (grid.item(kRows - 1, 0)->text() != KeyTexts().last() || grid.item(kRows - 1, 4)->text() != u"d")
+    if (grid.cellText(kRows - 1, 0) != KeyTexts().last() || grid.cellText(kRows - 1, 4) != u"d")
         state.SkipWithError("last pasted row wrong");
 }
 BENCHMARK(BM_PasteIntoGrid)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 #include "core/ui/InputControls.h"
 #include "core/ui/QuioCombos.h"
+#include "core/ui/StringGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTableWidget>
+
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
@@ -46,7 +47,7 @@ struct TestWindow
     QSlider *trackBar;
     QListWidget *checkList;
     QTreeWidget *tree;
-    QTableWidget *grid;
+    TStringGrid *grid;
     QLabel *label;
     QPushButton *button;
     QToolButton *speedButton;
@@ -89,7 +90,7 @@ struct TestWindow
         trackBar = Add<QSlider>(&window);
         checkList = Add<QListWidget>(&window);
         tree = Add<QTreeWidget>(&window);
-        grid = Add<QTableWidget>(&window);
+        grid = Add<TStringGrid>(&window);
         label = Add<QLabel>(&window);
         button = Add<QPushButton>(&window);
         speedButton = Add<QToolButton>(&window);

@@ -1,4 +1,5 @@
 #include "core/ui/ListRoutines.h"
+#include "core/ui/StringGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,6 @@
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QSignalSpy>
-#include <QTableWidget>
 #include <QTreeWidget>
 
 namespace {
@@ -27,27 +27,27 @@ QTreeWidgetItem *AddItem(QTreeWidget &view, const QStringList &texts, Qt::CheckS
     return item;
 }
 
-// Cells as "text" per row, empty for a cell without item.
-QStringList GridRows(const QTableWidget &grid)
+// Each row's cells joined by "|".
+QStringList GridRows(const TStringGrid &grid)
 {
     QStringList rows;
     for (int r = 0; r < grid.rowCount(); ++r) {
         QStringList cells;
         for (int c = 0; c < grid.columnCount(); ++c)
-            cells << (grid.item(r, c) ? grid.item(r, c)->text() : QString());
+            cells << grid.cellText(r, c);
         rows << cells.join(u'|');
     }
     return rows;
 }
 
-void FillGrid(QTableWidget &grid, const QStringList &rows)
+void FillGrid(TStringGrid &grid, const QStringList &rows)
 {
     grid.setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r) {
         const QStringList cells = rows.at(r).split(u'|');
         grid.setColumnCount(std::max(grid.columnCount(), int(cells.size())));
         for (int c = 0; c < cells.size(); ++c)
-            grid.setItem(r, c, new QTableWidgetItem(cells.at(c)));
+            grid.setCellText(r, c, cells.at(c));
     }
 }
 
@@ -223,9 +223,9 @@ TEST(GridTest, ClearingEmptiesCellsHeaderAsAskedAndSetsTheRows)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        QTableWidget grid;
+        TStringGrid grid;
         FillGrid(grid, {QStringLiteral("a|b"), QStringLiteral("c|d"), QStringLiteral("e|f")});
-        grid.setHorizontalHeaderLabels({QStringLiteral("Nom"), QStringLiteral("Classe")});
+        grid.setHeaderTexts({QStringLiteral("Nom"), QStringLiteral("Classe")});
         int object = 0;
         SetCellObject(&grid, 0, 0, &object);
         if (c.hyper)
@@ -238,13 +238,13 @@ TEST(GridTest, ClearingEmptiesCellsHeaderAsAskedAndSetsTheRows)
             EXPECT_EQ(GridRows(grid).first(), QStringLiteral("|"));
             EXPECT_EQ(CellObject(&grid, 0, 0), nullptr);
         }
-        EXPECT_EQ(grid.horizontalHeaderItem(1)->text(), c.headerKept ? QStringLiteral("Classe") : QString());
+        EXPECT_EQ(grid.headerText(1), c.headerKept ? QStringLiteral("Classe") : QString());
     }
 }
 
 TEST(GridTest, SelectRowByObjectAndScrollToTheLastRow)
 {
-    QTableWidget grid;
+    TStringGrid grid;
     FillGrid(grid, {QStringLiteral("a|b|c"), QStringLiteral("d|e|f"), QStringLiteral("g|h|i")});
     int x = 0, y = 0;
     SetCellObject(&grid, 1, 2, &x);
@@ -262,16 +262,16 @@ TEST(GridTest, SelectRowByObjectAndScrollToTheLastRow)
     ScrollGridToLastRow(&grid);
     EXPECT_EQ(grid.currentRow(), 2);
     ASSERT_EQ(grid.selectedRanges().size(), 1);
-    const QTableWidgetSelectionRange range = grid.selectedRanges().first();
-    EXPECT_EQ(range.topRow(), 2);
-    EXPECT_EQ(range.bottomRow(), 2);
-    EXPECT_EQ(range.leftColumn(), 0);
-    EXPECT_EQ(range.rightColumn(), 2);
+    const QItemSelectionRange range = grid.selectedRanges().first();
+    EXPECT_EQ(range.top(), 2);
+    EXPECT_EQ(range.bottom(), 2);
+    EXPECT_EQ(range.left(), 0);
+    EXPECT_EQ(range.right(), 2);
 }
 
 TEST(GridTest, SortFirstColumnMovesItsObjectsOnly)
 {
-    QTableWidget grid;
+    TStringGrid grid;
     FillGrid(grid, {QStringLiteral("Zoé|1"), QStringLiteral("émile|2"), QStringLiteral("Eva|3")});
     int zoe = 0;
     SetCellObject(&grid, 0, 0, &zoe);
@@ -298,13 +298,13 @@ TEST(GridTest, SortByColumnMovesWholeRowsTiesByTheFullRow)
         for (const auto &c : cases) {
             SCOPED_TRACE(c.name);
             SCOPED_TRACE(emptyColumn);
-            QTableWidget grid;
+            TStringGrid grid;
             FillGrid(grid, c.rows);
             const int last = grid.columnCount() - 1;
             std::vector<int> objects(size_t(c.rows.size()));
             for (int r = 0; r < c.rows.size(); ++r) {
                 SetCellObject(&grid, r, last, &objects[size_t(r)]);
-                grid.item(r, last)->setBackground(QColor(r, 0, 0));
+                grid.setCellData(r, last, Qt::BackgroundRole, QColor(r, 0, 0));
             }
             if (emptyColumn)
                 grid.setColumnCount(last + 2);
@@ -316,9 +316,8 @@ TEST(GridTest, SortByColumnMovesWholeRowsTiesByTheFullRow)
             // Each row's objects and colours went with it, whatever their column.
             for (int r = 0; r < c.order.size(); ++r) {
                 EXPECT_EQ(CellObject(&grid, r, last), &objects[size_t(c.order.at(r))]);
-                EXPECT_EQ(grid.item(r, last)->background().color(), QColor(c.order.at(r), 0, 0));
+                EXPECT_EQ(grid.cellData(r, last, Qt::BackgroundRole).value<QColor>(), QColor(c.order.at(r), 0, 0));
             }
-            EXPECT_EQ(grid.item(0, last + 1), nullptr);
         }
 }
 
@@ -342,7 +341,7 @@ TEST(GridTest, PasteBlocks)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        QTableWidget grid(4, 5);
+        TStringGrid grid(4, 5);
         grid.setCurrentCell(c.row, c.column);
         PasteTextIntoGrid(&grid, c.text);
         EXPECT_EQ(grid.rowCount(), 4);
@@ -353,8 +352,8 @@ TEST(GridTest, PasteBlocks)
 
 TEST(GridTest, PasteStartsAtTheSelectionsTopLeftAndReadsTheClipboard)
 {
-    QTableWidget grid(3, 3);
-    grid.setRangeSelected(QTableWidgetSelectionRange(1, 1, 2, 2), true);
+    TStringGrid grid(3, 3);
+    grid.selectRange(1, 1, 2, 2);
     grid.setCurrentCell(2, 2, QItemSelectionModel::NoUpdate);
     QGuiApplication::clipboard()->setText(QStringLiteral("p\tq\r\n"));
     QSignalSpy changes(grid.model(), &QAbstractItemModel::dataChanged);
