@@ -16,6 +16,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include <cmath>
 
@@ -292,6 +293,10 @@ void TFrmApercu::ToolButton1Click()
         }
     }
     m_printed = true;
+    // Taken first: an action may compose or close.
+    const std::vector<std::function<void()>> actions = std::exchange(m_afterPrinted, {});
+    for (const auto &action : actions)
+        action();
 }
 
 void TFrmApercu::ToolButton10Click()
@@ -307,7 +312,45 @@ void TFrmApercu::done(int result)
     // The next print starts empty, in portrait.
     PagePrinter().SetOrientation(poPortrait);
     PagePrinter().Clear();
+    m_afterPrinted.clear();
     Prn->Refresh();
     UpdatePageLabel();
     QDialog::done(result);
 }
+
+void TFrmApercu::BeginPrintJob(int orientationCode, int unitCode)
+{
+    TPagePrinter &prn = PagePrinter();
+    prn.SetOrientation(orientationCode == 1 ? poPortrait : poLandscape);
+    prn.SetCopies(1);
+    prn.SetMarginLeft(0.8);
+    prn.SetMarginRight(0.8);
+    prn.SetMeasureUnit(unitCode == 1 ? muMillimeters : muInches);
+    prn.BeginDoc();
+}
+
+void TFrmApercu::EndPrintJob()
+{
+    TPagePrinter &prn = PagePrinter();
+    prn.EndDoc();
+    prn.SetMarginLeft(0.2);
+    prn.SetMarginRight(0.2);
+    prn.OnNewPage = nullptr;
+    prn.SetMeasureUnit(muInches);
+    Prn->Refresh();
+    UpdatePageLabel();
+}
+
+void TFrmApercu::AfterPrinted(std::function<void()> action)
+{
+    if (action)
+        m_afterPrinted.push_back(std::move(action));
+}
+
+namespace {
+TFrmApercu *g_frmApercu = nullptr;
+}
+
+TFrmApercu *FrmApercu() { return g_frmApercu; }
+
+void SetFrmApercu(TFrmApercu *window) { g_frmApercu = window; }

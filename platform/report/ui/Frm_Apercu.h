@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QPrinter>
 #include <QScrollArea>
+#include <functional>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -65,6 +67,19 @@ public:
 
     void UpdatePageLabel();
 
+    // A print made of several calls: portrait when orientationCode is 1,
+    // else landscape; millimetres when unitCode is 1, else inches; one
+    // copy, side margins 0.8; the document begun. The end ends it, puts the
+    // side margins back to 0.2, drops OnNewPage, returns to inches and
+    // refreshes the page label.
+    void BeginPrintJob(int orientationCode, int unitCode);
+    void EndPrintJob();
+
+    // Work to do once the shown pages were printed (a pupil's document log):
+    // run, in order, when a print job of them ends; dropped when the window
+    // closes, printed or not.
+    void AfterPrinted(std::function<void()> action);
+
     TPagePrinterView *Prn;
     QToolButton *btnAnnuler;
     QToolButton *ToolButton1;
@@ -99,4 +114,10 @@ private:
 
     QPrinter m_printer;
     bool m_printed = false;
+    std::vector<std::function<void()>> m_afterPrinted;
 };
+
+// The program's one preview of the page printer, made after the login and
+// kept for the program's life (null before, and in tests that make none).
+TFrmApercu *FrmApercu();
+void SetFrmApercu(TFrmApercu *window);

@@ -283,11 +283,15 @@ TEST(Apercu, PrintingOnAPdfPrinterSetsPrintedAndClosingClearsThePages)
         const QString path = dir.filePath(QStringLiteral("%1.pdf").arg(c.what));
         f.Printer().setOutputFormat(QPrinter::PdfFormat);
         f.Printer().setOutputFileName(path);
+        int logged = 0;
+        f.AfterPrinted([&logged] { ++logged; });
         f.show();
         EXPECT_FALSE(f.Printed());
         if (c.print)
             f.ToolButton1->click();
         EXPECT_EQ(f.Printed(), c.print);
+        // Once for the job, whatever the copies.
+        EXPECT_EQ(logged, c.print ? 1 : 0);
         EXPECT_EQ(QFile::exists(path), c.print);
         if (c.print) {
             EXPECT_EQ(ApercuPdfPages(path), 2);
@@ -300,11 +304,48 @@ TEST(Apercu, PrintingOnAPdfPrinterSetsPrintedAndClosingClearsThePages)
         EXPECT_EQ(f.PagePrinter().PageCount(), 0);
         EXPECT_EQ(f.PagePrinter().Orientation(), poPortrait);
         EXPECT_EQ(f.Edit1->text(), "0/0");
-        // Shown again, the flag starts cleared.
+        // Shown again, the flag starts cleared; the closed print's work is gone.
         ComposePages(f.PagePrinter(), 1);
         f.show();
         EXPECT_FALSE(f.Printed());
+        if (!c.print) {
+            f.ToolButton1->click();
+            EXPECT_EQ(logged, 0);
+        }
         f.close();
+    }
+}
+
+TEST(Apercu, APrintJobSetsOrientationUnitAndMarginsAndItsEndPutsThemBack)
+{
+    const struct { int orientation, unit; TPrnOrientation expectedOrientation; TPrnMeasureUnit expectedUnit; } cases[] = {
+        {1, 1, poPortrait, muMillimeters},
+        {2, 0, poLandscape, muInches},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.orientation);
+        TFrmApercu f;
+        TPagePrinter &prn = f.PagePrinter();
+        prn.SetCopies(3);
+        int newPages = 0;
+        f.BeginPrintJob(c.orientation, c.unit);
+        prn.OnNewPage = [&newPages](TPagePrinter &, int) { ++newPages; };
+        EXPECT_TRUE(prn.IsComposing());
+        EXPECT_EQ(prn.Orientation(), c.expectedOrientation);
+        EXPECT_EQ(prn.MeasureUnit(), c.expectedUnit);
+        EXPECT_EQ(prn.Copies(), 1);
+        EXPECT_EQ(prn.MarginLeft(), 0.8);
+        EXPECT_EQ(prn.MarginRight(), 0.8);
+        prn.WriteLine(QStringLiteral("ligne"));
+        prn.NewPage();
+        f.EndPrintJob();
+        EXPECT_FALSE(prn.IsComposing());
+        EXPECT_EQ(newPages, 1);
+        EXPECT_FALSE(prn.OnNewPage);
+        EXPECT_EQ(prn.MeasureUnit(), muInches);
+        EXPECT_EQ(prn.MarginLeft(), 0.2);
+        EXPECT_EQ(prn.MarginRight(), 0.2);
+        EXPECT_EQ(f.Edit1->text(), "1/2");
     }
 }
 
