@@ -1,11 +1,15 @@
 #include "app/Install.h"
 
+#include "absences/AbsencesSchema.h"
 #include "core/CoreSchema.h"
 #include "core/ServerMaintenance.h"
 #include "core/base/ui/MessageBoxes.h"
 #include "demo/SchoolFixture.h"
+#include "discipline/DisciplineSchema.h"
 #include "documents/DefaultDocuments.h"
 #include "documents/DocumentsSchema.h"
+#include "documents/ui/Frm_Document.h"
+#include "documents/ui/PrintWindows.h"
 #include "internships/InternshipsSchema.h"
 #include "model/evaluation/EvaluationSchema.h"
 #include "model/school/SchoolSchema.h"
@@ -54,8 +58,12 @@ void InstallEvaluation()
 
 void InstallDocuments()
 {
+    RegisterAbsencesSchema();
+    RegisterDisciplineSchema();
     RegisterDocumentsSchema();
     InstallDocumentsUpgrade();
+    InstallPrintWindows();
+    RegisterLetterTemplatesCommand();
 }
 
 void InstallInternships()

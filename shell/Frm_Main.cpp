@@ -270,6 +270,11 @@ TFrmMain::TFrmMain(const TLoginResult &login, QWidget *parent)
 
     setWindowTitle(QStringLiteral("QUIO - ") + GlobalParams.NOM_ECOLE);
     resize(1100, 720);
+    for (const TSessionWindowsMaker &maker : ShellHooks().FenetresSession)
+        if (maker)
+            for (std::unique_ptr<QWidget> &w : maker(*this))
+                if (w)
+                    m_fenetresSession.push_back(std::move(w));
     Trace(QStringLiteral("Ouverture de QUIO par ") + m_login.Code);
 }
 
@@ -277,6 +282,9 @@ TFrmMain::TFrmMain(const TLoginResult &login, QWidget *parent)
 TFrmMain::~TFrmMain()
 {
     Trace(QStringLiteral("Fermeture de QUIO"));
+    // They may hold the year's objects; the last made may use the first.
+    while (!m_fenetresSession.empty())
+        m_fenetresSession.pop_back();
     delete m_docked;
     tvArbreItm->clear();
     tvPersonnel->clear();
@@ -692,7 +700,23 @@ void TFrmMain::SetPrintButtonMode(int mode)
 
 void TFrmMain::Imprimer(bool parCourriel)
 {
-    TWindowMessage m(parCourriel && m_modeImpression == kModeImpressionCourriel ? MSG_COURRIEL : MSG_IMPRESSION);
+    if (parCourriel && m_modeImpression == kModeImpressionCourriel) {
+        TWindowMessage m(MSG_COURRIEL);
+        SendToAllWindows(m);
+        return;
+    }
+    if (ShellHooks().AvantImpression)
+        ShellHooks().AvantImpression(
+            {m_ecole.get(), true, mnuEleveSortis->isChecked(), mnuPersonnelArchive->isChecked()});
+    TWindowMessage m(MSG_IMPRESSION);
+    SendToAllWindows(m);
+}
+
+void TFrmMain::DemandeImpression()
+{
+    if (ShellHooks().AvantImpression)
+        ShellHooks().AvantImpression({m_ecole.get(), false, false, false});
+    TWindowMessage m(MSG_IMPRESSION);
     SendToAllWindows(m);
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <type_traits>
 #include <typeindex>
+#include <vector>
 
 class QAction;
 class QComboBox;
@@ -53,12 +54,32 @@ void UnregisterModuleCommand(const QString &objectName);
 using TMainWindowHandler = std::function<void(TFrmMain &, TWindowMessage &)>;
 void RegisterMainWindowHandler(TMessageFenetre message, TMainWindowHandler handler);
 
+// What the main window tells the print wizard before it sends 6026.
+struct TPrintRequest
+{
+    TEcole *Ecole = nullptr; // the displayed year
+    // Only the print button hands over its two menu settings; the other
+    // requests leave the wizard's as they were.
+    bool AvecReglages = false;
+    bool AfficherSortis = false;
+    bool AfficherPersonnelArchive = false;
+};
+
+// Makes windows once after the login, hidden (the print wizard, the page
+// printer's preview): the main window keeps them and frees them, last made
+// first, before its year.
+using TSessionWindowsMaker = std::function<std::vector<std::unique_ptr<QWidget>>(TFrmMain &)>;
+
 // Windows of later subsystems that the shell's menus and closing open.
 struct TShellHooks
 {
     std::function<void(TFrmMain &)> InformationsUtilisateur; // "&Informations Utilisateur"
     std::function<void(TFrmMain &)> SynchroniserAttributions; // the closing question's Yes
     std::function<void(TFrmMain &, QWidget *panel)> ConstruireTaches; // the task panel
+    // Each subsystem adds its own; run in order when the main window is made.
+    std::vector<TSessionWindowsMaker> FenetresSession;
+    // Before every 6026 (never before 6062, which the wizard does not take).
+    std::function<void(const TPrintRequest &)> AvantImpression;
 };
 TShellHooks &ShellHooks();
 
@@ -149,8 +170,14 @@ public:
     int PrintButtonMode() const { return m_modeImpression; }
     // Sends the current tree selection again (after docking a window).
     void ReplaySelection();
-    // The print button: 6026 (or 6062 in mail mode) to every window.
+    // The print button: 6026 (or 6062 in mail mode) to every window, the
+    // wizard told the year and the two menu settings first.
     void Imprimer(bool parCourriel = false);
+    // Any other print request (a window's print command): the year only,
+    // then 6026.
+    void DemandeImpression();
+    // The windows made after the login, in the order made.
+    const std::vector<std::unique_ptr<QWidget>> &FenetresSession() const { return m_fenetresSession; }
     // The administration toolbar: 6029-6033 to the docked window.
     void EnvoieAuModule(TMessageFenetre message);
     // Shows the maintenance menus (Shift + right click on either title).
@@ -201,6 +228,8 @@ private:
     TQuioUser *m_utilisateurQuio = nullptr;
     std::unique_ptr<TListeEleves> m_elevesGroupe; // the selected teacher group's pupils
     bool m_changementAnnee = false;
+    // Last member: an error while they are made frees them before the year.
+    std::vector<std::unique_ptr<QWidget>> m_fenetresSession;
 };
 
 // Makes the login open this window (app/main.cpp, before RunQuio).

@@ -43,6 +43,33 @@ TWindowMessage::TWindowMessage(TMessageFenetre message, qintptr wParam, qintptr 
     Q_UNUSED(reserved);
 }
 
+TPrintOfferMessage::TPrintOfferMessage() : TWindowMessage(MSG_OFFRE_IMPRESSION) {}
+
+TPrintOfferMessage *TPrintOfferMessage::FromEvent(QEvent *event)
+{
+    return event && event->type() == static_cast<QEvent::Type>(MSG_OFFRE_IMPRESSION)
+               ? dynamic_cast<TPrintOfferMessage *>(event)
+               : nullptr;
+}
+
+TPrintChoiceMessage::TPrintChoiceMessage() : TWindowMessage(MSG_CHOIX_IMPRESSION) {}
+
+TPrintChoiceMessage *TPrintChoiceMessage::FromEvent(QEvent *event)
+{
+    return event && event->type() == static_cast<QEvent::Type>(MSG_CHOIX_IMPRESSION)
+               ? dynamic_cast<TPrintChoiceMessage *>(event)
+               : nullptr;
+}
+
+QStringList TPrintChoiceMessage::SelectionTexts() const
+{
+    QStringList texts;
+    texts.reserve(Selection.size());
+    for (const auto &line : Selection)
+        texts << line.first;
+    return texts;
+}
+
 void SendToAllWindows(TWindowMessage &message)
 {
     // A receiver may close or free windows while handling the message: the

@@ -1,9 +1,15 @@
 #pragma once
 
+#include "core/base/TDateTime.h"
+
 #include <QEvent>
+#include <QList>
+#include <QPair>
+#include <QStringList>
 #include <QtGlobal>
 
 class QObject;
+class TBaseObject;
 
 // The program's window messages: selection, refresh and print exchanges
 // between the main window and the module windows. Each number is a QEvent
@@ -12,10 +18,9 @@ enum TMessageFenetre : int {
     MSG_ELEVE_SELECTIONNE = 6024,   // WParam TEleve* (none: 0), LParam TClasse*
     MSG_CLASSE_SELECTIONNEE = 6025, // LParam TClasse*
     MSG_IMPRESSION = 6026,          // print button
-    MSG_OFFRE_IMPRESSION = 6027,    // WParam the offer of the docked window
-    // WParam the report's index, LParam QStringList* classes, Result QStringList* pupils
-    MSG_CHOIX_IMPRESSION = 6028,
-    MSG_NOUVEAU = 6029, // administration toolbar
+    MSG_OFFRE_IMPRESSION = 6027,    // a TPrintOfferMessage
+    MSG_CHOIX_IMPRESSION = 6028,    // a TPrintChoiceMessage, to the offering window only
+    MSG_NOUVEAU = 6029,             // administration toolbar
     MSG_MODIFIER = 6030,
     MSG_SUPPRIMER = 6031,
     MSG_ENREGISTRER = 6032,
@@ -67,6 +72,60 @@ public:
     qintptr WParam;
     qintptr LParam;
     qintptr Result = 0;
+};
+
+// 6027: what the window that can print offers, sent to every window (the
+// print wizard takes it). The lists belong to the message.
+class TPrintOfferMessage : public TWindowMessage
+{
+public:
+    TPrintOfferMessage();
+    // The message's own offer, or null for a plain 6027 (or another number).
+    static TPrintOfferMessage *FromEvent(QEvent *event);
+
+    bool ChooseClasses = false;  // the class/student page with the class list
+    bool ChooseStudents = false; // the class/student page
+    bool ChoosePeriod = false;
+    bool ChooseTeachers = false;
+    bool ChooseStaff = false;
+    // The sender's current pupil (or teacher, or staff member); 0 or less for none.
+    int SelectedId = 0;
+    // The printable reports' titles, in the order of their indexes.
+    QStringList Reports;
+    // The window the choice goes back to.
+    QObject *Sender = nullptr;
+    // The whole school year ends on the year's last day even when the year
+    // is not archived.
+    bool WholeYearToEnd = false;
+};
+
+// Lines of the choice's selection: a class key with its TClasse, or a
+// teacher's or staff member's caption or identifier with the TProfesseur or
+// TPersonnel (null when the year has no such one).
+using TPrintSelectionLines = QList<QPair<QString, TBaseObject *>>;
+
+// 6028: the user's choice, sent to the offering window only. Everything lives
+// in the message, which ends with the dispatch: a receiver copies what it
+// keeps (the objects are the school year's).
+class TPrintChoiceMessage : public TWindowMessage
+{
+public:
+    TPrintChoiceMessage();
+    // The message's own choice, or null for a plain 6028.
+    static TPrintChoiceMessage *FromEvent(QEvent *event);
+
+    // Index in the offer's list; 0 when the offer had no report.
+    int ReportIndex = 0;
+    TPrintSelectionLines Selection;
+    // Pupils' ELEVE_ID in decimal: chosen one by one, or the current pupil.
+    QStringList Students;
+    // ELEVE_ID of the pupils of the chosen classes.
+    QStringList ClassStudents;
+    TDateTime From;
+    TDateTime To;
+
+    // The selection's texts (the class keys in class mode).
+    QStringList SelectionTexts() const;
 };
 
 // Dispatches the message synchronously, before returning, to every open

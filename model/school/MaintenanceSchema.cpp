@@ -35,12 +35,17 @@ void AddYearMaintenanceTables(std::vector<TableDef> &tables)
                        Int(NomTableMaint("COMPTEUR_ABS"))},
                       {NomTableMaint("ELEVE_ID")},
                       {}});
-    // One row per pupil, day and period.
+    // One row per pupil, day and period (HEURE is the period's number), as
+    // the absence register reads it: the merges and the register share one
+    // declaration.
     tables.push_back({NomTableMaint("ABSENCES"),
                       {Int(NomTableMaint("ELEVE_ID"), true), DateTime(NomTableMaint("DATE_ABS"), true),
-                       Int(NomTableMaint("HEURE"), true), Int(NomTableMaint("JUSTIF_ID"))},
+                       Int(NomTableMaint("HEURE"), true), Int(NomTableMaint("JUSTIF_ID")),
+                       Int(NomTableMaint("TYPE_ABSENCE")), DateTime(NomTableMaint("HEURE_RETARD")),
+                       Int(NomTableMaint("PROF_ID")), DateTime(NomTableMaint("DATE_MODIF")),
+                       Text(NomTableMaint("CODE_USER"), 10), Int(NomTableMaint("FLG_LMV"))},
                       {NomTableMaint("ELEVE_ID"), NomTableMaint("DATE_ABS"), NomTableMaint("HEURE")},
-                      {{NomTableMaint("DATE_ABS")}, {NomTableMaint("JUSTIF_ID")}}});
+                      {{NomTableMaint("DATE_ABS")}, {NomTableMaint("JUSTIF_ID")}, {NomTableMaint("DATE_MODIF")}}});
     // The initial absence counts of the closed years, one per pupil and year.
     tables.push_back({NomTableMaint("ABSENCES_INITIALE"),
                       {Int(NomTableMaint("ELEVE_ID"), true), Int(NomTableMaint("ANNEESCOLAIRE"), true),
@@ -57,7 +62,22 @@ void AddYearMaintenanceTables(std::vector<TableDef> &tables)
     tables.push_back(TableEleveMaint("EMPRUNT_LIVRE", "EMPRUNT_LIVRE_ID"));
     tables.push_back(TableEleveMaint("ENGAGEMENTS_ELEVE", "ENGAGEMENTS_ELEVE_ID"));
     tables.push_back(TableEleveMaint("EVALUATION_COMPETENCE_PIA", "EVALUATION_COMPETENCE_PIA_ID"));
-    tables.push_back(TableEleveMaint("FAIT_DISCIPLINE", "FAIT_ID"));
+    // The facts of the discipline register, as far as the merges and the
+    // printed register read them (HEURE is a time of day here). The added
+    // columns are nullable: databases made before them hold rows already.
+    tables.push_back({NomTableMaint("FAIT_DISCIPLINE"),
+                      {Int(NomTableMaint("FAIT_ID"), true), Int(NomTableMaint("ELEVE_ID")),
+                       DateTime(NomTableMaint("DATE_FAIT")), DateTime(NomTableMaint("HEURE")),
+                       Text(NomTableMaint("LOCAL"), 10), Text(NomTableMaint("NOM_PROFESSEUR"), 80),
+                       Int(NomTableMaint("PROF_ID")), Text(NomTableMaint("RESUME_FAIT"), 250),
+                       Text(NomTableMaint("DETAIL_FAIT"), 250), Text(NomTableMaint("DOCUMENT"), 50),
+                       Text(NomTableMaint("NUM_DOCUMENT"), 10), Memo(NomTableMaint("RESUMES")),
+                       Memo(NomTableMaint("DETAILS")), Int(NomTableMaint("ID_LMV")), Int(NomTableMaint("TYPE_FAIT")),
+                       Int(NomTableMaint("TYPE_RAPPORT")), Text(NomTableMaint("SANCTION_PROPOSEE"), 50),
+                       Text(NomTableMaint("COURS"), 100), Text(NomTableMaint("TRAVAIL_PROPOSE"), 250),
+                       DateTime(NomTableMaint("VALIDATION_PROVISEUR")), Text(NomTableMaint("CODE_USER"), 10)},
+                      {NomTableMaint("FAIT_ID")},
+                      {{NomTableMaint("ELEVE_ID")}}});
     tables.push_back(TableEleveMaint("FRAIS_ELEVE", "FRAIS_ELEVE_ID"));
     tables.push_back(TableEleveMaint("FRAIS_PAIEMENT", "FRAIS_PAIEMENT_ID"));
     tables.push_back(TableEleveMaint("REPAS_ELEVE", "REPAS_ELEVE_ID"));

@@ -8,6 +8,7 @@
 #include "core/base/NumberRoutines.h"
 #include "model/school/Classe_Matieres.h"
 #include "model/student/Class_Eleve.h"
+#include "platform/TMemTable.h"
 #include "platform/barcode/TBarcode2.h"
 
 #include <QCoreApplication>
@@ -33,11 +34,51 @@ void TListeEleveDataset::Close()
     m_active = false;
 }
 
-TdmComposant::TdmComposant() : m_barcode(std::make_unique<TBarcode>())
+const std::array<TChampRapport, 30> &ChampsRapport()
+{
+    static const std::array<TChampRapport, 30> champs = {{
+        {"FILLER", 20, false},
+        {"DateLongJour", 20, false},
+        {"PrenomEleve", 50, false},
+        {"NomEleve", 50, false},
+        {"Titre", 20, false},
+        {"PrenomResponsable", 50, false},
+        {"NomResponsable", 50, false},
+        {"RueResponsable", 50, false},
+        {"NumeroResponsable", 20, false},
+        {"CodeResponsable", 20, false},
+        {"LocaliteResponsable", 50, false},
+        {"PaysResponsable", 30, false},
+        {"Classe", 30, false},
+        {"DateNaissance", 20, false},
+        {"Telephone", 20, false},
+        {"ParamUser", 20, false},
+        {"LibelleSanction", 50, false},
+        {"HoraireSanction", 250, false},
+        {"DateSanction", 20, false},
+        {"HeureSanction", 20, false},
+        {"LieuSanction", 50, false},
+        {"ResumeFait", 10000, true},
+        {"SanctionReportee", 50, false},
+        {"NomProf", 80, false},
+        {"Travail", 250, false},
+        {"LibelleEcole", 20, false},
+        {"AdresseEcole", 20, false},
+        {"NumeroEcole", 20, false},
+        {"CP_Ecole", 20, false},
+        {"LocaliteEcole", 20, false},
+    }};
+    return champs;
+}
+
+TdmComposant::TdmComposant()
+    : m_barcode(std::make_unique<TBarcode>()), m_rapport(std::make_unique<TMemTable>())
 {
     m_barcode->SetModul(1);
     m_barcode->SetRatio(2.0);
     m_barcode->SetTyp(bcCodeCodabar);
+    for (const TChampRapport &champ : ChampsRapport())
+        m_rapport->AddField(QLatin1String(champ.name), TFieldType::ftString);
     if (!dmComposant)
         dmComposant = this;
 }

@@ -20,6 +20,7 @@ class QImage;
 class QPainter;
 class QRect;
 class TBarcode;
+class TMemTable;
 
 class TEcole;
 class TClasse;
@@ -1187,6 +1188,18 @@ struct tInfoUtilisateur
     QString MAIL;
 };
 
+// One field of the letters' document rows: a text of at most `size`
+// characters, the memo of the fact's summary included.
+struct TChampRapport
+{
+    const char *name;
+    int size;
+    bool memo;
+};
+// FILLER, then the 29 fields that fill the letter placeholders 1 to 29, in
+// that order.
+const std::array<TChampRapport, 30> &ChampsRapport();
+
 // The component data module. Its student list is the one of the year the
 // main window marks as its own: years built by other windows, and the
 // previous years of a year, never replace or close it.
@@ -1204,11 +1217,15 @@ public:
     // The student cards' bar code: Codabar, module 1, ratio 2. The card
     // printing sets its text, place and size before each drawing.
     TBarcode &Barcode() const { return *m_barcode; }
+    // The document rows of the discipline letters (and of the letters
+    // window's sample): the fields of ChampsRapport(), no row at start.
+    TMemTable &cdsRapport() const { return *m_rapport; }
 
 private:
     friend class TEcole;
     TEcole *m_ecolePrincipale = nullptr;
     std::unique_ptr<TBarcode> m_barcode;
+    std::unique_ptr<TMemTable> m_rapport;
 };
 
 // The program's component module, set by whoever creates it.

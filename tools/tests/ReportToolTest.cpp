@@ -1,4 +1,5 @@
 #include "core/base/tests/TestCases.h"
+#include "tests/support/main/PdfPages.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,16 +78,6 @@ QStringList DumpedTexts(const QString &dump)
     return texts;
 }
 
-int PdfPages(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("/Type\\s*/Pages\\b[^>]*?/Count\\s+(\\d+)"))
-                                          .match(QString::fromLatin1(file.readAll()));
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
-
 class ReportTool : public ::testing::Test
 {
 protected:
@@ -142,7 +133,7 @@ TEST_F(ReportTool, PdfWritesThePagesOfThePreparedReport)
     const ToolRun run = RunReportTool({"classes.json", "donnees.json", "--pdf", "listes.pdf"}, dir.path());
     ASSERT_EQ(run.rc, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, "2 page(s) écrite(s) dans « listes.pdf ».\n");
-    EXPECT_EQ(PdfPages(dir.filePath("listes.pdf")), 2);
+    EXPECT_EQ(PdfFilePageCount(dir.filePath("listes.pdf")), 2);
 }
 
 TEST_F(ReportTool, BadInputGivesAFrenchMessageAndWritesNothing)

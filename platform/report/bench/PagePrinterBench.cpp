@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include "tests/support/main/BenchMain.h"
+#include "tests/support/main/PdfPages.h"
 #include <memory>
 
 namespace {
@@ -37,17 +38,6 @@ QString RegisterPdfPath(const char *name)
     if (!g_registerDir)
         g_registerDir = std::make_unique<QTemporaryDir>();
     return g_registerDir->filePath(QString::fromLatin1(name) + QStringLiteral(".pdf"));
-}
-
-int RegisterPdfPageCount(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("/Type\\s*/Pages\\b[^>]*?/Count\\s+(\\d+)"))
-            .match(QString::fromLatin1(file.readAll()));
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
 // The register: per page a centred title, then 18 grid rows of a pupil's
@@ -100,7 +90,7 @@ void BM_PagePrinterPdf(benchmark::State &state)
             return;
         }
     }
-    if (prn.PageCount() != pages || RegisterPdfPageCount(path) != pages)
+    if (prn.PageCount() != pages || PdfFilePageCount(path) != pages)
         state.SkipWithError("the PDF does not hold the register's pages");
     SetRegisterCounters(state, pages);
 }
@@ -142,7 +132,7 @@ void BM_RawPainterRegisterPdf(benchmark::State &state)
             }
         }
     }
-    if (RegisterPdfPageCount(path) != pages)
+    if (PdfFilePageCount(path) != pages)
         state.SkipWithError("the PDF does not hold the register's pages");
     SetRegisterCounters(state, pages);
 }

@@ -28,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include "tests/support/main/BenchMain.h"
+#include "tests/support/main/PdfPages.h"
 #include <memory>
 
 namespace {
@@ -51,16 +52,6 @@ QString BenchPdfPath(const char *name)
     if (!g_dir)
         g_dir = std::make_unique<QTemporaryDir>();
     return g_dir->filePath(QString::fromLatin1(name) + QStringLiteral(".pdf"));
-}
-
-int BenchPdfPageCount(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("/Type\\s*/Pages\\b[^>]*?/Count\\s+(\\d+)"))
-                                          .match(QString::fromLatin1(file.readAll()));
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
 // The list of `pages` pages, its values computed from the record number.
@@ -107,7 +98,7 @@ void BM_ReportPreparePdf(benchmark::State &state)
             return;
         }
     }
-    if (int(report.Pages().size()) != pages || BenchPdfPageCount(path) != pages)
+    if (int(report.Pages().size()) != pages || PdfFilePageCount(path) != pages)
         state.SkipWithError("the PDF does not hold the list's pages");
     SetPageCounters(state, pages);
 }
@@ -157,7 +148,7 @@ void BM_RawPainterPdf(benchmark::State &state)
             }
         }
     }
-    if (BenchPdfPageCount(path) != pages)
+    if (PdfFilePageCount(path) != pages)
         state.SkipWithError("the PDF does not hold the list's pages");
     SetPageCounters(state, pages);
 }
@@ -192,7 +183,7 @@ void BM_ReportPdfOfPrepared(benchmark::State &state)
             state.SkipWithError(report.ErrorText().toStdString().c_str());
             return;
         }
-    if (BenchPdfPageCount(path) != pages)
+    if (PdfFilePageCount(path) != pages)
         state.SkipWithError("the PDF does not hold the list's pages");
     SetPageCounters(state, pages);
 }

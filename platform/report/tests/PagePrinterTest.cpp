@@ -1,5 +1,6 @@
 #include "platform/report/PagePrinter.h"
 #include "platform/report/tests/ReportFixture.h"
+#include "tests/support/main/PdfPages.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -32,21 +33,6 @@ struct PrinterFixture
         return found;
     }
 };
-
-int PrnPdfPageCount(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QString text = QString::fromLatin1(file.readAll());
-    static const QRegularExpression count(QStringLiteral("/Type\\s*/Pages\\b[^>]*?/Count\\s+(\\d+)"));
-    static const QRegularExpression pageObject(QStringLiteral("/Type\\s*/Page(?![s\\w])"));
-    const QRegularExpressionMatch m = count.match(text);
-    int objects = 0;
-    for (auto it = pageObject.globalMatch(text); it.hasNext(); it.next())
-        ++objects;
-    return m.hasMatch() && m.captured(1).toInt() == objects ? objects : -1;
-}
 
 } // namespace
 
@@ -413,7 +399,7 @@ TEST(PagePrinter, PdfAndPrintHoldTheComposedPages)
     ASSERT_GE(pages, 2);
     const QString path = dir.filePath(QStringLiteral("registre.pdf"));
     ASSERT_TRUE(f.prn.ExportPdf(path)) << f.prn.ErrorText().toStdString();
-    EXPECT_EQ(PrnPdfPageCount(path), pages);
+    EXPECT_EQ(PdfFilePageCount(path), pages);
     // Printing hands the same pages to the printer, once per copy.
     int jobs = 0;
     SetReportPrintHandler([&](TReportDocument &document) {

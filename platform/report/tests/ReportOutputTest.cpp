@@ -1,5 +1,6 @@
 #include "platform/report/ReportPainter.h"
 #include "platform/report/tests/ReportFixture.h"
+#include "tests/support/main/PdfPages.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -10,21 +11,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-// The page count a PDF declares in its page tree, and the page objects it
-// holds: both must agree.
-int PdfPageCount(const QByteArray &pdf)
-{
-    static const QRegularExpression count(QStringLiteral("/Type\\s*/Pages\\b[^>]*?/Count\\s+(\\d+)"));
-    static const QRegularExpression pageObject(QStringLiteral("/Type\\s*/Page(?![s\\w])"));
-    QString text = QString::fromLatin1(pdf);
-    QRegularExpressionMatch m = count.match(text);
-    int declared = m.hasMatch() ? m.captured(1).toInt() : -1;
-    int objects = 0;
-    for (auto it = pageObject.globalMatch(text); it.hasNext(); it.next())
-        ++objects;
-    return declared == objects ? declared : -1;
-}
 
 const char *kRows = R"(
     {"type": "masterData", "dataset": "Eleves", "height": 20, "views": [

@@ -4,6 +4,7 @@
 #include "platform/report/PagePrinter.h"
 #include "platform/report/ui/Frm_Apercu.h"
 #include "platform/report/ui/Frm_ReportPreview.h"
+#include "tests/support/main/PdfPages.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -73,16 +74,6 @@ void ComposeLetter(TPagePrinter &prn)
     for (int day = 1; day <= 6; ++day)
         prn.WriteLine(QStringLiteral("%1/10/2026 : absence du matin non justifiée").arg(day * 3, 2, 10, QLatin1Char('0')));
     prn.EndDoc();
-}
-
-int ApercuPdfPages(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    QRegularExpressionMatch count = QRegularExpression(QStringLiteral("/Type\\s*/Pages\\b[^>]*?/Count\\s+(\\d+)"))
-                                        .match(QString::fromLatin1(file.readAll()));
-    return count.hasMatch() ? count.captured(1).toInt() : -1;
 }
 
 int ApercuDarkPixels(const QImage &image)
@@ -294,7 +285,7 @@ TEST(Apercu, PrintingOnAPdfPrinterSetsPrintedAndClosingClearsThePages)
         EXPECT_EQ(logged, c.print ? 1 : 0);
         EXPECT_EQ(QFile::exists(path), c.print);
         if (c.print) {
-            EXPECT_EQ(ApercuPdfPages(path), 2);
+            EXPECT_EQ(PdfFilePageCount(path), 2);
             EXPECT_EQ(f.Printer().docName(), "Pages d'essai");
         }
         f.btnAnnuler->click();

@@ -4,6 +4,7 @@
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ui/Frm_ReportPreview.h"
 #include "platform/report/ui/ReportWindows.h"
+#include "tests/support/main/PdfPages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -86,16 +87,6 @@ public:
         };
     }
 };
-
-int PdfPageCount(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    QRegularExpressionMatch count =
-        QRegularExpression(QStringLiteral("/Type\\s*/Pages\\b[^>]*?/Count\\s+(\\d+)")).match(QString::fromLatin1(file.readAll()));
-    return count.hasMatch() ? count.captured(1).toInt() : -1;
-}
 
 int DarkPixels(const QImage &image)
 {
@@ -275,7 +266,7 @@ TEST(ReportPreview, ImprimerPrintsThroughTheDialogOnAPdfPrinterAndMarksTheDocume
         EXPECT_EQ(f.PrintedHere(), c.accept);
         EXPECT_EQ(QFile::exists(path), c.accept);
         if (c.accept) {
-            EXPECT_EQ(PdfPageCount(path), c.pages);
+            EXPECT_EQ(PdfFilePageCount(path), c.pages);
             EXPECT_EQ(f.Printer().docName(), "Liste des lignes");
             EXPECT_EQ(f.sbEtat->currentMessage(), QStringLiteral("Document imprimé dans le fichier « %1 ».").arg(path));
         }
@@ -339,7 +330,7 @@ TEST(ReportPreview, ThePrintRangeChoosesThePagesPrinted)
             printer.setFromTo(c.from, std::min(c.to, 4));
         ASSERT_TRUE(f.PrintOn(printer));
         EXPECT_TRUE(report.Printed());
-        EXPECT_EQ(PdfPageCount(path), c.pages);
+        EXPECT_EQ(PdfFilePageCount(path), c.pages);
     }
 }
 
@@ -381,7 +372,7 @@ TEST(ReportPreview, EnregistrerEnPdfWritesTheFileChosenOrSaysWhyNot)
         // A PDF is not a print.
         EXPECT_FALSE(report.Printed());
         if (c.written) {
-            EXPECT_EQ(PdfPageCount(c.path), 2);
+            EXPECT_EQ(PdfFilePageCount(c.path), 2);
             EXPECT_TRUE(boxes.Shown().isEmpty());
         } else {
             ASSERT_EQ(boxes.Shown().size(), 1);

@@ -1,6 +1,7 @@
 #include "core/base/tests/TestCases.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ui/ReportPrinting.h"
+#include "tests/support/main/PdfPages.h"
 
 #include <QFile>
 #include <QPrinter>
@@ -55,9 +56,7 @@ TEST(ReportPrinting, PdfPrinterGetsEveryPageTheTitleAndSetsThePrintedFlag)
         EXPECT_EQ(printer.docName(), c.job);
         QByteArray bytes = ReadAll(path);
         QString pdf = QString::fromLatin1(bytes);
-        QRegularExpressionMatch count = QRegularExpression("/Type\\s*/Pages\\b[^>]*?/Count\\s+(\\d+)").match(pdf);
-        ASSERT_TRUE(count.hasMatch());
-        EXPECT_EQ(count.captured(1).toInt(), c.pages);
+        EXPECT_EQ(PdfPageCount(bytes), c.pages);
         // The job title, as the PDF's title in UTF-16.
         QByteArray title("/Title (\xfe\xff");
         for (QChar ch : c.job)

@@ -1,0 +1,7 @@
+#pragma once
+
+// Registers the justification models (TYPE_JUSTIF, with the two fixed
+// presence models) and the justifications (JUSTIFICATIFS), after the school
+// year's tables; ABSENCES itself is declared with the school year, whose
+// merges move its rows.
+void RegisterAbsencesSchema();

@@ -1,0 +1,537 @@
+#include "absences/Class_Absences.h"
+
+#include "core/FieldFlags.h"
+#include "core/GlobalRecords.h"
+#include "core/base/DateRoutines.h"
+#include "model/school/Class_Conge.h"
+#include "model/school/QUIOCLASSE.h"
+#include "model/student/Class_Eleve.h"
+
+#include <QPair>
+#include <QHash>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+qint64 NumeroJourAbs(TDateTime date)
+{
+    return static_cast<qint64>(std::floor(date.Value()));
+}
+
+TDateTime JourAbs(qint64 numero)
+{
+    return TDateTime(static_cast<double>(numero));
+}
+
+// A register holds at most the periods a card day can list.
+constexpr int kMaxPeriodesAbs = 11;
+
+} // namespace
+
+// ---------------------------------------------------------------- models
+
+TModeleJustificatifs::TModeleJustificatifs()
+{
+    Load();
+}
+
+TModeleJustificatif *TModeleJustificatifs::FindById(int id) const
+{
+    return FindItemById<TModeleJustificatif>(Items, id);
+}
+
+void TModeleJustificatifs::SetSQL()
+{
+    SelectSQL = QStringLiteral("SELECT * FROM TYPE_JUSTIF ORDER BY TYPE_JUSTIF_ID");
+    KeyField = QStringLiteral("TYPE_JUSTIF_ID");
+    CounterName = QStringLiteral("TYPE_JUSTIF");
+}
+
+void TModeleJustificatifs::LoadItems()
+{
+    auto field = [this](const char *c) -> TField & { return Query->FieldByName(QLatin1String(c)); };
+    while (!Query->Eof()) {
+        auto *m = new TModeleJustificatif;
+        Items.append(m);
+        m->Id = field("TYPE_JUSTIF_ID").AsInteger();
+        m->Libelle = field("LIBELLE").AsString();
+        m->Type = std::clamp(field("TYPE_JUSTIF").AsInteger(), 0, 2);
+        m->Code = field("CODE_JUSTIF").AsString();
+        m->Valide = FlagIsOne(field("VALIDE"));
+        m->Couleur = field("COULEUR").AsInteger();
+        m->Numerote = FlagIsOne(field("GET_NUMERO"));
+        m->DefautRetard = FlagIsOne(field("FLG_DEFAUT_RETARD"));
+        m->PasDetail = FlagIsOne(field("FLG_PAS_DETAIL"));
+        m->DefautLicenciement = FlagIsOne(field("FLG_DEFAUT_LICENC"));
+        m->Obsolete = FlagIsOne(field("FLG_OBSOLETE"));
+        m->Fondamental = FlagIsOne(field("FLG_FONDAMENTAL"));
+        Query->Next();
+    }
+}
+
+void TModeleJustificatifs::WriteItem(int index)
+{
+    const TModeleJustificatif *m = GetItem(index);
+    auto field = [this](const char *c) -> TField & { return Query->FieldByName(QLatin1String(c)); };
+    SetFieldText(field("LIBELLE"), m->Libelle);
+    field("TYPE_JUSTIF").SetAsInteger(m->Type);
+    SetFieldText(field("CODE_JUSTIF"), m->Code);
+    SetFlagOneOrZero(field("VALIDE"), m->Valide);
+    SetFlagOneOrZero(field("GET_NUMERO"), m->Numerote);
+    field("COULEUR").SetAsInteger(m->Couleur);
+    SetFlagOneOrNull(field("FLG_DEFAUT_RETARD"), m->DefautRetard);
+    SetFlagOneOrNull(field("FLG_PAS_DETAIL"), m->PasDetail);
+    SetFlagOneOrNull(field("FLG_DEFAUT_LICENC"), m->DefautLicenciement);
+    SetFlagOneOrNull(field("FLG_OBSOLETE"), m->Obsolete);
+    SetFlagOneOrNull(field("FLG_FONDAMENTAL"), m->Fondamental);
+}
+
+TModeleJustificatifs *TEcole::GetModeleJustificatifs()
+{
+    return Cache(TCacheEcole::ModeleJustificatifs).GetOrCreate<TModeleJustificatifs>([] {
+        return std::make_unique<TModeleJustificatifs>();
+    });
+}
+
+// ---------------------------------------------------------------- days
+
+TJourAbsence::TJourAbsence(TDateTime date, int periodes) : Date(date), m_heures(static_cast<size_t>(periodes))
+{
+    for (int p = 0; p < periodes; ++p)
+        m_heures[static_cast<size_t>(p)].Periode = p + 1;
+}
+
+THeureAbsence *TJourAbsence::GetItem(int periode)
+{
+    return periode >= 1 && periode <= Count() ? &m_heures[static_cast<size_t>(periode - 1)] : nullptr;
+}
+
+const THeureAbsence *TJourAbsence::GetItem(int periode) const
+{
+    return periode >= 1 && periode <= Count() ? &m_heures[static_cast<size_t>(periode - 1)] : nullptr;
+}
+
+// ---------------------------------------------------------------- register
+
+TAbsences::TAbsences(int eleveId, TModeleJustificatifs *modeles, TReglesAbsences regles)
+    : m_eleveId(eleveId), m_modeles(modeles), m_regles(std::move(regles))
+{
+    m_regles.periodes = std::clamp(m_regles.periodes, 0, kMaxPeriodesAbs);
+}
+
+TAbsences::~TAbsences() = default;
+
+void TAbsences::ExtendRange(TDateTime from, TDateTime to)
+{
+    from = DateOnly(from);
+    to = DateOnly(to);
+    if (to < from)
+        return;
+    if (!m_loaded) {
+        Load(from, to);
+        m_first = from;
+        m_last = to;
+        m_loaded = true;
+        return;
+    }
+    // Only the dates not held yet are read, the gap to a range apart from
+    // the one held included: the range stays one piece, and the days held
+    // keep their objects.
+    if (from < m_first) {
+        Load(from, m_first - 1);
+        m_first = from;
+    }
+    if (to > m_last) {
+        Load(m_last + 1, to);
+        m_last = to;
+    }
+}
+
+// One row of ABSENCES with its justification's columns.
+struct TLigneAbsence
+{
+    qint64 jour = 0;
+    int periode = 0;
+    int type = 0;
+    TDateTime heureRetard;
+    int profId = 0;
+    QString codeUser;
+    bool justifie = false; // the justification's row exists
+    int justifId = 0;
+    int modeleId = 0;
+    int justifNum = 0;
+    QString justifUser;
+    QString remarques;
+};
+
+namespace {
+
+// The rows of one pupil, or of the pupils of a class, between two days.
+const char *const kLignesAbsencesSql =
+    "SELECT A.ELEVE_ID, A.DATE_ABS, A.HEURE, A.TYPE_ABSENCE, A.HEURE_RETARD, A.PROF_ID, A.CODE_USER, "
+    "A.JUSTIF_ID, J.JUSTIF_ID AS JUSTIF_TROUVE, J.TYPE_JUSTIF_ID, J.JUSTIF_NUM, J.USER_CODE, J.REMARQUES "
+    "FROM ABSENCES A LEFT JOIN JUSTIFICATIFS J ON J.JUSTIF_ID = A.JUSTIF_ID ";
+
+// The last day is a strict bound on the day after: a row holding a time of
+// day is still of its day.
+void LieDatesAbsences(TQuery &q, TDateTime from, TDateTime to)
+{
+    q.ParamByName(QStringLiteral("dDebut")).SetAsDateTime(DateOnly(from));
+    q.ParamByName(QStringLiteral("dFin")).SetAsDateTime(DateOnly(to) + 1);
+}
+
+TLigneAbsence LitLigneAbsence(TQuery &q)
+{
+    auto field = [&q](const char *c) -> TField & { return q.FieldByName(QLatin1String(c)); };
+    TLigneAbsence l;
+    l.jour = NumeroJourAbs(field("DATE_ABS").AsDateTime());
+    l.periode = field("HEURE").AsInteger();
+    l.type = field("TYPE_ABSENCE").AsInteger();
+    l.heureRetard = field("HEURE_RETARD").AsDateTime();
+    l.profId = field("PROF_ID").AsInteger();
+    l.codeUser = field("CODE_USER").AsString();
+    l.justifie = !field("JUSTIF_TROUVE").IsNull();
+    if (l.justifie) {
+        l.justifId = field("JUSTIF_TROUVE").AsInteger();
+        l.modeleId = field("TYPE_JUSTIF_ID").AsInteger();
+        l.justifNum = field("JUSTIF_NUM").AsInteger();
+        l.justifUser = field("USER_CODE").AsString();
+        l.remarques = field("REMARQUES").AsString();
+    }
+    return l;
+}
+
+} // namespace
+
+void TAbsences::Load(TDateTime from, TDateTime to)
+{
+    TQueryInternal q;
+    q.SetRequestLive(false);
+    q.SQL().Add(QLatin1String(kLignesAbsencesSql) +
+                QStringLiteral("WHERE A.ELEVE_ID = :iEleve AND A.DATE_ABS >= :dDebut AND A.DATE_ABS < :dFin "
+                               "ORDER BY A.DATE_ABS, A.HEURE"));
+    q.ParamByName(QStringLiteral("iEleve")).SetAsInteger(m_eleveId);
+    LieDatesAbsences(q, from, to);
+    q.Open();
+    for (q.First(); !q.Eof(); q.Next())
+        Apply(LitLigneAbsence(q));
+}
+
+void TAbsences::Apply(const TLigneAbsence &l)
+{
+    if (l.periode < 1 || l.periode > m_regles.periodes)
+        return;
+    std::unique_ptr<TJourAbsence> &jour = m_jours[l.jour];
+    if (!jour)
+        jour = std::make_unique<TJourAbsence>(JourAbs(l.jour), m_regles.periodes);
+    THeureAbsence &h = *jour->GetItem(l.periode);
+    h.Type = l.type;
+    h.CodeUser = l.codeUser;
+    h.ProfId = l.profId;
+    if (h.Type == kRetard)
+        h.HeureRetard = l.heureRetard;
+    h.Justificatif = nullptr;
+    // A justification the table no longer holds leaves the period without one.
+    if (l.justifie) {
+        std::unique_ptr<TJustificatifAbsence> &j = m_justificatifs[l.justifId];
+        if (!j) {
+            j = std::make_unique<TJustificatifAbsence>();
+            j->Id = l.justifId;
+            j->Modele = m_modeles ? m_modeles->FindById(l.modeleId) : nullptr;
+            j->Numero = l.justifNum;
+            j->UserCode = l.justifUser;
+            j->Remarques = l.remarques;
+        }
+        h.Justificatif = j.get();
+    }
+}
+
+bool TAbsences::AdopteRange(TDateTime from, TDateTime to, const std::vector<TLigneAbsence> &lignes)
+{
+    from = DateOnly(from);
+    to = DateOnly(to);
+    if (m_loaded || to < from)
+        return false;
+    for (const TLigneAbsence &l : lignes)
+        Apply(l);
+    m_first = from;
+    m_last = to;
+    m_loaded = true;
+    return true;
+}
+
+void PrechargeAbsences(const QList<TEleve *> &eleves, TDateTime from, TDateTime to)
+{
+    QHash<int, TEleve *> listes;
+    for (TEleve *eleve : eleves)
+        if (eleve)
+            listes.insert(eleve->ELEVE_ID, eleve);
+    if (listes.isEmpty())
+        return;
+    std::map<int, std::vector<TLigneAbsence>> lignes;
+    TQueryInternal q;
+    q.SetRequestLive(false);
+    q.SQL().Add(QLatin1String(kLignesAbsencesSql) +
+                QStringLiteral("WHERE A.DATE_ABS >= :dDebut AND A.DATE_ABS < :dFin ORDER BY A.ELEVE_ID, A.DATE_ABS, "
+                               "A.HEURE"));
+    LieDatesAbsences(q, from, to);
+    q.Open();
+    for (q.First(); !q.Eof(); q.Next()) {
+        const int id = q.Fields(0).AsInteger();
+        if (listes.contains(id))
+            lignes[id].push_back(LitLigneAbsence(q));
+    }
+    static const std::vector<TLigneAbsence> kAucune;
+    for (auto it = listes.cbegin(); it != listes.cend(); ++it) {
+        const auto found = lignes.find(it.key());
+        it.value()->GetAbsences()->AdopteRange(from, to, found == lignes.end() ? kAucune : found->second);
+    }
+}
+
+TJourAbsence *TAbsences::GetDay(TDateTime date)
+{
+    ExtendRange(date, date);
+    const auto it = m_jours.find(NumeroJourAbs(date));
+    return it == m_jours.end() ? nullptr : it->second.get();
+}
+
+template <class Visit> void TAbsences::ForEachDay(TDateTime from, TDateTime to, Visit visit)
+{
+    ExtendRange(from, to);
+    if (DateOnly(to) < DateOnly(from))
+        return;
+    const auto end = m_jours.upper_bound(NumeroJourAbs(to));
+    for (auto it = m_jours.lower_bound(NumeroJourAbs(from)); it != end; ++it)
+        visit(*it->second);
+}
+
+template <class Match> int TAbsences::CountHalfDays(TDateTime from, TDateTime to, Match match)
+{
+    int total = 0;
+    ForEachDay(from, to, [&](const TJourAbsence &jour) {
+        int matin = 0, apresMidi = 0;
+        for (int p = 1; p <= jour.Count(); ++p)
+            if (match(*jour.GetItem(p)))
+                ++(p < m_regles.debutApresMidi ? matin : apresMidi);
+        // A threshold of 0 must not turn every day into an absence.
+        total += (matin > 0 && matin >= m_regles.seuilMatin) ? 1 : 0;
+        total += (apresMidi > 0 && apresMidi >= m_regles.seuilApresMidi) ? 1 : 0;
+    });
+    return total;
+}
+
+int TAbsences::CountHalfDaysAbsent(TDateTime from, TDateTime to)
+{
+    return CountHalfDays(from, to, [](const THeureAbsence &h) { return h.Type == kAbsent; });
+}
+
+int TAbsences::CountHalfDaysUnjustified(TDateTime from, TDateTime to)
+{
+    return CountHalfDays(from, to, [](const THeureAbsence &h) { return h.IsAbsentInjustifie(); });
+}
+
+int TAbsences::CountHalfDaysJustifiedOfType(int type, TDateTime from, TDateTime to)
+{
+    return CountHalfDays(from, to, [type](const THeureAbsence &h) {
+        return h.Type == kAbsent && h.Justificatif && h.Justificatif->IsValide() &&
+               h.Justificatif->Modele->Type == type;
+    });
+}
+
+int TAbsences::CountLateArrivals(TDateTime from, TDateTime to)
+{
+    int total = 0;
+    ForEachDay(from, to, [&total](const TJourAbsence &jour) {
+        for (int p = 1; p <= jour.Count(); ++p)
+            if (jour.GetItem(p)->Type == kRetard)
+                ++total;
+    });
+    return total;
+}
+
+std::vector<TJourCarteAbsence> TAbsences::GetJoursNonJustifies(TDateTime from, TDateTime to)
+{
+    std::vector<TJourCarteAbsence> jours;
+    const TReglesAbsences &r = m_regles;
+    ForEachDay(from, to, [&](const TJourAbsence &jour) {
+        TJourCarteAbsence carte;
+        carte.Date = jour.Date;
+        int matin = 0, apresMidi = 0;
+        for (int p = 1; p <= jour.Count(); ++p) {
+            if (!jour.GetItem(p)->IsAbsentInjustifie())
+                continue;
+            carte.Periodes[static_cast<size_t>(p)] = true;
+            ++(p < r.debutApresMidi ? matin : apresMidi);
+        }
+        if (matin + apresMidi == 0)
+            return;
+        // Without any afternoon period (TOTPERIODE not above ABS_AM_FIN) an
+        // afternoon would be "whole" with nothing absent: it takes one.
+        if (matin > 0 && matin == r.finMatin)
+            carte.Code = 1;
+        if (apresMidi > 0 && apresMidi == r.periodes - r.finMatin)
+            carte.Code = 2;
+        if (matin + apresMidi == r.periodes)
+            carte.Code = 3;
+        jours.push_back(carte);
+    });
+    return jours;
+}
+
+void TAbsences::FillAbsenceCardMonth(bool mercredi, TGrilleMoisAbsences &grille, TDateTime from, TDateTime to,
+                                     TDateTime limit)
+{
+    grille = TGrilleMoisAbsences();
+    ExtendRange(from, to);
+    // "O", then one entry per code of the models that justify an absence,
+    // in model order: the later entry that reaches the threshold wins, so a
+    // justified half-day never shows "O".
+    using Entrees = QList<QPair<QString, int>>;
+    Entrees base{{QStringLiteral("O"), 0}};
+    if (m_modeles)
+        for (int i = 0; i < m_modeles->Count(); ++i) {
+            const TModeleJustificatif *m = m_modeles->GetItem(i);
+            if (m->Type == 0 || m->Type == 1)
+                base.append({m->Code, 0});
+        }
+    auto ajoute = [](Entrees &entrees, const QString &code) {
+        for (auto &e : entrees)
+            if (e.first == code) {
+                ++e.second;
+                return;
+            }
+    };
+    const TReglesAbsences &r = m_regles;
+    const qint64 dernier = std::min(NumeroJourAbs(to), NumeroJourAbs(limit));
+    for (qint64 n = NumeroJourAbs(from); n <= dernier; ++n) {
+        const TDateTime d = JourAbs(n);
+        const int jourMois = d.Day();
+        Entrees matin = base, apresMidi = base;
+        int numeroMatin = 0, numeroApresMidi = 0;
+        if (const auto it = m_jours.find(n); it != m_jours.end()) {
+            const TJourAbsence &jour = *it->second;
+            for (int p = 1; p <= jour.Count(); ++p) {
+                const THeureAbsence &h = *jour.GetItem(p);
+                const bool estMatin = p < r.debutApresMidi;
+                Entrees &entrees = estMatin ? matin : apresMidi;
+                if (h.IsAbsentInjustifie()) {
+                    ajoute(entrees, QStringLiteral("O"));
+                } else if (h.Type == kAbsent && (h.Justificatif->Modele->Type == 0 ||
+                                                 h.Justificatif->Modele->Type == 1)) {
+                    ajoute(entrees, h.Justificatif->Modele->Code);
+                    int &numero = estMatin ? numeroMatin : numeroApresMidi;
+                    if (numero == 0)
+                        numero = h.Justificatif->Numero;
+                }
+            }
+        }
+        auto code = [](const Entrees &entrees, int seuil, int numero, QString &texte, QString &texteNumero) {
+            for (const auto &[nom, compte] : entrees) {
+                if (compte == 0 || compte < seuil)
+                    continue;
+                texte = nom == QLatin1String("M")   ? QStringLiteral("M")
+                        : nom == QLatin1String("O") ? QStringLiteral("O")
+                                                    : QStringLiteral("E");
+                if (numero > 0 && nom != QLatin1String("O"))
+                    texteNumero = QString::number(numero);
+            }
+            if (texte.isEmpty())
+                texte = QStringLiteral("|");
+        };
+        code(matin, r.seuilMatin, numeroMatin, grille.CodeMatin[jourMois], grille.NumeroMatin[jourMois]);
+        code(apresMidi, r.seuilApresMidi, numeroApresMidi, grille.CodeApresMidi[jourMois],
+             grille.NumeroApresMidi[jourMois]);
+        if (IsWeekend(d) || (r.estConge && r.estConge(d))) {
+            grille.CodeMatin[jourMois].clear();
+            grille.NumeroMatin[jourMois].clear();
+            grille.CodeApresMidi[jourMois].clear();
+            grille.NumeroApresMidi[jourMois].clear();
+        } else if (mercredi && IsoDayOfWeek(d) == 3) {
+            grille.CodeApresMidi[jourMois].clear();
+            grille.NumeroApresMidi[jourMois].clear();
+        }
+    }
+}
+
+QStringList TAbsences::GetLignesJours(TDateTime from, TDateTime to)
+{
+    QStringList lignes;
+    ForEachDay(from, to, [&](const TJourAbsence &jour) {
+        QString ligne = QStringLiteral("%1/%2: ")
+                            .arg(jour.Date.Day(), 2, 10, QLatin1Char('0'))
+                            .arg(jour.Date.Month(), 2, 10, QLatin1Char('0'));
+        for (int p = 1; p <= jour.Count(); ++p) {
+            const THeureAbsence &h = *jour.GetItem(p);
+            if (h.Justificatif)
+                // A justification whose model is gone keeps its place.
+                ligne += h.Justificatif->Modele ? h.Justificatif->Modele->Code : QStringLiteral("?");
+            else if (h.Type == kAbsent)
+                ligne += QLatin1Char('O');
+            else if (h.Type == kRetard)
+                ligne += QLatin1Char('R');
+            else
+                ligne += QLatin1Char('-');
+            if (p == m_regles.finMatin)
+                ligne += QLatin1Char(' ');
+        }
+        lignes << ligne;
+    });
+    return lignes;
+}
+
+int TAbsences::GetAbsenceInit() const
+{
+    TQueryInternal q;
+    q.SetRequestLive(false);
+    q.SQL().Add(QStringLiteral("SELECT ABSENCE_INIT FROM INFO_ELEVE WHERE ELEVE_ID = :iEleve"));
+    q.ParamByName(QStringLiteral("iEleve")).SetAsInteger(m_eleveId);
+    q.Open();
+    return q.Eof() ? 0 : q.Fields(0).AsInteger();
+}
+
+// ---------------------------------------------------------------- the pupil's side
+
+TAbsences *TEleve::GetAbsences()
+{
+    return Cache.Slot(TCacheEleve::Absences).GetOrCreate<TAbsences>([this] {
+        if (!Ecole)
+            throw Exception(QStringLiteral("Le registre des absences de l'élève %1 demande son année scolaire.")
+                                .arg(ELEVE_ID));
+        TEcole *ecole = Ecole;
+        const int niveau = Classe && Classe->IsFondamental() ? 1 : 0;
+        TReglesAbsences regles;
+        regles.periodes = GlobalParams.TOTPERIODE;
+        regles.finMatin = GlobalParams.ABS_AM_FIN;
+        regles.debutApresMidi = GlobalParams.ABS_PM_DEB;
+        regles.seuilMatin = ecole->GetMaxAbsMatin();
+        regles.seuilApresMidi = ecole->GetMaxAbsMidi();
+        // Asked of the year at each test: the year may read its holidays again.
+        regles.estConge = [ecole, niveau](TDateTime d) { return ecole->GetConges()->IsJourCongeNiveau(niveau, d); };
+        return std::make_unique<TAbsences>(ELEVE_ID, ecole->GetModeleJustificatifs(), std::move(regles));
+    });
+}
+
+namespace {
+TEcole &EcoleDeLEleve(const TEleve &eleve)
+{
+    if (!eleve.Ecole)
+        throw Exception(
+            QStringLiteral("Les absences de l'élève %1 se comptent sur son année scolaire.").arg(eleve.ELEVE_ID));
+    return *eleve.Ecole;
+}
+} // namespace
+
+int CountUnjustifiedHalfDays(TEleve &eleve)
+{
+    const TEcole &ecole = EcoleDeLEleve(eleve);
+    TAbsences &a = *eleve.GetAbsences();
+    return a.CountHalfDaysUnjustified(ecole.GetDateDebutAnnee(), ecole.GetDateFinAnnee()) + a.GetAbsenceInit();
+}
+
+bool IsBelowMaxDemiJours(TEleve &eleve)
+{
+    const TEcole &ecole = EcoleDeLEleve(eleve);
+    return eleve.GetAbsences()->CountHalfDaysJustifiedOfType(1, ecole.GetDateDebutAnnee(),
+                                                              ecole.GetDateFinAnnee()) < GlobalParams.MAXDEMIJOU;
+}
