@@ -288,6 +288,7 @@ void TPagePrinter::SetTableFormat(const QString &format)
 
 void TPagePrinter::BeginDoc()
 {
+    ++m_documentNumber;
     m_pages.clear();
     m_error.clear();
     m_composing = true;
@@ -304,6 +305,7 @@ void TPagePrinter::EndDoc()
 
 void TPagePrinter::Clear()
 {
+    ++m_documentNumber;
     m_pages.clear();
     m_composing = false;
     m_prepared = false;

@@ -139,6 +139,9 @@ public:
     void BeginDoc(); // clears the pages, starts page 1
     void EndDoc();   // the first page becomes the current one
     bool IsComposing() const { return m_composing; }
+    // Changes each time the pages are begun again or cleared: work kept for
+    // some pages knows by it whether they are still the ones held.
+    int DocumentNumber() const { return m_documentNumber; }
     void Clear();
     void NewPage();
 
@@ -222,6 +225,7 @@ private:
     std::vector<TPrnTableColumn> m_columns;
     bool m_tableGrid = false;
     bool m_composing = false;
+    int m_documentNumber = 0;
     bool m_inNewPage = false;
     int m_currentPage = 0;
     int m_linesOnPage = 0;

@@ -294,9 +294,10 @@ void TFrmApercu::ToolButton1Click()
     }
     m_printed = true;
     // Taken first: an action may compose or close.
-    const std::vector<std::function<void()>> actions = std::exchange(m_afterPrinted, {});
-    for (const auto &action : actions)
-        action();
+    const auto actions = std::exchange(m_afterPrinted, {});
+    for (const auto &[document, action] : actions)
+        if (document == prn.DocumentNumber())
+            action();
 }
 
 void TFrmApercu::ToolButton10Click()
@@ -344,7 +345,7 @@ void TFrmApercu::EndPrintJob()
 void TFrmApercu::AfterPrinted(std::function<void()> action)
 {
     if (action)
-        m_afterPrinted.push_back(std::move(action));
+        m_afterPrinted.emplace_back(PagePrinter().DocumentNumber(), std::move(action));
 }
 
 namespace {

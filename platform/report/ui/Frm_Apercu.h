@@ -75,9 +75,10 @@ public:
     void BeginPrintJob(int orientationCode, int unitCode);
     void EndPrintJob();
 
-    // Work to do once the shown pages were printed (a pupil's document log):
-    // run, in order, when a print job of them ends; dropped when the window
-    // closes, printed or not.
+    // Work to do once the pages composed so far were printed (a pupil's
+    // document log): run, in order, when a print job of them ends; dropped
+    // when the window closes, printed or not, and when the pages are begun
+    // again (they are no longer the ones the work was for).
     void AfterPrinted(std::function<void()> action);
 
     TPagePrinterView *Prn;
@@ -114,7 +115,7 @@ private:
 
     QPrinter m_printer;
     bool m_printed = false;
-    std::vector<std::function<void()>> m_afterPrinted;
+    std::vector<std::pair<int, std::function<void()>>> m_afterPrinted; // with the page printer's document
 };
 
 // The program's one preview of the page printer, made after the login and

@@ -307,6 +307,28 @@ TEST(Apercu, PrintingOnAPdfPrinterSetsPrintedAndClosingClearsThePages)
     }
 }
 
+TEST(Apercu, WorkForReplacedPagesIsDroppedWorkForPagesContinuedIsKept)
+{
+    QTemporaryDir dir;
+    TFrmApercu f;
+    f.Printer().setOutputFormat(QPrinter::PdfFormat);
+    f.Printer().setOutputFileName(dir.filePath(QStringLiteral("x.pdf")));
+    QStringList done;
+    ComposePages(f.PagePrinter(), 1);
+    f.AfterPrinted([&done] { done << QStringLiteral("remplacée"); });
+    // Begun again: the first pages are gone.
+    f.BeginPrintJob(1, 0);
+    f.AfterPrinted([&done] { done << QStringLiteral("première"); });
+    // Written on within the same job: still the pages the work was for.
+    f.PagePrinter().WriteLine(QStringLiteral("suite"));
+    f.AfterPrinted([&done] { done << QStringLiteral("suite"); });
+    f.EndPrintJob();
+    f.show();
+    f.ToolButton1->click();
+    EXPECT_EQ(done, (QStringList{QStringLiteral("première"), QStringLiteral("suite")}));
+    f.close();
+}
+
 TEST(Apercu, APrintJobSetsOrientationUnitAndMarginsAndItsEndPutsThemBack)
 {
     const struct { int orientation, unit; TPrnOrientation expectedOrientation; TPrnMeasureUnit expectedUnit; } cases[] = {
