@@ -8,6 +8,8 @@
 #include "discipline/DisciplineSchema.h"
 #include "documents/DefaultDocuments.h"
 #include "documents/DocumentsSchema.h"
+#include "documents/ui/Frm_CarteEtudiant.h"
+#include "documents/ui/Frm_DocUser.h"
 #include "documents/ui/Frm_Document.h"
 #include "documents/ui/PrintWindows.h"
 #include "internships/InternshipsSchema.h"
@@ -64,6 +66,8 @@ void InstallDocuments()
     InstallDocumentsUpgrade();
     InstallPrintWindows();
     RegisterLetterTemplatesCommand();
+    RegisterDocUserCommand();
+    RegisterCardCommands();
 }
 
 void InstallInternships()

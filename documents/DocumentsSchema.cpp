@@ -1,4 +1,5 @@
 #include "documents/DocumentsSchema.h"
+#include "documents/CardsSchema.h"
 
 #include "core/CoreSchema.h"
 #include "model/school/SchoolSchema.h"
@@ -136,11 +137,13 @@ void RegisterDocumentsSchema()
                         {S("CODEDOCUMENT_ID")},
                         {}});
     m.seed = [](TDatabase &db) {
-        // The school's own documents are numbered from 2001, well clear of
-        // the reserved numbers.
-        EnsureCounterRow(db, QStringLiteral("DOCUMENT_USER"), 2000);
+        // The counter holds the last number drawn and starts at 2001, as the
+        // older databases' scripts left it: the school's first document is
+        // 2002, well clear of the reserved numbers.
+        EnsureCounterRow(db, QStringLiteral("DOCUMENT_USER"), 2001);
         SeedReservedDocUsers(db);
         SeedExpectedLetters(db);
     };
     Schema::Register(std::move(m));
+    RegisterCardsSchema();
 }

@@ -796,12 +796,13 @@ bool TFrmMain::DockModuleFormOf(std::type_index classe, const std::function<QWid
         return false;
 
     if (m_docked) {
+        // Closed first: a window with unsaved work asks, and may refuse.
         QWidget *ancien = m_docked;
+        if (!ancien->close())
+            return false;
         m_docked = nullptr;
         panDroit->layout()->removeWidget(ancien);
-        if (ancien->property("tag").toInt() == kTagFermeSeulement)
-            ancien->close();
-        else
+        if (ancien->property("tag").toInt() != kTagFermeSeulement)
             delete ancien;
     }
 
@@ -819,20 +820,21 @@ bool TFrmMain::DockModuleFormOf(std::type_index classe, const std::function<QWid
     return true;
 }
 
-void TFrmMain::UndockModuleForm()
+bool TFrmMain::UndockModuleForm()
 {
     if (m_docked) {
         QWidget *ancien = m_docked;
+        if (!ancien->close())
+            return false;
         m_docked = nullptr;
-        if (ancien->property("tag").toInt() == kTagFermeSeulement)
-            ancien->close();
-        else
+        if (ancien->property("tag").toInt() != kTagFermeSeulement)
             delete ancien;
     }
     m_classeDocked.reset();
     panGauche->show();
     panMessages->show();
     panTaches->setVisible(static_cast<bool>(ShellHooks().ConstruireTaches));
+    return true;
 }
 
 void TFrmMain::tvArbreItmChange(QTreeWidgetItem *noeud)

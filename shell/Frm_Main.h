@@ -142,7 +142,8 @@ public:
 
     // Docks the window that `factory` makes (given the right panel as parent):
     // false, and nothing changes, when one of the same class and tag is
-    // docked already. The caller then initialises and shows DockedForm().
+    // docked already, or when the docked window refuses to close. The caller
+    // then initialises and shows DockedForm().
     template <class Factory> bool DockModuleForm(Factory factory, int tag, bool hideLeft = false)
     {
         using Form = std::remove_pointer_t<std::invoke_result_t<Factory, QWidget *>>;
@@ -152,8 +153,9 @@ public:
             hideLeft);
     }
     QWidget *DockedForm() const { return m_docked; }
-    // Frees the docked window and shows the message and task panels again.
-    void UndockModuleForm();
+    // Closes and frees the docked window and shows the message and task
+    // panels again; false, and nothing changes, when the window refuses.
+    bool UndockModuleForm();
 
     // A docked window with this tag belongs to someone else: undocking only
     // closes it.

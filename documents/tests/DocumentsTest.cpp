@@ -174,7 +174,7 @@ TEST_F(Documents, SchemaHoldsTheReservedDocumentsWithoutTextAndTheLettersTheFeeA
     EXPECT_EQ(FirstValue(QStringLiteral("SELECT COUNT(*) FROM DOCUMENT_USER WHERE DOCUMENT_USER_ID = 113")).toInt(), 1);
 }
 
-TEST_F(Documents, SchoolDocumentsAreNumberedFrom2001AndLoadWithTheirFlags)
+TEST_F(Documents, SchoolDocumentsAreNumberedFrom2002AndLoadWithTheirFlags)
 {
     {
         TDocUsers docs;
@@ -186,11 +186,13 @@ TEST_F(Documents, SchoolDocumentsAreNumberedFrom2001AndLoadWithTheirFlags)
             docs.Add(d);
         }
         ASSERT_TRUE(docs.Save());
-        EXPECT_EQ(docs.GetItem(docs.Count() - 2)->Id, 2001);
-        EXPECT_EQ(docs.GetItem(docs.Count() - 1)->Id, 2002);
+        // The counter starts at 2001, the last number drawn.
+        EXPECT_NE(docs.FindById(2002), nullptr);
+        EXPECT_EQ(docs.FindById(2002)->Libelle, QStringLiteral("Fiche d'inscription"));
+        EXPECT_NE(docs.FindById(2003), nullptr);
     }
     TDocUsers docs;
-    const TDocUser *mine = docs.FindById(2002);
+    const TDocUser *mine = docs.FindById(2003);
     ASSERT_NE(mine, nullptr);
     EXPECT_EQ(mine->Libelle, QStringLiteral("Règlement signé"));
     EXPECT_TRUE(mine->EnTete);

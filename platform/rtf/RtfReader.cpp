@@ -465,6 +465,9 @@ void RtfReader::Cell()
     m_state.inTable = true;
     PrepareBlock();
     m_state.inTable = wasInTable;
+    // The cell's last paragraph keeps its mark's size, as \par gives others.
+    if (const QTextCharFormat format = CharFormat(); m_cursor.blockCharFormat() != format)
+        m_cursor.setBlockCharFormat(format);
     ++m_col;
     m_inCell = false;
 }

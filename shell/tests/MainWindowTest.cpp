@@ -34,6 +34,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QCloseEvent>
 #include <QPointer>
 #include <QStatusBar>
 #include <QStringList>
@@ -235,6 +236,38 @@ TEST_F(MainWindow, DockingReusesTheSameClassAndTagAndFreesOrClosesTheOther)
             EXPECT_TRUE(first->isHidden()); // only closed
         }
     }
+}
+
+TEST_F(MainWindow, ADockedWindowThatRefusesToCloseStaysDocked)
+{
+    LogInUser(32766);
+    struct Unsaved : QWidget
+    {
+        using QWidget::QWidget;
+        bool refuse = true;
+        int asked = 0;
+        void closeEvent(QCloseEvent *e) override
+        {
+            ++asked;
+            e->setAccepted(!refuse);
+        }
+    };
+    struct Other : QWidget
+    {
+        using QWidget::QWidget;
+    };
+    TFrmMain frm(login);
+    ASSERT_TRUE(frm.DockModuleForm([](QWidget *p) { return new Unsaved(p); }, 1));
+    QPointer<Unsaved> unsaved = static_cast<Unsaved *>(frm.DockedForm());
+    unsaved->show();
+    EXPECT_FALSE(frm.DockModuleForm([](QWidget *p) { return new Other(p); }, 1));
+    EXPECT_FALSE(frm.UndockModuleForm());
+    ASSERT_TRUE(unsaved);
+    EXPECT_EQ(frm.DockedForm(), unsaved.data());
+    EXPECT_EQ(unsaved->asked, 2);
+    unsaved->refuse = false;
+    EXPECT_TRUE(frm.DockModuleForm([](QWidget *p) { return new Other(p); }, 1));
+    EXPECT_TRUE(unsaved.isNull());
 }
 
 TEST_F(MainWindow, ADockedWindowFillsTheRightPanelAndHearsTheMessages)

@@ -1,0 +1,955 @@
+#include "documents/ui/Frm_DocUser.h"
+
+#include "core/ConstantLists.h"
+#include "core/GlobalRecords.h"
+#include "core/base/Clock.h"
+#include "core/base/Messages.h"
+#include "documents/Class_DocUsers.h"
+#include "documents/ReportFields.h"
+#include "documents/ui/ReportTreeItems.h"
+#include "documents/ui/TRapport.h"
+#include "platform/report/ReportTemplate.h"
+#include "platform/rtf/RtfReader.h"
+#include "platform/rtf/RtfWriter.h"
+#include "shell/Frm_Main.h"
+#include "shell/WindowMessages.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFontComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// The typing colour 38399: 0x0095FF, a Windows colour (blue, green, red).
+const QColor kDocUserCouleurFrappe(0xFF, 0x95, 0x00);
+constexpr int kDocUserHautLecture = 30;
+constexpr int kDocUserHautEdition = 100;
+
+double DocUserMm(double mm)
+{
+    return mm * kReportUnitsPerMm;
+}
+
+TReportView DocUserMemo(const QString &name, double x, double y, double width, double height,
+                        const QString &text, int size = 10, bool bold = false,
+                        Qt::Alignment align = Qt::AlignLeft)
+{
+    TReportView v;
+    v.kind = TViewKind::Memo;
+    v.name = name;
+    v.rect = QRectF(DocUserMm(x), DocUserMm(y), DocUserMm(width), DocUserMm(height));
+    v.text = text;
+    v.font.setPointSize(size);
+    v.font.setBold(bold);
+    v.alignment = align | Qt::AlignTop;
+    return v;
+}
+
+// A box of the transfer form: one character, framed.
+TReportView DocUserCase(const QString &variable, double x, double y)
+{
+    TReportView v = DocUserMemo(variable, x, y, 4.2, 6, QLatin1Char('[') + variable + QLatin1Char(']'), 9,
+                                false, Qt::AlignHCenter);
+    v.frame.left = v.frame.top = v.frame.right = v.frame.bottom = true;
+    v.wordWrap = false;
+    return v;
+}
+
+void DocUserCases(QVector<TReportView> &views, const char *prefix, int count, double x, double y)
+{
+    for (int n = 1; n <= count; ++n)
+        views.append(DocUserCase(QLatin1String(prefix) + QString::number(n), x + (n - 1) * 4.2, y));
+}
+
+// The transfer form at the foot of the page: its boxes are the variables of
+// DocUserTransferFormVariables.
+TReportBand DocUserBandeVirement()
+{
+    TReportBand band;
+    band.kind = TBandKind::PageFooter;
+    band.name = QStringLiteral("Virement");
+    band.height = DocUserMm(64);
+    TReportView cut;
+    cut.kind = TViewKind::Line;
+    cut.name = QStringLiteral("Decoupe");
+    cut.rect = QRectF(0, DocUserMm(1), DocUserMm(180), 0);
+    cut.lineWidth = 0.5;
+    band.views.append(cut);
+    band.views.append(
+        DocUserMemo(QStringLiteral("TitreVirement"), 0, 3, 80, 6, QStringLiteral("VIREMENT"), 11, true));
+    const struct
+    {
+        const char *label;
+        const char *prefix;
+        int count;
+        double y;
+    } rows[] = {
+        {"Date d'exécution", "DATE", 6, 11},
+        {"Compte bénéficiaire", "CB", 16, 19},
+        {"Nom du bénéficiaire", "NOM", 26, 27},
+        {"Adresse", "1ADRESSE", 26, 35},
+        {"", "2ADRESSE", 26, 43},
+        {"Communication", "COMMUNICATION", 34, 53},
+    };
+    for (const auto &r : rows) {
+        if (*r.label)
+            band.views.append(DocUserMemo(QStringLiteral("Libelle") + QLatin1String(r.prefix), 0, r.y + 0.5,
+                                          34, 6, QString::fromUtf8(r.label), 8));
+        DocUserCases(band.views, r.prefix, r.count, 35, r.y);
+    }
+    band.views.append(DocUserMemo(QStringLiteral("LibelleBIC"), 106, 19.5, 10, 6, QStringLiteral("BIC"), 8));
+    DocUserCases(band.views, "BIC", 8, 117, 19);
+    return band;
+}
+
+// The preview: the school's variables and one record; the address views
+// print only for a document with the address.
+class TDocUserApercu : public TRapport2
+{
+public:
+    using TRapport2::TRapport2;
+
+protected:
+    void EnterRect(TReportView &view) override
+    {
+        TRapport2::EnterRect(view);
+        if (view.name.startsWith(QLatin1String("Coordonnee")))
+            view.visible = ReportFieldValue(ReportItemFields(CurrentItem()), QStringLiteral("COORDONNEE")) ==
+                           QLatin1String("1");
+    }
+};
+
+QIcon DocUserIcone(bool mail)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (mail) {
+        // An envelope.
+        p.setPen(QPen(QColor(40, 90, 160), 1));
+        p.setBrush(QColor(225, 236, 250));
+        p.drawRect(QRectF(1.5, 3.5, 13, 9));
+        QPainterPath flap;
+        flap.moveTo(1.5, 3.5);
+        flap.lineTo(8, 9);
+        flap.lineTo(14.5, 3.5);
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(flap);
+    } else {
+        // A sheet with its folded corner and lines of text.
+        QPainterPath sheet;
+        sheet.moveTo(3.5, 1.5);
+        sheet.lineTo(10, 1.5);
+        sheet.lineTo(12.5, 4);
+        sheet.lineTo(12.5, 14.5);
+        sheet.lineTo(3.5, 14.5);
+        sheet.closeSubpath();
+        p.setPen(QPen(QColor(90, 90, 90), 1));
+        p.setBrush(Qt::white);
+        p.drawPath(sheet);
+        p.drawLine(QPointF(10, 1.5), QPointF(10, 4));
+        p.drawLine(QPointF(10, 4), QPointF(12.5, 4));
+        p.setPen(QPen(QColor(150, 150, 150), 1));
+        for (double y : {6.5, 8.5, 10.5, 12.5})
+            p.drawLine(QPointF(5, y), QPointF(11, y));
+    }
+    return QIcon(pixmap);
+}
+
+QIcon DocUserIconeAlignement(Qt::Alignment align)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setPen(QPen(QColor(50, 50, 50), 1));
+    const int widths[] = {12, 8, 12, 6};
+    for (int i = 0; i < 4; ++i) {
+        const int w = widths[i];
+        const int x = align == Qt::AlignLeft ? 2 : align == Qt::AlignRight ? 14 - w : 8 - w / 2;
+        p.drawLine(x, 3 + 3 * i, x + w, 3 + 3 * i);
+    }
+    return QIcon(pixmap);
+}
+
+// The editor with its insets: they are the editor's, not the document's,
+// so they never go into the saved text.
+class TDocUserEditeur : public QTextEdit
+{
+public:
+    explicit TDocUserEditeur(QWidget *parent) : QTextEdit(parent) { setViewportMargins(56, 22, 56, 0); }
+};
+
+QAction *DocUserAction(QToolBar *bar, const QString &name, const QString &text, const QString &tip)
+{
+    QAction *a = bar->addAction(text);
+    a->setObjectName(name);
+    a->setToolTip(tip);
+    return a;
+}
+
+} // namespace
+
+QByteArray DocUserPreviewTemplate(TDocUserModele modele)
+{
+    TReportTemplate t;
+    t.name = QStringLiteral("Document de rappel");
+    t.title = t.name;
+    TReportPageTemplate page;
+    page.margins = QMarginsF(DocUserMm(15), DocUserMm(12), DocUserMm(15), DocUserMm(12));
+
+    if (modele == TDocUserModele::EnTete) {
+        TReportBand head;
+        head.kind = TBandKind::PageHeader;
+        head.name = QStringLiteral("EnTete");
+        head.height = DocUserMm(32);
+        TReportView logo;
+        logo.kind = TViewKind::Picture;
+        logo.name = QStringLiteral("MyLogo");
+        logo.rect = QRectF(0, 0, DocUserMm(25), DocUserMm(25));
+        head.views.append(logo);
+        head.views.append(
+            DocUserMemo(QStringLiteral("NomEcole"), 30, 0, 150, 8, QStringLiteral("[NomEcole]"), 14, true));
+        head.views.append(
+            DocUserMemo(QStringLiteral("AdresseEcole"), 30, 9, 150, 6, QStringLiteral("[AdresseEcole]")));
+        head.views.append(DocUserMemo(QStringLiteral("LocaliteEcole"), 30, 15, 150, 6,
+                                      QStringLiteral("[CPEcole] [LocaliteEcole]")));
+        head.views.append(DocUserMemo(QStringLiteral("TelephoneEcole"), 30, 21, 150, 6,
+                                      QStringLiteral("Tél. : [TelephoneEcole]")));
+        TReportView rule;
+        rule.kind = TViewKind::Line;
+        rule.name = QStringLiteral("Filet");
+        rule.rect = QRectF(0, DocUserMm(29), DocUserMm(180), 0);
+        head.views.append(rule);
+        page.bands.append(head);
+    }
+    if (modele == TDocUserModele::Virement)
+        page.bands.append(DocUserBandeVirement());
+
+    TReportBand body;
+    body.kind = TBandKind::MasterData;
+    body.name = QStringLiteral("MasterData1");
+    body.dataset = QStringLiteral("MasterDataSet");
+    body.height = DocUserMm(70);
+    body.views.append(DocUserMemo(QStringLiteral("CoordonneeNom"), 100, 5, 80, 6,
+                                  QStringLiteral("[PrenomResponsable] [NomResponsable]")));
+    body.views.append(
+        DocUserMemo(QStringLiteral("CoordonneeRue"), 100, 11, 80, 6, QStringLiteral("[Adresse]")));
+    body.views.append(DocUserMemo(QStringLiteral("CoordonneeLocalite"), 100, 17, 80, 6,
+                                  QStringLiteral("[CodePostal] [Localite]")));
+    body.views.append(DocUserMemo(QStringLiteral("Date"), 0, 30, 180, 6,
+                                  QStringLiteral("[LocaliteEcole], le [DateJour]"), 10, false,
+                                  Qt::AlignRight));
+    TReportView text;
+    text.kind = TViewKind::RichText;
+    text.name = QStringLiteral("MyRTF0");
+    text.rect = QRectF(0, DocUserMm(40), DocUserMm(180), DocUserMm(25));
+    text.stretch = true;
+    body.views.append(text);
+    page.bands.append(body);
+
+    t.pages.append(page);
+    return WriteReportTemplate(t);
+}
+
+TFrmDocUser::TFrmDocUser(QWidget *parent)
+    : QWidget(parent), tvDocuments(new QTreeWidget(this)), pnlHaut(new QWidget(this)),
+      lblChamps(new QLabel(QStringLiteral("Champs d'information :"), pnlHaut)),
+      cmbChamps(new QComboBox(pnlHaut)), pnlOptions(new QWidget(pnlHaut)),
+      lblLibelle(new QLabel(QStringLiteral("Libellé :"), pnlOptions)), edtLibelle(new QLineEdit(pnlOptions)),
+      cbEnTete(new QCheckBox(QStringLiteral("Imprimer sur le papier à en-tête de l'école"), pnlOptions)),
+      lblTypeEnvoi(new QLabel(QStringLiteral("Mode d'envoi :"), pnlOptions)),
+      cmbTypeEnvoi(new QComboBox(pnlOptions)),
+      cbAdresse(new QCheckBox(QStringLiteral("Imprimer l'adresse de l'élève ou du responsable"), pnlOptions)),
+      cbVirement(new QCheckBox(QStringLiteral("Afficher le bulletin de virement"), pnlOptions)),
+      tbEdition(new QToolBar(this)), cmbPolice(new QFontComboBox(tbEdition)),
+      edtTaille(new QSpinBox(tbEdition)), reDocument(new TDocUserEditeur(this)),
+      m_alignements(new QActionGroup(this))
+{
+    setObjectName(QStringLiteral("FrmDocUser"));
+    setWindowTitle(QStringLiteral("Gestion des documents types"));
+
+    tvDocuments->setObjectName(QStringLiteral("tvDocuments"));
+    tvDocuments->setHeaderHidden(true);
+    tvDocuments->setColumnCount(1);
+    tvDocuments->setFixedWidth(260);
+    tvDocuments->setIconSize(QSize(16, 16));
+
+    pnlHaut->setObjectName(QStringLiteral("pnlHaut"));
+    lblChamps->setObjectName(QStringLiteral("lblChamps"));
+    lblChamps->setBuddy(cmbChamps);
+    cmbChamps->setObjectName(QStringLiteral("cmbChamps"));
+    cmbChamps->setMaxVisibleItems(20);
+    pnlOptions->setObjectName(QStringLiteral("pnlOptions"));
+    lblLibelle->setObjectName(QStringLiteral("lblLibelle"));
+    lblLibelle->setBuddy(edtLibelle);
+    edtLibelle->setObjectName(QStringLiteral("edtLibelle"));
+    edtLibelle->setMaxLength(250); // LIBELLE's width
+    cbEnTete->setObjectName(QStringLiteral("cbEnTete"));
+    lblTypeEnvoi->setObjectName(QStringLiteral("lblTypeEnvoi"));
+    lblTypeEnvoi->setBuddy(cmbTypeEnvoi);
+    cmbTypeEnvoi->setObjectName(QStringLiteral("cmbTypeEnvoi"));
+    cmbTypeEnvoi->addItems({QStringLiteral("Courrier"), QStringLiteral("Mail")});
+    cbAdresse->setObjectName(QStringLiteral("cbAdresse"));
+    cbVirement->setObjectName(QStringLiteral("cbVirement"));
+
+    auto *champs = new QHBoxLayout;
+    champs->setContentsMargins(4, 2, 4, 2);
+    champs->addWidget(lblChamps);
+    champs->addWidget(cmbChamps, 1);
+    auto *options = new QGridLayout(pnlOptions);
+    options->setContentsMargins(4, 0, 4, 0);
+    options->setVerticalSpacing(2);
+    options->addWidget(lblLibelle, 0, 0);
+    options->addWidget(edtLibelle, 0, 1, 1, 3);
+    options->addWidget(cbEnTete, 1, 0, 1, 2);
+    options->addWidget(lblTypeEnvoi, 1, 2);
+    options->addWidget(cmbTypeEnvoi, 1, 3);
+    options->addWidget(cbAdresse, 2, 0, 1, 2);
+    options->addWidget(cbVirement, 2, 2, 1, 2);
+    options->setColumnStretch(1, 1);
+    auto *haut = new QVBoxLayout(pnlHaut);
+    haut->setContentsMargins(0, 0, 0, 0);
+    haut->setSpacing(0);
+    haut->addLayout(champs);
+    haut->addWidget(pnlOptions);
+    haut->addStretch();
+
+    tbEdition->setObjectName(QStringLiteral("tbEdition"));
+    tbEdition->setIconSize(QSize(16, 16));
+    cmbPolice->setObjectName(QStringLiteral("cmbPolice"));
+    cmbPolice->setToolTip(QStringLiteral("Police"));
+    cmbPolice->setEditable(false);
+    cmbPolice->setCurrentFont(QFont(QStringLiteral("Tahoma")));
+    edtTaille->setObjectName(QStringLiteral("edtTaille"));
+    edtTaille->setToolTip(QStringLiteral("Taille"));
+    edtTaille->setRange(1, 1638);
+    edtTaille->setValue(10);
+    tbEdition->addWidget(cmbPolice);
+    tbEdition->addWidget(edtTaille);
+    tbEdition->addSeparator();
+    actGras =
+        DocUserAction(tbEdition, QStringLiteral("actGras"), QStringLiteral("G"), QStringLiteral("Gras"));
+    actItalique = DocUserAction(tbEdition, QStringLiteral("actItalique"), QStringLiteral("I"),
+                                QStringLiteral("Italique"));
+    actSouligne = DocUserAction(tbEdition, QStringLiteral("actSouligne"), QStringLiteral("S"),
+                                QStringLiteral("Souligné"));
+    QFont f = font();
+    f.setBold(true);
+    actGras->setFont(f);
+    f = font();
+    f.setItalic(true);
+    actItalique->setFont(f);
+    f = font();
+    f.setUnderline(true);
+    actSouligne->setFont(f);
+    for (QAction *a : {actGras, actItalique, actSouligne})
+        a->setCheckable(true);
+    tbEdition->addSeparator();
+    actGauche = DocUserAction(tbEdition, QStringLiteral("actGauche"), QStringLiteral("Gauche"),
+                              QStringLiteral("Aligner à gauche"));
+    actCentre = DocUserAction(tbEdition, QStringLiteral("actCentre"), QStringLiteral("Centre"),
+                              QStringLiteral("Centrer"));
+    actDroite = DocUserAction(tbEdition, QStringLiteral("actDroite"), QStringLiteral("Droite"),
+                              QStringLiteral("Aligner à droite"));
+    actGauche->setIcon(DocUserIconeAlignement(Qt::AlignLeft));
+    actCentre->setIcon(DocUserIconeAlignement(Qt::AlignHCenter));
+    actDroite->setIcon(DocUserIconeAlignement(Qt::AlignRight));
+    for (QAction *a : {actGauche, actCentre, actDroite}) {
+        a->setCheckable(true);
+        m_alignements->addAction(a);
+    }
+    m_alignements->setExclusive(true);
+    actGauche->setChecked(true);
+    tbEdition->addSeparator();
+    actAnnuler = DocUserAction(tbEdition, QStringLiteral("actAnnuler"), QStringLiteral("Annuler"),
+                               QStringLiteral("Annuler la dernière modification"));
+    actCouper = DocUserAction(tbEdition, QStringLiteral("actCouper"), QStringLiteral("Couper"),
+                              QStringLiteral("Couper"));
+    actCopier = DocUserAction(tbEdition, QStringLiteral("actCopier"), QStringLiteral("Copier"),
+                              QStringLiteral("Copier"));
+    actColler = DocUserAction(tbEdition, QStringLiteral("actColler"), QStringLiteral("Coller"),
+                              QStringLiteral("Coller"));
+
+    reDocument->setObjectName(QStringLiteral("reDocument"));
+    reDocument->setAcceptRichText(true);
+    // The insets show the editor's white, as the page's margins.
+    reDocument->setAutoFillBackground(true);
+    QPalette palette = reDocument->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Base));
+    reDocument->setPalette(palette);
+    FormatDeFrappeInitial();
+
+    auto *droite = new QVBoxLayout;
+    droite->setContentsMargins(0, 0, 0, 0);
+    droite->setSpacing(2);
+    droite->addWidget(pnlHaut);
+    droite->addWidget(tbEdition);
+    droite->addWidget(reDocument, 1);
+    auto *layout = new QHBoxLayout(this);
+    layout->addWidget(tvDocuments);
+    layout->addLayout(droite, 1);
+
+    connect(tvDocuments, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem *current) { AfficheNoeud(current); });
+    connect(cmbChamps, &QComboBox::activated, this, &TFrmDocUser::ChampChoisi);
+    connect(cmbTypeEnvoi, &QComboBox::activated, this, [this] { MajOptions(); });
+    // The tools act on the selection (or the typing format) when the user
+    // uses them; the editor's changes move them back without acting.
+    connect(cmbPolice, &QFontComboBox::currentFontChanged, this, [this](const QFont &font) {
+        QTextCharFormat format;
+        format.setFontFamilies({font.family()});
+        AppliqueFormat(format);
+    });
+    connect(edtTaille, &QSpinBox::valueChanged, this, [this](int size) {
+        QTextCharFormat format;
+        format.setFontPointSize(size);
+        AppliqueFormat(format);
+    });
+    connect(actGras, &QAction::triggered, this, [this](bool on) {
+        QTextCharFormat format;
+        format.setFontWeight(on ? QFont::Bold : QFont::Normal);
+        AppliqueFormat(format);
+    });
+    connect(actItalique, &QAction::triggered, this, [this](bool on) {
+        QTextCharFormat format;
+        format.setFontItalic(on);
+        AppliqueFormat(format);
+    });
+    connect(actSouligne, &QAction::triggered, this, [this](bool on) {
+        QTextCharFormat format;
+        format.setFontUnderline(on);
+        AppliqueFormat(format);
+    });
+    connect(actGauche, &QAction::triggered, this, [this] { reDocument->setAlignment(Qt::AlignLeft); });
+    connect(actCentre, &QAction::triggered, this, [this] { reDocument->setAlignment(Qt::AlignHCenter); });
+    connect(actDroite, &QAction::triggered, this, [this] { reDocument->setAlignment(Qt::AlignRight); });
+    connect(actAnnuler, &QAction::triggered, reDocument, &QTextEdit::undo);
+    connect(actCouper, &QAction::triggered, reDocument, &QTextEdit::cut);
+    connect(actCopier, &QAction::triggered, reDocument, &QTextEdit::copy);
+    connect(actColler, &QAction::triggered, reDocument, &QTextEdit::paste);
+    connect(reDocument, &QTextEdit::currentCharFormatChanged, this, &TFrmDocUser::MajBoutons);
+    connect(reDocument, &QTextEdit::cursorPositionChanged, this, &TFrmDocUser::MajAlignement);
+    connect(reDocument, &QTextEdit::copyAvailable, this, [this](bool selection) {
+        actCopier->setEnabled(selection);
+        actCouper->setEnabled(selection && m_etat != etLecture);
+    });
+
+    SetEtat(etLecture);
+}
+
+TFrmDocUser::~TFrmDocUser()
+{
+    AbandonneNouveau();
+}
+
+// ---- Tree
+
+int TFrmDocUser::CategorieSelectionnee() const
+{
+    const QTreeWidgetItem *item = tvDocuments->currentItem();
+    if (!item)
+        return -1;
+    const QTreeWidgetItem *root = item->parent() ? item->parent() : item;
+    return root->data(0, kRoleCategorie).toInt();
+}
+
+TDocUser *TFrmDocUser::DocumentSelectionne() const
+{
+    const QTreeWidgetItem *item = tvDocuments->currentItem();
+    if (!item || !item->parent() || !m_docs)
+        return nullptr;
+    return m_docs->FindById(item->data(0, kRoleDocument).toInt());
+}
+
+QTreeWidgetItem *TFrmDocUser::NoeudDocument(int documentId) const
+{
+    for (int i = 0; i < tvDocuments->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *root = tvDocuments->topLevelItem(i);
+        for (int k = 0; k < root->childCount(); ++k)
+            if (root->child(k)->data(0, kRoleDocument).toInt() == documentId)
+                return root->child(k);
+    }
+    return nullptr;
+}
+
+void TFrmDocUser::ConstruitArbre(int documentId, int categorie, bool affiche)
+{
+    static const QIcon lettre = DocUserIcone(false);
+    static const QIcon courriel = DocUserIcone(true);
+    QSignalBlocker quiet(tvDocuments);
+    tvDocuments->clear();
+    QTreeWidgetItem *selected = nullptr;
+    for (int c = 0; c < kDocUserCategories; ++c) {
+        if ((c == dcLumeval && !GlobalParams.PRJ_MAIL2) || (c == dcActivites && !GlobalParams.PRJ_ACTIVI))
+            continue;
+        auto *root = new QTreeWidgetItem(tvDocuments, {DocUserCategoryLabel(c)});
+        QFont bold = root->font(0);
+        bold.setBold(true);
+        root->setFont(0, bold);
+        // The node knows its category: a label would say nothing of the
+        // categories that have no reserved documents.
+        root->setData(0, kRoleCategorie, c);
+        TDocUserLines lines;
+        if (m_docs)
+            m_docs->ListByType(c, lines);
+        for (const auto &[label, doc] : std::as_const(lines)) {
+            if (doc->TypeEnvoi != kDocUserCourrier && doc->TypeEnvoi != kDocUserMail)
+                continue;
+            auto *node = new QTreeWidgetItem(root, {label});
+            node->setToolTip(0, label); // the tree is narrower than most labels
+            node->setIcon(0, doc->TypeEnvoi == kDocUserMail ? courriel : lettre);
+            node->setData(0, kRoleDocument, doc->Id);
+            node->setData(0, kRoleTypeEnvoi, doc->TypeEnvoi);
+            if (doc->Id == documentId)
+                selected = node;
+        }
+    }
+    for (int i = tvDocuments->topLevelItemCount() - 1; i >= 0; --i)
+        if (tvDocuments->topLevelItem(i)->childCount() == 0)
+            delete tvDocuments->takeTopLevelItem(i);
+    for (int i = 0; i < tvDocuments->topLevelItemCount() && !selected; ++i)
+        if (tvDocuments->topLevelItem(i)->data(0, kRoleCategorie).toInt() == categorie)
+            selected = tvDocuments->topLevelItem(i);
+    tvDocuments->setCurrentItem(selected);
+    quiet.unblock();
+    if (affiche)
+        AfficheNoeud(selected);
+}
+
+void TFrmDocUser::ReconstruitArbre(int documentId, int categorie, bool affiche)
+{
+    QList<int> ouvertes;
+    for (int i = 0; i < tvDocuments->topLevelItemCount(); ++i)
+        if (tvDocuments->topLevelItem(i)->isExpanded())
+            ouvertes << tvDocuments->topLevelItem(i)->data(0, kRoleCategorie).toInt();
+    ConstruitArbre(documentId, categorie, affiche);
+    for (int i = 0; i < tvDocuments->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *root = tvDocuments->topLevelItem(i);
+        root->setExpanded(ouvertes.contains(root->data(0, kRoleCategorie).toInt()) ||
+                          root->indexOfChild(tvDocuments->currentItem()) >= 0);
+    }
+}
+
+void TFrmDocUser::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // A text being edited is never thrown away by the window showing again.
+    if (m_etat != etLecture)
+        return;
+    m_docs = std::make_unique<TDocUsers>();
+    ConstruitArbre(-1, -1, true);
+    tvDocuments->expandAll();
+    QCoreApplication::postEvent(this, new TWindowMessage(MSG_FENETRE_6047));
+}
+
+void TFrmDocUser::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    if (!event->isAccepted())
+        return;
+    AbandonneNouveau();
+    SetEtat(etLecture);
+    {
+        QSignalBlocker quiet(tvDocuments);
+        tvDocuments->clear();
+    }
+    m_docs.reset();
+}
+
+// ---- Showing a node
+
+void TFrmDocUser::AfficheNoeud(QTreeWidgetItem *item)
+{
+    const int categorie = item ? CategorieSelectionnee() : -1;
+    RemplitChamps(categorie);
+    const TDocUser *doc = DocumentSelectionne();
+    edtLibelle->setText(doc ? doc->Libelle : QString());
+    cbEnTete->setChecked(doc && doc->EnTete);
+    cmbTypeEnvoi->setCurrentIndex(doc && doc->TypeEnvoi == kDocUserMail ? kDocUserMail : kDocUserCourrier);
+    cbAdresse->setChecked(doc && doc->Adresse);
+    cbVirement->setChecked(doc && doc->Virement);
+    ChargeTexte(doc);
+    MajOptions();
+}
+
+void TFrmDocUser::ChargeTexte(const TDocUser *doc)
+{
+    reDocument->clear();
+    QTextDocument &text = *reDocument->document();
+    const QByteArray rtf = doc ? doc->GetContent() : QByteArray();
+    if (rtf.trimmed().startsWith("{\\rtf")) {
+        QString error;
+        if (!ReadRtf(rtf, text, &error))
+            ShowWarning(
+                QStringLiteral("Le texte du document « %1 » est endommagé : %2\nSeule sa partie lisible est "
+                               "affichée.")
+                    .arg(doc->Libelle, error));
+    } else if (!rtf.isEmpty()) {
+        reDocument->setPlainText(QString::fromLatin1(rtf));
+    }
+    text.clearUndoRedoStacks();
+    reDocument->moveCursor(QTextCursor::Start);
+    // An empty editor types as the window does at its start.
+    if (text.isEmpty())
+        FormatDeFrappeInitial();
+    MajBoutons(reDocument->currentCharFormat());
+    MajAlignement();
+}
+
+void TFrmDocUser::RemplitChamps(int categorie)
+{
+    cmbChamps->clear();
+    for (const TDocUserField &f : DocUserFieldPicker(categorie))
+        cmbChamps->addItem(f.label, f.field);
+    cmbChamps->setCurrentIndex(-1);
+}
+
+void TFrmDocUser::ChampChoisi(int index)
+{
+    const QString field = index >= 0 ? cmbChamps->itemData(index).toString() : QString();
+    cmbChamps->setCurrentIndex(-1);
+    // Headings have no field.
+    if (field.isEmpty() || m_etat == etLecture)
+        return;
+    reDocument->insertPlainText(field);
+    reDocument->setFocus();
+}
+
+// ---- Editing states
+
+void TFrmDocUser::SetEtat(TEtat etat)
+{
+    m_etat = etat;
+    const bool edition = etat != etLecture;
+    tvDocuments->setEnabled(!edition);
+    pnlHaut->setFixedHeight(edition ? kDocUserHautEdition : kDocUserHautLecture);
+    pnlOptions->setVisible(edition);
+    edtLibelle->setReadOnly(!edition);
+    cbEnTete->setEnabled(edition);
+    reDocument->setReadOnly(!edition);
+    // Fields inserted while reading would show but never be saved.
+    cmbChamps->setEnabled(edition);
+    for (QWidget *w : std::initializer_list<QWidget *>{cmbPolice, edtTaille})
+        w->setEnabled(edition);
+    for (QAction *a :
+         {actGras, actItalique, actSouligne, actGauche, actCentre, actDroite, actAnnuler, actColler})
+        a->setEnabled(edition);
+    const bool selection = reDocument->textCursor().hasSelection();
+    actCopier->setEnabled(selection);
+    actCouper->setEnabled(selection && edition);
+    MajOptions();
+}
+
+// The address and transfer form are a letter's; the send mode is chosen
+// only for a document of the school's being edited.
+void TFrmDocUser::MajOptions()
+{
+    const bool edition = m_etat != etLecture;
+    const TDocUser *doc = m_etat == etModification ? DocumentSelectionne() : nullptr;
+    const bool courrier = cmbTypeEnvoi->currentIndex() == kDocUserCourrier;
+    cmbTypeEnvoi->setEnabled(m_etat == etNouveau || (doc && !doc->Systeme));
+    cbAdresse->setEnabled(edition && courrier);
+    cbVirement->setEnabled(edition && courrier);
+}
+
+void TFrmDocUser::FormatDeFrappeInitial()
+{
+    QTextCharFormat format;
+    format.setFontFamilies({QStringLiteral("Tahoma")});
+    format.setFontPointSize(10);
+    format.setForeground(kDocUserCouleurFrappe);
+    reDocument->document()->setDefaultFont(QFont(QStringLiteral("Tahoma"), 10));
+    reDocument->setCurrentCharFormat(format);
+    MajBoutons(format);
+}
+
+void TFrmDocUser::MajBoutons(const QTextCharFormat &format)
+{
+    const QFont font = format.font().resolve(reDocument->document()->defaultFont());
+    {
+        QSignalBlocker a(cmbPolice), b(edtTaille);
+        cmbPolice->setCurrentFont(QFont(font.family()));
+        edtTaille->setValue(int(std::lround(font.pointSizeF() > 0 ? font.pointSizeF() : 10)));
+    }
+    actGras->setChecked(font.bold());
+    actItalique->setChecked(font.italic());
+    actSouligne->setChecked(font.underline());
+}
+
+void TFrmDocUser::MajAlignement()
+{
+    const Qt::Alignment align = reDocument->alignment() & Qt::AlignHorizontal_Mask;
+    (align & Qt::AlignRight ? actDroite : align & Qt::AlignHCenter ? actCentre : actGauche)->setChecked(true);
+}
+
+void TFrmDocUser::AppliqueFormat(const QTextCharFormat &format)
+{
+    reDocument->mergeCurrentCharFormat(format);
+    reDocument->setFocus();
+}
+
+void TFrmDocUser::AbandonneNouveau()
+{
+    if (!m_nouveau)
+        return;
+    // Never stored: out of the collection, which does not free it then.
+    if (m_docs)
+        m_docs->Detach(m_nouveau);
+    delete m_nouveau;
+    m_nouveau = nullptr;
+}
+
+void TFrmDocUser::Nouveau()
+{
+    if (m_etat != etLecture)
+        return;
+    const int categorie = CategorieSelectionnee();
+    if (categorie < 0) {
+        ShowWarning(QStringLiteral("Veuillez sélectionner une catégorie dans la liste de gauche."));
+        return;
+    }
+    if (categorie != dcInscription && categorie != dcFraisScolaire) {
+        ShowWarning(
+            QStringLiteral("L'ajout de nouveau document ne s'applique que pour le module inscription."));
+        return;
+    }
+    // The new document belongs to the category: its node is the one selected.
+    if (QTreeWidgetItem *item = tvDocuments->currentItem(); item && item->parent()) {
+        QSignalBlocker quiet(tvDocuments);
+        tvDocuments->setCurrentItem(item->parent());
+        RemplitChamps(categorie);
+    }
+    edtLibelle->clear();
+    cbEnTete->setChecked(true);
+    cmbTypeEnvoi->setCurrentIndex(kDocUserCourrier);
+    cbAdresse->setChecked(false);
+    cbVirement->setChecked(false);
+    reDocument->clear();
+    reDocument->document()->clearUndoRedoStacks();
+    FormatDeFrappeInitial();
+    SetEtat(etNouveau);
+    edtLibelle->setFocus();
+}
+
+void TFrmDocUser::Modifier()
+{
+    if (m_etat != etLecture)
+        return;
+    if (!DocumentSelectionne()) {
+        ShowWarning(QStringLiteral("Veuillez sélectionner un document."));
+        return;
+    }
+    SetEtat(etModification);
+    reDocument->setFocus();
+}
+
+void TFrmDocUser::Enregistrer()
+{
+    if (m_etat == etLecture || !m_docs)
+        return;
+    if (edtLibelle->text().trimmed().isEmpty()) {
+        ShowWarning(QStringLiteral("Veuillez indiquer un libellé pour votre document"));
+        edtLibelle->setFocus();
+        return;
+    }
+    TDocUser *doc = m_etat == etNouveau ? m_nouveau : DocumentSelectionne();
+    if (m_etat == etNouveau && !doc)
+        doc = m_nouveau = new TDocUser;
+    if (!doc)
+        return;
+    doc->Libelle = edtLibelle->text();
+    doc->TypeDoc = CategorieSelectionnee();
+    doc->EnTete = cbEnTete->isChecked();
+    doc->Adresse = cbAdresse->isChecked();
+    doc->Virement = cbVirement->isChecked();
+    // The school's documents go as chosen; the reserved ones keep theirs,
+    // which the modules that send them rely on.
+    if (!doc->Systeme)
+        doc->TypeEnvoi = cmbTypeEnvoi->currentIndex() == kDocUserMail ? kDocUserMail : kDocUserCourrier;
+    m_docs->Add(doc);
+    try {
+        m_docs->Save();
+    } catch (const EDistributor &e) {
+        // Editing goes on: the user may try again or cancel.
+        ShowError(e.Message());
+        return;
+    }
+    // Stored: from now on it is an edited document of the tree (rebuilt for
+    // a renamed one too, the tree keeping the labels' order).
+    m_nouveau = nullptr;
+    ReconstruitArbre(doc->Id, doc->TypeDoc, false);
+    try {
+        doc->SaveContent(WriteRtf(*reDocument->document()));
+    } catch (const EDistributor &e) {
+        ShowError(e.Message());
+        SetEtat(etModification);
+        return;
+    }
+    SetEtat(etLecture);
+    AfficheNoeud(tvDocuments->currentItem());
+}
+
+void TFrmDocUser::Supprimer()
+{
+    if (m_etat != etLecture || !m_docs)
+        return;
+    TDocUser *doc = DocumentSelectionne();
+    if (!doc) {
+        ShowWarning(QStringLiteral("Veuillez sélectionner un document."));
+        return;
+    }
+    if (doc->Systeme) {
+        ShowWarning(QStringLiteral("Impossible de supprimer ce document.\nCe document est indispensable au "
+                                   "fonctionnement du module."));
+        return;
+    }
+    if (!ConfirmDeletion())
+        return;
+    try {
+        m_docs->Remove(doc);
+        m_docs->Save();
+    } catch (const EDistributor &e) {
+        ShowError(e.Message());
+        m_docs = std::make_unique<TDocUsers>();
+        ReconstruitArbre(-1, CategorieSelectionnee(), true);
+        return;
+    }
+    delete tvDocuments->currentItem();
+    AfficheNoeud(tvDocuments->currentItem());
+}
+
+void TFrmDocUser::Annuler()
+{
+    if (m_etat == etLecture)
+        return;
+    AbandonneNouveau();
+    SetEtat(etLecture);
+    // The stored label, options and text again; a save that failed changed
+    // the item: it is read again.
+    if (const TDocUser *doc = DocumentSelectionne(); doc && doc->State != osNoChange) {
+        const int id = doc->Id;
+        const int categorie = CategorieSelectionnee();
+        m_docs = std::make_unique<TDocUsers>();
+        ReconstruitArbre(id, categorie, true);
+        return;
+    }
+    AfficheNoeud(tvDocuments->currentItem());
+}
+
+// ---- Preview
+
+std::unique_ptr<TRapport2> TFrmDocUser::PrepareApercu()
+{
+    const int categorie = CategorieSelectionnee();
+    const TDocUser *doc = DocumentSelectionne();
+    if (categorie < 0 || (!doc && m_etat != etNouveau)) {
+        ShowWarning(QStringLiteral("Veuillez sélectionner un document."));
+        return nullptr;
+    }
+    TDocUserModele modele;
+    switch (categorie) {
+    case dcInscription:
+    case dcDiscipline:
+    case dcLumeval:
+    case dcActivites:
+        modele = cbEnTete->isChecked() ? TDocUserModele::EnTete : TDocUserModele::Vierge;
+        break;
+    case dcRepas:
+    case dcFraisScolaire:
+    case dcGarderies:
+        modele = TDocUserModele::Virement;
+        break;
+    default:
+        ShowInfo(QStringLiteral("Les documents de la catégorie « %1 » n'ont pas de modèle d'aperçu.")
+                     .arg(DocUserCategoryLabel(categorie)));
+        return nullptr;
+    }
+    auto rapport = std::make_unique<TDocUserApercu>(QStringLiteral("Document de rappel"),
+                                                    DocUserPreviewTemplate(modele));
+    // What the editor holds, saved or not.
+    rapport->AddRtfStream(WriteRtf(*reDocument->document()));
+    const TDateTime today = Clock::Today();
+    TRapportNode *node = rapport->AddNode(nullptr, edtLibelle->text());
+    for (const auto &[name, value] : DocUserPreviewFields(doc ? doc->Id : 0, cbAdresse->isChecked(), today))
+        node->SetVariable(name, value);
+    for (const auto &[name, value] : DocUserTransferFormVariables(today))
+        rapport->SetVariable(name, value);
+    for (const auto &[name, value] : DocUserSchoolVariables(today))
+        rapport->SetVariable(name, value);
+    rapport->SetPicture(GlobalParams.Logo);
+    return rapport;
+}
+
+void TFrmDocUser::Apercu()
+{
+    if (std::unique_ptr<TRapport2> rapport = PrepareApercu())
+        rapport->ShowReport();
+}
+
+void TFrmDocUser::customEvent(QEvent *event)
+{
+    switch (static_cast<int>(event->type())) {
+    case MSG_NOUVEAU:
+        Nouveau();
+        break;
+    case MSG_MODIFIER:
+        Modifier();
+        break;
+    case MSG_SUPPRIMER:
+        Supprimer();
+        break;
+    case MSG_ENREGISTRER:
+        Enregistrer();
+        break;
+    case MSG_ANNULER:
+        Annuler();
+        break;
+    case MSG_IMPRESSION:
+        // The print button asks every window; the one shown answers.
+        if (isVisible())
+            Apercu();
+        break;
+    case MSG_FENETRE_6047:
+        // Opened whole unless that needs a scroll bar.
+        tvDocuments->doItemsLayout();
+        if (tvDocuments->verticalScrollBar()->maximum() > 0)
+            tvDocuments->collapseAll();
+        break;
+    default:
+        QWidget::customEvent(event);
+        break;
+    }
+}
+
+void RegisterDocUserCommand()
+{
+    TModuleCommand command;
+    command.Module = int(ModulesDroits.indexOf(QStringLiteral("Etablissement")));
+    command.ObjectName = QStringLiteral("btnGestionDocumentsTypes");
+    command.Caption = QStringLiteral("Gestion des documents types");
+    command.Visible = [](const TFrmMain &) { return GlobalParams.PRJ_DOCUSE; };
+    command.Action = [](TFrmMain &main) {
+        main.DockModuleForm([](QWidget *parent) { return new TFrmDocUser(parent); }, 0);
+        if (QWidget *form = main.DockedForm())
+            form->show();
+    };
+    RegisterModuleCommand(std::move(command));
+}
