@@ -11,6 +11,8 @@
 #include "documents/ui/Frm_CarteEtudiant.h"
 #include "documents/ui/Frm_DocUser.h"
 #include "documents/ui/Frm_Document.h"
+#include "documents/ui/Frm_Rapport2.h"
+#include "documents/ui/ModelesDocumentsQuioSession.h"
 #include "documents/ui/PrintWindows.h"
 #include "internships/InternshipsSchema.h"
 #include "model/evaluation/EvaluationSchema.h"
@@ -68,6 +70,8 @@ void InstallDocuments()
     RegisterLetterTemplatesCommand();
     RegisterDocUserCommand();
     RegisterCardCommands();
+    RegisterRapport2Commands();
+    InstallModelesDocumentsQuio();
 }
 
 void InstallInternships()

@@ -1,5 +1,6 @@
 #include "documents/Class_CodesDocuments.h"
 
+#include "core/FieldFlags.h"
 #include "core/base/Exception.h"
 #include "model/school/QUIOCLASSE.h"
 #include "platform/TMemTable.h"
@@ -18,8 +19,8 @@ void TCodesDocuments::SetSQL()
     case 3: filtre = QStringLiteral(" WHERE TYPE_ETIQUETTE = 1"); break;
     default: break;
     }
-    SelectSQL = QStringLiteral("SELECT CODEDOCUMENT_ID, NOM_CODE, LIBELLE_CHAMPS, PARENT_ID, FLG_STATIC "
-                               "FROM CODE_DOCUMENTS") +
+    SelectSQL = QStringLiteral("SELECT CODEDOCUMENT_ID, NOM_CODE, LIBELLE_CHAMPS, PARENT_ID, FLG_STATIC, TYPE_USAGE, "
+                               "TYPE_ETIQUETTE FROM CODE_DOCUMENTS") +
                 filtre + QStringLiteral(" ORDER BY CODEDOCUMENT_ID");
     KeyField = QStringLiteral("CODEDOCUMENT_ID");
 }
@@ -34,7 +35,9 @@ void TCodesDocuments::LoadItems()
         c->NomCode = q.FieldByName(QStringLiteral("NOM_CODE")).AsString();
         c->LibelleChamps = q.FieldByName(QStringLiteral("LIBELLE_CHAMPS")).AsString();
         c->ParentId = q.FieldByName(QStringLiteral("PARENT_ID")).AsInteger();
-        c->Statique = q.FieldByName(QStringLiteral("FLG_STATIC")).AsInteger() == 1;
+        c->Statique = FlagIsOne(q.FieldByName(QStringLiteral("FLG_STATIC")));
+        c->TypeUsage = q.FieldByName(QStringLiteral("TYPE_USAGE")).AsInteger();
+        c->Etiquette = FlagIsOne(q.FieldByName(QStringLiteral("TYPE_ETIQUETTE")));
         q.Next();
     }
 }
@@ -50,6 +53,88 @@ TCodeDocument *TCodesDocuments::FindById(int id) const
         if (item->Id == id)
             return static_cast<TCodeDocument *>(item);
     return nullptr;
+}
+
+TCodeDocument *TCodesDocuments::FindByNomCode(const QString &name) const
+{
+    for (TBaseObject *item : Items)
+        if (static_cast<TCodeDocument *>(item)->NomCode == name)
+            return static_cast<TCodeDocument *>(item);
+    return nullptr;
+}
+
+void TCodesDocuments::Renumber()
+{
+    for (int i = 0; i < m_selection.size(); ++i)
+        if (TCodeDocument *c = FindByNomCode(m_selection[i]))
+            c->SelectionIndex = i + 1;
+}
+
+void TCodesDocuments::Select(TCodeDocument *code)
+{
+    if (!code || code->Selected > 0 || m_selection.contains(code->NomCode))
+        return;
+    code->Selected = 1;
+    m_selection.append(code->NomCode);
+    code->SelectionIndex = int(m_selection.size());
+    Renumber();
+}
+
+void TCodesDocuments::Deselect(TCodeDocument *code)
+{
+    if (!code || code->Selected <= 0)
+        return;
+    code->Selected = 0;
+    code->SelectionIndex = 0;
+    // The grouping code's own entry stays first when its column is also in
+    // the sort order.
+    const int from = m_group ? 1 : 0;
+    const int at = int(m_selection.indexOf(code->NomCode, from));
+    if (at >= 0)
+        m_selection.removeAt(at);
+    Renumber();
+}
+
+void TCodesDocuments::SetGroup(TCodeDocument *code)
+{
+    if (!code || code == m_group)
+        return;
+    if (m_group && !m_selection.isEmpty())
+        m_selection.removeFirst();
+    m_group = code;
+    m_selection.prepend(code->NomCode);
+}
+
+void TCodesDocuments::ClearGroup()
+{
+    if (!m_group)
+        return;
+    if (!m_selection.isEmpty())
+        m_selection.removeFirst();
+    m_group = nullptr;
+}
+
+void TCodesDocuments::GetSelectionText(QString &text) const
+{
+    for (const QString &name : m_selection) {
+        if (!text.isEmpty())
+            text += QLatin1Char(';');
+        text += name;
+    }
+}
+
+QString TCodesDocuments::GetSelectionText() const
+{
+    QString text;
+    GetSelectionText(text);
+    return text;
+}
+
+QString TCodesDocuments::GetDisplayName(const TCodeDocument *code)
+{
+    if (!code)
+        return QString();
+    return code->Titre.isEmpty() ? code->NomCode : code->Titre;
 }
 
 TCodesDocuments *TEcole::GetCodesDocuments()

@@ -1,5 +1,6 @@
 #include "documents/DocumentsSchema.h"
 #include "documents/CardsSchema.h"
+#include "documents/ReportListsSchema.h"
 
 #include "core/CoreSchema.h"
 #include "model/school/SchoolSchema.h"
@@ -145,5 +146,6 @@ void RegisterDocumentsSchema()
         SeedExpectedLetters(db);
     };
     Schema::Register(std::move(m));
+    RegisterReportListsSchema();
     RegisterCardsSchema();
 }
