@@ -9,8 +9,10 @@
 #include "documents/DefaultDocuments.h"
 #include "documents/DocumentsSchema.h"
 #include "documents/ui/Frm_CarteEtudiant.h"
+#include "documents/ui/Frm_DocPrint.h"
 #include "documents/ui/Frm_DocUser.h"
 #include "documents/ui/Frm_Document.h"
+#include "documents/ui/Frm_Languette.h"
 #include "documents/ui/Frm_Rapport2.h"
 #include "documents/ui/ModelesDocumentsQuioSession.h"
 #include "documents/ui/PrintWindows.h"
@@ -72,6 +74,8 @@ void InstallDocuments()
     RegisterCardCommands();
     RegisterRapport2Commands();
     InstallModelesDocumentsQuio();
+    InstallDocPrintWindow();
+    RegisterLanguetteCommand();
 }
 
 void InstallInternships()
