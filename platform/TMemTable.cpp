@@ -104,12 +104,15 @@ bool TMemTable::Locate(const QString &field, const QVariant &value, bool ignoreC
     return false;
 }
 
-void TMemTable::SetValue(const QString &field, const QVariant &value)
+void TMemTable::SetValue(const QString &field, const QVariant &value) { SetValue(RequireField(field), value); }
+
+void TMemTable::SetValue(int f, const QVariant &value)
 {
-    const int f = RequireField(field);
+    if (f < 0 || f >= int(m_fields.size()))
+        throw EDatabaseError(DbErrorKind::Other, QStringLiteral("Champ n° %1 introuvable.").arg(f));
     if (m_state == TDataSetState::dsBrowse)
-        throw EDatabaseError(DbErrorKind::Other,
-                             QStringLiteral("La ligne doit être en ajout ou en modification (champ %1).").arg(field));
+        throw EDatabaseError(DbErrorKind::Other, QStringLiteral("La ligne doit être en ajout ou en modification (champ %1).")
+                                                     .arg(m_fields[f].name));
     m_rows[m_cur][f] = VariantConv::Normalize(value, m_fields[f].type);
 }
 

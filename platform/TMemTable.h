@@ -44,6 +44,8 @@ public:
     // Values of the current row. Setting one needs an append or an edit and
     // raises EConvertError for a value its type cannot hold.
     void SetValue(const QString &field, const QVariant &value);
+    // The same by the field's index (FieldIndex), for loops over many rows.
+    void SetValue(int field, const QVariant &value);
     void Clear(const QString &field) { SetValue(field, QVariant()); }
     QVariant Value(const QString &field) const { return Value(m_cur, field); }
     QVariant Value(int row, const QString &field) const;

@@ -12,6 +12,9 @@
 #include "model/student/Class_Eleve.h"
 #include "platform/TMemTable.h"
 
+#include <QHash>
+#include <QSet>
+
 namespace {
 
 // The year's study rows with the pupil's identity, address and information.
@@ -92,31 +95,45 @@ void TEcole::RemplitDonneesEleves(TMemTable &donnees, bool avecSortis, const std
         SourceInfoEleves == QStringLiteral("Siel (ordinaire)") ||
         (SourceInfoEleves == QStringLiteral("Siel (spécialisé)") && AnneeScolaire > 2015);
     const TDateTime aujourdhui = Clock::Today();
-    auto texte = [&q](const char *colonne) { return q.FieldByName(QLatin1String(colonne)).AsString(); };
-    auto date = [&q](const char *colonne) {
-        TField &f = q.FieldByName(QLatin1String(colonne));
+    // Columns and report fields looked up once, not at every row: the
+    // lookups cost more than the copying.
+    QHash<const char *, TField *> colonnes;
+    auto colonne = [&](const char *nom) -> TField & {
+        TField *&f = colonnes[nom];
+        if (!f)
+            f = &q.FieldByName(QLatin1String(nom));
+        return *f;
+    };
+    auto texte = [&](const char *nom) { return colonne(nom).AsString(); };
+    auto date = [&](const char *nom) {
+        TField &f = colonne(nom);
         return f.IsNull() ? QVariant() : QVariant(f.AsDateTime().ToDateTime());
     };
     // A code the report has no field for is skipped.
+    QHash<int, int> champs;
     auto champ = [&](int code, const QVariant &valeur) {
-        const QString nom = nomChamp(code);
-        if (!nom.isEmpty() && donnees.FieldIndex(nom) >= 0)
-            donnees.SetValue(nom, valeur);
+        auto it = champs.constFind(code);
+        if (it == champs.constEnd()) {
+            const QString nom = nomChamp(code);
+            it = champs.insert(code, nom.isEmpty() ? -1 : donnees.FieldIndex(nom));
+        }
+        if (*it >= 0)
+            donnees.SetValue(*it, valeur);
     };
 
-    TEleveLines ecrits;
+    // A pupil with two rows of the year is written once.
+    QSet<const TEleve *> dejaEcrits;
     for (q.First(); !q.Eof(); q.Next()) {
-        TEleve *eleve = GetEleveById(q.FieldByName(QStringLiteral("ELEVE_ID")).AsInteger());
+        TEleve *eleve = GetEleveById(colonne("ELEVE_ID").AsInteger());
         if (!eleve || !eleve->Classe)
             continue;
         // Only the study row the pupil was loaded with.
-        const TDateTime sortie = q.FieldByName(QStringLiteral("DATE_SORTIE")).IsNull()
-                                     ? TDateTime()
-                                     : q.FieldByName(QStringLiteral("DATE_SORTIE")).AsDateTime();
+        const TDateTime sortie =
+            colonne("DATE_SORTIE").IsNull() ? TDateTime() : colonne("DATE_SORTIE").AsDateTime();
         if (texte("CODE_IMPLANTATION") != eleve->Classe->CodeImplantation ||
             texte("CLASSE_CODE") != eleve->CLASSE_CODE || texte("GRILLE_CODE").trimmed() != eleve->GRILLE_CODE ||
             texte("SOUS_CLASSE") != eleve->Classe->SousClasse || sortie > eleve->DATE_SORTIE ||
-            IsEleveDansListe(eleve, ecrits))
+            dejaEcrits.contains(eleve))
             continue;
 
         donnees.Append();
@@ -138,7 +155,7 @@ void TEcole::RemplitDonneesEleves(TMemTable &donnees, bool avecSortis, const std
             champ(104, texte("CTI_ID"));
         else
             champ(104, matriculeControle ? AppendMod97Check(matricule) : matricule);
-        const TField &naissance = q.FieldByName(QStringLiteral("NAISSANCE_DATE"));
+        const TField &naissance = colonne("NAISSANCE_DATE");
         champ(107, !naissance.IsNull() && IsAdult(naissance.AsDateTime(), aujourdhui) ? QStringLiteral("Oui")
                                                                                        : QStringLiteral("Non"));
         champ(26, texte("NOM_RESP"));
@@ -182,22 +199,22 @@ void TEcole::RemplitDonneesEleves(TMemTable &donnees, bool avecSortis, const std
         champ(111, libre.isNull() ? QStringLiteral("Non") : QStringLiteral("Oui"));
         champ(112, libre);
         // Both lists are read on the value's lowest seven bits; outside them, nothing.
-        champ(113, DecisionsCourtes.value(q.FieldByName(QStringLiteral("TYPE_RESULTAT")).AsInteger() & 0x7F));
+        champ(113, DecisionsCourtes.value(colonne("TYPE_RESULTAT").AsInteger() & 0x7F));
         champ(103, texte("CODE_INTEXT"));
         champ(75,
-              AbrevTypesEnseignement.value(q.FieldByName(QStringLiteral("TYPE_ENSEIGNEMENT")).AsInteger() & 0x7F));
+              AbrevTypesEnseignement.value(colonne("TYPE_ENSEIGNEMENT").AsInteger() & 0x7F));
         champ(92, eleve->Classe->GetLibelle());
         if (TProfesseur *titulaire = eleve->GetTitulaire())
             champ(105, titulaire->GetFullName());
         champ(109, texte("BIBLIO_PAYE") == QLatin1String("1") ? QStringLiteral("Oui") : QStringLiteral("Non"));
         // Kind 2 (the pupil's own permissions) is printed by the exit
         // permissions' library, which fills the field itself.
-        const TField &sortieAuto = q.FieldByName(QStringLiteral("TYPE_SORTIE_AUTO"));
+        const TField &sortieAuto = colonne("TYPE_SORTIE_AUTO");
         if (!sortieAuto.IsNull() && sortieAuto.AsInteger() == 0)
             champ(98, QStringLiteral("Sortie non autorisée"));
         else if (!sortieAuto.IsNull() && sortieAuto.AsInteger() == 1)
             champ(98, QStringLiteral("Sortie autorisée"));
         champ(136, texte("NOTES"));
-        ecrits.append({eleve->GetNomMajuscule(), eleve});
+        dejaEcrits.insert(eleve);
     }
 }
