@@ -15,7 +15,7 @@
 #include "core/base/Collation.h"
 #include "core/ui/ListRoutines.h"
 #include "core/ui/StringGrid.h"
-#include "tests/support/main/PrivateEnvironment.h"
+#include "tests/support/main/BenchMain.h"
 
 #include <QApplication>
 #include <QRandomGenerator>
@@ -138,15 +138,4 @@ BENCHMARK(BM_PlainSplit)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    PrivateEnvironment env;
-    QApplication app(argc, argv);
-    env.AfterApplication();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return RunBenchmarksMain<QApplication>(argc, argv); }

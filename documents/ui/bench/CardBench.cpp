@@ -28,7 +28,7 @@
 #include "platform/report/PagePrinter.h"
 #include "tests/support/datamodule/TestDataModule.h"
 #include "tests/support/main/PdfPages.h"
-#include "tests/support/main/PrivateEnvironment.h"
+#include "tests/support/main/BenchMain.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -37,7 +37,6 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -244,22 +243,9 @@ BENCHMARK(BM_CardsCompose)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    PrivateEnvironment env;
-    QApplication app(argc, argv);
-    env.AfterApplication();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    int rc = 0;
-    try {
-        benchmark::RunSpecifiedBenchmarks();
-    } catch (const Exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        rc = 1;
-    }
-    benchmark::Shutdown();
-    g_cardEnv.reset();
-    g_cardModule.reset();
-    g_cardDir.reset();
-    return rc;
+    return RunBenchmarksMain<QApplication>(argc, argv, [] {
+        g_cardEnv.reset();
+        g_cardModule.reset();
+        g_cardDir.reset();
+    });
 }

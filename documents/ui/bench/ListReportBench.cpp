@@ -25,7 +25,7 @@
 #include "documents/DonneesRapport.h"
 #include "model/school/QUIOCLASSE.h"
 #include "tests/support/datamodule/TestDataModule.h"
-#include "tests/support/main/PrivateEnvironment.h"
+#include "tests/support/main/BenchMain.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -34,7 +34,6 @@
 #include <QSqlRecord>
 #include <QTreeWidget>
 #include <benchmark/benchmark.h>
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -230,21 +229,8 @@ BENCHMARK(BM_ListReport)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    PrivateEnvironment env;
-    QApplication app(argc, argv);
-    env.AfterApplication();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    int rc = 0;
-    try {
-        benchmark::RunSpecifiedBenchmarks();
-    } catch (const Exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        rc = 1;
-    }
-    benchmark::Shutdown();
-    g_listEnv.reset();
-    g_listModule.reset();
-    return rc;
+    return RunBenchmarksMain<QApplication>(argc, argv, [] {
+        g_listEnv.reset();
+        g_listModule.reset();
+    });
 }

@@ -10,10 +10,12 @@
 
 // The main of a benchmark executable: private environment, an application
 // object, the benchmarks, then `cleanup` while the application still exists.
-inline int RunBenchmarksMain(int argc, char **argv, const std::function<void()> &cleanup = {})
+// Window benchmarks pass QApplication (and include it themselves).
+template <class Application = QGuiApplication>
+int RunBenchmarksMain(int argc, char **argv, const std::function<void()> &cleanup = {})
 {
     PrivateEnvironment env;
-    QGuiApplication app(argc, argv);
+    Application app(argc, argv);
     env.AfterApplication();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
