@@ -1,6 +1,7 @@
 #include "documents/DocumentsSchema.h"
 #include "documents/CardsSchema.h"
 #include "documents/ReportListsSchema.h"
+#include "documents/WordModelsSchema.h"
 
 #include "core/CoreSchema.h"
 #include "model/school/SchoolSchema.h"
@@ -148,4 +149,5 @@ void RegisterDocumentsSchema()
     Schema::Register(std::move(m));
     RegisterReportListsSchema();
     RegisterCardsSchema();
+    RegisterWordModelsSchema();
 }
