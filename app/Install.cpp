@@ -11,11 +11,14 @@
 #include "documents/ui/Frm_CarteEtudiant.h"
 #include "documents/ui/Frm_DocPrint.h"
 #include "documents/ui/Frm_DocUser.h"
+#include "documents/ui/Frm_DocumentsEleves.h"
+#include "documents/ui/Frm_Etiquette2.h"
 #include "documents/ui/Frm_Document.h"
 #include "documents/ui/Frm_Languette.h"
 #include "documents/ui/Frm_Rapport2.h"
 #include "documents/ui/ModelesDocumentsQuioSession.h"
 #include "documents/ui/PrintWindows.h"
+#include "documents/ui/Wiz_ModeleDocument.h"
 #include "internships/InternshipsSchema.h"
 #include "model/evaluation/EvaluationSchema.h"
 #include "model/school/SchoolSchema.h"
@@ -76,6 +79,9 @@ void InstallDocuments()
     InstallModelesDocumentsQuio();
     InstallDocPrintWindow();
     RegisterLanguetteCommand();
+    RegisterModeleDocumentCommand();
+    RegisterDocumentsElevesCommand();
+    RegisterEtiquettesCommands();
 }
 
 void InstallInternships()

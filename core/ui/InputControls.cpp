@@ -29,6 +29,7 @@
 #include <QToolBox>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QValidator>
 
 namespace {
 
@@ -395,6 +396,45 @@ void FilterFileNameKey(QChar &key)
 void InstallKeyFilter(QWidget *control, void (*filter)(QChar &))
 {
     control->installEventFilter(new KeyFilter(control, filter));
+}
+
+namespace {
+// The line edit runs every change of its text through its validator,
+// setText included, and takes the text as the validator leaves it.
+class FileNameCharsValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &pos) const override
+    {
+        const QString clean = WithoutFileNameChars(input);
+        if (clean.size() != input.size()) {
+            pos = int(WithoutFileNameChars(input.left(pos)).size());
+            input = clean;
+        }
+        return Acceptable;
+    }
+};
+} // namespace
+
+QString WithoutFileNameChars(const QString &text)
+{
+    QString clean;
+    clean.reserve(text.size());
+    for (QChar c : text) {
+        QChar key = c;
+        FilterFileNameKey(key);
+        if (!key.isNull())
+            clean.append(c);
+    }
+    return clean;
+}
+
+void BlockFileNameChars(QLineEdit *edit)
+{
+    edit->setValidator(new FileNameCharsValidator(edit));
+    if (edit->text() != WithoutFileNameChars(edit->text()))
+        edit->setText(WithoutFileNameChars(edit->text()));
 }
 
 void SetTimePickerFormat(QDateTimeEdit *picker) { picker->setDisplayFormat(QStringLiteral("H:mm")); }

@@ -9,6 +9,7 @@
 class QCheckBox;
 class QDateTimeEdit;
 class QLabel;
+class QLineEdit;
 class QPainter;
 class QScrollArea;
 class QWidget;
@@ -63,6 +64,11 @@ void FilterFileNameKey(QChar &key);
 // Applies a key filter to the typed characters of `control` (a character
 // filtered to the null character is dropped).
 void InstallKeyFilter(QWidget *control, void (*filter)(QChar &));
+// The text without the characters a file name cannot hold (" * / : ? \ |).
+QString WithoutFileNameChars(const QString &text);
+// Keeps those characters out of the edit however they come: typed (the
+// text stays as it was), pasted, dropped or set by the program (cleaned).
+void BlockFileNameChars(QLineEdit *edit);
 void SetTimePickerFormat(QDateTimeEdit *picker);
 void KeepDatePickersOrdered(QDateTimeEdit *fromPicker, QDateTimeEdit *toPicker);
 void FreeScrollBoxControls(QScrollArea *scrollBox);
