@@ -8,12 +8,14 @@
 #include "discipline/DisciplineSchema.h"
 #include "documents/DefaultDocuments.h"
 #include "documents/DocumentsSchema.h"
+#include "documents/ui/Frm_AssistantEnvoiMail.h"
 #include "documents/ui/Frm_CarteEtudiant.h"
 #include "documents/ui/Frm_DocPrint.h"
 #include "documents/ui/Frm_DocUser.h"
 #include "documents/ui/Frm_DocumentsEleves.h"
 #include "documents/ui/Frm_Etiquette2.h"
 #include "documents/ui/Frm_Document.h"
+#include "documents/ui/Frm_EnvoiSMS.h"
 #include "documents/ui/Frm_Languette.h"
 #include "documents/ui/Frm_Rapport2.h"
 #include "documents/ui/ModelesDocumentsQuioSession.h"
@@ -82,6 +84,8 @@ void InstallDocuments()
     RegisterModeleDocumentCommand();
     RegisterDocumentsElevesCommand();
     RegisterEtiquettesCommands();
+    RegisterMessageSmsCommand();
+    RegisterEnvoiMailCommand();
 }
 
 void InstallInternships()
