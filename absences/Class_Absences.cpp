@@ -289,6 +289,33 @@ void PrechargeAbsences(const QList<TEleve *> &eleves, TDateTime from, TDateTime 
     }
 }
 
+std::map<int, std::vector<int>> PeriodesNonJustifieesDuJour(TDateTime date, int type)
+{
+    const int periodes = std::clamp(GlobalParams.TOTPERIODE, 0, kMaxPeriodesAbs);
+    // Per pupil, each period's mark and whether a justification row holds it,
+    // as the register would keep them: the last row of a period wins.
+    std::map<int, std::map<int, std::pair<int, bool>>> jour;
+    TQueryInternal q;
+    q.SetRequestLive(false);
+    q.SQL().Add(QStringLiteral("SELECT A.ELEVE_ID, A.HEURE, A.TYPE_ABSENCE, J.JUSTIF_ID FROM ABSENCES A "
+                               "LEFT JOIN JUSTIFICATIFS J ON J.JUSTIF_ID = A.JUSTIF_ID "
+                               "WHERE A.DATE_ABS >= :dDebut AND A.DATE_ABS < :dFin "
+                               "ORDER BY A.ELEVE_ID, A.DATE_ABS, A.HEURE"));
+    LieDatesAbsences(q, date, date);
+    q.Open();
+    for (q.First(); !q.Eof(); q.Next()) {
+        const int periode = q.Fields(1).AsInteger();
+        if (periode >= 1 && periode <= periodes)
+            jour[q.Fields(0).AsInteger()][periode] = {q.Fields(2).AsInteger(), !q.Fields(3).IsNull()};
+    }
+    std::map<int, std::vector<int>> retenues;
+    for (const auto &[eleveId, marques] : jour)
+        for (const auto &[periode, marque] : marques)
+            if (marque.first == type && !marque.second)
+                retenues[eleveId].push_back(periode);
+    return retenues;
+}
+
 TJourAbsence *TAbsences::GetDay(TDateTime date)
 {
     ExtendRange(date, date);

@@ -211,6 +211,14 @@ private:
 // the rows of the period, whoever they belong to.
 void PrechargeAbsences(const QList<TEleve *> &eleves, TDateTime from, TDateTime to);
 
+// The periods of one day that a kind of mark (kAbsent, kRetard) leaves
+// without justification, for every pupil marked that day, read in one
+// statement instead of a register a pupil (the absence SMS list walks a whole
+// year): pupil → periods in order. The register's rules hold: periods 1 to
+// TOTPERIODE, a period's last row wins, and a period carries a justification
+// once its row exists, whatever its model says. No register is read or made.
+std::map<int, std::vector<int>> PeriodesNonJustifieesDuJour(TDateTime date, int type);
+
 // The pupil's counters over the school year: the unjustified half-days with
 // the initial ones (ABSENCE_INIT), and whether the half-days excused by
 // counted excuses (type 1) are still below MAXDEMIJOU.

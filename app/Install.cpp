@@ -20,6 +20,7 @@
 #include "documents/ui/Frm_Rapport2.h"
 #include "documents/ui/ModelesDocumentsQuioSession.h"
 #include "documents/ui/PrintWindows.h"
+#include "documents/ui/Wiz_Gsm.h"
 #include "documents/ui/Wiz_ModeleDocument.h"
 #include "internships/InternshipsSchema.h"
 #include "model/evaluation/EvaluationSchema.h"
@@ -86,6 +87,7 @@ void InstallDocuments()
     RegisterEtiquettesCommands();
     RegisterMessageSmsCommand();
     RegisterEnvoiMailCommand();
+    RegisterAbsencesSmsCommand();
 }
 
 void InstallInternships()

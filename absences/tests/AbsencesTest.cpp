@@ -309,3 +309,62 @@ TEST_F(AbsenceRegister, PreloadGivesThePupilsListedTheirOwnRows)
 }
 
 } // namespace
+
+namespace {
+
+// The day read for every pupil at once keeps, per kind, the periods that the
+// pupil's own register shows with that kind and no justification; the
+// registers are neither read nor made.
+TEST_F(AbsenceRegister, DayReadAtOnceKeepsWhatEachRegisterShowsUnjustified)
+{
+    const TDateTime day = Day(2024, 10, 7);
+    struct Case
+    {
+        int pupil; // index in the fixture
+        std::vector<Period> marks;
+        std::vector<int> absent, late; // expected periods
+    } cases[] = {
+        {0, {{{1, 2}, kAbsent, 0}, {{3}, kRetard, 0}}, {1, 2}, {3}},
+        // Any justification counts, a refused one too.
+        {1, {{{2}, kAbsent, -3}, {{3}, kAbsent, -1}, {{7}, kAbsent, 0}}, {7}, {}},
+        {2, {{{4}, kRetard, -2}, {{5}, kRetard, 0}}, {}, {5}},
+        // Beyond TOTPERIODE (8) and present marks: nothing.
+        {3, {{{9}, kAbsent, 0}, {{1}, kPresent, 0}}, {}, {}},
+        {4, {}, {}, {}},
+    };
+    for (const Case &c : cases) {
+        Write(school.studentIds.at(c.pupil), day, c.marks);
+        // Another day's marks stay out.
+        AddPeriods(school.studentIds.at(c.pupil), day + 1, {6}, kAbsent);
+    }
+    const auto absent = PeriodesNonJustifieesDuJour(day, kAbsent);
+    const auto late = PeriodesNonJustifieesDuJour(day, kRetard);
+    const std::unique_ptr<TEcole> ecole = LoadYear();
+    for (const Case &c : cases) {
+        const int id = school.studentIds.at(c.pupil);
+        const auto found = [id](const std::map<int, std::vector<int>> &m) {
+            const auto it = m.find(id);
+            return it == m.end() ? std::vector<int>{} : it->second;
+        };
+        EXPECT_EQ(found(absent), c.absent) << c.pupil;
+        EXPECT_EQ(found(late), c.late) << c.pupil;
+        TEleve *e = ecole->GetEleveById(id);
+        EXPECT_TRUE(e->Cache.IsEmpty(TCacheEleve::Absences));
+        // The register's own view of the day.
+        std::vector<int> ownAbsent, ownLate;
+        if (const TJourAbsence *j = e->GetAbsences()->GetDay(day))
+            for (int p = 1; p <= j->Count(); ++p) {
+                const THeureAbsence *h = j->GetItem(p);
+                if (!h->Justificatif && h->Type == kAbsent)
+                    ownAbsent.push_back(p);
+                if (!h->Justificatif && h->Type == kRetard)
+                    ownLate.push_back(p);
+            }
+        EXPECT_EQ(found(absent), ownAbsent) << c.pupil;
+        EXPECT_EQ(found(late), ownLate) << c.pupil;
+    }
+    EXPECT_EQ(absent.size(), 2u);
+    EXPECT_EQ(late.size(), 2u);
+}
+
+} // namespace
