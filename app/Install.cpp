@@ -23,6 +23,7 @@
 #include "documents/ui/Wiz_Gsm.h"
 #include "documents/ui/Wiz_ModeleDocument.h"
 #include "internships/InternshipsSchema.h"
+#include "meals/MealsSchema.h"
 #include "model/evaluation/EvaluationSchema.h"
 #include "model/school/SchoolSchema.h"
 #include "model/student/StudentSchema.h"
@@ -95,6 +96,11 @@ void InstallInternships()
     RegisterInternshipsSchema();
 }
 
+void InstallMeals()
+{
+    RegisterMealsSchema();
+}
+
 void InstallQuio()
 {
     InstallCore();
@@ -105,4 +111,5 @@ void InstallQuio()
     InstallEvaluation();
     InstallDocuments();
     InstallInternships();
+    InstallMeals();
 }

@@ -13,3 +13,4 @@ void InstallOrganisation();
 void InstallEvaluation();
 void InstallDocuments();
 void InstallInternships();
+void InstallMeals();
