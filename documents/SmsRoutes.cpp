@@ -118,6 +118,9 @@ TRouteSms SmsRoute(TFenetreSms fenetre, int smsSender, bool nouveauModule)
             return TRouteSms::Telephone;
         }
     }
+    // TFrmEnvoiSMS2 sends every SMS through Spryng while the module is on.
+    if (fenetre == TFenetreSms::EnvoiSms2 && spryng)
+        return TRouteSms::Spryng;
     switch (smsSender) {
     case 3:
         return spryng ? TRouteSms::Spryng : TRouteSms::ExtraPro;

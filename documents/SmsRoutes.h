@@ -30,6 +30,8 @@ enum class TRouteSms {
 
 // One road per SMS: with the new module on, Spryng replaces roads 1, 3 and 4
 // wherever the window knows Spryng (never twice the same SMS); 0 and 2 stay.
+// TFrmEnvoiSMS2 sends through Spryng whatever SMS_SENDER holds while the
+// module is on.
 // The family windows and the test window know 3, 4 and Spryng only;
 // TFrmEnvoiSMS (opened only while the module is off) knows 3 and 4.
 TRouteSms SmsRoute(TFenetreSms fenetre, int smsSender, bool nouveauModule);

@@ -589,11 +589,7 @@ void TFrmEnvoiSMSBase::Progression(int position, int total)
 void TFrmEnvoiSMSBase::wmWizard1Finish()
 {
     const TFenetreSms fenetre = m_variante.Fenetre;
-    // With the new module, TFrmEnvoiSMS2 sends through Spryng whatever SMS_SENDER says.
-    const TRouteSms route =
-        fenetre == TFenetreSms::EnvoiSms2 && GlobalParams.NouveauModuleSmsActif
-            ? TRouteSms::Spryng
-            : SmsRoute(fenetre, GlobalParams.SMS_SENDER, GlobalParams.NouveauModuleSmsActif);
+    const TRouteSms route = SmsRoute(fenetre, GlobalParams.SMS_SENDER, GlobalParams.NouveauModuleSmsActif);
     if (route == TRouteSms::Aucune) {
         ShowWarning(kAucunModeSms);
         return;
