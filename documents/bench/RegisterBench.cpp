@@ -39,6 +39,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include "tests/support/main/BenchEnvCache.h"
 #include "tests/support/main/BenchMain.h"
 #include "tests/support/main/PdfPages.h"
 #include <memory>
@@ -154,26 +155,16 @@ struct RegisterBenchEnv
     QStringList keys;
 };
 
-std::unique_ptr<RegisterBenchEnv> g_registerEnv;
-std::unique_ptr<TdmComposant> g_registerModule;
-std::unique_ptr<QTemporaryDir> g_registerDir;
+TBenchEnvCache<RegisterBenchEnv, TdmComposant> g_registers;
 
 RegisterBenchEnv &RegisterEnv(int pages)
 {
-    if (!g_registerEnv || g_registerEnv->pages != pages) {
-        g_registerEnv.reset();
-        if (!g_registerModule)
-            g_registerModule = std::make_unique<TdmComposant>();
-        g_registerEnv = std::make_unique<RegisterBenchEnv>(pages);
-    }
-    return *g_registerEnv;
+    return g_registers.Get(pages);
 }
 
 QString RegisterBenchPdf(const char *name)
 {
-    if (!g_registerDir)
-        g_registerDir = std::make_unique<QTemporaryDir>();
-    return g_registerDir->filePath(QString::fromLatin1(name) + QStringLiteral(".pdf"));
+    return g_registers.File(QString::fromLatin1(name) + QStringLiteral(".pdf"));
 }
 
 void ComposeRegisterBench(TPagePrinter &prn, RegisterBenchEnv &env)
@@ -266,9 +257,5 @@ BENCHMARK(BM_AttendanceRegisterCompose)->Arg(100)->Arg(1000)->Unit(benchmark::kM
 
 int main(int argc, char **argv)
 {
-    return RunBenchmarksMain(argc, argv, [] {
-        g_registerEnv.reset();
-        g_registerModule.reset();
-        g_registerDir.reset();
-    });
+    return RunBenchmarksMain(argc, argv, [] { g_registers.Reset(); });
 }

@@ -28,6 +28,7 @@
 #include "platform/report/PagePrinter.h"
 #include "tests/support/datamodule/TestDataModule.h"
 #include "tests/support/main/PdfPages.h"
+#include "tests/support/main/BenchEnvCache.h"
 #include "tests/support/main/BenchMain.h"
 
 #include <QApplication>
@@ -118,26 +119,16 @@ struct CardBenchEnv
     std::unique_ptr<TCarte> carte;
 };
 
-std::unique_ptr<CardBenchEnv> g_cardEnv;
-std::unique_ptr<TdmComposant> g_cardModule;
-std::unique_ptr<QTemporaryDir> g_cardDir;
+TBenchEnvCache<CardBenchEnv, TdmComposant> g_cards;
 
 CardBenchEnv &CardEnv(int cards)
 {
-    if (!g_cardEnv || g_cardEnv->cards != cards) {
-        g_cardEnv.reset();
-        if (!g_cardModule)
-            g_cardModule = std::make_unique<TdmComposant>();
-        g_cardEnv = std::make_unique<CardBenchEnv>(cards);
-    }
-    return *g_cardEnv;
+    return g_cards.Get(cards);
 }
 
 QString CardBenchPdf(const char *name)
 {
-    if (!g_cardDir)
-        g_cardDir = std::make_unique<QTemporaryDir>();
-    return g_cardDir->filePath(QString::fromLatin1(name) + QStringLiteral(".pdf"));
+    return g_cards.File(QString::fromLatin1(name) + QStringLiteral(".pdf"));
 }
 
 // Every card composed, with its photo and bar code.
@@ -243,9 +234,5 @@ BENCHMARK(BM_CardsCompose)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    return RunBenchmarksMain<QApplication>(argc, argv, [] {
-        g_cardEnv.reset();
-        g_cardModule.reset();
-        g_cardDir.reset();
-    });
+    return RunBenchmarksMain<QApplication>(argc, argv, [] { g_cards.Reset(); });
 }

@@ -25,6 +25,7 @@
 #include "documents/DonneesRapport.h"
 #include "model/school/QUIOCLASSE.h"
 #include "tests/support/datamodule/TestDataModule.h"
+#include "tests/support/main/BenchEnvCache.h"
 #include "tests/support/main/BenchMain.h"
 
 #include <QApplication>
@@ -79,18 +80,11 @@ struct ListBenchEnv
     TDonneesRapport data;
 };
 
-std::unique_ptr<ListBenchEnv> g_listEnv;
-std::unique_ptr<TdmComposant> g_listModule;
+TBenchEnvCache<ListBenchEnv, TdmComposant> g_lists;
 
 ListBenchEnv &ListEnv(int students)
 {
-    if (!g_listEnv || g_listEnv->students != students) {
-        g_listEnv.reset();
-        if (!g_listModule)
-            g_listModule = std::make_unique<TdmComposant>();
-        g_listEnv = std::make_unique<ListBenchEnv>(students);
-    }
-    return *g_listEnv;
+    return g_lists.Get(students);
 }
 
 // The select that fills the list's data, with the year written in.
@@ -229,8 +223,5 @@ BENCHMARK(BM_ListReport)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    return RunBenchmarksMain<QApplication>(argc, argv, [] {
-        g_listEnv.reset();
-        g_listModule.reset();
-    });
+    return RunBenchmarksMain<QApplication>(argc, argv, [] { g_lists.Reset(); });
 }

@@ -24,6 +24,7 @@
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
 #include "tests/support/datamodule/TestDataModule.h"
+#include "tests/support/main/BenchEnvCache.h"
 #include "tests/support/main/BenchMain.h"
 
 #include <QApplication>
@@ -125,18 +126,11 @@ struct GsmBenchEnv
     std::set<int> expected;
 };
 
-std::unique_ptr<GsmBenchEnv> g_gsmEnv;
-std::unique_ptr<TdmComposant> g_gsmModule;
+TBenchEnvCache<GsmBenchEnv, TdmComposant> g_gsm;
 
 GsmBenchEnv &GsmEnv(int students)
 {
-    if (!g_gsmEnv || g_gsmEnv->students != students) {
-        g_gsmEnv.reset();
-        if (!g_gsmModule)
-            g_gsmModule = std::make_unique<TdmComposant>();
-        g_gsmEnv = std::make_unique<GsmBenchEnv>(students);
-    }
-    return *g_gsmEnv;
+    return g_gsm.Get(students);
 }
 
 int BareDayRead(QSqlDatabase &conn)
@@ -204,8 +198,5 @@ BENCHMARK(BM_WizGsmList)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    return RunBenchmarksMain<QApplication>(argc, argv, [] {
-        g_gsmEnv.reset();
-        g_gsmModule.reset();
-    });
+    return RunBenchmarksMain<QApplication>(argc, argv, [] { g_gsm.Reset(); });
 }
