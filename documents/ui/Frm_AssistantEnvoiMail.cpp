@@ -83,6 +83,25 @@ TCorpsMail MailBody(QLibrary *library, const QByteArray &rtf, const QString &pla
     return corps;
 }
 
+QFrame *MailProgressPanel(QWidget *parent, QProgressBar *&bar, QLabel *&percent)
+{
+    auto *panel = new QFrame(parent);
+    panel->setObjectName(QStringLiteral("pnlProgression"));
+    percent = new QLabel(QStringLiteral("0%"), panel);
+    percent->setObjectName(QStringLiteral("lblPourcentage"));
+    percent->setMinimumWidth(percent->fontMetrics().horizontalAdvance(QStringLiteral("100%")) + 4);
+    bar = new QProgressBar(panel);
+    bar->setObjectName(QStringLiteral("pbEnvoi"));
+    bar->setRange(0, 100);
+    bar->setTextVisible(false);
+    auto *row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new QLabel(QStringLiteral("Progression de l'envoi:"), panel));
+    row->addWidget(bar, 1);
+    row->addWidget(percent);
+    return panel;
+}
+
 QList<int> MailBatchSizes(int addressCount)
 {
     QList<int> sizes;
@@ -538,20 +557,7 @@ QWidget *TFrmAssistantEnvoiMail::CreePageFin()
     ListView1->setColumnWidth(2, 190);
     ListView1->header()->setVisible(false);
 
-    pnlProgression = new QFrame(page);
-    pnlProgression->setObjectName(QStringLiteral("pnlProgression"));
-    lblPourcentage = new QLabel(QStringLiteral("0%"), pnlProgression);
-    lblPourcentage->setObjectName(QStringLiteral("lblPourcentage"));
-    lblPourcentage->setMinimumWidth(lblPourcentage->fontMetrics().horizontalAdvance(QStringLiteral("100%")) + 4);
-    pbEnvoi = new QProgressBar(pnlProgression);
-    pbEnvoi->setObjectName(QStringLiteral("pbEnvoi"));
-    pbEnvoi->setRange(0, 100);
-    pbEnvoi->setTextVisible(false);
-    auto *progression = new QHBoxLayout(pnlProgression);
-    progression->setContentsMargins(0, 0, 0, 0);
-    progression->addWidget(new QLabel(QStringLiteral("Progression de l'envoi:"), pnlProgression));
-    progression->addWidget(pbEnvoi, 1);
-    progression->addWidget(lblPourcentage);
+    pnlProgression = MailProgressPanel(page, pbEnvoi, lblPourcentage);
 
     PanErreur = new QFrame(page);
     PanErreur->setObjectName(QStringLiteral("PanErreur"));

@@ -65,6 +65,10 @@ QIcon MailStateIcon(int state);
 void SetMailRowState(QTreeWidgetItem *row, int state);
 int MailRowState(const QTreeWidgetItem *row);
 
+// The panel "Progression de l'envoi:" with its bar (0 to 100) and its
+// percentage label, as both windows show it.
+QFrame *MailProgressPanel(QWidget *parent, QProgressBar *&bar, QLabel *&percent);
+
 // The printed list of the refused mails: the list view's columns and rows
 // through a TRapport of that name, variables NomEcole and (when not empty)
 // AnneeScolaire. The builder's trees live as long as the report.

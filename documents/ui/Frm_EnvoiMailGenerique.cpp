@@ -84,20 +84,7 @@ TFrmEnvoiMailGenerique::TFrmEnvoiMailGenerique(QWidget *parent) : QDialog(parent
     ListView2->setColumnHidden(3, true);
     ListView2->header()->setVisible(false);
 
-    pnlProgression = new QFrame(this);
-    pnlProgression->setObjectName(QStringLiteral("pnlProgression"));
-    lblPourcentage = new QLabel(QStringLiteral("0%"), pnlProgression);
-    lblPourcentage->setObjectName(QStringLiteral("lblPourcentage"));
-    lblPourcentage->setMinimumWidth(lblPourcentage->fontMetrics().horizontalAdvance(QStringLiteral("100%")) + 4);
-    pbEnvoi = new QProgressBar(pnlProgression);
-    pbEnvoi->setObjectName(QStringLiteral("pbEnvoi"));
-    pbEnvoi->setRange(0, 100);
-    pbEnvoi->setTextVisible(false);
-    auto *progression = new QHBoxLayout(pnlProgression);
-    progression->setContentsMargins(0, 0, 0, 0);
-    progression->addWidget(new QLabel(QStringLiteral("Progression de l'envoi:"), pnlProgression));
-    progression->addWidget(pbEnvoi, 1);
-    progression->addWidget(lblPourcentage);
+    pnlProgression = MailProgressPanel(this, pbEnvoi, lblPourcentage);
     pnlProgression->hide();
 
     PanErreur = new QFrame(this);
