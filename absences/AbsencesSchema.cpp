@@ -53,7 +53,7 @@ void RegisterAbsencesSchema()
     const auto S = AbsTexte;
     SchemaModule m;
     m.name = S("absences");
-    m.version = 1;
+    m.version = 2;
     // TYPE_JUSTIF: 0 general justifications, 1 counted excuses, 2 information.
     // The flags are 1 or NULL, VALIDE and GET_NUMERO 1 or 0.
     m.tables.push_back({S("TYPE_JUSTIF"),
@@ -70,6 +70,14 @@ void RegisterAbsencesSchema()
                          Text(S("USER_CODE"), 10), Int(S("VALIDE")), Text(S("REMARQUES"), 255)},
                         {S("JUSTIF_ID")},
                         {{S("TYPE_JUSTIF_ID")}}});
+    // The midday marks of the devices: one a pupil and day, which the
+    // recording tells by the key violation; HEURE is never written.
+    m.tables.push_back({S("ABSENCES_MIDI"),
+                        {Int(S("ELEVE_ID"), true), DateTime(S("DATE_MIDI"), true), Int(S("HEURE")),
+                         Int(S("TYPE_ABSENCE"), true)},
+                        {},
+                        {{S("DATE_MIDI")}},
+                        {{S("ELEVE_ID"), S("DATE_MIDI")}}});
     m.seed = [](TDatabase &db) {
         EnsureCounterRow(db, QStringLiteral("TYPE_JUSTIF"), 19);
         EnsureCounterRow(db, QStringLiteral("JUSTIFICATIFS"));

@@ -1,7 +1,7 @@
 #pragma once
 
 // Registers the justification models (TYPE_JUSTIF, with the two fixed
-// presence models) and the justifications (JUSTIFICATIFS), after the school
-// year's tables; ABSENCES itself is declared with the school year, whose
-// merges move its rows.
+// presence models), the justifications (JUSTIFICATIFS) and the midday marks
+// (ABSENCES_MIDI), after the school year's tables; ABSENCES itself is
+// declared with the school year, whose merges move its rows.
 void RegisterAbsencesSchema();

@@ -23,6 +23,7 @@
 #include "documents/ui/Wiz_Gsm.h"
 #include "documents/ui/Wiz_ModeleDocument.h"
 #include "internships/InternshipsSchema.h"
+#include "meals/DemoRepas.h"
 #include "meals/MealsSchema.h"
 #include "model/evaluation/EvaluationSchema.h"
 #include "model/school/SchoolSchema.h"
@@ -99,6 +100,15 @@ void InstallInternships()
 void InstallMeals()
 {
     RegisterMealsSchema();
+    // The demo school's first start also gets a month of meals; the retired
+    // teacher and the counter customer do not eat.
+    AddDemoSchoolAddition(QStringLiteral("meals"), [](const SchoolFixtureResult &s) {
+        QList<int> staff;
+        for (int id : s.staffIds)
+            if (id != s.archivedStaffId && id != s.directPurchaseStaffId)
+                staff.append(id);
+        BuildDemoMeals(s.year, s.studentIds, staff, s.boarderId);
+    });
 }
 
 void InstallQuio()

@@ -1321,7 +1321,8 @@ namespace {
 // The school and, for the demo, its administrator: one transaction, so that a
 // failure leaves neither.
 SchoolFixtureResult BuildSchoolInOneTransaction(const SchoolFixtureOptions &options,
-                                                const std::function<void()> &alsoWrite)
+                                                const std::function<void()> &alsoWrite,
+                                                const QList<QPair<QString, TDemoSchoolAddition>> &additions = {})
 {
     if (!IsSchoolEmpty())
         throw Exception(
@@ -1334,6 +1335,8 @@ SchoolFixtureResult BuildSchoolInOneTransaction(const SchoolFixtureOptions &opti
         SchoolFixtureResult result = builder.Build();
         if (alsoWrite)
             alsoWrite();
+        for (const auto &[name, addition] : additions)
+            addition(result);
         db.Commit();
         return result;
     } catch (...) {
@@ -1371,6 +1374,22 @@ void CreateDemoAdministrator()
     q.ExecSQL();
 }
 
+namespace {
+QList<QPair<QString, TDemoSchoolAddition>> &DemoSchoolAdditions()
+{
+    static QList<QPair<QString, TDemoSchoolAddition>> additions;
+    return additions;
+}
+} // namespace
+
+void AddDemoSchoolAddition(const QString &name, TDemoSchoolAddition addition)
+{
+    auto &additions = DemoSchoolAdditions();
+    additions.removeIf([&name](const auto &entry) { return entry.first == name; });
+    if (addition)
+        additions.append({name, std::move(addition)});
+}
+
 void FillDemoSchoolOnFirstStart(TDataModule1 &module)
 {
     // Only a file this start created: a school's own database, even one
@@ -1379,7 +1398,7 @@ void FillDemoSchoolOnFirstStart(TDataModule1 &module)
     if (!module.DatabaseCreatedThisStart())
         return;
     try {
-        BuildSchoolInOneTransaction({}, &CreateDemoAdministrator);
+        BuildSchoolInOneTransaction({}, &CreateDemoAdministrator, DemoSchoolAdditions());
     } catch (const Exception &e) {
         // Without its administrator nobody could log in to the new file; the
         // next start makes it again.

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 // A fictitious school written into DataModule1's database: the demo school of
 // a first start, and the data of the tests and benchmarks. The same options
@@ -94,6 +95,14 @@ bool IsSchoolEmpty();
 extern const char *const kDemoAdminCode;
 extern const char *const kDemoAdminPassword;
 void CreateDemoAdministrator();
+
+// What a later library adds to the demo school of a first start (the meals,
+// for one), written in the school's transaction after it; the program
+// installs them (libraries below cannot call those above). A second addition
+// under the same name takes the place of the first; an empty one removes it.
+// BuildSchoolFixture does not run them: a test adds what it needs itself.
+using TDemoSchoolAddition = std::function<void(const SchoolFixtureResult &)>;
+void AddDemoSchoolAddition(const QString &name, TDemoSchoolAddition addition);
 
 // The embedded database file that this start created (TDataModule1::
 // DatabaseCreatedThisStart) gets the demo school and its administrator, in one

@@ -755,6 +755,45 @@ TEST(FirstStart, AFailedFillRemovesTheNewFileSoThatTheNextStartFillsIt)
     });
 }
 
+// What later libraries add is written with the school, in its transaction:
+// a failing addition leaves no school behind.
+TEST(FirstStart, AdditionsAreWrittenWithTheSchool)
+{
+    RegisterDemoSchema();
+    const QString name = QStringLiteral("test");
+    const struct
+    {
+        const char *name;
+        bool fails;
+    } cases[] = {{"an addition that writes", false}, {"an addition that fails", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        int seen = -1;
+        AddDemoSchoolAddition(name, [&seen, &c](const SchoolFixtureResult &school) {
+            seen = Count(QStringLiteral("SELECT COUNT(*) FROM ELEVES"));
+            EXPECT_EQ(seen, school.students);
+            DataModule1->DBItm->Execute(QStringLiteral(
+                "INSERT INTO UTILISATEUR (USER_CODE, NOM, PRENOM, MOTPASSE) VALUES ('ADD', 'Ajout', 'Test', 'x')"));
+            if (c.fails)
+                throw Exception(QStringLiteral("ajout refusé"));
+        });
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Quio/quio.db"));
+        StartOnEmbeddedFile(path, [&](TDataModule1 &m) {
+            try {
+                FillDemoSchoolOnFirstStart(m);
+                EXPECT_FALSE(c.fails);
+                EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM UTILISATEUR WHERE USER_CODE = 'ADD'")), 1);
+            } catch (const Exception &e) {
+                EXPECT_TRUE(c.fails) << e.Message().toStdString();
+            }
+        });
+        EXPECT_EQ(seen, 60);
+        EXPECT_EQ(QFile::exists(path), !c.fails);
+        AddDemoSchoolAddition(name, {});
+    }
+}
+
 TEST(FirstStart, ASchoolsServerOrConfiguredFileIsLeftAsItIs)
 {
     RegisterDemoSchema();

@@ -71,6 +71,17 @@ public:
     QString GetNomPrenom() const;
     // Without spaces and hyphens, trimmed.
     QString GetMatriculeNettoye() const;
+
+    // Meals, defined with the meal collections (quio_meals).
+    // 0 while tariffs by category are off (FLG_TARIF), else 6 "Personnel
+    // (2e tarif)" for TYPE_TARIF 2 and 4 "Personnel" for any other.
+    int GetCategorieTarif() const;
+    // Read from the database at each call: the year's payments minus the
+    // cost of the year's meals (the archive for an archived past year).
+    Currency GetSoldeRepas() const;
+    // The payments held by the year's payment collection minus the cost of
+    // the year's meals read afresh.
+    Currency ComputeSoldeRepas() const;
 };
 
 // The school's staff. A save writes, of a row already stored, only the

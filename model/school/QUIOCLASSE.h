@@ -453,6 +453,7 @@ enum class TCacheEcole : std::uint8_t {
     // absences
     AbsencesGlobale,
     ModeleJustificatifs,
+    AbsencesMidi,
     // discipline
     TypeSanctions,
     // documents
@@ -473,6 +474,7 @@ enum class TCacheEcole : std::uint8_t {
     RepasSupprimer,
     RepasEleves,
     RepasPaiements,
+    PresencesRepas,
     // childcare and activities
     GarderieSupprimer,
     AllActivite,
@@ -528,6 +530,11 @@ public:
     // The pupils whose platform meal reservations failed, filled by the
     // meal-reservation import's loader; null while it has not run.
     std::unique_ptr<QStringList> ElevesEchecRepasLmv;
+    // Run by the constructor: when the platform meal exchange is on
+    // (REPAS_LMV not 0), the list above holds the ELEVE_ID of every pupil
+    // with a meal of the parameters' year (ANNEE) flagged FLG_FAIL_LMV;
+    // otherwise it stays null.
+    void ChargeElevesEchecRepasLmv();
     // The reference lists of diplomas, owned; created by their own library.
     TOwnedSlot ListesDiplomes;
     // Made on the first call, then the same object (internships library);
@@ -1169,6 +1176,67 @@ public:
     void GetElevesActivite(const QList<class TActiviteEleve *> &participations, QList<TEleve *> &liste) const;
     void GetNomResponsableActivite(const class TActivite *activite, QString &nom);
     // ================================================================ end of pupil lists
+
+    // ================================================================
+    // What the devices bring back (meal scans, midday absences, meal
+    // presences) and the platform's meal reservations; defined in the meals
+    // library (meals/EcoleRepasScans.cpp, meals/EcoleReservationsLmv.cpp).
+    // ================================================================
+public:
+    // Meal type identifiers of the up to ten supplements, in slot order; 0 = empty.
+    using TSupplementsIds = std::array<int, 10>;
+
+    // A midday absence of the pupil on that day; true when recorded or
+    // already there, false for no pupil or any other database error.
+    bool AjouteAbsenceMidi(TEleve *eleve, TDateTime date);
+    // Append (no clearing) the year's pupils with a midday absence,
+    // respectively a meal presence, on that day; others are skipped.
+    void GetElevesAbsentsMidi(QList<TEleve *> &liste, TDateTime date);
+    void GetElevesPresencesRepas(QList<TEleve *> &liste, TDateTime date);
+
+    // A meal recorded from a device, saved at once; false when the year has
+    // no meal type or the meal is a duplicate. repasTypeId 0 takes the
+    // scanner's default type (SCAN_REPA1); a missing or unknown default
+    // raises ENoRepasTypeDefiniPourScan. Database errors raise.
+    bool EnregistreRepasScan(TEleve *eleve, int repasTypeId, TDateTime date, int borneId);
+    bool EnregistreRepasScanSupplements(TEleve *eleve, int repasTypeId, TDateTime date, int borneId,
+                                        const TSupplementsIds &supplements = {});
+    bool EnregistreRepasSynchro(TEleve *eleve, int repasTypeId, TDateTime date, int borneId,
+                                const TSupplementsIds &supplements, bool reservation);
+    bool EnregistreRepasScanPersonnel(class TPersonnel *personnel, int repasTypeId, TDateTime date, int borneId,
+                                      const TSupplementsIds &supplements = {});
+    bool EnregistreRepasSynchroPersonnel(class TPersonnel *personnel, int repasTypeId, TDateTime date, int borneId,
+                                         const TSupplementsIds &supplements, bool reservation);
+
+    // Meal presences of the pupil within the year's bounds. Raises when the
+    // presence cannot be deleted.
+    void SupprimePresenceRepas(TEleve *eleve, TDateTime date);
+    int GetNbPresencesRepasMois(TEleve *eleve, int mois);
+    // Counts times PRIX_REPAS: the month's presences, those whose day lies
+    // in the period, those of the year.
+    Currency GetMontantPresencesRepasMois(TEleve *eleve, int mois);
+    Currency GetMontantPresencesRepasPeriode(TEleve *eleve, TDateTime debut, TDateTime fin);
+    Currency GetMontantPresencesRepasAnnee(TEleve *eleve);
+    // Clears and fills the list with the presence days of the month (the
+    // decimal text of the date value, sorted as text); returns 0.
+    int GetDatesPresencesRepasMois(int eleveId, int mois, QStringList &liste);
+
+    // The platform's reservations and cancellations (the text of the
+    // communication library's export) applied to `repasEleves`, which holds
+    // the meals of the pupils and days concerned, then saved in one
+    // transaction. A malformed line refuses the whole text (EConvertError
+    // naming the line) before anything changes. Returns the number of
+    // active records skipped because `typesRepas` lacks their meal type.
+    // eleveId is the caller's pupil; every record of the text is applied.
+    int ImporteReservationsRepasLmv(const QString &texte, int eleveId, TTypesRepas *typesRepas,
+                                    TRepasEleves *repasEleves);
+};
+
+// A scan without a usable default meal type.
+class ENoRepasTypeDefiniPourScan : public Exception
+{
+public:
+    using Exception::Exception;
 };
 
 template <class Visit> void TEcole::PourChaqueEleve(Visit visit) const

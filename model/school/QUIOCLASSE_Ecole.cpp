@@ -84,6 +84,7 @@ TEcole::TEcole(const QString &niveauFiltre, int anneeScolaire, const QString &co
         SourceInfoEleves = GetParamValeur(NumeroParam(QLatin1String("SRCINFELEV")));
         ListeImplantations = listeImplantations;
         ChargeClasses();
+        ChargeElevesEchecRepasLmv();
     } catch (...) {
         LibereCaches();
         throw;

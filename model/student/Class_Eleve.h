@@ -261,6 +261,22 @@ public:
     // INFO_ELEVE.ORGANISME_ID as stored now; 0 when none.
     int GetOrganismeId() const;
 
+    // Meals, defined with the meal collections (quio_meals).
+    // The meal price category: 0 while tariffs by category are off
+    // (FLG_TARIF) or no rule is chosen (REGL_TARIF 0), else 1 "Maternelle",
+    // 2 "Primaire" or 3 "Secondaire" from the class code under REGL_TARIF.
+    int GetCategorieTarif() const;
+    // Read from the database at each call: the year's payments minus the
+    // cost of the year's meals (the archive for an archived past year),
+    // minus the outside body's part when there is one.
+    Currency GetSoldeRepas() const;
+    // The outside body's part: its payments (FLG_CPAS) minus the billed
+    // meals (FLG_FACTURER) of the types it may be billed (FLG_CPAS).
+    Currency GetSoldeRepasCPAS() const;
+    // The payments held by the year's payment collection minus the cost of
+    // the year's meals read afresh.
+    Currency ComputeSoldeRepas() const;
+
     // The study row of the year, an open one preferred; read once, and again
     // while its enrolment date is 0.
     tEtudeEleve GetEtude();

@@ -1,0 +1,257 @@
+#include "meals/DemoRepas.h"
+
+#include "core/Database.h"
+#include "core/base/Exception.h"
+#include "meals/Class_RepasEleves.h"
+#include "meals/Class_RepasPaiements.h"
+#include "meals/Class_RepasServices.h"
+#include "meals/Class_TypesRepas.h"
+#include "platform/TDatabase.h"
+
+#include <QDate>
+#include <QSet>
+
+namespace {
+
+// A save that did not go through (a counter missing...) must not leave a
+// demo school without what it announces.
+void DemoSauve(TDistributor &d, const char *quoi)
+{
+    if (!d.Save())
+        throw Exception(QStringLiteral("Les %1 de l'école de démonstration n'ont pas pu être enregistrés.")
+                            .arg(QString::fromUtf8(quoi)));
+}
+
+Currency DemoEuros(const char *text)
+{
+    return Currency::FromString(QString::fromLatin1(text));
+}
+
+struct DemoTypeRepas
+{
+    const char *libelle;
+    const char *code;
+    int typeRepas;
+    int typeSupplement;
+    // MONTANT, then TARIF_1 to TARIF_6 (5: visitors).
+    const char *prix[7];
+};
+
+// The catalogue; MONTANT is what the demo charges (FLG_TARIF stays off), the
+// tariffs show the categories in the windows.
+constexpr DemoTypeRepas kDemoCatalogue[] = {
+    {"Repas chaud", "RC", 1, 0, {"4,5", "3,2", "3,8", "4,5", "5,5", "6", "6"}},
+    {"Sandwich", "SW", 2, 0, {"3", "2,5", "2,8", "3", "3,5", "3,8", "3,8"}},
+    {"Crudités", "CR", 2, 1, {"0,4", "0,3", "0,3", "0,4", "0,4", "0,5", "0,5"}},
+    {"Sauce cocktail", "SC", 2, 2, {"0,2", "0,2", "0,2", "0,2", "0,2", "0,3", "0,3"}},
+    {"Potage", "PO", 3, 0, {"0,8", "0,6", "0,7", "0,8", "0,8", "1", "1"}},
+    {"Eau", "EA", 4, 0, {"0,6", "0,5", "0,5", "0,6", "0,6", "0,8", "0,8"}},
+    {"Yaourt", "YA", 8, 0, {"0,7", "0,5", "0,6", "0,7", "0,7", "0,9", "0,9"}},
+};
+
+QList<TTypeRepas *> EcritDemoCatalogue(TTypesRepas &types)
+{
+    QList<TTypeRepas *> ecrits;
+    for (const DemoTypeRepas &d : kDemoCatalogue) {
+        auto *t = new TTypeRepas;
+        t->LIBELLE = QString::fromUtf8(d.libelle);
+        t->CODE = QString::fromLatin1(d.code);
+        t->TYPE_REPAS = static_cast<std::uint8_t>(d.typeRepas);
+        t->TYPE_SUPPLEMENT = static_cast<std::uint8_t>(d.typeSupplement);
+        t->FLG_DEFAUT_SUPPLEMENT = d.typeSupplement == 1;
+        t->MONTANT = DemoEuros(d.prix[0]);
+        t->TARIF_1 = DemoEuros(d.prix[1]);
+        t->TARIF_2 = DemoEuros(d.prix[2]);
+        t->TARIF_3 = DemoEuros(d.prix[3]);
+        t->TARIF_4 = DemoEuros(d.prix[4]);
+        t->TARIF_5 = DemoEuros(d.prix[5]);
+        t->TARIF_6 = DemoEuros(d.prix[6]);
+        t->FLG_INTERNE = t->FLG_EXTERNE = t->FLG_PERSONNEL = t->FLG_VISITEUR = true;
+        t->FLG_RESERVATION = t->FLG_RESTO = true;
+        t->FLG_REPAS_CLASSE = d.typeRepas == 1;
+        types.Add(t);
+        ecrits.append(t);
+    }
+    DemoSauve(types, "types de repas");
+    return ecrits;
+}
+
+// The serving days of September: Wednesday and the weekend are not offered.
+QList<QDate> DemoJoursSeptembre(int annee)
+{
+    QList<QDate> jours;
+    for (QDate d(annee, 9, 1); d.month() == 9; d = d.addDays(1))
+        if (d.dayOfWeek() != Qt::Wednesday && d.dayOfWeek() < Qt::Saturday)
+            jours.append(d);
+    return jours;
+}
+
+void EcritDemoRepasEtPresences(int annee, TDemoRepasResult &r, const QList<TTypeRepas *> &types)
+{
+    TTypeRepas *chaud = types[0];
+    TTypeRepas *sandwich = types[1];
+    TTypeRepas *crudites = types[2];
+    TTypeRepas *sauce = types[3];
+    TTypeRepas *eau = types[5];
+    TTypeRepas *yaourt = types[6];
+    const TDateTime reserve = TDateTime::EncodeDateTime(annee, 8, 25, 20, 30, 0);
+
+    TRepasEleves repas(annee, false);
+    TPresencesRepas presences(nullptr, TDateTime::EncodeDate(annee, 9, 1), TDateTime::EncodeDate(annee, 9, 30));
+    auto ajoute = [&](int eleve, int personnel, TTypeRepas *t, QDate jour, const QList<TTypeRepas *> &supplements) {
+        auto *m = new TRepasEleve;
+        m->ELEVE_ID = eleve;
+        m->PERSONNEL_ID = personnel;
+        m->REPAS_TYPE_ID = t->Id;
+        m->DATE_REPAS = TDateTime::FromDate(jour);
+        m->HEURE_REPAS = TDateTime::EncodeTime(11, 50, 0);
+        m->DATE_REPAS_PRIS = TDateTime::EncodeDateTime(jour.year(), jour.month(), jour.day(), 12, 10, 0);
+        m->DATE_RESERVATION = reserve;
+        m->FLG_RESERVATION = true;
+        m->FLG_REPAS_PRIS = true;
+        m->TYPE_REPAS_PRIS = 1;
+        m->TYPE_RESERVATION = kTypeReservationCompte;
+        m->ANNEE_SCOLAIRE = annee;
+        m->CODE_USER = QStringLiteral("DEMO");
+        TSupplementsRepas slots{};
+        for (int i = 0; i < supplements.size(); ++i) {
+            slots[static_cast<size_t>(i)] = supplements[i];
+            m->TYPE_SUPPLEMENT[static_cast<size_t>(i)] = supplements[i]->Id;
+        }
+        const bool gratuit = eleve != 0 && eleve == r.pensionnaireId;
+        m->COUT = gratuit ? Currency() : TRepasEleves::CalculeCout(t, slots, kCategorieMontant);
+        repas.Add(m);
+        ++r.repas;
+        if (eleve)
+            r.soldesEleves[eleve] = r.soldesEleves.value(eleve) - m->COUT;
+        else
+            r.soldesPersonnel[personnel] = r.soldesPersonnel.value(personnel) - m->COUT;
+        if (eleve && t == chaud) {
+            presences.AjoutePresence(eleve, m->DATE_REPAS, 1);
+            ++r.presences;
+        }
+    };
+
+    const QList<QDate> jours = DemoJoursSeptembre(annee);
+    for (int k = 0; k < r.eleveIds.size(); ++k) {
+        const int eleve = r.eleveIds[k];
+        for (const QDate &jour : jours) {
+            const int dow = jour.dayOfWeek();
+            if (dow == Qt::Tuesday && k % 5 == 4)
+                ajoute(eleve, 0, sandwich, jour, {crudites, sauce});
+            else
+                ajoute(eleve, 0, chaud, jour, {});
+            if (dow == Qt::Friday)
+                ajoute(eleve, 0, eau, jour, {});
+            if (dow == Qt::Thursday && k % 3 == 0)
+                ajoute(eleve, 0, yaourt, jour, {});
+        }
+    }
+    for (int personnel : r.personnelIds)
+        for (const QDate &jour : jours)
+            if (jour.dayOfWeek() == Qt::Monday || jour.dayOfWeek() == Qt::Thursday)
+                ajoute(0, personnel, chaud, jour, {});
+    DemoSauve(repas, "repas");
+}
+
+void EcritDemoPaiements(int annee, TDemoRepasResult &r)
+{
+    TRepasPaiements paiements(annee);
+    auto paie = [&](int eleve, int personnel, int type, QDate jour, const char *montant, const char *remarque) {
+        auto *p = new TRepasPaiement;
+        p->ELEVE_ID = eleve;
+        p->PERSONNEL_ID = personnel;
+        p->TYPE_PAIEMENT = type;
+        p->DATE_PAIEMENT = TDateTime::FromDate(jour);
+        p->MONTANT = DemoEuros(montant);
+        p->REMARQUE = QString::fromUtf8(remarque);
+        p->ANNEE_SCOLAIRE = annee;
+        p->AJOUTER_PAR = QStringLiteral("DEMO");
+        p->DATE_AJOUT = TDateTime::FromDate(jour) + TDateTime::EncodeTime(9, 0, 0).Value();
+        paiements.AddSansControle(p);
+        ++r.paiements;
+        if (eleve)
+            r.soldesEleves[eleve] = r.soldesEleves.value(eleve) + p->MONTANT;
+        else
+            r.soldesPersonnel[personnel] = r.soldesPersonnel.value(personnel) + p->MONTANT;
+    };
+    const QSet<int> debiteurs(r.debiteurIds.begin(), r.debiteurIds.end());
+    for (int k = 0; k < r.eleveIds.size(); ++k) {
+        const int eleve = r.eleveIds[k];
+        paie(eleve, 0, kPaiementRepasVirement, QDate(annee, 8, 28), debiteurs.contains(eleve) ? "20" : "100",
+             "Provision de rentrée");
+        if (k % 2 == 0)
+            paie(eleve, 0, kPaiementRepasLiquide, QDate(annee, 9, 16), "15", "");
+    }
+    for (int personnel : r.personnelIds)
+        paie(0, personnel, kPaiementRepasLiquide, QDate(annee, 9, 2), "50", "");
+    DemoSauve(paiements, "paiements de repas");
+}
+
+void EcritDemoServicesEtGroupes(TDemoRepasResult &r)
+{
+    TRepasServices services;
+    for (const auto &[numero, libelle] : {std::pair{1, "Premier service"}, std::pair{2, "Deuxième service"}}) {
+        auto *s = services.Add(new TRepasService);
+        s->NUMERO_SERVICE = numero;
+        s->LIBELLE = QString::fromUtf8(libelle);
+    }
+    DemoSauve(services, "services de repas");
+    for (int i = 0; i < services.Count(); ++i)
+        r.serviceIds.append(services.GetItem(i)->Id);
+
+    TGroupesProduits groupes;
+    auto *boissons = groupes.Add(new TGroupeProduit);
+    boissons->LIBELLE = QStringLiteral("Boissons");
+    auto *desserts = groupes.Add(new TGroupeProduit);
+    desserts->LIBELLE = QStringLiteral("Desserts");
+    DemoSauve(groupes, "groupes de produits");
+    r.groupeIds = {boissons->Id, desserts->Id};
+    TGroupesRepas liens;
+    for (const auto &[groupe, type] : {std::pair{boissons->Id, r.eauId}, std::pair{desserts->Id, r.yaourtId}}) {
+        auto *l = liens.Add(new TGroupeRepas);
+        l->GROUPE_PRODUIT_ID = groupe;
+        l->REPAS_TYPE_ID = type;
+    }
+    DemoSauve(liens, "produits des groupes");
+}
+
+} // namespace
+
+TDemoRepasResult BuildDemoMeals(int annee, const QList<int> &eleveIds, const QList<int> &personnelIds,
+                                int pensionnaireId)
+{
+    TDemoRepasResult r;
+    for (int i = 0; i < eleveIds.size(); i += 3)
+        r.eleveIds.append(eleveIds[i]);
+    if (pensionnaireId && !r.eleveIds.contains(pensionnaireId))
+        r.eleveIds.append(pensionnaireId);
+    r.pensionnaireId = pensionnaireId;
+    for (int k = 0; k < r.eleveIds.size(); ++k)
+        if (k % 4 == 3 && r.eleveIds[k] != pensionnaireId)
+            r.debiteurIds.append(r.eleveIds[k]);
+    r.personnelIds = personnelIds.mid(0, 3);
+
+    TDatabase &db = *DataModule1->DBItm;
+    const bool own = !db.InTransaction();
+    if (own)
+        db.StartTransaction();
+    try {
+        TTypesRepas types;
+        const QList<TTypeRepas *> ecrits = EcritDemoCatalogue(types);
+        int *ids[] = {&r.repasChaudId, &r.sandwichId, &r.cruditesId, &r.sauceId,
+                      &r.potageId,     &r.eauId,      &r.yaourtId};
+        for (int i = 0; i < ecrits.size(); ++i)
+            *ids[i] = ecrits[i]->Id;
+        EcritDemoServicesEtGroupes(r);
+        EcritDemoRepasEtPresences(annee, r, ecrits);
+        EcritDemoPaiements(annee, r);
+        if (own)
+            db.Commit();
+    } catch (...) {
+        if (own)
+            db.Rollback();
+        throw;
+    }
+    return r;
+}
