@@ -4,6 +4,7 @@
 #include "core/CoreSchema.h"
 #include "core/ServerMaintenance.h"
 #include "core/base/ui/MessageBoxes.h"
+#include "childcare/ChildcareSchema.h"
 #include "demo/SchoolFixture.h"
 #include "discipline/DisciplineSchema.h"
 #include "documents/DefaultDocuments.h"
@@ -99,6 +100,7 @@ void InstallInternships()
 
 void InstallMeals()
 {
+    RegisterChildcareSchema();
     RegisterMealsSchema();
     // The demo school's first start also gets a month of meals; the retired
     // teacher and the counter customer do not eat.

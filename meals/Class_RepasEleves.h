@@ -204,6 +204,59 @@ public:
     // The labels, sorted, each preceded by a blank.
     static QString GetLibellesSupplements(const TSupplementsRepas &supplements);
 
+    // ---- Counts and sums over the items held (unsaved ones included, those
+    // waiting for deletion left out); none reads the database
+    // (meals/RepasComptes.cpp). A period takes first <= DATE_REPAS <= last;
+    // a restaurant or purchaser filter of 0 takes every item; a null meal
+    // type matches nothing.
+    // Billed mode 0 looks at the unbilled items only (FLG_FACTURER off):
+    // kind 0 the paying ones (COUT not 0), kind 1 the free ones; mode 1 takes
+    // the billed items whatever their cost and kind. Other values take none.
+    int CountRepasType(const TTypeRepas *type, int genre, TDateTime debut, TDateTime fin, int modeFacture,
+                       int restoId) const;
+    // As CountRepasType, except that the free unbilled items (mode 0, kind 1)
+    // are the pupils' (ELEVE_ID not 0) when `eleves`, else the staff's.
+    int CountRepasTypePublic(const TTypeRepas *type, int genre, TDateTime debut, TDateTime fin, int modeFacture,
+                             bool eleves, int restoId) const;
+    // As CountRepasType, of the items whose COUT is exactly `prix`.
+    int CountRepasTypePrix(const TTypeRepas *type, int genre, TDateTime debut, TDateTime fin, int modeFacture,
+                           Currency prix, int restoId) const;
+    // Those items, each adding `prix`.
+    Currency SumRepasTypePrix(const TTypeRepas *type, int genre, TDateTime debut, TDateTime fin, int modeFacture,
+                              Currency prix, int restoId) const;
+    // The staff member's items of the type bought by `achatById` (0: anyone)
+    // whose COUT is `prix`: their count and the sum of their COUT.
+    int CountAchatsPersonnel(const TTypeRepas *type, int personnelId, TDateTime debut, TDateTime fin, int achatById,
+                             Currency prix) const;
+    Currency SumAchatsPersonnel(const TTypeRepas *type, int personnelId, TDateTime debut, TDateTime fin,
+                                int achatById, Currency prix) const;
+    // The sum of COUT of the staff member's items (of the type).
+    Currency SumRepasTypePersonnel(const TTypeRepas *type, int personnelId, TDateTime debut, TDateTime fin,
+                                   int achatById) const;
+    Currency SumRepasPersonnel(int personnelId, int achatById, TDateTime debut, TDateTime fin) const;
+    // The sum of COUT (not 0) of the items whose type's TYPE_REPAS is one of
+    // `genres` (decimal texts), an item of a type the catalogue lacks
+    // counting too; mode 0 the unbilled items, mode 1 the billed ones.
+    Currency SumCoutParGenre(const TTypesRepas *catalogue, const QStringList &genres, TDateTime debut,
+                             TDateTime fin, int modeFacture, int restoId) const;
+    // Clears the list, then each billed item of the staff member in the
+    // period as its identifier in decimal text with the item.
+    void ListRepasFacturesPersonnel(QList<QPair<QString, TRepasEleve *>> &liste, int personnelId,
+                                    TDateTime debut, TDateTime fin) const;
+    // The sum of COUT of the person's items of the collection's year (by
+    // PERSONNEL_ID when `personnel`, else ELEVE_ID).
+    Currency SumCoutAnnee(int personId, bool personnel) const;
+    // The sum of COUT of the pupil's billed items.
+    Currency SumRepasFactures(int eleveId) const;
+    // Clears the list, then the items of one month of the school year, in
+    // collection order; the sum of their COUT. Codes 1 to 7 are January to
+    // July of the year after AnneeScolaire, 8 to 12 August to December of
+    // AnneeScolaire, 13 August and 14 September of the year after; any other
+    // code takes nothing.
+    Currency ListRepasDuMois(int moisCode, QList<TRepasEleve *> &liste) const;
+    // The first and last instants of that month; false for another code.
+    bool PeriodeDuMois(int moisCode, TDateTime &debut, TDateTime &fin) const;
+
 protected:
     // For the variants: they set their own fields, then call Load().
     struct DeferLoad

@@ -43,7 +43,7 @@ void RegisterMealsSchema()
     const auto S = MealsTexte;
     SchemaModule m;
     m.name = S("meals");
-    m.version = 1;
+    m.version = 2;
 
     std::vector<ColumnDef> types = {Int(S("REPAS_TYPE_ID"), true), Text(S("LIBELLE"), 80, true),
                                     Money(S("MONTANT"), true),     Int(S("TYPE_FAMILLE")),
@@ -81,6 +81,14 @@ void RegisterMealsSchema()
                         MealRowColumns(),
                         {S("REPAS_ELEVE_ID")},
                         {{S("ANNEE_SCOLAIRE"), S("ELEVE_ID")}, {S("ANNEE_SCOLAIRE"), S("PERSONNEL_ID")}}});
+
+    // Duplicate platform reservations the year's clean-up removed: the whole
+    // row, and when it went.
+    {
+        std::vector<ColumnDef> tech = MealRowColumns();
+        tech.push_back(DateTime(S("DATE_SUPPRESSION"), true));
+        m.tables.push_back({S("TECH_REPAS_ELEVE"), std::move(tech), {S("REPAS_ELEVE_ID")}, {}});
+    }
 
     m.tables.push_back({S("REPAS_PAIEMENT"),
                         {Int(S("REPAS_PAIEMENT_ID"), true), Int(S("ELEVE_ID"), true), Money(S("MONTANT"), true),

@@ -1230,6 +1230,104 @@ public:
     // eleveId is the caller's pupil; every record of the text is applied.
     int ImporteReservationsRepasLmv(const QString &texte, int eleveId, TTypesRepas *typesRepas,
                                     TRepasEleves *repasEleves);
+
+    // ---- year clean-ups and meal balances (model/school/QUIOCLASSE_Nettoyage.cpp, meals/EcoleSoldesRepas.cpp)
+public:
+    // Removes the year's teacher assignments that another one makes
+    // redundant, each removed row first copied to TECH_MATIERES_CLASSES_PROFS;
+    // the three passes in one transaction. Returns the rows removed.
+    int NettoieAttributionsProfs();
+    // Removes the pupils' group rows whose assignment no longer exists (all
+    // years). Returns the rows removed.
+    int NettoieGroupesEleves();
+    // Removes the platform reservations (kind 3, or written by the platform
+    // import) from the year's first day that repeat an older row of the same
+    // pupil, day and meal type, copied first to TECH_REPAS_ELEVE, in one
+    // transaction. Returns the rows removed.
+    int SupprimeDoublonsReservationsRepas();
+    // Sets, in one pass, the cached meal balance of every loaded pupil and
+    // of every staff member with meals or meal payments in the year; the
+    // others keep theirs. Database errors raise.
+    void ChargeSoldesRepas();
+
+    // ---- meal statistics, places, services and reminders (meals/EcoleStatistiquesRepas.cpp)
+public:
+    // The recap of a period, split by payer: amounts in money, counts.
+    struct TStatistiquesRepas
+    {
+        Currency MontantRepasEleves, MontantRepasOrganisme, MontantRepasPersonnel, MontantTotalRepas;
+        int NbRepasEleves = 0, NbRepasOrganisme = 0, NbRepasGratuitsEleves = 0, NbRepasPersonnel = 0,
+            NbRepasGratuitsPersonnel = 0, NbTotalRepas = 0;
+        Currency MontantPaiementsParents, MontantRemboursementsEleves, MontantPaiementsOrganisme,
+            MontantPaiementsPersonnel, MontantRemboursementsPersonnel;
+        int NbPaiementsParents = 0, NbRemboursementsEleves = 0, NbPaiementsOrganisme = 0,
+            NbPaiementsPersonnel = 0, NbRemboursementsPersonnel = 0;
+        Currency MontantTransfertsPositifsEleves, MontantTransfertsNegatifsEleves,
+            MontantTransfertsPositifsPersonnel, MontantTransfertsNegatifsPersonnel,
+            MontantTotalTransfertsPositifs, MontantTotalTransfertsNegatifs, MontantTotalTransferts;
+        int NbTransfertsPositifsEleves = 0, NbTransfertsNegatifsEleves = 0, NbTransfertsPositifsPersonnel = 0,
+            NbTransfertsNegatifsPersonnel = 0, NbTotalTransfertsPositifs = 0, NbTotalTransfertsNegatifs = 0,
+            NbTotalTransferts = 0;
+    };
+    TStatistiquesRepas StatistiquesRepas;
+    // Fills StatistiquesRepas from the year's meals and payments whose day
+    // lies in [premier, dernier], both days whole; an inverted period gives zeros.
+    void CalculeStatistiquesRepas(TDateTime premier, TDateTime dernier);
+    // Adds the cached meal balances (ChargeSoldesRepas) of every pupil,
+    // exited ones included, and of every staff member to the debit total
+    // (below 0) or the credit total. Loads the staff first.
+    void GetTotauxSoldesRepas(Currency &debit, Currency &credit);
+    // The same for the pupils' childcare balances (no staff).
+    void GetTotauxSoldesGarderie(Currency &debit, Currency &credit);
+    // NBR_RESERV minus the hot meals (TYPE_REPAS 1) of that day of the
+    // pupils present in the year whose sub-class, on their own site, has that
+    // service; each meal counted once. May be negative.
+    int GetPlacesRepasRestantes(int numeroService, TDateTime jour);
+    // NBR_RESER2 minus the pupils' meals of limited types (FLG_LIMITATION)
+    // of that day. May be negative.
+    int GetPlacesRepasLimitesRestantes(TDateTime jour);
+    // The service numbers above 0 of the CLASSE2 rows and of the classes,
+    // once each, sorted as texts. Clears the list.
+    void GetListeServicesRepas(QStringList &liste);
+    // The CLASSE2 rows and the classes with a service above 0 (not distinct).
+    int GetNbServicesRepas();
+    // The service numbers of the listed pupils' classes, once each (0
+    // included). Clears the result.
+    void GetServicesRepasEleves(const TEleveLines &eleves, QStringList &resultat);
+    // The listed pupils whose class has that service, as "ELEVE_ID" lines
+    // carrying the pupil. Clears the result.
+    void GetElevesServiceRepas(const TEleveLines &eleves, int numeroService, TEleveLines &resultat);
+    // Column 0 MONTANT, 1 to 4 TARIF_1 to TARIF_4; another column reads
+    // nothing. The minimum ignores zero prices and starts at 9999; the maximum starts at 0.
+    static Currency GetTarifMinimum(int colonne, const QList<class TTypeRepas *> &types);
+    static Currency GetTarifMaximum(int colonne, const QList<class TTypeRepas *> &types);
+    // The pupils present in the year with no paying organisation, and the
+    // staff not archived, not reminded in the last 7 days (server's clock):
+    // ELEVE_ID, respectively PERSONNEL_ID, lines. Clear the list.
+    void GetElevesRappelRepasSms(QStringList &liste);
+    void GetPersonnelsRappelRepasSms(QStringList &liste);
+
+    // ---- student lines for the meal tablets, scanners and kiosks (meals/EcoleLignesTablettes.cpp)
+public:
+    // The present pupils whose study row of the year is on that site, in
+    // class order; each line carries its pupil. A ";", CR or LF inside a
+    // value becomes a blank; money is written as "12,5". Each clears the
+    // list and returns its count. Database errors raise.
+    // "ELEVE_ID;NOM;PRENOM;class label".
+    int GetElevesImplantation(const QString &codeImplantation, TEleveLines &liste);
+    // Ten fields, each followed by ";": number, names without accents,
+    // level, class, photo stamp, card, meal balance, tariff, organisation.
+    int GetLignesTablette(const QString &codeImplantation, TEleveLines &liste);
+    // Twenty-seven fields, each followed by ";", sorted by level, class
+    // label and name.
+    int GetLignesTabletteCompletes(const QString &codeImplantation, TEleveLines &liste);
+    // The pupils of the year with an open study row and a photo, once each:
+    // its change time "yyyymmddhhnnss" (the year's first day for a photo
+    // without one).
+    int GetElevesAvecPhoto(TEleveLines &liste);
+    // The same pupils whose photo changed on or after `depuis`, or since
+    // 1 January 2010 for a zero date.
+    int GetElevesPhotoModifiee(QList<TEleve *> &liste, TDateTime depuis);
 };
 
 // A scan without a usable default meal type.

@@ -91,7 +91,7 @@ void RegisterSchoolSchema()
     RegisterCoreSchema();
     SchemaModule m;
     m.name = S("school");
-    m.version = 10;
+    m.version = 11;
 
     // The report-card tables of the evaluation library, as far as the year
     // reads them (class models, pupils' report cards and their subject lines).
@@ -221,6 +221,13 @@ void RegisterSchoolSchema()
                         {S("MATIERESCLASSESPROF_ID")},
                         {{S("PROFESSEUR_ID")}},
                         {{S("MATIERESCLASSEID"), S("PROFESSEUR_ID")}}});
+    // The teacher assignments the year's clean-up removed, as they were
+    // (TEcole::NettoieAttributionsProfs names these columns).
+    m.tables.push_back({S("TECH_MATIERES_CLASSES_PROFS"),
+                        {Int(S("MATIERESCLASSESPROF_ID"), true), Int(S("MATIERESCLASSEID")),
+                         Int(S("PROFESSEUR_ID"))},
+                        {S("MATIERESCLASSESPROF_ID")},
+                        {}});
     // No key of its own: a pupil once per teacher entry.
     m.tables.push_back({S("MATIERES_CLASSES_PROFS_ELEVES"),
                         {Int(S("MATIERESCLASSESPROF_ID"), true), Int(S("ELEVE_ID"), true)},

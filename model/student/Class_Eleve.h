@@ -277,6 +277,12 @@ public:
     // the year's meals read afresh.
     Currency ComputeSoldeRepas() const;
 
+    // Childcare, defined in quio_childcare. Read from the database at each
+    // call: the year's childcare payments (GARDERIE_PAIEMENT) minus the cost
+    // of the presences (PRESENCES) dated within the year; negative while
+    // the family owes.
+    Currency GetSoldeGarderie() const;
+
     // The study row of the year, an open one preferred; read once, and again
     // while its enrolment date is 0.
     tEtudeEleve GetEtude();
