@@ -1,6 +1,7 @@
 #pragma once
 
 #include "absences/AbsencesSchema.h"
+#include "childcare/ChildcareSchema.h"
 #include "core/Database.h"
 #include "core/GlobalRecords.h"
 #include "core/TBaseClasse.h"
@@ -44,6 +45,7 @@ protected:
         savedParams = GlobalParams;
         RegisterDemoSchema();
         RegisterAbsencesSchema();
+        RegisterChildcareSchema();
         RegisterMealsSchema();
         env = std::make_unique<TestDataModule>();
         school = BuildSchoolFixture({60, 0, kYear});

@@ -231,6 +231,49 @@ TEST_F(StatistiquesRepasDb, BalanceTotalsAddPupilsAndStaffBySign)
     EXPECT_EQ(autre->Personnels->Count(), personnels->Count());
 }
 
+// The childcare totals: each pupil's year of payments minus presences, by
+// sign, added to what the caller passed; other years' rows count nowhere.
+TEST_F(StatistiquesRepasDb, ChildcareBalanceTotalsBySign)
+{
+    const int payeur = school.studentIds[0], debiteur = school.studentIds[1];
+    int prochain = 0;
+    auto paiement = [&](int eleve, int annee, TDateTime quand, int centimes) {
+        Exec(QStringLiteral("INSERT INTO GARDERIE_PAIEMENT (GARDERIE_PAIEMENT_ID, ELEVE_ID, MONTANT, TYPE_PAIEMENT, "
+                            "DATE_PAIEMENT, ANNEE_SCOLAIRE) VALUES (:iId, :iEleve, :cMontant, 0, :dQuand, :iAnnee)"),
+             [&](TQuery &q) {
+                 q.ParamByName(QStringLiteral("iId")).SetAsInteger(++prochain);
+                 q.ParamByName(QStringLiteral("iEleve")).SetAsInteger(eleve);
+                 q.ParamByName(QStringLiteral("cMontant")).SetAsCurrency(Cents(centimes));
+                 q.ParamByName(QStringLiteral("dQuand")).SetAsDateTime(quand);
+                 q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(annee);
+             });
+    };
+    auto presence = [&](int eleve, TDateTime jour, int centimes) {
+        Exec(QStringLiteral("INSERT INTO PRESENCES (PRESENCE_ID, ELEVE_ID, TYPE_PRESENCE, DATE_RELEVE, HEURE_ENTREE, "
+                            "HEURE_SORTIE, MONTANT) VALUES (:iId, :iEleve, 1, :dJour, :dEntree, :dSortie, :cMontant)"),
+             [&](TQuery &q) {
+                 q.ParamByName(QStringLiteral("iId")).SetAsInteger(++prochain);
+                 q.ParamByName(QStringLiteral("iEleve")).SetAsInteger(eleve);
+                 q.ParamByName(QStringLiteral("dJour")).SetAsDateTime(jour);
+                 q.ParamByName(QStringLiteral("dEntree")).SetAsDateTime(jour + 7.0 / 24);
+                 q.ParamByName(QStringLiteral("dSortie")).SetAsDateTime(jour + 8.0 / 24);
+                 q.ParamByName(QStringLiteral("cMontant")).SetAsCurrency(Cents(centimes));
+             });
+    };
+    paiement(payeur, kYear, Jan(6), 2000);
+    presence(payeur, Jan(7), 500);
+    presence(payeur, Jan(8), 750);
+    paiement(debiteur, kYear - 1, Day(kYear - 1, 10, 1), 5000); // another year's credit
+    presence(debiteur, Jan(9), 300);
+    presence(debiteur, Day(kYear - 1, 10, 2), 900); // another year's presence
+
+    auto ecole = LoadYear();
+    Currency debit = Cents(-100), credit = Cents(100);
+    ecole->GetTotauxSoldesGarderie(debit, credit);
+    EXPECT_EQ(debit, Cents(-100 - 300));
+    EXPECT_EQ(credit, Cents(100 + 2000 - 500 - 750));
+}
+
 // With the year's balance pass: the totals of the balances it leaves.
 TEST_F(StatistiquesRepasDb, BalanceTotalsAfterTheYearsBalancePass)
 {
