@@ -43,7 +43,12 @@ QVariant Normalize(const QVariant &v, TFieldType type);
 // Whether two values of a column of the given type are the same value,
 // whatever their forms (a driver's number and a setter's text...).
 bool SameValue(const QVariant &a, const QVariant &b, TFieldType type);
-inline bool IsNull(const QVariant &v) { return !v.isValid() || v.isNull(); }
+// A null string is NULL: Qt SQL binds it so, whereas Qt 6's QVariant no
+// longer calls it null.
+inline bool IsNull(const QVariant &v)
+{
+    return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isNull());
+}
 } // namespace VariantConv
 
 // One value of the current row, with the column's settings.

@@ -431,3 +431,21 @@ TEST(DatabaseOpen, ServerErrorsAreClassified)
         EXPECT_EQ(e.Kind(), DbErrorKind::CannotConnect);
     }
 }
+
+// A text set to the null string is stored as NULL: the row kept after the
+// insert must say so too, or the next update of it through the same query
+// is refused as changed by another workstation.
+TEST_F(Dataset, ANullTextInsertedThenUpdatedThroughTheSameQuery)
+{
+    LIVE(q, QStringLiteral("select * from ESSAI order by ESSAI_ID"));
+    q.Open();
+    q.Append();
+    q.FieldByName(QStringLiteral("ESSAI_ID")).SetAsInteger(7);
+    q.FieldByName(QStringLiteral("NOM")).SetAsString(QString());
+    q.FieldByName(QStringLiteral("CODE")).SetAsString(QStringLiteral("N"));
+    q.Post();
+    EXPECT_TRUE(q.FieldByName(QStringLiteral("NOM")).IsNull());
+    q.Edit();
+    q.FieldByName(QStringLiteral("QUANTITE")).SetAsInteger(3);
+    EXPECT_NO_THROW(q.Post());
+}
