@@ -36,7 +36,7 @@ inline QString TextRun(const QString &text, const QString &rPr = QString())
            QStringLiteral("</w:t></w:r>");
 }
 
-struct Spec
+struct Layout
 {
     QString body;     // the body's content, before its section
     QString header;   // a header's content (paragraphs); none when empty
@@ -46,11 +46,11 @@ struct Spec
     bool section = true; // the body ends with a section
 };
 
-inline QByteArray Make(const Spec &spec)
+inline QByteArray Make(const Layout &layout)
 {
     TZipPackage p;
-    const QString mainFolder = spec.mainName.section(QLatin1Char('/'), 0, -2);
-    const QString mainFile = spec.mainName.section(QLatin1Char('/'), -1);
+    const QString mainFolder = layout.mainName.section(QLatin1Char('/'), 0, -2);
+    const QString mainFile = layout.mainName.section(QLatin1Char('/'), -1);
     QString types =
         QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
                        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
@@ -59,7 +59,7 @@ inline QByteArray Make(const Spec &spec)
                        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
                        "<Override PartName=\"/%1\" ContentType=\"application/"
                        "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>")
-            .arg(spec.mainName);
+            .arg(layout.mainName);
     QString rels = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
                                   "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
                                   "relationships\">");
@@ -81,15 +81,15 @@ inline QByteArray Make(const Spec &spec)
                 .arg(id, kind, file);
         refs += QStringLiteral("<w:%1Reference w:type=\"default\" r:id=\"%2\"/>").arg(kind, id);
     };
-    if (!spec.header.isEmpty())
-        part(QStringLiteral("header"), spec.header, QStringLiteral("rId8"));
-    if (!spec.footer.isEmpty())
-        part(QStringLiteral("footer"), spec.footer, QStringLiteral("rId9"));
-    if (!spec.settings.isEmpty()) {
+    if (!layout.header.isEmpty())
+        part(QStringLiteral("header"), layout.header, QStringLiteral("rId8"));
+    if (!layout.footer.isEmpty())
+        part(QStringLiteral("footer"), layout.footer, QStringLiteral("rId9"));
+    if (!layout.settings.isEmpty()) {
         p.SetPart(mainFolder + "/settings.xml",
                   QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
                                  "<w:settings %1>%2</w:settings>")
-                      .arg(QString::fromLatin1(Namespaces()), spec.settings)
+                      .arg(QString::fromLatin1(Namespaces()), layout.settings)
                       .toUtf8());
         types += QStringLiteral("<Override PartName=\"/%1/settings.xml\" ContentType=\"application/"
                                 "vnd.openxmlformats-officedocument.wordprocessingml.settings+xml\"/>")
@@ -98,12 +98,12 @@ inline QByteArray Make(const Spec &spec)
                                "officeDocument/2006/relationships/settings\" Target=\"settings.xml\"/>");
     }
     const QString section =
-        spec.section
+        layout.section
             ? QStringLiteral("<w:sectPr>%1<w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr>").arg(refs)
             : QString();
-    p.SetPart(spec.mainName, QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+    p.SetPart(layout.mainName, QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
                                             "<w:document %1><w:body>%2%3</w:body></w:document>")
-                                 .arg(QString::fromLatin1(Namespaces()), spec.body, section)
+                                 .arg(QString::fromLatin1(Namespaces()), layout.body, section)
                                  .toUtf8());
     p.SetPart(mainFolder + "/_rels/" + mainFile + ".rels", (rels + "</Relationships>").toUtf8());
     p.SetPart(QStringLiteral("_rels/.rels"),
@@ -112,7 +112,7 @@ inline QByteArray Make(const Spec &spec)
                   "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
                   "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
                   "2006/relationships/officeDocument\" Target=\"%1\"/></Relationships>")
-                  .arg(spec.mainName)
+                  .arg(layout.mainName)
                   .toUtf8());
     p.Parts.insert(p.Parts.begin(), {QStringLiteral("[Content_Types].xml"), (types + "</Types>").toUtf8()});
     return WriteZipPackage(p);

@@ -104,7 +104,7 @@ TEST(WordMerge, SplitPlaceholderKeepsTheFirstRunsFormat)
     struct Case
     {
         const char *where;
-        DocxFixture::Spec spec;
+        DocxFixture::Layout layout;
         QString part;
         int copies; // of the paragraph in that part (a drawing has its fallback)
     };
@@ -120,7 +120,7 @@ TEST(WordMerge, SplitPlaceholderKeepsTheFirstRunsFormat)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.where);
         QString error;
-        const QByteArray result = MergeWordDocument(DocxFixture::Make(c.spec), ChampsFusion(),
+        const QByteArray result = MergeWordDocument(DocxFixture::Make(c.layout), ChampsFusion(),
                                                     {Fields({{"[NomEleve]", "Dupont"}})}, &error);
         ASSERT_FALSE(result.isEmpty()) << error.toStdString();
         const TZipPackage out = DocxFixture::Read(result);
@@ -167,7 +167,7 @@ TEST(WordMerge, ValuesAreEscapedWhateverTheirLength)
 // page, each with its own header and footer carrying its values.
 TEST(WordMerge, CopiesFollowTheListEachWithItsHeader)
 {
-    DocxFixture::Spec spec{Para(TextRun("Élève : [NomEleve]")) +
+    DocxFixture::Layout layout{Para(TextRun("Élève : [NomEleve]")) +
                                Para(DrawingTextBox(Para(TextRun("[PrenomEleve]")))),
                            Para(TextRun("En-tête [NomEleve]")), Para(TextRun("Pied [PrenomEleve]"))};
     const QStringList names = {"Adam", "Bernard", "Claes"};
@@ -175,7 +175,7 @@ TEST(WordMerge, CopiesFollowTheListEachWithItsHeader)
     for (const QString &name : names)
         copies.append(Fields({{"[NomEleve]", name}, {"[PrenomEleve]", name.left(1)}}));
     QString error;
-    const QByteArray result = MergeWordDocument(DocxFixture::Make(spec), ChampsFusion(), copies, &error);
+    const QByteArray result = MergeWordDocument(DocxFixture::Make(layout), ChampsFusion(), copies, &error);
     ASSERT_FALSE(result.isEmpty()) << error.toStdString();
     const TZipPackage out = DocxFixture::Read(result);
     const QByteArray document = *out.Part("word/document.xml");
@@ -261,14 +261,14 @@ TEST(WordMerge, WhatIsNotMergedStaysAsWritten)
 // first of two lines of a name wins, as when each was replaced in turn.
 TEST(WordMerge, MainPartIsFoundThroughTheRelationships)
 {
-    DocxFixture::Spec spec{Para(TextRun("[NomEleve]/[Absence]")), Para(TextRun("[NomEleve]"))};
-    spec.mainName = "doc/principal.xml";
+    DocxFixture::Layout layout{Para(TextRun("[NomEleve]/[Absence]")), Para(TextRun("[NomEleve]"))};
+    layout.mainName = "doc/principal.xml";
     const QStringList names = ChampsFusion() + QStringList{"[Absence]"};
     QStringList fields =
         Fields({{"[NomEleve]", "Dupont"}}) + QStringList{"[Absence]=2 jours", "[NomEleve]=Autre"};
     QString error;
     const TZipPackage out =
-        DocxFixture::Read(MergeWordDocument(DocxFixture::Make(spec), names, {fields}, &error));
+        DocxFixture::Read(MergeWordDocument(DocxFixture::Make(layout), names, {fields}, &error));
     ASSERT_TRUE(out.HasPart("doc/principal.xml")) << error.toStdString();
     EXPECT_EQ(DocxFixture::Text(*out.Part("doc/principal.xml")), "Dupont/2 jours\n");
     EXPECT_EQ(DocxFixture::Text(*out.Part("doc/header1.xml")), "Dupont\n");
