@@ -207,67 +207,57 @@ void TEcole::GetElevesPresencesRepas(QList<TEleve *> &liste, TDateTime date)
 
 bool TEcole::EnregistreRepasScan(TEleve *eleve, int repasTypeId, TDateTime date, int borneId)
 {
-    ScansDemande d;
-    d.mode = ScansMode::Scan;
-    d.eleve = eleve;
-    d.repasTypeId = repasTypeId;
-    d.date = date;
-    d.borneId = borneId;
-    return ScansEnregistre(*this, d);
+    return ScansEnregistre(*this, {.mode = ScansMode::Scan,
+                                   .eleve = eleve,
+                                   .repasTypeId = repasTypeId,
+                                   .date = date,
+                                   .borneId = borneId});
 }
 
 bool TEcole::EnregistreRepasScanSupplements(TEleve *eleve, int repasTypeId, TDateTime date, int borneId,
                                             const TSupplementsIds &supplements)
 {
-    ScansDemande d;
-    d.mode = ScansMode::ScanSupplements;
-    d.eleve = eleve;
-    d.repasTypeId = repasTypeId;
-    d.date = date;
-    d.borneId = borneId;
-    d.supplements = &supplements;
-    return ScansEnregistre(*this, d);
+    return ScansEnregistre(*this, {.mode = ScansMode::ScanSupplements,
+                                   .eleve = eleve,
+                                   .repasTypeId = repasTypeId,
+                                   .date = date,
+                                   .borneId = borneId,
+                                   .supplements = &supplements});
 }
 
 bool TEcole::EnregistreRepasSynchro(TEleve *eleve, int repasTypeId, TDateTime date, int borneId,
                                     const TSupplementsIds &supplements, bool reservation)
 {
-    ScansDemande d;
-    d.mode = ScansMode::Synchro;
-    d.eleve = eleve;
-    d.repasTypeId = repasTypeId;
-    d.date = date;
-    d.borneId = borneId;
-    d.supplements = &supplements;
-    d.reservation = reservation;
-    return ScansEnregistre(*this, d);
+    return ScansEnregistre(*this, {.mode = ScansMode::Synchro,
+                                   .eleve = eleve,
+                                   .repasTypeId = repasTypeId,
+                                   .date = date,
+                                   .borneId = borneId,
+                                   .supplements = &supplements,
+                                   .reservation = reservation});
 }
 
 bool TEcole::EnregistreRepasScanPersonnel(TPersonnel *personnel, int repasTypeId, TDateTime date, int borneId,
                                           const TSupplementsIds &supplements)
 {
-    ScansDemande d;
-    d.mode = ScansMode::ScanPersonnel;
-    d.personnel = personnel;
-    d.repasTypeId = repasTypeId;
-    d.date = date;
-    d.borneId = borneId;
-    d.supplements = &supplements;
-    return ScansEnregistre(*this, d);
+    return ScansEnregistre(*this, {.mode = ScansMode::ScanPersonnel,
+                                   .personnel = personnel,
+                                   .repasTypeId = repasTypeId,
+                                   .date = date,
+                                   .borneId = borneId,
+                                   .supplements = &supplements});
 }
 
 bool TEcole::EnregistreRepasSynchroPersonnel(TPersonnel *personnel, int repasTypeId, TDateTime date, int borneId,
                                              const TSupplementsIds &supplements, bool reservation)
 {
-    ScansDemande d;
-    d.mode = ScansMode::SynchroPersonnel;
-    d.personnel = personnel;
-    d.repasTypeId = repasTypeId;
-    d.date = date;
-    d.borneId = borneId;
-    d.supplements = &supplements;
-    d.reservation = reservation;
-    return ScansEnregistre(*this, d);
+    return ScansEnregistre(*this, {.mode = ScansMode::SynchroPersonnel,
+                                   .personnel = personnel,
+                                   .repasTypeId = repasTypeId,
+                                   .date = date,
+                                   .borneId = borneId,
+                                   .supplements = &supplements,
+                                   .reservation = reservation});
 }
 
 void TEcole::SupprimePresenceRepas(TEleve *eleve, TDateTime date)

@@ -420,34 +420,24 @@ QWidget *TFrmAssistantEnvoiMail::CreePageContenu()
         f.setFontFamilies({nom});
         AppliqueFormat(f);
     });
-    connect(edFontSize, &QSpinBox::valueChanged, this, [this](int taille) {
-        if (m_majBarre)
-            return;
-        QTextCharFormat f;
-        f.setFontPointSize(taille);
-        AppliqueFormat(f);
-    });
-    connect(btnBold, &QToolButton::toggled, this, [this](bool oui) {
-        if (m_majBarre)
-            return;
-        QTextCharFormat f;
-        f.setFontWeight(oui ? QFont::Bold : QFont::Normal);
-        AppliqueFormat(f);
-    });
-    connect(btnItalic, &QToolButton::toggled, this, [this](bool oui) {
-        if (m_majBarre)
-            return;
-        QTextCharFormat f;
-        f.setFontItalic(oui);
-        AppliqueFormat(f);
-    });
-    connect(btnUnderline, &QToolButton::toggled, this, [this](bool oui) {
-        if (m_majBarre)
-            return;
-        QTextCharFormat f;
-        f.setFontUnderline(oui);
-        AppliqueFormat(f);
-    });
+    // A style control writes its format unless the tool bar is being set
+    // from the selection.
+    const auto style = [this](auto remplit) {
+        return [this, remplit](auto valeur) {
+            if (m_majBarre)
+                return;
+            QTextCharFormat f;
+            remplit(f, valeur);
+            AppliqueFormat(f);
+        };
+    };
+    connect(edFontSize, &QSpinBox::valueChanged, this,
+            style([](QTextCharFormat &f, int taille) { f.setFontPointSize(taille); }));
+    connect(btnBold, &QToolButton::toggled, this,
+            style([](QTextCharFormat &f, bool oui) { f.setFontWeight(oui ? QFont::Bold : QFont::Normal); }));
+    connect(btnItalic, &QToolButton::toggled, this, style([](QTextCharFormat &f, bool oui) { f.setFontItalic(oui); }));
+    connect(btnUnderline, &QToolButton::toggled, this,
+            style([](QTextCharFormat &f, bool oui) { f.setFontUnderline(oui); }));
     const QList<QPair<QToolButton *, Qt::Alignment>> alignes = {
         {btnAlignLeft, Qt::AlignLeft}, {btnAlignCenter, Qt::AlignHCenter}, {btnAlignRight, Qt::AlignRight}};
     for (const auto &[bouton, alignement] : alignes)
