@@ -35,6 +35,7 @@
 #include "shell/Frm_Main.h"
 #include "shell/QuioStartup.h"
 #include "shell/ServerModes.h"
+#include "students/ui/Frm_Etudiant.h"
 
 void InstallCore()
 {
@@ -59,6 +60,11 @@ void InstallShell()
     SetFirstStartHook(&FillDemoSchoolOnFirstStart);
     InstallServerModes();
     SetServerInstallHook(&InstallServerOnFirstRun);
+}
+
+void InstallStudentRecords()
+{
+    RegisterEtudiantCommand();
 }
 
 void InstallOrganisation()
@@ -119,6 +125,7 @@ void InstallQuio()
     InstallSchoolYear();
     InstallStudent();
     InstallShell();
+    InstallStudentRecords();
     InstallOrganisation();
     InstallEvaluation();
     InstallDocuments();

@@ -9,6 +9,7 @@ void InstallCore();
 void InstallStudent();
 void InstallSchoolYear();
 void InstallShell();
+void InstallStudentRecords();
 void InstallOrganisation();
 void InstallEvaluation();
 void InstallDocuments();

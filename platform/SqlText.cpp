@@ -1,5 +1,7 @@
 #include "platform/SqlText.h"
 
+#include <QHash>
+
 namespace SqlText {
 namespace {
 
@@ -58,7 +60,47 @@ template <typename F> void Walk(const QString &s, F onCode)
 
 } // namespace
 
+namespace {
+
+// The program runs the same statements over and over: their parsing is kept,
+// per thread, up to a bound past which the kept ones are dropped at once.
+template <class T> class TMemoTexte
+{
+public:
+    template <class Make> const T &Get(const QString &key, Make make)
+    {
+        auto it = m_values.constFind(key);
+        if (it != m_values.constEnd())
+            return *it;
+        if (m_values.size() >= 512)
+            m_values.clear();
+        return *m_values.insert(key, make(key));
+    }
+
+private:
+    QHash<QString, T> m_values;
+};
+
+ParsedStatement ParseParametersOnce(const QString &sql);
+QStringList SplitStatementsOnce(const QString &script);
+
+} // namespace
+
 ParsedStatement ParseParameters(const QString &sql)
+{
+    thread_local TMemoTexte<ParsedStatement> memo;
+    return memo.Get(sql, &ParseParametersOnce);
+}
+
+QStringList SplitStatements(const QString &script)
+{
+    thread_local TMemoTexte<QStringList> memo;
+    return memo.Get(script, &SplitStatementsOnce);
+}
+
+namespace {
+
+ParsedStatement ParseParametersOnce(const QString &sql)
 {
     ParsedStatement out;
     out.sql.reserve(sql.size());
@@ -91,7 +133,7 @@ ParsedStatement ParseParameters(const QString &sql)
     return out;
 }
 
-QStringList SplitStatements(const QString &script)
+QStringList SplitStatementsOnce(const QString &script)
 {
     QStringList out;
     int start = 0;
@@ -120,6 +162,8 @@ QStringList SplitStatements(const QString &script)
     }
     return cleaned;
 }
+
+} // namespace
 
 QString MainTableOf(const QString &select)
 {

@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QHash>
 #include <QSqlQuery>
 #include <sqlite3.h>
 
@@ -131,9 +132,18 @@ public:
     // other names.
     QString Rewrite(const QString &sql) const override
     {
+        // Kept per thread: the same statements come back all the time.
+        thread_local QHash<QString, QString> reecrits;
+        auto it = reecrits.constFind(sql);
+        if (it != reecrits.constEnd())
+            return *it;
         QString out = SqlText::RenameFunction(sql, QStringLiteral("isnull"), QStringLiteral("coalesce"));
         out = SqlText::RenameFunction(out, QStringLiteral("left"), QStringLiteral("quio_left"));
-        return SqlText::RenameFunction(out, QStringLiteral("right"), QStringLiteral("quio_right"));
+        out = SqlText::RenameFunction(out, QStringLiteral("right"), QStringLiteral("quio_right"));
+        if (reecrits.size() >= 512)
+            reecrits.clear();
+        reecrits.insert(sql, out);
+        return out;
     }
     void ConfigureQuery(QSqlQuery &) const override {}
     QString BytesDigest(const QString &column) const override

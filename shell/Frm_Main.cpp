@@ -248,7 +248,11 @@ TFrmMain::TFrmMain(const TLoginResult &login, QWidget *parent)
     cmbTriArbre->addItem(QStringLiteral("Par professeur"), kTriParProfesseur);
     GlobalVar.ModeTriArbre = ProfesseurId() > 0 ? kTriParProfesseur : kTriParClasse;
     cmbTriArbre->setCurrentIndex(cmbTriArbre->findData(GlobalVar.ModeTriArbre));
-    mnuEleveSortis->setChecked(GlobalVar.AfficherSortis);
+    {
+        // The year loaded below draws the tree with the exited pupils or not.
+        const QSignalBlocker avantAnnee(mnuEleveSortis);
+        mnuEleveSortis->setChecked(GlobalVar.AfficherSortis);
+    }
     mnuPersonnelArchive->setChecked(GlobalVar.AfficherPersonnelArchive);
 
     ChargeAnnee(GlobalParams.ANNEE);

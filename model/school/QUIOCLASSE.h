@@ -862,6 +862,9 @@ public:
     // into ETUDES_SUPPRIMEE, with the user's code, and deletes it, in one
     // transaction; several such rows: a message, nothing touched.
     void SupprimeEtude(int eleveId, const QString &codeUtilisateur, TDateTime dateMaj);
+    // The same for the pupil's row of that ETUDE_ID; an unknown row (or
+    // another pupil's) raises Exception and touches nothing.
+    void SupprimeEtudeId(int eleveId, int etudeId, const QString &codeUtilisateur);
     // The open row of the year takes the file's options and languages.
     void MetAJourEtudeSiel(int eleveId, const struct TInfoSiel &siel);
     // The next justification number by the mode of CPT_ABSENC (1 the user's,

@@ -158,6 +158,33 @@ void TEcole::SupprimeEtude(int eleveId, const QString &codeUtilisateur, TDateTim
                                    "service de support d'Quio"));
 }
 
+void TEcole::SupprimeEtudeId(int eleveId, int etudeId, const QString &codeUtilisateur)
+{
+    const QString colonnes = ColonnesEtudesArchivees().join(QStringLiteral(", "));
+    const TDateTime maintenant = GetDateServeur();
+    EtudesEnTransaction(*DataModule1->DBItm, [&] {
+        // The pupil's id guards against a stale id naming another pupil's row.
+        TQueryInternal w;
+        w.SQL().Add(QStringLiteral("INSERT INTO ETUDES_SUPPRIMEE (%1, USER_CODE, DATE_SUPPRESSION) "
+                                   "SELECT %1, :sUser, :dSuppression FROM ETUDES "
+                                   "WHERE ETUDE_ID = :iEtude AND ELEVE_ID = :iEleve")
+                        .arg(colonnes));
+        w.ParamByName(QStringLiteral("sUser")).SetAsString(codeUtilisateur);
+        w.ParamByName(QStringLiteral("dSuppression")).SetAsDateTime(maintenant);
+        w.ParamByName(QStringLiteral("iEtude")).SetAsInteger(etudeId);
+        w.ParamByName(QStringLiteral("iEleve")).SetAsInteger(eleveId);
+        w.ExecSQL();
+        if (w.RowsAffected() != 1)
+            throw Exception(QStringLiteral("Cette ligne d'historique n'existe plus : rien n'a été effacé."));
+        w.SQL().Clear();
+        w.SQL().Add(QStringLiteral("DELETE FROM ETUDES WHERE ETUDE_ID = :iEtude AND ELEVE_ID = :iEleve"));
+        w.ParamByName(QStringLiteral("iEtude")).SetAsInteger(etudeId);
+        w.ParamByName(QStringLiteral("iEleve")).SetAsInteger(eleveId);
+        w.ExecSQL();
+        return true;
+    });
+}
+
 void TEcole::MetAJourEtudeSiel(int eleveId, const TInfoSiel &siel)
 {
     TQueryInternal q;

@@ -6,6 +6,8 @@
 #include "core/base/DateRoutines.h"
 #include "core/base/NumberRoutines.h"
 #include "core/base/TextRoutines.h"
+#include "model/student/Class_Sorties.h"
+#include "model/student/EcritureEleve.h"
 
 namespace {
 
@@ -50,7 +52,20 @@ void tInfoEleve::SetSexeType(const QString &sexeType)
 
 TEleve::TEleve(int anneeScolaire) : AnneeScolaire(anneeScolaire) {}
 
+// Out of line: the exit permissions' type is complete here.
 TEleve::~TEleve() = default;
+
+TSortiesEleve *TEleve::GetSorties()
+{
+    if (!m_sorties)
+        m_sorties = std::make_unique<TSortiesEleve>(ELEVE_ID);
+    return m_sorties.get();
+}
+
+void TEleve::ReleaseSorties()
+{
+    m_sorties.reset();
+}
 
 void TEleve::MarqueSortie(TDateTime dateFinAnnee)
 {
@@ -125,41 +140,30 @@ int TEleve::GetOrganismeId() const
     return LitEntierInfoEleve("ORGANISME_ID");
 }
 
-tEtudeEleve TEleve::GetEtude()
+namespace EcritureEleve {
+
+tEtudeEleve LitEtude(TQuery &q)
 {
-    if (!m_etude.INSCRIPTION_DATE.IsZero() || ELEVE_ID <= 0)
-        return m_etude;
-    TQueryInternal q;
-    q.SetRequestLive(false);
-    q.SQL().Add(QStringLiteral(
-        "SELECT ETUDES.*, CLASSE.DEGRE, CLASSE.ANNEE, CLASSE.NIVEAU, CLASSE.TYPE_ENSEIGNEMENT, "
-        "GRILLE.DESCRIPTIF, GRILLE.PHASE, GRILLE.SECTEUR_PROFESS, GRILLE.GROUPE_PROFESS, GRILLE.METIER, "
-        "GRILLE.CODE_DOMINANTE, GRILLE.CODE_OPTION_GRP, GRILLE.HEURE_OPTION_GRP, GRILLE.CODE_ETNIC, "
-        "GRILLE.TYPE_OPTION_SPECIFIQUE"));
-    q.SQL().Add(QStringLiteral("FROM ETUDES LEFT JOIN GRILLE ON GRILLE.CLASSE_CODE = ETUDES.CLASSE_CODE "
-                               "AND GRILLE.GRILLE_CODE = ETUDES.GRILLE_CODE"));
-    q.SQL().Add(QStringLiteral("LEFT JOIN CLASSE ON CLASSE.CLASSE_CODE = ETUDES.CLASSE_CODE"));
-    q.SQL().Add(
-        QStringLiteral("WHERE ETUDES.ELEVE_ID = :iEleveId AND ETUDES.ANNEE_SCOLAIRE = :iAnneeScolaire"));
-    // The open row first, then the latest exit, then the latest row: the
-    // same choice on every database.
-    q.SQL().Add(QStringLiteral("ORDER BY CASE WHEN ETUDES.DATE_SORTIE IS NULL THEN 0 ELSE 1 END, "
-                               "ETUDES.DATE_SORTIE DESC, ETUDES.ETUDE_ID DESC"));
-    q.ParamByName(QStringLiteral("iEleveId")).SetAsInteger(ELEVE_ID);
-    q.ParamByName(QStringLiteral("iAnneeScolaire")).SetAsInteger(AnneeScolaire);
-    q.Open();
-    if (q.IsEmpty())
-        return m_etude;
-    auto text = [&q](const QString &name) { return q.FieldByName(name).AsString(); };
-    auto date = [&q](const QString &name) { return q.FieldByName(name).AsDateTime(); };
-    auto number = [&q](const QString &name) {
+    // The history reads fewer joined columns than the year's row: a column
+    // the query lacks reads empty.
+    auto text = [&q](const QString &name) {
+        const TField *f = q.FindField(name);
+        return f ? f->AsString() : QString();
+    };
+    auto date = [&q](const QString &name) {
+        const TField *f = q.FindField(name);
+        return f ? f->AsDateTime() : TDateTime();
+    };
+    auto number = [&text](const QString &name) {
         int n = 0;
-        return TryStrToInt(q.FieldByName(name).AsString().trimmed(), n) ? n : 0;
+        return TryStrToInt(text(name).trimmed(), n) ? n : 0;
     };
     auto t = [&text](const char *name) { return text(QString::fromLatin1(name)); };
     auto d = [&date](const char *name) { return date(QString::fromLatin1(name)); };
     auto n = [&number](const char *name) { return number(QString::fromLatin1(name)); };
     tEtudeEleve e;
+    e.ETUDE_ID = n("ETUDE_ID");
+    e.ANNEE_SCOLAIRE = n("ANNEE_SCOLAIRE");
     e.ANNEE = t("ANNEE");
     e.DEGRE = t("DEGRE");
     e.INSCRIPTION_DATE = d("INSCRIPTION_DATE");
@@ -223,7 +227,37 @@ tEtudeEleve TEleve::GetEtude()
     e.FLG_SOUS_RESERVE = n("FLG_SOUS_RESERVE");
     e.MOTIVATION = t("MOTIVATION");
     e.STAGE_EFFECTUE = n("STAGE_EFFECTUE");
-    m_etude = e;
+    return e;
+}
+
+} // namespace EcritureEleve
+
+tEtudeEleve TEleve::GetEtude()
+{
+    if (!m_etude.INSCRIPTION_DATE.IsZero() || ELEVE_ID <= 0)
+        return m_etude;
+    TQueryInternal q;
+    q.SetRequestLive(false);
+    q.SQL().Add(QStringLiteral(
+        "SELECT ETUDES.*, CLASSE.DEGRE, CLASSE.ANNEE, CLASSE.NIVEAU, CLASSE.TYPE_ENSEIGNEMENT, "
+        "GRILLE.DESCRIPTIF, GRILLE.PHASE, GRILLE.SECTEUR_PROFESS, GRILLE.GROUPE_PROFESS, GRILLE.METIER, "
+        "GRILLE.CODE_DOMINANTE, GRILLE.CODE_OPTION_GRP, GRILLE.HEURE_OPTION_GRP, GRILLE.CODE_ETNIC, "
+        "GRILLE.TYPE_OPTION_SPECIFIQUE"));
+    q.SQL().Add(QStringLiteral("FROM ETUDES LEFT JOIN GRILLE ON GRILLE.CLASSE_CODE = ETUDES.CLASSE_CODE "
+                               "AND GRILLE.GRILLE_CODE = ETUDES.GRILLE_CODE"));
+    q.SQL().Add(QStringLiteral("LEFT JOIN CLASSE ON CLASSE.CLASSE_CODE = ETUDES.CLASSE_CODE"));
+    q.SQL().Add(
+        QStringLiteral("WHERE ETUDES.ELEVE_ID = :iEleveId AND ETUDES.ANNEE_SCOLAIRE = :iAnneeScolaire"));
+    // The open row first, then the latest exit, then the latest row: the
+    // same choice on every database.
+    q.SQL().Add(QStringLiteral("ORDER BY CASE WHEN ETUDES.DATE_SORTIE IS NULL THEN 0 ELSE 1 END, "
+                               "ETUDES.DATE_SORTIE DESC, ETUDES.ETUDE_ID DESC"));
+    q.ParamByName(QStringLiteral("iEleveId")).SetAsInteger(ELEVE_ID);
+    q.ParamByName(QStringLiteral("iAnneeScolaire")).SetAsInteger(AnneeScolaire);
+    q.Open();
+    if (q.IsEmpty())
+        return m_etude;
+    m_etude = EcritureEleve::LitEtude(q);
     return m_etude;
 }
 

@@ -4,6 +4,8 @@
 #include "core/base/TDateTime.h"
 #include "model/student/OwnedSlot.h"
 
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <cstdint>
@@ -25,6 +27,8 @@ class TDocumentsEleve;
 class TEvaluationsEleve;
 class TGarderiesEleve;
 class TRegistreDiscipline;
+class TSortiesEleve;
+class QImage;
 
 // The pupil's identity record.
 struct tInfoEleve
@@ -56,6 +60,8 @@ struct TInfoRegistreClasse
 // The pupil's study row of the object's year (ETUDES with its grid and class).
 struct tEtudeEleve
 {
+    int ETUDE_ID = 0;       // the row's own key
+    int ANNEE_SCOLAIRE = 0; // the school year of the row
     QString ANNEE;
     QString DEGRE;
     TDateTime INSCRIPTION_DATE;
@@ -188,6 +194,16 @@ enum class TCacheEleve : std::uint8_t {
     Absences
 };
 
+// A pupil's INFO_ELEVE row as read once for several readers (see
+// TEleve::TLectureInfoEleve); stale for another pupil or after a write.
+struct TLigneInfoEleve
+{
+    int EleveId = 0;
+    int Generation = -1;
+    QVariantHash Valeurs; // upper-case column names; NULL columns absent
+    void Oublie() { EleveId = 0; }
+};
+
 // One pupil of one school year, owned by its class. The school-year load
 // writes the fields, named after the columns they hold.
 class TEleve
@@ -301,6 +317,87 @@ public:
     // a number; empty when none.
     QString GetTelSmsResponsable2();
 
+    // Writers of the pupil's rows. Every value is bound; each writes in one
+    // transaction (the caller's when one is open). When no row changed, or on
+    // a database error, the box "Aucune mise à jour n'a été effectuée." with
+    // the reason is shown, the transaction rolled back and an Exception
+    // raised; the cached values change only once written.
+    // ELEVES (Class_Eleve_Ecriture.cpp):
+    void SetIdentite(const QString &nom, const QString &prenom, const QString &gsm, const QString &niss,
+                     const QString &lieuNaissance);
+    // Failures: "Une erreur s'est produite pendant l'enregistrement du
+    // matricule." / "... du numéro de carte.", raised after the box.
+    void SetMatricule(const QString &matricule);
+    void SetCodeCarte(const QString &codeCarte);
+    // ELEVES.NOTES; the write does nothing when the row does not exist.
+    QString GetNotes() const;
+    void SetNotes(const QString &notes);
+    // ADRESSE (the cached address record follows):
+    void SetContactResponsable1(const QString &qualite, const QString &telDomicile, const QString &telBureau);
+    // Every RESPONSABLE2_ column and flag of the record, the civility included.
+    void SetResponsable2(const tAdresseEleve &adresse);
+    void SetGsmMail(const QString &mail, const QString &gsm);
+    void SetTelSms(const QString &telSms);
+    void SetNissResponsable1(const QString &niss);
+    void SetNissResponsable2(const QString &niss);
+    // INFO_ELEVE, the row inserted when missing:
+    void SetMail(const QString &mail); // trimmed
+    // Only while SIEL_MAIL is off; nothing otherwise.
+    void SetMailIfNoSielMail(const QString &mail);
+    void SetMailEleve(const QString &mail); // trimmed
+    void SetCompteBancaire(const QString &compte);
+    void SetLevelCompetence(const QString &niveau);
+    void SetTypeSortieAuto(int type); // 0, 1 or 2
+    void SetPersonneAutorisee(const QString &personne);
+    void SetCourrierResponsable(bool actif); // "1" or NULL
+    void SetBiblioPaye(bool paye);           // "1" or NULL
+    void SetRemarquePaiement(const QString &remarque);
+    void SetOrganismeId(int organismeId); // 0 or less: NULL
+    void SetTarifGarderie(int tarif);     // 0, 1 or 2
+    // On: a password is drawn when the pupil has none (kept enciphered);
+    // off: cleared.
+    void EnableMailPassword(bool actif);
+    // The pupil's PHOTO_ELEVE picture; false, the image left null, when none.
+    bool GetPhoto(QImage &image) const;
+    // ETUDES (defined with the school year, which knows the year's bounds):
+    // the exit date on the year's row whose exit date is the cached one;
+    // no such row: "Cet élève n'etait déjà plus inscrit dans
+    // l'établissement." The exit flag follows the new date.
+    void SetDateSortie(TDateTime date);
+    // Two or more rows with those dates: "Impossible de modifier ces
+    // informations. Veuillez contacter votre support QUIO", nothing written.
+    void SetInfosEtude(bool anneePassee, bool dispense, TDateTime dateInscription, TDateTime dateSortie,
+                       TDateTime dateLibre, bool ignorePhase, bool demandeRecouvrement, bool libre);
+    // 0 writes NULL.
+    void SetDateCertificat(bool anneeCourante, TDateTime date);
+    void SetCefaAnneeDegre(int anneeDegre);
+    // The cached study record only.
+    void SetLanguesTitulaire(const QString &langue1, const QString &langue2, int titulaireId,
+                             const QString &langue3);
+    // Every study row of the pupil, all years, with its class (NIVEAU,
+    // TYPE_ENSEIGNEMENT) and grid (DESCRIPTIF), ordered by INSCRIPTION_DATE,
+    // DATE_INS_CLASSE, DATE_MAJ, DATE_SORTIE descending; at most 49.
+    QList<tEtudeEleve> GetHistoriqueEtudes() const;
+    // The pupil's exit permissions (SORTIE_ELEVE), read once.
+    TSortiesEleve *GetSorties();
+    void ReleaseSorties();
+
+    // While one lives, the INFO_ELEVE readers of the pupil share one read of
+    // the row, kept in `ligne` (a window filling its pages keeps it from one
+    // page to the next); a write through the pupil writers is seen at once.
+    class TLectureInfoEleve
+    {
+    public:
+        explicit TLectureInfoEleve(const TEleve &eleve, TLigneInfoEleve &ligne);
+        ~TLectureInfoEleve();
+        TLectureInfoEleve(const TLectureInfoEleve &) = delete;
+        TLectureInfoEleve &operator=(const TLectureInfoEleve &) = delete;
+
+    private:
+        const TEleve &m_eleve;
+        TLigneInfoEleve *m_avant;
+    };
+
     // Readers of the pupil's INFO_ELEVE row, read afresh at each call: texts
     // trimmed; 0, false or empty when there is no row or it cannot be read.
     // The family's mail: the first responsable's when the school takes it
@@ -310,6 +407,10 @@ public:
     QString GetMailEleve() const;
     // Deciphered; raises Secrets::ESecretError when this workstation cannot read it.
     QString GetMailPassword() const;
+    // Made when the commitments access is on (a password is stored) and the
+    // pupil has none: MakeUserCode of the names, free among the pupils',
+    // parents' and teachers' logins and the users' codes, else followed by
+    // 1, 2...; stored at once.
     QString GetCodeLogin() const;
     int GetTypeSortieAuto() const; // 0 none, 1 authorised, 2 particular
     QString GetPersonneAutorisee() const;
@@ -404,6 +505,9 @@ private:
 
     bool EnregistreDocument(TDocumentEleve *document);
 
+    std::unique_ptr<TSortiesEleve> m_sorties;
+    // The row shared by the readers under a TLectureInfoEleve.
+    mutable TLigneInfoEleve *m_ligneInfoEleve = nullptr;
     tInfoEleve m_info;
     tEtudeEleve m_etude;
     std::optional<tAdresseEleve> m_adresse;

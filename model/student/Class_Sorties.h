@@ -25,3 +25,34 @@ protected:
     void LoadItems() override;
     void WriteItem(int index) override;
 };
+
+// One exit permission of a pupil: a kind of TYPE_SORTIE.
+class TSortieEleve : public TBaseObject
+{
+public:
+    int ELEVE_ID = 0;
+    int TYPE_SORTIE_ID = 0;
+};
+
+// A pupil's exit permissions (table SORTIE_ELEVE, counter "SORTIE_ELEVE"),
+// at most one per kind. Changes stay in memory until Save, which writes the
+// additions and removals together.
+class TSortiesEleve : public TDistributor
+{
+public:
+    explicit TSortiesEleve(int eleveId);
+    TSortieEleve *GetItem(int index) const { return static_cast<TSortieEleve *>(Items[index]); }
+    bool Contient(int typeSortieId) const;
+    // Nothing when the kind is there already.
+    void Ajoute(int typeSortieId);
+    // Nothing when the kind is not there.
+    void Retire(int typeSortieId);
+
+protected:
+    void SetSQL() override;
+    void LoadItems() override;
+    void WriteItem(int index) override;
+
+private:
+    int m_eleveId;
+};

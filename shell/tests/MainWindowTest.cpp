@@ -502,6 +502,23 @@ TEST_F(MainWindow, ShowingPupilsWhoLeftAddsThemInPlaceAndTellsTheWindows)
     EXPECT_EQ(receiver.got[1].wParam, 0);
 }
 
+// A window made while the pupils who left are shown (a second window of the
+// session) draws them from the start.
+TEST_F(MainWindow, AWindowMadeWhileExitedPupilsAreShownDrawsThem)
+{
+    LogInUser(32766);
+    ASSERT_FALSE(school.leftIds.isEmpty());
+    GlobalVar.AfficherSortis = true;
+    TFrmMain frm(login);
+    EXPECT_TRUE(frm.mnuEleveSortis->isChecked());
+    EXPECT_NE(FirstNode(frm.tvArbreItm,
+                        [&](const QTreeWidgetItem *n) {
+                            const TEleve *e = NodeEleve(n);
+                            return e && e->ELEVE_ID == school.leftIds.first();
+                        }),
+              nullptr);
+}
+
 TEST_F(MainWindow, ASiteChosenHidesTheOthersAndIsTold)
 {
     LogInUser(32766);

@@ -1,0 +1,461 @@
+#include "students/ui/Frm_Etudiant.h"
+
+#include "core/GlobalRecords.h"
+#include "core/TBaseClasse.h"
+#include "core/base/Exception.h"
+#include "core/ui/InputControls.h"
+#include "model/school/QUIOCLASSE.h"
+#include "model/school/ui/QUIOCLASSE_Arbres.h"
+#include "model/student/Class_Eleve.h"
+#include "shell/Frm_Main.h"
+#include "shell/Frm_PreviewImage.h"
+#include "shell/WindowMessages.h"
+#include "students/ui/Etudiant_Divers.h"
+#include "students/ui/Etudiant_DonneesGenerales.h"
+#include "students/ui/Etudiant_Etudes.h"
+#include "students/ui/Etudiant_Historique.h"
+#include "students/ui/Etudiant_Responsables.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kTagTitre = 9999;
+constexpr int kDroitPlateforme = 2048;
+
+TFrmEtudiant::TRemplisseurPlateforme &RemplisseurPlateforme()
+{
+    static TFrmEtudiant::TRemplisseurPlateforme remplisseur;
+    return remplisseur;
+}
+
+QPixmap PictogrammeEnfant(const QColor &couleur)
+{
+    QPixmap p(24, 24);
+    p.fill(Qt::transparent);
+    QPainter peintre(&p);
+    peintre.setRenderHint(QPainter::Antialiasing);
+    peintre.setPen(Qt::NoPen);
+    peintre.setBrush(couleur);
+    peintre.drawEllipse(QRectF(7, 1, 10, 10));
+    peintre.drawRoundedRect(QRectF(4, 12, 16, 11), 4, 4);
+    return p;
+}
+
+// Click on the photo.
+class TImageCliquable : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    std::function<void()> Clic;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        QLabel::mouseReleaseEvent(event);
+        if (Clic)
+            Clic();
+    }
+};
+
+} // namespace
+
+void TFrmEtudiant::SetRemplisseurPlateforme(TRemplisseurPlateforme remplisseur)
+{
+    RemplisseurPlateforme() = std::move(remplisseur);
+}
+
+void TFrmEtudiant::RemplitPanneauPlateforme(bool responsable2)
+{
+    if (RemplisseurPlateforme() && EleveAffiche())
+        RemplisseurPlateforme()(*this, responsable2, responsable2 ? panLMVResp2 : panLMVResp1);
+}
+
+TFrmEtudiant::TFrmEtudiant(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FrmEtudiant"));
+    setWindowTitle(QStringLiteral("Informations Elèves"));
+    if (TFrmMain *main = TFrmMain::Instance(); main && main->Ecole())
+        m_libSorties = main->Ecole()->GetLibSorties();
+
+    auto *racine = new QVBoxLayout(this);
+    racine->setContentsMargins(0, 0, 0, 0);
+
+    panTitre = new QWidget(this);
+    panTitre->setObjectName(QStringLiteral("panTitre"));
+    panTitre->setProperty("tag", kTagTitre);
+    panTitre->setAutoFillBackground(true);
+    QPalette fond = panTitre->palette();
+    fond.setColor(QPalette::Window, QColor(0x33, 0x5C, 0x8C));
+    fond.setColor(QPalette::WindowText, Qt::white);
+    panTitre->setPalette(fond);
+    auto *titre = new QHBoxLayout(panTitre);
+    auto *imgTitre = new QLabel(panTitre);
+    imgTitre->setProperty("tag", kTagTitre);
+    imgTitre->setPixmap(PictogrammeEnfant(Qt::white));
+    lblTitre = new QLabel(QStringLiteral("Informations Elèves"), panTitre);
+    lblTitre->setObjectName(QStringLiteral("lblTitre"));
+    lblTitre->setProperty("tag", kTagTitre);
+    QFont grand = lblTitre->font();
+    grand.setPointSize(grand.pointSize() + 4);
+    grand.setBold(true);
+    lblTitre->setFont(grand);
+    titre->addWidget(imgTitre);
+    titre->addWidget(lblTitre, 1);
+    racine->addWidget(panTitre);
+
+    auto *entete = new QWidget(this);
+    entete->setObjectName(QStringLiteral("panEntete"));
+    auto *grille = new QGridLayout(entete);
+    auto *photo = new TImageCliquable(entete);
+    ImagePhoto = photo;
+    ImagePhoto->setObjectName(QStringLiteral("ImagePhoto"));
+    ImagePhoto->setFixedSize(72, 96);
+    ImagePhoto->setFrameShape(QFrame::Box);
+    ImagePhoto->setAlignment(Qt::AlignCenter);
+    ImagePhoto->setCursor(Qt::PointingHandCursor);
+    imgFille = new QLabel(entete);
+    imgFille->setObjectName(QStringLiteral("imgFille"));
+    imgFille->setToolTip(QStringLiteral("Je suis une fille"));
+    imgFille->setPixmap(PictogrammeEnfant(QColor(0xD0, 0x40, 0x80)));
+    imgGarcon = new QLabel(entete);
+    imgGarcon->setObjectName(QStringLiteral("imgGarcon"));
+    imgGarcon->setToolTip(QStringLiteral("Je suis un garçon"));
+    imgGarcon->setPixmap(PictogrammeEnfant(QColor(0x30, 0x60, 0xC0)));
+    auto edit = [entete](const char *nom, int longueur) {
+        auto *e = new QLineEdit(entete);
+        e->setObjectName(QString::fromLatin1(nom));
+        if (longueur > 0)
+            e->setMaxLength(longueur);
+        return e;
+    };
+    edNom = edit("edNom", 30);
+    edPrenom = edit("edPrenom", 30);
+    edMatricule = edit("edMatricule", 0);
+    edAge = edit("edAge", 0);
+    edAge->setReadOnly(true);
+    QFont gras = edNom->font();
+    gras.setPointSize(gras.pointSize() + 2);
+    gras.setBold(true);
+    edNom->setFont(gras);
+    edPrenom->setFont(gras);
+    grille->addWidget(ImagePhoto, 0, 0, 3, 1);
+    auto *sexe = new QHBoxLayout;
+    sexe->addWidget(imgFille);
+    sexe->addWidget(imgGarcon);
+    grille->addLayout(sexe, 0, 1);
+    grille->addWidget(edNom, 0, 2);
+    grille->addWidget(edPrenom, 0, 3);
+    grille->addWidget(new QLabel(QStringLiteral("Matricule :"), entete), 1, 2, Qt::AlignRight);
+    grille->addWidget(edMatricule, 1, 3);
+    grille->addWidget(edAge, 2, 3);
+    grille->setColumnStretch(2, 1);
+    grille->setColumnStretch(3, 1);
+    racine->addWidget(entete);
+
+    pgControl = new QTabWidget(this);
+    pgControl->setObjectName(QStringLiteral("pgControl"));
+    racine->addWidget(pgControl, 1);
+
+    auto ajoute = [this](QWidget *page, const char *nom, const char *libelle) {
+        page->setObjectName(QString::fromLatin1(nom));
+        pgControl->addTab(page, QString::fromUtf8(libelle));
+    };
+    TabDonneeGenerale = new TPageDonneesGenerales(*this);
+    ajoute(TabDonneeGenerale, "TabDonneeGenerale", "Données générales");
+    TabAdresse = new TPageResponsable1(*this);
+    ajoute(TabAdresse, "TabAdresse", "1er responsable");
+    TabResponsable2 = new TPageResponsable2(*this);
+    ajoute(TabResponsable2, "TabResponsable2", "2e responsable");
+    TabEtudes = new TPageEtudes(*this);
+    ajoute(TabEtudes, "TabEtudes", "Etudes en cours");
+    TabNotes = new TPageNotes(*this);
+    ajoute(TabNotes, "TabNotes", "Notes");
+    TabFraisScolaires = new QWidget;
+    ajoute(TabFraisScolaires, "TabFraisScolaires", "Frais scolaires");
+    TabHistorique = new TPageHistorique(*this);
+    ajoute(TabHistorique, "TabHistorique", "Historique");
+    TabSortie = new TPageSortie(*this);
+    ajoute(TabSortie, "TabSortie", "Sortie");
+    TabTransport = new TPageTransport(*this);
+    ajoute(TabTransport, "TabTransport", "Transport");
+    TabRepas = new QWidget;
+    ajoute(TabRepas, "TabRepas", "Repas");
+    TabDivers = new TPageDivers(*this);
+    ajoute(TabDivers, "TabDivers", "Divers");
+    // The fees page is never reached by the user; the meals page comes with
+    // its own library.
+    pgControl->setTabVisible(pgControl->indexOf(TabFraisScolaires), false);
+    pgControl->setTabVisible(pgControl->indexOf(TabRepas), false);
+    pgControl->setTabVisible(pgControl->indexOf(TabTransport), false);
+    panLMVResp1 = TabAdresse->panLMVResp1;
+    panLMVResp2 = TabResponsable2->panLMVResp2;
+    AppliquePanneauxPlateforme(false);
+
+    connect(pgControl, &QTabWidget::currentChanged, this, [this] { AfficheEleve(); });
+    photo->Clic = [this] {
+        if (!EleveAffiche() || ImagePhoto->pixmap().isNull())
+            return;
+        QImage image;
+        if (!m_eleve->GetPhoto(image))
+            return;
+        TFrmPreviewImage apercu(this);
+        apercu.SetEleve(m_eleve);
+        apercu.ShowBitmap(image, m_eleve->NOM.toUpper() + QLatin1Char(' ') + m_eleve->PRENOM);
+        apercu.ShowModal();
+    };
+
+    SetAffichageActif(false);
+    RegisterMessageReceiver(this);
+}
+
+TFrmEtudiant::~TFrmEtudiant() = default;
+
+void TFrmEtudiant::OubliePupil()
+{
+    m_eleve = nullptr;
+    m_ligneInfo.Oublie();
+}
+
+void TFrmEtudiant::SetEcole(TEcole *ecole)
+{
+    if (ecole != m_ecole)
+        OubliePupil();
+    m_ecole = ecole;
+}
+
+
+bool TFrmEtudiant::MemeAnneeQueMain() const
+{
+    TFrmMain *main = TFrmMain::Instance();
+    return m_ecole && main && main->Ecole() == m_ecole;
+}
+
+bool TFrmEtudiant::PeutModifier() const
+{
+    return m_ecole && !m_ecole->LectureSeule;
+}
+
+bool TFrmEtudiant::AnneePassee() const
+{
+    return m_ecole && m_ecole->AnneePassee;
+}
+
+QString TFrmEtudiant::CodeUtilisateur() const
+{
+    if (TFrmMain *main = TFrmMain::Instance())
+        return main->CodeUtilisateur();
+    return CurrentUser.NomUtilisateur;
+}
+
+void TFrmEtudiant::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFrmEtudiant::FormShow()
+{
+    TFrmMain *main = TFrmMain::Instance();
+    pgControl->setTabVisible(pgControl->indexOf(TabTransport),
+                             main && main->mnuDebug && main->mnuDebug->menuAction()->isVisible());
+    edMatricule->setReadOnly(!GlobalParams.MATR_MODIF);
+    for (int i = 0; i < pgControl->count(); ++i)
+        if (auto *page = dynamic_cast<TPageEtudiant *>(pgControl->widget(i)))
+            page->AuAffichage();
+    {
+        const QSignalBlocker bloque(pgControl);
+        pgControl->setCurrentWidget(TabDonneeGenerale);
+    }
+    m_chargement = false;
+    try {
+        TQueryInternal q;
+        q.SetRequestLive(false);
+        q.SQL().Add(QStringLiteral("SELECT AUTORISATION FROM UTILISATEUR WHERE USER_CODE = :sCode"));
+        q.ParamByName(QStringLiteral("sCode")).SetAsString(CodeUtilisateur());
+        q.Open();
+        if (!q.IsEmpty())
+            m_autorisation = q.Fields(0).AsInteger();
+    } catch (const Exception &) {
+        // The rights stay as they were: the platform panels stay hidden.
+    }
+    AppliquePanneauxPlateforme(true);
+}
+
+void TFrmEtudiant::AppliquePanneauxPlateforme(bool selonRegle)
+{
+    m_panneauxPlateforme = selonRegle && (m_autorisation & kDroitPlateforme) &&
+                           !GlobalParams.WEB_URL.trimmed().isEmpty() && GlobalParams.WEB_VERS != 0 && m_ecole &&
+                           m_ecole->AnneeScolaire == GlobalParams.ANNEE;
+    const bool visibles = m_panneauxPlateforme && bool(RemplisseurPlateforme());
+    panLMVResp1->setVisible(visibles);
+    panLMVResp2->setVisible(visibles);
+}
+
+void TFrmEtudiant::SetAffichageActif(bool actif)
+{
+    m_affichageActif = actif;
+    for (QObject *enfant : children()) {
+        auto *controle = qobject_cast<QWidget *>(enfant);
+        if (controle && !controle->isWindow() && ControlTag(controle) != kTagTitre)
+            controle->setVisible(actif);
+    }
+}
+
+void TFrmEtudiant::customEvent(QEvent *event)
+{
+    auto *message = dynamic_cast<TWindowMessage *>(event);
+    if (!message) {
+        QWidget::customEvent(event);
+        return;
+    }
+    switch (message->Message()) {
+    case MSG_ELEVE_SELECTIONNE:
+        if (!message->WParam)
+            break;
+        OubliePupil();
+        SetAffichageActif(true);
+        m_eleve = message->WParamAs<TEleve>();
+        m_photoPour = 0;
+        AfficheEleve();
+        break;
+    case MSG_CLASSE_SELECTIONNEE:
+    case MSG_ARBRES_RECONSTRUITS: // the year's pupils are about to be made anew
+        SetAffichageActif(false);
+        OubliePupil();
+        break;
+    case MSG_ANNEE_CHANGEE:
+        SetAffichageActif(false);
+        OubliePupil();
+        if (TFrmMain *main = TFrmMain::Instance()) {
+            m_ecole = main->Ecole();
+            m_libSorties = m_ecole ? m_ecole->GetLibSorties() : nullptr;
+        }
+        AppliquePanneauxPlateforme(true);
+        break;
+    default:
+        QWidget::customEvent(event);
+        break;
+    }
+}
+
+void TFrmEtudiant::ActivePages()
+{
+    const bool modifiable = PeutModifier();
+    const bool courant = modifiable && !AnneePassee();
+    TabDonneeGenerale->setEnabled(modifiable);
+    TabAdresse->setEnabled(modifiable);
+    TabResponsable2->setEnabled(modifiable);
+    TabNotes->setEnabled(courant);
+    TabFraisScolaires->setEnabled(courant);
+    TabDivers->setEnabled(courant);
+    TabSortie->setEnabled(courant);
+}
+
+void TFrmEtudiant::AfficheEleve()
+{
+    if (!EleveAffiche())
+        return;
+    cdsInfoEleve = TInfoEleveAffiche();
+    m_chargement = true;
+    TEleve &e = *m_eleve;
+    cdsInfoEleve.NOM = e.GetNomMajuscule();
+    cdsInfoEleve.PRENOM = e.PRENOM;
+    cdsInfoEleve.DATENAISSANCE = e.NAISSANCE_DATE;
+    cdsInfoEleve.NUM_CTI = e.CTI_ID;
+    cdsInfoEleve.MATRICULE = MatriculeAffiche(e);
+    const QString sexe = e.GetInfo().SEXE_TYPE;
+    imgFille->setVisible(sexe == QLatin1String("F"));
+    imgGarcon->setVisible(sexe == QLatin1String("M"));
+    edNom->setText(e.NOM);
+    edPrenom->setText(e.PRENOM);
+    edMatricule->setText(cdsInfoEleve.MATRICULE);
+    edMatricule->setModified(false);
+    edAge->setText(QString::number(e.GetAge()) + QStringLiteral(" ans"));
+    // A current pupil's identity is corrected elsewhere (identity sheet,
+    // enrolment); a past year's or a struck-off pupil's here.
+    const bool identite = AnneePassee() || e.FlgSortie;
+    edNom->setReadOnly(!identite);
+    edPrenom->setReadOnly(!identite);
+    // A page change keeps the picture drawn for the pupil.
+    if (m_photoPour != e.ELEVE_ID) {
+        QImage photo;
+        if (e.GetPhoto(photo)) {
+            QImage dessin(ImagePhoto->size(), QImage::Format_RGB32);
+            StretchBitmap(photo, dessin, false);
+            ImagePhoto->setPixmap(QPixmap::fromImage(dessin));
+        } else {
+            ImagePhoto->clear();
+        }
+        m_photoPour = e.ELEVE_ID;
+    }
+
+    ActivePages();
+    if (auto *page = dynamic_cast<TPageEtudiant *>(pgControl->currentWidget())) {
+        // The pages share one read of the pupil's INFO_ELEVE row until
+        // another selection (the window's own writes are seen at once).
+        const TEleve::TLectureInfoEleve lecture(e, m_ligneInfo);
+        page->Charge();
+    }
+    DernierEleveId = e.ELEVE_ID;
+    m_chargement = false;
+}
+
+void TFrmEtudiant::MarqueNoeudEleve(int image)
+{
+    TFrmMain *main = TFrmMain::Instance();
+    if (!main)
+        return;
+    if (QTreeWidgetItem *noeud = main->tvArbreItm->currentItem())
+        SetImageEtat(noeud, image);
+}
+
+void TFrmEtudiant::RetireNoeudEleve()
+{
+    TFrmMain *main = TFrmMain::Instance();
+    if (!main)
+        return;
+    delete main->tvArbreItm->currentItem();
+}
+
+QString MatriculeAffiche(const TEleve &eleve)
+{
+    const QString source = GlobalParams.SRCINFELEV;
+    const bool avecCle = source == QStringLiteral("Siel (ordinaire)") ||
+                         (source == QStringLiteral("Siel (spécialisé)") && eleve.AnneeScolaire > 2015);
+    return avecCle ? eleve.GetMatriculeCle() : eleve.GetMatricule();
+}
+
+void RegisterEtudiantCommand()
+{
+    TModuleCommand command;
+    command.Module = kModuleSignaletique;
+    command.ObjectName = QStringLiteral("btnInfo");
+    command.Caption = QStringLiteral("Informations classe / élève");
+    command.Action = [](TFrmMain &main) {
+        // The class window and the identity sheet come with their own
+        // libraries; until then a pupil's file opens here.
+        if (!main.EleveSelectionne())
+            return;
+        main.DockModuleForm([](QWidget *parent) { return new TFrmEtudiant(parent); }, 0);
+        auto *form = qobject_cast<TFrmEtudiant *>(main.DockedForm());
+        if (!form)
+            return;
+        form->SetEcole(main.Ecole());
+        form->show();
+        main.ReplaySelection();
+    };
+    RegisterModuleCommand(std::move(command));
+}
