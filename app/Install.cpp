@@ -36,6 +36,9 @@
 #include "shell/QuioStartup.h"
 #include "shell/ServerModes.h"
 #include "students/ui/Frm_Etudiant.h"
+#include "students/ui/Wiz_Inscription.h"
+#include "organisation/ui/Frm_CodeGrille.h"
+#include "organisation/ui/Frm_CreationClasse.h"
 
 void InstallCore()
 {
@@ -65,11 +68,14 @@ void InstallShell()
 void InstallStudentRecords()
 {
     RegisterEtudiantCommand();
+    RegisterInscriptionCommand();
 }
 
 void InstallOrganisation()
 {
     RegisterOrganisationSchema();
+    RegisterCodeGrilleCommand();
+    InstallCreationClasseHook();
 }
 
 void InstallEvaluation()

@@ -417,6 +417,28 @@ int TDataModule1::Draw(TQuery &q, const QString &name, bool global)
     }
 }
 
+int TDataModule1::NextCounters(const QString &name, int count)
+{
+    if (!DBItm->InTransaction())
+        throw Exception(QStringLiteral("Les identifiants du compteur %1 se tirent dans une transaction.").arg(name));
+    TQuery maj(DBItm);
+    maj.SQL().Add(QStringLiteral("UPDATE COUNTERS SET VALUE = VALUE + :iNombre WHERE TABLE_NAME = :sNom"));
+    maj.ParamByName(QStringLiteral("iNombre")).SetAsInteger(count);
+    maj.ParamByName(QStringLiteral("sNom")).SetAsString(name);
+    maj.ExecSQL();
+    if (maj.RowsAffected() != 1)
+        throw Exception(QStringLiteral("Le compteur de table %1 n'existe pas !").arg(name));
+    TQuery lu(DBItm);
+    lu.SetRequestLive(false);
+    lu.SQL().Add(QStringLiteral("SELECT VALUE FROM COUNTERS WHERE TABLE_NAME = :sNom"));
+    lu.ParamByName(QStringLiteral("sNom")).SetAsString(name);
+    lu.Open();
+    const qint64 dernier = lu.Fields(0).AsLargeInt();
+    if (dernier > std::numeric_limits<qint32>::max())
+        throw Exception(QStringLiteral("Le compteur %1 a atteint sa valeur maximale.").arg(name));
+    return int(dernier - count + 1);
+}
+
 int TDataModule1::NextCounter(const QString &name)
 {
     if (!DBItm->InTransaction())

@@ -65,6 +65,11 @@ public:
     void EnableCarnetAttribution();
 
     int NextCounter(const QString &name);
+    // The first of `count` identifiers of a table counter drawn at once, for
+    // the writers of many rows; only inside the caller's transaction (the
+    // counter's row stays locked until its end). Raises when the counter is
+    // missing or would pass its largest value.
+    int NextCounters(const QString &name, int count);
     int NextGlobalCounter(const QString &name);
     TDateTime GetServerDateTime();
     TDateTime GetServerDate();
@@ -97,7 +102,10 @@ public:
     void ShowBulkCopyNotice();
 
     // Rules of the module's datasets.
-    bool CheckRequiredFields(TQuery &dataset);
+    // The first required field left empty is named in a message; then
+    // `focusField` (when given) gets its column name, so that the window
+    // that edits the row can focus the control bound to it.
+    bool CheckRequiredFields(TQuery &dataset, const std::function<void(const QString &fieldName)> &focusField = {});
     bool ShowDuplicateKeyError(const QString &errorText);
     bool ShowDuplicateKeyError(const EDatabaseError &error);
     void TBLGRILLEBeforePost(TQuery &dataset);

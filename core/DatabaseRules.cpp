@@ -33,13 +33,15 @@ QString LabelAt(const QStringList &labels, qint64 index)
 }
 } // namespace
 
-bool TDataModule1::CheckRequiredFields(TQuery &dataset)
+bool TDataModule1::CheckRequiredFields(TQuery &dataset, const std::function<void(const QString &)> &focusField)
 {
     for (int i = 0; i < dataset.FieldCount(); ++i) {
         const TField &field = dataset.Fields(i);
         if (field.Required() && field.AsString().isEmpty()) {
             ShowMessage(QStringLiteral("Une valeur pour le champs \"") + field.DisplayName() +
                         QStringLiteral("\" est obligatoire !"));
+            if (focusField)
+                focusField(field.FieldName());
             return false;
         }
     }

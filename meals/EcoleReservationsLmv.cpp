@@ -251,29 +251,6 @@ QSet<LmvCle> LmvReservationsStockees(const std::vector<LmvReservation> &reservat
     return stockees;
 }
 
-// Identifiers of `count` new rows of the table counter, drawn at once inside
-// the import's transaction (the row's lock keeps other workstations out
-// until the commit).
-int LmvTireIdentifiants(const QString &compteur, int count)
-{
-    TQueryInternal maj;
-    maj.SQL().Add(QStringLiteral("UPDATE COUNTERS SET VALUE = VALUE + :iNombre WHERE TABLE_NAME = :sNom"));
-    maj.ParamByName(QStringLiteral("iNombre")).SetAsInteger(count);
-    maj.ParamByName(QStringLiteral("sNom")).SetAsString(compteur);
-    maj.ExecSQL();
-    if (maj.RowsAffected() != 1)
-        throw Exception(QStringLiteral("Le compteur de table %1 n'existe pas !").arg(compteur));
-    TQueryInternal lu;
-    lu.SetRequestLive(false);
-    lu.SQL().Add(QStringLiteral("SELECT VALUE FROM COUNTERS WHERE TABLE_NAME = :sNom"));
-    lu.ParamByName(QStringLiteral("sNom")).SetAsString(compteur);
-    lu.Open();
-    const qint64 dernier = lu.Fields(0).AsLargeInt();
-    if (dernier > std::numeric_limits<qint32>::max())
-        throw Exception(QStringLiteral("Le compteur %1 a atteint sa valeur maximale.").arg(compteur));
-    return int(dernier - count + 1);
-}
-
 // The columns of a new meal row, as the collection writes them (flags 1 or
 // 0, a zero date NULL).
 const QStringList &LmvColonnes()
@@ -366,36 +343,20 @@ void LmvInsereNouveaux(TRepasEleves *repas, const QList<TRepasEleve *> &nouveaux
 {
     if (nouveaux.isEmpty())
         return;
-    const int premier = LmvTireIdentifiants(QStringLiteral("REPAS_ELEVE"), int(nouveaux.size()));
+    const int premier = DataModule1->NextCounters(QStringLiteral("REPAS_ELEVE"), int(nouveaux.size()));
     for (int i = 0; i < nouveaux.size(); ++i)
         nouveaux[i]->Id = premier + i;
     const QStringList &colonnes = LmvColonnes();
-    QStringList noms, marques;
-    for (int c = 0; c < colonnes.size(); ++c) {
+    QStringList noms;
+    for (int c = 0; c < colonnes.size(); ++c)
         noms << QStringLiteral(":p%1").arg(c);
-        marques << QStringLiteral("?");
-    }
-    const QString tete = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(repas->TableName(), colonnes.join(u", "));
-    TDatabase *db = DataModule1->DBItm;
     TQueryInternal q;
-    q.SQL().Add(tete + QLatin1Char('(') + noms.join(u", ") + QLatin1Char(')'));
-    const bool prepare = db->Dialect().DialectKind() == SqlDialect::Kind::SQLite;
-    QSqlQuery prepared(db->Connection());
-    if (prepare) {
-        db->Dialect().ConfigureQuery(prepared);
-        if (!prepared.prepare(tete + QLatin1Char('(') + marques.join(u", ") + QLatin1Char(')')))
-            throw db->ErrorFrom(prepared.lastError());
-    }
+    q.SQL().Add(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                    .arg(repas->TableName(), colonnes.join(u", "), noms.join(u", ")));
+    q.SetKeepPrepared(true);
     for (TRepasEleve *r : nouveaux) {
         LmvLieValeurs(q, 0, *r);
-        if (!prepare) {
-            q.ExecSQL();
-            continue;
-        }
-        for (int c = 0; c < colonnes.size(); ++c)
-            prepared.bindValue(c, q.Params(c).Value());
-        if (!prepared.exec())
-            throw db->ErrorFrom(prepared.lastError());
+        q.ExecSQL();
     }
     for (TRepasEleve *r : nouveaux)
         r->State = osNoChange;

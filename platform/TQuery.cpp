@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sqlite3.h>
@@ -867,6 +868,11 @@ void TQuery::Open()
             ComputeCalcFields(r);
     }
     ApplyBases(carried);
+    if (m_filter) {
+        ApplyFilter();
+        m_bof = true;
+        m_eof = m_cur < 0;
+    }
     if (AfterOpen)
         AfterOpen(*this);
 }
@@ -903,6 +909,7 @@ void TQuery::Close()
     m_cur = -1;
     m_eof = m_bof = true;
     m_modified = false;
+    m_hidden.clear();
 }
 
 void TQuery::Reopen()
@@ -926,11 +933,48 @@ void TQuery::RequireActive()
         throw EDatabaseError(DbErrorKind::Other, QStringLiteral("Cette opération n'est pas permise sur une requête fermée."));
 }
 
+void TQuery::SetKeepPrepared(bool keep)
+{
+    m_keepPrepared = keep;
+    if (!keep) {
+        m_kept.reset();
+        m_keptSql.clear();
+    }
+}
+
 void TQuery::ExecSQL()
 {
     RequireDatabase();
     m_rowsAffected = 0;
     const QStringList statements = SqlText::SplitStatements(m_sql.Text());
+    if (m_keepPrepared && statements.size() == 1 &&
+        m_db->Dialect().DialectKind() == SqlDialect::Kind::SQLite) {
+        const SqlText::ParsedStatement parsed =
+            SqlText::ParseParameters(m_db->Dialect().Rewrite(statements.first()));
+        if (!m_kept || m_keptSql != parsed.sql || m_kept->driver() != m_db->Connection().driver()) {
+            m_kept = std::make_unique<QSqlQuery>(m_db->Connection());
+            m_db->Dialect().ConfigureQuery(*m_kept);
+            if (!m_kept->prepare(parsed.sql)) {
+                EDatabaseError e = m_db->ErrorFrom(m_kept->lastError());
+                m_kept.reset();
+                throw e;
+            }
+            m_keptSql = parsed.sql;
+        }
+        for (int i = 0; i < parsed.paramNames.size(); ++i) {
+            const QVariant &v = ParamByName(parsed.paramNames.at(i)).Value();
+            RefuseUnsendable(parsed.paramNames.at(i), v);
+            m_kept->bindValue(i, v);
+        }
+        if (!m_kept->exec()) {
+            EDatabaseError e = m_db->ErrorFrom(m_kept->lastError());
+            m_kept->finish();
+            throw e;
+        }
+        m_rowsAffected = m_kept->numRowsAffected();
+        m_kept->finish();
+        return;
+    }
     for (const QString &stmt : statements) {
         QSqlQuery q(m_db->Connection());
         Run(q, stmt);
@@ -944,23 +988,90 @@ void TQuery::ExecSQL()
 int TQuery::RecordCount()
 {
     Touch();
-    return static_cast<int>(m_rows.size());
+    return VisibleCount();
 }
 
 int TQuery::RecNo()
 {
     Touch();
-    return m_cur + 1;
+    if (m_hidden.empty() || m_cur < 0)
+        return m_cur + 1;
+    int n = 0;
+    for (int r = 0; r <= m_cur; ++r)
+        n += RowHidden(r) ? 0 : 1;
+    return n;
 }
 
 void TQuery::SetRecNo(int recNo)
 {
     RequireActive();
     CheckBrowseMode();
-    if (recNo >= 1 && recNo <= static_cast<int>(m_rows.size())) {
+    if (recNo < 1 || recNo > VisibleCount())
+        return;
+    if (m_hidden.empty()) {
         m_cur = recNo - 1;
-        m_eof = m_bof = false;
+    } else {
+        int r = NextVisible(0, 1);
+        for (int i = 1; i < recNo; ++i)
+            r = NextVisible(r + 1, 1);
+        m_cur = r;
     }
+    m_eof = m_bof = false;
+}
+
+int TQuery::VisibleCount() const
+{
+    if (m_hidden.empty())
+        return static_cast<int>(m_rows.size());
+    return static_cast<int>(std::count(m_hidden.begin(), m_hidden.end(), 0));
+}
+
+int TQuery::NextVisible(int from, int step) const
+{
+    for (int r = from; r >= 0 && r < static_cast<int>(m_rows.size()); r += step)
+        if (!RowHidden(r))
+            return r;
+    return -1;
+}
+
+void TQuery::ApplyFilter()
+{
+    m_hidden.clear();
+    if (!m_filter || m_state == TDataSetState::dsInactive)
+        return;
+    const int count = static_cast<int>(m_rows.size());
+    std::vector<char> hidden(static_cast<size_t>(count), 0);
+    const int saved = m_cur;
+    try {
+        for (int r = 0; r < count; ++r) {
+            m_cur = r;
+            hidden[static_cast<size_t>(r)] = m_filter(*this) ? 0 : 1;
+        }
+    } catch (...) {
+        m_cur = saved;
+        throw;
+    }
+    m_hidden = std::move(hidden);
+    if (saved >= 0 && saved < count && !RowHidden(saved)) {
+        m_cur = saved;
+        return;
+    }
+    m_cur = NextVisible(0, 1);
+    m_bof = true;
+    m_eof = m_cur < 0;
+}
+
+void TQuery::SetFilter(RowFilter predicate)
+{
+    CheckBrowseMode();
+    m_filter = std::move(predicate);
+    if (m_state != TDataSetState::dsInactive)
+        ApplyFilter();
+}
+
+void TQuery::ClearFilter()
+{
+    SetFilter({});
 }
 
 bool TQuery::Eof()
@@ -979,18 +1090,18 @@ void TQuery::First()
 {
     RequireActive();
     CheckBrowseMode();
-    m_cur = m_rows.empty() ? -1 : 0;
+    m_cur = NextVisible(0, 1);
     m_bof = true;
-    m_eof = m_rows.empty();
+    m_eof = m_cur < 0;
 }
 
 void TQuery::Last()
 {
     RequireActive();
     CheckBrowseMode();
-    m_cur = static_cast<int>(m_rows.size()) - 1;
+    m_cur = NextVisible(static_cast<int>(m_rows.size()) - 1, -1);
     m_eof = true;
-    m_bof = m_rows.empty();
+    m_bof = m_cur < 0;
 }
 
 void TQuery::Next()
@@ -1009,6 +1120,23 @@ void TQuery::MoveBy(int distance)
     CheckBrowseMode();
     if (m_rows.empty() || distance == 0)
         return;
+    if (!m_hidden.empty()) {
+        if (m_cur < 0)
+            return;
+        const int step = distance > 0 ? 1 : -1;
+        int target = m_cur;
+        m_eof = m_bof = false;
+        for (int i = 0; i != distance; i += step) {
+            const int next = NextVisible(target + step, step);
+            if (next < 0) {
+                (step > 0 ? m_eof : m_bof) = true;
+                break;
+            }
+            target = next;
+        }
+        m_cur = target;
+        return;
+    }
     const int last = static_cast<int>(m_rows.size()) - 1;
     int target = m_cur + distance;
     m_eof = m_bof = false;
@@ -1248,6 +1376,8 @@ bool TQuery::LocateByIndex(const QList<int> &columns, const QVariantList &values
         keys.push_back(MakeKey(values.value(k), m_fields[c]->m_type, options));
     }
     for (int r = 0; r < static_cast<int>(m_rows.size()); ++r) {
+        if (RowHidden(r))
+            continue;
         const QVector<QVariant> &row = m_rows[r];
         bool all = true;
         for (int k = 0; k < columns.size() && all; ++k)
@@ -1292,7 +1422,7 @@ void TQuery::Edit()
     if (m_state == TDataSetState::dsEdit || m_state == TDataSetState::dsInsert)
         return;
     RequireLive();
-    if (m_rows.empty())
+    if (VisibleCount() == 0)
         return Insert();
     if (BeforeEdit)
         BeforeEdit(*this);
@@ -1526,6 +1656,9 @@ void TQuery::TransactionEnded(bool committed)
     m_buffer.clear();
     m_original.clear();
     m_modified = false;
+    // The rows given back are as read: the filter sees them again.
+    m_hidden.clear();
+    ApplyFilter();
     if (reread)
         Reopen();
 }
@@ -1689,6 +1822,8 @@ void TQuery::Post()
         }
         int at = (m_insertAppend || m_cur < 0) ? static_cast<int>(m_rows.size()) : m_cur;
         m_rows.insert(m_rows.begin() + at, m_buffer);
+        if (!m_hidden.empty())
+            m_hidden.insert(m_hidden.begin() + at, 0);
         m_cur = at;
     }
     m_state = TDataSetState::dsBrowse;
@@ -1709,7 +1844,7 @@ void TQuery::Delete()
     }
     RequireLive();
     CheckBrowseMode();
-    if (m_rows.empty())
+    if (VisibleCount() == 0)
         throw EDatabaseError(DbErrorKind::Other, QStringLiteral("Impossible de supprimer : la requête est vide."));
     if (BeforeDelete)
         BeforeDelete(*this);
@@ -1725,10 +1860,17 @@ void TQuery::Delete()
     if (ExecWrite(sql, binds) == 0)
         throw EDatabaseError(DbErrorKind::RowChanged, RowChangedMessage());
     m_rows.erase(m_rows.begin() + m_cur);
-    if (m_cur >= static_cast<int>(m_rows.size()))
-        m_cur = static_cast<int>(m_rows.size()) - 1;
-    m_eof = m_rows.empty();
-    m_bof = m_rows.empty();
+    if (!m_hidden.empty()) {
+        m_hidden.erase(m_hidden.begin() + m_cur);
+        const int after = NextVisible(m_cur, 1);
+        m_cur = after >= 0 ? after : NextVisible(m_cur - 1, -1);
+        m_eof = m_bof = m_cur < 0;
+    } else {
+        if (m_cur >= static_cast<int>(m_rows.size()))
+            m_cur = static_cast<int>(m_rows.size()) - 1;
+        m_eof = m_rows.empty();
+        m_bof = m_rows.empty();
+    }
     if (AfterDelete)
         AfterDelete(*this);
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 class TDatabase;
+class QSqlQuery;
 class TQuery;
 
 enum class TFieldType { ftUnknown, ftString, ftInteger, ftFloat, ftCurrency, ftDateTime, ftBoolean, ftBlob };
@@ -226,6 +227,11 @@ public:
     // Runs the text as one or more statements separated by ';'.
     void ExecSQL();
     int RowsAffected() const { return m_rowsAffected; }
+    // ExecSQL of one statement run many times with new parameter values: on
+    // the embedded database the statement prepared by the first run is kept
+    // and run again (preparing costs more than running there); the server
+    // gets its values as always.
+    void SetKeepPrepared(bool keep);
 
     // Rows
     int RecordCount();
@@ -257,6 +263,17 @@ public:
     bool Locate(const QString &keyFields, const QVariantList &values, TLocateOptions options = 0);
     bool Locate(const QString &keyField, const QVariant &value, TLocateOptions options = 0);
     bool LocateByIndex(const QList<int> &columns, const QVariantList &values, TLocateOptions options = 0);
+
+    // Row filter: rows the predicate refuses are hidden from navigation,
+    // RecordCount and Locate. It is run on the rows of every open and, when
+    // set or cleared on an open query, at once (a pending edit is posted
+    // first). A row posted here stays visible, whatever the predicate says,
+    // until the rows are read again. The predicate reads the fields of the
+    // row it is given and must not move the query.
+    using RowFilter = std::function<bool(TQuery &)>;
+    void SetFilter(RowFilter predicate);
+    void ClearFilter();
+    bool Filtered() const { return static_cast<bool>(m_filter); }
 
     // Editing
     TDataSetState State() const { return m_reopenPending ? TDataSetState::dsBrowse : m_state; }
@@ -339,6 +356,12 @@ private:
     int ExecWrite(const QString &sql, const QVariantList &binds);
     void FailPost(const EDatabaseError &error);
     void StartNewRow(bool append);
+    // The filter on the rows held; the current row kept when still visible.
+    void ApplyFilter();
+    bool RowHidden(int row) const { return !m_hidden.empty() && m_hidden[row]; }
+    int VisibleCount() const;
+    // The first visible row from `from` on, walking by `step`; -1 for none.
+    int NextVisible(int from, int step) const;
 
     TDatabase *m_db = nullptr;
     TSqlLines m_sql;
@@ -370,4 +393,9 @@ private:
     bool m_modified = false;
     bool m_insertAppend = false;
     int m_rowsAffected = 0;
+    bool m_keepPrepared = false;
+    std::unique_ptr<QSqlQuery> m_kept;
+    QString m_keptSql;
+    RowFilter m_filter;
+    std::vector<char> m_hidden; // one per row of m_rows while a filter is set
 };

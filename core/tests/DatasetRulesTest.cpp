@@ -176,6 +176,41 @@ TEST_F(DatasetRules, RequiredFieldsOfAGridAreCheckedBeforePost)
     EXPECT_EQ(boxes.Shown().value(0).text, QStringLiteral("Une valeur pour le champs \"NIVEAU\" est obligatoire !"));
 }
 
+// The window's callback learns which field to focus, after the message and
+// only when one is empty.
+TEST_F(DatasetRules, RequiredFieldCheckNamesTheFieldToFocus)
+{
+    TQuery &grids = DataModule1->TBLGRILLE;
+    grids.Open();
+    const struct
+    {
+        const char *classe, *grille;
+        const char *focused;  // nullptr: nothing to focus
+    } cases[] = {
+        {"3A", "G1", nullptr},
+        {"3A", "", "GRILLE_CODE"},
+        {"", "", "CLASSE_CODE"},
+    };
+    for (const auto &c : cases) {
+        ScriptedMessageResponder boxes{MessageAnswer::Ok};
+        grids.Append();
+        grids.FieldByName(QStringLiteral("CLASSE_CODE")).SetAsString(QString::fromLatin1(c.classe));
+        grids.FieldByName(QStringLiteral("GRILLE_CODE")).SetAsString(QString::fromLatin1(c.grille));
+        QStringList focused;
+        int boxesBeforeFocus = -1;
+        const bool ok = DataModule1->CheckRequiredFields(grids, [&](const QString &name) {
+            focused << name;
+            boxesBeforeFocus = static_cast<int>(boxes.Shown().size());
+        });
+        grids.Cancel();
+        EXPECT_EQ(ok, c.focused == nullptr) << c.classe << "/" << c.grille;
+        EXPECT_EQ(focused, c.focused ? QStringList{QString::fromLatin1(c.focused)} : QStringList())
+            << c.classe << "/" << c.grille;
+        if (c.focused)
+            EXPECT_EQ(boxesBeforeFocus, 1) << "the message comes first";
+    }
+}
+
 TEST_F(DatasetRules, DuplicateKeyMessage)
 {
     const QString message = QStringLiteral("Il existe déjà un enregistrement similaire.\n\r"

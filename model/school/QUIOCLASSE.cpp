@@ -161,6 +161,17 @@ bool ExisteGrille(const QString &classeCode, const QString &grilleCode)
     return Trouve(t, kClasseGrille, {classeCode, grilleCode});
 }
 
+bool IsGrilleUtilisee(const QString &classeCode, const QString &grilleCode)
+{
+    TQuery q(DataModule1->DBItm);
+    q.SQL().Add(QStringLiteral(" select count(*) from ETUDES where CLASSE_CODE = :sClasseCode and GRILLE_CODE = "
+                               ":sGrilleCode"));
+    q.ParamByName(QStringLiteral("sClasseCode")).SetAsString(classeCode);
+    q.ParamByName(QStringLiteral("sGrilleCode")).SetAsString(grilleCode);
+    q.Open();
+    return q.Fields(0).AsInteger() > 0;
+}
+
 QString GetLibelleOfficielGrille(const QString &classeCode, const QString &grilleCode)
 {
     TQuery &t = DataModule1->TBLGRILLE;

@@ -711,7 +711,11 @@ public:
     // The next internal pupil number of that calendar year, drawn from a
     // counter so that two workstations never get the same one; empty when
     // the counter cannot be drawn.
+    // Internal numbers and enrolment matricules share the year's range.
     QString GetProchainCtiId(std::int32_t annee);
+    // The number the next draw of that year would give, drawing nothing
+    // (what the enrolment shows before its save draws).
+    QString GetNouveauMatricule(std::int32_t annee);
     void GenereMotDePasse(QString &motDePasse) const;
     // Writing pupils, searches, integration, imports
     // (QUIOCLASSE_Ecriture.cpp, QUIOCLASSE_Doublons.cpp, QUIOCLASSE_Daspa.cpp,
@@ -1405,6 +1409,8 @@ TdmComposant &ComposantModule();
 int GetNiveauClasse(const QString &classeCode);
 int GetTypeEnseignementClasse(const QString &classeCode);
 bool ExisteGrille(const QString &classeCode, const QString &grilleCode);
+// True when a study row of any school year follows this grid.
+bool IsGrilleUtilisee(const QString &classeCode, const QString &grilleCode);
 QString GetLibelleOfficielGrille(const QString &classeCode, const QString &grilleCode);
 QString GetDescriptifGrille(const QString &classeCode, const QString &grilleCode);
 QString GetCodeOptionGrpGrille(const QString &classeCode, const QString &grilleCode);

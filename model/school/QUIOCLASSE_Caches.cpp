@@ -332,27 +332,63 @@ TDateTime TEcole::GetDateServeur() const
     return DataModule1->GetServerDateTime();
 }
 
-QString TEcole::GetProchainCtiId(std::int32_t annee)
-{
-    // Numbers of a year: six digits, the first two the year's third and fourth.
-    const QString prefixe = QString::number(annee).rightJustified(4, QLatin1Char('0')).mid(2, 2);
-    const int base = QString(prefixe + QStringLiteral("0000")).toInt();
+namespace {
 
-    // The highest number of the year already given, whoever gave it.
+// The two digits that open the numbers of a year.
+QString PrefixeNumerosAnnee(std::int32_t annee)
+{
+    return QString::number(annee).rightJustified(4, QLatin1Char('0')).mid(2, 2);
+}
+
+// The highest number of the year already given, whoever gave it: the
+// internal numbers and the matricules written by the enrolment share one
+// range, so neither may hand out the other's.
+int PlusHautNumeroAnnee(const QString &prefixe)
+{
     TQueryInternal q;
     q.SetRequestLive(false);
     q.SQL().Add(QStringLiteral("select CTI_ID from ELEVES where length(CTI_ID) = 6 "
-                               "and CTI_ID > :sDebut and CTI_ID <= :sFin"));
+                               "and CTI_ID > :sDebut and CTI_ID <= :sFin "
+                               "union all select MATRICULE from ELEVES where length(MATRICULE) = 6 "
+                               "and MATRICULE > :sDebutM and MATRICULE <= :sFinM"));
     q.ParamByName(QStringLiteral("sDebut")).SetAsString(prefixe + QStringLiteral("0000"));
     q.ParamByName(QStringLiteral("sFin")).SetAsString(prefixe + QStringLiteral("9999"));
+    q.ParamByName(QStringLiteral("sDebutM")).SetAsString(prefixe + QStringLiteral("0000"));
+    q.ParamByName(QStringLiteral("sFinM")).SetAsString(prefixe + QStringLiteral("9999"));
     q.Open();
-    int plusHaut = base;
+    int plusHaut = QString(prefixe + QStringLiteral("0000")).toInt();
     for (q.First(); !q.Eof(); q.Next()) {
         int n = 0;
         if (TryStrToInt(q.Fields(0).AsString(), n))
             plusHaut = std::max(plusHaut, n);
     }
     q.Close();
+    return plusHaut;
+}
+
+} // namespace
+
+QString TEcole::GetNouveauMatricule(std::int32_t annee)
+{
+    const QString prefixe = PrefixeNumerosAnnee(annee);
+    int plusHaut = PlusHautNumeroAnnee(prefixe);
+    // A number drawn by a workstation that has not written its pupil yet.
+    TQueryInternal q;
+    q.SetRequestLive(false);
+    q.SQL().Add(QStringLiteral("SELECT VALEUR FROM COMPTEUR_FONCTIONEL WHERE NOM = :sNom"));
+    q.ParamByName(QStringLiteral("sNom")).SetAsString(QStringLiteral("CTI_ID_") + prefixe);
+    q.Open();
+    if (!q.IsEmpty() && !q.Fields(0).IsNull())
+        plusHaut = std::max(plusHaut, q.Fields(0).AsInteger());
+    q.Close();
+    return QString::number(plusHaut + 1).rightJustified(6, QLatin1Char('0'));
+}
+
+QString TEcole::GetProchainCtiId(std::int32_t annee)
+{
+    // Numbers of a year: six digits, the first two the year's third and fourth.
+    const QString prefixe = PrefixeNumerosAnnee(annee);
+    const int plusHaut = PlusHautNumeroAnnee(prefixe);
 
     // The counter of the year starts at that number and only ever rises, so
     // that two workstations drawing at once get two numbers.

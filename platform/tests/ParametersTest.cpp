@@ -173,3 +173,34 @@ TEST_F(Dataset, TextsReadTheSameWhateverTheServersQuotingSetting)
         EXPECT_EQ(back.Fields(0).AsString(), attack);
     }
 }
+
+// A statement kept prepared runs again with each run's own values, follows a
+// change of its text, and refuses what any statement refuses.
+TEST_F(Dataset, AStatementKeptPreparedTakesEachRunsValues)
+{
+    TQuery q(conn.get());
+    q.SetKeepPrepared(true);
+    q.SQL().Add(QStringLiteral("update ESSAI set QUANTITE = :q where ESSAI_ID = :id"));
+    for (const auto &[id, quantite] : {std::pair{1, 11}, std::pair{3, 33}, std::pair{1, 12}}) {
+        q.ParamByName(QStringLiteral("q")).SetAsInteger(quantite);
+        q.ParamByName(QStringLiteral("id")).SetAsInteger(id);
+        q.ExecSQL();
+        EXPECT_EQ(q.RowsAffected(), 1);
+    }
+    q.ParamByName(QStringLiteral("id")).SetAsInteger(99);
+    q.ExecSQL();
+    EXPECT_EQ(q.RowsAffected(), 0);
+    EXPECT_EQ(ValueOf(QStringLiteral("select QUANTITE from ESSAI where ESSAI_ID = 1")).toInt(), 12);
+    EXPECT_EQ(ValueOf(QStringLiteral("select QUANTITE from ESSAI where ESSAI_ID = 3")).toInt(), 33);
+
+    q.SQL().Clear();
+    q.SQL().Add(QStringLiteral("update ESSAI set QUANTITE = QUANTITE + :q where ESSAI_ID = :id"));
+    q.ParamByName(QStringLiteral("q")).SetAsInteger(1);
+    q.ParamByName(QStringLiteral("id")).SetAsInteger(3);
+    q.ExecSQL();
+    EXPECT_EQ(ValueOf(QStringLiteral("select QUANTITE from ESSAI where ESSAI_ID = 3")).toInt(), 34);
+
+    q.ParamByName(QStringLiteral("q")).SetAsFloat(std::nan(""));
+    EXPECT_THROW(q.ExecSQL(), EDatabaseError);
+    EXPECT_EQ(ValueOf(QStringLiteral("select QUANTITE from ESSAI where ESSAI_ID = 3")).toInt(), 34);
+}
