@@ -37,7 +37,10 @@
 #include "shell/ServerModes.h"
 #include "students/ui/Frm_Etudiant.h"
 #include "students/ui/Wiz_Inscription.h"
+#include "organisation/ui/Frm_ClasseBuilder.h"
+#include "organisation/ui/Frm_CodeClasse.h"
 #include "organisation/ui/Frm_CodeGrille.h"
+#include "organisation/ui/Frm_ConceptClasse.h"
 #include "organisation/ui/Frm_CreationClasse.h"
 
 void InstallCore()
@@ -75,6 +78,9 @@ void InstallOrganisation()
 {
     RegisterOrganisationSchema();
     RegisterCodeGrilleCommand();
+    RegisterCodeClasseCommand();
+    RegisterConceptionClasseCommands();
+    RegisterClasseBuilderCommand();
     InstallCreationClasseHook();
 }
 

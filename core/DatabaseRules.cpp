@@ -1,15 +1,10 @@
 #include "core/Database.h"
 
 #include "core/ConstantLists.h"
+#include "core/UserCodes.h"
 #include "core/base/Messages.h"
 
 namespace {
-// The two accounts the system itself needs.
-bool IsProtectedUser(const QString &code)
-{
-    return code == QLatin1String("ZAVEZUZID") || code == QLatin1String("ROVADUVAVO");
-}
-
 // Right bits 1 to 14; bit 0 is never listed.
 constexpr int kFirstRightBit = 1;
 constexpr int kLastRightBit = 14;

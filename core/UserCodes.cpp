@@ -1,5 +1,7 @@
 #include "core/UserCodes.h"
 
+#include <QSettings>
+
 namespace {
 
 // The folding of the accented vowels, then upper case for a to z only: the
@@ -43,4 +45,42 @@ QString CiviliteCode(int titleCode)
 int ClampTitleCode(int value)
 {
     return value == 0 || value == 1 ? value : 2;
+}
+
+namespace {
+QString DeploymentUserCode(const char *key, const char *defaultCode)
+{
+    const QString code = QSettings().value(QStringLiteral("Deploiement/") + QLatin1String(key)).toString().trimmed();
+    return code.isEmpty() ? QString::fromLatin1(defaultCode) : code;
+}
+} // namespace
+
+QString FundamentalUserCode()
+{
+    return DeploymentUserCode("UtilisateurFondamental", "ROVADUVAVO");
+}
+
+QString TechnicalUserCode()
+{
+    return DeploymentUserCode("UtilisateurTechnique", "ZAVEZUZID");
+}
+
+QString HiddenUserCode()
+{
+    return DeploymentUserCode("UtilisateurMasque", "VWTLTZVTZ");
+}
+
+bool IsFundamentalUser(const QString &userCode)
+{
+    return userCode.toUpper().contains(FundamentalUserCode().toUpper());
+}
+
+bool IsProtectedUser(const QString &userCode)
+{
+    return userCode == TechnicalUserCode() || userCode == FundamentalUserCode();
+}
+
+bool IsHiddenUser(const QString &userCode)
+{
+    return userCode.toUpper() == HiddenUserCode().toUpper();
 }

@@ -4,6 +4,7 @@
 #include "core/Database.h"
 #include "core/GlobalRecords.h"
 #include "core/Secrets.h"
+#include "core/UserCodes.h"
 #include "core/base/Messages.h"
 #include "core/base/TextRoutines.h"
 #include "core/base/TraceLogs.h"
@@ -596,7 +597,7 @@ void TFrmMain::BasculeSortis(bool afficher)
 
 bool TFrmMain::ModeFondamental() const
 {
-    return m_login.Code.toUpper().contains(QLatin1String("ROVADUVAVO"));
+    return IsFundamentalUser(m_login.Code);
 }
 
 bool TFrmMain::AfficherSecondeSession() const
