@@ -6,6 +6,7 @@
 #include "core/base/TraceLogs.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -17,6 +18,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -610,7 +612,16 @@ QByteArray TextSocketReadOnce(TextSocket::Impl &s)
             return {};
         TextSocketFail(s, QStringLiteral("Aucune réponse du serveur"));
     }
-    return s.socket.read(1024);
+    // Peers frame nothing: a text ends when the peer goes quiet, so a reply
+    // sent in pieces or longer than one read is kept whole.
+    constexpr int kTextSocketQuietMs = 250;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QByteArray text = s.socket.readAll();
+    while (elapsed.elapsed() < s.timeoutMs &&
+           s.socket.waitForReadyRead(int(std::min<qint64>(kTextSocketQuietMs, s.timeoutMs - elapsed.elapsed()))))
+        text += s.socket.readAll();
+    return text;
 }
 
 } // namespace

@@ -102,10 +102,10 @@ private:
 };
 
 constexpr int kTextSocketTimeoutMs = 20000;
-// Connects and reads the greeting once, up to 1024 bytes (empty when the
-// peer closed without a word).
+// Connects and reads the greeting: everything the peer sends until it stays
+// quiet for a quarter of a second (empty when it closed without a word).
 std::unique_ptr<TextSocket> OpenTextSocket(const QString &host, quint16 port, QByteArray &greeting,
                                            int timeoutMs = kTextSocketTimeoutMs);
-// Writes `command` as it is, then reads once, up to 1024 bytes.
+// Writes `command` as it is, then reads the reply the same way.
 void SocketSendReceive(TextSocket &socket, const QByteArray &command, QByteArray &reply);
 void CloseTextSocket(TextSocket &socket);

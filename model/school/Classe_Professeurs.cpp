@@ -3,6 +3,7 @@
 #include "core/FieldFlags.h"
 
 #include "core/FieldFlags.h"
+#include "core/Secrets.h"
 #include "core/SqlValues.h"
 #include "model/school/CourtesyTitles.h"
 
@@ -67,7 +68,14 @@ void TProfesseurs::WriteItem(int index)
     SetFieldText(Query->FieldByName(QStringLiteral("NOM")), p->NOM);
     SetFieldText(Query->FieldByName(QStringLiteral("PRENOM")), p->PRENOM);
     Query->FieldByName(QStringLiteral("CODE_TITRE")).SetAsInteger(p->CODE_TITRE);
-    SetFieldText(Query->FieldByName(QStringLiteral("MOT_PASSE")), p->MOT_PASSE);
+    // Kept enciphered under the school key: the Windows agent and the access
+    // sheets need it in clear, so it cannot be a hash. Older hashed values stay.
+    const QString &motDePasse = p->MOT_PASSE;
+    SetFieldText(Query->FieldByName(QStringLiteral("MOT_PASSE")),
+                 motDePasse.isEmpty() || Secrets::IsEncrypted(motDePasse) ||
+                         motDePasse.startsWith(QLatin1String("pbkdf2$"))
+                     ? motDePasse
+                     : Secrets::Encrypt(motDePasse));
     if (TField *f = Query->FindField(QStringLiteral("CODE_LOGIN")))
         SetFieldText(*f, p->CODE_LOGIN);
     if (TField *f = Query->FindField(QStringLiteral("ACCESS_WIFI")))
