@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QDialog>
+#include "model/school/ui/Frm_ApercuImage.h"
+
 #include <QImage>
 
-class QLabel;
 class TEleve;
 
 // Draws `source` into `destination`'s current size: with `simple` clear the
@@ -11,14 +11,12 @@ class TEleve;
 // with it set plainly stretched. A null destination is left as it is.
 void StretchBitmap(const QImage &source, QImage &destination, bool simple);
 
-// The shared picture preview: the window's client area takes the picture's
-// size, centred on the screen; the caller shows it modally.
-class TFrmPreviewImage : public QDialog
+// The shared picture preview: the program's picture preview sized to the
+// picture and centred on the screen; the caller shows it modally.
+class TFrmPreviewImage : public TFrmApercuImage
 {
 public:
-    explicit TFrmPreviewImage(QWidget *parent = nullptr);
-
-    QLabel *imgApercu;
+    using TFrmApercuImage::TFrmApercuImage;
 
     // The pupil whose picture is shown, kept for the caller; not owned.
     void SetEleve(TEleve *eleve) { m_eleve = eleve; }

@@ -15,6 +15,7 @@
 #include "model/student/Class_Eleve.h"
 #include "organisation/CompositionClasses.h"
 #include "organisation/ui/Frm_ClasseBuilder.h"
+#include "organisation/ui/tests/EtablissementMain.h"
 #include "platform/TQuery.h"
 #include "shell/Frm_Login.h"
 #include "shell/Frm_Main.h"
@@ -528,24 +529,9 @@ TEST_F(ClasseBuilderFixture, CommandAndScreenshot)
 {
     form.reset();
     RegisterClasseBuilderCommand();
-    const int module = int(ModulesDroits.indexOf(QStringLiteral("Etablissement")));
-    InsertUser(*DataModule1->DBItm, {QStringLiteral("SECRETAIRE"), QStringLiteral("-"), 1 << module,
-                                     QStringLiteral("1")});
-    TLoginResult login;
-    login.Kind = TLoginKind::Utilisateur;
-    login.Code = QStringLiteral("SECRETAIRE");
-    StartSession(login);
-    main = std::make_unique<TFrmMain>(login);
-    main->resize(1200, 800);
-    main->show();
-    for (int i = 0; i < main->tabModules->count(); ++i)
-        if (main->tabModules->tabData(i).toInt() == module)
-            main->tabModules->setCurrentIndex(i);
-    QAction *command = main->barModule->findChild<QAction *>(QStringLiteral("btnConceptionClasse"));
-    ASSERT_NE(command, nullptr);
-    EXPECT_EQ(command->text(), QStringLiteral("Conception des classes"));
-    command->trigger();
-    auto *docked = qobject_cast<TFrmClasseBuilder *>(main->DockedForm());
+    main = MainEtablissement();
+    auto *docked = qobject_cast<TFrmClasseBuilder *>(DeclencheCommande(
+        *main, QStringLiteral("btnConceptionClasse"), QStringLiteral("Conception des classes")));
     ASSERT_NE(docked, nullptr);
     ASSERT_NE(docked->EcoleProchaine(), nullptr);
     EXPECT_EQ(docked->EcoleProchaine()->AnneeScolaire, school.year + 1);

@@ -14,6 +14,7 @@
 #include "organisation/ui/Frm_CodeClasseGroupes.h"
 #include "model/school/ui/QUIOCLASSE_Arbres.h"
 #include "organisation/ui/Frm_CodeClasse.h"
+#include "organisation/ui/tests/EtablissementMain.h"
 #include "platform/TQuery.h"
 #include "shell/Frm_Login.h"
 #include "shell/Frm_Main.h"
@@ -101,23 +102,9 @@ public: // the cases' steps act on the fixture
     // A user with the "Etablissement" right; the window docked by its command.
     void MakeMain(const QString &userCode = QStringLiteral("SECRETAIRE"))
     {
-        const int module = int(ModulesDroits.indexOf(QStringLiteral("Etablissement")));
-        InsertUser(*DataModule1->DBItm, {userCode, QStringLiteral("-"), 1 << module, QStringLiteral("1")});
-        TLoginResult login;
-        login.Kind = TLoginKind::Utilisateur;
-        login.Code = userCode;
-        StartSession(login);
-        main = std::make_unique<TFrmMain>(login);
-        main->resize(1200, 800);
-        main->show();
-        for (int i = 0; i < main->tabModules->count(); ++i)
-            if (main->tabModules->tabData(i).toInt() == module)
-                main->tabModules->setCurrentIndex(i);
-        QAction *command = main->barModule->findChild<QAction *>(QStringLiteral("btnClasse"));
-        ASSERT_NE(command, nullptr);
-        EXPECT_EQ(command->text(), QStringLiteral("Gestion des Classes"));
-        command->trigger();
-        form = qobject_cast<TFrmCodeClasse *>(main->DockedForm());
+        main = MainEtablissement(userCode);
+        form = qobject_cast<TFrmCodeClasse *>(
+            DeclencheCommande(*main, QStringLiteral("btnClasse"), QStringLiteral("Gestion des Classes")));
         ASSERT_NE(form, nullptr);
     }
 

@@ -7,6 +7,7 @@
 #include "core/base/Messages.h"
 #include "demo/SchoolFixture.h"
 #include "organisation/ui/Frm_CodeGrille.h"
+#include "organisation/ui/tests/EtablissementMain.h"
 #include "platform/TQuery.h"
 #include "shell/Frm_Login.h"
 #include "shell/Frm_Main.h"
@@ -69,24 +70,9 @@ public: // the cases' steps act on the fixture
     // A user with the "Etablissement" right; the editor docked by its command.
     void MakeMain()
     {
-        const int module = int(ModulesDroits.indexOf(QStringLiteral("Etablissement")));
-        InsertUser(*DataModule1->DBItm,
-                   {QStringLiteral("SECRETAIRE"), QStringLiteral("-"), 1 << module, QStringLiteral("1")});
-        TLoginResult login;
-        login.Kind = TLoginKind::Utilisateur;
-        login.Code = QStringLiteral("SECRETAIRE");
-        StartSession(login);
-        main = std::make_unique<TFrmMain>(login);
-        main->resize(1200, 800);
-        main->show();
-        for (int i = 0; i < main->tabModules->count(); ++i)
-            if (main->tabModules->tabData(i).toInt() == module)
-                main->tabModules->setCurrentIndex(i);
-        QAction *command = main->barModule->findChild<QAction *>(QStringLiteral("btnCodeGrille"));
-        ASSERT_NE(command, nullptr);
-        EXPECT_EQ(command->text(), QStringLiteral("Gestion des Codes Grille"));
-        command->trigger();
-        form = qobject_cast<TFrmCodeGrille *>(main->DockedForm());
+        main = MainEtablissement();
+        form = qobject_cast<TFrmCodeGrille *>(DeclencheCommande(*main, QStringLiteral("btnCodeGrille"),
+                                                                 QStringLiteral("Gestion des Codes Grille")));
         ASSERT_NE(form, nullptr);
     }
 

@@ -15,6 +15,7 @@
 #include "model/student/Class_Eleve.h"
 #include "organisation/ConceptionClasse.h"
 #include "organisation/ui/Frm_ConceptClasse.h"
+#include "organisation/ui/tests/EtablissementMain.h"
 #include "platform/TQuery.h"
 #include "shell/Frm_Login.h"
 #include "shell/Frm_Main.h"
@@ -412,18 +413,7 @@ TEST_F(ConceptionFixture, ForecastListsOfTheSelectedGroup)
 TEST_F(ConceptionFixture, CommandsDockTheWindowAndOfferTheForecasts)
 {
     RegisterConceptionClasseCommands();
-    const int module = int(ModulesDroits.indexOf(QStringLiteral("Etablissement")));
-    InsertUser(*DataModule1->DBItm,
-               {QStringLiteral("SECRETAIRE"), QStringLiteral("-"), 1 << module, QStringLiteral("1")});
-    TLoginResult login;
-    login.Kind = TLoginKind::Utilisateur;
-    login.Code = QStringLiteral("SECRETAIRE");
-    StartSession(login);
-    auto main = std::make_unique<TFrmMain>(login);
-    main->show();
-    for (int i = 0; i < main->tabModules->count(); ++i)
-        if (main->tabModules->tabData(i).toInt() == module)
-            main->tabModules->setCurrentIndex(i);
+    auto main = MainEtablissement();
 
     struct Cas
     {
