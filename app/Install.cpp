@@ -40,6 +40,7 @@
 #include "organisation/ui/Frm_ClasseBuilder.h"
 #include "organisation/ui/Frm_CodeClasse.h"
 #include "organisation/ui/Frm_CodeGrille.h"
+#include "organisation/ui/Frm_Attribution.h"
 #include "organisation/ui/Frm_Connecteur.h"
 #include "organisation/ui/Frm_ConceptClasse.h"
 #include "organisation/ui/Frm_CreationClasse.h"
@@ -83,6 +84,7 @@ void InstallOrganisation()
     RegisterConceptionClasseCommands();
     RegisterClasseBuilderCommand();
     RegisterConnecteurCommand();
+    RegisterAttributionCommand();
     InstallCreationClasseHook();
 }
 

@@ -81,6 +81,20 @@ bool IsBlank(const QString &text)
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 32; });
 }
 
+QString DecodeImportedText(const QByteArray &bytes)
+{
+    QByteArrayView view(bytes);
+    if (view.startsWith("\xEF\xBB\xBF"))
+        view = view.sliced(3);
+    if (QUtf8StringView(view).isValidUtf8())
+        return QString::fromUtf8(view);
+    QString out;
+    out.reserve(view.size());
+    for (char c : view)
+        out += Cp1252Char(static_cast<unsigned char>(c));
+    return out;
+}
+
 QString TrimBlanks(const QString &text)
 {
     qsizetype start = 0, end = text.size();

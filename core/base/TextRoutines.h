@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // The program's texts were Windows-1252 bytes; these routines keep the rules
@@ -14,6 +15,10 @@ int Cp1252Code(QChar c);
 // The character of a Windows-1252 code (0-255); the five unassigned codes
 // stand for the C1 controls of the same number, as Windows maps them.
 QChar Cp1252Char(int code);
+
+// A text file the user gives us: UTF-8 (its mark dropped) when the bytes are
+// valid UTF-8, else Windows-1252, the code page older files were saved in.
+QString DecodeImportedText(const QByteArray &bytes);
 
 // A blank is any character whose code is 32 or below.
 bool IsBlank(const QString &text);

@@ -15,7 +15,7 @@ void RegisterEvaluationSchema()
     RegisterCoreSchema();
     SchemaModule m;
     m.name = S("evaluation");
-    m.version = 4;
+    m.version = 5;
 
     // The label lives in LIBELLE2; LIBELLE always holds ".".
     m.tables.push_back({S("COMPETENCES"),
@@ -52,6 +52,13 @@ void RegisterEvaluationSchema()
                          Int(S("PROFESSEUR_ID"))},
                         {S("COMPETENCE_GENERALE_ID")},
                         {{S("PROFESSEUR_ID"), S("MATIERE_ID")}}});
+    // The common-core grid: reference rows that come with the database.
+    m.tables.push_back({S("TC_GRILLE_EVALUATION"),
+                        {Int(S("TC_GRILLE_EVALUATION_ID"), true), Text(S("CODE_MATIERE"), 10), Int(S("NIVEAU")),
+                         Int(S("NUMERO_UNITE")), Text(S("CODE_UNITE"), 20), Text(S("LIBELLE_UNITE"), 255),
+                         Memo(S("ATTENDU_GENERIQUE"))},
+                        {S("TC_GRILLE_EVALUATION_ID")},
+                        {{S("CODE_MATIERE")}}});
     m.seed = [](TDatabase &db) {
         EnsureCounterRow(db, S("COMPETENCES"));
         EnsureCounterRow(db, S("COMPETENCES_PIA"), 1000);

@@ -2,6 +2,7 @@
 
 #include "core/Database.h"
 #include "core/FieldFlags.h"
+#include "core/SaveTransaction.h"
 #include "core/SqlValues.h"
 #include "model/school/Classe_Matieres.h"
 #include "model/school/Classe_Professeurs.h"
@@ -115,96 +116,6 @@ int Categorie(const TMatiereClasse *classSubject)
 
 // ---------------------------------------------------------------- saving
 
-// Saves of a list and of the detail lists it saves run in one transaction:
-// an interruption leaves neither half a timetable nor rows whose class
-// subject or teacher is gone. On failure every list saved in it gets back
-// the identifiers, states and pending deletions it had, so that the user
-// can correct and save again; items whose rows were deleted are freed only
-// once the transaction commits.
-class SaveTransaction
-{
-public:
-    SaveTransaction() : m_outer(s_current)
-    {
-        if (m_outer)
-            return;
-        TDatabase *db = DataModule1->DBItm;
-        // A caller's own transaction is joined and left to the caller.
-        m_ownsDb = !db->InTransaction();
-        if (m_ownsDb)
-            db->StartTransaction();
-        s_current = this;
-    }
-
-    ~SaveTransaction()
-    {
-        if (m_outer)
-            return;
-        s_current = nullptr;
-        if (m_committed)
-            return;
-        if (m_ownsDb)
-            DataModule1->DBItm->Rollback();
-        Restore();
-    }
-
-    SaveTransaction(const SaveTransaction &) = delete;
-    SaveTransaction &operator=(const SaveTransaction &) = delete;
-
-    void Track(TDistributor &list)
-    {
-        Snapshot s{&list, list.Deleted, {}};
-        for (TBaseObject *item : list.Items)
-            s.items.emplace_back(item, item->Id, item->State);
-        Root().m_snapshots.push_back(std::move(s));
-    }
-
-    void FreeAtCommit(TBaseObject *item) { Root().m_freed << item; }
-
-    void Commit()
-    {
-        if (m_outer)
-            return;
-        if (m_ownsDb)
-            DataModule1->DBItm->Commit();
-        m_committed = true;
-        qDeleteAll(m_freed);
-    }
-
-private:
-    struct Snapshot
-    {
-        TDistributor *list;
-        QList<TBaseObject *> deleted;
-        std::vector<std::tuple<TBaseObject *, int, TObjectState>> items;
-    };
-
-    SaveTransaction &Root() { return m_outer ? *m_outer : *this; }
-
-    void Restore() noexcept
-    {
-        for (auto it = m_snapshots.rbegin(); it != m_snapshots.rend(); ++it) {
-            it->list->Deleted = it->deleted;
-            for (const auto &[item, id, state] : it->items) {
-                item->Id = id;
-                item->State = state;
-            }
-            try {
-                it->list->CancelEdits();
-            } catch (...) {
-                // The cursor is reopened at its next use anyway.
-            }
-        }
-    }
-
-    static inline SaveTransaction *s_current = nullptr;
-    SaveTransaction *m_outer;
-    bool m_ownsDb = false;
-    bool m_committed = false;
-    std::vector<Snapshot> m_snapshots;
-    QList<TBaseObject *> m_freed;
-};
-
 void ExecAvecId(const char *sql, int id)
 {
     TQueryInternal q;
@@ -213,40 +124,7 @@ void ExecAvecId(const char *sql, int id)
     q.ExecSQL();
 }
 
-// The deletion step of a save, done here so that the items outlive a
-// rollback: each pending row goes after the rows that depend on it. A row
-// not found stays pending, as in the framework.
-void DeletePendingRows(TDistributor &list, SaveTransaction &tx, const std::function<void(int)> &dependents)
-{
-    const QList<TBaseObject *> pending = list.Deleted;
-    list.Deleted.clear();
-    for (int i = static_cast<int>(pending.size()) - 1; i >= 0; --i) {
-        TBaseObject *item = pending[i];
-        if (!list.Query->Locate(list.KeyField, item->Id, loCaseInsensitive)) {
-            list.Deleted.prepend(item);
-            continue;
-        }
-        if (dependents)
-            dependents(item->Id);
-        list.Query->Delete();
-        tx.FreeAtCommit(item);
-    }
-}
-
-
 } // namespace
-
-bool SaveDansTransaction(TDistributor &list, const std::function<void(int)> &dependents)
-{
-    WithDistributorErrors([&] {
-        SaveTransaction tx;
-        tx.Track(list);
-        DeletePendingRows(list, tx, dependents);
-        list.TDistributor::Save();
-        tx.Commit();
-    });
-    return true;
-}
 
 void DeleteEtGarde(TDistributor &list, TBaseObject *item, TItemsRetires *kept)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SaveTransaction.h"
 #include "core/TBaseClasse.h"
 #include "model/student/OwnedSlot.h"
 
@@ -338,10 +339,6 @@ private:
 
 // ---------------------------------------------------------------- list saves
 
-// Saves a list of this family in one transaction (joined to the one already
-// open): first its pending deletions, each after `dependents` removed the rows
-// that hang on the deleted identifier, then its new and changed items.
-bool SaveDansTransaction(TDistributor &list, const std::function<void(int)> &dependents = {});
 // The framework's Delete. An item without a row is only taken out: `kept`,
 // when given, keeps it.
 void DeleteEtGarde(TDistributor &list, TBaseObject *item, TItemsRetires *kept);

@@ -1,11 +1,10 @@
 #include "model/school/Classe_Professeurs.h"
 
 #include "core/FieldFlags.h"
-
-#include "core/FieldFlags.h"
 #include "core/Secrets.h"
 #include "core/SqlValues.h"
 #include "model/school/CourtesyTitles.h"
+#include "platform/TDatabase.h"
 
 QString TProfesseur::GetFullName() const
 {
@@ -129,6 +128,21 @@ TProfesseur *TProfesseurs::Modify(TProfesseur *teacher)
     return teacher;
 }
 
+namespace {
+// The juries come with the certificates' tables: a database without them
+// has no jury to reference a teacher.
+bool JuryClassePresente(TDatabase *db)
+{
+    if (!db)
+        return false;
+    const QStringList tables = db->Connection().tables();
+    for (const QString &t : tables)
+        if (t.compare(QLatin1String("JURY_CLASSE"), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+} // namespace
+
 bool TProfesseurs::IsUtilise(const TProfesseur *teacher)
 {
     if (teacher->Id <= 0)
@@ -138,13 +152,14 @@ bool TProfesseurs::IsUtilise(const TProfesseur *teacher)
            RowExists(QStringLiteral("MATIERES_CLASSES_PROFS"), QStringLiteral("PROFESSEUR_ID"), id) ||
            RowExists(QStringLiteral("SOUSCLASSE"), QStringLiteral("TITULAIRE"), id) ||
            RowExists(QStringLiteral("SOUSCLASSE"), QStringLiteral("COTITULAIRE"), id) ||
-           RowExists(QStringLiteral("JURY_CLASSE"), QStringLiteral("PROFESSEUR_ID"), id);
+           (JuryClassePresente(Query->Database()) &&
+            RowExists(QStringLiteral("JURY_CLASSE"), QStringLiteral("PROFESSEUR_ID"), id));
 }
 
-bool TProfesseurs::ExistsLogin(const QString &code) const
+bool TProfesseurs::ExistsLogin(const QString &code, const TProfesseur *except) const
 {
     for (TBaseObject *item : Items)
-        if (static_cast<TProfesseur *>(item)->CODE_LOGIN.compare(code, Qt::CaseInsensitive) == 0)
+        if (item != except && static_cast<TProfesseur *>(item)->CODE_LOGIN.compare(code, Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }

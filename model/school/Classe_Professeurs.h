@@ -56,7 +56,8 @@ public:
     // teacher in use instead.
     void Delete(TProfesseur *teacher) { TDistributor::Delete(teacher); }
     bool IsUtilise(const TProfesseur *teacher);
-    bool ExistsLogin(const QString &code) const;
+    // `except`: a teacher whose own code is no clash (it is being replaced).
+    bool ExistsLogin(const QString &code, const TProfesseur *except = nullptr) const;
     int CountActifs() const;
 
 protected:

@@ -42,7 +42,7 @@ QString MakeUniqueTeacherUserCode(const TProfesseur *teacher, const TProfesseurs
     // teacher because only the teachers were looked at past the first try.
     const QSet<QString> users = TeacherCodeUserCodes();
     QString code = base;
-    for (int n = 1; users.contains(TeacherCodeAsciiUpper(code)) || teachers.ExistsLogin(code); ++n)
+    for (int n = 1; users.contains(TeacherCodeAsciiUpper(code)) || teachers.ExistsLogin(code, teacher); ++n)
         code = base + QString::number(n);
     return code;
 }

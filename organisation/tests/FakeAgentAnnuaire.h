@@ -18,8 +18,11 @@ class FakeAgentAnnuaire
 public:
     using Reponse = QList<QByteArray>;
 
-    FakeAgentAnnuaire(QByteArray greeting, QList<Reponse> reponses, int attenteClientMs = 5000)
-        : m_greeting(std::move(greeting)), m_reponses(std::move(reponses)), m_attenteClientMs(attenteClientMs)
+    // `connexions`: clients served one after another, the replies going on
+    // from where the previous client left them.
+    FakeAgentAnnuaire(QByteArray greeting, QList<Reponse> reponses, int attenteClientMs = 5000, int connexions = 1)
+        : m_greeting(std::move(greeting)), m_reponses(std::move(reponses)), m_attenteClientMs(attenteClientMs),
+          m_connexionsMax(connexions)
     {
         std::promise<quint16> port;
         auto ready = port.get_future();
@@ -47,33 +50,36 @@ private:
         QTcpServer server;
         server.listen(QHostAddress::LocalHost);
         port.set_value(server.serverPort());
-        if (!server.waitForNewConnection(m_attenteClientMs))
-            return;
-        QTcpSocket *peer = server.nextPendingConnection();
-        {
-            std::lock_guard lock(m_mutex);
-            ++m_connexions;
-        }
-        Write(*peer, m_greeting);
-        for (const Reponse &reponse : m_reponses) {
-            if (!peer->waitForReadyRead(5000))
-                break;
-            QByteArray command = peer->readAll();
-            while (peer->waitForReadyRead(100))
-                command += peer->readAll();
+        qsizetype suivante = 0;
+        for (int c = 0; c < m_connexionsMax; ++c) {
+            if (!server.waitForNewConnection(m_attenteClientMs))
+                return;
+            QTcpSocket *peer = server.nextPendingConnection();
             {
                 std::lock_guard lock(m_mutex);
-                m_recus.append(command);
+                ++m_connexions;
             }
-            for (const QByteArray &piece : reponse) {
-                Write(*peer, piece);
-                QThread::msleep(60);
+            Write(*peer, m_greeting);
+            for (; suivante < m_reponses.size(); ++suivante) {
+                if (!peer->waitForReadyRead(5000))
+                    break;
+                QByteArray command = peer->readAll();
+                while (peer->waitForReadyRead(100))
+                    command += peer->readAll();
+                {
+                    std::lock_guard lock(m_mutex);
+                    m_recus.append(command);
+                }
+                for (const QByteArray &piece : m_reponses.at(suivante)) {
+                    Write(*peer, piece);
+                    QThread::msleep(60);
+                }
             }
-        }
-        // Until the client leaves.
-        while (peer->state() == QAbstractSocket::ConnectedState && peer->waitForReadyRead(3000)) {
-            std::lock_guard lock(m_mutex);
-            m_recus.append(peer->readAll());
+            // Until the client leaves.
+            while (peer->state() == QAbstractSocket::ConnectedState && peer->waitForReadyRead(3000)) {
+                std::lock_guard lock(m_mutex);
+                m_recus.append(peer->readAll());
+            }
         }
     }
     static void Write(QTcpSocket &peer, const QByteArray &bytes)
@@ -87,6 +93,7 @@ private:
     QByteArray m_greeting;
     QList<Reponse> m_reponses;
     int m_attenteClientMs;
+    int m_connexionsMax;
     quint16 m_port = 0;
     std::mutex m_mutex;
     QList<QByteArray> m_recus;

@@ -175,5 +175,6 @@ void TWizardPages::UpdateButtons()
     const int i = page ? int(pages.indexOf(page->Name)) : -1;
     btnPrecedent->setEnabled(i > 0);
     btnSuivant->setEnabled(page && page->NextEnabled && i >= 0 && i + 1 < pages.size());
-    btnTerminer->setVisible(page && page->FinishVisible);
+    btnTerminer->setVisible(FinishAlwaysVisible || (page && page->FinishVisible));
+    btnTerminer->setEnabled(page && page->FinishVisible);
 }

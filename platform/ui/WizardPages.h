@@ -61,6 +61,9 @@ public:
     // After a page's NextEnabled or FinishVisible changed.
     void UpdateButtons();
 
+    // "Terminer" stays in view, disabled, on the pages that do not offer it.
+    bool FinishAlwaysVisible = false;
+
     std::function<void()> OnFinish;
     std::function<void()> OnCancel;
 

@@ -172,7 +172,10 @@ TEST_F(HttpCallsTest, UnansweredRequestsFailWithStatusZero)
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(response.isEmpty());
     EXPECT_GE(timer.elapsed(), 2900);
-    EXPECT_LT(timer.elapsed(), 3900);
+    // The slow peer answers after four seconds: its reply would fail the
+    // checks above, so this bound only catches a wait without limit and
+    // leaves room for a loaded machine.
+    EXPECT_LT(timer.elapsed(), 8000);
 
     const QString refused = Closed("/ok");
     status = -1;

@@ -31,3 +31,10 @@ QVariant FirstValue(const QString &sql)
     q.Open();
     return q.IsEmpty() || q.Fields(0).IsNull() ? QVariant() : q.Fields(0).Value();
 }
+
+void ExecSql(const QString &sql)
+{
+    TQueryInternal q;
+    q.SQL().Add(sql);
+    q.ExecSQL();
+}

@@ -33,3 +33,5 @@ private:
 // The first column of the first row of a select on the program's database; an
 // invalid value for NULL or no row.
 QVariant FirstValue(const QString &sql);
+// Runs a statement that returns nothing on the program's database.
+void ExecSql(const QString &sql);

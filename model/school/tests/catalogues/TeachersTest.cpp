@@ -184,14 +184,15 @@ TEST_F(Teachers, ATeacherIsInUseWhileAnyTableReferencesIt)
     EXPECT_FALSE(all.IsUtilise(&fresh));
 }
 
-TEST_F(Teachers, IsUtiliseStopsAtTheFirstReferencingTable)
+// The juries' table comes with the certificates: without it a teacher
+// referenced nowhere else is free to delete, and the other references count.
+TEST_F(Teachers, IsUtiliseWithoutTheJuriesTable)
 {
     Exec(QStringLiteral("INSERT INTO MATIERES_CLASSES (MATIERESCLASSEID, PROFID) VALUES (1, 3)"));
-    // The later tables are not even read once the first one answers.
     Exec(QStringLiteral("DROP TABLE JURY_CLASSE"));
     TProfesseurs all;
     EXPECT_TRUE(all.IsUtilise(all.FindById(3)));
-    EXPECT_ANY_THROW(all.IsUtilise(all.FindById(1)));
+    EXPECT_FALSE(all.IsUtilise(all.FindById(1)));
 }
 
 TEST_F(Teachers, LoginCodesCompareWithoutCaseAndUntrimmed)
