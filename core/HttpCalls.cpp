@@ -13,6 +13,10 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslError>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QUrl>
 
@@ -589,7 +593,7 @@ void ShowSupportTicketStatus(const QString &ticket, const QString &email)
 
 struct TextSocket::Impl
 {
-    QTcpSocket socket;
+    QSslSocket socket;
     int timeoutMs = kTextSocketTimeoutMs;
     QString peer;
 };
@@ -635,6 +639,36 @@ std::unique_ptr<TextSocket> OpenTextSocket(const QString &host, quint16 port, QB
     s.socket.connectToHost(host, port);
     if (!s.socket.waitForConnected(timeoutMs))
         TextSocketFail(s, QStringLiteral("Connexion impossible"));
+    greeting = TextSocketReadOnce(s);
+    return result;
+}
+
+std::unique_ptr<TextSocket> OpenTextSocketTls(const QString &host, quint16 port, const QString &caFile,
+                                              QByteArray &greeting, int timeoutMs)
+{
+    auto result = std::make_unique<TextSocket>();
+    TextSocket::Impl &s = result->State();
+    s.timeoutMs = timeoutMs;
+    s.peer = host + QLatin1Char(':') + QString::number(port);
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    if (!caFile.isEmpty()) {
+        const QList<QSslCertificate> ca = QSslCertificate::fromPath(caFile, QSsl::Pem);
+        if (ca.isEmpty())
+            throw ENetworkError(QStringLiteral("Le fichier d'autorité « %1 » ne contient aucun certificat.")
+                                    .arg(QDir::toNativeSeparators(caFile)));
+        conf.addCaCertificates(ca);
+    }
+    conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    s.socket.setSslConfiguration(conf);
+    s.socket.connectToHostEncrypted(host, port);
+    if (!s.socket.waitForEncrypted(timeoutMs)) {
+        QStringList errors;
+        for (const QSslError &e : s.socket.sslHandshakeErrors())
+            errors << e.errorString();
+        if (errors.isEmpty())
+            TextSocketFail(s, QStringLiteral("Connexion chiffrée impossible"));
+        throw ENetworkError(QStringLiteral("Connexion chiffrée refusée (%1) : %2").arg(s.peer, errors.join(QStringLiteral(" ; "))));
+    }
     greeting = TextSocketReadOnce(s);
     return result;
 }

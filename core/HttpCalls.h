@@ -106,6 +106,11 @@ constexpr int kTextSocketTimeoutMs = 20000;
 // quiet for a quarter of a second (empty when it closed without a word).
 std::unique_ptr<TextSocket> OpenTextSocket(const QString &host, quint16 port, QByteArray &greeting,
                                            int timeoutMs = kTextSocketTimeoutMs);
+// The same over TLS: the peer's certificate must be valid for `host` and
+// signed by an authority of `caFile` (PEM) or of the system; otherwise
+// ENetworkError, before anything is read or sent.
+std::unique_ptr<TextSocket> OpenTextSocketTls(const QString &host, quint16 port, const QString &caFile,
+                                              QByteArray &greeting, int timeoutMs = kTextSocketTimeoutMs);
 // Writes `command` as it is, then reads the reply the same way.
 void SocketSendReceive(TextSocket &socket, const QByteArray &command, QByteArray &reply);
 void CloseTextSocket(TextSocket &socket);

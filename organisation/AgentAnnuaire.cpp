@@ -7,6 +7,7 @@
 #include "core/base/TextRoutines.h"
 #include "model/school/Classe_Professeurs.h"
 
+#include <QSettings>
 #include <QStringList>
 
 TAgentAnnuaireReglages TAgentAnnuaireReglages::FromParametres()
@@ -17,6 +18,12 @@ TAgentAnnuaireReglages TAgentAnnuaireReglages::FromParametres()
     r.UniteUtilisateurs = GlobalParams.WIN_USR_OU;
     r.Groupe = GlobalParams.WIN_GRP;
     r.UniteGroupe = GlobalParams.WIN_GRP_OU;
+    // An installation's own: the agents in schools speak plain text unless
+    // set up for TLS.
+    QSettings reglages;
+    const int port = reglages.value(QStringLiteral("Deploiement/AgentAnnuairePortTLS")).toInt();
+    r.PortTls = port > 0 && port <= 65535 ? quint16(port) : 0;
+    r.FichierCA = reglages.value(QStringLiteral("Deploiement/AgentAnnuaireCA")).toString().trimmed();
     return r;
 }
 
@@ -97,7 +104,10 @@ TAgentSession::~TAgentSession()
 QString TAgentSession::Connecte()
 {
     QByteArray greeting;
-    m_socket = OpenTextSocket(m_reglages.Hote, m_reglages.Port, greeting, m_reglages.DelaiMs);
+    m_socket = m_reglages.PortTls
+                   ? OpenTextSocketTls(m_reglages.Hote, m_reglages.PortTls, m_reglages.FichierCA, greeting,
+                                       m_reglages.DelaiMs)
+                   : OpenTextSocket(m_reglages.Hote, m_reglages.Port, greeting, m_reglages.DelaiMs);
     m_greeting = AgentDecode(greeting);
     return m_greeting;
 }

@@ -24,6 +24,10 @@ struct TAgentAnnuaireReglages
     QString Groupe;
     QString UniteGroupe;
     int DelaiMs = 20000;
+    // A port where the agent speaks TLS (0: plain, the default), and the
+    // authority that signed its certificate (besides the system's).
+    quint16 PortTls = 0;
+    QString FichierCA;
 
     // From the school's settings.
     static TAgentAnnuaireReglages FromParametres();

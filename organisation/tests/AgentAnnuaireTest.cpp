@@ -3,6 +3,7 @@
 #include "core/GlobalRecords.h"
 #include "model/school/Classe_Professeurs.h"
 #include "organisation/tests/FakeAgentAnnuaire.h"
+#include "tests/support/main/TestPki.h"
 
 #include <gtest/gtest.h>
 
@@ -262,6 +263,47 @@ TEST(AgentAnnuaire, ChangeMotDePasseChecksGreetingAndReply)
     QString raison;
     EXPECT_FALSE(AgentChangeMotDePasse(prof, 2026, sansHote, raison));
     EXPECT_EQ(raison, QStringLiteral("L'adresse du serveur d'annuaire n'est pas définie dans QUIO."));
+}
+
+// Set up for TLS, the agent is reached only when its certificate is signed
+// by the given authority (or the system's); otherwise nothing is sent.
+TEST(AgentAnnuaire, TlsPortVerifiesTheAgentsCertificate)
+{
+    TestPki pki;
+    TestPki autre;
+    const struct
+    {
+        const char *nom;
+        QString ca;
+        bool joint;
+    } cases[] = {
+        {"its authority", pki.CaFile(), true},
+        {"another authority", autre.CaFile(), false},
+        {"the system's only", QString(), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.nom);
+        FakeAgentAnnuaire agent(kAgentBienvenue, {{"42;OK"}}, 5000, 1,
+                                FakeAgentAnnuaire::Tls{pki.CertFile(), pki.KeyFile()});
+        TAgentAnnuaireReglages reglages = AgentReglagesTest(1, false);
+        reglages.PortTls = agent.Port();
+        reglages.FichierCA = c.ca;
+        QString raison;
+        const QString commande = AgentCommande(TAgentAction::ChangementMotDePasse, reglages, 42,
+                                               QStringLiteral("dupont1"), QStringLiteral("abc"), raison);
+        TAgentSession session(reglages);
+        if (c.joint) {
+            session.Connecte();
+            ASSERT_TRUE(session.Accepte());
+            EXPECT_EQ(session.Envoie(commande), QStringLiteral("42;OK"));
+            session.Ferme();
+            EXPECT_EQ(agent.Recus(), QList<QByteArray>{"ChangeLocalUserPwd;42;dupont1;abc"});
+        } else {
+            EXPECT_THROW(session.Connecte(), ENetworkError);
+            EXPECT_FALSE(session.Accepte());
+            EXPECT_TRUE(agent.Recus().isEmpty());
+        }
+    }
 }
 
 } // namespace

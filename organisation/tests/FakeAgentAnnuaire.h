@@ -1,12 +1,19 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 
 #include <future>
+#include <memory>
+#include <optional>
 #include <mutex>
 #include <thread>
 
@@ -20,9 +27,17 @@ public:
 
     // `connexions`: clients served one after another, the replies going on
     // from where the previous client left them.
-    FakeAgentAnnuaire(QByteArray greeting, QList<Reponse> reponses, int attenteClientMs = 5000, int connexions = 1)
+    // With a certificate and its key (PEM files), the agent speaks TLS.
+    struct Tls
+    {
+        QString certFile;
+        QString keyFile;
+    };
+
+    FakeAgentAnnuaire(QByteArray greeting, QList<Reponse> reponses, int attenteClientMs = 5000, int connexions = 1,
+                      std::optional<Tls> tls = std::nullopt)
         : m_greeting(std::move(greeting)), m_reponses(std::move(reponses)), m_attenteClientMs(attenteClientMs),
-          m_connexionsMax(connexions)
+          m_connexionsMax(connexions), m_tls(std::move(tls))
     {
         std::promise<quint16> port;
         auto ready = port.get_future();
@@ -45,9 +60,43 @@ public:
     }
 
 private:
+    // Hands each client over as a socket whose handshake has begun.
+    class ServeurTls : public QTcpServer
+    {
+    public:
+        explicit ServeurTls(QSslConfiguration conf) : m_conf(std::move(conf)) {}
+
+    protected:
+        void incomingConnection(qintptr descripteur) override
+        {
+            auto *socket = new QSslSocket(this);
+            socket->setSslConfiguration(m_conf);
+            socket->setSocketDescriptor(descripteur);
+            socket->startServerEncryption();
+            addPendingConnection(socket);
+        }
+
+    private:
+        QSslConfiguration m_conf;
+    };
+
     void Serve(std::promise<quint16> &port)
     {
-        QTcpServer server;
+        std::unique_ptr<QTcpServer> ecoute;
+        if (m_tls) {
+            QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+            QFile cert(m_tls->certFile);
+            QFile key(m_tls->keyFile);
+            if (cert.open(QIODevice::ReadOnly) && key.open(QIODevice::ReadOnly)) {
+                conf.setLocalCertificate(QSslCertificate(cert.readAll(), QSsl::Pem));
+                conf.setPrivateKey(QSslKey(key.readAll(), QSsl::Ec, QSsl::Pem));
+            }
+            conf.setPeerVerifyMode(QSslSocket::VerifyNone);
+            ecoute = std::make_unique<ServeurTls>(conf);
+        } else {
+            ecoute = std::make_unique<QTcpServer>();
+        }
+        QTcpServer &server = *ecoute;
         server.listen(QHostAddress::LocalHost);
         port.set_value(server.serverPort());
         qsizetype suivante = 0;
@@ -59,6 +108,10 @@ private:
                 std::lock_guard lock(m_mutex);
                 ++m_connexions;
             }
+            // A client that refuses the certificate leaves during the handshake.
+            if (auto *chiffre = qobject_cast<QSslSocket *>(peer); chiffre && !chiffre->isEncrypted() &&
+                                                                 !chiffre->waitForEncrypted(5000))
+                continue;
             Write(*peer, m_greeting);
             for (; suivante < m_reponses.size(); ++suivante) {
                 if (!peer->waitForReadyRead(5000))
@@ -94,6 +147,7 @@ private:
     QList<Reponse> m_reponses;
     int m_attenteClientMs;
     int m_connexionsMax;
+    std::optional<Tls> m_tls;
     quint16 m_port = 0;
     std::mutex m_mutex;
     QList<QByteArray> m_recus;
