@@ -36,6 +36,7 @@
 #include "shell/QuioStartup.h"
 #include "shell/ServerModes.h"
 #include "students/ui/Frm_Etudiant.h"
+#include "students/ui/Frm_AssistantPreInscription.h"
 #include "students/ui/Wiz_Inscription.h"
 #include "organisation/ui/Frm_ClasseBuilder.h"
 #include "organisation/ui/Frm_CodeClasse.h"
@@ -74,6 +75,7 @@ void InstallStudentRecords()
 {
     RegisterEtudiantCommand();
     RegisterInscriptionCommand();
+    RegisterPreInscriptionCommand();
 }
 
 void InstallOrganisation()

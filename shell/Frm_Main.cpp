@@ -554,6 +554,13 @@ void TFrmMain::ChangeAnnee(int annee)
     SendToAllWindows(m);
 }
 
+void TFrmMain::RechargeApresInscriptions()
+{
+    UndockModuleForm();
+    ChangeAnnee(m_ecole ? m_ecole->AnneeScolaire : GlobalParams.ANNEE);
+    RemplitMenuAnnees();
+}
+
 void TFrmMain::RemplitMenuAnnees()
 {
     mnuAnnee->clear();

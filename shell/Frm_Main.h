@@ -164,6 +164,10 @@ public:
     // Shows another school year: the year and the tree are rebuilt, then
     // every window hears of it (6039).
     void ChangeAnnee(int annee);
+    // After a tool changed the years' pupils: the years' menu rebuilt, the
+    // docked window closed, the selection forgotten and the displayed year
+    // loaded again (the window tells the others, 6039).
+    void RechargeApresInscriptions();
     // 6058, the trees rebuilt, the pupil selected again and told (6024).
     void RefreshTreeAndReselectStudent(int eleveId);
     void BuildStaffTree(int personnelId, int groupeId, bool afficherArchives);

@@ -379,16 +379,37 @@ TDateTime ParseTimestampCompact(const QString &text)
                                                StrToInt(text.mid(12, 2)), 0));
 }
 
+bool TryParseEidBirthDate(const QString &text, TDateTime &date, QString &message)
+{
+    date = TDateTime();
+    message.clear();
+    // The card pads some abbreviations and not others: both sides are trimmed.
+    const QString slice = text.size() > 8 ? text.mid(3, text.size() - 8).trimmed() : QString();
+    int month = 0;
+    for (const EidMonth &m : kEidMonths)
+        if (slice == QStringView(m.name).trimmed())
+            month = m.month;
+    if (month == 0) {
+        message = QStringLiteral("Le mois de la date de naissance lue sur la carte d'identité n'est pas "
+                                 "reconnu : ") +
+                  text.trimmed();
+        return false;
+    }
+    int day = 0, year = 0;
+    if (!TryStrToInt(text.left(2), day) || !TryStrToInt(text.right(5), year) ||
+        !TryEncodeDate(year, month, day, date)) {
+        date = TDateTime();
+        message = QStringLiteral("La date de naissance lue sur la carte d'identité est incorrecte : ") +
+                  text.trimmed();
+        return false;
+    }
+    return true;
+}
+
 TDateTime ParseEidBirthDate(const QString &text)
 {
-    int day = 0, year = 0, month = 0;
-    if (!TryStrToInt(text.left(2), day))
-        day = 0;
-    if (!TryStrToInt(text.right(5), year))
-        year = 0;
-    const QString field = text.size() > 8 ? text.mid(3, text.size() - 8) : QString();
-    for (const EidMonth &m : kEidMonths)
-        if (field == QStringView(m.name))
-            month = m.month;
-    return MakeDate(day, month, year);
+    TDateTime date;
+    QString message;
+    TryParseEidBirthDate(text, date, message);
+    return date;
 }

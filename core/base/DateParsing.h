@@ -48,4 +48,8 @@ TDateTime ParseDateTimeIso(const QString &text);
 TDateTime ParseDateIsoFixed(const QString &text);
 TDateTime ParseDateYYYYMMDD(const QString &text);
 TDateTime ParseTimestampCompact(const QString &text);
+// The identity card's birth date ("15 JUIN 1975", French or Dutch month);
+// false, with the French reason in message, for a text it cannot read.
+bool TryParseEidBirthDate(const QString &text, TDateTime &date, QString &message);
+// As TryParseEidBirthDate; 0 for a text it cannot read.
 TDateTime ParseEidBirthDate(const QString &text);

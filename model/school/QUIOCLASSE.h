@@ -755,9 +755,11 @@ public:
                        const QString &codePaysNais, const QString &nomResp1, const QString &prenomResp1,
                        const QString &nomResp2, const QString &prenomResp2, const QString &adresse,
                        const QString &codePostal, TDateTime naissanceDate, const QString &matricule);
+    // Without separators, upper-cased and sorted, the identifiers at the same
+    // places.
     void ChargeListeNiss(QStringList &listeNiss, QStringList &listeIds);
-    // Raises Exception when the number is longer than 11 characters without
-    // its separators.
+    // A binary search of lists made by ChargeListeNiss. Raises Exception when
+    // the number is longer than 11 characters without its separators.
     void ChercheEleveParNiss(const QString &niss, const QStringList &listeNiss, const QStringList &listeIds,
                              struct TEleveTrouve &eleve);
     void ChargeEleveTrouve(int eleveId, struct TEleveTrouve &eleve);

@@ -191,6 +191,22 @@ void TEcole::ChargeListeNiss(QStringList &listeNiss, QStringList &listeIds)
             listeIds[*it] = QString::number(id);
         }
     }
+    // Sorted by number, so that a search is a binary one: the wizard searches
+    // an index of the whole school at each number typed. The numbers are
+    // upper-cased once here (they are digits but for typing mistakes), so
+    // that the sort and the search compare plainly.
+    std::vector<std::pair<QString, QString>> paires;
+    paires.reserve(static_cast<std::size_t>(listeNiss.size()));
+    for (qsizetype i = 0; i < listeNiss.size(); ++i)
+        paires.emplace_back(listeNiss[i].toUpper(), listeIds[i]);
+    std::sort(paires.begin(), paires.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    listeNiss.clear();
+    listeIds.clear();
+    for (auto &[niss, id] : paires) {
+        listeNiss << std::move(niss);
+        listeIds << std::move(id);
+    }
 }
 
 void TEcole::ChercheEleveParNiss(const QString &niss, const QStringList &listeNiss,
@@ -200,14 +216,14 @@ void TEcole::ChercheEleveParNiss(const QString &niss, const QStringList &listeNi
     const QString propre = SansSeparateurs(niss);
     if (propre.size() > 11)
         throw Exception(QStringLiteral("Le numéro nationnal possède une longueur incorrecte : ") + niss);
-    for (int i = 0; i < listeNiss.size(); ++i) {
-        if (listeNiss[i].compare(propre, Qt::CaseInsensitive) != 0)
-            continue;
-        bool ok = false;
-        const int id = i < listeIds.size() ? listeIds[i].toInt(&ok) : 0;
-        ChargeEleveTrouve(ok ? id : 0, eleve);
+    const QString cle = propre.toUpper();
+    const auto it = std::lower_bound(listeNiss.cbegin(), listeNiss.cend(), cle);
+    if (it == listeNiss.cend() || *it != cle)
         return;
-    }
+    const auto i = it - listeNiss.cbegin();
+    bool ok = false;
+    const int id = i < listeIds.size() ? listeIds[i].toInt(&ok) : 0;
+    ChargeEleveTrouve(ok ? id : 0, eleve);
 }
 
 void TEcole::ChargeEleveTrouve(int eleveId, TEleveTrouve &eleve)

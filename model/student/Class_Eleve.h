@@ -378,6 +378,20 @@ public:
     // TYPE_ENSEIGNEMENT) and grid (DESCRIPTIF), ordered by INSCRIPTION_DATE,
     // DATE_INS_CLASSE, DATE_MAJ, DATE_SORTIE descending; at most 49.
     QList<tEtudeEleve> GetHistoriqueEtudes() const;
+    // Enrolment (Class_Eleve_Inscription.cpp). The next free numeric
+    // matricule, from the counter "MATRICULE" raised above every numeric
+    // ELEVES.MATRICULE (other ones are ignored); checked unused. Writes the
+    // counter only: call it in the transaction that writes the matricule.
+    QString NextMatricule() const;
+    // MATRICULE_QUIO = `fase` followed by the identifier.
+    void SetMatriculeQuio(const QString &fase);
+    // INFO_ELEVE.ECOLE_PREC_ID, the row inserted when missing; cleared by Delete.
+    void SetEcolePrecedente(int ecoleId);
+    void DeleteEcolePrecedente();
+    // The PHOTO_ELEVE picture as a JPEG of quality 80; a stored one is kept
+    // (false) unless `remplacer`: the caller asks before. A null image
+    // deletes the stored one.
+    bool SavePhoto(const QImage &photo, bool remplacer);
     // The pupil's exit permissions (SORTIE_ELEVE), read once.
     TSortiesEleve *GetSorties();
     void ReleaseSorties();

@@ -76,13 +76,48 @@ TEST(DateParsing, FixedPositionFormsRaise)
 
 TEST(DateParsing, IdentityCardBirthDate)
 {
-    EXPECT_EQ(ParseEidBirthDate(QStringLiteral("15 JUIN 1975")), D(1975, 6, 15));
-    EXPECT_EQ(ParseEidBirthDate(QStringLiteral("15 JUN 1975")), D(1975, 6, 15));
-    EXPECT_EQ(ParseEidBirthDate(QStringLiteral("01 JAN  2001")), D(2001, 1, 1));
-    EXPECT_EQ(ParseEidBirthDate(QStringLiteral("29 MAAR 2004")), D(2004, 3, 29));
-    // The Dutch June is three characters long: a padded one matches no month.
-    for (const char *bad : {"15 JUN  1975", "15 jan  1975", "xx JAN  1975", "JAN", ""})
-        EXPECT_THROW(ParseEidBirthDate(QString::fromLatin1(bad)), EConvertError) << bad;
+    // The 21 forms as the card writes them, padded or not.
+    const struct
+    {
+        const char *month;
+        int number;
+    } months[] = {{"JAN ", 1},  {"FEV ", 2},  {"FEB ", 2},  {"MARS", 3},  {"MAAR", 3},  {"AVR ", 4},
+                  {"APR ", 4},  {"MAI ", 5},  {"MEI ", 5},  {"JUIN", 6},  {"JUN", 6},   {"JUIL", 7},
+                  {"JUL", 7},   {"AOUT", 8},  {"AUG", 8},   {"SEPT", 9},  {"SEP", 9},   {"OCT ", 10},
+                  {"OKT ", 10}, {"NOV ", 11}, {"DEC ", 12}};
+    for (const auto &m : months) {
+        const QString month = QString::fromUtf8(m.month);
+        const QStringList texts{QString(QStringLiteral("15 ") + month + QStringLiteral(" 1975")),
+                                QString(QStringLiteral("15 ") + month.trimmed() + QStringLiteral("  1975")),
+                                QString(QStringLiteral("15 ") + month.trimmed() + QStringLiteral(" 1975"))};
+        for (const QString &text : texts) {
+            TDateTime date;
+            QString message;
+            EXPECT_TRUE(TryParseEidBirthDate(text, date, message)) << text.toStdString();
+            EXPECT_EQ(date, D(1975, m.number, 15)) << text.toStdString();
+            EXPECT_TRUE(message.isEmpty());
+        }
+    }
+    // Unreadable texts: a French reason and the date 0, never an exception.
+    const struct
+    {
+        const char *text;
+        const char *reason;
+    } bad[] = {{"15 JANV 1975", "Le mois de la date de naissance lue sur la carte d'identité n'est pas reconnu : "
+                                "15 JANV 1975"},
+               {"15 jan  1975", "Le mois de la date de naissance lue sur la carte d'identité n'est pas reconnu : "
+                                "15 jan  1975"},
+               {"JAN", "Le mois de la date de naissance lue sur la carte d'identité n'est pas reconnu : JAN"},
+               {"xx JAN  1975", "La date de naissance lue sur la carte d'identité est incorrecte : xx JAN  1975"},
+               {"31 FEV  1975", "La date de naissance lue sur la carte d'identité est incorrecte : 31 FEV  1975"}};
+    for (const auto &b : bad) {
+        TDateTime date = D(2000, 1, 1);
+        QString message;
+        EXPECT_FALSE(TryParseEidBirthDate(QString::fromUtf8(b.text), date, message)) << b.text;
+        EXPECT_EQ(message, QString::fromUtf8(b.reason));
+        EXPECT_TRUE(date.IsZero());
+        EXPECT_NO_THROW(EXPECT_TRUE(ParseEidBirthDate(QString::fromUtf8(b.text)).IsZero()));
+    }
 }
 
 TEST(DateParsing, WorkstationShortDateAndTime)
