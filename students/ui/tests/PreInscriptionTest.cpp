@@ -11,7 +11,9 @@
 
 #include "platform/ui/WizardPages.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QToolBar>
 #include <QLineEdit>
 #include <QDateEdit>
 #include <QRadioButton>
@@ -363,6 +365,43 @@ TEST_F(PreInscriptionFixture, NewEnrolmentThroughThePages)
                       .trimmed(),
                   GlobalParams.FASE.trimmed() + QString::number(id));
     }
+}
+
+// "Module de préinscription" opens the wizard on the pupil selected in the
+// main window; when the wizard changed the pupils, the window reloads its year.
+TEST_F(PreInscriptionFixture, TheMainWindowReloadsAfterAChange)
+{
+    constexpr int kSeul = 990001;
+    Exec(QStringLiteral("INSERT INTO ELEVES (ELEVE_ID, NOM, PRENOM) VALUES (%1, 'AAASEUL', 'Paul')").arg(kSeul));
+    Exec(QStringLiteral("INSERT INTO ETUDES (ETUDE_ID, ELEVE_ID, ANNEE_SCOLAIRE, CLASSE_CODE, GRILLE_CODE, "
+                        "SOUS_CLASSE, CODE_IMPLANTATION, INSCRIPTION_DATE) SELECT 990001, %1, ANNEE_SCOLAIRE, "
+                        "CLASSE_CODE, GRILLE_CODE, SOUS_CLASSE, CODE_IMPLANTATION, INSCRIPTION_DATE FROM ETUDES "
+                        "WHERE ELEVE_ID = %2 AND ANNEE_SCOLAIRE = %3")
+             .arg(kSeul)
+             .arg(present)
+             .arg(GlobalParams.ANNEE));
+    RegisterPreInscriptionCommand();
+    MakeMain();
+    ASSERT_TRUE(SelectInTree(kSeul));
+    const TEcole *avant = main->Ecole();
+    int vu = 0;
+    ScopedModalHandler handler([&](QDialog &d) {
+        auto &wizard = dynamic_cast<TFrmAssistantPreInscription &>(d);
+        vu = wizard.Etat().Eleve ? wizard.Etat().Eleve->ELEVE_ID : -1;
+        wizard.rbSupprimerClick();
+        ScriptedMessageResponder oui{MessageAnswer::Yes};
+        wizard.wmWizard1->btnTerminer->click();
+        return d.result();
+    });
+    QAction *command = main->barModule->findChild<QAction *>(QStringLiteral("btnPreinscriptionNew"));
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(command->text(), QStringLiteral("Module de préinscription"));
+    command->trigger();
+    UnregisterModuleCommand(QStringLiteral("btnPreinscriptionNew"));
+    EXPECT_EQ(vu, kSeul);
+    EXPECT_NE(main->Ecole(), avant);
+    EXPECT_EQ(main->Ecole()->GetEleveById(kSeul), nullptr);
+    EXPECT_EQ(main->DockedForm(), nullptr);
 }
 
 } // namespace
