@@ -103,6 +103,42 @@ void RegisterStaffProject()
     };
     Schema::Register(std::move(m));
 }
+
+void RegisterAttributionClasses()
+{
+    const auto S = OrgTexte;
+    SchemaModule m;
+    m.name = S("organisation-attributions");
+    m.version = 1;
+    m.tables.push_back({S("ATTRIB_CLASSE"),
+                        {Int(S("ATTRIB_CLASSE_ID"), true), Int(S("ANNEE_SCOLAIRE"), true), Text(S("CLASSE_CODE"), 10),
+                         Text(S("SOUS_CLASSE"), 10), Text(S("GRILLE_CODE"), 10), Int(S("MATIERE_ID")),
+                         Int(S("TYPE_MATIERE")), Int(S("TYPE_SOUS_MATIERE")), Int(S("CATEGORIE")),
+                         Int(S("FLG_ENFANT_MATIERE"))},
+                        {S("ATTRIB_CLASSE_ID")},
+                        {{S("ANNEE_SCOLAIRE"), S("CLASSE_CODE")}}});
+    m.tables.push_back({S("ATTRIB_CLASSE_PROF"),
+                        {Int(S("ATTRIB_CLASSE_PROF_ID"), true), Int(S("ATTRIB_CLASSE_ID"), true),
+                         Int(S("PROFESSEUR_ID"), true)},
+                        {S("ATTRIB_CLASSE_PROF_ID")},
+                        {{S("ATTRIB_CLASSE_ID")}}});
+    m.tables.push_back({S("ATTRIB_CLASSE_PROF_PART"),
+                        {Int(S("ATTRIB_CLASSE_PROF_PART_ID"), true), Int(S("ATTRIB_CLASSE_PROF_ID"), true),
+                         Text(S("LIBELLE"), 100)},
+                        {S("ATTRIB_CLASSE_PROF_PART_ID")},
+                        {{S("ATTRIB_CLASSE_PROF_ID")}}});
+    m.tables.push_back({S("ATTRIB_CLASSE_PROF_PART_ELEVE"),
+                        {Int(S("ATTRIB_CLASSE_PROF_PART_ELE_ID"), true), Int(S("ATTRIB_CLASSE_PROF_PART_ID"), true),
+                         Int(S("ELEVE_ID"), true)},
+                        {S("ATTRIB_CLASSE_PROF_PART_ELE_ID")},
+                        {{S("ATTRIB_CLASSE_PROF_PART_ID")}}});
+    m.seed = [](TDatabase &db) {
+        for (const char *name :
+             {"ATTRIB_CLASSE", "ATTRIB_CLASSE_PROF", "ATTRIB_CLASSE_PROF_PART", "ATTRIB_CLASSE_PROF_PART_ELEVE"})
+            EnsureCounterRow(db, QString::fromLatin1(name));
+    };
+    Schema::Register(std::move(m));
+}
 } // namespace
 
 void RegisterOrganisationSchema()
@@ -110,4 +146,5 @@ void RegisterOrganisationSchema()
     RegisterSchoolSchema();
     RegisterAttributionBook();
     RegisterStaffProject();
+    RegisterAttributionClasses();
 }

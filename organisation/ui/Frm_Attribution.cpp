@@ -16,6 +16,7 @@
 #include "model/school/SynchronisationPlateforme.h"
 #include "model/student/Class_Eleve.h"
 #include "organisation/AttributionFin.h"
+#include "organisation/AttributionProfesseursClasses.h"
 #include "organisation/ui/Attribution_Matieres.h"
 #include "organisation/ui/Attribution_Professeurs.h"
 #include "organisation/ui/Frm_Connecteur.h"
@@ -163,6 +164,7 @@ TFrmAttribution::TFrmAttribution(QWidget *parent) : QDialog(parent)
     wmWizard1->OnFinish = [this] { wmWizard1Finish(); };
     wmWizard1->OnCancel = [this] { wmWizard1Cancel(); };
     connect(CheckBox1, &QCheckBox::toggled, this, [this] { CheckBox1Click(); });
+    OptimiseProfesseurs = [this] { ::OptimiseProfesseurs(m_etat); };
 }
 
 TFrmAttribution::~TFrmAttribution()

@@ -76,8 +76,7 @@ public:
     QWidget *pnlPlateforme;
     QLabel *lblLienPlateforme;
 
-    // Filled by the teachers-per-class page: its optimisation, run by
-    // "Terminer" when asked.
+    // The optimisation of the teachers, run by "Terminer" when asked.
     std::function<void()> OptimiseProfesseurs;
 
 public Q_SLOTS:

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class TEcole;
+
+// What the export of the four-level attributions into the class subjects did.
+struct TResultatExportAttributions
+{
+    int exportees = 0;       // class subjects rewritten (class codes that failed not counted)
+    int sansProfesseur = 0;  // of those, left without any teacher
+    QStringList echecs;      // one line per class code rolled back: code and error
+    QString Message() const; // the end message
+};
+
+struct TOptionsExportAttributions
+{
+    // Told "class code grid code" before each class of a code is exported.
+    std::function<void(const QString &)> progression;
+    // Called after each class (class code, grid code) is written, inside the
+    // class code's transaction; an exception rolls that class code back.
+    std::function<void(const QString &, const QString &)> apresGrille;
+};
+
+// Rewrites the main teacher and the teacher lists of the class subjects of
+// every secondary class of the year (present pupils, a grid code) from the
+// year's attributions: one transaction per class code, then the purge of the
+// pupil rows whose teacher row is gone.
+TResultatExportAttributions ExporteAttributions(TEcole &ecole, const TOptionsExportAttributions &options = {});
