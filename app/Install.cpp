@@ -43,6 +43,7 @@
 #include "organisation/ui/Frm_CodeGrille.h"
 #include "organisation/ui/Frm_Attribution.h"
 #include "organisation/ui/Frm_Connecteur.h"
+#include "organisation/ui/Frm_NewAttribution.h"
 #include "organisation/ui/Frm_ConceptClasse.h"
 #include "organisation/ui/Frm_CreationClasse.h"
 
@@ -87,6 +88,7 @@ void InstallOrganisation()
     RegisterClasseBuilderCommand();
     RegisterConnecteurCommand();
     RegisterAttributionCommand();
+    RegisterNewAttributionCommand();
     InstallCreationClasseHook();
 }
 

@@ -16,8 +16,9 @@
 #include "model/school/SynchronisationPlateforme.h"
 #include "model/student/Class_Eleve.h"
 #include "organisation/AttributionFin.h"
-#include "organisation/AttributionProfesseursClasses.h"
+#include "organisation/ui/Attribution_Grilles.h"
 #include "organisation/ui/Attribution_Matieres.h"
+#include "organisation/ui/Attribution_ProfesseursClasses.h"
 #include "organisation/ui/Attribution_Professeurs.h"
 #include "organisation/ui/Frm_Connecteur.h"
 #include "platform/ui/WizardPages.h"
@@ -88,19 +89,25 @@ TFrmAttribution::TFrmAttribution(QWidget *parent) : QDialog(parent)
             lignes->addWidget(new QLabel(QString::fromUtf8(texte), panneau));
         panneau->hide();
         pnlMode2Annees = panneau;
+        PageGrilles = new TPageAttributionGrilles(m_etat, QString(), wpGrilles);
+        // A subject or teacher typed in the grid joins its page too.
+        PageGrilles->AjouteMatiere = [this](TMatiere *m) { return PageMatieres->AjouteMatiere(m); };
+        PageGrilles->AjouteProfesseur = [this](TProfesseur *p) { return PageProfesseurs->AjouteProfesseur(p); };
+        colonne->addWidget(PageGrilles, 1);
         colonne->addWidget(panneau);
-        colonne->addStretch(1);
     }
     wpGrilles->OnShow = [this](bool) {
         // The subject choices of the grid page follow the subjects page.
         PageMatieres->AfficheOngletGeneral();
+        PageGrilles->Montre();
         wmWizard1Change();
     };
 
     wpProfesseursClasses = wmWizard1->AddPage(
         QStringLiteral("wpProfesseursClasses"), QStringLiteral("Attribution des professeurs aux classes"),
         QStringLiteral("Cet écran permet d'attribuer aux classes leurs professeurs respectifs."));
-    AttributionColonne(wpProfesseursClasses)->addStretch(1);
+    PageProfesseursClasses = new TPageAttributionProfesseurs(m_etat, wpProfesseursClasses);
+    AttributionColonne(wpProfesseursClasses)->addWidget(PageProfesseursClasses);
 
     wmEndWizardPage1 = wmWizard1->AddPage(
         QStringLiteral("wmEndWizardPage1"), QStringLiteral("Création des Grilles"),
@@ -157,14 +164,17 @@ TFrmAttribution::TFrmAttribution(QWidget *parent) : QDialog(parent)
     wmEndWizardPage1->OnShow = [this](bool) { wmEndWizardPage1Show(); };
     wpMatieres->OnShow = [this](bool) { wmWizard1Change(); };
     wpProfesseurs->OnShow = [this](bool) { wmWizard1Change(); };
-    wpProfesseursClasses->OnShow = [this](bool) { wmWizard1Change(); };
+    wpProfesseursClasses->OnShow = [this](bool) {
+        PageProfesseursClasses->Montre(PageGrilles->GrilleCourante());
+        wmWizard1Change();
+    };
 
     wmWizard1->AddRoute(kAttributionRoute, {wpMatieres->Name, wpProfesseurs->Name, wpGrilles->Name,
                                             wpProfesseursClasses->Name, wmEndWizardPage1->Name});
     wmWizard1->OnFinish = [this] { wmWizard1Finish(); };
     wmWizard1->OnCancel = [this] { wmWizard1Cancel(); };
     connect(CheckBox1, &QCheckBox::toggled, this, [this] { CheckBox1Click(); });
-    OptimiseProfesseurs = [this] { ::OptimiseProfesseurs(m_etat); };
+    OptimiseProfesseurs = [this] { PageProfesseursClasses->OptimiseProfesseurs(); };
 }
 
 TFrmAttribution::~TFrmAttribution()
@@ -201,6 +211,8 @@ void TFrmAttribution::FormShow()
     CaptionRecopieGrille = LibelleRecopieGrille(AnneeScolaire ? AnneeScolaire : m_etat.EcolePropre ? m_etat.EcolePropre->AnneeScolaire : 0);
     PageMatieres->Remplit();
     PageProfesseurs->Remplit();
+    PageGrilles->Remplit();
+    PageGrilles->btnRecopieGrilleAnneePrec->setText(CaptionRecopieGrille);
     wmWizard1->SetRoute(kAttributionRoute);
     wmWizard1->ShowPage(wpMatieres->Name, true);
     VerifiePlateforme();

@@ -16,6 +16,8 @@ class QProgressBar;
 class QWidget;
 class TClasse;
 class TEcole;
+class TPageAttributionGrilles;
+class TPageAttributionProfesseurs;
 class TPageMatieres;
 class TPageProfesseurs;
 class TWizardPage;
@@ -60,6 +62,8 @@ public:
     TWizardPage *wmEndWizardPage1;
     TPageMatieres *PageMatieres;
     TPageProfesseurs *PageProfesseurs;
+    TPageAttributionGrilles *PageGrilles;
+    TPageAttributionProfesseurs *PageProfesseursClasses;
     // Shown on the grid page while two-year mode leaves pupils unassigned.
     QWidget *pnlMode2Annees;
     QString CaptionRecopieGrille;

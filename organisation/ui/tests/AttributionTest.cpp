@@ -21,6 +21,7 @@
 #include "organisation/AttributionEtat.h"
 #include "organisation/AttributionFin.h"
 #include "organisation/tests/FakeAgentAnnuaire.h"
+#include "organisation/ui/Attribution_Grilles.h"
 #include "organisation/ui/Attribution_Professeurs.h"
 #include "organisation/ui/Frm_Attribution.h"
 #include "organisation/ui/tests/EtablissementMain.h"
@@ -204,6 +205,7 @@ TEST_F(AttributionFixture, OpensOnTheSubjectsPageWithTheGridsOfItsMode)
         EXPECT_EQ(GlobalParams.BUL_PONDER, fondamental);
         EXPECT_EQ(!form->pnlMode2Annees->isHidden(), !fondamental);
         EXPECT_EQ(form->CaptionRecopieGrille, LibelleRecopieGrille(school.year));
+        EXPECT_EQ(form->PageGrilles->btnRecopieGrilleAnneePrec->text(), form->CaptionRecopieGrille);
         EXPECT_EQ(form->wmWizard1->CurrentPage(), form->wpMatieres);
         EXPECT_FALSE(form->wmWizard1->btnPrecedent->isEnabled());
         EXPECT_EQ(form->wmWizard1->btnPrecedent->text(), QStringLiteral("< Précédent"));
