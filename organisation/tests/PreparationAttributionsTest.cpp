@@ -149,4 +149,37 @@ TEST_F(PreparationAttributions, SubjectsThatLeftGoAtOnceOrAfterOneQuestion)
     }
 }
 
+// Two religions followed in one sub-class give that sub-class a child row of
+// each under the philosophy course; another sub-class gets only its own.
+TEST_F(PreparationAttributions, TwoReligionsInOneSubClassGiveTwoChildRows)
+{
+    const int philo = FirstValue(QStringLiteral("SELECT MATIEREID FROM MATIERES WHERE LIBELLE_COURT = 'PHILO'")).toInt();
+    ASSERT_GT(philo, 0);
+    ExecSql(QStringLiteral("INSERT INTO MATIERES_CLASSES (MATIERESCLASSEID, CODEETUDE, CODEGRILLE, ANNEESCOLAIRE, "
+                           "MATIEREID, NB_HEURE_MATIERE, TYPE_MATIERE, POS, FLG_FORMATION_COMMUNE) "
+                           "VALUES (820001, '1G', '1C', %1, %2, 2, '0', 1, 1)")
+                .arg(school.year)
+                .arg(philo));
+    // Sub-class A follows the catholic religion and the moral course, B the
+    // catholic one only.
+    ExecSql(QStringLiteral("UPDATE ETUDES SET CODE_RELIGION = 'C' WHERE CLASSE_CODE = '1G' AND ANNEE_SCOLAIRE = %1")
+                .arg(school.year));
+    ExecSql(QStringLiteral("UPDATE ETUDES SET CODE_RELIGION = 'M' WHERE ETUDE_ID = (SELECT MIN(ETUDE_ID) FROM ETUDES "
+                           "WHERE CLASSE_CODE = '1G' AND SOUS_CLASSE = 'A' AND ANNEE_SCOLAIRE = %1 AND DATE_SORTIE "
+                           "IS NULL)")
+                .arg(school.year));
+    ecole = std::make_unique<TEcole>(QStringLiteral("0"), school.year, QString(), false, TDateTime(), std::nullopt,
+                                     false);
+    TAttributionsClasses model(school.year, ecole->GetMatieres());
+    PrepareAttributionsClasse(model, *ecole, "1G", {});
+    QStringList parSousClasse;
+    for (int i = 0; i < model.Count(); ++i)
+        if (model.GetItem(i)->Matiere && model.GetItem(i)->Matiere->TYPE_MATIERE == 1)
+            parSousClasse << model.GetItem(i)->SOUS_CLASSE + QLatin1Char('/') + model.GetItem(i)->Matiere->CODE_LIEN;
+    parSousClasse.sort();
+    EXPECT_EQ(parSousClasse, (QStringList{"A/", "A/C", "A/M", "B/", "B/C"}));
+    // Idempotent: the children are not made twice.
+    EXPECT_EQ(PrepareAttributionsClasse(model, *ecole, "1G", {}).creees, 0);
+}
+
 } // namespace
