@@ -59,6 +59,33 @@ QString AttribConditionIncomplete()
         .arg(sansProf, enfants);
 }
 
+// The child rows of one parent row, in key order (table and column names are
+// the program's own); `lit` reads an item's other columns.
+template <class T, class Lit>
+void AttribChargeEnfants(const char *table, const char *parent, const char *cle, int parentId,
+                         std::vector<std::unique_ptr<T>> &items, Lit lit)
+{
+    TQueryInternal q;
+    q.SetRequestLive(false);
+    q.SQL().Add(QStringLiteral("SELECT * FROM %1 WHERE %2 = :iId ORDER BY %3")
+                    .arg(QLatin1String(table), QLatin1String(parent), QLatin1String(cle)));
+    q.ParamByName(QStringLiteral("iId")).SetAsInteger(parentId);
+    for (q.Open(); !q.Eof(); q.Next()) {
+        auto item = std::make_unique<T>();
+        item->Id = q.FieldByName(QLatin1String(cle)).AsInteger();
+        lit(q, *item);
+        items.push_back(std::move(item));
+    }
+}
+
+template <class T> int AttribListe(const std::vector<std::unique_ptr<T>> &items, QList<T *> &list)
+{
+    list.clear();
+    for (const auto &item : items)
+        list << item.get();
+    return static_cast<int>(list.size());
+}
+
 QStringList AttribCodesTries(TQuery &q)
 {
     QStringList codes;
@@ -77,27 +104,17 @@ void TAttributionClasseProfesseurPartie::Charge()
 {
     if (m_charge)
         return;
-    TQueryInternal q;
-    q.SetRequestLive(false);
-    q.SQL().Add(QStringLiteral("SELECT * FROM ATTRIB_CLASSE_PROF_PART_ELEVE WHERE ATTRIB_CLASSE_PROF_PART_ID = :iId "
-                               "ORDER BY ATTRIB_CLASSE_PROF_PART_ELE_ID"));
-    q.ParamByName(QStringLiteral("iId")).SetAsInteger(Id);
-    for (q.Open(); !q.Eof(); q.Next()) {
-        auto e = std::make_unique<TAttributionClasseProfesseurPartieEleve>();
-        e->Id = q.FieldByName(QStringLiteral("ATTRIB_CLASSE_PROF_PART_ELE_ID")).AsInteger();
-        e->ELEVE_ID = q.FieldByName(QStringLiteral("ELEVE_ID")).AsInteger();
-        m_eleves.push_back(std::move(e));
-    }
+    AttribChargeEnfants("ATTRIB_CLASSE_PROF_PART_ELEVE", "ATTRIB_CLASSE_PROF_PART_ID", "ATTRIB_CLASSE_PROF_PART_ELE_ID",
+                        Id, m_eleves, [](TQuery &q, TAttributionClasseProfesseurPartieEleve &e) {
+                            e.ELEVE_ID = q.FieldByName(QStringLiteral("ELEVE_ID")).AsInteger();
+                        });
     m_charge = true;
 }
 
 int TAttributionClasseProfesseurPartie::GetPupils(QList<TAttributionClasseProfesseurPartieEleve *> &list)
 {
     Charge();
-    list.clear();
-    for (const auto &e : m_eleves)
-        list << e.get();
-    return static_cast<int>(list.size());
+    return AttribListe(m_eleves, list);
 }
 
 TAttributionClasseProfesseurPartieEleve *TAttributionClasseProfesseurPartie::AddPupil(int pupilId)
@@ -133,27 +150,17 @@ void TAttributionClasseProfesseur::Charge()
 {
     if (m_charge)
         return;
-    TQueryInternal q;
-    q.SetRequestLive(false);
-    q.SQL().Add(QStringLiteral("SELECT * FROM ATTRIB_CLASSE_PROF_PART WHERE ATTRIB_CLASSE_PROF_ID = :iId "
-                               "ORDER BY ATTRIB_CLASSE_PROF_PART_ID"));
-    q.ParamByName(QStringLiteral("iId")).SetAsInteger(Id);
-    for (q.Open(); !q.Eof(); q.Next()) {
-        auto p = std::make_unique<TAttributionClasseProfesseurPartie>();
-        p->Id = q.FieldByName(QStringLiteral("ATTRIB_CLASSE_PROF_PART_ID")).AsInteger();
-        p->LIBELLE = q.FieldByName(QStringLiteral("LIBELLE")).AsString();
-        m_parties.push_back(std::move(p));
-    }
+    AttribChargeEnfants("ATTRIB_CLASSE_PROF_PART", "ATTRIB_CLASSE_PROF_ID", "ATTRIB_CLASSE_PROF_PART_ID", Id,
+                        m_parties, [](TQuery &q, TAttributionClasseProfesseurPartie &p) {
+                            p.LIBELLE = q.FieldByName(QStringLiteral("LIBELLE")).AsString();
+                        });
     m_charge = true;
 }
 
 int TAttributionClasseProfesseur::GetParts(QList<TAttributionClasseProfesseurPartie *> &list)
 {
     Charge();
-    list.clear();
-    for (const auto &p : m_parties)
-        list << p.get();
-    return static_cast<int>(list.size());
+    return AttribListe(m_parties, list);
 }
 
 bool TAttributionClasseProfesseur::HasParts()
@@ -210,27 +217,17 @@ void TAttributionClasse::Charge()
 {
     if (m_charge)
         return;
-    TQueryInternal q;
-    q.SetRequestLive(false);
-    q.SQL().Add(QStringLiteral(
-        "SELECT * FROM ATTRIB_CLASSE_PROF WHERE ATTRIB_CLASSE_ID = :iId ORDER BY ATTRIB_CLASSE_PROF_ID"));
-    q.ParamByName(QStringLiteral("iId")).SetAsInteger(Id);
-    for (q.Open(); !q.Eof(); q.Next()) {
-        auto p = std::make_unique<TAttributionClasseProfesseur>();
-        p->Id = q.FieldByName(QStringLiteral("ATTRIB_CLASSE_PROF_ID")).AsInteger();
-        p->PROFESSEUR_ID = q.FieldByName(QStringLiteral("PROFESSEUR_ID")).AsInteger();
-        m_professeurs.push_back(std::move(p));
-    }
+    AttribChargeEnfants("ATTRIB_CLASSE_PROF", "ATTRIB_CLASSE_ID", "ATTRIB_CLASSE_PROF_ID", Id, m_professeurs,
+                        [](TQuery &q, TAttributionClasseProfesseur &p) {
+                            p.PROFESSEUR_ID = q.FieldByName(QStringLiteral("PROFESSEUR_ID")).AsInteger();
+                        });
     m_charge = true;
 }
 
 int TAttributionClasse::GetTeachers(QList<TAttributionClasseProfesseur *> &list)
 {
     Charge();
-    list.clear();
-    for (const auto &p : m_professeurs)
-        list << p.get();
-    return static_cast<int>(list.size());
+    return AttribListe(m_professeurs, list);
 }
 
 TAttributionClasseProfesseur *TAttributionClasse::AddTeacher(int teacherId)
