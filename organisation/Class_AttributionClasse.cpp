@@ -273,18 +273,19 @@ TAttributionsClasses::TAttributionsClasses(int year, TMatieres *matieres) : Anne
     TQueryInternal q;
     q.SetRequestLive(false);
     q.SQL().Add(QStringLiteral(
-        "SELECT * FROM ATTRIB_CLASSE WHERE ANNEE_SCOLAIRE = :iAnnee ORDER BY ATTRIB_CLASSE_ID"));
+        "SELECT ATTRIB_CLASSE_ID, CLASSE_CODE, SOUS_CLASSE, GRILLE_CODE, MATIERE_ID, FLG_ENFANT_MATIERE, CATEGORIE, "
+        "TYPE_SOUS_MATIERE FROM ATTRIB_CLASSE WHERE ANNEE_SCOLAIRE = :iAnnee ORDER BY ATTRIB_CLASSE_ID"));
     q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(year);
     for (q.Open(); !q.Eof(); q.Next()) {
         auto a = std::make_unique<TAttributionClasse>();
-        a->Id = q.FieldByName(QStringLiteral("ATTRIB_CLASSE_ID")).AsInteger();
-        a->CLASSE_CODE = q.FieldByName(QStringLiteral("CLASSE_CODE")).AsString();
-        a->SOUS_CLASSE = q.FieldByName(QStringLiteral("SOUS_CLASSE")).AsString();
-        a->GRILLE_CODE = q.FieldByName(QStringLiteral("GRILLE_CODE")).AsString();
-        a->Matiere = matieres ? matieres->FindById(q.FieldByName(QStringLiteral("MATIERE_ID")).AsInteger()) : nullptr;
-        a->FLG_ENFANT_MATIERE = q.FieldByName(QStringLiteral("FLG_ENFANT_MATIERE")).AsInteger() == 1;
-        a->CATEGORIE = q.FieldByName(QStringLiteral("CATEGORIE")).AsInteger();
-        a->TYPE_SOUS_MATIERE = q.FieldByName(QStringLiteral("TYPE_SOUS_MATIERE")).AsInteger();
+        a->Id = q.Fields(0).AsInteger();
+        a->CLASSE_CODE = q.Fields(1).AsString();
+        a->SOUS_CLASSE = q.Fields(2).AsString();
+        a->GRILLE_CODE = q.Fields(3).AsString();
+        a->Matiere = matieres ? matieres->FindById(q.Fields(4).AsInteger()) : nullptr;
+        a->FLG_ENFANT_MATIERE = q.Fields(5).AsInteger() == 1;
+        a->CATEGORIE = q.Fields(6).AsInteger();
+        a->TYPE_SOUS_MATIERE = q.Fields(7).AsInteger();
         m_items.push_back(std::move(a));
     }
 }
@@ -313,6 +314,7 @@ TAttributionClasse *TAttributionsClasses::Add(std::unique_ptr<TAttributionClasse
     q.ExecSQL();
     item->m_charge = true; // a new row has no teacher yet
     m_items.push_back(std::move(item));
+    m_indexValide = false;
     return m_items.back().get();
 }
 
@@ -335,6 +337,7 @@ void TAttributionsClasses::Remove(TAttributionClasse *item)
     AttribExec(QStringLiteral("DELETE FROM ATTRIB_CLASSE WHERE ATTRIB_CLASSE_ID = :i0"), {id});
     tx.Commit();
     m_items.erase(it);
+    m_indexValide = false;
 }
 
 TAttributionClasse *TAttributionsClasses::Find(const QString &classCode, const QString &subClass,
@@ -541,14 +544,28 @@ QStringList TAttributionsClasses::SousClassesCollectees(const QString &classCode
                                                         bool repli) const
 {
     QStringList sousClasses;
-    for (const auto &a : m_items)
-        if (a->CLASSE_CODE == classCode && a->GRILLE_CODE == gridCode && !sousClasses.contains(a->SOUS_CLASSE))
+    const QList<TAttributionClasse *> &classe = DeLaClasse(classCode);
+    for (const TAttributionClasse *a : classe)
+        if (a->GRILLE_CODE == gridCode && !sousClasses.contains(a->SOUS_CLASSE))
             sousClasses << a->SOUS_CLASSE;
     if (sousClasses.isEmpty() && repli)
-        for (const auto &a : m_items)
-            if (a->CLASSE_CODE == classCode && !sousClasses.contains(a->SOUS_CLASSE))
+        for (const TAttributionClasse *a : classe)
+            if (!sousClasses.contains(a->SOUS_CLASSE))
                 sousClasses << a->SOUS_CLASSE;
     return sousClasses;
+}
+
+const QList<TAttributionClasse *> &TAttributionsClasses::DeLaClasse(const QString &classCode) const
+{
+    if (!m_indexValide) {
+        m_parClasse.clear();
+        for (const auto &a : m_items)
+            m_parClasse[a->CLASSE_CODE].append(a.get());
+        m_indexValide = true;
+    }
+    static const QList<TAttributionClasse *> aucune;
+    const auto it = m_parClasse.constFind(classCode);
+    return it == m_parClasse.cend() ? aucune : *it;
 }
 
 void TAttributionsClasses::GetTeacherIds(QStringList &ids, const QString &classCode, const QString &gridCode,
@@ -559,8 +576,8 @@ void TAttributionsClasses::GetTeacherIds(QStringList &ids, const QString &classC
         return;
     QSet<int> vus;
     QList<int> trouves;
-    for (const auto &a : m_items)
-        if (a->CLASSE_CODE == classCode && a->GRILLE_CODE == gridCode && a->Matiere == subject &&
+    for (TAttributionClasse *a : DeLaClasse(classCode))
+        if (a->GRILLE_CODE == gridCode && a->Matiere == subject &&
             a->TYPE_SOUS_MATIERE == subType) {
             QList<TAttributionClasseProfesseur *> profs;
             if (a->GetTeachers(profs) > 0) {
@@ -570,8 +587,8 @@ void TAttributionsClasses::GetTeacherIds(QStringList &ids, const QString &classC
             break;
         }
     for (const QString &sc : SousClassesCollectees(classCode, gridCode, true))
-        for (const auto &a : m_items)
-            if (a->CLASSE_CODE == classCode && a->SOUS_CLASSE == sc && a->Matiere == subject &&
+        for (TAttributionClasse *a : DeLaClasse(classCode))
+            if (a->SOUS_CLASSE == sc && a->Matiere == subject &&
                 a->TYPE_SOUS_MATIERE == subType) {
                 QList<TAttributionClasseProfesseur *> profs;
                 a->GetTeachers(profs);
@@ -593,8 +610,8 @@ void TAttributionsClasses::GetWholeSubClasses(QStringList &subClasses, const QSt
     if (!subject)
         return;
     for (const QString &sc : SousClassesCollectees(classCode, gridCode, true))
-        for (const auto &a : m_items)
-            if (a->CLASSE_CODE == classCode && a->SOUS_CLASSE == sc && a->Matiere == subject &&
+        for (TAttributionClasse *a : DeLaClasse(classCode))
+            if (a->SOUS_CLASSE == sc && a->Matiere == subject &&
                 a->TYPE_SOUS_MATIERE == subType) {
                 QList<TAttributionClasseProfesseur *> profs;
                 a->GetTeachers(profs);
@@ -611,8 +628,8 @@ void TAttributionsClasses::GetPartPupils(QStringList &pupilIds, const QString &c
     if (!subject)
         return;
     for (const QString &sc : SousClassesCollectees(classCode, gridCode, false))
-        for (const auto &a : m_items)
-            if (a->CLASSE_CODE == classCode && a->SOUS_CLASSE == sc && a->Matiere == subject &&
+        for (TAttributionClasse *a : DeLaClasse(classCode))
+            if (a->SOUS_CLASSE == sc && a->Matiere == subject &&
                 a->TYPE_SOUS_MATIERE == subType) {
                 QList<TAttributionClasseProfesseur *> profs;
                 a->GetTeachers(profs);

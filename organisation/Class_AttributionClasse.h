@@ -3,6 +3,7 @@
 #include "core/TBaseClasse.h"
 
 #include <QList>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -139,5 +140,10 @@ public:
 
 private:
     QStringList SousClassesCollectees(const QString &classCode, const QString &gridCode, bool repli) const;
+    // The rows of one class code, in key order: the export asks for the
+    // same class code hundreds of times. Rebuilt after Add and Remove.
+    const QList<TAttributionClasse *> &DeLaClasse(const QString &classCode) const;
     std::vector<std::unique_ptr<TAttributionClasse>> m_items;
+    mutable QHash<QString, QList<TAttributionClasse *>> m_parClasse;
+    mutable bool m_indexValide = false;
 };

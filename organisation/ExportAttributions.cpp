@@ -23,37 +23,6 @@ struct ExportGrilleCode
     QString grille;
 };
 
-// The (class code, grid code) pairs of the secondary classes with present
-// pupils, in the school's class order, grouped by class code.
-QList<QList<ExportGrilleCode>> ExportClassesParCode(TEcole &ecole)
-{
-    QList<QList<ExportGrilleCode>> codes;
-    QStringList ordre;
-    for (int i = 0; i < ecole.NbClasses(); ++i) {
-        TClasse *c = ecole.GetClasse(i);
-        if (!c || c->IsFondamental())
-            continue;
-        for (int k = 0; k < c->NbEleves(); ++k) {
-            const TEleve *e = c->GetEleve(k);
-            const QString grille = e->GRILLE_CODE.trimmed();
-            if (e->FlgSortie || grille.isEmpty())
-                continue;
-            qsizetype at = ordre.indexOf(c->ClasseCode);
-            if (at < 0) {
-                ordre << c->ClasseCode;
-                codes.append(QList<ExportGrilleCode>());
-                at = ordre.size() - 1;
-            }
-            bool connu = false;
-            for (const auto &g : codes[at])
-                connu = connu || g.grille == grille;
-            if (!connu)
-                codes[at].append(ExportGrilleCode{c->ClasseCode, grille});
-        }
-    }
-    return codes;
-}
-
 // A class subject as the export needs it.
 struct ExportMatiereLue
 {
@@ -81,17 +50,47 @@ struct ExportMatieresAnnee
             parGrille[q.Fields(1).AsString().trimmed() + QLatin1Char('|') + q.Fields(2).AsString().trimmed()] << m;
             matieres.insert(m.id, m.matiere);
         }
+        // One walk over the pupils: their grid codes come padded.
+        QHash<QString, qsizetype> ordre;
+        QSet<QString> vues; // "class code|grid code"
+        QList<int> *cible = nullptr; // valid until the next insertion
+        QString classe, sousClasse, grillePrec;
         for (int i = 0; i < ecole.NbClasses(); ++i) {
             TClasse *c = ecole.GetClasse(i);
+            if (!c)
+                continue;
+            const bool secondaire = !c->IsFondamental();
             for (int k = 0; k < c->NbEleves(); ++k) {
                 const TEleve *e = c->GetEleve(k);
-                if (!e->FlgSortie)
-                    presents[e->CLASSE_CODE + QLatin1Char('|') + e->SOUS_CLASSE + QLatin1Char('|') +
-                             e->GRILLE_CODE.trimmed()]
-                        << e->ELEVE_ID;
+                if (e->FlgSortie)
+                    continue;
+                const QString grille = e->GRILLE_CODE.trimmed();
+                // A class's pupils mostly share their key: hash it once per run.
+                if (!cible || e->CLASSE_CODE != classe || e->SOUS_CLASSE != sousClasse || grille != grillePrec) {
+                    classe = e->CLASSE_CODE;
+                    sousClasse = e->SOUS_CLASSE;
+                    grillePrec = grille;
+                    cible = &presents[classe + QLatin1Char('|') + sousClasse + QLatin1Char('|') + grille];
+                }
+                cible->append(e->ELEVE_ID);
+                if (!secondaire || grille.isEmpty())
+                    continue;
+                const QString cle = c->ClasseCode + QLatin1Char('|') + grille;
+                if (vues.contains(cle))
+                    continue;
+                vues.insert(cle);
+                auto at = ordre.constFind(c->ClasseCode);
+                if (at == ordre.cend()) {
+                    at = ordre.insert(c->ClasseCode, codes.size());
+                    codes.append(QList<ExportGrilleCode>());
+                }
+                codes[*at].append(ExportGrilleCode{c->ClasseCode, grille});
             }
         }
     }
+    // The (class code, grid code) pairs of the secondary classes with
+    // present pupils, in the school's class order, grouped by class code.
+    QList<QList<ExportGrilleCode>> codes;
     // Present pupils by "class code|sub-class|grid code".
     QHash<QString, QList<int>> presents;
     QHash<QString, QList<ExportMatiereLue>> parGrille;
@@ -229,26 +228,35 @@ TResultatExportAttributions ExporteAttributions(TEcole &ecole, const TOptionsExp
     attributions.LoadAllLevels();
     ExportEcritures ecritures;
     const ExportMatieresAnnee annee(ecole);
-    for (const QList<ExportGrilleCode> &code : ExportClassesParCode(ecole)) {
+    // Reading first, so that all teacher rows take their identifiers in one
+    // draw, outside the class codes' transactions.
+    QList<QList<ExportAPlacer>> parCode;
+    int nouveauxProfs = 0;
+    for (const QList<ExportGrilleCode> &code : annee.codes) {
+        QList<ExportAPlacer> aPlacer;
+        for (const ExportGrilleCode &g : code)
+            for (const ExportMatiereLue &lue : annee.parGrille.value(g.classe + QLatin1Char('|') + g.grille)) {
+                // A class subject whose subject the year does not know has no attribution.
+                if (!lue.matiere)
+                    continue;
+                aPlacer << ExportPrepare(ecole, attributions, annee, lue, g);
+                if (aPlacer.last().ids.size() > 1)
+                    nouveauxProfs += int(aPlacer.last().connus.size());
+            }
+        parCode << aPlacer;
+    }
+    int profRow = 0;
+    if (nouveauxProfs) {
+        TSaveTransaction tx;
+        profRow = DataModule1->NextCounters(QStringLiteral("MATIERESCLASSESPROF"), nouveauxProfs) - 1;
+        tx.Commit();
+    }
+    for (qsizetype c = 0; c < annee.codes.size(); ++c) {
+        const QList<ExportAPlacer> &aPlacer = parCode[c];
         int exportees = 0;
         int sansProfesseur = 0;
         try {
             TSaveTransaction tx;
-            // Reading first, so that the class code's teacher rows take their
-            // identifiers in one draw.
-            QList<ExportAPlacer> aPlacer;
-            int nouveauxProfs = 0;
-            for (const ExportGrilleCode &g : code)
-                for (const ExportMatiereLue &lue : annee.parGrille.value(g.classe + QLatin1Char('|') + g.grille)) {
-                    // A class subject whose subject the year does not know has no attribution.
-                    if (!lue.matiere)
-                        continue;
-                    aPlacer << ExportPrepare(ecole, attributions, annee, lue, g);
-                    if (aPlacer.last().ids.size() > 1)
-                        nouveauxProfs += int(aPlacer.last().connus.size());
-                }
-            int profRow =
-                nouveauxProfs ? DataModule1->NextCounters(QStringLiteral("MATIERESCLASSESPROF"), nouveauxProfs) - 1 : 0;
             for (int i = 0; i < aPlacer.size(); ++i) {
                 const ExportAPlacer &p = aPlacer[i];
                 if (options.progression && (i == 0 || aPlacer[i - 1].grille.grille != p.grille.grille))
@@ -263,7 +271,7 @@ TResultatExportAttributions ExporteAttributions(TEcole &ecole, const TOptionsExp
             resultat.exportees += exportees;
             resultat.sansProfesseur += sansProfesseur;
         } catch (const Exception &e) {
-            resultat.echecs << code.first().classe + QStringLiteral(" : ") + e.Message();
+            resultat.echecs << annee.codes[c].first().classe + QStringLiteral(" : ") + e.Message();
         }
     }
     ecole.NettoieGroupesEleves();

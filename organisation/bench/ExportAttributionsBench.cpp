@@ -241,8 +241,8 @@ void BM_ExportAttributions(benchmark::State &state)
 
 BENCHMARK(BM_ExportPlain)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportAttributions)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ExportPlain)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ExportAttributions)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ExportPlain)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ExportAttributions)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 
