@@ -26,6 +26,7 @@
 #include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -162,8 +163,10 @@ TPageAttributionGrilles::TPageAttributionGrilles(TAttributionEtat &etat, const Q
         PageGrillesBouton(QStringLiteral("Recopier grille prec."), "btnRecopieGrillePrecedente", pnlActions);
     auto *actions = new QVBoxLayout(pnlActions);
     for (QPushButton *b : {PNGButton1, PNGButton2, PNGButton3, PNGButton4, PNGButton5, PNGButton6, PNGButton7,
-                           btnRecopieGrilleAnneePrec, btnRecopieGrillePrecedente})
+                           btnRecopieGrilleAnneePrec, btnRecopieGrillePrecedente}) {
         actions->addWidget(b);
+        b->installEventFilter(this);
+    }
     actions->addStretch();
     pnlActions->setFixedWidth(190);
 
@@ -240,6 +243,14 @@ bool TPageAttributionGrilles::eventFilter(QObject *watched, QEvent *event)
         m_lignes.append(nullptr);
         EcritLigne(grdAttribution->rowCount() - 1, nullptr);
     }
+    // Some styles leave a button highlighted when the mouse slides off it
+    // onto the next one: the panel is redrawn once the mouse has settled.
+    if (event->type() == QEvent::Leave && watched->parent() == pnlActions)
+        QTimer::singleShot(50, this, [this] {
+            for (QPushButton *b : pnlActions->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly))
+                if (b->isEnabled())
+                    b->update();
+        });
     return QWidget::eventFilter(watched, event);
 }
 

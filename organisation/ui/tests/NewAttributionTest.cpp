@@ -22,6 +22,7 @@
 #include <QInputDialog>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QtTest/QTest>
 
 namespace {
 
@@ -230,6 +231,80 @@ TEST_F(NewAttribution, PartAndPupilThroughTheirBoxes)
               QStringLiteral("Voulez-vous supprimer l'élève ") + premier->GetNomPrenom() + " ?");
     EXPECT_EQ(form->DCTreeGrid5->topLevelItemCount(), 0);
     EXPECT_EQ(Compte("ATTRIB_CLASSE_PROF_PART_ELEVE"), 0);
+}
+
+// Removing a part asks first; on Yes the part goes with its pupils and the
+// teacher's parts are shown again.
+TEST_F(NewAttribution, RemovingAPartTakesItsPupils)
+{
+    ChoisitFrancaisEnA();
+    {
+        ScopedModalHandler picker(CocheProfesseurs({Prof(0)}));
+        form->btnAjoutProfClick();
+    }
+    for (const char *libelle : {"Groupe 1", "Groupe 2"}) {
+        ScopedModalHandler box([libelle](QDialog &d) {
+            dynamic_cast<QInputDialog &>(d).setTextValue(QString::fromLatin1(libelle));
+            d.accept();
+            return d.result();
+        });
+        form->PNGButton1Click();
+    }
+    form->DCTreeGrid4->setCurrentItem(form->DCTreeGrid4->topLevelItem(0));
+    {
+        ScopedModalHandler picker([](QDialog &d) {
+            auto &p = dynamic_cast<TFrmAjoutAttributionEleve &>(d);
+            for (int i = 0; i < p.lstEleves->topLevelItemCount() && i < 2; ++i)
+                p.lstEleves->topLevelItem(i)->setCheckState(0, Qt::Checked);
+            p.bntValider->click();
+            return d.result();
+        });
+        form->PNGButton3Click();
+    }
+    ASSERT_EQ(Compte("ATTRIB_CLASSE_PROF_PART_ELEVE"), 2);
+
+    for (MessageAnswer reponse : {MessageAnswer::No, MessageAnswer::Yes}) {
+        form->DCTreeGrid4->setCurrentItem(form->DCTreeGrid4->topLevelItem(0));
+        ScriptedMessageResponder boxes{reponse};
+        form->PNGButton2Click();
+        ASSERT_EQ(boxes.Shown().size(), 1);
+        EXPECT_EQ(boxes.Shown().first().text, QStringLiteral("Voulez-vous supprimer la partie Groupe 1 ?"));
+        EXPECT_EQ(Compte("ATTRIB_CLASSE_PROF_PART"), reponse == MessageAnswer::Yes ? 1 : 2);
+    }
+    EXPECT_EQ(NewAttribTextes(form->DCTreeGrid4), QStringList{QStringLiteral("Groupe 2")});
+    EXPECT_EQ(Compte("ATTRIB_CLASSE_PROF_PART"), 1);
+    EXPECT_EQ(Compte("ATTRIB_CLASSE_PROF_PART_ELEVE"), 0);
+}
+
+// The arrow keys move through the sub-class tree and the subject tree as a
+// click does: the subjects of the reached node, then its teachers.
+TEST_F(NewAttribution, ArrowKeysActAsClicks)
+{
+    ChoisitFrancaisEnA();
+    {
+        ScopedModalHandler picker(CocheProfesseurs({Prof(0)}));
+        form->btnAjoutProfClick();
+    }
+    const QString fr = ecole->GetMatieres()->FindById(school.subjectIds.at(0))->LIBELLE_OFFICIEL;
+    const QString hist = ecole->GetMatieres()->FindById(school.subjectIds.at(2))->LIBELLE_OFFICIEL;
+    QTreeWidget *classes = form->DCTreeGrid1;
+    classes->expandAll();
+    classes->setFocus();
+    QTest::keyClick(classes, Qt::Key_Down); // A's grid
+    EXPECT_EQ(classes->currentItem(), classes->topLevelItem(0)->child(0));
+    EXPECT_EQ(NewAttribTextes(form->DCTreeGrid2), QStringList{hist});
+    EXPECT_EQ(form->DCTreeGrid3->topLevelItemCount(), 0);
+    QTest::keyClick(classes, Qt::Key_Up); // back to A
+    EXPECT_EQ(NewAttribTextes(form->DCTreeGrid2), QStringList{fr});
+
+    QTreeWidget *matieres = form->DCTreeGrid2;
+    matieres->setCurrentItem(nullptr);
+    EXPECT_EQ(form->DCTreeGrid3->topLevelItemCount(), 0);
+    matieres->setFocus();
+    QTest::keyClick(matieres, Qt::Key_Down);
+    EXPECT_EQ(matieres->currentItem(), matieres->topLevelItem(0));
+    ASSERT_EQ(form->DCTreeGrid3->topLevelItemCount(), 1);
+    EXPECT_EQ(form->DCTreeGrid3->topLevelItem(0)->text(0), Prof(0)->NOM);
 }
 
 // The export writes the teacher into the class subject, tells what it did
