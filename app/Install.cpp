@@ -24,6 +24,7 @@
 #include "documents/ui/Wiz_Gsm.h"
 #include "documents/ui/Wiz_ModeleDocument.h"
 #include "internships/InternshipsSchema.h"
+#include "kiosks/KiosksSchema.h"
 #include "meals/DemoRepas.h"
 #include "meals/MealsSchema.h"
 #include "model/evaluation/EvaluationSchema.h"
@@ -36,6 +37,7 @@
 #include "shell/QuioStartup.h"
 #include "shell/ServerModes.h"
 #include "students/ui/Frm_Etudiant.h"
+#include "students/ui/Frm_Parent.h"
 #include "students/ui/Frm_AssistantPreInscription.h"
 #include "students/ui/Wiz_Inscription.h"
 #include "organisation/ui/Frm_ClasseBuilder.h"
@@ -43,9 +45,11 @@
 #include "organisation/ui/Frm_CodeGrille.h"
 #include "organisation/ui/Frm_Attribution.h"
 #include "organisation/ui/Frm_Connecteur.h"
+#include "organisation/ui/Frm_RecapPointeuse.h"
 #include "organisation/ui/Frm_NewAttribution.h"
 #include "organisation/ui/Frm_ConceptClasse.h"
 #include "organisation/ui/Frm_CreationClasse.h"
+#include "organisation/ui/Frm_PersonnelEntreeDossier.h"
 
 void InstallCore()
 {
@@ -75,6 +79,7 @@ void InstallShell()
 void InstallStudentRecords()
 {
     RegisterEtudiantCommand();
+    RegisterParentCommand();
     RegisterInscriptionCommand();
     RegisterPreInscriptionCommand();
 }
@@ -87,6 +92,8 @@ void InstallOrganisation()
     RegisterConceptionClasseCommands();
     RegisterClasseBuilderCommand();
     RegisterConnecteurCommand();
+    RegisterRecapPointeuseCommand();
+    RegisterPersonnelExemplesCommands();
     RegisterAttributionCommand();
     RegisterNewAttributionCommand();
     InstallCreationClasseHook();
@@ -128,6 +135,7 @@ void InstallMeals()
 {
     RegisterChildcareSchema();
     RegisterMealsSchema();
+    RegisterKiosksSchema();
     // The demo school's first start also gets a month of meals; the retired
     // teacher and the counter customer do not eat.
     AddDemoSchoolAddition(QStringLiteral("meals"), [](const SchoolFixtureResult &s) {

@@ -291,6 +291,7 @@ constexpr SecretColumn kSecretColumns[] = {
     {"PARAM_ECOLE", "VALEUR"},
     {"INFO_ELEVE", "MAIL_PASSWORD"},
     {"PROFESSEUR", "MOT_PASSE"},
+    {"PARENT", "MOT_PASSE"},
 };
 
 bool ColumnDeclared(const TDatabase &db, const QString &table, const QString &column)

@@ -19,6 +19,7 @@
 #include "model/school/SchoolSchema.h"
 #include "model/student/Class_Parents.h"
 #include "model/student/StudentSchema.h"
+#include "platform/Schema.h"
 
 #include <QDate>
 #include <QSet>
@@ -459,6 +460,7 @@ private:
     void WriteParents();
     void WritePupils();
     void WriteStaff();
+    void WriteStaffClocking();
     void WriteDuplicateFiles();
     void WriteStudy(TEcole &ecole, RowUpdater &etudes, const Pupil &p, int classIndex, TDateTime inClass,
                     TDateTime exit);
@@ -1172,6 +1174,52 @@ void SchoolBuilder::WriteStaff()
         m_result.staffIds << p->Id;
     m_result.archivedStaffId = retired->Id;
     m_result.directPurchaseStaffId = counter->Id;
+    WriteStaffClocking();
+}
+
+// The time clock's table belongs to the school organisation, above this
+// library: written only when a program or test registered it.
+void SchoolBuilder::WriteStaffClocking()
+{
+    if (!Schema::FindTable(QStringLiteral("PERSONNEL_POINTEUSSE")))
+        return;
+    QDate monday(m_year, 10, 5);
+    while (monday.dayOfWeek() != Qt::Monday)
+        monday = monday.addDays(1);
+    const struct
+    {
+        int member; // index in staffIds
+        int day;    // days after the Monday
+        int inH, inM, outH, outM; // outH < 0: still open
+    } pairs[] = {
+        {0, 0, 7, 45, 12, 0},  {0, 0, 12, 45, 17, 15}, {0, 1, 7, 50, 16, 30},
+        {1, 0, 8, 0, 16, 0},   {1, 1, 8, 0, 12, 0},    {1, 1, 13, 0, -1, 0},
+        {2, 0, 8, 30, 15, 30}, {6, 0, 6, 30, 14, 30},  {6, 1, 6, 30, 14, 30},
+        {6, 2, 6, 30, -1, 0},
+    };
+    TQueryInternal q;
+    q.SQL().Add(QStringLiteral("INSERT INTO PERSONNEL_POINTEUSSE (PERSONNEL_POINTEUSE_ID, PERSONNEL_ID, "
+                               "DATE_POINTAGE, TIME_DEBUT, TIME_FIN, ANNEE_SCOLAIRE) "
+                               "VALUES (:iId, :iPersonnel, :dJour, :dDebut, :dFin, :iAnnee)"));
+    for (const auto &p : pairs) {
+        const QDate day = monday.addDays(p.day);
+        const TDateTime jour = TDateTime::FromDate(day);
+        q.ParamByName(QStringLiteral("iId"))
+            .SetAsInteger(DataModule1->NextCounter(QStringLiteral("PERSONNEL_POINTEUSE")));
+        q.ParamByName(QStringLiteral("iPersonnel")).SetAsInteger(m_result.staffIds[p.member]);
+        q.ParamByName(QStringLiteral("dJour")).SetAsDateTime(jour);
+        q.ParamByName(QStringLiteral("dDebut"))
+            .SetAsDateTime(TDateTime(jour.Value() + TDateTime::EncodeTime(p.inH, p.inM, 0).Value()));
+        if (p.outH < 0)
+            q.ParamByName(QStringLiteral("dFin")).Clear();
+        else
+            q.ParamByName(QStringLiteral("dFin"))
+                .SetAsDateTime(TDateTime(jour.Value() + TDateTime::EncodeTime(p.outH, p.outM, 0).Value()));
+        q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(m_year);
+        q.ExecSQL();
+    }
+    m_result.clockingFirstDay = monday;
+    m_result.clockingRows = int(std::size(pairs));
 }
 
 SchoolFixtureResult SchoolBuilder::Build()

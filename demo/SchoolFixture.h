@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -76,6 +77,11 @@ struct SchoolFixtureResult
     QList<int> staffIds;           // in creation order, the two below included
     int archivedStaffId = 0;       // a retired teacher, FLG_ARCHIVER
     int directPurchaseStaffId = 0; // the counter customer, FLG_ACHAT_DIRECT, of no kind
+    // Clocking pairs of a few members on three days from this Monday of
+    // October (two pairs on one day, open pairs), when the clocking table
+    // is in the schema; null otherwise.
+    QDate clockingFirstDay;
+    int clockingRows = 0;
 };
 
 // Registers the schema modules the school needs (core, student tables, school

@@ -139,6 +139,24 @@ void RegisterAttributionClasses()
     };
     Schema::Register(std::move(m));
 }
+
+// Always on: the time clock and the recap share it whatever the projects.
+void RegisterPointageSchema()
+{
+    const auto S = OrgTexte;
+    SchemaModule m;
+    m.name = S("organisation-pointage");
+    m.version = 1;
+    m.tables.push_back({S("PERSONNEL_POINTEUSSE"),
+                        {Int(S("PERSONNEL_POINTEUSE_ID"), true), Int(S("PERSONNEL_ID"), true),
+                         DateTime(S("DATE_POINTAGE")), DateTime(S("TIME_DEBUT")), DateTime(S("TIME_FIN")),
+                         Int(S("ANNEE_SCOLAIRE"), true)},
+                        {S("PERSONNEL_POINTEUSE_ID")},
+                        {{S("ANNEE_SCOLAIRE"), S("DATE_POINTAGE")}}});
+    // The counter is named with one S, the table with two.
+    m.seed = [](TDatabase &db) { EnsureCounterRow(db, QStringLiteral("PERSONNEL_POINTEUSE")); };
+    Schema::Register(std::move(m));
+}
 } // namespace
 
 void RegisterOrganisationSchema()
@@ -147,4 +165,5 @@ void RegisterOrganisationSchema()
     RegisterAttributionBook();
     RegisterStaffProject();
     RegisterAttributionClasses();
+    RegisterPointageSchema();
 }

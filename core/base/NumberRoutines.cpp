@@ -435,8 +435,9 @@ QString FormatPhoneInternational(const QString &number)
 QString RandomLetters(int count)
 {
     QString out;
+    // a to y, never z: the form of the parents' platform passwords.
     for (int i = 0; i < count; ++i)
-        out += PickFrom(QStringLiteral("abcdefghijklmnopqrstuvwxyz"));
+        out += PickFrom(QStringLiteral("abcdefghijklmnopqrstuvwxy"));
     return out;
 }
 

@@ -1,6 +1,6 @@
 #include "core/Database.h"
 #include "core/FieldFlags.h"
-#include "internships/Class_ListesDiplomes.h"
+#include "model/school/Class_ListesDiplomes.h"
 #include "internships/InternshipsSchema.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/StudentSchema.h"

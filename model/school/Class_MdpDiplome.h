@@ -5,14 +5,14 @@
 
 #include <QString>
 
-// The diploma reference lists belong to the internships library, built on
-// top of this one: a staff member's diplomas know their items only by name.
+// The diploma reference lists (Class_ListesDiplomes) come after this unit: a
+// staff member's diplomas know their items only by name.
 class TDiplomeVariant;
 class TDiplomeComplementaire;
 
 // How a staff member's diplomas reach the diploma reference lists. The
-// internships library's TListesDiplomes is one; the calls are virtual so that
-// this library needs neither the lists' classes nor their code at link time.
+// TListesDiplomes is one; the calls are virtual so that the diplomas need
+// neither the lists' classes nor their code.
 class TReferencesDiplomes
 {
 public:

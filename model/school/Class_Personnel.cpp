@@ -53,6 +53,7 @@ const TMemberColumn<TPersonnel, QString> kPersonnelTexts[] = {
     {"BIC", &TPersonnel::Bic},
     {"NOM_TITULAIRE", &TPersonnel::NomTitulaire},
     {"PRENOM_TITULAIRE", &TPersonnel::PrenomTitulaire},
+    {"SEXE", &TPersonnel::Sexe},
 };
 
 const TMemberColumn<TPersonnel, int> kPersonnelInts[] = {
@@ -66,6 +67,9 @@ const TMemberColumn<TPersonnel, int> kPersonnelInts[] = {
     {"CENTRE_SANTE_ID", &TPersonnel::CentreSanteId},
     {"PCONTACT_TYPE_PARENTE", &TPersonnel::ContactTypeParente},
     {"PREFERENCE_RESTO_ID", &TPersonnel::PreferenceRestoId},
+    {"PAYS_NAISSANCE_ID", &TPersonnel::PaysNaissanceId},
+    {"STATUT", &TPersonnel::Statut},
+    {"NOMBRE_CANDIDATURES", &TPersonnel::NombreCandidatures},
 };
 
 const TMemberColumn<TPersonnel, bool> kPersonnelFlags[] = {
@@ -80,6 +84,8 @@ const TMemberColumn<TPersonnel, TDateTime> kPersonnelDates[] = {
     {"DATE_1RE_ENTREE_ETABLISSEMENT", &TPersonnel::DatePremiereEntreeEtablissement},
     {"DATE_1RE_ENTREE_FWB", &TPersonnel::DatePremiereEntreeFwb},
     {"REPAS_SMS", &TPersonnel::RepasSms},
+    {"DATE_NOMINATION", &TPersonnel::DateNomination},
+    {"DATE_ARRETE_ROYAL", &TPersonnel::DateArreteRoyal},
 };
 } // namespace
 

@@ -8,13 +8,30 @@
 #include <QList>
 #include <QPair>
 #include <QString>
-
+class QImage;
 class TEcole;
+class TInfosFamilles;
+class TMdpDiplomes;
 class TPersonnel;
 
 using TPersonnelLines = QList<QPair<QString, TPersonnel *>>;
 
 // One staff member (a row of PERSONNEL).
+// A member's diploma and household lists, created on first use. A copy of
+// the member starts without them (it reads its own on use).
+class TPersonnelListes
+{
+public:
+    TPersonnelListes() = default;
+    TPersonnelListes(const TPersonnelListes &) {}
+    // The member then reads its lists again on use.
+    TPersonnelListes &operator=(const TPersonnelListes &);
+    ~TPersonnelListes();
+
+    TMdpDiplomes *Diplomes = nullptr;          // owned
+    TInfosFamilles *InfosFamilles = nullptr;   // owned
+};
+
 class TPersonnel : public TBaseObject
 {
 public:
@@ -65,12 +82,38 @@ public:
     TDateTime DatePremiereEntreeFwb;
     TDateTime RepasSms;
     int PreferenceRestoId = 0;
+    // What the registration wizard asks besides: SEXE "F" or "M"; the birth
+    // country as a position in the country list (as NATIONALITE_ID); the
+    // status 0 none, 1 temporary, 2 permanent, with its nomination dates.
+    QString Sexe;
+    int PaysNaissanceId = 0;
+    int Statut = 0;
+    TDateTime DateNomination;
+    TDateTime DateArreteRoyal;
+    int NombreCandidatures = 0;
     // Written by the year's meal-balance pass; 0 after a load.
     Currency SoldeRepasCache;
 
     QString GetNomPrenom() const;
     // Without spaces and hyphens, trimmed.
     QString GetMatriculeNettoye() const;
+
+    // The stored JPEG of PERSONNEL.PHOTO; false, with an empty picture, when
+    // there is none.
+    bool GetPhoto(QImage &image) const;
+    // Stores the picture as JPEG quality 80 (the caller sizes it); a null
+    // picture clears the photo. Raises when the member has no row.
+    void SetPhoto(const QImage &image);
+    // Whether a meal, or a meal payment, names the member.
+    bool HasRepas() const;
+    bool HasPaiementsRepas() const;
+    // Writes CODE_CARTE at once and keeps the text; raises, keeping the old
+    // code, when no row was changed.
+    void SetCodeCarte(const QString &codeCarte);
+    // The member's diplomas and household, read on first use and kept with
+    // the member; the diplomas name items of the school's diploma lists.
+    TMdpDiplomes *GetDiplomes();
+    TInfosFamilles *GetInfosFamilles();
 
     // Meals, defined with the meal collections (quio_meals).
     // 0 while tariffs by category are off (FLG_TARIF), else 6 "Personnel
@@ -82,6 +125,9 @@ public:
     // The payments held by the year's payment collection minus the cost of
     // the year's meals read afresh.
     Currency ComputeSoldeRepas() const;
+
+private:
+    TPersonnelListes m_listes;
 };
 
 // The school's staff. A save writes, of a row already stored, only the
@@ -108,6 +154,13 @@ public:
                     const QString &codePostal, const QString &numBoite, const QString &codePays,
                     int typePersonnel, int civilite);
 
+    // Enregistre with the arguments in the order the staff windows give them;
+    // returns the member.
+    TPersonnel *AddOrUpdate(TPersonnel *personnel, const QString &nom, int civilite, int typePersonnel,
+                            const QString &codePays, const QString &numBoite, const QString &codePostal,
+                            const QString &matricule, const QString &localite, const QString &numero,
+                            const QString &adresse, const QString &prenom);
+
     TPersonnel *FindAchatDirect() const;
     // Spaces are ignored on both sides; a blank text finds nobody.
     TPersonnel *FindByMatricule(const QString &matricule) const;
@@ -117,6 +170,7 @@ public:
     // Used by a pupil (with or without its spaces and hyphens) or by a staff
     // member (spaces and hyphens ignored); a blank matricule is never in use.
     bool IsMatriculeUtilise(const QString &matricule) const;
+    bool MatriculeExists(const QString &matricule) const { return IsMatriculeUtilise(matricule); }
     // Each fills the cleared list with the names of the members not archived,
     // sorted, and returns its count.
     int GetListeNonArchives(TPersonnelLines &liste) const;

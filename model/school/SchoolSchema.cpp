@@ -2,6 +2,7 @@
 
 #include "core/CoreSchema.h"
 #include "model/school/MaintenanceSchema.h"
+#include "model/school/StaffSchema.h"
 #include "platform/Schema.h"
 
 namespace {
@@ -328,4 +329,5 @@ void RegisterSchoolSchema()
         db.Execute(S("CREATE INDEX IF NOT EXISTS IX_ELEVES_MATRICULE ON ELEVES (MATRICULE)"));
     };
     Schema::Register(std::move(m));
+    RegisterStaffSchema();
 }

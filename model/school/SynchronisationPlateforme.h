@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
 class TEcole;
+class TParent;
+class TParentEleve;
 
 // What the windows ask of the online platform's synchronisation engine. The
 // engine installs its maker; without one the platform is never asked.
@@ -23,6 +26,24 @@ public:
     // Fetches the grades entered on the platform and sends the local ones;
     // false on failure.
     virtual bool RecupereNouvellesCotes() = 0;
+    // The platform's school year; 0 when it cannot be read.
+    virtual int GetAnneeScolairePlateforme() = 0;
+
+    // Parents' accounts and their links to pupils. Each is true only when
+    // the platform took everything it was sent.
+    //
+    // The table "parents" for every account (account null) or for one;
+    // `reinitialise` asks the platform to reset that account's password.
+    virtual bool EnvoieParents(const TParent *account, bool reinitialise) = 0;
+    // The table "attrib_parents" for every link, or for `link` alone; the
+    // links named in `supprimes` (their PARENT_ELEVE_ID as text) go as
+    // deleted.
+    virtual bool EnvoieLiensParents(const QStringList &supprimes, const TParentEleve *link) = 0;
+    // An access given or withdrawn: the platform's year must be the object's
+    // and the program's version accepted, then EnvoieParents(account, false)
+    // and EnvoieLiensParents(liens, link). With no account, no link and no
+    // list, every account and every link.
+    virtual bool EnvoieAccesParent(const QStringList &liens, const TParent *account, const TParentEleve *link) = 0;
 };
 
 using TFabriqueSynchronisationPlateforme = std::function<std::unique_ptr<TSynchronisationPlateforme>()>;

@@ -15,6 +15,8 @@
 // The school-year model's classes: the student refers to them, they own it.
 class TEcole;
 class TClasse;
+class TParent;
+class TParentEleve;
 class TGrille;
 class TProfesseur;
 class TEcoleDetail;
@@ -426,6 +428,25 @@ public:
     // parents' and teachers' logins and the users' codes, else followed by
     // 1, 2...; stored at once.
     QString GetCodeLogin() const;
+
+    // The pupil's platform accounts (parents' accounts of the year's
+    // collections, TEcole::GetParents): the account of the pupil's last
+    // first-responsable link (FLG_RESP2 = 0), or of the last second-
+    // responsable link; null when none.
+    TParent *GetResponsable1();
+    TParent *GetResponsable2();
+    // The pupil's last link to that account; null when none (or no account).
+    TParentEleve *GetParentEleve(const TParent *account);
+    // A new account for the first (or second) responsable named on the
+    // address row, with a login free among the accounts (MakeUserCode then
+    // TParents::RendLoginUnique) and eight random letters as password,
+    // inactive, and the pupil's link to it (inactive, FLG_RESP2 = second);
+    // both saved in one transaction. Returns the account.
+    TParent *CreerResponsable(bool second);
+    // Fills `list` with the ELEVE_ID texts of the pupils linked to this
+    // pupil's first-responsable account whose second responsable's names,
+    // upper-cased, equal this pupil's; true when it holds two or more.
+    bool GetFratrie(QStringList &list);
     int GetTypeSortieAuto() const; // 0 none, 1 authorised, 2 particular
     QString GetPersonneAutorisee() const;
     bool IsCourrierResponsable() const;

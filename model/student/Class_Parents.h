@@ -4,6 +4,7 @@
 #include "core/base/TDateTime.h"
 
 #include <QString>
+#include <QStringList>
 
 // A family's account on the online platform.
 class TParent : public TBaseObject
@@ -26,6 +27,9 @@ public:
     TParents() { Load(); }
     TParent *GetItem(int index) const { return static_cast<TParent *>(Items[index]); }
     TParent *FindById(int id) const;
+    // `login` when no account but the one holding `loginGarde` has it,
+    // else login + "1", "2"... the first free one (compared exactly).
+    QString RendLoginUnique(const QString &login, const QString &loginGarde = QString()) const;
 
 protected:
     void SetSQL() override;
@@ -52,6 +56,12 @@ public:
     TParentEleve *FindById(int id) const;
     // The pupil's last link of the first (second = false) or second responsable.
     TParentEleve *FindByEleve(int eleveId, bool second) const;
+    // Appends the PARENT_ELEVE_ID text of every link of that account.
+    void AjouteFratrie(int parentId, QStringList &list) const;
+    // False when a pupil of the year (secondary, open study row) shares his
+    // first responsable's names with another and has no first-responsable
+    // link, or when the collection is empty.
+    bool IsFratrieTerminee(int year) const;
 
 protected:
     void SetSQL() override;

@@ -2,6 +2,8 @@
 
 #include "core/CoreSchema.h"
 #include "platform/Schema.h"
+#include "platform/TDatabase.h"
+#include "platform/TQuery.h"
 
 #include <initializer_list>
 
@@ -285,6 +287,29 @@ TableDef TransportEleve()
     return Table("TRANSPORT_ELEVE", std::move(c), {"ELEVE_ID"});
 }
 
+// The parents' passwords are kept enciphered now, longer than the 16
+// characters of the clear ones: the column of an older database is widened.
+// The embedded database does not enforce lengths; the server does.
+constexpr int kMotPasseParent = 100;
+
+void StudentWidenParentPassword(TDatabase &db)
+{
+    if (db.Dialect().DialectKind() != SqlDialect::Kind::PostgreSQL)
+        return;
+    TQuery size(&db);
+    size.SQL().Add(QStringLiteral("SELECT character_maximum_length AS TAILLE FROM information_schema.columns "
+                                  "WHERE table_schema = current_schema() AND table_name = :sTable "
+                                  "AND column_name = :sColonne"));
+    size.ParamByName(QStringLiteral("sTable")).SetAsString(QStringLiteral("parent"));
+    size.ParamByName(QStringLiteral("sColonne")).SetAsString(QStringLiteral("mot_passe"));
+    size.Open();
+    if (size.IsEmpty() || size.FieldByName(QStringLiteral("TAILLE")).AsInteger() >= kMotPasseParent)
+        return;
+    TQuery alter(&db);
+    alter.SQL().Add(QStringLiteral("ALTER TABLE PARENT ALTER COLUMN MOT_PASSE TYPE VARCHAR(%1)").arg(kMotPasseParent));
+    alter.ExecSQL();
+}
+
 } // namespace
 
 void RegisterStudentSchema()
@@ -292,7 +317,7 @@ void RegisterStudentSchema()
     RegisterCoreSchema();
     SchemaModule m;
     m.name = QStringLiteral("student");
-    m.version = 3;
+    m.version = 4; // 4: PARENT.MOT_PASSE widened for enciphered values
     m.tables.push_back(Eleves());
     m.tables.push_back(Etudes());
     m.tables.push_back(Adresse());
@@ -300,7 +325,7 @@ void RegisterStudentSchema()
     m.tables.push_back(InfoEleveAnnee());
     m.tables.push_back(
         Table("PARENT",
-              {K("PARENT_ID"), T("CODE_LOGIN", 80), T("MOT_PASSE", 16), T("NOM", 30), T("PRENOM", 30),
+              {K("PARENT_ID"), T("CODE_LOGIN", 80), Text(QStringLiteral("MOT_PASSE"), kMotPasseParent), T("NOM", 30), T("PRENOM", 30),
                I("TYPE_CIVILITE"), I("FLG_STATUT"), I("FLG_RESP2"), D("DATE_MODIF")},
               {"PARENT_ID"}, {Names({"CODE_LOGIN"})}));
     m.tables.push_back(
@@ -355,6 +380,7 @@ void RegisterStudentSchema()
         for (const char *counter : {"ELEVES", "ETUDES", "PARENT", "PARENT_ELEVE", "TYPE_SORTIE",
                                     "SORTIE_ELEVE", "DOCUMENT_ELEVE", "INFO_APPRENTISSAGE"})
             EnsureCounterRow(db, QString::fromLatin1(counter));
+        StudentWidenParentPassword(db);
     };
     Schema::Register(std::move(m));
 }

@@ -653,7 +653,9 @@ TEST_F(MainWindow, ShiftRightClickOnATitleShowsTheMaintenanceMenus)
 TEST_F(MainWindow, TheSmsSwitchMovesTheKeyEncipheredAndLosesNone)
 {
     QTemporaryDir keys;
-    const QString schoolKey = keys.filePath(QStringLiteral("poste1/quio-ecole.key"));
+    // The fixture school's family passwords are enciphered under this
+    // workstation's key already: it is the school's.
+    const QString schoolKey = Secrets::SchoolKeyFile();
     const QString missing = keys.filePath(QStringLiteral("poste2/quio-ecole.key"));
     Secrets::SetSchoolKeyFile(schoolKey);
     const QString a = Secrets::Encrypt(QStringLiteral("cle-api-A"));

@@ -9,6 +9,7 @@
 #include "model/school/ui/SchoolCombos.h"
 #include "model/student/Class_Eleve.h"
 #include "students/ui/Etudiant_DonneesGenerales.h"
+#include "students/ui/Etudiant_Lumeval.h"
 #include "students/ui/Frm_Etudiant.h"
 
 #include <QCheckBox>
@@ -109,13 +110,6 @@ private:
     int m_ligne = 0;
 };
 
-QGroupBox *RsPanneauPlateforme(QWidget *parent, const char *nom)
-{
-    auto *panneau = new QGroupBox(QStringLiteral("Lumeval"), parent);
-    panneau->setObjectName(QString::fromLatin1(nom));
-    return panneau;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -155,7 +149,7 @@ TPageResponsable1::TPageResponsable1(TFrmEtudiant &fenetre) : TPageEtudiant(fene
     edGsmParent = g.Edit("edGsmParent", QString(), false);
     edMailParent->hide();
     edGsmParent->hide();
-    panLMVResp1 = RsPanneauPlateforme(this, "panLMVResp1");
+    panLMVResp1 = new TPanneauLumeval(fenetre, false, this);
     g.Fin(panLMVResp1);
 
     connect(edQualiteResp, &QLineEdit::editingFinished, this, [this] { edQualiteRespExit(); });
@@ -238,7 +232,7 @@ void TPageResponsable1::Charge()
     edRegistreResponsable1->setText(RsSansBlancs(a.RESPONSABLE1_NISS));
     edMailParent->setText(a.MAIL);
     edGsmParent->setText(a.TEL_GSM);
-    f.RemplitPanneauPlateforme(false);
+    TLumevalEtudiant::De(f).Remplit(false);
 }
 
 void TPageResponsable1::EcritQualiteTelephones()
@@ -441,7 +435,7 @@ TPageResponsable2::TPageResponsable2(TFrmEtudiant &fenetre) : TPageEtudiant(fene
     cbMailResp2->setObjectName(QStringLiteral("cbMailResp2"));
     g.Ligne(QString(), cbMailResp2);
     edRegistreResponsable2 = g.Edit("edRegistreResponsable2", QStringLiteral("NISS:"), false, 20);
-    panLMVResp2 = RsPanneauPlateforme(this, "panLMVResp2");
+    panLMVResp2 = new TPanneauLumeval(fenetre, true, this);
     g.Fin(panLMVResp2);
 
     connect(cbCourrierResp2, &QCheckBox::clicked, this, [this] { cbCourrierResp2MouseUp(); });
@@ -484,7 +478,7 @@ void TPageResponsable2::Charge()
     cbSms3->setChecked(a.FLG_RESPONSABLE2_SMS_TEL3 == 1);
     edRegistreResponsable2->setText(RsSansBlancs(a.RESPONSABLE2_NISS));
     RsPoliceGrasse(edRegistreResponsable2, false);
-    f.RemplitPanneauPlateforme(true);
+    TLumevalEtudiant::De(f).Remplit(true);
 }
 
 void TPageResponsable2::Avertit(const QString &texte)

@@ -6,6 +6,7 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
+class TPanneauLumeval;
 
 // The page "1er responsable": address and how the first responsable is reached.
 class TPageResponsable1 : public TPageEtudiant
@@ -36,7 +37,7 @@ public:
     QLineEdit *edRegistreResponsable1;
     QLineEdit *edMailParent; // hidden
     QLineEdit *edGsmParent;  // hidden
-    QGroupBox *panLMVResp1;  // the platform access panel, filled by its own library
+    TPanneauLumeval *panLMVResp1; // the responsable's platform access
 
     void edQualiteRespExit();
     void edTelDomicileExit();
@@ -86,7 +87,7 @@ public:
     QCheckBox *cbSms2;
     QCheckBox *cbSms3;
     QLineEdit *edRegistreResponsable2;
-    QGroupBox *panLMVResp2;
+    TPanneauLumeval *panLMVResp2;
 
     void cbCourrierResp2MouseUp();
     void cbMailResp2MouseUp();

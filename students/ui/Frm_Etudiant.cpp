@@ -14,6 +14,7 @@
 #include "students/ui/Etudiant_DonneesGenerales.h"
 #include "students/ui/Etudiant_Etudes.h"
 #include "students/ui/Etudiant_Historique.h"
+#include "students/ui/Etudiant_Lumeval.h"
 #include "students/ui/Etudiant_Responsables.h"
 
 #include <QGridLayout>
@@ -33,12 +34,6 @@ namespace {
 
 constexpr int kTagTitre = 9999;
 constexpr int kDroitPlateforme = 2048;
-
-TFrmEtudiant::TRemplisseurPlateforme &RemplisseurPlateforme()
-{
-    static TFrmEtudiant::TRemplisseurPlateforme remplisseur;
-    return remplisseur;
-}
 
 QPixmap PictogrammeEnfant(const QColor &couleur)
 {
@@ -70,17 +65,6 @@ protected:
 };
 
 } // namespace
-
-void TFrmEtudiant::SetRemplisseurPlateforme(TRemplisseurPlateforme remplisseur)
-{
-    RemplisseurPlateforme() = std::move(remplisseur);
-}
-
-void TFrmEtudiant::RemplitPanneauPlateforme(bool responsable2)
-{
-    if (RemplisseurPlateforme() && EleveAffiche())
-        RemplisseurPlateforme()(*this, responsable2, responsable2 ? panLMVResp2 : panLMVResp1);
-}
 
 TFrmEtudiant::TFrmEtudiant(QWidget *parent) : QWidget(parent)
 {
@@ -299,9 +283,7 @@ void TFrmEtudiant::AppliquePanneauxPlateforme(bool selonRegle)
     m_panneauxPlateforme = selonRegle && (m_autorisation & kDroitPlateforme) &&
                            !GlobalParams.WEB_URL.trimmed().isEmpty() && GlobalParams.WEB_VERS != 0 && m_ecole &&
                            m_ecole->AnneeScolaire == GlobalParams.ANNEE;
-    const bool visibles = m_panneauxPlateforme && bool(RemplisseurPlateforme());
-    panLMVResp1->setVisible(visibles);
-    panLMVResp2->setVisible(visibles);
+    TLumevalEtudiant::De(*this).AfficheLumeval(m_panneauxPlateforme);
 }
 
 void TFrmEtudiant::SetAffichageActif(bool actif)

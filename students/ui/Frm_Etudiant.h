@@ -87,13 +87,6 @@ public:
     void MarqueNoeudEleve(int image);
     void RetireNoeudEleve();
 
-    // The panels of the platform accesses are filled by their own library,
-    // which installs this; without it they stay hidden.
-    using TRemplisseurPlateforme = std::function<void(TFrmEtudiant &, bool responsable2, QWidget *panneau)>;
-    static void SetRemplisseurPlateforme(TRemplisseurPlateforme remplisseur);
-    // Run by the responsables' page loaders.
-    void RemplitPanneauPlateforme(bool responsable2);
-
     // Controls.
     QWidget *panTitre;
     QLabel *lblTitre;

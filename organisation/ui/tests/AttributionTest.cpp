@@ -85,8 +85,21 @@ public:
         m_s.appels << QStringLiteral("RecupereNouvellesCotes");
         return m_s.cotesOk;
     }
+    // The wizard never touches the parents' accounts.
+    int GetAnneeScolairePlateforme() override { return Refuse("GetAnneeScolairePlateforme"); }
+    bool EnvoieParents(const TParent *, bool) override { return Refuse("EnvoieParents"); }
+    bool EnvoieLiensParents(const QStringList &, const TParentEleve *) override { return Refuse("EnvoieLiensParents"); }
+    bool EnvoieAccesParent(const QStringList &, const TParent *, const TParentEleve *) override
+    {
+        return Refuse("EnvoieAccesParent");
+    }
 
 private:
+    bool Refuse(const char *operation)
+    {
+        m_s.appels << QString::fromLatin1(operation);
+        return false;
+    }
     PlateformeScriptee &m_s;
 };
 

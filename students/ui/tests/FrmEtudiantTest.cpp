@@ -99,9 +99,6 @@ TEST_F(EtudiantFixture, PlatformPanelsFollowRightsSettingsAndYear)
         {2048, "https://plateforme.example", 3, false, false},
     };
     MakeMain();
-    int installs = 0;
-    TFrmEtudiant::SetRemplisseurPlateforme([&installs](TFrmEtudiant &, bool, QWidget *) { ++installs; });
-    const auto restore = qScopeGuard([] { TFrmEtudiant::SetRemplisseurPlateforme({}); });
     for (const Row &r : rows) {
         SCOPED_TRACE(r.autorisation);
         SCOPED_TRACE(r.url);
@@ -117,15 +114,6 @@ TEST_F(EtudiantFixture, PlatformPanelsFollowRightsSettingsAndYear)
         SendToForm(form, MSG_ANNEE_CHANGEE, school.year);
         EXPECT_EQ(form->PanneauxPlateforme(), r.visible) << "after 6039";
     }
-    // Without the library that fills them, the panels never show.
-    TFrmEtudiant::SetRemplisseurPlateforme({});
-    Exec(QStringLiteral("UPDATE UTILISATEUR SET AUTORISATION = 2049 WHERE USER_CODE = 'SECRETAIRE'"));
-    GlobalParams.WEB_URL = QStringLiteral("https://plateforme.example");
-    GlobalParams.WEB_VERS = 3;
-    GlobalParams.ANNEE = school.year;
-    Reshow(form);
-    EXPECT_TRUE(form->PanneauxPlateforme());
-    EXPECT_TRUE(form->panLMVResp1->isHidden());
 }
 
 // Which pages take input: a read-only user changes nothing of the pupil;

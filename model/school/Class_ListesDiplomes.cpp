@@ -1,7 +1,9 @@
-#include "internships/Class_ListesDiplomes.h"
+#include "model/school/Class_ListesDiplomes.h"
 
 #include "core/FieldFlags.h"
 #include "model/school/QUIOCLASSE.h"
+
+#include <algorithm>
 
 // ---------------------------------------------------------------- referents
 
@@ -129,6 +131,28 @@ TDiplomesComplementaires *TListesDiplomes::GetDiplomesComplementaires()
     if (!m_complementaires)
         m_complementaires = std::make_unique<TDiplomesComplementaires>();
     return m_complementaires.get();
+}
+
+QList<TDiplomeTrouve> TListesDiplomes::SearchDiplomes(const QString &texte)
+{
+    QList<TDiplomeTrouve> trouves;
+    const QString cherche = texte.trimmed().toUpper();
+    if (cherche.isEmpty())
+        return trouves;
+    auto contient = [&](const QString &libelle) { return libelle.trimmed().toUpper().contains(cherche); };
+    TDiplomesVariants *variants = GetDiplomesVariants();
+    for (int i = 0; i < variants->Count(); ++i)
+        if (contient(variants->GetItem(i)->LIBELLE_VARIANTE))
+            trouves.append({variants->GetItem(i)->LIBELLE_VARIANTE, variants->GetItem(i), nullptr});
+    TDiplomesComplementaires *complementaires = GetDiplomesComplementaires();
+    for (int i = 0; i < complementaires->Count(); ++i)
+        if (contient(complementaires->GetItem(i)->LIBELLE))
+            trouves.append({complementaires->GetItem(i)->LIBELLE, nullptr, complementaires->GetItem(i)});
+    // Stable: equal labels keep the variants first, each in list order.
+    std::stable_sort(trouves.begin(), trouves.end(), [](const TDiplomeTrouve &a, const TDiplomeTrouve &b) {
+        return a.Libelle.compare(b.Libelle, Qt::CaseInsensitive) < 0;
+    });
+    return trouves;
 }
 
 TDiplomeVariant *TListesDiplomes::FindDiplomeVariant(int id)

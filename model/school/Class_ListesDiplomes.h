@@ -4,6 +4,7 @@
 #include "core/base/TDateTime.h"
 #include "model/school/Class_MdpDiplome.h"
 
+#include <QList>
 #include <QString>
 #include <memory>
 
@@ -87,6 +88,15 @@ protected:
     void WriteItem(int) override {}
 };
 
+// One answer of a diploma search: a variant or a complementary diploma (the
+// other is null), with the label it was found by.
+struct TDiplomeTrouve
+{
+    QString Libelle;
+    TDiplomeVariant *Variant = nullptr;                 // not owned
+    TDiplomeComplementaire *Complementaire = nullptr;   // not owned
+};
+
 // The diploma reference lists of a school year: each list is read on its
 // first use, then kept until the holder is freed.
 class TListesDiplomes : public TReferencesDiplomes
@@ -100,6 +110,11 @@ public:
     TDiplomesReferents *GetDiplomesReferents();
     TDiplomesVariants *GetDiplomesVariants();
     TDiplomesComplementaires *GetDiplomesComplementaires();
+
+    // Every variant and complementary diploma whose label contains the text,
+    // both compared upper-cased and trimmed, sorted by label; a blank text
+    // finds nothing.
+    QList<TDiplomeTrouve> SearchDiplomes(const QString &texte);
 
     TDiplomeVariant *FindDiplomeVariant(int id) override;
     TDiplomeComplementaire *FindDiplomeComplementaire(int id) override;

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/TBaseClasse.h"
+
+#include <QString>
+
+// One kiosk computer (a row of REPAS_MACHINE). Only what the staff and pupil
+// windows need is carried; a save leaves the other columns as they are.
+class TRepasMachine : public TBaseObject
+{
+public:
+    QString ADRESSE_MAC;
+    QString NOM_MACHINE;
+    QString USER_WINDOWS; // empty: any user of the computer
+    QString SURNOM_MACHINE;
+    int TYPE_BORNE = 0;   // 1 reservation kiosk, 2 touch till
+    int RESTAURANT_ID = 0;
+    // Reload requests: the staff, or the pupils, changed since the kiosk read them.
+    bool FLG_NEW_PERSONNEL = false;
+    bool FLG_NEW_ELEVE = false;
+};
+
+// The kiosk computers, in the order the server returns them.
+class TRepasMachines : public TDistributor
+{
+public:
+    TRepasMachines();
+
+    TRepasMachine *GetMachine(int index) const { return static_cast<TRepasMachine *>(Items[index]); }
+    TRepasMachine *AddMachine(TRepasMachine *machine);
+
+    // Asks every kiosk to read the staff again: one statement over every row
+    // (those another workstation added since the load included), and the
+    // items follow.
+    void MarqueNouveauPersonnel();
+
+protected:
+    void SetSQL() override;
+    void LoadItems() override;
+    void WriteItem(int index) override;
+};

@@ -1,0 +1,44 @@
+#include "kiosks/KiosksSchema.h"
+
+#include "core/CoreSchema.h"
+#include "meals/MealsSchema.h"
+#include "platform/Schema.h"
+
+namespace {
+QString BorneTexte(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+} // namespace
+
+void RegisterKiosksSchema()
+{
+    RegisterMealsSchema();
+    const auto S = BorneTexte;
+    SchemaModule m;
+    m.name = S("kiosks");
+    m.version = 1;
+    // One row per kiosk computer, found by its network address and user. The
+    // two FLG_NEW_* columns ask the kiosk to read its staff or pupils again.
+    m.tables.push_back({S("REPAS_MACHINE"),
+                        {Int(S("REPAS_MACHINE_ID"), true),   Text(S("ADRESSE_MAC"), 30),
+                         Text(S("NOM_MACHINE"), 100),         Text(S("USER_WINDOWS"), 100),
+                         Text(S("SURNOM_MACHINE"), 100),      Text(S("LOCALISATION"), 200),
+                         Int(S("TYPE_BORNE")),                Int(S("TYPE_MACHINE")),
+                         Text(S("VERSION_QUIO"), 30),         Int(S("RESTAURANT_ID")),
+                         Int(S("ONLY_SANDWICH")),             Int(S("MULTI_SUPPLEMENT")),
+                         Int(S("ACTIVE_BOUTON_WINDOWS")),     Int(S("MULTI_REPAS_RESERVATION")),
+                         Int(S("MODE_BORNE_COMMANDE")),       Int(S("SECONDE_TIME_OUT")),
+                         Int(S("SECONDE_AFFICHAGE_SOLDE")),   Int(S("SECONDE_REFRESH_ECOLE")),
+                         Int(S("TAILLE_BTN_SUPP")),           Int(S("MODE_CAISSE")),
+                         Int(S("REPAS_MULTIPLE_DEFAUT")),     Int(S("MULTIPLE_REPAS")),
+                         Int(S("PUSH_BTN_MULTI_REPAS")),      Int(S("AFFICHE_BOUTON_COMMANDE_JOUR")),
+                         Int(S("MODE_RESEAU")),               Int(S("LIMITATION_SERVICE")),
+                         Int(S("MULTI_RECEPTION_RESERVATION")), Int(S("ACHAT_PERSONNE_EXTERNE")),
+                         Int(S("SCAN_ANDROID")),              Int(S("NUM_DOC")),
+                         Int(S("FLG_NEW_PERSONNEL")),         Int(S("FLG_NEW_ELEVE"))},
+                        {S("REPAS_MACHINE_ID")},
+                        {{S("ADRESSE_MAC")}}});
+    m.seed = [](TDatabase &db) { EnsureCounterRow(db, QStringLiteral("REPAS_MACHINE")); };
+    Schema::Register(std::move(m));
+}

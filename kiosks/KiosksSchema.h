@@ -1,0 +1,4 @@
+#pragma once
+
+// The kiosk computers' table (REPAS_MACHINE) and its counter.
+void RegisterKiosksSchema();
