@@ -50,6 +50,8 @@
 #include "organisation/ui/Frm_ConceptClasse.h"
 #include "organisation/ui/Frm_CreationClasse.h"
 #include "organisation/ui/Frm_PersonnelEntreeDossier.h"
+#include "organisation/ui/Frm_AssistantInscriptionPersonnel.h"
+#include "organisation/ui/Frm_SignaletiquePersonnel.h"
 
 void InstallCore()
 {
@@ -94,6 +96,8 @@ void InstallOrganisation()
     RegisterConnecteurCommand();
     RegisterRecapPointeuseCommand();
     RegisterPersonnelExemplesCommands();
+    RegisterAssistantPersonnelCommand();
+    RegisterSignaletiquePersonnelCommand();
     RegisterAttributionCommand();
     RegisterNewAttributionCommand();
     InstallCreationClasseHook();
