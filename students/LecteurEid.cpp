@@ -1,6 +1,7 @@
 #include "students/LecteurEid.h"
 
 #include "core/CommLibrary.h"
+#include "core/base/Messages.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -65,4 +66,26 @@ TLecteurEid *LecteurEidCommLibrary()
     // then cost no loading.
     static TLecteurEidComm lecteur;
     return &lecteur;
+}
+
+bool VerifieLecteurEid(TLecteurEid *lecteur)
+{
+    if (!lecteur || !lecteur->Disponible())
+        return false;
+    if (!lecteur->IsSoftwareEidInstalled()) {
+        ShowWarning(QStringLiteral("Le logiciel eID d'identité électronique ne semble pas installé sur votre PC.") +
+                    QStringLiteral("\r\n") +
+                    QStringLiteral("Veuillez installer ou mettre à jour votre logiciel via l'adresse "
+                                   "https://eid.belgium.be"));
+        return false;
+    }
+    if (!lecteur->IsReaderConnected()) {
+        ShowWarning(QStringLiteral("Veuillez connecter votre lecteur de carte à l'ordinateur."));
+        return false;
+    }
+    if (!lecteur->IsCardInserted()) {
+        ShowWarning(QStringLiteral("Veuillez insérer la carte d'identité dans le lecteur."));
+        return false;
+    }
+    return true;
 }

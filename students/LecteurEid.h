@@ -25,6 +25,11 @@ public:
     virtual bool ReadCard(QStringList &record, bool withPhoto) = 0;
 };
 
+// The reader's three warnings (software, reader, card) in the user's
+// words; false (told, or silently without a reader) when no card can be
+// read.
+bool VerifieLecteurEid(TLecteurEid *lecteur);
+
 // The reader through the communication library, bound at the first card
 // read and kept for the program's life.
 TLecteurEid *LecteurEidCommLibrary();

@@ -115,30 +115,6 @@ void AsPersAjouteLigne(QTableWidget *grille, const QStringList &textes)
         grille->setItem(ligne, c, new QTableWidgetItem(textes[c]));
 }
 
-// The reader's three warnings; false (told, or silently without a reader)
-// when no card can be read.
-bool AsPersVerifieLecteur(TLecteurEid *lecteur)
-{
-    if (!lecteur || !lecteur->Disponible())
-        return false;
-    if (!lecteur->IsSoftwareEidInstalled()) {
-        ShowWarning(QStringLiteral("Le logiciel eID d'identité électronique ne semble pas installé sur votre PC.") +
-                    QStringLiteral("\r\n") +
-                    QStringLiteral("Veuillez installer ou mettre à jour votre logiciel via l'adresse "
-                                   "https://eid.belgium.be"));
-        return false;
-    }
-    if (!lecteur->IsReaderConnected()) {
-        ShowWarning(QStringLiteral("Veuillez connecter votre lecteur de carte à l'ordinateur."));
-        return false;
-    }
-    if (!lecteur->IsCardInserted()) {
-        ShowWarning(QStringLiteral("Veuillez insérer la carte d'identité dans le lecteur."));
-        return false;
-    }
-    return true;
-}
-
 // A typed date, 0 when the text is not one.
 TDateTime AsPersDate(const QLineEdit *edit)
 {
@@ -822,7 +798,7 @@ void TFrmAssistantInscriptionPersonnel::btnCarteIdentiteEleveClick()
         QFile::remove(fichierPhoto);
     lblLecture->show();
     QStringList carte;
-    const bool lue = AsPersVerifieLecteur(Lecteur) && Lecteur->ReadCard(carte, true);
+    const bool lue = VerifieLecteurEid(Lecteur) && Lecteur->ReadCard(carte, true);
     if (!lue) {
         lblLecture->hide();
         return;

@@ -57,30 +57,6 @@ bool EstCommuneIdentite(const TEtatPreInscription &etat, const QString &nom)
     return ecole && !nom.trimmed().isEmpty() && ecole->GetListeCommunes()->IsCommune(nom.trimmed());
 }
 
-// The reader's three warnings; false (told, or silently without a reader)
-// when no card can be read.
-bool VerifieLecteurIdentite(TLecteurEid *lecteur)
-{
-    if (!lecteur || !lecteur->Disponible())
-        return false;
-    if (!lecteur->IsSoftwareEidInstalled()) {
-        ShowWarning(QStringLiteral("Le logiciel eID d'identité électronique ne semble pas installé sur votre PC.") +
-                    QStringLiteral("\r\n") +
-                    QStringLiteral("Veuillez installer ou mettre à jour votre logiciel via l'adresse "
-                                   "https://eid.belgium.be"));
-        return false;
-    }
-    if (!lecteur->IsReaderConnected()) {
-        ShowWarning(QStringLiteral("Veuillez connecter votre lecteur de carte à l'ordinateur."));
-        return false;
-    }
-    if (!lecteur->IsCardInserted()) {
-        ShowWarning(QStringLiteral("Veuillez insérer la carte d'identité dans le lecteur."));
-        return false;
-    }
-    return true;
-}
-
 QLineEdit *EditIdentite(QWidget *parent, const char *nom)
 {
     auto *e = new QLineEdit(parent);
@@ -300,7 +276,7 @@ void TPagePreInscriptionEleve::MontrePhoto(const QImage &photo)
 void TPagePreInscriptionEleve::btnCarteIdentiteEleveClick()
 {
     MontrePhoto(QImage());
-    if (!VerifieLecteurIdentite(m_etat.Lecteur))
+    if (!VerifieLecteurEid(m_etat.Lecteur))
         return;
     lblLectureEleve->show();
     QStringList carte;
@@ -597,7 +573,7 @@ bool TPagePreInscriptionResponsable::PeutQuitter(bool enAvant)
 
 void TPagePreInscriptionResponsable::btnCarteIdentiteClick()
 {
-    if (!VerifieLecteurIdentite(m_etat.Lecteur))
+    if (!VerifieLecteurEid(m_etat.Lecteur))
         return;
     lblLecture->show();
     QStringList carte;
