@@ -465,9 +465,13 @@ TEST_F(SmallSchool, StaffSpreadsOverTheKindsWithAnArchivedMemberAndTheCounterCus
 {
     const SchoolFixtureResult &s = School();
     TPersonnelsTypes kinds;
-    ASSERT_EQ(kinds.Count(), s.staffTypeIds.size());
+    // Beside the groups every database holds (1, 10 and 14), the school's own.
+    const QList<int> fixes{1, 10, 14};
+    ASSERT_EQ(kinds.Count(), s.staffTypeIds.size() + fixes.size());
     for (int i = 0; i < kinds.Count(); ++i) {
         const TPersonnelType *k = kinds.GetItem(i);
+        if (fixes.contains(k->Id))
+            continue;
         EXPECT_TRUE(s.staffTypeIds.contains(k->Id)) << k->Id;
         EXPECT_EQ(k->LIBELLE, k->LIBELLE.toUpper());
         EXPECT_EQ(k->FLG_EXTERNE, k->Id == s.staffTypeIds.last()) << k->LIBELLE.toStdString();
@@ -559,7 +563,13 @@ TEST(SchoolFixture, AFailedBuildLeavesNothingBehind)
     EXPECT_TRUE(IsSchoolEmpty());
     for (const char *table : {"IMPLANTATION", "MATIERES", "PROFESSEUR", "CLASSE", "GRILLE", "SOUSCLASSE",
                               "CONGES", "PERIODE_COURS", "PARENT", "ETUDES", "PERSONNEL_TYPE", "PERSONNEL"})
-        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))), 0) << table;
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)) +
+                        // the groups the schema gives every database stay
+                        (QLatin1String(table) == QLatin1String("PERSONNEL_TYPE")
+                             ? QStringLiteral(" WHERE PERSONNEL_TYPE_ID NOT IN (1, 10, 14)")
+                             : QString())),
+                  0)
+            << table;
     EXPECT_NE(Scalar(QStringLiteral("SELECT VALEUR FROM PARAM WHERE CODE_PARAM = 'ANNEE'")).toString(),
               QStringLiteral("2030"));
     EXPECT_EQ(GlobalParams.ANNEE, yearBefore);

@@ -50,6 +50,11 @@ protected:
     QTreeWidget arbre;
 };
 
+// The groups every database holds, empty in the demo school.
+constexpr const char *kFixesVides1 = "ENSEIGNANTS DU FONDAMENTAL: ";
+constexpr const char *kFixesVides2 = "ENSEIGNANTS DU SECONDAIRE: ";
+constexpr const char *kFixesVides3 = "NOUVEAUX MEMBRES DU PERSONNEL: ";
+
 QStringList Lines(std::initializer_list<const char *> lines)
 {
     QStringList out;
@@ -71,18 +76,19 @@ TEST_F(StaffTree, KindsAreBoldRootsAndMembersFollowTheArchiveAndDirectPurchaseSe
     const Case cases[] = {
         {false, false,
          Lines({"DIRECTION: Verhaegen Claire", "ÉDUCATEURS: Dethier Aurélie | Lemaire Sébastien",
-                "ENSEIGNANTS: van den Berghe Sofie | Wauters Nathalie",
-                "INTERVENANTS EXTÉRIEURS: Bodart Isabelle",
+                "ENSEIGNANTS: van den Berghe Sofie | Wauters Nathalie", kFixesVides1, kFixesVides2,
+                "INTERVENANTS EXTÉRIEURS: Bodart Isabelle", kFixesVides3,
                 "OUVRIERS: Da Silva Maria | Mertens Jean-Pierre"})},
         {true, false,
          Lines({"DIRECTION: Verhaegen Claire", "ÉDUCATEURS: Dethier Aurélie | Lemaire Sébastien",
-                "ENSEIGNANTS: Leclercq Benoît | van den Berghe Sofie | Wauters Nathalie",
-                "INTERVENANTS EXTÉRIEURS: Bodart Isabelle",
+                "ENSEIGNANTS: Leclercq Benoît | van den Berghe Sofie | Wauters Nathalie", kFixesVides1, kFixesVides2,
+                "INTERVENANTS EXTÉRIEURS: Bodart Isabelle", kFixesVides3,
                 "OUVRIERS: Da Silva Maria | Mertens Jean-Pierre"})},
         {false, true,
          Lines({"DIRECTION: Verhaegen Claire", "ÉDUCATEURS: Dethier Aurélie | Lemaire Sébastien",
-                "ENSEIGNANTS: van den Berghe Sofie | Wauters Nathalie",
-                "INTERVENANTS EXTÉRIEURS: Bodart Isabelle", "OUVRIERS: Da Silva Maria | Mertens Jean-Pierre",
+                "ENSEIGNANTS: van den Berghe Sofie | Wauters Nathalie", kFixesVides1, kFixesVides2,
+                "INTERVENANTS EXTÉRIEURS: Bodart Isabelle", kFixesVides3,
+                "OUVRIERS: Da Silva Maria | Mertens Jean-Pierre",
                 "Sans groupe: CLIENT COMPTOIR"})},
     };
     // One tree for all cases: each filling starts from a cleared tree.
@@ -127,11 +133,11 @@ TEST_F(StaffTree, MembersOfNoKnownKindGoUnderALastRoot)
 
     FillStaffTree(ecole.get(), &arbre, 0, 0, false);
     const QStringList shape = Shape();
-    ASSERT_EQ(shape.size(), 7);
-    EXPECT_EQ(shape.at(5), QStringLiteral("TECHNICIENS: "));
-    EXPECT_EQ(shape.at(6), QStringLiteral("Sans groupe: adam Paul | Zénon Paul"));
-    EXPECT_TRUE(arbre.topLevelItem(6)->font(0).bold());
-    EXPECT_EQ(NodePersonnelType(arbre.topLevelItem(6)), nullptr);
+    ASSERT_EQ(shape.size(), 10);
+    EXPECT_EQ(shape.at(8), QStringLiteral("TECHNICIENS: "));
+    EXPECT_EQ(shape.at(9), QStringLiteral("Sans groupe: adam Paul | Zénon Paul"));
+    EXPECT_TRUE(arbre.topLevelItem(9)->font(0).bold());
+    EXPECT_EQ(NodePersonnelType(arbre.topLevelItem(9)), nullptr);
 }
 
 TEST_F(StaffTree, TheNodeToSelectIsTheShownMemberElseTheKind)

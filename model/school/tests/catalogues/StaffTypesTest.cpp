@@ -10,6 +10,8 @@ class StaffTypes : public SchoolDb
 protected:
     StaffTypes()
     {
+        // The fixed groups of a new database are not this list's concern.
+        Exec(QStringLiteral("DELETE FROM PERSONNEL_TYPE"));
         Exec(QStringLiteral("INSERT INTO PERSONNEL_TYPE (PERSONNEL_TYPE_ID, LIBELLE, FLG_EXTERNE) VALUES "
                             "(1, 'OUVRIERS', NULL), (2, 'ÉDUCATEURS', 0), (3, 'DIRECTION', 1)"));
         Exec(QStringLiteral("UPDATE COUNTERS SET VALUE = 3 WHERE TABLE_NAME = 'PERSONNEL_TYPE'"));
@@ -19,7 +21,24 @@ protected:
     }
 };
 
+using StaffTypesOfANewDatabase = SchoolDb;
+
 } // namespace
+
+// The teachers' groups (1 secondary, 10 fundamental) and the new members'
+// (14) are there from the start; the school's own groups come after them.
+TEST_F(StaffTypesOfANewDatabase, HoldTheThreeFixedGroupsAndNumberTheirOwnAfterThem)
+{
+    TPersonnelsTypes types;
+    ASSERT_EQ(types.Count(), 3);
+    for (int id : {1, 10, 14})
+        EXPECT_NE(types.FindById(id), nullptr) << id;
+    auto *propre = new TPersonnelType;
+    propre->LIBELLE = QStringLiteral("OUVRIERS");
+    types.Add(propre);
+    ASSERT_TRUE(types.Save());
+    EXPECT_EQ(propre->Id, 15);
+}
 
 TEST_F(StaffTypes, LoadedByLabelAndFoundByTrimmedLabelWithoutCase)
 {
