@@ -15,6 +15,7 @@
 #include "model/student/Class_Eleve.h"
 #include "model/student/Class_Parents.h"
 
+#include <QSettings>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -236,8 +237,9 @@ QString AdressePubliqueLumeval(const QString &webUrl, const QString &labelApi, c
 
 QString AdressePubliqueLumeval(const QString &webUrl)
 {
-    return AdressePubliqueLumeval(webUrl, ReadRegistryString(QStringLiteral("Lumeval/DomaineApi")),
-                                  ReadRegistryString(QStringLiteral("Lumeval/DomainePublic")));
+    return AdressePubliqueLumeval(
+        webUrl, QSettings().value(QStringLiteral("Deploiement/DomaineApiPlateforme")).toString(),
+        QSettings().value(QStringLiteral("Deploiement/DomainePublicPlateforme")).toString());
 }
 
 QStringList VariablesLettresAnciennes(int destinataire)

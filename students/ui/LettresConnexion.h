@@ -44,8 +44,8 @@ QString EchappeRtf(const QString &texte);
 // The platform's public address: `webUrl` with every `labelApi` replaced by
 // `labelPublic` (unchanged when either label is empty).
 QString AdressePubliqueLumeval(const QString &webUrl, const QString &labelApi, const QString &labelPublic);
-// The same with the workstation's labels "Lumeval/DomaineApi" and
-// "Lumeval/DomainePublic" (a deployment's; nothing replaced when unset).
+// The same with the deployment settings "DomaineApiPlateforme" and
+// "DomainePublicPlateforme" (nothing replaced when unset).
 QString AdressePubliqueLumeval(const QString &webUrl);
 
 // The report-wide variables of the old letters (destinataire 0 parents,
