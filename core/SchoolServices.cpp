@@ -309,6 +309,38 @@ const QStringList &CountryNames()
     return names;
 }
 
+const QStringList &CountryCodes()
+{
+    static const QStringList codes = [] {
+        static const char *const kCountryCodes[] = {
+            "AF", "ZA", "AFR", "AL", "DZ", "DE", "AME", "AD", "AO", "AG", "SA", "KM", "AR", "AM", "ASI", "AU",
+            "AT", "AZ", "BS", "BH", "BD", "BB", "BE", "BZ", "BJ", "BT", "BY", "BO", "BA", "BW", "BR", "BN",
+            "BG", "BF", "BI", "KH", "CM", "CA", "CV", "CL", "CN", "CHINE-TAIWAN", "CY", "CO", "CG", "CD",
+            "KP", "KR", "CR", "CI", "HR", "CU", "DK", "DO", "DM", "SV", "AE", "EC", "ES", "EE", "US", "ET",
+            "EUR", "FJ", "FI", "FR", "GA", "GM", "GE", "GH", "GB", "GR", "GD", "GT", "GN", "GQ", "GW", "GY",
+            "HT", "HN", "HK", "HU", "SB", "IN", "API", "ID", "IQ", "IR", "IE", "IS", "IL", "IT", "JM", "JP",
+            "JO", "KZ", "KE", "KG", "KI", "KW", "LA", "LS", "LV", "LB", "LR", "LY", "LI", "LT", "LU", "MK",
+            "MY", "MW", "MV", "ML", "MT", "MA", "MU", "MR", "MX", "MD", "MC", "MN", "MZ", "MM", "NA", "NR",
+            "NP", "NI", "NE", "NG", "NO", "NZ", "OCE", "UG", "UZ", "PK", "PS", "PA", "PG", "PY", "NL", "PE",
+            "PH", "PITCAIRN", "PL", "PT", "QA", "REF", "REFUGIE ONU", "EG", "MG", "CF", "DJ", "LC", "SK",
+            "VN", "CZ", "RE", "RO", "RU", "RW", "SM", "VA", "VC", "WS", "ST", "SN", "SC", "SL", "SG", "SI",
+            "SO", "SD", "LK", "KN", "SE", "CH", "OM", "SR", "SZ", "SY", "TJ", "TZ", "TD", "TH", "TG", "TO",
+            "TT", "TN", "TM", "TR", "TV", "UA", "UY", "VU", "VE", "YE", "YU", "ZM", "ZW",
+        };
+        QStringList list;
+        for (const char *code : kCountryCodes)
+            list << QString::fromLatin1(code);
+        return list;
+    }();
+    return codes;
+}
+
+QString CountryNameOfCode(const QString &code)
+{
+    const qsizetype index = CountryCodes().indexOf(code);
+    return index < 0 ? QString() : CountryNames().value(index + 1);
+}
+
 bool ContainsM(const QString &text)
 {
     return text.contains(QLatin1Char('M'));

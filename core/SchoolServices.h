@@ -27,6 +27,11 @@ QString SmsStatusPageAddress();
 
 // The country table: an empty entry, then the 200 names in their fixed order.
 const QStringList &CountryNames();
+// The birth-country codes, in the order of the names (without the empty
+// entry): ISO two-letter codes and a few of the administration's own.
+const QStringList &CountryCodes();
+// The name of a code; empty for a code outside the table.
+QString CountryNameOfCode(const QString &code);
 
 // The text holds the capital M.
 bool ContainsM(const QString &text);

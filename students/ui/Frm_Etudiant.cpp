@@ -1,8 +1,16 @@
 #include "students/ui/Frm_Etudiant.h"
+#include "students/ui/Frm_Signaletique.h"
 
+#include "core/Database.h"
 #include "core/GlobalRecords.h"
 #include "core/TBaseClasse.h"
 #include "core/base/Exception.h"
+#include "core/base/Messages.h"
+#include "documents/Class_ModelesDocuments.h"
+#include "documents/TNewRapport.h"
+#include "documents/ui/Frm_DocumentsEleves.h"
+#include "documents/ui/ReportTreeItems.h"
+#include "documents/ui/TRapport.h"
 #include "core/ui/InputControls.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/school/ui/QUIOCLASSE_Arbres.h"
@@ -14,9 +22,11 @@
 #include "students/ui/Etudiant_DonneesGenerales.h"
 #include "students/ui/Etudiant_Etudes.h"
 #include "students/ui/Etudiant_Historique.h"
+#include "students/ui/Etudiant_Impression.h"
 #include "students/ui/Etudiant_Lumeval.h"
 #include "students/ui/Etudiant_Responsables.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImage>
@@ -200,6 +210,10 @@ TFrmEtudiant::TFrmEtudiant(QWidget *parent) : QWidget(parent)
         apercu.ShowModal();
     };
 
+    ArbreImpression = new QTreeWidget(this);
+    ArbreImpression->setObjectName(QStringLiteral("ArbreImpression"));
+    ArbreImpression->hide();
+
     SetAffichageActif(false);
     RegisterMessageReceiver(this);
 }
@@ -318,6 +332,13 @@ void TFrmEtudiant::customEvent(QEvent *event)
         SetAffichageActif(false);
         OubliePupil();
         break;
+    case MSG_IMPRESSION:
+        OffreImpression();
+        break;
+    case MSG_CHOIX_IMPRESSION:
+        if (const TPrintChoiceMessage *choix = TPrintChoiceMessage::FromEvent(event))
+            Imprime(*choix);
+        break;
     case MSG_ANNEE_CHANGEE:
         SetAffichageActif(false);
         OubliePupil();
@@ -427,9 +448,11 @@ void RegisterEtudiantCommand()
     command.ObjectName = QStringLiteral("btnInfo");
     command.Caption = QStringLiteral("Informations classe / élève");
     command.Action = [](TFrmMain &main) {
-        // The class window and the identity sheet come with their own
-        // libraries; until then a pupil's file opens here.
+        // The class window comes with its own library; until then a
+        // pupil's file (or the compact sheet the school prefers) opens here.
         if (!main.EleveSelectionne())
+            return;
+        if (DockSignaletique(main))
             return;
         main.DockModuleForm([](QWidget *parent) { return new TFrmEtudiant(parent); }, 0);
         auto *form = qobject_cast<TFrmEtudiant *>(main.DockedForm());
@@ -440,4 +463,178 @@ void RegisterEtudiantCommand()
         main.ReplaySelection();
     };
     RegisterModuleCommand(std::move(command));
+}
+
+namespace {
+
+TPageImpression EtudiantPageImpression(const TFrmEtudiant &fenetre)
+{
+    const QWidget *page = fenetre.pgControl->currentWidget();
+    if (page && page == fenetre.TabRepas)
+        return TPageImpression::Repas;
+    if (page && page == fenetre.TabHistorique)
+        return TPageImpression::Historique;
+    return TPageImpression::Autre;
+}
+
+void EtudiantAfficheRapport(TRapport &rapport, const QStringList &variables)
+{
+    for (const QString &ligne : variables) {
+        const qsizetype egal = ligne.indexOf(QLatin1Char('='));
+        rapport.SetVariable(ligne.left(egal), ligne.mid(egal + 1));
+    }
+    rapport.ShowReport();
+}
+
+} // namespace
+
+void TFrmEtudiant::OffreImpression()
+{
+    FModelesCourrier.clear();
+    if (m_ecole)
+        if (TModelesDocuments *modeles = m_ecole->GetModelesDocuments())
+            for (int i = 0; i < modeles->Count(); ++i)
+                if (TModeleDocument *m = modeles->GetItem(i); m && m->Famille == 12)
+                    FModelesCourrier << qMakePair(m->Libelle, m);
+    QStringList noms;
+    for (const auto &m : FModelesCourrier)
+        noms << m.first;
+    const TOffreEtudiant offre = OffreImpressionEtudiant(EtudiantPageImpression(*this), noms);
+    if (offre.Documents.isEmpty())
+        return; // the meals page offers nothing until its documents exist
+    TPrintOfferMessage message;
+    message.ChooseClasses = offre.ChoixClasses;
+    message.ChooseStudents = offre.ChoixEleves;
+    message.ChoosePeriod = offre.ChoixPeriode;
+    message.ChooseTeachers = offre.ChoixProfesseurs;
+    message.SelectedId = m_eleve ? m_eleve->ELEVE_ID : 0;
+    message.Reports = offre.Documents;
+    message.Sender = this;
+    SendToAllWindows(message);
+}
+
+void TFrmEtudiant::Imprime(const TPrintChoiceMessage &choix)
+{
+    if (!m_ecole)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool afficheSortis = GlobalVar.AfficherSortis;
+    const QStringList cles = choix.SelectionTexts();
+    const TSelectionImpression selection = SelectionImpressionEtudiant(*m_ecole, choix.Students, cles, afficheSortis);
+    QApplication::restoreOverrideCursor();
+
+    switch (EtudiantPageImpression(*this)) {
+    case TPageImpression::Repas:
+        if (ImpressionRepasEtudiant().Imprime)
+            ImpressionRepasEtudiant().Imprime(choix.ReportIndex, selection.Eleves, choix.From, choix.To);
+        break;
+    case TPageImpression::Historique:
+        if (choix.ReportIndex == 0) {
+            if (AttestationOrientationEtudiant())
+                AttestationOrientationEtudiant()(*this);
+            else
+                ShowInfo(kOrientationIndisponible);
+        } else if (choix.ReportIndex == 1) {
+            if (BipImpressionEtudiant())
+                BipImpressionEtudiant()();
+            else
+                QApplication::beep();
+        }
+        break;
+    case TPageImpression::Autre:
+        ImprimeDocumentGeneral(choix.ReportIndex, selection.Eleves, cles);
+        break;
+    }
+}
+
+void TFrmEtudiant::ImprimeDocumentGeneral(int index, const QList<TEleve *> &eleves, const QStringList &clesClasses)
+{
+    ArbreImpression->clear();
+    const TDateTime aujourdhui = TDateTime::FromDate(QDate::currentDate());
+    const bool afficheSortis = GlobalVar.AfficherSortis;
+    if (index == kDocListeIdentification) {
+        const QString refus = ConstruitListeIdentification(ArbreImpression, *m_ecole, clesClasses, afficheSortis);
+        if (!refus.isEmpty()) {
+            ShowInfo(refus);
+            return;
+        }
+        TRapport rapport(QStringLiteral("Liste d'identification"),
+                         ModeleImpressionEtudiant(QStringLiteral("CarteFondamental")), ArbreImpression);
+        for (QTreeWidgetItem *item : ReportItemsPreOrder(ArbreImpression)) {
+            if (ReportItemLevel(item) != 1)
+                continue;
+            QImage photo;
+            if (const TEleve *eleve = m_ecole->GetEleveById(item->data(0, Qt::UserRole + 41).toInt()))
+                eleve->GetPhoto(photo);
+            rapport.AddPhoto(photo);
+        }
+        EtudiantAfficheRapport(rapport, {QStringLiteral("AnneeScolaire=") + m_ecole->GetLibelleAnneeScolaire(),
+                                         QStringLiteral("NomEcole=") + LitValeursEcole().NomEcole});
+        return;
+    }
+    if (index >= kDocAttestationPartielle && index <= kDocAttestationReguliere) {
+        const TAttestation sorte = index == kDocAttestationPartielle   ? TAttestation::Partielle
+                                   : index == kDocAttestationReguliere ? TAttestation::Reguliere
+                                                                       : TAttestation::Libre;
+        const bool absences = index == kDocLibreAbsencesLibre || index == kDocLibreAbsencesRegulier;
+        const bool libre = index == kDocLibreAbsencesLibre || index == kDocLibreLibre;
+        const TAttestationConstruite a =
+            ConstruitAttestation(ArbreImpression, sorte, absences, libre, eleves, *m_ecole, LitValeursEcole(), aujourdhui);
+        for (const QString &refus : a.Refus)
+            ShowWarning(refus);
+        if (!a.Avertissement.isEmpty()) {
+            ShowWarning(a.Avertissement);
+            return;
+        }
+        if (ArbreImpression->topLevelItemCount() == 0)
+            return;
+        TRapport rapport(a.Titre, ModeleImpressionEtudiant(a.NomModele), ArbreImpression);
+        EtudiantAfficheRapport(rapport, a.Variables);
+        return;
+    }
+    if (index == kDocFicheInscription || index == kDocCahierMatricule) {
+        TReportDataTree donnees;
+        const QString refus = ConstruitRegistreMatricule(donnees, *m_ecole, clesClasses);
+        if (!refus.isEmpty()) {
+            ShowWarning(refus);
+            return;
+        }
+        TNewRapport rapport(QStringLiteral("Test"),
+                            ModeleImpressionEtudiant(index == kDocFicheInscription ? QStringLiteral("FicheInscription")
+                                                                                  : QStringLiteral("CahierMatricule")),
+                            &donnees);
+        rapport.ShowReport();
+        return;
+    }
+    if (index == kDocAccesEngagements) {
+        const QString refus = ConstruitLettreAcces(ArbreImpression, eleves, aujourdhui);
+        if (!refus.isEmpty()) {
+            ShowWarning(refus);
+            return;
+        }
+        const TValeursEcole v = LitValeursEcole();
+        TRapport rapport(QStringLiteral("Document d'accès au module des engagements"),
+                         ModeleImpressionEtudiant(QStringLiteral("DocumentPlateforme")), ArbreImpression);
+        QImage logo;
+        DataModule1->LoadSchoolImage(1, logo);
+        rapport.SetPicture(logo);
+        EtudiantAfficheRapport(rapport, {QStringLiteral("NomEcole=") + v.NomEcole,
+                                         QStringLiteral("AdresseEcole=") + v.Adresse + QLatin1Char(',') + v.Numero,
+                                         QStringLiteral("CPEcole=") + v.CodePostal,
+                                         QStringLiteral("LocaliteEcole=") + v.Localite,
+                                         QStringLiteral("TelephoneEcole=") + v.Telephone,
+                                         QStringLiteral("AdresseWeb=") + v.AdresseWeb});
+        return;
+    }
+    if (index >= kDocPremierCourrier && index - kDocPremierCourrier < FModelesCourrier.size()) {
+        TModeleDocument *modele = FModelesCourrier.at(index - kDocPremierCourrier).second;
+        const QStringList ids = ElevesCourrierImpayes(eleves, modele->SousFamille);
+        if (ids.isEmpty()) {
+            ShowWarning(kAucunEleveImpayes);
+            return;
+        }
+        TFrmDocumentsEleves documents;
+        documents.SetEcole(m_ecole);
+        documents.GenerateWordDocument(modele, ids, true, true);
+    }
 }

@@ -24,6 +24,9 @@ class TPageHistorique;
 class TPageSortie;
 class TPageTransport;
 class TPageDivers;
+class TModeleDocument;
+class TPrintChoiceMessage;
+class QTreeWidget;
 
 // What the window shows of the pupil besides its editable controls: one
 // record made afresh at each display, never written back.
@@ -116,7 +119,19 @@ protected:
     void showEvent(QShowEvent *event) override;
     void customEvent(QEvent *event) override;
 
+    // The letters for unpaid fees offered after the general documents: the
+    // year's Word models of family 12, in their order; made at each offer.
+    QList<QPair<QString, TModeleDocument *>> FModelesCourrier;
+    // The hidden data tree the documents are built on.
+    QTreeWidget *ArbreImpression;
+
 private:
+    // The print exchange: the offer of the active page (6026) and the
+    // chosen document (6028).
+    void OffreImpression();
+    void Imprime(const TPrintChoiceMessage &choix);
+    void ImprimeDocumentGeneral(int index, const QList<TEleve *> &eleves, const QStringList &clesClasses);
+
     void FormShow();
     void SetAffichageActif(bool actif);
     void AppliquePanneauxPlateforme(bool visibles);

@@ -25,6 +25,8 @@
 #include "students/PreInscriptionIdentite.h"
 #include "tests/support/datamodule/TestDataModule.h"
 
+#include "students/tests/LecteurEidDeTest.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -50,39 +52,6 @@
 #include <memory>
 
 namespace {
-
-// Cards handed out in order; with the photo, a JPEG the reader leaves in its
-// own folder for the caller to remove.
-class AsPersLecteurDeTest : public TLecteurEid
-{
-public:
-    bool Logiciel = true;
-    bool Lecteur = true;
-    bool Carte = true;
-    QList<QStringList> Cartes;
-    QString DernierePhoto;
-
-    bool IsSoftwareEidInstalled() override { return Logiciel; }
-    bool IsReaderConnected() override { return Lecteur; }
-    bool IsCardInserted() override { return Carte; }
-    bool ReadCard(QStringList &record, bool withPhoto) override
-    {
-        if (Cartes.isEmpty())
-            return false;
-        record = Cartes.takeFirst();
-        if (withPhoto) {
-            QImage photo(140, 200, QImage::Format_RGB32);
-            photo.fill(QColor(30, 90, 160));
-            DernierePhoto = m_dossier.filePath(QStringLiteral("carte.jpg"));
-            photo.save(DernierePhoto, "JPEG");
-            record[kCartePhoto] = DernierePhoto;
-        }
-        return true;
-    }
-
-private:
-    QTemporaryDir m_dossier;
-};
 
 QStringList Carte(const QString &nationalite, const QString &lieu, const QString &sexe)
 {
@@ -246,7 +215,7 @@ protected:
     SchoolFixtureResult school;
     TQuioGlobalParams saved;
     std::unique_ptr<TEcole> ecole;
-    AsPersLecteurDeTest lecteur;
+    TLecteurEidDeTest lecteur;
     std::unique_ptr<TFrmAssistantInscriptionPersonnel> wiz;
     int personnelsAvant = 0;
     BlinkPause blinkAvant;

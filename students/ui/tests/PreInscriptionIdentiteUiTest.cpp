@@ -21,6 +21,8 @@
 #include "students/ui/Frm_EleveTrouve.h"
 #include "tests/support/datamodule/TestDataModule.h"
 
+#include "students/tests/LecteurEidDeTest.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -39,41 +41,6 @@
 #include <utility>
 
 namespace {
-
-// Cards handed out in order; with the photo, a JPEG written into a folder of
-// the test whose path goes into the last text.
-class TLecteurEidDeTest : public TLecteurEid
-{
-public:
-    bool Logiciel = true;
-    bool Lecteur = true;
-    bool Carte = true;
-    QList<QStringList> Cartes;
-    QString DernierePhoto;
-
-    bool IsSoftwareEidInstalled() override { return Logiciel; }
-    bool IsReaderConnected() override { return Lecteur; }
-    bool IsCardInserted() override { return Carte; }
-    bool ReadCard(QStringList &record, bool withPhoto) override
-    {
-        if (Cartes.isEmpty())
-            return false;
-        record = Cartes.takeFirst();
-        record[kCartePhoto].clear();
-        if (withPhoto) {
-            QImage photo(108, 144, QImage::Format_RGB32);
-            photo.fill(QColor(30, 90, 160));
-            DernierePhoto = m_dossier.filePath(QStringLiteral("carte%1.jpg").arg(++m_n));
-            photo.save(DernierePhoto, "JPEG");
-            record[kCartePhoto] = DernierePhoto;
-        }
-        return true;
-    }
-
-private:
-    QTemporaryDir m_dossier;
-    int m_n = 0;
-};
 
 QStringList IdCarte(const QString &nom, const QString &prenoms, const QString &niss, const QString &naissance,
                     const QString &sexe, const QString &lieu = QStringLiteral("Liège"))
