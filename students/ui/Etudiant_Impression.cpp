@@ -1,5 +1,7 @@
 #include "students/ui/Etudiant_Impression.h"
 
+#include "absences/Class_Absences.h"
+
 #include "core/Database.h"
 #include "core/GlobalRecords.h"
 #include "core/GridCodes.h"
@@ -284,6 +286,10 @@ TAttestationConstruite ConstruitAttestation(QTreeWidget *arbre, TAttestation sor
         QTreeWidgetItem *n = ImpressionNoeudAttestation(arbre, *eleve, libelle);
         if (sorte == TAttestation::Partielle) {
             ImpressionPose(n, QStringLiteral("AnneeEtude"), GetOfficialYearLabel(eleve->CLASSE_CODE));
+            TAbsences *absences = eleve->GetAbsences();
+            const int nonJustifiees = absences->CountHalfDaysUnjustified(etude.INSCRIPTION_DATE, etude.DATE_SORTIE);
+            ImpressionPose(n, QStringLiteral("TotAbsEcole"), QString::number(nonJustifiees));
+            ImpressionPose(n, QStringLiteral("TotAbs"), QString::number(nonJustifiees + absences->GetAbsenceInit()));
             continue;
         }
         ImpressionPose(n, QStringLiteral("AnneeEtude"), ImpressionAnneeEtude(*eleve));

@@ -11,6 +11,8 @@
 #include "documents/ui/ReportTreeItems.h"
 #include "model/school/Classe_Implantation.h"
 #include "students/ui/Etudiant_Historique.h"
+#include "absences/AbsencesSchema.h"
+#include "absences/Class_Absences.h"
 #include "students/ui/Etudiant_Impression.h"
 
 #include <QTreeWidget>
@@ -153,7 +155,11 @@ TEST(ImpressionEtudiantAttestation, TypeFiveSiteValues)
 
 struct ImpressionDocumentsFirst
 {
-    ImpressionDocumentsFirst() { RegisterWordModelsSchema(); }
+    ImpressionDocumentsFirst()
+    {
+        RegisterWordModelsSchema();
+        RegisterAbsencesSchema();
+    }
 };
 
 TEST(ImpressionEtudiantRegistre, OneHistoryLinePerYearAndCountryNames)
@@ -315,6 +321,11 @@ TEST_F(ImpressionEtudiant, AttestationsKeepPupilsByStatus)
     libre->SetEtude(etude);
     TValeursEcole valeurs = LitValeursEcole();
     const TDateTime aujourdhui = main->Ecole()->GetDateDebutAnnee() + 60.0;
+    // Half-days missed before the enrolment count in the total only.
+    Exec(QStringLiteral("UPDATE INFO_ELEVE SET ABSENCE_INIT = 3 WHERE ELEVE_ID = %1").arg(sorti->ELEVE_ID));
+    const tEtudeEleve etudeSorti = sorti->GetEtude();
+    const int ecole =
+        sorti->GetAbsences()->CountHalfDaysUnjustified(etudeSorti.INSCRIPTION_DATE, etudeSorti.DATE_SORTIE);
     struct Cas
     {
         const char *nom;
@@ -337,6 +348,10 @@ TEST_F(ImpressionEtudiant, AttestationsKeepPupilsByStatus)
         ASSERT_EQ(arbre.topLevelItemCount(), 1);
         EXPECT_EQ(ChampImpression(arbre.topLevelItem(0), QStringLiteral("PrenomEleve")), c.garde->PRENOM);
         EXPECT_TRUE(a.Variables.contains(QStringLiteral("NomDirection=") + valeurs.DirNom));
+        if (c.sorte == TAttestation::Partielle) {
+            EXPECT_EQ(ChampImpression(arbre.topLevelItem(0), QStringLiteral("TotAbsEcole")), QString::number(ecole));
+            EXPECT_EQ(ChampImpression(arbre.topLevelItem(0), QStringLiteral("TotAbs")), QString::number(ecole + 3));
+        }
     }
     arbre.clear();
     const TAttestationConstruite seul =
