@@ -615,9 +615,8 @@ void TFrmEtudiant::ImprimeDocumentGeneral(int index, const QList<TEleve *> &elev
         const TValeursEcole v = LitValeursEcole();
         TRapport rapport(QStringLiteral("Document d'accès au module des engagements"),
                          ModeleImpressionEtudiant(QStringLiteral("DocumentPlateforme")), ArbreImpression);
-        QImage logo;
-        DataModule1->LoadSchoolImage(1, logo);
-        rapport.SetPicture(logo);
+        // The school's logo as the main window holds it (a null one is ignored).
+        rapport.SetPicture(GlobalVar.LogoImage.isNull() ? GlobalParams.Logo : GlobalVar.LogoImage);
         EtudiantAfficheRapport(rapport, {QStringLiteral("NomEcole=") + v.NomEcole,
                                          QStringLiteral("AdresseEcole=") + v.Adresse + QLatin1Char(',') + v.Numero,
                                          QStringLiteral("CPEcole=") + v.CodePostal,
