@@ -24,9 +24,12 @@
 #include "documents/ui/Wiz_Gsm.h"
 #include "documents/ui/Wiz_ModeleDocument.h"
 #include "internships/InternshipsSchema.h"
+#include "fees/FeesSchema.h"
+#include "fees/ui/Page_FraisScolaires.h"
 #include "kiosks/KiosksSchema.h"
 #include "meals/DemoRepas.h"
 #include "meals/MealsSchema.h"
+#include "meals/ui/Page_Repas.h"
 #include "model/evaluation/EvaluationSchema.h"
 #include "model/school/SchoolSchema.h"
 #include "model/student/StudentSchema.h"
@@ -137,6 +140,7 @@ void InstallInternships()
 
 void InstallMeals()
 {
+    RegisterFeesSchema();
     RegisterChildcareSchema();
     RegisterMealsSchema();
     RegisterKiosksSchema();
@@ -149,6 +153,8 @@ void InstallMeals()
                 staff.append(id);
         BuildDemoMeals(s.year, s.studentIds, staff, s.boarderId);
     });
+    InstallPageFraisScolaires();
+    InstallPageRepas();
 }
 
 void InstallQuio()

@@ -28,7 +28,18 @@ void TPresencesRepas::RelitSiPerime()
         return;
     m_range->Close();
     m_range->Open();
+    m_jours.clear();
+    for (; !m_range->Eof(); m_range->Next())
+        m_jours[m_range->Fields(0).AsInteger()].append(m_range->Fields(1).AsDateTime());
+    m_range->Close();
     m_stale = false;
+}
+
+const QList<TDateTime> &TPresencesRepas::JoursEleve(int eleveId) const
+{
+    static const QList<TDateTime> aucun;
+    const auto it = m_jours.constFind(eleveId);
+    return it == m_jours.constEnd() ? aucun : *it;
 }
 
 void TPresencesRepas::ListElevesDuJour(QStringList &liste, TDateTime jour)
@@ -73,8 +84,8 @@ int TPresencesRepas::CountPresencesMois(int eleveId, int mois)
 {
     RelitSiPerime();
     int n = 0;
-    for (m_range->First(); !m_range->Eof(); m_range->Next())
-        if (m_range->Fields(0).AsInteger() == eleveId && m_range->Fields(1).AsDateTime().Month() == mois)
+    for (const TDateTime &jour : JoursEleve(eleveId))
+        if (jour.Month() == mois)
             ++n;
     return n;
 }
@@ -85,11 +96,9 @@ int TPresencesRepas::CountPresencesEntre(int eleveId, TDateTime premier, TDateTi
     const TDateTime debut = DateOnly(premier);
     const TDateTime apres = DateOnly(dernier) + 1.0;
     int n = 0;
-    for (m_range->First(); !m_range->Eof(); m_range->Next()) {
-        const TDateTime jour = m_range->Fields(1).AsDateTime();
-        if (m_range->Fields(0).AsInteger() == eleveId && jour >= debut && jour < apres)
+    for (const TDateTime &jour : JoursEleve(eleveId))
+        if (jour >= debut && jour < apres)
             ++n;
-    }
     return n;
 }
 
@@ -97,10 +106,8 @@ void TPresencesRepas::ListDatesMois(int eleveId, int mois, QStringList &liste)
 {
     liste.clear();
     RelitSiPerime();
-    for (m_range->First(); !m_range->Eof(); m_range->Next()) {
-        const TDateTime jour = m_range->Fields(1).AsDateTime();
-        if (m_range->Fields(0).AsInteger() == eleveId && jour.Month() == mois)
+    for (const TDateTime &jour : JoursEleve(eleveId))
+        if (jour.Month() == mois)
             liste.append(FloatToStr(jour.Value()));
-    }
     liste.sort();
 }

@@ -3,6 +3,8 @@
 #include "core/TBaseClasse.h"
 #include "core/base/TDateTime.h"
 
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -91,10 +93,15 @@ public:
 
 private:
     void RelitSiPerime();
+    // The days read, by pupil, in the order the server gave them.
+    const QList<TDateTime> &JoursEleve(int eleveId) const;
     TDatabase *m_db;
     TDateTime m_premier;
     TDateTime m_dernier;
     std::unique_ptr<TQuery> m_range;
+    // Counts for one pupil are asked per month and per pupil of the year:
+    // an index by pupil keeps each one proportional to that pupil's days.
+    QHash<int, QList<TDateTime>> m_jours;
     bool m_stale = true;
 };
 

@@ -1,12 +1,16 @@
 #include "meals/DemoRepas.h"
 
 #include "core/Database.h"
+#include "core/GlobalRecords.h"
 #include "core/base/Exception.h"
+#include "fees/Class_FraisEleve.h"
+#include "fees/Class_Paiements.h"
 #include "meals/Class_RepasEleves.h"
 #include "meals/Class_RepasPaiements.h"
 #include "meals/Class_RepasServices.h"
 #include "meals/Class_TypesRepas.h"
 #include "platform/TDatabase.h"
+#include "platform/TQuery.h"
 
 #include <QDate>
 #include <QSet>
@@ -86,7 +90,8 @@ QList<QDate> DemoJoursSeptembre(int annee)
     return jours;
 }
 
-void EcritDemoRepasEtPresences(int annee, TDemoRepasResult &r, const QList<TTypeRepas *> &types)
+void EcritDemoRepasEtPresences(int annee, TDemoRepasResult &r, const QList<TTypeRepas *> &types,
+                               QMap<int, int> &presencesEleves)
 {
     TTypeRepas *chaud = types[0];
     TTypeRepas *sandwich = types[1];
@@ -129,6 +134,7 @@ void EcritDemoRepasEtPresences(int annee, TDemoRepasResult &r, const QList<TType
         if (eleve && t == chaud) {
             presences.AjoutePresence(eleve, m->DATE_REPAS, 1);
             ++r.presences;
+            ++presencesEleves[eleve];
         }
     };
 
@@ -216,6 +222,66 @@ void EcritDemoServicesEtGroupes(TDemoRepasResult &r)
     DemoSauve(liens, "produits des groupes");
 }
 
+// A setting of the demo: written when the school has no value of its own
+// (empty, or the default "0" of a price or a switch).
+void DemoParametre(const QString &code, const QString &valeur, bool remplace)
+{
+    TQuery lu(DataModule1->DBItm);
+    lu.SQL().Add(QStringLiteral("SELECT VALEUR FROM PARAM WHERE CODE_PARAM = :sCode"));
+    lu.ParamByName(QStringLiteral("sCode")).SetAsString(code);
+    lu.Open();
+    const bool existe = !lu.IsEmpty();
+    const QString actuel = existe ? lu.Fields(0).AsString().trimmed() : QString();
+    lu.Close();
+    if (existe && !remplace && !actuel.isEmpty() && actuel != QStringLiteral("0"))
+        return;
+    TQuery ecrit(DataModule1->DBItm);
+    ecrit.SQL().Add(existe ? QStringLiteral("UPDATE PARAM SET VALEUR = :sValeur WHERE CODE_PARAM = :sCode")
+                           : QStringLiteral("INSERT INTO PARAM (CODE_PARAM, VALEUR) VALUES (:sCode, :sValeur)"));
+    ecrit.ParamByName(QStringLiteral("sCode")).SetAsString(code);
+    ecrit.ParamByName(QStringLiteral("sValeur")).SetAsString(valeur);
+    ecrit.ExecSQL();
+}
+
+// The record's meals page of the demo: September paid for one eater in two
+// (its hot meals at the meal price), and for one eater in five a deposit
+// and a school trip still owed.
+void EcritDemoComptesMensuels(int annee, TDemoRepasResult &r, const QMap<int, int> &presencesEleves)
+{
+    TPaiements paiements(annee);
+    for (int k = 0; k < r.eleveIds.size(); k += 2) {
+        const int eleve = r.eleveIds[k];
+        const int nombre = presencesEleves.value(eleve);
+        if (nombre <= 0)
+            continue;
+        auto *p = new TPaiement;
+        p->ELEVE_ID = eleve;
+        p->MOIS = 9;
+        p->MONTANT_VERSE = GlobalParams.PRIX_REPAS * nombre;
+        paiements.Add(p);
+        r.moisPayesIds.append(eleve);
+        ++r.paiementsMensuels;
+    }
+    DemoSauve(paiements, "paiements mensuels");
+    for (int k = 1; k < r.eleveIds.size(); k += 5) {
+        const int eleve = r.eleveIds[k];
+        TAllFraisEleve frais(eleve, annee, nullptr);
+        auto *acompte = new TFraisEleve;
+        acompte->REMARQUE = QStringLiteral("Acompte de rentrée");
+        acompte->MONTANT_DU = DemoEuros("20");
+        acompte->MONTANT_VERSE = DemoEuros("20");
+        acompte->DATE_VERSEMENT = TDateTime::EncodeDate(annee, 9, 2);
+        frais.Add(acompte);
+        auto *sortie = new TFraisEleve;
+        sortie->REMARQUE = QStringLiteral("Excursion au zoo");
+        sortie->MONTANT_DU = DemoEuros("12,5");
+        frais.Add(sortie);
+        DemoSauve(frais, "montants des élèves");
+        r.fraisAnciensIds.append(eleve);
+        r.fraisAnciens += 2;
+    }
+}
+
 } // namespace
 
 TDemoRepasResult BuildDemoMeals(int annee, const QList<int> &eleveIds, const QList<int> &personnelIds,
@@ -244,8 +310,14 @@ TDemoRepasResult BuildDemoMeals(int annee, const QList<int> &eleveIds, const QLi
         for (int i = 0; i < ecrits.size(); ++i)
             *ids[i] = ecrits[i]->Id;
         EcritDemoServicesEtGroupes(r);
-        EcritDemoRepasEtPresences(annee, r, ecrits);
+        QMap<int, int> presencesEleves;
+        EcritDemoRepasEtPresences(annee, r, ecrits, presencesEleves);
         EcritDemoPaiements(annee, r);
+        DemoParametre(QStringLiteral("MOD_REPAS"), QStringLiteral("1"), true);
+        DemoParametre(QStringLiteral("PRIX_REPAS"), QStringLiteral("3,50"), false);
+        DemoParametre(QStringLiteral("NUM_CPT"), QStringLiteral("BE71 0961 2345 6769"), false);
+        DataModule1->ReloadParameters();
+        EcritDemoComptesMensuels(annee, r, presencesEleves);
         if (own)
             db.Commit();
     } catch (...) {

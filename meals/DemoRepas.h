@@ -38,11 +38,22 @@ struct TDemoRepasResult
     int repas = 0;     // REPAS_ELEVE rows written
     int paiements = 0; // REPAS_PAIEMENT rows written
     int presences = 0; // PRESENCES_REPAS rows written
+    // The record's meals page: the monthly payments (PAIEMENTS) of September
+    // for the pupils who paid their month, and the legacy rows
+    // (FRAIS_ELEVE_OLD) of a few pupils: a deposit and an amount owed.
+    QList<int> moisPayesIds;
+    QList<int> fraisAnciensIds;
+    int paiementsMensuels = 0; // PAIEMENTS rows written
+    int fraisAnciens = 0;      // FRAIS_ELEVE_OLD rows written
+
     // The balance every eater should have: payments minus meal costs.
     QMap<int, Currency> soldesEleves;
     QMap<int, Currency> soldesPersonnel;
 };
 
+// The meals page is switched on (MOD_REPAS), and the meal price
+// (PRIX_REPAS) and the school's account (NUM_CPT) are set when the school
+// has none.
 // Writes them for the year (the calendar year in which it begins), in the
 // caller's transaction when there is one, else in one of its own. eleveIds:
 // the school's pupils in a fixed order; personnelIds: staff members who may

@@ -247,6 +247,11 @@ QString FormatAmount2Dec(Currency amount)
     return FormatScaled(amount.Raw(), 2) + QStringLiteral("  €");
 }
 
+QString FormatMonnaie(Currency amount)
+{
+    return FormatScaled(amount.Raw(), 2) + QStringLiteral(" €");
+}
+
 qint64 RoundHalfUp(double x)
 {
     const double r = RoundHalfAway(x);

@@ -28,6 +28,9 @@ QString NumberInWords(int n);
 QString AmountInWords(Currency amount);
 QString FormatAmount(Currency amount);
 QString FormatAmount2Dec(Currency amount);
+// The system's money format: two decimals, thousands grouped, a space and
+// the euro sign ("1 234,50 €", "-3,00 €").
+QString FormatMonnaie(Currency amount);
 
 // Halves go away from zero. Raises EConvertError for a value that is not
 // finite or beyond 64 bits.

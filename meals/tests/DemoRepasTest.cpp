@@ -2,6 +2,7 @@
 
 #include "core/Database.h"
 #include "core/GlobalRecords.h"
+#include "fees/FeesSchema.h"
 #include "demo/SchoolFixture.h"
 #include "meals/Class_TypesRepas.h"
 #include "meals/MealsSchema.h"
@@ -26,8 +27,11 @@ protected:
         savedParams = GlobalParams;
         RegisterDemoSchema();
         RegisterMealsSchema();
+        RegisterFeesSchema();
         env = std::make_unique<TestDataModule>();
         school = BuildSchoolFixture({60, 0, kDemoYear});
+        for (const auto &[code, valeur] : ownSettings)
+            SetOwnSetting(code, valeur);
         QList<int> staff;
         for (int id : school.staffIds)
             if (id != school.archivedStaffId && id != school.directPurchaseStaffId)
@@ -35,6 +39,20 @@ protected:
         meals = BuildDemoMeals(kDemoYear, school.studentIds, staff, school.boarderId);
     }
     ~DemoRepasDb() override { GlobalParams = savedParams; }
+    // A school's own settings, written before the demo's meals.
+    static inline QList<std::pair<QString, QString>> ownSettings;
+    static void SetOwnSetting(const QString &code, const QString &valeur)
+    {
+        TQuery q(DataModule1->DBItm);
+        q.SQL().Add(QStringLiteral("DELETE FROM PARAM WHERE CODE_PARAM = :sCode"));
+        q.ParamByName(QStringLiteral("sCode")).SetAsString(code);
+        q.ExecSQL();
+        TQuery i(DataModule1->DBItm);
+        i.SQL().Add(QStringLiteral("INSERT INTO PARAM (CODE_PARAM, VALEUR) VALUES (:sCode, :sValeur)"));
+        i.ParamByName(QStringLiteral("sCode")).SetAsString(code);
+        i.ParamByName(QStringLiteral("sValeur")).SetAsString(valeur);
+        i.ExecSQL();
+    }
 
     TQuioGlobalParams savedParams;
     std::unique_ptr<TestDataModule> env;
@@ -143,6 +161,77 @@ TEST_F(DemoRepasDb, BalancesAsMeant)
     EXPECT_LT(chaud->TARIF_1, chaud->TARIF_3);
     EXPECT_LT(chaud->TARIF_3, chaud->TARIF_4);
     EXPECT_EQ(types.GetDefaultSupplement(), types.FindById(meals.cruditesId));
+}
+
+// The record's meals page has something to show: the page is on, the price
+// and account set, September paid for one eater in two at its meals' price,
+// and a deposit and an amount owed for a few pupils.
+TEST_F(DemoRepasDb, MealsPageAccounts)
+{
+    EXPECT_TRUE(GlobalParams.MOD_REPAS);
+    EXPECT_EQ(GlobalParams.PRIX_REPAS, Currency::FromString(QStringLiteral("3,5")));
+    EXPECT_TRUE(GlobalParams.NUM_CPT.startsWith(QStringLiteral("BE")));
+
+    ASSERT_GT(meals.paiementsMensuels, 0);
+    EXPECT_EQ(meals.moisPayesIds.size(), meals.paiementsMensuels);
+    TQuery q(DataModule1->DBItm);
+    q.SQL().Add(QStringLiteral("SELECT p.ELEVE_ID, p.MOIS, p.MONTANT_VERSE, p.ANNEE_SCOLAIRE, "
+                               "(SELECT COUNT(*) FROM PRESENCES_REPAS r WHERE r.ELEVE_ID = p.ELEVE_ID) "
+                               "FROM PAIEMENTS p"));
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), meals.paiementsMensuels);
+    for (; !q.Eof(); q.Next()) {
+        SCOPED_TRACE(q.Fields(0).AsInteger());
+        EXPECT_TRUE(meals.moisPayesIds.contains(q.Fields(0).AsInteger()));
+        EXPECT_EQ(q.Fields(1).AsInteger(), 9);
+        EXPECT_EQ(q.Fields(3).AsInteger(), kDemoYear);
+        EXPECT_GT(q.Fields(4).AsInteger(), 0);
+        EXPECT_EQ(q.Fields(2).AsCurrency(), GlobalParams.PRIX_REPAS * q.Fields(4).AsInteger());
+    }
+
+    ASSERT_FALSE(meals.fraisAnciensIds.isEmpty());
+    EXPECT_EQ(meals.fraisAnciens, 2 * meals.fraisAnciensIds.size());
+    TQuery f(DataModule1->DBItm);
+    f.SQL().Add(QStringLiteral("SELECT ELEVE_ID, COUNT(*), SUM(MONTANT_VERSE) - SUM(MONTANT_DU) FROM FRAIS_ELEVE_OLD "
+                               "WHERE LISTEFRAIS_ID IS NULL AND ANNEE_SCOLAIRE = :iAnnee GROUP BY ELEVE_ID"));
+    f.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(kDemoYear);
+    f.Open();
+    EXPECT_EQ(f.RecordCount(), meals.fraisAnciensIds.size());
+    for (; !f.Eof(); f.Next()) {
+        SCOPED_TRACE(f.Fields(0).AsInteger());
+        EXPECT_TRUE(meals.fraisAnciensIds.contains(f.Fields(0).AsInteger()));
+        EXPECT_EQ(f.Fields(1).AsInteger(), 2);
+        // The deposit is settled, the trip still owed.
+        EXPECT_EQ(f.Fields(2).AsCurrency(), -Currency::FromString(QStringLiteral("12,5")));
+    }
+    EXPECT_EQ(FirstValue(QStringLiteral("SELECT COUNT(*) FROM FRAIS_ELEVE_OLD")).toInt(), meals.fraisAnciens);
+}
+
+// A school with a price and an account of its own keeps them; the months
+// are paid at its price.
+class DemoRepasOwnSettings : public DemoRepasDb
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ownSettings = {{QStringLiteral("PRIX_REPAS"), QStringLiteral("4,10")},
+                       {QStringLiteral("NUM_CPT"), QStringLiteral("BE68 5390 0754 7034")},
+                       {QStringLiteral("MOD_REPAS"), QStringLiteral("0")}};
+    }
+    static void TearDownTestSuite() { ownSettings.clear(); }
+};
+
+TEST_F(DemoRepasOwnSettings, KeepsPriceAndAccount)
+{
+    EXPECT_EQ(GlobalParams.PRIX_REPAS, Currency::FromString(QStringLiteral("4,1")));
+    EXPECT_EQ(GlobalParams.NUM_CPT, QStringLiteral("BE68 5390 0754 7034"));
+    EXPECT_TRUE(GlobalParams.MOD_REPAS);
+    const int eleve = meals.moisPayesIds.value(0);
+    const int presences =
+        FirstValue(QStringLiteral("SELECT COUNT(*) FROM PRESENCES_REPAS WHERE ELEVE_ID = %1").arg(eleve)).toInt();
+    EXPECT_EQ(Currency::FromVariant(
+                  FirstValue(QStringLiteral("SELECT MONTANT_VERSE FROM PAIEMENTS WHERE ELEVE_ID = %1").arg(eleve))),
+              Currency::FromString(QStringLiteral("4,1")) * presences);
 }
 
 } // namespace

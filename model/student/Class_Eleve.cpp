@@ -293,6 +293,11 @@ void TEleve::ReleaseGarderies()
     Cache.Release(TCacheEleve::Garderies);
 }
 
+void TEleve::FreeFraisEleve()
+{
+    Cache.Release(TCacheEleve::FraisEleve);
+}
+
 void TEleve::ReleaseRegistreDiscipline()
 {
     Cache.Release(TCacheEleve::RegistreDiscipline);

@@ -27,6 +27,7 @@ class TBulletinEleve;
 class TDocumentEleve;
 class TDocumentsEleve;
 class TEvaluationsEleve;
+class TAllFraisEleve;
 class TGarderiesEleve;
 class TRegistreDiscipline;
 class TSortiesEleve;
@@ -193,7 +194,8 @@ enum class TCacheEleve : std::uint8_t {
     Evaluations,
     Garderies,
     RegistreDiscipline,
-    Absences
+    Absences,
+    FraisEleve
 };
 
 // A pupil's INFO_ELEVE row as read once for several readers (see
@@ -294,6 +296,16 @@ public:
     // The payments held by the year's payment collection minus the cost of
     // the year's meals read afresh.
     Currency ComputeSoldeRepas() const;
+    // The meals page's account, from the year's meal presences, monthly
+    // payments (PAIEMENTS) and legacy fee rows (GetFraisEleve): the meals
+    // due of the year plus the legacy dues; the monthly payments plus the
+    // legacy payments; paid minus due.
+    Currency GetTotalDuRepas();
+    Currency GetTotalPayeRepas();
+    Currency GetSoldeRepasMensuel();
+    // The period's monthly payments minus the cost of its meals, plus the
+    // legacy balance; both days included.
+    Currency GetSoldeRepasPeriode(TDateTime fin, TDateTime debut);
 
     // Childcare, defined in quio_childcare. Read from the database at each
     // call: the year's childcare payments (GARDERIE_PAIEMENT) minus the cost
@@ -511,6 +523,9 @@ public:
     TGarderiesEleve *GetGarderies();
     TRegistreDiscipline *GetRegistreDiscipline();
     TAbsences *GetAbsences();
+    // The legacy fee rows of the pupil's year, over the year's fee list
+    // (defined with the fees).
+    TAllFraisEleve *GetFraisEleve();
 
     void ReleaseDocuments();
     void ReleaseBulletins();
@@ -518,6 +533,8 @@ public:
     void ReleaseGarderies();
     void ReleaseRegistreDiscipline();
     void ReleaseAbsences();
+    // Discards the legacy fee rows, read again at the next GetFraisEleve.
+    void FreeFraisEleve();
 
     // The document log's writers: each writes one entry of type `type`
     // (TTypeCommunication) at once, then drops the cached log. An SMS entry

@@ -56,7 +56,8 @@ struct TOffreEtudiant
 struct TImpressionRepas
 {
     QStringList Documents;
-    std::function<void(int index, const QList<TEleve *> &eleves, TDateTime du, TDateTime au)> Imprime;
+    std::function<void(TFrmEtudiant &fenetre, int index, const QList<TEleve *> &eleves, TDateTime du, TDateTime au)>
+        Imprime;
 };
 TImpressionRepas &ImpressionRepasEtudiant();
 

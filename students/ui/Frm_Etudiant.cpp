@@ -176,7 +176,8 @@ TFrmEtudiant::TFrmEtudiant(QWidget *parent) : QWidget(parent)
     ajoute(TabEtudes, "TabEtudes", "Etudes en cours");
     TabNotes = new TPageNotes(*this);
     ajoute(TabNotes, "TabNotes", "Notes");
-    TabFraisScolaires = new QWidget;
+    const TPagesComptesEtudiant &comptes = PagesComptesEtudiant();
+    TabFraisScolaires = comptes.FraisScolaires ? comptes.FraisScolaires(*this) : new QWidget;
     ajoute(TabFraisScolaires, "TabFraisScolaires", "Frais scolaires");
     TabHistorique = new TPageHistorique(*this);
     ajoute(TabHistorique, "TabHistorique", "Historique");
@@ -184,12 +185,12 @@ TFrmEtudiant::TFrmEtudiant(QWidget *parent) : QWidget(parent)
     ajoute(TabSortie, "TabSortie", "Sortie");
     TabTransport = new TPageTransport(*this);
     ajoute(TabTransport, "TabTransport", "Transport");
-    TabRepas = new QWidget;
+    TabRepas = comptes.Repas ? comptes.Repas(*this) : new QWidget;
     ajoute(TabRepas, "TabRepas", "Repas");
     TabDivers = new TPageDivers(*this);
     ajoute(TabDivers, "TabDivers", "Divers");
-    // The fees page is never reached by the user; the meals page comes with
-    // its own library.
+    // The fees page is never reached by the user; the meals page is shown
+    // at each showing when the school keeps its meals here.
     pgControl->setTabVisible(pgControl->indexOf(TabFraisScolaires), false);
     pgControl->setTabVisible(pgControl->indexOf(TabRepas), false);
     pgControl->setTabVisible(pgControl->indexOf(TabTransport), false);
@@ -278,6 +279,8 @@ void TFrmEtudiant::FormShow()
         pgControl->setCurrentWidget(TabDonneeGenerale);
     }
     m_chargement = false;
+    pgControl->setTabVisible(pgControl->indexOf(TabRepas),
+                             GlobalParams.MOD_REPAS && dynamic_cast<TPageEtudiant *>(TabRepas));
     try {
         TQueryInternal q;
         q.SetRequestLive(false);
@@ -305,7 +308,8 @@ void TFrmEtudiant::SetAffichageActif(bool actif)
     m_affichageActif = actif;
     for (QObject *enfant : children()) {
         auto *controle = qobject_cast<QWidget *>(enfant);
-        if (controle && !controle->isWindow() && ControlTag(controle) != kTagTitre)
+        // The print tree only holds data: it is never shown.
+        if (controle && !controle->isWindow() && ControlTag(controle) != kTagTitre && controle != ArbreImpression)
             controle->setVisible(actif);
     }
 }
@@ -433,6 +437,12 @@ void TFrmEtudiant::RetireNoeudEleve()
     delete main->tvArbreItm->currentItem();
 }
 
+TPagesComptesEtudiant &PagesComptesEtudiant()
+{
+    static TPagesComptesEtudiant pages;
+    return pages;
+}
+
 QString MatriculeAffiche(const TEleve &eleve)
 {
     const QString source = GlobalParams.SRCINFELEV;
@@ -526,7 +536,7 @@ void TFrmEtudiant::Imprime(const TPrintChoiceMessage &choix)
     switch (EtudiantPageImpression(*this)) {
     case TPageImpression::Repas:
         if (ImpressionRepasEtudiant().Imprime)
-            ImpressionRepasEtudiant().Imprime(choix.ReportIndex, selection.Eleves, choix.From, choix.To);
+            ImpressionRepasEtudiant().Imprime(*this, choix.ReportIndex, selection.Eleves, choix.From, choix.To);
         break;
     case TPageImpression::Historique:
         if (choix.ReportIndex == 0) {

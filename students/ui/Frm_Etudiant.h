@@ -24,6 +24,7 @@ class TPageHistorique;
 class TPageSortie;
 class TPageTransport;
 class TPageDivers;
+class TPageEtudiant;
 class TModeleDocument;
 class TPrintChoiceMessage;
 class QTreeWidget;
@@ -148,6 +149,16 @@ private:
     int m_photoPour = 0; // ELEVE_ID whose picture the header shows
     TLigneInfoEleve m_ligneInfo;
 };
+
+// The fees and meals pages come with the libraries of those accounts, which
+// register their makers before any window is made; without a maker the tab
+// stays empty and hidden.
+struct TPagesComptesEtudiant
+{
+    std::function<TPageEtudiant *(TFrmEtudiant &fenetre)> FraisScolaires;
+    std::function<TPageEtudiant *(TFrmEtudiant &fenetre)> Repas;
+};
+TPagesComptesEtudiant &PagesComptesEtudiant();
 
 // The matricule the header shows: with its check suffix for the
 // administration's ordinary files, and for its special ones from the school

@@ -7,6 +7,7 @@
 #include "core/base/DateParsing.h"
 #include "core/base/Exception.h"
 #include "core/base/Messages.h"
+#include "core/base/TextRoutines.h"
 #include "core/ui/InputControls.h"
 #include "model/school/Classe_Implantation.h"
 #include "model/school/EcritureEleves.h"

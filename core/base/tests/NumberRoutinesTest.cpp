@@ -93,6 +93,9 @@ TEST(NumberRoutines, AmountsWithTheEuroSign)
     for (const Case &c : cases) {
         EXPECT_EQ(FormatAmount(Eur(c.amount)), c.plain) << c.amount;
         EXPECT_EQ(FormatAmount2Dec(Eur(c.amount)), c.twoDecimals) << c.amount;
+        // The money format of the meal pages: the same figures, one space.
+        EXPECT_EQ(FormatMonnaie(Eur(c.amount)), QString(c.twoDecimals).replace(QStringLiteral("  €"), QStringLiteral(" €")))
+            << c.amount;
     }
 }
 

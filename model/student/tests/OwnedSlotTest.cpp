@@ -72,6 +72,7 @@ TEST(OwnedSlot, EachReleaseOfThePupilEmptiesItsOwnCacheOnly)
         {&TEleve::ReleaseGarderies, TCacheEleve::Garderies},
         {&TEleve::ReleaseRegistreDiscipline, TCacheEleve::RegistreDiscipline},
         {&TEleve::ReleaseAbsences, TCacheEleve::Absences},
+        {&TEleve::FreeFraisEleve, TCacheEleve::FraisEleve},
     };
     for (const Case &c : cases) {
         Tracked::alive = 0;
@@ -82,10 +83,10 @@ TEST(OwnedSlot, EachReleaseOfThePupilEmptiesItsOwnCacheOnly)
             for (const Case &g : cases)
                 for (int index : {0, 1})
                     eleve.Cache.Slot(g.group, index).Put(std::make_unique<Tracked>());
-            ASSERT_EQ(Tracked::alive, 12);
+            ASSERT_EQ(Tracked::alive, 14);
 
             (eleve.*c.release)();
-            EXPECT_EQ(Tracked::alive, 10) << int(c.group);
+            EXPECT_EQ(Tracked::alive, 12) << int(c.group);
             for (const Case &g : cases)
                 EXPECT_EQ(eleve.Cache.IsEmpty(g.group), g.group == c.group)
                     << int(c.group) << " " << int(g.group);

@@ -7,9 +7,10 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
+#include <QTreeWidget>
 
 namespace etudianttest {
 
@@ -64,6 +65,10 @@ TEST_F(EtudiantFixture, ClassAndYearMessagesHideThePupilUntilOneIsSelected)
 
     ASSERT_TRUE(SelectInTree(school.studentIds.value(1)));
     EXPECT_TRUE(form->pgControl->isVisible());
+    // The documents' data tree stays out of sight when the pupil's controls come back.
+    auto *arbre = form->findChild<QTreeWidget *>(QStringLiteral("ArbreImpression"));
+    ASSERT_NE(arbre, nullptr);
+    EXPECT_FALSE(arbre->isVisible());
     EXPECT_EQ(form->pgControl->currentWidget(), form->TabNotes);
     EXPECT_EQ(form->Eleve()->ELEVE_ID, school.studentIds.value(1));
 

@@ -1,0 +1,141 @@
+#include "fees/Class_FraisEleve.h"
+#include "fees/Class_ListeFrais.h"
+#include "fees/Class_Paiements.h"
+#include "fees/FeesSchema.h"
+#include "meals/tests/RepasAnneeFixture.h"
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+// The small demo school of 2024 with the meal and fee tables; meals at 4.25.
+// One pupil has meals on 10 and 20 September and 5 October 2024, a monthly
+// payment for September (8.50), an amount typed by hand (3.00 due), a
+// deposit (20.00 paid) and a fee of the school's list (5.00, its cost read
+// from the year's list). Another pupil's payment and fee, and the pupil's own
+// fee of another year, must count for nothing.
+class SoldesMensuelsRepas : public ::testing::Test
+{
+protected:
+    static constexpr int kYear = 2024;
+
+    SoldesMensuelsRepas()
+    {
+        savedParams = GlobalParams;
+        RegisterDemoSchema();
+        RegisterAbsencesSchema();
+        RegisterChildcareSchema();
+        RegisterMealsSchema();
+        RegisterFeesSchema();
+        env = std::make_unique<TestDataModule>();
+        school = BuildSchoolFixture({60, 0, kYear});
+        Clock::SetFixed(TDateTime::EncodeDateTime(2025, 1, 15, 10, 0, 0));
+        GlobalParams.PRIX_REPAS = Cents(425);
+    }
+    ~SoldesMensuelsRepas() override
+    {
+        GlobalParams = savedParams;
+        Clock::Reset();
+    }
+
+    static Currency Cents(int c) { return Currency::FromRaw(std::int64_t(c) * 100); }
+    static TDateTime Day(int y, int m, int d) { return TDateTime::EncodeDate(y, m, d); }
+
+    void Fill(int eleveId, int autreId)
+    {
+        TQuery q(DataModule1->DBItm);
+        q.SQL().Add(
+            QStringLiteral("INSERT INTO PRESENCES_REPAS (ELEVE_ID, DATE_MIDI, TYPE_REPAS) VALUES (:iE, :dJ, 1)"));
+        for (const auto &[eleve, jour] : std::vector<std::pair<int, TDateTime>>{{eleveId, Day(2024, 9, 10)},
+                                                                               {eleveId, Day(2024, 9, 20)},
+                                                                               {eleveId, Day(2024, 10, 5)},
+                                                                               {autreId, Day(2024, 10, 5)}}) {
+            q.ParamByName(QStringLiteral("iE")).SetAsInteger(eleve);
+            q.ParamByName(QStringLiteral("dJ")).SetAsDateTime(jour);
+            q.ExecSQL();
+        }
+        TPaiements paiements(kYear);
+        for (const auto &[eleve, cents] : std::vector<std::pair<int, int>>{{eleveId, 850}, {autreId, 5000}}) {
+            auto *p = new TPaiement;
+            p->ELEVE_ID = eleve;
+            p->MOIS = 9;
+            p->MONTANT_VERSE = Cents(cents);
+            paiements.Add(p);
+        }
+        ASSERT_TRUE(paiements.Save());
+        TListeFrais liste;
+        auto *sortie = new TFrais;
+        sortie->LIBELLE = QStringLiteral("Sortie");
+        sortie->COUT = Cents(500);
+        liste.Add(sortie);
+        ASSERT_TRUE(liste.Save());
+        struct Ligne
+        {
+            int eleve, annee, listeFraisId, duCents, verseCents;
+        };
+        for (const Ligne &l : {Ligne{eleveId, kYear, 0, 300, 0}, Ligne{eleveId, kYear, 0, 0, 2000},
+                               Ligne{eleveId, kYear, sortie->Id, 0, 0}, Ligne{autreId, kYear, 0, 700, 100},
+                               Ligne{eleveId, kYear - 1, 0, 900, 0}}) {
+            TAllFraisEleve frais(l.eleve, l.annee, &liste);
+            auto *f = new TFraisEleve;
+            f->LISTEFRAIS_ID = l.listeFraisId;
+            f->MONTANT_DU = Cents(l.duCents);
+            f->MONTANT_VERSE = Cents(l.verseCents);
+            frais.Add(f);
+            ASSERT_TRUE(frais.Save());
+        }
+    }
+
+    std::unique_ptr<TestDataModule> env;
+    SchoolFixtureResult school;
+    TQuioGlobalParams savedParams;
+    TdmComposant module;
+    ScriptedMessageResponder boxes;
+};
+
+struct SoldeCase
+{
+    const char *name;
+    std::function<Currency(TEleve &)> calcul;
+    int cents;
+};
+
+TEST_F(SoldesMensuelsRepas, BalancesOfTheMealsAccount)
+{
+    ASSERT_GE(school.studentIds.size(), 2);
+    const int eleveId = school.studentIds[0];
+    const int autreId = school.studentIds[1];
+    Fill(eleveId, autreId);
+    auto ecole = std::make_unique<TEcole>(QStringLiteral("0"), kYear, QString(), false, TDateTime(), std::nullopt,
+                                          false);
+    TEleve *eleve = ecole->GetEleveById(eleveId);
+    ASSERT_NE(eleve, nullptr);
+
+    // Meals 12.75 (September 8.50, October 4.25), legacy due 8.00, monthly
+    // payments 8.50, legacy paid 20.00: legacy balance 12.00.
+    const std::vector<SoldeCase> cases = {
+        {"total due", [](TEleve &e) { return e.GetTotalDuRepas(); }, 2075},
+        {"total paid", [](TEleve &e) { return e.GetTotalPayeRepas(); }, 2850},
+        {"monthly balance", [](TEleve &e) { return e.GetSoldeRepasMensuel(); }, 775},
+        {"period: September's last day inside, three meals",
+         [](TEleve &e) { return e.GetSoldeRepasPeriode(Day(2024, 10, 31), Day(2024, 9, 15)); }, 1200},
+        {"period: inside September, its payment left out",
+         [](TEleve &e) { return e.GetSoldeRepasPeriode(Day(2024, 9, 20), Day(2024, 9, 5)); }, 350},
+        {"period: October, end before start in the arguments",
+         [](TEleve &e) { return e.GetSoldeRepasPeriode(Day(2024, 10, 31), Day(2024, 10, 1)); }, 775},
+        {"period without meals nor payments: the legacy balance",
+         [](TEleve &e) { return e.GetSoldeRepasPeriode(Day(2025, 3, 31), Day(2025, 3, 1)); }, 1200},
+    };
+    for (const SoldeCase &c : cases)
+        EXPECT_EQ(c.calcul(*eleve), Cents(c.cents)) << c.name;
+
+    // Without its year a pupil has no fee list, presences nor payments to
+    // count: every balance refuses rather than answering 0.
+    TEleve seul(kYear);
+    seul.ELEVE_ID = eleveId;
+    for (const SoldeCase &c : cases)
+        EXPECT_THROW(c.calcul(seul), Exception) << c.name;
+}
+
+} // namespace
