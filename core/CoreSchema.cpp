@@ -1,11 +1,15 @@
 #include "core/CoreSchema.h"
 
 #include "core/ParamCodes.h"
+#include "core/UserCodes.h"
 #include "platform/Schema.h"
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
 
 namespace {
+// UTILISATEUR.USER_CODE's width.
+constexpr int kUserCodeSize = 10;
+
 void InsertIfMissing(TDatabase &db, const QString &table, const QString &nameCol, const QString &valueCol,
                      const QString &name, int start)
 {
@@ -14,6 +18,25 @@ void InsertIfMissing(TDatabase &db, const QString &table, const QString &nameCol
     q.SQL().Add(QStringLiteral("WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE %2 = :sNom)").arg(table, nameCol));
     q.ParamByName(QStringLiteral("sNom")).SetAsString(name);
     q.ParamByName(QStringLiteral("iValeur")).SetAsInteger(start);
+    q.ExecSQL();
+}
+
+// The accounts the system itself needs exist from the start, so that their
+// protection has rows to protect and a fundamental school can later enable
+// its account. No password (MOTPASSE NULL) matches any typed one, the empty
+// one included, until an administrator sets one; no right either.
+void EnsureSystemUser(TDatabase &db, const QString &code, const QString &nom)
+{
+    // A deployment's code longer than the column could not be stored as it is.
+    if (code.isEmpty() || code.size() > kUserCodeSize)
+        return;
+    TQuery q(&db);
+    q.SQL().Add(QStringLiteral("INSERT INTO UTILISATEUR (USER_CODE, NOM, PRENOM, AUTORISATION) "
+                               "SELECT :sCode, :sNom, :sPrenom, 0"));
+    q.SQL().Add(QStringLiteral("WHERE NOT EXISTS (SELECT 1 FROM UTILISATEUR WHERE USER_CODE = :sCode)"));
+    q.ParamByName(QStringLiteral("sCode")).SetAsString(code);
+    q.ParamByName(QStringLiteral("sNom")).SetAsString(nom);
+    q.ParamByName(QStringLiteral("sPrenom")).SetAsString(QStringLiteral("Système"));
     q.ExecSQL();
 }
 } // namespace
@@ -33,7 +56,7 @@ void RegisterCoreSchema()
 {
     SchemaModule m;
     m.name = QStringLiteral("core");
-    m.version = 5;
+    m.version = 6;
     // The draws address these two tables by column position: keep the order.
     m.tables.push_back({QStringLiteral("COUNTERS"),
                         {Text(QStringLiteral("TABLE_NAME"), 30, true), Int(QStringLiteral("VALUE"), true)},
@@ -51,7 +74,7 @@ void RegisterCoreSchema()
                         {QStringLiteral("CODE_PARAM")},
                         {}});
     m.tables.push_back({QStringLiteral("UTILISATEUR"),
-                        {Text(QStringLiteral("USER_CODE"), 10, true), Text(QStringLiteral("NOM"), 30),
+                        {Text(QStringLiteral("USER_CODE"), kUserCodeSize, true), Text(QStringLiteral("NOM"), 30),
                          Text(QStringLiteral("PRENOM"), 30), Text(QStringLiteral("MOTPASSE"), 255),
                          Text(QStringLiteral("FLG_MODIFICATION"), 1), Text(QStringLiteral("NUM_COMPTE"), 16),
                          Int(QStringLiteral("CPT_JUSTIFICATIF")), Text(QStringLiteral("TYPE_STRUCTURE"), 1),
@@ -123,6 +146,8 @@ void RegisterCoreSchema()
         db.Execute(QStringLiteral("INSERT INTO PARAM_ECOLE (PARAM_ECOLE_ID) SELECT 3 "
                                   "WHERE NOT EXISTS (SELECT 1 FROM PARAM_ECOLE WHERE PARAM_ECOLE_ID = 3)"));
         SeedParamRows(db);
+        EnsureSystemUser(db, TechnicalUserCode(), QStringLiteral("Compte technique"));
+        EnsureSystemUser(db, FundamentalUserCode(), QStringLiteral("Compte fondamental"));
     };
     Schema::Register(std::move(m));
 

@@ -1,17 +1,23 @@
 #include "shell/Frm_Login.h"
 
 #include "core/Class_LogTechnique.h"
+#include "core/ConstantLists.h"
 #include "core/Database.h"
 #include "core/GlobalRecords.h"
 #include "core/Secrets.h"
 #include "core/TBaseClasse.h"
+#include "core/UserCodes.h"
+#include "core/base/ComputerFacts.h"
 #include "core/base/Exception.h"
 #include "core/base/Messages.h"
+#include "core/base/TraceLogs.h"
 #include "model/school/Classe_Professeurs.h"
 #include "model/school/QUIOCLASSE.h"
 
 #include <QApplication>
+#include <QFormLayout>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -117,6 +123,162 @@ TLoginResult VerifyLogin(const QString &typedCode, const QString &password)
     if (!hashed)
         SpendOneHash(password);
     return r;
+}
+
+namespace {
+// The widths of UTILISATEUR's columns.
+constexpr int kLongueurCodeUtilisateur = 10;
+constexpr int kLongueurNom = 30;
+
+const QString kSignesMotPasse = QStringLiteral("@ - * + / . ?");
+
+QString MissingPasswordClasses(const QString &password)
+{
+    bool majuscule = false, minuscule = false, chiffre = false, signe = false;
+    for (const QChar c : password) {
+        if (c.isUpper())
+            majuscule = true;
+        else if (c.isLower())
+            minuscule = true;
+        else if (c.isDigit())
+            chiffre = true;
+        else
+            signe = true;
+    }
+    QStringList manque;
+    if (!majuscule)
+        manque << QStringLiteral("une majuscule");
+    if (!minuscule)
+        manque << QStringLiteral("une minuscule");
+    if (!chiffre)
+        manque << QStringLiteral("un chiffre");
+    if (!signe)
+        manque << QStringLiteral("un signe autre qu'une lettre ou un chiffre");
+    return manque.join(QStringLiteral(", "));
+}
+
+// The codes of the system's own accounts, and any code holding the
+// fundamental one (it would open the nursery-and-primary mode).
+bool ReservedUserCode(const QString &upperCode)
+{
+    return upperCode == TechnicalUserCode().toUpper() || upperCode == FundamentalUserCode().toUpper() ||
+           upperCode == HiddenUserCode().toUpper() || IsFundamentalUser(upperCode);
+}
+
+bool UserCodeTaken(const QString &code)
+{
+    TQueryInternal q;
+    q.SetRequestLive(false);
+    q.SQL().Add(QStringLiteral("SELECT 1 FROM UTILISATEUR WHERE ") + UpperEquals(QStringLiteral("USER_CODE")));
+    q.ParamByName(QStringLiteral("sCode")).SetAsString(code);
+    q.Open();
+    return !q.IsEmpty();
+}
+
+// Every right bit the rights list names (entry 0 is the identity tab,
+// every user's, no bit).
+int AllModuleRights()
+{
+    int rights = 0;
+    for (int bit = 1; bit < ModulesDroits.size(); ++bit)
+        rights |= 1 << bit;
+    return rights;
+}
+
+void WriteExceptionLogQuietly(const QString &line)
+{
+    try {
+        WriteExceptionLog(line);
+    } catch (...) {
+        // A log that cannot be written costs its line, not the account.
+    }
+}
+} // namespace
+
+bool FirstAdministratorNeeded()
+{
+    if (!DataModule1 || !DataModule1->DBItm || !DataModule1->DBItm->Connected())
+        return false;
+    TQueryInternal q;
+    q.SetRequestLive(false);
+    q.SQL().Add(QStringLiteral("SELECT 1 FROM UTILISATEUR WHERE MOTPASSE LIKE 'pbkdf2$%'"));
+    q.Open();
+    return q.IsEmpty();
+}
+
+QString PasswordRuleError(const QString &password, const QString &confirmation, const QString &userCode)
+{
+    if (password.isEmpty())
+        return QStringLiteral("Veuillez introduire le mot de passe.");
+    if (password != confirmation)
+        return QStringLiteral("Les deux mots de passe introduits ne sont pas identiques.");
+    if (password.size() < kLongueurMotPasseMin)
+        return QStringLiteral("Le mot de passe doit compter au moins %1 caractères.").arg(kLongueurMotPasseMin);
+    if (password.front().isSpace() || password.back().isSpace())
+        return QStringLiteral("Le mot de passe ne peut ni commencer ni finir par un espace.");
+    const QString manque = MissingPasswordClasses(password);
+    if (!manque.isEmpty())
+        return QStringLiteral("Le mot de passe doit contenir au moins une majuscule, une minuscule, un chiffre et "
+                              "un autre signe (par exemple %1) ; il y manque : %2.")
+            .arg(kSignesMotPasse, manque);
+    const QString code = userCode.trimmed();
+    if (!code.isEmpty() && password.contains(code, Qt::CaseInsensitive))
+        return QStringLiteral("Le mot de passe ne peut pas contenir le code utilisateur.");
+    return QString();
+}
+
+QString CreateFirstAdministrator(const TNewAdministrator &admin, QString *storedCode)
+{
+    const QString code = admin.Code.trimmed().toUpper();
+    const QString nom = admin.Nom.trimmed();
+    const QString prenom = admin.Prenom.trimmed();
+    if (code.isEmpty())
+        return QStringLiteral("Veuillez introduire le code de l'administrateur.");
+    if (code.size() > kLongueurCodeUtilisateur)
+        return QStringLiteral("Le code utilisateur compte au plus %1 caractères.").arg(kLongueurCodeUtilisateur);
+    for (const QChar c : code)
+        if (!((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'_'))
+            return QStringLiteral("Le code utilisateur ne peut contenir que des lettres sans accent, des chiffres, "
+                                  "des points, des tirets et des soulignés.");
+    if (ReservedUserCode(code))
+        return QStringLiteral("Le code « %1 » est réservé aux comptes du système.").arg(code);
+    if (nom.isEmpty())
+        return QStringLiteral("Veuillez introduire le nom de l'administrateur.");
+    if (prenom.isEmpty())
+        return QStringLiteral("Veuillez introduire le prénom de l'administrateur.");
+    if (nom.size() > kLongueurNom || prenom.size() > kLongueurNom)
+        return QStringLiteral("Le nom et le prénom comptent chacun au plus %1 caractères.").arg(kLongueurNom);
+    const QString regle = PasswordRuleError(admin.MotPasse, admin.Confirmation, code);
+    if (!regle.isEmpty())
+        return regle;
+    const QString dejaUnUtilisateur =
+        QStringLiteral("Un utilisateur peut déjà se connecter à cette base de données : identifiez-vous ; les "
+                       "autres comptes se créent après l'identification.");
+    if (!FirstAdministratorNeeded())
+        return dejaUnUtilisateur;
+    if (UserCodeTaken(code))
+        return QStringLiteral("Le code « %1 » est déjà utilisé.").arg(code);
+
+    // The condition is checked by the insert itself, so that a user created
+    // meanwhile by another workstation ends the offer here too.
+    TQueryInternal q;
+    q.SQL().Add(QStringLiteral("INSERT INTO UTILISATEUR (USER_CODE, NOM, PRENOM, MOTPASSE, FLG_MODIFICATION, "
+                               "AUTORISATION)"));
+    q.SQL().Add(QStringLiteral("SELECT :sCode, :sNom, :sPrenom, :sMotPasse, '1', :iAutorisation"));
+    q.SQL().Add(QStringLiteral("WHERE NOT EXISTS (SELECT 1 FROM UTILISATEUR WHERE MOTPASSE LIKE 'pbkdf2$%')"));
+    q.ParamByName(QStringLiteral("sCode")).SetAsString(code);
+    q.ParamByName(QStringLiteral("sNom")).SetAsString(nom);
+    q.ParamByName(QStringLiteral("sPrenom")).SetAsString(prenom);
+    q.ParamByName(QStringLiteral("sMotPasse")).SetAsString(Secrets::HashPassword(admin.MotPasse));
+    q.ParamByName(QStringLiteral("iAutorisation")).SetAsInteger(AllModuleRights());
+    q.ExecSQL();
+    if (q.RowsAffected() != 1)
+        return dejaUnUtilisateur;
+    WriteExceptionLogQuietly(QStringLiteral("Premier administrateur « %1 » (%2 %3) créé depuis le poste %4.")
+                                 .arg(code, nom, prenom, GetComputerNameStr()));
+    if (storedCode)
+        *storedCode = code;
+    return QString();
 }
 
 namespace {
@@ -233,6 +395,117 @@ TFrmLogin::TFrmLogin(QWidget *parent)
 
     connect(btnOK, &QPushButton::clicked, this, &TFrmLogin::btnOKClick);
     connect(btnAnnuler, &QPushButton::clicked, this, &QDialog::reject);
+
+    if (FirstAdministratorNeeded()) {
+        BuildFirstAdministratorOffer();
+        layout->addWidget(gbPremierAdministrateur);
+    }
+}
+
+void TFrmLogin::BuildFirstAdministratorOffer()
+{
+    gbPremierAdministrateur = new QGroupBox(QStringLiteral("Premier administrateur"), this);
+    gbPremierAdministrateur->setObjectName(QStringLiteral("gbPremierAdministrateur"));
+    lblPremierAdministrateur = new QLabel(
+        QStringLiteral("Aucun utilisateur ne peut encore se connecter à cette base de données. Créez ici le "
+                       "premier administrateur : il reçoit tous les modules et le droit de modification, puis "
+                       "crée les autres comptes.\nMot de passe : au moins %1 caractères, avec une majuscule, une "
+                       "minuscule, un chiffre et un autre signe (par exemple %2).")
+            .arg(kLongueurMotPasseMin)
+            .arg(kSignesMotPasse),
+        gbPremierAdministrateur);
+    lblPremierAdministrateur->setObjectName(QStringLiteral("lblPremierAdministrateur"));
+    lblPremierAdministrateur->setWordWrap(true);
+    lblPremierAdministrateur->setMinimumWidth(420);
+
+    auto edit = [this](const char *name, int length, bool password) {
+        auto *e = new QLineEdit(gbPremierAdministrateur);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setMaxLength(length);
+        if (password)
+            e->setEchoMode(QLineEdit::Password);
+        return e;
+    };
+    edtAdminCode = edit("edtAdminCode", kLongueurCodeUtilisateur, false);
+    edtAdminNom = edit("edtAdminNom", kLongueurNom, false);
+    edtAdminPrenom = edit("edtAdminPrenom", kLongueurNom, false);
+    edtAdminMotPasse = edit("edtAdminMotPasse", 128, true);
+    edtAdminConfirmation = edit("edtAdminConfirmation", 128, true);
+    btnCreerAdministrateur = new QPushButton(QStringLiteral("Créer l'administrateur"), gbPremierAdministrateur);
+    btnCreerAdministrateur->setObjectName(QStringLiteral("btnCreerAdministrateur"));
+
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("Code :"), edtAdminCode);
+    form->addRow(QStringLiteral("Nom :"), edtAdminNom);
+    form->addRow(QStringLiteral("Prénom :"), edtAdminPrenom);
+    form->addRow(QStringLiteral("Mot de passe :"), edtAdminMotPasse);
+    form->addRow(QStringLiteral("Confirmation :"), edtAdminConfirmation);
+    auto *bouton = new QHBoxLayout;
+    bouton->addStretch();
+    bouton->addWidget(btnCreerAdministrateur);
+    auto *box = new QVBoxLayout(gbPremierAdministrateur);
+    box->addWidget(lblPremierAdministrateur);
+    box->addLayout(form);
+    box->addLayout(bouton);
+
+    connect(btnCreerAdministrateur, &QPushButton::clicked, this, &TFrmLogin::btnCreerAdministrateurClick);
+    // Enter in the offer's fields creates; in the login's fields it logs in.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (!gbPremierAdministrateur || !now || now->window() != this)
+            return;
+        const bool offre = gbPremierAdministrateur->isAncestorOf(now);
+        btnCreerAdministrateur->setDefault(offre);
+        btnOK->setDefault(!offre);
+    });
+}
+
+void TFrmLogin::HideFirstAdministratorOffer()
+{
+    if (!gbPremierAdministrateur)
+        return;
+    btnCreerAdministrateur->setDefault(false);
+    btnOK->setDefault(true);
+    // The typed passwords go with the offer.
+    edtAdminMotPasse->clear();
+    edtAdminConfirmation->clear();
+    gbPremierAdministrateur->hide();
+    gbPremierAdministrateur->setEnabled(false);
+}
+
+void TFrmLogin::btnCreerAdministrateurClick()
+{
+    if (!gbPremierAdministrateur || !gbPremierAdministrateur->isEnabled())
+        return;
+    QString code;
+    QString refus;
+    try {
+        refus = CreateFirstAdministrator({edtAdminCode->text(), edtAdminNom->text(), edtAdminPrenom->text(),
+                                          edtAdminMotPasse->text(), edtAdminConfirmation->text()},
+                                         &code);
+    } catch (const Exception &e) {
+        ShowError(QStringLiteral("Le premier administrateur n'a pas pu être créé :\r\n") + e.Message());
+        return;
+    }
+    if (!refus.isEmpty()) {
+        edtAdminMotPasse->clear();
+        edtAdminConfirmation->clear();
+        ShowWarning(refus);
+        if (!FirstAdministratorNeeded()) {
+            HideFirstAdministratorOffer();
+            edtCode->setFocus();
+        } else {
+            edtAdminMotPasse->setFocus();
+        }
+        return;
+    }
+    m_adminCree = code;
+    HideFirstAdministratorOffer();
+    edtCode->setText(code);
+    edtMotPasse->clear();
+    ShowInfo(QStringLiteral("L'administrateur « %1 » a été créé. Identifiez-vous maintenant avec son code et son "
+                            "mot de passe.")
+                 .arg(code));
+    edtMotPasse->setFocus();
 }
 
 void TFrmLogin::btnOKClick()
@@ -248,6 +521,21 @@ void TFrmLogin::btnOKClick()
         if (login.Kind == TLoginKind::Utilisateur || login.Kind == TLoginKind::Professeur) {
             StartSession(login);
             UpgradeAtLogin(login.Code);
+            // After the first run's installation, which reads an empty
+            // technical log as a new database.
+            if (login.Kind == TLoginKind::Utilisateur && !m_adminCree.isEmpty() && login.Code == m_adminCree) {
+                const QString texte =
+                    QStringLiteral("Première connexion du premier administrateur « %1 », créé sur ce poste.")
+                        .arg(login.Code);
+                WriteExceptionLogQuietly(texte);
+                try {
+                    CreateGlobalLogTechnique().Write(0, 0, texte, GetComputerNameStr(), GetProgramVersion(),
+                                                     login.Code, 0);
+                } catch (const Exception &e) {
+                    WriteExceptionLogQuietly(QStringLiteral("Journal technique non écrit : ") + e.Message());
+                }
+                m_adminCree.clear();
+            }
         }
     } catch (const Exception &e) {
         ShowError(kErreur + QStringLiteral("\r\n") + e.Message());

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QString>
 
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -45,7 +46,39 @@ void UpgradeAtLogin(const QString &code);
 using TServerInstallHook = std::function<void(const QString &userCode)>;
 void SetServerInstallHook(TServerInstallHook hook);
 
-// The login window: three refused attempts close it.
+// A database nobody can log in to (a school's own new database): no
+// UTILISATEUR row holds a password hash. Rows without a password (the
+// system's own accounts) and clear texts of older rows never let anybody in.
+bool FirstAdministratorNeeded();
+
+// The password rules of the program's users: at least kLongueurMotPasseMin
+// characters with a capital, a small letter, a digit and another sign (the
+// form of the passwords the program generates), not containing the user's
+// code, typed twice alike. The French reason of a refusal, empty when the
+// password is accepted.
+constexpr int kLongueurMotPasseMin = 10;
+QString PasswordRuleError(const QString &password, const QString &confirmation, const QString &userCode);
+
+// What the first administrator is made of, as typed.
+struct TNewAdministrator
+{
+    QString Code;
+    QString Nom;
+    QString Prenom;
+    QString MotPasse;
+    QString Confirmation;
+};
+// Creates the first administrator: the code upper-cased, every module right,
+// the modification right, the password as the salted hash the login checks.
+// Only while FirstAdministratorNeeded(), checked again by the insert itself:
+// once a user can log in, accounts are made by a logged-in administrator.
+// Returns the French reason of a refusal (rules, a code already taken or
+// reserved, a user created meanwhile), empty when created; storedCode gets
+// the code as stored. Database errors raise as usual.
+QString CreateFirstAdministrator(const TNewAdministrator &admin, QString *storedCode = nullptr);
+
+// The login window: three refused attempts close it. On a database nobody can
+// log in to, it also offers to create the first administrator.
 class TFrmLogin : public QDialog
 {
     Q_OBJECT
@@ -62,13 +95,29 @@ public:
     QPushButton *btnOK;
     QPushButton *btnAnnuler;
 
+    // The first administrator's offer, made only when FirstAdministratorNeeded().
+    QGroupBox *gbPremierAdministrateur = nullptr;
+    QLabel *lblPremierAdministrateur = nullptr;
+    QLineEdit *edtAdminCode = nullptr;
+    QLineEdit *edtAdminNom = nullptr;
+    QLineEdit *edtAdminPrenom = nullptr;
+    QLineEdit *edtAdminMotPasse = nullptr;
+    QLineEdit *edtAdminConfirmation = nullptr;
+    QPushButton *btnCreerAdministrateur = nullptr;
+
     const TLoginResult &Resultat() const { return m_resultat; }
     int Echecs() const { return m_echecs; }
 
 public Q_SLOTS:
     void btnOKClick();
+    void btnCreerAdministrateurClick();
 
 private:
+    void BuildFirstAdministratorOffer();
+    void HideFirstAdministratorOffer();
+
     TLoginResult m_resultat;
     int m_echecs = 0;
+    // The administrator created in this window, until his first login.
+    QString m_adminCree;
 };

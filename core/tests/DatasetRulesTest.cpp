@@ -61,8 +61,8 @@ TEST_F(DatasetRules, RightsListAndFullName)
 
 TEST_F(DatasetRules, ProtectedUsersAreComparedExactly)
 {
+    // The two system accounts come with the schema.
     Exec(QStringLiteral("INSERT INTO UTILISATEUR (USER_CODE, NOM, PRENOM, MOTPASSE) VALUES "
-                        "('ROVADUVAVO', 'Système', 'A', 'x'), ('ZAVEZUZID', 'Système', 'B', 'x'), "
                         "('zavezuzid', 'Homonyme', 'C', 'x')"));
     TQuery &users = DataModule1->TblUtilisateur;
     users.Open();

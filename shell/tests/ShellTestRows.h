@@ -42,8 +42,13 @@ inline void Bind(TQuery &q, const char *name, const QVariant &v)
         p.SetAsString(v.toString());
 }
 
+// Replaces a row of the same code: the schema already holds the system accounts.
 inline void InsertUser(TDatabase &db, const UserRow &u)
 {
+    TQuery d(&db);
+    d.SQL().Add(QStringLiteral("DELETE FROM UTILISATEUR WHERE USER_CODE = :sCode"));
+    Bind(d, "sCode", u.code);
+    d.ExecSQL();
     TQuery q(&db);
     q.SQL().Add(QStringLiteral("INSERT INTO UTILISATEUR (USER_CODE, NOM, PRENOM, MOTPASSE, AUTORISATION, "
                                "FLG_MODIFICATION, FLG_REMOTE, "
