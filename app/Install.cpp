@@ -32,6 +32,7 @@
 #include "meals/ui/Page_Repas.h"
 #include "model/evaluation/EvaluationSchema.h"
 #include "model/school/SchoolSchema.h"
+#include "model/student/Class_Eleve.h"
 #include "model/student/StudentSchema.h"
 #include "organisation/OrganisationSchema.h"
 #include "platform/report/ui/ReportWindows.h"
@@ -39,7 +40,11 @@
 #include "shell/Frm_Main.h"
 #include "shell/QuioStartup.h"
 #include "shell/ServerModes.h"
+#include "students/DemoPhotos.h"
+#include "students/ui/DocumentsInscription.h"
 #include "students/ui/Frm_Etudiant.h"
+#include "students/ui/Frm_Photos.h"
+#include "students/ui/Frm_Photos2.h"
 #include "students/ui/Frm_Parent.h"
 #include "students/ui/Frm_AssistantPreInscription.h"
 #include "students/ui/Wiz_Inscription.h"
@@ -87,6 +92,12 @@ void InstallStudentRecords()
     RegisterParentCommand();
     RegisterInscriptionCommand();
     RegisterPreInscriptionCommand();
+    RegisterPhotos2Command();
+    RegisterPhotoCommand();
+    InstallDocumentsInscription();
+    // The demo school's first start gives each pupil a drawn portrait.
+    AddDemoSchoolAddition(QStringLiteral("photos"),
+                          [](const SchoolFixtureResult &s) { AjoutePhotosDemo(s.studentIds); });
 }
 
 void InstallOrganisation()
@@ -155,6 +166,7 @@ void InstallMeals()
     });
     InstallPageFraisScolaires();
     InstallPageRepas();
+    SoldeRepasDocumentsInscription() = [](TEleve &e) { return e.ComputeSoldeRepas(); };
 }
 
 void InstallQuio()

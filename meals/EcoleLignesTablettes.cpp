@@ -364,21 +364,3 @@ int TEcole::GetElevesAvecPhoto(TEleveLines &liste)
     }
     return int(liste.size());
 }
-
-int TEcole::GetElevesPhotoModifiee(QList<TEleve *> &liste, TDateTime depuis)
-{
-    liste.clear();
-    const TDateTime borne = depuis.IsZero() ? TDateTime::EncodeDate(2010, 1, 1) : depuis;
-    TQuery q(DataModule1->DBItm);
-    q.SetRequestLive(false);
-    q.SQL().Add(QStringLiteral("SELECT P.ELEVE_ID FROM PHOTO_ELEVE P WHERE P.DATE_MODIF >= :dtDepuis AND EXISTS "
-                               "(SELECT 1 FROM ETUDES E WHERE E.ELEVE_ID = P.ELEVE_ID AND E.DATE_SORTIE IS NULL "
-                               "AND E.ANNEE_SCOLAIRE = :iAnnee) ORDER BY P.ELEVE_ID"));
-    q.ParamByName(QStringLiteral("dtDepuis")).SetAsDateTime(borne);
-    q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(AnneeScolaire);
-    q.Open();
-    for (; !q.Eof(); q.Next())
-        if (TEleve *e = GetEleveById(q.Fields(0).AsInteger()))
-            liste.append(e);
-    return int(liste.size());
-}

@@ -346,6 +346,24 @@ void TEcole::GetElevesPhotosChangees(QList<TEleve *> &liste, TDateTime date) con
     AjouteElevesDesLignes(*this, q, liste, false);
 }
 
+int TEcole::GetElevesPhotoModifiee(QList<TEleve *> &liste, TDateTime depuis)
+{
+    liste.clear();
+    const TDateTime borne = depuis.IsZero() ? TDateTime::EncodeDate(2010, 1, 1) : depuis;
+    TQueryInternal q;
+    q.SetRequestLive(false);
+    q.SQL().Add(QStringLiteral("SELECT P.ELEVE_ID FROM PHOTO_ELEVE P WHERE P.DATE_MODIF >= :dtDepuis AND EXISTS "
+                               "(SELECT 1 FROM ETUDES E WHERE E.ELEVE_ID = P.ELEVE_ID AND E.DATE_SORTIE IS NULL "
+                               "AND E.ANNEE_SCOLAIRE = :iAnnee) ORDER BY P.ELEVE_ID"));
+    q.ParamByName(QStringLiteral("dtDepuis")).SetAsDateTime(borne);
+    q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(AnneeScolaire);
+    q.Open();
+    for (; !q.Eof(); q.Next())
+        if (TEleve *e = GetEleveById(q.Fields(0).AsInteger()))
+            liste.append(e);
+    return int(liste.size());
+}
+
 void TEcole::GetElevesAvecMail(QList<TEleve *> &liste) const
 {
     liste.clear();

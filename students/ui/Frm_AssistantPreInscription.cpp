@@ -548,12 +548,13 @@ void TFrmAssistantPreInscription::Imprime(int eleveId)
     const TChoixDocumentsPreInscription choix = ChoixDocumentsPreInscription(*this);
     const bool demande = m_donnees.ImprimerCarte || !choix.DocumentsUser.isEmpty() || choix.ApprovisionnementRepas ||
                          choix.FicheSignaletique || choix.ChoixLangue || choix.DroitImage;
-    if (!demande)
-        return;
+    // The documents' preview opens even when nothing is ticked (then empty).
     if (ImpressionInstallee()) {
         ImpressionInstallee()(*this, eleveId);
         return;
     }
+    if (!demande)
+        return;
     ShowInfo(QStringLiteral("L'impression des documents d'inscription n'est pas encore disponible : rien n'a été "
                             "imprimé."));
 }

@@ -1,4 +1,5 @@
 #include "students/ui/Frm_Etudiant.h"
+#include "students/ui/Frm_Classe.h"
 #include "students/ui/Frm_Signaletique.h"
 
 #include "core/Database.h"
@@ -458,10 +459,20 @@ void RegisterEtudiantCommand()
     command.ObjectName = QStringLiteral("btnInfo");
     command.Caption = QStringLiteral("Informations classe / élève");
     command.Action = [](TFrmMain &main) {
-        // The class window comes with its own library; until then a
-        // pupil's file (or the compact sheet the school prefers) opens here.
-        if (!main.EleveSelectionne())
+        // A class node shows the class's photo wall; a pupil his file (or
+        // the compact sheet the school prefers).
+        if (!main.EleveSelectionne()) {
+            if (!main.ClasseSelectionnee())
+                return;
+            main.DockModuleForm([](QWidget *parent) { return new TFrmClasse(parent); }, 0);
+            auto *classe = qobject_cast<TFrmClasse *>(main.DockedForm());
+            if (!classe)
+                return;
+            classe->SetEcole(main.Ecole());
+            classe->show();
+            main.ReplaySelection();
             return;
+        }
         if (DockSignaletique(main))
             return;
         main.DockModuleForm([](QWidget *parent) { return new TFrmEtudiant(parent); }, 0);

@@ -1,0 +1,71 @@
+#include "shell/CadrePhoto.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+TCadrePhoto::TCadrePhoto(QWidget *owner)
+    : QFrame(owner), imgPhoto(new QLabel(this)), lblCaption(new QLabel(this)), lblCaption2(new QLabel(this))
+{
+    setObjectName(QStringLiteral("CadrePhoto"));
+    setFrameShape(QFrame::Box);
+    setFixedSize(kLargeur, kHauteur);
+    imgPhoto->setObjectName(QStringLiteral("imgPhoto"));
+    imgPhoto->setFixedSize(kLargeurImage, kHauteurImage);
+    imgPhoto->setAlignment(Qt::AlignCenter);
+    imgPhoto->setStyleSheet(QStringLiteral("background-color: white;"));
+    lblCaption->setObjectName(QStringLiteral("lblCaption"));
+    lblCaption2->setObjectName(QStringLiteral("lblCaption2"));
+    QFont gras = lblCaption->font();
+    gras.setBold(true);
+    lblCaption->setFont(gras);
+    for (QLabel *l : {lblCaption, lblCaption2}) {
+        l->setAlignment(Qt::AlignHCenter);
+        // Clicks anywhere on the frame are the frame's.
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    imgPhoto->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *colonne = new QVBoxLayout(this);
+    colonne->setContentsMargins(3, 3, 3, 3);
+    colonne->setSpacing(1);
+    colonne->addWidget(imgPhoto, 0, Qt::AlignHCenter);
+    colonne->addWidget(lblCaption);
+    colonne->addWidget(lblCaption2);
+}
+
+void TCadrePhoto::AssignBitmap(const QImage &image)
+{
+    m_image = image;
+    if (image.isNull()) {
+        imgPhoto->clear();
+        return;
+    }
+    imgPhoto->setPixmap(QPixmap::fromImage(
+        image.scaled(kLargeurImage, kHauteurImage, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+QString TCadrePhoto::CaptionAffichee() const
+{
+    return m_texte.size() >= 14 ? m_texte.left(12) + QStringLiteral("...") : m_texte;
+}
+
+void TCadrePhoto::SetCaption(const QString &texte)
+{
+    m_texte = texte;
+    lblCaption->setText(CaptionAffichee());
+    setToolTip(texte.size() >= 14 ? texte : QString());
+}
+
+void TCadrePhoto::SetCaption2(const QString &texte)
+{
+    m_texte2 = texte;
+    lblCaption2->setText(texte);
+}
+
+void TCadrePhoto::mousePressEvent(QMouseEvent *event)
+{
+    QFrame::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        Q_EMIT Clicked(this);
+}
