@@ -1,12 +1,14 @@
 #include "app/Install.h"
 
 #include "absences/AbsencesSchema.h"
+#include "absences/ui/SyntheseAbsences.h"
 #include "core/CoreSchema.h"
 #include "core/ServerMaintenance.h"
 #include "core/base/ui/MessageBoxes.h"
 #include "childcare/ChildcareSchema.h"
 #include "demo/SchoolFixture.h"
 #include "discipline/DisciplineSchema.h"
+#include "discipline/ui/SyntheseDiscipline.h"
 #include "documents/DefaultDocuments.h"
 #include "documents/DocumentsSchema.h"
 #include "documents/ui/Frm_AssistantEnvoiMail.h"
@@ -42,12 +44,19 @@
 #include "shell/ServerModes.h"
 #include "students/DemoPhotos.h"
 #include "students/ui/DocumentsInscription.h"
+#include "students/ui/Frm_AjoutSuiviScolaire.h"
+#include "students/ui/Frm_AssistantExportation.h"
+#include "students/ui/Frm_Direction.h"
 #include "students/ui/Frm_Etudiant.h"
+#include "students/ui/Frm_FusionDossierDoublon.h"
+#include "students/ui/Frm_FusionDossierScolaire.h"
+#include "students/ui/Frm_MaterielRepertorie.h"
 #include "students/ui/Frm_Photos.h"
 #include "students/ui/Frm_Photos2.h"
 #include "students/ui/Frm_Parent.h"
 #include "students/ui/Frm_AssistantPreInscription.h"
 #include "students/ui/Wiz_Inscription.h"
+#include "organisation/ui/Frm_TestCarnetAttribution.h"
 #include "organisation/ui/Frm_ClasseBuilder.h"
 #include "organisation/ui/Frm_CodeClasse.h"
 #include "organisation/ui/Frm_CodeGrille.h"
@@ -95,6 +104,12 @@ void InstallStudentRecords()
     RegisterPhotos2Command();
     RegisterPhotoCommand();
     InstallDocumentsInscription();
+    RegisterFusionDossierScolaireCommand();
+    RegisterFusionDossierDoublonCommand();
+    RegisterExportationCpmsCommand();
+    RegisterDirectionCommands();
+    RegisterRemarquesConseilCommand();
+    RegisterMaterielRepertorieCommand();
     // The demo school's first start gives each pupil a drawn portrait.
     AddDemoSchoolAddition(QStringLiteral("photos"),
                           [](const SchoolFixtureResult &s) { AjoutePhotosDemo(s.studentIds); });
@@ -114,6 +129,7 @@ void InstallOrganisation()
     RegisterSignaletiquePersonnelCommand();
     RegisterAttributionCommand();
     RegisterNewAttributionCommand();
+    RegisterCarnetAttributionCommand();
     InstallCreationClasseHook();
 }
 
@@ -127,6 +143,8 @@ void InstallDocuments()
     RegisterAbsencesSchema();
     RegisterDisciplineSchema();
     RegisterDocumentsSchema();
+    InstallSyntheseAbsences();
+    InstallSyntheseDiscipline();
     InstallDocumentsUpgrade();
     InstallPrintWindows();
     RegisterLetterTemplatesCommand();

@@ -691,7 +691,16 @@ bool EcritFichierCsv(const QString &chemin, const QStringList &titres, const QLi
 bool EcritClasseurXlsx(const QString &chemin, const QStringList &titres, const QList<QStringList> &lignes,
                        QString &erreur)
 {
-    const QByteArray nom = QFile::encodeName(chemin);
+    // libxlsxwriter writes a file by name: it writes a draft beside the
+    // target, which then replaces the target whole, so a failure never
+    // leaves a half-written workbook under the target's name.
+    QTemporaryFile brouillon(chemin + QStringLiteral(".XXXXXX"));
+    if (!brouillon.open()) {
+        erreur = QStringLiteral("Le classeur « %1 » ne peut pas être créé : %2").arg(chemin, brouillon.errorString());
+        return false;
+    }
+    brouillon.close();
+    const QByteArray nom = QFile::encodeName(brouillon.fileName());
     lxw_workbook *classeur = workbook_new(nom.constData());
     if (!classeur) {
         erreur = QStringLiteral("Le classeur « %1 » ne peut pas être créé.").arg(chemin);
@@ -721,9 +730,20 @@ bool EcritClasseurXlsx(const QString &chemin, const QStringList &titres, const Q
     if (e != LXW_NO_ERROR) {
         erreur = QStringLiteral("Le classeur « %1 » n'a pas pu être écrit : %2")
                      .arg(chemin, QString::fromUtf8(lxw_strerror(e)));
-        QFile::remove(chemin);
         return false;
     }
+    QFile source(brouillon.fileName());
+    QSaveFile cible(chemin);
+    if (!source.open(QIODevice::ReadOnly) || !cible.open(QIODevice::WriteOnly)) {
+        erreur = QStringLiteral("Le classeur « %1 » ne peut pas être créé : %2").arg(chemin, cible.errorString());
+        return false;
+    }
+    cible.write(source.readAll());
+    if (!cible.commit()) {
+        erreur = QStringLiteral("Le classeur « %1 » n'a pas pu être écrit : %2").arg(chemin, cible.errorString());
+        return false;
+    }
+    QFile::setPermissions(chemin, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "model/school/SchoolSchema.h"
 #include "platform/Schema.h"
 #include "platform/TDatabase.h"
+#include "platform/TQuery.h"
 
 namespace {
 QString OrgTexte(const char *text)
@@ -12,12 +13,83 @@ QString OrgTexte(const char *text)
     return QString::fromLatin1(text);
 }
 
+// The 26 frames of the network's reference frame: id, official number, label
+// and short label. Frame 1 (common core) is the one the book tests by number.
+struct CarnetCadre
+{
+    int id;
+    int officiel;
+    const char *libelle;
+    const char *court;
+};
+
+const CarnetCadre kCarnetCadres[] = {
+    {1, 11, "Formation commune", "FC"},
+    {2, 13, "Activités spécifique de soutien", ""},
+    {3, 17, "Cours en DASPA", "DASPA"},
+    {4, 18, "Formation obligatoire en langue moderne", ""},
+    {5, 24, "Formation optionnelle obligatoire 7ième PES", "FO 7PES"},
+    {6, 28, "Formation optionnelle obligatoire", "FO"},
+    {7, 34, "Formation au choix : formation optionnelle : Option de base simple", "OBS"},
+    {8, 35, "Formation au choix : formation optionnelle : OBG 35", "OBG"},
+    {9, 38, "Formation au choix : formation optionnelle : OBS 38", "OBS"},
+    {10, 45, "Options de base groupées : Article 45, y compris les Options en urgence", "OBG"},
+    {11, 49, "Options de base groupées : Article 49", "OBG"},
+    {12, 51, "Activités complementaires", "AC"},
+    {13, 55, "Formation au choix : activités au choix", ""},
+    {14, 56, "Formation à dominante intégrée ou à combinaison d'options", ""},
+    {15, 58, "Activites au choix", ""},
+    {16, 71, "Renforcement d'un cours de FC 11", "RENFORCEMENT"},
+    {17, 75, "Renforcement d'un cours d'une OBG 35 - 45 - 49", "RENFORCEMENT"},
+    {18, 81, "Remédiation d'un cours de FC 11", "REMEDIATION"},
+    {19, 84, "Remédiation d'un cours d'une OBS 34", "REMEDIATION"},
+    {20, 85, "Remédiation d'un cours d'une OBG 35 - 45 - 49", "REMEDIATION"},
+    {21, 87, "Remédiation DASPA", "REMEDIATION"},
+    {22, 88, "Remédiation d'un cours d'une OBS 18 - 28 - 38", "REMEDIATION"},
+    {23, 91, "Remédiation d'un cours de FC en année complémentaire", "REMEDIATION"},
+    {24, 95, "Remédiation d'un cours d'une OBG en année complémantaire (cadre 35)", "REMEDIATION"},
+    {25, 95, "Remédiation d'un cours d'une OBG en année complémantaire (cadre 49)", "REMEDIATION"},
+    {26, 36, "Formation au choix : formation optionnelle : OBG 36 (3e Polyvalente)", ""},
+};
+
+// Inserts the frames that are missing, by id: a rerun adds nothing and a
+// frame the administrator corrected stays as it is.
+void SeedCarnetCadres(TDatabase &db)
+{
+    for (const CarnetCadre &c : kCarnetCadres) {
+        TQuery q(&db);
+        q.SQL().Add(QStringLiteral("INSERT INTO PR_MATIERE_CADRE "
+                                   "(PR_MATIERE_CADRE_ID, MATIERE_CADRE_OFFICIEL_ID, LIBELLE_OFFICIEL, LIBELLE_COURT) "
+                                   "SELECT :id, :officiel, :libelle, NULLIF(:court, '') WHERE NOT EXISTS "
+                                   "(SELECT 1 FROM PR_MATIERE_CADRE WHERE PR_MATIERE_CADRE_ID = :id2)"));
+        q.ParamByName(QStringLiteral("id")).SetAsInteger(c.id);
+        q.ParamByName(QStringLiteral("officiel")).SetAsInteger(c.officiel);
+        q.ParamByName(QStringLiteral("libelle")).SetAsString(QString::fromUtf8(c.libelle));
+        q.ParamByName(QStringLiteral("court")).SetAsString(QString::fromUtf8(c.court));
+        q.ParamByName(QStringLiteral("id2")).SetAsInteger(c.id);
+        q.ExecSQL();
+    }
+}
+
+// The teachers' hours started as the subject's hours in 2023, the year the
+// book came: copied once, while no class subject of that year has its own.
+void CopyCarnetHeures2023(TDatabase &db)
+{
+    TQuery q(&db);
+    q.SQL().Add(QStringLiteral("UPDATE MATIERES_CLASSES SET NB_HEURE_PROF = NB_HEURE_MATIERE "
+                               "WHERE ANNEESCOLAIRE = :annee AND NOT EXISTS (SELECT 1 FROM MATIERES_CLASSES m2 "
+                               "WHERE m2.ANNEESCOLAIRE = :annee2 AND m2.NB_HEURE_PROF IS NOT NULL)"));
+    q.ParamByName(QStringLiteral("annee")).SetAsInteger(2023);
+    q.ParamByName(QStringLiteral("annee2")).SetAsInteger(2023);
+    q.ExecSQL();
+}
+
 void RegisterAttributionBook()
 {
     const auto S = OrgTexte;
     SchemaModule m;
     m.name = S("projet-carnet-attribution");
-    m.version = 1;
+    m.version = 2;
     m.enabled = [](TDatabase &db) { return ProjectSwitchedOn(db, QStringLiteral("PRJ_CARNET")); };
     m.tables.push_back({S("LISTE_FONCTIONS"),
                         {Int(S("FONCTION_ID"), true), Text(S("LIBELLE_OFFICIEL"), 100, true),
@@ -65,13 +137,54 @@ void RegisterAttributionBook()
                          Int(S("CHARGE_DENOMINATEUR"))},
                         {S("CARNET_ATTRIBUTION_ID")},
                         {}});
+    // The columns the book writes on the school's own tables. The school
+    // schema has them already; naming them here keeps the book complete on
+    // its own (an existing column is left alone).
+    m.tables.push_back({S("MATIERES"),
+                        {Int(S("CODE_OFFICIEL")), Int(S("CODE_OFFICIEL_LM2")), Int(S("CODE_OFFICIEL_LM3"))},
+                        {},
+                        {}});
+    {
+        std::vector<ColumnDef> c{Int(S("FONCTION_ID")), Int(S("TYPE_STATUT_PROF"))};
+        for (int i = 1; i <= 8; ++i)
+            c.insert(c.end(), {Int(QStringLiteral("PROFID%1").arg(i)), Int(QStringLiteral("FONCTION_ID%1").arg(i)),
+                               Int(QStringLiteral("TYPE_STATUT_PROF%1").arg(i)),
+                               Float(QStringLiteral("HEURE_PROF%1").arg(i))});
+        c.push_back(Int(S("FLG_GROUPE_PROF")));
+        m.tables.push_back({S("MATIERES_CLASSES"), std::move(c), {}, {}});
+    }
+    m.tables.push_back({S("PROFESSEUR"), {Text(S("MATRICULE"), 40)}, {}, {}});
     m.seed = [](TDatabase &db) {
         for (const char *name : {"LISTE_FONCTIONS", "LISTE_ACCROCHE_COUR_FONCTION", "PR_MATIERE_OBG_OPTION",
                                  "WBE_CADRE_REFERENCE", "WBE_CARNET_ATTRIBUTION"})
             EnsureCounterRow(db, QString::fromLatin1(name));
         // The delivered official courses hold the keys below 10000.
         EnsureCounterRow(db, QStringLiteral("PR_MATIERE"), 9999);
+        SeedCarnetCadres(db);
+        CopyCarnetHeures2023(db);
     };
+    Schema::Register(std::move(m));
+}
+
+// Always present: the statistics transmission and the orientation dialogs
+// read them whether or not the book is active. Their rows come from the
+// published lists (organisation/ImportReferencesWBE.h).
+void RegisterReferencesGenerales()
+{
+    const auto S = OrgTexte;
+    SchemaModule m;
+    m.name = S("references-wbe");
+    m.version = 1;
+    m.tables.push_back({S("LISTE_ECOLE_WBE"),
+                        {Int(S("LISTE_ECOLE_WBE_ID"), true), Int(S("NUMERO_FASE"), true),
+                         Text(S("NOM_ECOLE"), 200, true), Int(S("ZONE"), true)},
+                        {S("LISTE_ECOLE_WBE_ID")},
+                        {}});
+    m.tables.push_back({S("LISTE_OPTION"),
+                        {Text(S("CODE_ETUDE"), 30, true), Text(S("NUM_OPTION"), 10, true), Text(S("LIBELLE"), 250)},
+                        {},
+                        {},
+                        {{S("CODE_ETUDE"), S("NUM_OPTION")}}});
     Schema::Register(std::move(m));
 }
 
@@ -162,6 +275,7 @@ void RegisterPointageSchema()
 void RegisterOrganisationSchema()
 {
     RegisterSchoolSchema();
+    RegisterReferencesGenerales();
     RegisterAttributionBook();
     RegisterStaffProject();
     RegisterAttributionClasses();

@@ -15,7 +15,7 @@ void RegisterEvaluationSchema()
     RegisterCoreSchema();
     SchemaModule m;
     m.name = S("evaluation");
-    m.version = 5;
+    m.version = 6;
 
     // The label lives in LIBELLE2; LIBELLE always holds ".".
     m.tables.push_back({S("COMPETENCES"),
@@ -59,10 +59,34 @@ void RegisterEvaluationSchema()
                          Memo(S("ATTENDU_GENERIQUE"))},
                         {S("TC_GRILLE_EVALUATION_ID")},
                         {{S("CODE_MATIERE")}}});
+    m.tables.push_back({S("TYPE_REMEDIATION"),
+                        {Int(S("TYPE_REMEDIATION_ID"), true), Text(S("LIBELLE"), 255), Int(S("TYPE_CHAMPS")),
+                         Int(S("DEGRE")), Text(S("OBSOLETE"), 1)},
+                        {S("TYPE_REMEDIATION_ID")},
+                        {}});
+    // One council per student and date is kept by the collection's Add, not
+    // by a constraint: the merges re-point rows before deleting the source.
+    m.tables.push_back({S("CONSEIL_CLASSE"),
+                        {Int(S("CONSEIL_CLASSE_ID"), true), Int(S("ELEVE_ID")), Int(S("ANNEE_SCOLAIRE")),
+                         DateTime(S("DATE_CONSEIL")), Memo(S("SYNTHESE")), Memo(S("COMMUNICATION_PARENT")),
+                         Memo(S("SUIVI_EDUCATEUR")), Int(S("PERIODE_BULLETIN"))},
+                        {S("CONSEIL_CLASSE_ID")},
+                        {{S("ELEVE_ID"), S("ANNEE_SCOLAIRE")}, {S("ANNEE_SCOLAIRE"), S("DATE_CONSEIL")}}});
+    m.tables.push_back({S("SUIVI_SCOLAIRE"),
+                        {Int(S("SUIVI_SCOLAIRE_ID"), true), Int(S("CONSEIL_CLASSE_ID")), Int(S("MATIERE_ID")),
+                         Memo(S("OBSERVATION"))},
+                        {S("SUIVI_SCOLAIRE_ID")},
+                        {{S("CONSEIL_CLASSE_ID")}}});
+    m.tables.push_back({S("REMEDIATION"),
+                        {Int(S("REMEDIATION_ID"), true), Int(S("CONSEIL_CLASSE_ID")), Int(S("TYPE_REMEDIATION_ID")),
+                         Int(S("PROFESSEUR_ID")), Int(S("MATIERE_ID")), Memo(S("TEXTE")), Text(S("OBSOLETE"), 1)},
+                        {S("REMEDIATION_ID")},
+                        {{S("CONSEIL_CLASSE_ID")}, {S("TYPE_REMEDIATION_ID")}}});
     m.seed = [](TDatabase &db) {
         EnsureCounterRow(db, S("COMPETENCES"));
         EnsureCounterRow(db, S("COMPETENCES_PIA"), 1000);
-        for (const char *counter : {"EVALUATION_PVE_OBG", "UAA_CRITERE", "INDICATEUR", "COMPETENCE_GENERALE"})
+        for (const char *counter : {"EVALUATION_PVE_OBG", "UAA_CRITERE", "INDICATEUR", "COMPETENCE_GENERALE",
+                                    "TYPE_REMEDIATION", "CONSEIL_CLASSE", "SUIVI_SCOLAIRE", "REMEDIATION"})
             EnsureCounterRow(db, S(counter));
     };
     Schema::Register(std::move(m));

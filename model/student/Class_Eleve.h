@@ -24,6 +24,7 @@ class TEcoleDetail;
 // Per-student lists of later libraries, each defined with its collection.
 class TAbsences;
 class TBulletinEleve;
+class TConseilsClasse;
 class TDocumentEleve;
 class TDocumentsEleve;
 class TEvaluationsEleve;
@@ -195,7 +196,8 @@ enum class TCacheEleve : std::uint8_t {
     Garderies,
     RegistreDiscipline,
     Absences,
-    FraisEleve
+    FraisEleve,
+    ConseilsClasse
 };
 
 // A pupil's INFO_ELEVE row as read once for several readers (see
@@ -519,6 +521,8 @@ public:
     // class.
     TDocumentsEleve *GetDocuments();
     TBulletinEleve *GetBulletin();
+    // The pupil's class councils of its year.
+    TConseilsClasse *GetConseilsClasse();
     TEvaluationsEleve *GetEvaluations();
     TGarderiesEleve *GetGarderies();
     TRegistreDiscipline *GetRegistreDiscipline();
@@ -529,6 +533,7 @@ public:
 
     void ReleaseDocuments();
     void ReleaseBulletins();
+    void ReleaseConseilsClasse();
     void ReleaseEvaluations();
     void ReleaseGarderies();
     void ReleaseRegistreDiscipline();

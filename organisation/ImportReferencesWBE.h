@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class TDatabase;
+
+// Loads the lists the organising body publishes (official courses, OBG
+// options, frames, reference frame, functions, course-function links, the
+// network's schools, study options) from ';'-separated files, one per table,
+// named after the table ("PR_MATIERE.csv"). The form is told in
+// docs/organisation.md. Every file is read and checked before anything is
+// written; then every row is written in one transaction, updating the row of
+// the same key or inserting it, so that a rerun changes nothing. Rows the
+// file does not list are left alone.
+struct TImportWBEResultat
+{
+    QString Erreur;  // French, empty on success
+    QString Fichier; // the file of the refused line
+    int Ligne = 0;   // the refused line, from 1; 0 when the error has none
+    int Inseres = 0;
+    int MisAJour = 0;
+
+    bool Ok() const { return Erreur.isEmpty(); }
+};
+
+// The tables a published file may fill, in import order.
+QStringList TablesReferencesWBE();
+
+// Imports the files; a file whose name is no table of the list is refused.
+TImportWBEResultat ImportReferencesWBE(TDatabase &db, const QStringList &fichiers);
+
+// Imports every "<TABLE>.csv" of the folder (other files ignored); tables
+// whose table the database lacks (the book not activated) are refused.
+TImportWBEResultat ImportReferencesWBEDossier(TDatabase &db, const QString &dossier);
