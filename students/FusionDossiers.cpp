@@ -7,6 +7,7 @@
 #include "core/base/Clock.h"
 #include "core/base/Exception.h"
 #include "core/base/Messages.h"
+#include "model/evaluation/Class_ConseilsClasse.h"
 #include "model/school/QUIOCLASSE.h"
 #include "platform/Schema.h"
 #include "platform/TDatabase.h"
@@ -150,16 +151,6 @@ FusionDossiers::TCopieBulletin &FdHookBulletin()
 {
     static FusionDossiers::TCopieBulletin hook;
     return hook;
-}
-
-QString FdTexte(TQuery &q, const char *col)
-{
-    return q.FieldByName(QLatin1String(col)).AsString();
-}
-
-int FdNouvelId(const char *compteur)
-{
-    return DataModule1->NextCounters(QLatin1String(compteur), 1);
 }
 
 } // namespace
@@ -323,164 +314,12 @@ bool FusionneDoublon(TEcole &ecole, int sourceId, const QString &nomSource, int 
 
 int CopieConseilsClasse(int sourceId, int destinationId)
 {
-    struct Conseil
-    {
-        int id;
-        int annee;
-        TDateTime date;
-        QString synthese, communication, suivi;
-        int periode;
-    };
-    QList<Conseil> sources;
-    {
-        TQueryInternal q;
-        q.SetRequestLive(false);
-        q.SQL().Add(QStringLiteral("SELECT CONSEIL_CLASSE_ID, ANNEE_SCOLAIRE, DATE_CONSEIL, SYNTHESE, "
-                                   "COMMUNICATION_PARENT, SUIVI_EDUCATEUR, PERIODE_BULLETIN FROM CONSEIL_CLASSE "
-                                   "WHERE ELEVE_ID = :iSource ORDER BY DATE_CONSEIL, CONSEIL_CLASSE_ID"));
-        q.ParamByName(QStringLiteral("iSource")).SetAsInteger(sourceId);
-        q.Open();
-        for (q.First(); !q.Eof(); q.Next())
-            sources.append({q.Fields(0).AsInteger(), q.Fields(1).AsInteger(), q.Fields(2).AsDateTime(),
-                            FdTexte(q, "SYNTHESE"), FdTexte(q, "COMMUNICATION_PARENT"),
-                            FdTexte(q, "SUIVI_EDUCATEUR"), q.Fields(6).AsInteger()});
-    }
+    // Remediation types are copied by identifier, an obsolete one included.
     int crees = 0;
-    for (const Conseil &s : sources) {
-        int cibleId = 0;
-        {
-            TQueryInternal q;
-            q.SetRequestLive(false);
-            q.SQL().Add(QStringLiteral("SELECT CONSEIL_CLASSE_ID, SYNTHESE, COMMUNICATION_PARENT, SUIVI_EDUCATEUR "
-                                       "FROM CONSEIL_CLASSE WHERE ELEVE_ID = :iCible AND DATE_CONSEIL = :dDate "
-                                       "ORDER BY CONSEIL_CLASSE_ID"));
-            q.ParamByName(QStringLiteral("iCible")).SetAsInteger(destinationId);
-            q.ParamByName(QStringLiteral("dDate")).SetAsDateTime(s.date);
-            q.Open();
-            if (!q.IsEmpty()) {
-                cibleId = q.Fields(0).AsInteger();
-                const std::pair<const char *, const QString *> textes[] = {
-                    {"SYNTHESE", &s.synthese}, {"COMMUNICATION_PARENT", &s.communication},
-                    {"SUIVI_EDUCATEUR", &s.suivi}};
-                for (const auto &[col, valeur] : textes)
-                    if (!valeur->isEmpty() && *valeur != FdTexte(q, col))
-                        FdExec(QStringLiteral("UPDATE CONSEIL_CLASSE SET %1 = :sTexte WHERE CONSEIL_CLASSE_ID = "
-                                              ":iConseil")
-                                   .arg(QLatin1String(col)),
-                               [&](TQuery &u) {
-                                   u.ParamByName(QStringLiteral("sTexte")).SetAsString(*valeur);
-                                   u.ParamByName(QStringLiteral("iConseil")).SetAsInteger(cibleId);
-                               });
-            }
-        }
-        if (cibleId == 0) {
-            cibleId = FdNouvelId("CONSEIL_CLASSE");
-            FdExec(QStringLiteral("INSERT INTO CONSEIL_CLASSE (CONSEIL_CLASSE_ID, ELEVE_ID, ANNEE_SCOLAIRE, "
-                                  "DATE_CONSEIL, SYNTHESE, COMMUNICATION_PARENT, SUIVI_EDUCATEUR, PERIODE_BULLETIN) "
-                                  "VALUES (:iId, :iCible, :iAnnee, :dDate, :sSynthese, :sCommunication, :sSuivi, "
-                                  ":iPeriode)"),
-                   [&](TQuery &q) {
-                       q.ParamByName(QStringLiteral("iId")).SetAsInteger(cibleId);
-                       q.ParamByName(QStringLiteral("iCible")).SetAsInteger(destinationId);
-                       q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(s.annee);
-                       q.ParamByName(QStringLiteral("dDate")).SetAsDateTime(s.date);
-                       q.ParamByName(QStringLiteral("sSynthese")).SetAsString(s.synthese);
-                       q.ParamByName(QStringLiteral("sCommunication")).SetAsString(s.communication);
-                       q.ParamByName(QStringLiteral("sSuivi")).SetAsString(s.suivi);
-                       q.ParamByName(QStringLiteral("iPeriode")).SetAsInteger(s.periode);
-                   });
-            ++crees;
-        }
-        // Follow-ups: one per subject on the destination council.
-        QList<std::pair<int, QString>> suivis;
-        {
-            TQueryInternal q;
-            q.SetRequestLive(false);
-            q.SQL().Add(QStringLiteral("SELECT MATIERE_ID, OBSERVATION FROM SUIVI_SCOLAIRE WHERE CONSEIL_CLASSE_ID = "
-                                       ":iConseil ORDER BY SUIVI_SCOLAIRE_ID"));
-            q.ParamByName(QStringLiteral("iConseil")).SetAsInteger(s.id);
-            q.Open();
-            for (q.First(); !q.Eof(); q.Next())
-                suivis.append({q.Fields(0).AsInteger(), q.Fields(1).AsString()});
-        }
-        for (const auto &[matiere, observation] : suivis) {
-            auto lieSuivi = [&](TQuery &q) {
-                if (TParam *p = q.FindParam(QStringLiteral("iConseil")))
-                    p->SetAsInteger(cibleId);
-                if (TParam *p = q.FindParam(QStringLiteral("iMatiere")))
-                    p->SetAsInteger(matiere);
-                if (TParam *p = q.FindParam(QStringLiteral("sObservation")))
-                    p->SetAsString(observation);
-            };
-            const int existe = FdCompte(QStringLiteral("SELECT COUNT(*) FROM SUIVI_SCOLAIRE WHERE CONSEIL_CLASSE_ID "
-                                                       "= :iConseil AND MATIERE_ID = :iMatiere"),
-                                        lieSuivi);
-            if (existe == 0) {
-                const int id = FdNouvelId("SUIVI_SCOLAIRE");
-                FdExec(QStringLiteral("INSERT INTO SUIVI_SCOLAIRE (SUIVI_SCOLAIRE_ID, CONSEIL_CLASSE_ID, MATIERE_ID, "
-                                      "OBSERVATION) VALUES (:iId, :iConseil, :iMatiere, :sObservation)"),
-                       [&](TQuery &q) {
-                           lieSuivi(q);
-                           q.ParamByName(QStringLiteral("iId")).SetAsInteger(id);
-                       });
-            } else if (!observation.isEmpty()) {
-                FdExec(QStringLiteral("UPDATE SUIVI_SCOLAIRE SET OBSERVATION = :sObservation WHERE "
-                                      "CONSEIL_CLASSE_ID = :iConseil AND MATIERE_ID = :iMatiere"),
-                       lieSuivi);
-            }
-        }
-        // Remediations: added unless the same four values are there.
-        struct Remediation
-        {
-            int type, prof, matiere;
-            QString texte;
-        };
-        QList<Remediation> remediations;
-        {
-            TQueryInternal q;
-            q.SetRequestLive(false);
-            q.SQL().Add(QStringLiteral("SELECT TYPE_REMEDIATION_ID, PROFESSEUR_ID, MATIERE_ID, TEXTE FROM REMEDIATION "
-                                       "WHERE CONSEIL_CLASSE_ID = :iConseil ORDER BY REMEDIATION_ID"));
-            q.ParamByName(QStringLiteral("iConseil")).SetAsInteger(s.id);
-            q.Open();
-            for (q.First(); !q.Eof(); q.Next())
-                remediations.append({q.Fields(0).AsInteger(), q.Fields(1).AsInteger(), q.Fields(2).AsInteger(),
-                                     q.Fields(3).AsString()});
-        }
-        for (const Remediation &r : remediations) {
-            auto lieRem = [&](TQuery &q) {
-                if (TParam *p = q.FindParam(QStringLiteral("iConseil")))
-                    p->SetAsInteger(cibleId);
-                if (TParam *p = q.FindParam(QStringLiteral("iType")))
-                    p->SetAsInteger(r.type);
-                if (TParam *p = q.FindParam(QStringLiteral("iProf")))
-                    p->SetAsInteger(r.prof);
-                if (TParam *p = q.FindParam(QStringLiteral("iMatiere")))
-                    p->SetAsInteger(r.matiere);
-                if (TParam *p = q.FindParam(QStringLiteral("sTexte")))
-                    p->SetAsString(r.texte);
-                if (TParam *p = q.FindParam(QStringLiteral("iZero")))
-                    p->SetAsInteger(0);
-                if (TParam *p = q.FindParam(QStringLiteral("sVide")))
-                    p->SetAsString(QStringLiteral(""));
-            };
-            const int existe = FdCompte(
-                QStringLiteral("SELECT COUNT(*) FROM REMEDIATION WHERE CONSEIL_CLASSE_ID = :iConseil AND "
-                               "COALESCE(TYPE_REMEDIATION_ID, :iZero) = :iType AND COALESCE(PROFESSEUR_ID, :iZero) = "
-                               ":iProf AND COALESCE(MATIERE_ID, :iZero) = :iMatiere AND COALESCE(TEXTE, :sVide) = "
-                               ":sTexte"),
-                lieRem);
-            if (existe == 0) {
-                const int id = FdNouvelId("REMEDIATION");
-                FdExec(QStringLiteral("INSERT INTO REMEDIATION (REMEDIATION_ID, CONSEIL_CLASSE_ID, TYPE_REMEDIATION_ID, "
-                                      "PROFESSEUR_ID, MATIERE_ID, TEXTE) VALUES (:iId, :iConseil, :iType, :iProf, "
-                                      ":iMatiere, :sTexte)"),
-                       [&](TQuery &q) {
-                           lieRem(q);
-                           q.ParamByName(QStringLiteral("iId")).SetAsInteger(id);
-                       });
-            }
-        }
+    for (const int annee : TConseilsClasse::AnneesEleve(sourceId)) {
+        TConseilsClasse source(sourceId, annee, nullptr);
+        TConseilsClasse cible(destinationId, annee, nullptr);
+        crees += cible.CopieDe(source);
     }
     return crees;
 }

@@ -59,10 +59,11 @@ QString RefusDoublon(TEcole &ecole, int sourceId, const QString &nomSource, int 
 bool FusionneDoublon(TEcole &ecole, int sourceId, const QString &nomSource, int destinationId,
                      const QString &nomDestination, QStringList &journal);
 
-// The source's councils copied onto the destination's: one council per date
-// (existing texts completed), its follow-ups per subject, its remediations
-// unless the same four values exist. Returns the councils created. Runs in
-// the caller's transaction; raises on failure.
+// The source's councils copied onto the destination's, year by year, by the
+// council model (TConseilsClasse::CopieDe): one council per date (existing
+// texts completed), its follow-ups per subject, its remediations unless the
+// same four values exist. Returns the councils created. Runs in the caller's
+// transaction; raises on failure.
 int CopieConseilsClasse(int sourceId, int destinationId);
 
 // The source's own rows archived: ELEVES into TECH_ELEVES, its study rows

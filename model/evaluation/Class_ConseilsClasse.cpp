@@ -1,13 +1,41 @@
 #include "model/evaluation/Class_ConseilsClasse.h"
 
+#include "core/SaveTransaction.h"
 #include "core/SqlValues.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
+
+#include <utility>
 
 namespace {
 QString ConseilCol(const char *name)
 {
     return QString::fromLatin1(name);
+}
+
+// What a remediation stores once added: a type that records nothing else
+// keeps neither teacher, subject nor text.
+void ConseilNormaliseRemediation(TRemediation *remediation)
+{
+    if (!remediation->Type)
+        return;
+    remediation->TYPE_REMEDIATION_ID = remediation->Type->Id;
+    if (remediation->Type->TYPE_CHAMPS == 0) {
+        remediation->PROFESSEUR_ID = 0;
+        remediation->MATIERE_ID = 0;
+        remediation->TEXTE.clear();
+    }
+}
+
+int ConseilTypeStocke(const TRemediation *remediation)
+{
+    return remediation->Type ? remediation->Type->Id : remediation->TYPE_REMEDIATION_ID;
+}
+
+bool ConseilMemeRemediation(const TRemediation *a, const TRemediation *b)
+{
+    return ConseilTypeStocke(a) == ConseilTypeStocke(b) && a->PROFESSEUR_ID == b->PROFESSEUR_ID &&
+           a->MATIERE_ID == b->MATIERE_ID && a->TEXTE == b->TEXTE;
 }
 } // namespace
 
@@ -203,14 +231,7 @@ TRemediation *TRemediations::Add(TRemediation *remediation)
 {
     if (!remediation->Type && remediation->TYPE_REMEDIATION_ID <= 0)
         throw EDistributor(QStringLiteral("Le type de la remédiation est manquant."));
-    if (remediation->Type) {
-        remediation->TYPE_REMEDIATION_ID = remediation->Type->Id;
-        if (remediation->Type->TYPE_CHAMPS == 0) {
-            remediation->PROFESSEUR_ID = 0;
-            remediation->MATIERE_ID = 0;
-            remediation->TEXTE.clear();
-        }
-    }
+    ConseilNormaliseRemediation(remediation);
     remediation->EleveId = EleveId;
     return static_cast<TRemediation *>(TDistributor::Add(remediation));
 }
@@ -319,6 +340,108 @@ TConseilClasse *TConseilsClasse::Add(TConseilClasse *conseil)
             return static_cast<TConseilClasse *>(TDistributor::Add(liste));
     }
     return static_cast<TConseilClasse *>(TDistributor::Add(conseil));
+}
+
+QList<int> TConseilsClasse::AnneesEleve(int eleveId)
+{
+    QList<int> annees;
+    TQueryInternal q;
+    q.SetRequestLive(false);
+    q.SQL().Add(QStringLiteral("SELECT DISTINCT ANNEE_SCOLAIRE FROM CONSEIL_CLASSE WHERE ELEVE_ID = :iEleve "
+                               "ORDER BY ANNEE_SCOLAIRE"));
+    q.ParamByName(QStringLiteral("iEleve")).SetAsInteger(eleveId);
+    q.Open();
+    for (; !q.Eof(); q.Next())
+        annees << q.Fields(0).AsInteger();
+    return annees;
+}
+
+int TConseilsClasse::CopieDe(TConseilsClasse &source)
+{
+    if (&source == this || source.EleveId == EleveId)
+        return 0;
+    // The lists are not tracked: they are often a caller's locals, gone
+    // before its transaction ends.
+    TSaveTransaction tx;
+    int crees = 0;
+    QList<std::pair<TConseilClasse *, TConseilClasse *>> paires; // source, destination
+    for (int i = 0; i < source.Count(); ++i) {
+        TConseilClasse *s = source.GetItem(i);
+        TConseilClasse *cible = FindByDate(s->DATE_CONSEIL);
+        if (!cible) {
+            cible = new TConseilClasse(this);
+            cible->DATE_CONSEIL = s->DATE_CONSEIL;
+            cible->SYNTHESE = s->SYNTHESE;
+            cible->COMMUNICATION_PARENT = s->COMMUNICATION_PARENT;
+            cible->SUIVI_EDUCATEUR = s->SUIVI_EDUCATEUR;
+            cible->PERIODE_BULLETIN = s->PERIODE_BULLETIN;
+            TDistributor::Add(cible);
+            ++crees;
+        } else {
+            bool change = false;
+            for (const auto &[depuis, vers] : {std::pair{&s->SYNTHESE, &cible->SYNTHESE},
+                                              std::pair{&s->COMMUNICATION_PARENT, &cible->COMMUNICATION_PARENT},
+                                              std::pair{&s->SUIVI_EDUCATEUR, &cible->SUIVI_EDUCATEUR}})
+                if (!depuis->isEmpty() && *depuis != *vers) {
+                    *vers = *depuis;
+                    change = true;
+                }
+            if (change)
+                TDistributor::Add(cible);
+        }
+        paires.append(std::make_pair(s, cible));
+    }
+    Save();
+
+    QList<TConseilClasse *> cibles;
+    for (const auto &[s, cible] : paires) {
+        if (!cibles.contains(cible))
+            cibles << cible;
+        TSuivisScolaires *suivis = cible->GetSuivis();
+        TSuivisScolaires *suivisSource = s->GetSuivis();
+        for (int i = 0; i < suivisSource->Count(); ++i) {
+            const TSuiviScolaire *o = suivisSource->GetItem(i);
+            if (!suivis->FindByMatiere(o->MATIERE_ID)) {
+                auto *n = new TSuiviScolaire;
+                n->MATIERE_ID = o->MATIERE_ID;
+                n->OBSERVATION = o->OBSERVATION;
+                suivis->Add(n);
+            } else if (!o->OBSERVATION.isEmpty()) {
+                for (int j = 0; j < suivis->Count(); ++j) {
+                    TSuiviScolaire *d = suivis->GetItem(j);
+                    if (d->MATIERE_ID == o->MATIERE_ID && d->OBSERVATION != o->OBSERVATION) {
+                        d->OBSERVATION = o->OBSERVATION;
+                        suivis->Add(d);
+                    }
+                }
+            }
+        }
+        TRemediations *remediations = cible->GetRemediations();
+        TRemediations *remediationsSource = s->GetRemediations();
+        for (int i = 0; i < remediationsSource->Count(); ++i) {
+            const TRemediation *o = remediationsSource->GetItem(i);
+            if (ConseilTypeStocke(o) <= 0)
+                continue;
+            auto n = std::make_unique<TRemediation>();
+            n->TYPE_REMEDIATION_ID = ConseilTypeStocke(o);
+            n->Type = Types ? Types->FindById(n->TYPE_REMEDIATION_ID) : nullptr;
+            n->PROFESSEUR_ID = o->PROFESSEUR_ID;
+            n->MATIERE_ID = o->MATIERE_ID;
+            n->TEXTE = o->TEXTE;
+            ConseilNormaliseRemediation(n.get());
+            bool present = false;
+            for (int j = 0; j < remediations->Count() && !present; ++j)
+                present = ConseilMemeRemediation(remediations->GetItem(j), n.get());
+            if (!present)
+                remediations->Add(n.release());
+        }
+    }
+    for (TConseilClasse *cible : cibles) {
+        cible->GetSuivis()->Save();
+        cible->GetRemediations()->Save();
+    }
+    tx.Commit();
+    return crees;
 }
 
 TConseilsClasse *TEleve::GetConseilsClasse()

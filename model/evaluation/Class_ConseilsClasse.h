@@ -3,6 +3,7 @@
 #include "core/TBaseClasse.h"
 #include "core/base/TDateTime.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -159,6 +160,20 @@ public:
     // DATE_CONSEIL, that one is marked changed and returned, and the given
     // council stays the caller's. Otherwise the given council is added.
     TConseilClasse *Add(TConseilClasse *conseil);
+
+    // The school years the student has councils in, in order.
+    static QList<int> AnneesEleve(int eleveId);
+
+    // Copies the councils of `source` (a duplicate file of the same year)
+    // onto this list and saves them with their follow-ups and remediations:
+    // one council per date, a non-empty text of the source replacing a
+    // different one; one follow-up per subject, a non-empty observation
+    // replacing the kept ones'; a remediation unless one with the same type,
+    // teacher, subject and text is there (a remediation without type is not
+    // copied). A second run adds nothing. Returns the councils created.
+    // Joins the caller's transaction; raises on failure, after which the
+    // lists are to be loaded again.
+    int CopieDe(TConseilsClasse &source);
 
 protected:
     void SetSQL() override;

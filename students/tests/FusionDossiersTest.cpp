@@ -16,8 +16,8 @@
 
 namespace {
 
-// The council tables as the evaluation model declares them, which this
-// layer's tests cannot register.
+// The council tables alone, as the evaluation model declares them: the merge
+// needs no other table of that model.
 void RegisterConseilsPourFusion()
 {
     SchemaModule m;

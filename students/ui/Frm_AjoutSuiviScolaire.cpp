@@ -1,13 +1,12 @@
 #include "students/ui/Frm_AjoutSuiviScolaire.h"
 
-#include "core/Database.h"
-#include "core/SqlValues.h"
 #include "core/TBaseClasse.h"
 #include "core/base/Clock.h"
 #include "core/base/DateRoutines.h"
 #include "core/base/Exception.h"
 #include "core/base/Messages.h"
 #include "core/base/ui/ModalRunner.h"
+#include "model/evaluation/Class_ConseilsClasse.h"
 #include "model/school/Classe_Matieres.h"
 #include "model/school/Classe_MatieresClasse.h"
 #include "model/school/QUIOCLASSE.h"
@@ -28,41 +27,35 @@ enum class TPorteeSuivi { Rien, Conseil, Matiere };
 
 const QString kMessageChampsSuivi = QStringLiteral("Veuillez renseigner les champs pour le suivi scolaire.");
 
-class TSourceConseilsTables : public TSourceConseils
+// One list of the pupil's councils per dialog, read when first asked: what
+// the dialog writes is saved at once through it.
+class TSourceConseilsModele : public TSourceConseils
 {
 public:
-    explicit TSourceConseilsTables(TEleve &eleve) : m_eleve(eleve) {}
+    explicit TSourceConseilsModele(TEleve &eleve) : m_eleve(eleve) {}
 
     QList<TConseilObservation> Conseils() override
     {
         QList<TConseilObservation> conseils;
-        TQueryInternal q;
-        q.SQL().Add(
-            QStringLiteral("SELECT CONSEIL_CLASSE_ID, DATE_CONSEIL, SUIVI_EDUCATEUR FROM CONSEIL_CLASSE "
-                           "WHERE ELEVE_ID = :eleve AND ANNEE_SCOLAIRE = :annee "
-                           "ORDER BY DATE_CONSEIL, CONSEIL_CLASSE_ID"));
-        q.ParamByName(QStringLiteral("eleve")).SetAsInteger(m_eleve.ELEVE_ID);
-        q.ParamByName(QStringLiteral("annee")).SetAsInteger(m_eleve.AnneeScolaire);
-        q.Open();
-        for (; !q.Eof(); q.Next())
-            conseils.append({q.FieldByName(QStringLiteral("CONSEIL_CLASSE_ID")).AsInteger(),
-                             q.FieldByName(QStringLiteral("DATE_CONSEIL")).AsDateTime(),
-                             q.FieldByName(QStringLiteral("SUIVI_EDUCATEUR")).AsString()});
+        TConseilsClasse &liste = Liste();
+        for (int i = 0; i < liste.Count(); ++i) {
+            const TConseilClasse *c = liste.GetItem(i);
+            conseils.append({c->Id, c->DATE_CONSEIL, c->SUIVI_EDUCATEUR});
+        }
         return conseils;
     }
 
     QList<TSuiviObservation> Suivis(int conseilId) override
     {
         QList<TSuiviObservation> suivis;
-        TQueryInternal q;
-        q.SQL().Add(QStringLiteral("SELECT SUIVI_SCOLAIRE_ID, MATIERE_ID, OBSERVATION FROM SUIVI_SCOLAIRE "
-                                   "WHERE CONSEIL_CLASSE_ID = :conseil ORDER BY SUIVI_SCOLAIRE_ID"));
-        q.ParamByName(QStringLiteral("conseil")).SetAsInteger(conseilId);
-        q.Open();
-        for (; !q.Eof(); q.Next())
-            suivis.append({q.FieldByName(QStringLiteral("SUIVI_SCOLAIRE_ID")).AsInteger(),
-                           q.FieldByName(QStringLiteral("MATIERE_ID")).AsInteger(),
-                           q.FieldByName(QStringLiteral("OBSERVATION")).AsString()});
+        TConseilClasse *conseil = Liste().FindById(conseilId);
+        if (!conseil)
+            return suivis;
+        const TSuivisScolaires *liste = conseil->GetSuivis();
+        for (int i = 0; i < liste->Count(); ++i) {
+            const TSuiviScolaire *s = liste->GetItem(i);
+            suivis.append({s->Id, s->MATIERE_ID, s->OBSERVATION});
+        }
         return suivis;
     }
 
@@ -83,37 +76,83 @@ public:
 
     void EcritSuiviEducateur(int conseilId, const QString &texte) override
     {
-        TQueryInternal q;
-        q.SQL().Add(QStringLiteral(
-            "UPDATE CONSEIL_CLASSE SET SUIVI_EDUCATEUR = :texte WHERE CONSEIL_CLASSE_ID = :conseil"));
-        q.ParamByName(QStringLiteral("texte")).SetAsString(texte);
-        q.ParamByName(QStringLiteral("conseil")).SetAsInteger(conseilId);
-        q.ExecSQL();
+        TConseilClasse *conseil = ConseilEcrit(conseilId);
+        const QString avant = conseil->SUIVI_EDUCATEUR;
+        const TObjectState etat = conseil->State;
+        conseil->SUIVI_EDUCATEUR = texte;
+        // Not the list's own Add: a council of the same moment would take the change.
+        Liste().TDistributor::Add(conseil);
+        try {
+            Liste().Save();
+        } catch (...) {
+            conseil->SUIVI_EDUCATEUR = avant;
+            conseil->State = etat;
+            throw;
+        }
     }
 
     void EcritSuivi(int conseilId, TSuiviObservation &suivi) override
     {
-        TQueryInternal q;
+        TSuivisScolaires *suivis = ConseilEcrit(conseilId)->GetSuivis();
         if (suivi.Id > 0) {
-            q.SQL().Add(
-                QStringLiteral("UPDATE SUIVI_SCOLAIRE SET MATIERE_ID = :matiere, OBSERVATION = :texte "
-                               "WHERE SUIVI_SCOLAIRE_ID = :id"));
-            q.ParamByName(QStringLiteral("id")).SetAsInteger(suivi.Id);
-        } else {
-            const int id = DataModule1->NextCounter(QStringLiteral("SUIVI_SCOLAIRE"));
-            q.SQL().Add(QStringLiteral("INSERT INTO SUIVI_SCOLAIRE (SUIVI_SCOLAIRE_ID, CONSEIL_CLASSE_ID, "
-                                       "MATIERE_ID, OBSERVATION) VALUES (:id, :conseil, :matiere, :texte)"));
-            q.ParamByName(QStringLiteral("id")).SetAsInteger(id);
-            q.ParamByName(QStringLiteral("conseil")).SetAsInteger(conseilId);
-            suivi.Id = id;
+            TSuiviScolaire *ligne = nullptr;
+            for (int i = 0; i < suivis->Count() && !ligne; ++i)
+                if (suivis->GetItem(i)->Id == suivi.Id)
+                    ligne = suivis->GetItem(i);
+            if (!ligne)
+                throw EDistributor(QStringLiteral("L'observation %1 n'appartient pas au conseil de classe %2.")
+                                       .arg(suivi.Id)
+                                       .arg(conseilId));
+            const int matiere = ligne->MATIERE_ID;
+            const QString observation = ligne->OBSERVATION;
+            const TObjectState etat = ligne->State;
+            ligne->MATIERE_ID = suivi.MatiereId;
+            ligne->OBSERVATION = suivi.Observation;
+            suivis->Add(ligne);
+            try {
+                suivis->Save();
+            } catch (...) {
+                ligne->MATIERE_ID = matiere;
+                ligne->OBSERVATION = observation;
+                ligne->State = etat;
+                throw;
+            }
+            return;
         }
-        q.ParamByName(QStringLiteral("matiere")).SetAsInteger(suivi.MatiereId);
-        q.ParamByName(QStringLiteral("texte")).SetAsString(suivi.Observation);
-        q.ExecSQL();
+        auto *ligne = new TSuiviScolaire;
+        ligne->MATIERE_ID = suivi.MatiereId;
+        ligne->OBSERVATION = suivi.Observation;
+        suivis->Add(ligne);
+        try {
+            suivis->Save();
+        } catch (...) {
+            suivis->Remove(ligne);
+            delete ligne;
+            throw;
+        }
+        suivi.Id = ligne->Id;
     }
 
 private:
+    TConseilsClasse &Liste()
+    {
+        if (!m_conseils)
+            m_conseils = std::make_unique<TConseilsClasse>(m_eleve.ELEVE_ID, m_eleve.AnneeScolaire, nullptr);
+        return *m_conseils;
+    }
+
+    TConseilClasse *ConseilEcrit(int conseilId)
+    {
+        TConseilClasse *conseil = Liste().FindById(conseilId);
+        if (!conseil)
+            throw EDistributor(
+                QStringLiteral("Le conseil de classe %1 n'est pas un conseil de l'élève pour son année.")
+                    .arg(conseilId));
+        return conseil;
+    }
+
     TEleve &m_eleve;
+    std::unique_ptr<TConseilsClasse> m_conseils;
 };
 
 TFabriqueSourceConseils &FabriqueSourceConseils()
@@ -142,9 +181,9 @@ int MatiereEntree(const QComboBox *liste, int index)
 
 } // namespace
 
-std::unique_ptr<TSourceConseils> SourceConseilsTables(TEleve &eleve)
+std::unique_ptr<TSourceConseils> SourceConseilsModele(TEleve &eleve)
 {
-    return std::make_unique<TSourceConseilsTables>(eleve);
+    return std::make_unique<TSourceConseilsModele>(eleve);
 }
 
 void SetFabriqueSourceConseils(TFabriqueSourceConseils fabrique)
@@ -156,7 +195,7 @@ std::unique_ptr<TSourceConseils> CreeSourceConseils(TEleve &eleve)
 {
     if (FabriqueSourceConseils())
         return FabriqueSourceConseils()(eleve);
-    return SourceConseilsTables(eleve);
+    return SourceConseilsModele(eleve);
 }
 
 TFrmAjoutSuiviScolaire::TFrmAjoutSuiviScolaire(QWidget *parent) : QDialog(parent)

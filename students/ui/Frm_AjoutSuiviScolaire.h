@@ -38,8 +38,8 @@ struct TMatiereObservation
     QString Libelle;
 };
 
-// Where the dialog reads and writes one pupil's councils. The windows of this
-// library cannot reach the evaluation model: its councils come through here.
+// Where the dialog reads and writes one pupil's councils, as value types so
+// that the dialog can be tried on councils held in memory.
 class TSourceConseils
 {
 public:
@@ -54,12 +54,13 @@ public:
     virtual void EcritSuivi(int conseilId, TSuiviObservation &suivi) = 0;
 };
 
-// The councils of the pupil straight from CONSEIL_CLASSE and SUIVI_SCOLAIRE;
-// the subjects are those of the pupil's course grid.
-std::unique_ptr<TSourceConseils> SourceConseilsTables(TEleve &eleve);
+// The pupil's councils of its year through the council model
+// (TConseilsClasse, TSuivisScolaires), each write saved at once; the subjects
+// are those of the pupil's course grid.
+std::unique_ptr<TSourceConseils> SourceConseilsModele(TEleve &eleve);
 
-// Who makes the source of a pupil: the program may install one over the
-// evaluation model (its report card's subjects); empty, the tables are used.
+// Who makes the source of a pupil: the program may install another one (its
+// report card's subjects, say); empty, SourceConseilsModele is used.
 using TFabriqueSourceConseils = std::function<std::unique_ptr<TSourceConseils>(TEleve &)>;
 void SetFabriqueSourceConseils(TFabriqueSourceConseils fabrique);
 std::unique_ptr<TSourceConseils> CreeSourceConseils(TEleve &eleve);

@@ -1,4 +1,6 @@
 #include "core/Database.h"
+#include "core/SaveTransaction.h"
+#include "core/base/Exception.h"
 #include "model/evaluation/Class_ConseilsClasse.h"
 #include "model/evaluation/EvaluationSchema.h"
 #include "model/student/Class_Eleve.h"
@@ -287,4 +289,161 @@ TEST_F(Conseils, ThePupilKeepsOneListOfItsYearsCouncils)
     EXPECT_EQ(conseils->EleveId, kEleve);
     EXPECT_EQ(conseils->AnneeScolaire, kAnnee);
     EXPECT_EQ(eleve.GetConseilsClasse(), conseils);
+}
+
+namespace {
+
+// A council of `eleve` stored straight in the tables, as another workstation
+// or an import leaves it; identifiers above the counters' first draws.
+int InsereConseil(int id, int eleve, TDateTime date, const QString &synthese, const QString &communication,
+                  const QString &suivi, int periode)
+{
+    TQueryInternal q;
+    q.SQL().Add(QStringLiteral("INSERT INTO CONSEIL_CLASSE (CONSEIL_CLASSE_ID, ELEVE_ID, ANNEE_SCOLAIRE, DATE_CONSEIL, "
+                               "SYNTHESE, COMMUNICATION_PARENT, SUIVI_EDUCATEUR, PERIODE_BULLETIN) VALUES (:id, "
+                               ":eleve, :annee, :date, :synthese, :communication, :suivi, :periode)"));
+    q.ParamByName(QStringLiteral("id")).SetAsInteger(id);
+    q.ParamByName(QStringLiteral("eleve")).SetAsInteger(eleve);
+    q.ParamByName(QStringLiteral("annee")).SetAsInteger(kAnnee);
+    q.ParamByName(QStringLiteral("date")).SetAsDateTime(date);
+    q.ParamByName(QStringLiteral("synthese")).SetAsString(synthese);
+    q.ParamByName(QStringLiteral("communication")).SetAsString(communication);
+    q.ParamByName(QStringLiteral("suivi")).SetAsString(suivi);
+    q.ParamByName(QStringLiteral("periode")).SetAsInteger(periode);
+    q.ExecSQL();
+    return id;
+}
+
+void InsereSuivi(int id, int conseil, int matiere, const QString &observation)
+{
+    TQueryInternal q;
+    q.SQL().Add(QStringLiteral("INSERT INTO SUIVI_SCOLAIRE (SUIVI_SCOLAIRE_ID, CONSEIL_CLASSE_ID, MATIERE_ID, "
+                               "OBSERVATION) VALUES (:id, :conseil, :matiere, :observation)"));
+    q.ParamByName(QStringLiteral("id")).SetAsInteger(id);
+    q.ParamByName(QStringLiteral("conseil")).SetAsInteger(conseil);
+    q.ParamByName(QStringLiteral("matiere")).SetAsInteger(matiere);
+    q.ParamByName(QStringLiteral("observation")).SetAsString(observation);
+    q.ExecSQL();
+}
+
+void InsereRemediation(int id, int conseil, int type, int professeur, int matiere, const QString &texte)
+{
+    TQueryInternal q;
+    q.SQL().Add(QStringLiteral("INSERT INTO REMEDIATION (REMEDIATION_ID, CONSEIL_CLASSE_ID, TYPE_REMEDIATION_ID, "
+                               "PROFESSEUR_ID, MATIERE_ID, TEXTE) VALUES (:id, :conseil, :type, :professeur, "
+                               ":matiere, :texte)"));
+    q.ParamByName(QStringLiteral("id")).SetAsInteger(id);
+    q.ParamByName(QStringLiteral("conseil")).SetAsInteger(conseil);
+    q.ParamByName(QStringLiteral("type")).SetAsInteger(type);
+    q.ParamByName(QStringLiteral("professeur")).SetAsInteger(professeur);
+    q.ParamByName(QStringLiteral("matiere")).SetAsInteger(matiere);
+    q.ParamByName(QStringLiteral("texte")).SetAsString(texte);
+    q.ExecSQL();
+}
+
+// What the destination pupil has, one line per row, sorted.
+QStringList EtatCible(int eleve)
+{
+    QStringList lignes;
+    TRemediationsTypes types;
+    TConseilsClasse conseils(eleve, kAnnee, &types);
+    for (int i = 0; i < conseils.Count(); ++i) {
+        TConseilClasse *c = conseils.GetItem(i);
+        const QString jour = QString::number(c->DATE_CONSEIL.ToDateTime().date().day());
+        lignes << QStringLiteral("conseil %1 %2|%3|%4|%5")
+                      .arg(jour, c->SYNTHESE, c->COMMUNICATION_PARENT, c->SUIVI_EDUCATEUR)
+                      .arg(c->PERIODE_BULLETIN);
+        for (int j = 0; j < c->GetSuivis()->Count(); ++j)
+            lignes << QStringLiteral("suivi %1 %2 %3")
+                          .arg(jour)
+                          .arg(c->GetSuivis()->GetItem(j)->MATIERE_ID)
+                          .arg(c->GetSuivis()->GetItem(j)->OBSERVATION);
+        for (int j = 0; j < c->GetRemediations()->Count(); ++j) {
+            const TRemediation *r = c->GetRemediations()->GetItem(j);
+            lignes << QStringLiteral("remediation %1 %2 %3 %4 %5")
+                          .arg(jour)
+                          .arg(r->TYPE_REMEDIATION_ID)
+                          .arg(r->PROFESSEUR_ID)
+                          .arg(r->MATIERE_ID)
+                          .arg(r->TEXTE);
+        }
+    }
+    lignes.sort();
+    return lignes;
+}
+
+} // namespace
+
+// A duplicate's councils onto the kept file: dates matched exactly, texts
+// completed, one follow-up per subject, remediations by their four values.
+TEST_F(Conseils, CopyOfADuplicatesCouncilsMergesByDateSubjectAndRemediation)
+{
+    InsertTypes();
+    constexpr int kSource = kEleve + 1;
+    // The kept file's council of the 10th, and one the source lacks.
+    InsereConseil(901, kEleve, Moment(10, 16, 30), QStringLiteral("Ancienne synthèse"), QStringLiteral("Appeler"),
+                  QStringLiteral("Suivi gardé"), 1);
+    InsereSuivi(911, 901, 5, QStringLiteral("Observation gardée"));
+    InsereSuivi(912, 901, 6, QStringLiteral("Remplacée"));
+    InsereRemediation(913, 901, 2, 0, 0, QStringLiteral("Contrat"));
+    InsereConseil(902, kEleve, Moment(3, 9, 0), QString(), QString(), QString(), 0);
+    // The source: the same moment of the 10th, another minute of the same day.
+    InsereConseil(921, kSource, Moment(10, 16, 30), QStringLiteral("Nouvelle synthèse"), QString(),
+                  QStringLiteral("Suivi gardé"), 3);
+    InsereSuivi(922, 921, 5, QString());            // empty: the kept one stays
+    InsereSuivi(923, 921, 6, QStringLiteral("Mieux")); // replaces
+    InsereSuivi(924, 921, 7, QStringLiteral("Ajoutée"));
+    InsereRemediation(925, 921, 2, 0, 0, QStringLiteral("Contrat"));   // same four values
+    InsereRemediation(926, 921, 2, 0, 0, QStringLiteral("Contrat 2")); // other text
+    InsereRemediation(927, 921, 1, 33, 4, QStringLiteral("ignoré"));   // a type recording nothing
+    InsereRemediation(928, 921, 0, 0, 0, QStringLiteral("sans type"));
+    InsereConseil(931, kSource, Moment(10, 16, 31), QStringLiteral("Autre minute"), QStringLiteral("Tél."),
+                  QString(), 2);
+    InsereSuivi(932, 931, 9, QStringLiteral("Nouveau conseil"));
+
+    const QStringList attendu{
+        QStringLiteral("conseil 10 Autre minute|Tél.||2"),
+        QStringLiteral("conseil 10 Nouvelle synthèse|Appeler|Suivi gardé|1"),
+        QStringLiteral("conseil 3 |||0"),
+        QStringLiteral("remediation 10 1 0 0 "),
+        QStringLiteral("remediation 10 2 0 0 Contrat"),
+        QStringLiteral("remediation 10 2 0 0 Contrat 2"),
+        QStringLiteral("suivi 10 5 Observation gardée"),
+        QStringLiteral("suivi 10 6 Mieux"),
+        QStringLiteral("suivi 10 7 Ajoutée"),
+        QStringLiteral("suivi 10 9 Nouveau conseil"),
+    };
+    for (const int passage : {1, 2}) {
+        SCOPED_TRACE(passage);
+        TRemediationsTypes types;
+        TConseilsClasse source(kSource, kAnnee, &types);
+        TConseilsClasse cible(kEleve, kAnnee, &types);
+        EXPECT_EQ(cible.CopieDe(source), passage == 1 ? 1 : 0);
+        EXPECT_EQ(EtatCible(kEleve).join(QLatin1Char('\n')).toStdString(),
+                  attendu.join(QLatin1Char('\n')).toStdString());
+    }
+    // The source keeps its own rows.
+    EXPECT_EQ(FirstValue(QStringLiteral("SELECT COUNT(*) FROM REMEDIATION WHERE CONSEIL_CLASSE_ID = 921")).toInt(), 4);
+    EXPECT_EQ(TConseilsClasse::AnneesEleve(kSource), QList<int>{kAnnee});
+}
+
+// Inside a caller's transaction that fails later, nothing of the copy stays.
+TEST_F(Conseils, CopyOfCouncilsRollsBackWithTheCallersTransaction)
+{
+    constexpr int kSource = kEleve + 1;
+    InsereConseil(921, kSource, Moment(10, 16, 30), QStringLiteral("Synthèse"), QString(), QString(), 1);
+    InsereSuivi(922, 921, 6, QStringLiteral("Mieux"));
+    const QStringList avant = EtatCible(kEleve);
+    EXPECT_THROW(
+        {
+            TSaveTransaction tx;
+            TConseilsClasse source(kSource, kAnnee, nullptr);
+            TConseilsClasse cible(kEleve, kAnnee, nullptr);
+            EXPECT_EQ(cible.CopieDe(source), 1);
+            EXPECT_EQ(EtatCible(kEleve).size(), 2);
+            throw Exception(QStringLiteral("étape suivante en échec"));
+        },
+        Exception);
+    EXPECT_EQ(EtatCible(kEleve), avant);
+    EXPECT_TRUE(avant.isEmpty());
 }

@@ -1,6 +1,7 @@
 #include "core/CoreSchema.h"
 #include "core/Database.h"
 #include "core/base/Clock.h"
+#include "core/base/Exception.h"
 #include "core/base/Messages.h"
 #include "core/base/ui/ModalRunner.h"
 #include "model/school/Classe_Professeurs.h"
@@ -313,7 +314,7 @@ protected:
 
 TEST_F(SourceTables, ReadsThePupilsCouncilsOfItsYearAndWritesBoundTexts)
 {
-    std::unique_ptr<TSourceConseils> source = SourceConseilsTables(eleve);
+    std::unique_ptr<TSourceConseils> source = SourceConseilsModele(eleve);
     const QList<TConseilObservation> conseils = source->Conseils();
     ASSERT_EQ(conseils.size(), 2);
     EXPECT_EQ(conseils.at(0).Id, 2);
@@ -339,6 +340,34 @@ TEST_F(SourceTables, ReadsThePupilsCouncilsOfItsYearAndWritesBoundTexts)
     EXPECT_EQ(suivis.at(0).Id, suivi.Id);
     EXPECT_EQ(suivis.at(0).MatiereId, 15);
     EXPECT_EQ(suivis.at(0).Observation, QStringLiteral("Mieux"));
+}
+
+// Another pupil's council, another year's or a follow-up of another council
+// is refused and nothing is written.
+TEST_F(SourceTables, RefusesWritesOutsideThePupilsCouncilsOfItsYear)
+{
+    std::unique_ptr<TSourceConseils> source = SourceConseilsModele(eleve);
+    TSuiviObservation ailleurs{-1, 18, QStringLiteral("Bien")};
+    source->EcritSuivi(2, ailleurs);
+    const QString avant = QStringLiteral("SELECT COUNT(*) FROM SUIVI_SCOLAIRE");
+    const QString educateur =
+        QStringLiteral("SELECT COUNT(*) FROM CONSEIL_CLASSE WHERE SUIVI_EDUCATEUR IS NOT NULL");
+    for (const int conseil : {3, 4, 99}) {
+        SCOPED_TRACE(conseil);
+        TSuiviObservation suivi{-1, 15, QStringLiteral("Texte")};
+        EXPECT_THROW(source->EcritSuivi(conseil, suivi), Exception);
+        EXPECT_EQ(suivi.Id, -1);
+        EXPECT_THROW(source->EcritSuiviEducateur(conseil, QStringLiteral("Texte")), Exception);
+        EXPECT_TRUE(source->Suivis(conseil).isEmpty());
+    }
+    TSuiviObservation deplace = ailleurs;
+    deplace.Observation = QStringLiteral("Changée");
+    EXPECT_THROW(source->EcritSuivi(1, deplace), Exception);
+    EXPECT_EQ(FirstValue(avant).toInt(), 1);
+    EXPECT_EQ(FirstValue(educateur).toInt(), 0);
+    EXPECT_EQ(FirstValue(QStringLiteral("SELECT OBSERVATION FROM SUIVI_SCOLAIRE")).toString(),
+              QStringLiteral("Bien"));
+    EXPECT_EQ(source->Suivis(2).size(), 1);
 }
 
 TEST(ConsolidationAbsence, EachEncodingShowsItsWordsColourAndButton)
