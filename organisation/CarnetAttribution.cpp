@@ -1,9 +1,8 @@
 #include "organisation/CarnetAttribution.h"
 
-#include "documents/DonneesRapport.h"
-
 #include "core/base/Folders.h"
 #include "core/base/Messages.h"
+#include "documents/DonneesRapport.h"
 #include "model/school/Classe_Matieres.h"
 #include "model/school/Classe_MatieresClasse.h"
 #include "model/school/Classe_Professeurs.h"
@@ -14,8 +13,11 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QLocale>
 #include <QUrl>
+#include <memory>
+#include <vector>
 
 QList<TCarnetGrille> ListeGrillesCarnet(TEcole &ecole)
 {
@@ -172,9 +174,38 @@ struct TCarnetRang
 // Every book row of the grids, in tree order then row order.
 template <typename F> void CarnetParcourt(TEcole &ecole, const QList<TCarnetGrille> &grilles, F &&f)
 {
+    // The grids not loaded yet are read in one pass, into lists of this walk
+    // only: one query per grid costs several times the book's own work, and
+    // the year keeps lists loaded alone, whose saves refuse a row another
+    // workstation changed since.
+    QList<QPair<QString, QString>> codes;
     for (const TCarnetGrille &g : grilles) {
         TGrille *grille = ecole.Grilles ? ecole.Grilles->GetGrille(g.ClasseCode, g.GrilleCode) : nullptr;
-        TMatieresClasse *liste = grille ? grille->GetMatieresClasse() : nullptr;
+        const QPair<QString, QString> code{g.ClasseCode, g.GrilleCode};
+        if (grille && grille->Cache.Slot(TCacheGrille::MatieresClasse).IsEmpty() && !codes.contains(code))
+            codes << code;
+    }
+    std::vector<std::unique_ptr<TMatieresClasse>> lues;
+    if (!codes.isEmpty()) {
+        try {
+            lues = TMatieresClasse::ChargeGrilles(codes, ecole.AnneeScolaire, ecole.GetMatieres(),
+                                                  ecole.GetProfesseurs());
+        } catch (const EAbort &) {
+            throw;
+        } catch (const Exception &) {
+            // Each grid then reads its own rows, and meets its own error if any.
+            lues.clear();
+        }
+    }
+    QHash<QPair<QString, QString>, TMatieresClasse *> parCode;
+    for (std::size_t i = 0; i < lues.size(); ++i)
+        if (lues[i])
+            parCode.insert(codes[int(i)], lues[i].get());
+    for (const TCarnetGrille &g : grilles) {
+        TGrille *grille = ecole.Grilles ? ecole.Grilles->GetGrille(g.ClasseCode, g.GrilleCode) : nullptr;
+        TMatieresClasse *liste = parCode.value({g.ClasseCode, g.GrilleCode});
+        if (!liste && grille)
+            liste = grille->GetMatieresClasse();
         if (!liste)
             continue;
         for (const TCarnetLigneGrille &l : LignesGrilleCarnet(*liste)) {

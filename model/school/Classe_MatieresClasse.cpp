@@ -8,7 +8,10 @@
 #include "model/school/Classe_Professeurs.h"
 #include "platform/TDatabase.h"
 
+#include <QHash>
+
 #include <functional>
+#include <optional>
 #include <tuple>
 
 const QStringList TypesMatiereClasse = {QStringLiteral("Cours Généraux"),
@@ -37,6 +40,12 @@ const QStringList CodesTypeMatiereClasse = {QStringLiteral("M"), QStringLiteral(
 
 namespace {
 
+// The order of a grid's class subjects. NULL sorts first on one server and
+// last on the other: each root comes before the sub-subjects that share its
+// position on both, and these in one order on both.
+const QString kOrdreLignesMatieresClasse =
+    QStringLiteral("POS, COALESCE(ROOT_MATIERECLASSE, 0), MATIERESCLASSEID");
+
 const QString kMessageMatiereAbsente =
     QStringLiteral("La matière assignée à la classe n'existe pas dans la liste des matières disponibles");
 const QString kMessageProfesseurAbsent = QStringLiteral(
@@ -56,6 +65,14 @@ TField &Colonne(TQuery &query, const QString &name)
     if (TField *f = query.FindField(name))
         return *f;
     throw EColonneAbsente(name);
+}
+
+// A column found once for all the rows (see TColonnesMatiereClasse).
+TField &ColonneLue(TField *f)
+{
+    if (f)
+        return *f;
+    throw EColonneAbsente(QStringLiteral("colonne absente"));
 }
 
 // Runs reads or writes of columns that older databases may lack or hold in
@@ -181,14 +198,21 @@ bool TMatiereClasse::IsEvaluee() const
 
 TMatiereClasseProfesseurs *TMatiereClasse::GetProfesseurs()
 {
-    if (!m_professeurs)
-        m_professeurs = std::make_unique<TMatiereClasseProfesseurs>(this);
+    if (!m_professeurs) {
+        if (m_professeursLus)
+            m_professeurs.reset(new TMatiereClasseProfesseurs(this, *m_professeursLus));
+        else
+            m_professeurs = std::make_unique<TMatiereClasseProfesseurs>(this);
+        m_professeursLus.reset();
+    }
     return m_professeurs.get();
 }
 
 void TMatiereClasse::ReleaseProfesseurs()
 {
     m_professeurs.reset();
+    // Asked for again, the teachers are read again, as for a list loaded alone.
+    m_professeursLus.reset();
 }
 
 void TMatiereClasse::AddProfesseur(TProfesseur *teacher)
@@ -275,16 +299,117 @@ TMatieresClasse::TMatieresClasse(const QString &classCode, const QString &gridCo
     Load();
 }
 
+TMatieresClasse::TMatieresClasse(const QString &classCode, const QString &gridCode, int year,
+                                 TMatieres *matieres, TProfesseurs *professeurs, TSansLecture)
+    : CODEETUDE(classCode), CODEGRILLE(gridCode), ANNEESCOLAIRE(year), Matieres(matieres),
+      Professeurs(professeurs)
+{
+    SetSQL();
+}
+
+std::vector<std::unique_ptr<TMatieresClasse>>
+TMatieresClasse::ChargeGrilles(const QList<QPair<QString, QString>> &grids, int year, TMatieres *matieres,
+                               TProfesseurs *professeurs)
+{
+    struct Lecture
+    {
+        QList<QPair<TMatiereClasse *, int>> parents;
+        bool echec = false;
+    };
+    std::vector<std::unique_ptr<TMatieresClasse>> listes(grids.size());
+    std::vector<Lecture> lectures(grids.size());
+    // Codes compared exactly, as the list's own select does; a NULL code
+    // matches no row.
+    const auto cle = [](const QString &etude, const QString &grille) -> QString {
+        return etude + QChar(0x1F) + grille;
+    };
+    QHash<QString, int> parCle;
+    for (int i = 0; i < grids.size(); ++i) {
+        const auto &[etude, grille] = grids[i];
+        if (etude.isNull() || grille.isNull() || parCle.contains(cle(etude, grille)))
+            continue;
+        parCle.insert(cle(etude, grille), i);
+        listes[i].reset(new TMatieresClasse(etude, grille, year, matieres, professeurs, TSansLecture{}));
+    }
+    if (parCle.isEmpty())
+        return listes;
+
+    // Live, so that the rows as read are kept for the lists' later saves.
+    TQueryInternal q;
+    q.SQL().Add(
+        QStringLiteral("SELECT * FROM MATIERES_CLASSES WHERE ANNEESCOLAIRE = :iAnnee ORDER BY CODEETUDE, "
+                       "CODEGRILLE, ") +
+        kOrdreLignesMatieresClasse);
+    q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(year);
+    q.Open();
+    const TField &etude = q.FieldByName(QStringLiteral("CODEETUDE"));
+    const TField &grille = q.FieldByName(QStringLiteral("CODEGRILLE"));
+    std::optional<TColonnesMatiereClasse> colonnes;
+    if (!q.Eof())
+        colonnes.emplace(q);
+    while (!q.Eof()) {
+        if (!etude.IsNull() && !grille.IsNull()) {
+            const auto it = parCle.constFind(cle(etude.AsString(), grille.AsString()));
+            if (it != parCle.constEnd() && !lectures[*it].echec) {
+                try {
+                    listes[*it]->LitLigne(*colonnes, lectures[*it].parents);
+                } catch (const EAbort &) {
+                    throw;
+                } catch (const Exception &) {
+                    lectures[*it].echec = true;
+                }
+            }
+        }
+        q.Next();
+    }
+    const TQuery::RowBases lignesLues = q.SeenRows();
+    q.Close();
+
+    // The teacher rows of the year's class subjects, by class subject.
+    TQueryInternal p;
+    p.SQL().Add(QStringLiteral("SELECT * FROM MATIERES_CLASSES_PROFS WHERE MATIERESCLASSEID IN (SELECT "
+                               "MATIERESCLASSEID FROM MATIERES_CLASSES WHERE ANNEESCOLAIRE = :iAnnee) "
+                               "ORDER BY MATIERESCLASSEID, MATIERESCLASSESPROF_ID"));
+    p.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(year);
+    p.Open();
+    QHash<int, QList<QPair<int, int>>> professeursLus;
+    const TField &entree = p.FieldByName(QStringLiteral("MATIERESCLASSESPROF_ID"));
+    const TField &matiereClasse = p.FieldByName(QStringLiteral("MATIERESCLASSEID"));
+    const TField &professeur = p.FieldByName(QStringLiteral("PROFESSEUR_ID"));
+    while (!p.Eof()) {
+        professeursLus[matiereClasse.AsInteger()].append({entree.AsInteger(), professeur.AsInteger()});
+        p.Next();
+    }
+    const TQuery::RowBases professeursVus = p.SeenRows();
+    p.Close();
+
+    for (size_t i = 0; i < listes.size(); ++i) {
+        TMatieresClasse *liste = listes[i].get();
+        if (!liste)
+            continue;
+        if (lectures[i].echec) {
+            listes[i].reset();
+            continue;
+        }
+        liste->RattacheParents(lectures[i].parents);
+        for (int j = 0; j < liste->Count(); ++j) {
+            TMatiereClasse *mc = liste->GetItem(j);
+            mc->m_professeursLus = std::make_unique<TMatiereClasse::TProfesseursLus>(
+                TMatiereClasse::TProfesseursLus{professeursLus.value(mc->Id), professeursVus});
+        }
+        // Opened at its first use, seeing the rows as they were read here.
+        liste->Query->Reopen();
+        liste->Query->KeepSeenRows(lignesLues);
+    }
+    return listes;
+}
+
 void TMatieresClasse::SetSQL()
 {
-    // NULL sorts first on one server and last on the other: each root comes
-    // before the sub-subjects that share its position on both, and these in
-    // one order on both.
     SelectSQL =
         QStringLiteral("SELECT * FROM MATIERES_CLASSES WHERE CODEETUDE = :sCodeEtude AND CODEGRILLE = "
                        ":sCodeGrille AND ANNEESCOLAIRE = ") +
-        QString::number(ANNEESCOLAIRE) +
-        QStringLiteral(" ORDER BY POS, COALESCE(ROOT_MATIERECLASSE, 0), MATIERESCLASSEID");
+        QString::number(ANNEESCOLAIRE) + QStringLiteral(" ORDER BY ") + kOrdreLignesMatieresClasse;
     KeyField = QStringLiteral("MATIERESCLASSEID");
     CounterName = QStringLiteral("MATIERES_CLASSES");
     // Parameters set on this text survive OpenQuery's resetting of the same text.
@@ -297,64 +422,107 @@ void TMatieresClasse::LoadItems()
 {
     TQuery &q = *Query;
     QList<QPair<TMatiereClasse *, int>> parents;
-    while (!q.Eof()) {
-        auto *mc = new TMatiereClasse(Professeurs);
-        Items.append(mc);
-        mc->Owner = this;
-        mc->Id = q.FieldByName(QStringLiteral("MATIERESCLASSEID")).AsInteger();
-        mc->Matiere =
-            Matieres ? Matieres->FindById(q.FieldByName(QStringLiteral("MATIEREID")).AsInteger()) : nullptr;
-        if (!mc->Matiere)
-            throw EDistributor(kMessageMatiereAbsente);
-        const TField &profId = q.FieldByName(QStringLiteral("PROFID"));
-        if (!profId.IsNull()) {
-            mc->Professeur = TrouveProfesseur(Professeurs, profId.AsInteger());
-            if (!mc->Professeur)
-                throw EDistributor(kMessageProfesseurAbsent);
+    if (!q.Eof()) {
+        const TColonnesMatiereClasse colonnes(q);
+        while (!q.Eof()) {
+            LitLigne(colonnes, parents);
+            q.Next();
         }
-        Garde([&] {
-            for (int i = 0; i < 8; ++i) {
-                const TField &f = Colonne(q, Numbered("PROFID", i + 1));
-                if (f.IsNull())
-                    continue;
-                TProfesseur *teacher = TrouveProfesseur(Professeurs, f.AsInteger());
-                if (!teacher)
-                    return; // the remaining further teachers of the row stay nil
-                mc->*kProfesseurs[i] = teacher;
-            }
-        });
-        mc->CODE_MATIERE = q.FieldByName(QStringLiteral("CODE_MATIERE")).AsString();
-        mc->NB_HEURE_MATIERE = q.FieldByName(QStringLiteral("NB_HEURE_MATIERE")).AsFloat();
-        mc->TYPE_DIVISION = q.FieldByName(QStringLiteral("TYPE_DIVISION")).AsInteger();
-        mc->POS = q.FieldByName(QStringLiteral("POS")).AsInteger();
-        Garde([&] { mc->SEUIL = Colonne(q, QStringLiteral("SEUIL")).AsInteger(); });
-        Garde([&] {
-            mc->TYPE_MATIERE = static_cast<std::uint8_t>(
-                HexTextToInt(Colonne(q, QStringLiteral("TYPE_MATIERE")).AsString()));
-        });
-        Garde([&] { mc->MAX_PERIODE = Colonne(q, QStringLiteral("MAX_PERIODE")).AsInteger(); });
-        Garde([&] { mc->MAX_BILAN = Colonne(q, QStringLiteral("MAX_BILAN")).AsInteger(); });
-        Garde([&] { mc->MAX_BILAN2 = Colonne(q, QStringLiteral("MAX_BILAN2")).AsInteger(); });
-        Garde([&] { mc->TYPE_EI = FlagIsOne(Colonne(q, QStringLiteral("TYPE_EI"))); });
-        Garde([&] {
-            mc->FLG_NOT_EXAM = FlagIsOne(Colonne(q, QStringLiteral("FLG_NOT_EXAM")));
-            mc->FLG_EPREUVE_CERTIF = FlagIsOne(Colonne(q, QStringLiteral("FLG_EPREUVE_CERTIF")));
-            for (int i = 0; i < 9; ++i)
-                mc->*kFonctions[i] = Colonne(q, Numbered("FONCTION_ID", i)).AsInteger();
-            for (int i = 0; i < 9; ++i)
-                mc->*kStatuts[i] = Colonne(q, Numbered("TYPE_STATUT_PROF", i)).AsInteger();
-            mc->NB_HEURE_PROF = Colonne(q, QStringLiteral("NB_HEURE_PROF")).AsFloat();
-            for (int i = 0; i < 8; ++i)
-                mc->*kHeures[i] = Colonne(q, Numbered("HEURE_PROF", i + 1)).AsFloat();
-            mc->FLG_GROUPE_PROF = FlagIsOne(Colonne(q, QStringLiteral("FLG_GROUPE_PROF")));
-        });
-        mc->FLG_GROUPE_ENSEIGNANT = FlagIsOne(q.FieldByName(QStringLiteral("FLG_GROUPE_ENSEIGNANT")));
-        mc->FLG_FORMATION_COMMUNE = FlagIsOne(q.FieldByName(QStringLiteral("FLG_FORMATION_COMMUNE")));
-        const TField &root = q.FieldByName(QStringLiteral("ROOT_MATIERECLASSE"));
-        if (!root.IsNull())
-            parents.append({mc, root.AsInteger()});
-        q.Next();
     }
+    RattacheParents(parents);
+}
+
+TColonnesMatiereClasse::TColonnesMatiereClasse(TQuery &q)
+{
+    auto obligatoire = [&](const char *name) { return &q.FieldByName(QString::fromLatin1(name)); };
+    auto facultative = [&](const QString &name) { return q.FindField(name); };
+    Id = obligatoire("MATIERESCLASSEID");
+    Matiere = obligatoire("MATIEREID");
+    Professeur = obligatoire("PROFID");
+    CodeMatiere = obligatoire("CODE_MATIERE");
+    NbHeureMatiere = obligatoire("NB_HEURE_MATIERE");
+    TypeDivision = obligatoire("TYPE_DIVISION");
+    Pos = obligatoire("POS");
+    GroupeEnseignant = obligatoire("FLG_GROUPE_ENSEIGNANT");
+    FormationCommune = obligatoire("FLG_FORMATION_COMMUNE");
+    Racine = obligatoire("ROOT_MATIERECLASSE");
+    for (int i = 0; i < 8; ++i) {
+        Professeurs[i] = facultative(Numbered("PROFID", i + 1));
+        Heures[i] = facultative(Numbered("HEURE_PROF", i + 1));
+    }
+    for (int i = 0; i < 9; ++i) {
+        Fonctions[i] = facultative(Numbered("FONCTION_ID", i));
+        Statuts[i] = facultative(Numbered("TYPE_STATUT_PROF", i));
+    }
+    Seuil = facultative(QStringLiteral("SEUIL"));
+    TypeMatiere = facultative(QStringLiteral("TYPE_MATIERE"));
+    MaxPeriode = facultative(QStringLiteral("MAX_PERIODE"));
+    MaxBilan = facultative(QStringLiteral("MAX_BILAN"));
+    MaxBilan2 = facultative(QStringLiteral("MAX_BILAN2"));
+    TypeEi = facultative(QStringLiteral("TYPE_EI"));
+    NotExam = facultative(QStringLiteral("FLG_NOT_EXAM"));
+    EpreuveCertif = facultative(QStringLiteral("FLG_EPREUVE_CERTIF"));
+    NbHeureProf = facultative(QStringLiteral("NB_HEURE_PROF"));
+    GroupeProf = facultative(QStringLiteral("FLG_GROUPE_PROF"));
+}
+
+void TMatieresClasse::LitLigne(const TColonnesMatiereClasse &c, QList<QPair<TMatiereClasse *, int>> &parents)
+{
+    auto *mc = new TMatiereClasse(Professeurs);
+    Items.append(mc);
+    mc->Owner = this;
+    mc->Id = c.Id->AsInteger();
+    mc->Matiere = Matieres ? Matieres->FindById(c.Matiere->AsInteger()) : nullptr;
+    if (!mc->Matiere)
+        throw EDistributor(kMessageMatiereAbsente);
+    if (!c.Professeur->IsNull()) {
+        mc->Professeur = TrouveProfesseur(Professeurs, c.Professeur->AsInteger());
+        if (!mc->Professeur)
+            throw EDistributor(kMessageProfesseurAbsent);
+    }
+    Garde([&] {
+        for (int i = 0; i < 8; ++i) {
+            const TField &f = ColonneLue(c.Professeurs[i]);
+            if (f.IsNull())
+                continue;
+            TProfesseur *teacher = TrouveProfesseur(Professeurs, f.AsInteger());
+            if (!teacher)
+                return; // the remaining further teachers of the row stay nil
+            mc->*kProfesseurs[i] = teacher;
+        }
+    });
+    mc->CODE_MATIERE = c.CodeMatiere->AsString();
+    mc->NB_HEURE_MATIERE = c.NbHeureMatiere->AsFloat();
+    mc->TYPE_DIVISION = c.TypeDivision->AsInteger();
+    mc->POS = c.Pos->AsInteger();
+    Garde([&] { mc->SEUIL = ColonneLue(c.Seuil).AsInteger(); });
+    Garde([&] {
+        mc->TYPE_MATIERE = static_cast<std::uint8_t>(HexTextToInt(ColonneLue(c.TypeMatiere).AsString()));
+    });
+    Garde([&] { mc->MAX_PERIODE = ColonneLue(c.MaxPeriode).AsInteger(); });
+    Garde([&] { mc->MAX_BILAN = ColonneLue(c.MaxBilan).AsInteger(); });
+    Garde([&] { mc->MAX_BILAN2 = ColonneLue(c.MaxBilan2).AsInteger(); });
+    Garde([&] { mc->TYPE_EI = FlagIsOne(ColonneLue(c.TypeEi)); });
+    Garde([&] {
+        mc->FLG_NOT_EXAM = FlagIsOne(ColonneLue(c.NotExam));
+        mc->FLG_EPREUVE_CERTIF = FlagIsOne(ColonneLue(c.EpreuveCertif));
+        for (int i = 0; i < 9; ++i)
+            mc->*kFonctions[i] = ColonneLue(c.Fonctions[i]).AsInteger();
+        for (int i = 0; i < 9; ++i)
+            mc->*kStatuts[i] = ColonneLue(c.Statuts[i]).AsInteger();
+        mc->NB_HEURE_PROF = ColonneLue(c.NbHeureProf).AsFloat();
+        for (int i = 0; i < 8; ++i)
+            mc->*kHeures[i] = ColonneLue(c.Heures[i]).AsFloat();
+        mc->FLG_GROUPE_PROF = FlagIsOne(ColonneLue(c.GroupeProf));
+    });
+    mc->FLG_GROUPE_ENSEIGNANT = FlagIsOne(*c.GroupeEnseignant);
+    mc->FLG_FORMATION_COMMUNE = FlagIsOne(*c.FormationCommune);
+    if (!c.Racine->IsNull())
+        parents.append({mc, c.Racine->AsInteger()});
+}
+
+void TMatieresClasse::RattacheParents(const QList<QPair<TMatiereClasse *, int>> &parents)
+{
     // After every row: a sub-subject whose position sorts before its
     // parent's still finds it.
     for (const auto &[mc, rootId] : parents)
@@ -868,10 +1036,30 @@ TMatiereClasseProfesseurs::TMatiereClasseProfesseurs(TMatiereClasse *matiereClas
     Load();
 }
 
+TMatiereClasseProfesseurs::TMatiereClasseProfesseurs(TMatiereClasse *matiereClasse,
+                                                     const TMatiereClasse::TProfesseursLus &lus)
+    : MatiereClasse(matiereClasse), Professeurs(matiereClasse->Professeurs)
+{
+    ReloadOnRefresh = true;
+    SetSQL();
+    for (const auto &[id, professeurId] : lus.Lignes) {
+        auto *entry = new TMatiereClasseProf;
+        Items.append(entry);
+        entry->Id = id;
+        entry->PROFESSEUR_ID = professeurId;
+        entry->Professeur = TrouveProfesseur(Professeurs, professeurId);
+    }
+    Query->SQL().SetText(SelectSQL);
+    Query->Reopen();
+    Query->KeepSeenRows(lus.Lues);
+}
+
 void TMatiereClasseProfesseurs::SetSQL()
 {
+    // Ordered, so that the entries come in one order on both servers, loaded
+    // alone or with the year's lists.
     SelectSQL = QStringLiteral("SELECT * FROM MATIERES_CLASSES_PROFS WHERE MATIERESCLASSEID = ") +
-                QString::number(MatiereClasse->Id);
+                QString::number(MatiereClasse->Id) + QStringLiteral(" ORDER BY MATIERESCLASSESPROF_ID");
     KeyField = QStringLiteral("MATIERESCLASSESPROF_ID");
     CounterName = QStringLiteral("MATIERESCLASSESPROF");
 }

@@ -5,6 +5,7 @@
 #include "model/student/OwnedSlot.h"
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -78,6 +79,19 @@ private:
 };
 
 // ---------------------------------------------------------------- class subject
+
+// The columns of a query of MATIERES_CLASSES rows, found once: a lookup by
+// name for every column of every row costs as much as the query. A column
+// that older databases lack is null.
+struct TColonnesMatiereClasse
+{
+    explicit TColonnesMatiereClasse(TQuery &q);
+    TField *Id, *Matiere, *Professeur, *CodeMatiere, *NbHeureMatiere, *TypeDivision, *Pos, *GroupeEnseignant,
+        *FormationCommune, *Racine;
+    TField *Professeurs[8], *Heures[8], *Fonctions[9], *Statuts[9];
+    TField *Seuil, *TypeMatiere, *MaxPeriode, *MaxBilan, *MaxBilan2, *TypeEi, *NotExam, *EpreuveCertif,
+        *NbHeureProf, *GroupeProf;
+};
 
 // One subject taught in a class form for a school year (a row of
 // MATIERES_CLASSES), with its teachers, their pupils and its competences.
@@ -168,7 +182,17 @@ public:
 
 private:
     friend class TMatieresClasse;
+    friend class TMatiereClasseProfesseurs;
+    // Teacher rows read with the year's lists, until the teacher list is
+    // first asked for: (entry identifier, teacher identifier), and the rows
+    // of the year as read, for the save of a list opened later.
+    struct TProfesseursLus
+    {
+        QList<QPair<int, int>> Lignes;
+        TQuery::RowBases Lues;
+    };
     std::unique_ptr<TMatiereClasseProfesseurs> m_professeurs;
+    std::unique_ptr<TProfesseursLus> m_professeursLus;
     TOwnedPtr<TMatiereClasseCompetences> m_competences;
     TOwnedPtr<TMatiereClasseCompetencesPIA> m_competencesPIA;
 };
@@ -180,6 +204,17 @@ class TMatieresClasse : public TDistributor
 public:
     TMatieresClasse(const QString &classCode, const QString &gridCode, int year, TMatieres *matieres,
                     TProfesseurs *professeurs);
+
+    // The lists of several grids (class code, grid code) of one year, read
+    // with one query of the year's class subjects and one of their teachers,
+    // in the order given. Each behaves as the list its constructor loads: its
+    // live query opens at its first use and a save compares with the rows
+    // as read here. A grid whose rows cannot be read this way (a subject or
+    // teacher missing from the catalogues...) or named twice gets nullptr:
+    // loaded alone, it raises its own error.
+    static std::vector<std::unique_ptr<TMatieresClasse>>
+    ChargeGrilles(const QList<QPair<QString, QString>> &grids, int year, TMatieres *matieres,
+                  TProfesseurs *professeurs);
 
     QString CODEETUDE;
     QString CODEGRILLE;
@@ -246,6 +281,16 @@ protected:
     void AfterSaveItem(int index) override;
 
 private:
+    struct TSansLecture
+    {
+    };
+    // Sets the select and reads nothing: ChargeGrilles fills the list.
+    TMatieresClasse(const QString &classCode, const QString &gridCode, int year, TMatieres *matieres,
+                    TProfesseurs *professeurs, TSansLecture);
+    // The current row of the columns' query as the list's last item; a sub-subject's parent is
+    // noted in `parents`, found by RattacheParents once every row is read.
+    void LitLigne(const TColonnesMatiereClasse &c, QList<QPair<TMatiereClasse *, int>> &parents);
+    void RattacheParents(const QList<QPair<TMatiereClasse *, int>> &parents);
     // Swaps the course with the next course below (or above), sub-courses following.
     void EchangeAvecVoisin(TMatiereClasse *classSubject, bool versLeBas);
     void DeleteAvecSousMatieres(TMatiereClasse *classSubject, bool keepTop);
@@ -307,6 +352,8 @@ protected:
 
 private:
     friend class TMatiereClasse;
+    // The entries read with the year's lists; the query opens at its first use.
+    TMatiereClasseProfesseurs(TMatiereClasse *matiereClasse, const TMatiereClasse::TProfesseursLus &lus);
     TItemsRetires m_retires;
 };
 

@@ -194,12 +194,23 @@ void BM_CarnetPlain(benchmark::State &state)
         state.SkipWithError("the plain query did not read every row");
 }
 
+// The grids' class subjects held by the year, as once the book window
+// showed each grid.
+void CarnetGrillesMontrees(CarnetBenchEnv &env)
+{
+    for (const TCarnetGrille &g : env.grilles)
+        if (TGrille *grille = env.ecole->Grilles->GetGrille(g.ClasseCode, g.GrilleCode))
+            grille->GetMatieresClasse();
+}
+
 // state.range(1): 1 to load the grids' class subjects again at every round
 // (the statistics wizard's case), 0 to walk those the year already holds
 // (the book window's, once its grids were shown).
 void BM_CheckCarnet(benchmark::State &state)
 {
     CarnetBenchEnv &env = g_carnet.Get(int(state.range(0)));
+    if (!state.range(1))
+        CarnetGrillesMontrees(env);
     bool juste = true;
     for (auto _ : state) {
         if (state.range(1))
@@ -217,6 +228,8 @@ void BM_CheckCarnet(benchmark::State &state)
 void BM_BuildCarnet(benchmark::State &state)
 {
     CarnetBenchEnv &env = g_carnet.Get(int(state.range(0)));
+    if (!state.range(1))
+        CarnetGrillesMontrees(env);
     bool juste = true;
     for (auto _ : state) {
         if (state.range(1))

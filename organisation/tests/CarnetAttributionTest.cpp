@@ -374,6 +374,32 @@ QMap<QString, QString> CellulesFeuille1(const QString &chemin, bool &formatTexte
     return cellules;
 }
 
+TEST_F(CarnetAttribution, TheWalkUsesTheListsTheYearHoldsAndKeepsNoOther)
+{
+    const Slot complet{Dupont, 10, 1, 2};
+    const QList<TCarnetGrille> grilles = {
+        Grille(QStringLiteral("5 TQ A"), QStringLiteral("W1"), {{Maths, -1, complet}}),
+        Grille(QStringLiteral("6 TQ A"), QStringLiteral("W2"), {{Maths, -1, complet}, {Histoire, -1, complet}}),
+    };
+    const auto grille = [&](int i) {
+        return ecole->Grilles->GetGrille(grilles[i].ClasseCode, grilles[i].GrilleCode);
+    };
+    // Held by the year (the fixture's lists live in memory only): walked as held.
+    TMatieresClasse *tenue = grille(1)->GetMatieresClasse();
+    QStringList lignes;
+    EXPECT_EQ(BuildCarnet(*ecole, *cadre, grilles, kFase, lignes), 3);
+    EXPECT_EQ(grille(1)->GetMatieresClasse(), tenue);
+
+    // Not held: read for the walk only (the database has no row of them), and
+    // the year still holds nothing, so the lists the window edits are loaded
+    // alone, whose save refuses a row changed elsewhere.
+    ecole->Grilles->ReleaseMatieresClasse();
+    lignes.clear();
+    EXPECT_EQ(BuildCarnet(*ecole, *cadre, grilles, kFase, lignes), 0);
+    for (int i = 0; i < grilles.size(); ++i)
+        EXPECT_TRUE(grille(i)->Cache.Slot(TCacheGrille::MatieresClasse).IsEmpty()) << i;
+}
+
 TEST_F(CarnetAttribution, TheWorkbookShowsTheLinesCourseCodes)
 {
     const Slot complet{Dupont, 10, 1, 2};
