@@ -57,6 +57,7 @@
 #include "students/ui/Frm_AssistantPreInscription.h"
 #include "students/ui/Wiz_Inscription.h"
 #include "organisation/ui/Frm_TestCarnetAttribution.h"
+#include "organisation/ui/ImportReferencesWBECommande.h"
 #include "organisation/ui/Frm_ClasseBuilder.h"
 #include "organisation/ui/Frm_CodeClasse.h"
 #include "organisation/ui/Frm_CodeGrille.h"
@@ -130,6 +131,7 @@ void InstallOrganisation()
     RegisterAttributionCommand();
     RegisterNewAttributionCommand();
     RegisterCarnetAttributionCommand();
+    RegisterImportReferencesWBECommand();
     InstallCreationClasseHook();
 }
 

@@ -13,12 +13,15 @@
 #include "organisation/ui/Frm_ChoixProfesseur.h"
 #include "organisation/tests/fixtures/ReferencesWBEFixture.h"
 #include "organisation/ui/Frm_TestCarnetAttribution.h"
+#include "organisation/ui/ImportReferencesWBECommande.h"
+#include "tests/support/datamodule/TestDataModule.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <memory>
 
@@ -189,6 +192,45 @@ protected:
     std::unique_ptr<TEcole> ecole;
     std::unique_ptr<TFrmTestCarnetAttribution> form;
 };
+
+TEST_F(CarnetFixture, TheReferenceListsAreImportedFromTheChosenFolder)
+{
+    const auto garde = DemandeDossierReferencesWBE();
+    QString dossier;
+    DemandeDossierReferencesWBE() = [&dossier](QWidget *) { return dossier; };
+    const auto matieres = [] { return FirstValue(QStringLiteral("SELECT COUNT(*) FROM PR_MATIERE")).toInt(); };
+    const int avant = matieres();
+    {
+        // Cancelled: nothing asked, nothing read.
+        ScriptedMessageResponder boites;
+        EXPECT_FALSE(ImporteListesReferencesWBE(nullptr));
+        EXPECT_TRUE(boites.Shown().isEmpty());
+    }
+    {
+        // A refused line: its reason shown, no list changed.
+        QTemporaryDir mauvais;
+        QFile f(mauvais.filePath(QStringLiteral("PR_MATIERE.csv")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("PR_MATIERE_ID;CODE_MATIERE_OFFICIEL;LIBELLE_OFFICIEL\n900;9001;Cours A\nx;9002;Cours B\n");
+        f.close();
+        dossier = mauvais.path();
+        ScriptedMessageResponder boites{MessageAnswer::Ok};
+        EXPECT_FALSE(ImporteListesReferencesWBE(nullptr));
+        ASSERT_EQ(boites.Shown().size(), 1);
+        EXPECT_EQ(boites.Shown().first().kind, MessageKind::Warning);
+        EXPECT_TRUE(boites.Shown().first().text.endsWith(QStringLiteral("Aucune liste de référence n'a été modifiée.")));
+        EXPECT_EQ(matieres(), avant);
+    }
+    {
+        dossier = ReferencesWBEFixtureDir();
+        ScriptedMessageResponder boites{MessageAnswer::Ok};
+        EXPECT_TRUE(ImporteListesReferencesWBE(nullptr));
+        ASSERT_EQ(boites.Shown().size(), 1);
+        EXPECT_TRUE(boites.Shown().first().text.startsWith(QStringLiteral("Listes de référence importées : ")));
+        EXPECT_GT(matieres(), avant);
+    }
+    DemandeDossierReferencesWBE() = garde;
+}
 
 TEST_F(CarnetFixture, GridsOfTheBookAreListedWithTheirObgCode)
 {
