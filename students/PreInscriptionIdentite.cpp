@@ -12,23 +12,8 @@
 
 const QStringList &CodesPaysPreInscription()
 {
-    // The codes of the country table, in the order of CountryNames().
-    static const QStringList codes = [] {
-        QStringList c{QString()};
-        c << QStringLiteral(
-                 "AF ZA AFR AL DZ DE AME AD AO AG SA KM AR AM ASI AU AT AZ BS BH BD BB BE BZ BJ BT BY BO BA "
-                 "BW BR BN BG BF BI KH CM CA CV CL CN CHINE-TAIWAN CY CO CG CD KP KR CR CI HR CU DK DO DM SV "
-                 "AE EC ES EE US ET EUR FJ FI FR GA GM GE GH GB GR GD GT GN GQ GW GY HT HN HK HU SB IN API ID "
-                 "IQ IR IE IS IL IT JM JP JO KZ KE KG KI KW LA LS LV LB LR LY LI LT LU MK MY MW MV ML MT MA MU "
-                 "MR MX MD MC MN MZ MM NA NR NP NI NE NG NO NZ OCE UG UZ PK PS PA PG PY NL PE PH PITCAIRN PL "
-                 "PT QA REF")
-                 .split(QLatin1Char(' '));
-        c << QStringLiteral("REFUGIE ONU");
-        c << QStringLiteral("EG MG CF DJ LC SK VN CZ RE RO RU RW SM VA VC WS ST SN SC SL SG SI SO SD LK KN SE "
-                            "CH OM SR SZ SY TJ TZ TD TH TG TO TT TN TM TR TV UA UY VU VE YE YU ZM ZW")
-                 .split(QLatin1Char(' '));
-        return c;
-    }();
+    // Row for row with CountryNames(), whose first row is empty.
+    static const QStringList codes = QStringList{QString()} + CountryCodes();
     return codes;
 }
 

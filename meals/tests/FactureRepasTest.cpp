@@ -1,64 +1,15 @@
-#include "absences/AbsencesSchema.h"
-#include "childcare/ChildcareSchema.h"
-#include "core/Database.h"
-#include "core/GlobalRecords.h"
-#include "core/base/Clock.h"
-#include "demo/SchoolFixture.h"
 #include "fees/Class_Paiements.h"
-#include "fees/FeesSchema.h"
 #include "meals/FactureRepas.h"
-#include "meals/MealsSchema.h"
-#include "model/school/QUIOCLASSE.h"
+#include "meals/tests/ComptesRepasFixture.h"
 #include "model/student/Class_Eleve.h"
-#include "platform/TQuery.h"
-#include "tests/support/datamodule/TestDataModule.h"
-
-#include <gtest/gtest.h>
-
-#include <memory>
 
 namespace {
 
-Currency FactureCentimes(int c)
-{
-    return Currency::FromRaw(std::int64_t(c) * 100);
-}
-
-TDateTime FactureJour(int y, int m, int d)
-{
-    return TDateTime::EncodeDate(y, m, d);
-}
-
-// The small school of 2024 with the fee and meal tables, a meal at 4,25.
-class FactureRepas : public ::testing::Test
+class FactureRepas : public ComptesRepasDb
 {
 protected:
-    static constexpr int kYear = 2024;
+    FactureRepas() : ComptesRepasDb(20, TDateTime::EncodeDateTime(2025, 3, 20, 10, 0, 0)) {}
 
-    FactureRepas()
-    {
-        saved = GlobalParams;
-        RegisterDemoSchema();
-        RegisterAbsencesSchema();
-        RegisterChildcareSchema();
-        RegisterMealsSchema();
-        RegisterFeesSchema();
-        env = std::make_unique<TestDataModule>();
-        school = BuildSchoolFixture({20, 0, kYear});
-        Clock::SetFixed(TDateTime::EncodeDateTime(2025, 3, 20, 10, 0, 0));
-        GlobalParams.PRIX_REPAS = FactureCentimes(425);
-    }
-    ~FactureRepas() override
-    {
-        GlobalParams = saved;
-        Clock::Reset();
-    }
-
-    static std::unique_ptr<TEcole> Annee()
-    {
-        return std::make_unique<TEcole>(QStringLiteral("0"), kYear, QString(), false, TDateTime(), std::nullopt,
-                                        false);
-    }
     // The n-th pupil of the year who is present and in a class.
     TEleve *Eleve(TEcole &ecole, int n) const
     {
@@ -70,27 +21,11 @@ protected:
         return nullptr;
     }
 
-    static void Repas(int eleveId, TDateTime jour)
-    {
-        TQuery q(DataModule1->DBItm);
-        q.SQL().Add(QStringLiteral("INSERT INTO PRESENCES_REPAS (ELEVE_ID, DATE_MIDI, TYPE_REPAS) VALUES (:e, :d, 1)"));
-        q.ParamByName(QStringLiteral("e")).SetAsInteger(eleveId);
-        q.ParamByName(QStringLiteral("d")).SetAsDateTime(jour);
-        q.ExecSQL();
-    }
+    static void Repas(int eleveId, TDateTime jour) { AjouteRepas(eleveId, jour); }
     static void Frais(int eleveId, const QString &remarque, Currency du, Currency verse)
     {
         static int id = 9000;
-        TQuery q(DataModule1->DBItm);
-        q.SQL().Add(QStringLiteral("INSERT INTO FRAIS_ELEVE_OLD (FRAIS_ELEVE_ID, REMARQUE, MONTANT_VERSE, MONTANT_DU, "
-                                   "ELEVE_ID, ANNEE_SCOLAIRE) VALUES (:i, :r, :v, :d, :e, :a)"));
-        q.ParamByName(QStringLiteral("i")).SetAsInteger(++id);
-        q.ParamByName(QStringLiteral("r")).SetAsString(remarque);
-        q.ParamByName(QStringLiteral("v")).SetAsCurrency(verse);
-        q.ParamByName(QStringLiteral("d")).SetAsCurrency(du);
-        q.ParamByName(QStringLiteral("e")).SetAsInteger(eleveId);
-        q.ParamByName(QStringLiteral("a")).SetAsInteger(kYear);
-        q.ExecSQL();
+        AjouteFraisAncien(++id, eleveId, remarque, du, verse);
     }
     static void Paye(TEcole &ecole, int eleveId, int mois, Currency montant)
     {
@@ -107,10 +42,6 @@ protected:
             d << l.Detail;
         return d;
     }
-
-    TQuioGlobalParams saved;
-    std::unique_ptr<TestDataModule> env;
-    SchoolFixtureResult school;
 };
 
 // Meals of the pupil month by month: two in September, one in each month
@@ -151,26 +82,26 @@ TEST_F(FactureRepas, ArrearsStopAtTheInvoicedMonth)
         {"a paid February lets no later month in", 2, {2, 9}, {}, {oct, nov, dec, jan}, 4},
         {"July reminds the whole school year", 7, {}, {}, {sep, oct, nov, dec, jan, fev, mar, avr}, 10},
     };
-    auto ecole0 = Annee();
+    auto ecole0 = LoadYear();
     const int id = Eleve(*ecole0, 0)->ELEVE_ID;
     ecole0.reset();
     for (const auto &j : kJoursRepas)
-        Repas(id, FactureJour(j.y, j.m, j.d));
+        Repas(id, Day(j.y, j.m, j.d));
 
     for (const Cas &c : cas) {
         SCOPED_TRACE(c.nom);
-        auto ecole = Annee();
+        auto ecole = LoadYear();
         TEleve *e = ecole->GetEleveById(id);
         ASSERT_TRUE(e);
         for (int m : c.payes)
-            Paye(*ecole, id, m, FactureCentimes(100));
+            Paye(*ecole, id, m, Cents(100));
         const TFactureRepas f = CalculeFactureRepas(*ecole, *e, c.mois);
         EXPECT_EQ(Details(f.RepasDuMois), c.jours);
         for (const TLigneFactureRepas &l : f.RepasDuMois)
-            EXPECT_EQ(l.Montant, FactureCentimes(425));
-        EXPECT_EQ(f.TotalMois, FactureCentimes(425) * c.jours.size());
+            EXPECT_EQ(l.Montant, Cents(425));
+        EXPECT_EQ(f.TotalMois, Cents(425) * c.jours.size());
         EXPECT_EQ(Details(f.Rappel), c.rappel);
-        EXPECT_EQ(f.TotalRappel, FactureCentimes(425) * c.repasRappel);
+        EXPECT_EQ(f.TotalRappel, Cents(425) * c.repasRappel);
         EXPECT_TRUE(f.Credits.isEmpty());
         EXPECT_EQ(f.TotalGeneral(), f.TotalMois + f.TotalRappel);
     }
@@ -180,18 +111,18 @@ TEST_F(FactureRepas, ArrearsStopAtTheInvoicedMonth)
 // the months of the new calendar year by their name.
 TEST_F(FactureRepas, ArrearsLinesAreNamedByTheMonthPhrase)
 {
-    auto ecole = Annee();
+    auto ecole = LoadYear();
     TEleve *e = Eleve(*ecole, 0);
     ASSERT_TRUE(e);
-    Repas(e->ELEVE_ID, FactureJour(2024, 10, 7));
-    Repas(e->ELEVE_ID, FactureJour(2025, 1, 13));
-    Repas(e->ELEVE_ID, FactureJour(2025, 1, 14));
+    Repas(e->ELEVE_ID, Day(2024, 10, 7));
+    Repas(e->ELEVE_ID, Day(2025, 1, 13));
+    Repas(e->ELEVE_ID, Day(2025, 1, 14));
     const TFactureRepas f = CalculeFactureRepas(*ecole, *e, 2);
     ASSERT_EQ(f.Rappel.size(), 2);
     EXPECT_EQ(f.Rappel[0].Nom, QStringLiteral("d'octobre"));
     EXPECT_EQ(f.Rappel[1].Nom, QStringLiteral("de janvier"));
     EXPECT_EQ(f.Rappel[1].Detail, QStringLiteral("Repas Janvier"));
-    EXPECT_EQ(f.Rappel[1].Montant, FactureCentimes(850));
+    EXPECT_EQ(f.Rappel[1].Montant, Cents(850));
 }
 
 // Legacy rows still owing follow the months in the arrears; rows with a
@@ -237,15 +168,15 @@ TEST_F(FactureRepas, LegacyRowsAndCredits)
         SCOPED_TRACE(c.nom);
         ExecSql(QStringLiteral("DELETE FROM PRESENCES_REPAS"));
         ExecSql(QStringLiteral("DELETE FROM FRAIS_ELEVE_OLD"));
-        auto ecole = Annee();
+        auto ecole = LoadYear();
         TEleve *e = Eleve(*ecole, 1);
         ASSERT_TRUE(e);
-        Repas(e->ELEVE_ID, FactureJour(2024, 11, 5));
-        Repas(e->ELEVE_ID, FactureJour(2024, 11, 6));
+        Repas(e->ELEVE_ID, Day(2024, 11, 5));
+        Repas(e->ELEVE_ID, Day(2024, 11, 6));
         for (const auto &[remarque, du, verse] : c.frais)
-            Frais(e->ELEVE_ID, remarque, FactureCentimes(du), FactureCentimes(verse));
+            Frais(e->ELEVE_ID, remarque, Cents(du), Cents(verse));
         if (c.novembrePaye)
-            Paye(*ecole, e->ELEVE_ID, 11, FactureCentimes(850));
+            Paye(*ecole, e->ELEVE_ID, 11, Cents(850));
         const TFactureRepas f = CalculeFactureRepas(*ecole, *e, 11);
         EXPECT_EQ(Details(f.Rappel), c.rappel);
         QList<int> montants;
@@ -255,7 +186,7 @@ TEST_F(FactureRepas, LegacyRowsAndCredits)
         EXPECT_EQ(Details(f.Credits), c.credits);
         for (const TLigneFactureRepas &l : f.Credits)
             EXPECT_GT(l.Montant, Currency());
-        EXPECT_EQ(f.TotalGeneral(), FactureCentimes(c.total));
+        EXPECT_EQ(f.TotalGeneral(), Cents(c.total));
     }
 }
 
@@ -263,24 +194,24 @@ TEST_F(FactureRepas, LegacyRowsAndCredits)
 // amount; a zero balance or a credit is not; each pupil is announced.
 TEST_F(FactureRepas, UnpaidListKeepsDebtsOnly)
 {
-    auto ecole = Annee();
+    auto ecole = LoadYear();
     TEleve *dette = Eleve(*ecole, 0), *solde = Eleve(*ecole, 1), *credit = Eleve(*ecole, 2);
     ASSERT_TRUE(dette && solde && credit);
     for (TEleve *e : {dette, solde}) {
-        Repas(e->ELEVE_ID, FactureJour(2024, 10, 7));
-        Repas(e->ELEVE_ID, FactureJour(2024, 10, 8));
+        Repas(e->ELEVE_ID, Day(2024, 10, 7));
+        Repas(e->ELEVE_ID, Day(2024, 10, 8));
     }
-    Repas(dette->ELEVE_ID, FactureJour(2024, 11, 4)); // outside the period
-    Paye(*ecole, solde->ELEVE_ID, 10, FactureCentimes(850));
-    Frais(credit->ELEVE_ID, QStringLiteral("Avance"), Currency(), FactureCentimes(500));
+    Repas(dette->ELEVE_ID, Day(2024, 11, 4)); // outside the period
+    Paye(*ecole, solde->ELEVE_ID, 10, Cents(850));
+    Frais(credit->ELEVE_ID, QStringLiteral("Avance"), Currency(), Cents(500));
 
     QList<std::tuple<int, int, QString>> annonces;
     const QList<TImpayeRepas> impayes = CalculeRepasImpayes(
-        {credit, dette, solde}, FactureJour(2024, 10, 31), FactureJour(2024, 10, 1),
+        {credit, dette, solde}, Day(2024, 10, 31), Day(2024, 10, 1),
         [&annonces](int i, int n, const QString &texte) { annonces << std::make_tuple(i, n, texte); });
     ASSERT_EQ(impayes.size(), 1);
     EXPECT_EQ(impayes[0].Eleve, dette);
-    EXPECT_EQ(impayes[0].MontantDu, FactureCentimes(850));
+    EXPECT_EQ(impayes[0].MontantDu, Cents(850));
     const QList<std::tuple<int, int, QString>> attendues{{1, 3, credit->GetNomPrenom()},
                                                          {2, 3, dette->GetNomPrenom()},
                                                          {3, 3, solde->GetNomPrenom()}};
@@ -295,11 +226,11 @@ TEST(TextePeriodeRepas, OneDayOrTwo)
         const char *texte;
     };
     const Cas cas[] = {
-        {FactureJour(2024, 10, 5), FactureJour(2024, 10, 5), "pour le 5 octobre 2024"},
+        {TDateTime::EncodeDate(2024, 10, 5), TDateTime::EncodeDate(2024, 10, 5), "pour le 5 octobre 2024"},
         {TDateTime::EncodeDateTime(2024, 10, 5, 8, 0, 0), TDateTime::EncodeDateTime(2024, 10, 5, 18, 0, 0),
          "pour le 5 octobre 2024"},
-        {FactureJour(2024, 10, 1), FactureJour(2024, 10, 2), "du 1 octobre 2024 au 2 octobre 2024"},
-        {FactureJour(2024, 12, 1), FactureJour(2025, 2, 28), "du 1 décembre 2024 au 28 février 2025"},
+        {TDateTime::EncodeDate(2024, 10, 1), TDateTime::EncodeDate(2024, 10, 2), "du 1 octobre 2024 au 2 octobre 2024"},
+        {TDateTime::EncodeDate(2024, 12, 1), TDateTime::EncodeDate(2025, 2, 28), "du 1 décembre 2024 au 28 février 2025"},
     };
     for (const Cas &c : cas)
         EXPECT_EQ(TextePeriodeRepas(c.debut, c.fin), QString::fromUtf8(c.texte));

@@ -1,8 +1,9 @@
+#include "core/base/Messages.h"
 #include "fees/Class_FraisEleve.h"
 #include "fees/Class_ListeFrais.h"
 #include "fees/Class_Paiements.h"
-#include "fees/FeesSchema.h"
-#include "meals/tests/RepasAnneeFixture.h"
+#include "meals/tests/ComptesRepasFixture.h"
+#include "model/student/Class_Eleve.h"
 
 #include <functional>
 #include <vector>
@@ -15,46 +16,18 @@ namespace {
 // deposit (20.00 paid) and a fee of the school's list (5.00, its cost read
 // from the year's list). Another pupil's payment and fee, and the pupil's own
 // fee of another year, must count for nothing.
-class SoldesMensuelsRepas : public ::testing::Test
+class SoldesMensuelsRepas : public ComptesRepasDb
 {
 protected:
-    static constexpr int kYear = 2024;
-
-    SoldesMensuelsRepas()
-    {
-        savedParams = GlobalParams;
-        RegisterDemoSchema();
-        RegisterAbsencesSchema();
-        RegisterChildcareSchema();
-        RegisterMealsSchema();
-        RegisterFeesSchema();
-        env = std::make_unique<TestDataModule>();
-        school = BuildSchoolFixture({60, 0, kYear});
-        Clock::SetFixed(TDateTime::EncodeDateTime(2025, 1, 15, 10, 0, 0));
-        GlobalParams.PRIX_REPAS = Cents(425);
-    }
-    ~SoldesMensuelsRepas() override
-    {
-        GlobalParams = savedParams;
-        Clock::Reset();
-    }
-
-    static Currency Cents(int c) { return Currency::FromRaw(std::int64_t(c) * 100); }
-    static TDateTime Day(int y, int m, int d) { return TDateTime::EncodeDate(y, m, d); }
+    SoldesMensuelsRepas() : ComptesRepasDb(60, TDateTime::EncodeDateTime(2025, 1, 15, 10, 0, 0)) {}
 
     void Fill(int eleveId, int autreId)
     {
-        TQuery q(DataModule1->DBItm);
-        q.SQL().Add(
-            QStringLiteral("INSERT INTO PRESENCES_REPAS (ELEVE_ID, DATE_MIDI, TYPE_REPAS) VALUES (:iE, :dJ, 1)"));
         for (const auto &[eleve, jour] : std::vector<std::pair<int, TDateTime>>{{eleveId, Day(2024, 9, 10)},
                                                                                {eleveId, Day(2024, 9, 20)},
                                                                                {eleveId, Day(2024, 10, 5)},
-                                                                               {autreId, Day(2024, 10, 5)}}) {
-            q.ParamByName(QStringLiteral("iE")).SetAsInteger(eleve);
-            q.ParamByName(QStringLiteral("dJ")).SetAsDateTime(jour);
-            q.ExecSQL();
-        }
+                                                                               {autreId, Day(2024, 10, 5)}})
+            AjouteRepas(eleve, jour);
         TPaiements paiements(kYear);
         for (const auto &[eleve, cents] : std::vector<std::pair<int, int>>{{eleveId, 850}, {autreId, 5000}}) {
             auto *p = new TPaiement;
@@ -87,9 +60,6 @@ protected:
         }
     }
 
-    std::unique_ptr<TestDataModule> env;
-    SchoolFixtureResult school;
-    TQuioGlobalParams savedParams;
     TdmComposant module;
     ScriptedMessageResponder boxes;
 };
@@ -107,8 +77,7 @@ TEST_F(SoldesMensuelsRepas, BalancesOfTheMealsAccount)
     const int eleveId = school.studentIds[0];
     const int autreId = school.studentIds[1];
     Fill(eleveId, autreId);
-    auto ecole = std::make_unique<TEcole>(QStringLiteral("0"), kYear, QString(), false, TDateTime(), std::nullopt,
-                                          false);
+    auto ecole = LoadYear();
     TEleve *eleve = ecole->GetEleveById(eleveId);
     ASSERT_NE(eleve, nullptr);
 

@@ -1,23 +1,13 @@
-#include "absences/AbsencesSchema.h"
-#include "childcare/ChildcareSchema.h"
-#include "core/Database.h"
-#include "core/GlobalRecords.h"
-#include "core/base/Clock.h"
 #include "core/base/Messages.h"
 #include "core/base/NumberRoutines.h"
-#include "demo/SchoolFixture.h"
 #include "documents/ui/ReportTreeItems.h"
 #include "fees/Class_Paiements.h"
-#include "fees/FeesSchema.h"
-#include "meals/MealsSchema.h"
+#include "meals/tests/ComptesRepasFixture.h"
 #include "meals/ui/ImpressionRepas.h"
-#include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
-#include "platform/TQuery.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportPage.h"
 #include "shell/Frm_State.h"
-#include "tests/support/datamodule/TestDataModule.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -29,76 +19,32 @@
 
 namespace {
 
-Currency ImpressionCentimes(int c)
-{
-    return Currency::FromRaw(std::int64_t(c) * 100);
-}
-
-TDateTime ImpressionJour(int y, int m, int d)
-{
-    return TDateTime::EncodeDate(y, m, d);
-}
-
-// The small school of 2024 with the fee and meal tables, a meal at 4,25,
-// today 20 March 2025.
-class ImpressionRepas : public ::testing::Test
+// Pupils of the small school who are present, in a class and minors; today
+// 20 March 2025.
+class ImpressionRepas : public ComptesRepasDb
 {
 protected:
-    static constexpr int kYear = 2024;
-
-    ImpressionRepas()
+    ImpressionRepas() : ComptesRepasDb(20, TDateTime::EncodeDateTime(2025, 3, 20, 10, 0, 0))
     {
-        saved = GlobalParams;
-        RegisterDemoSchema();
-        RegisterAbsencesSchema();
-        RegisterChildcareSchema();
-        RegisterMealsSchema();
-        RegisterFeesSchema();
-        env = std::make_unique<TestDataModule>();
-        school = BuildSchoolFixture({20, 0, kYear});
-        Clock::SetFixed(TDateTime::EncodeDateTime(2025, 3, 20, 10, 0, 0));
-        GlobalParams.PRIX_REPAS = ImpressionCentimes(425);
         GlobalParams.NUM_CPT = QStringLiteral("BE68 5390 0754 7034");
-        ecole = std::make_unique<TEcole>(QStringLiteral("0"), kYear, QString(), false, TDateTime(), std::nullopt,
-                                         false);
+        ecole = LoadYear();
         for (int id : school.studentIds)
             if (TEleve *e = ecole->GetEleveById(id); e && !e->FlgSortie && e->Classe && !e->IsMajeur())
                 eleves << e;
     }
-    ~ImpressionRepas() override
-    {
-        SetReportPreviewHandler({});
-        GlobalParams = saved;
-        Clock::Reset();
-    }
+    ~ImpressionRepas() override { SetReportPreviewHandler({}); }
 
-    static void Repas(const TEleve *e, TDateTime jour)
-    {
-        TQuery q(DataModule1->DBItm);
-        q.SQL().Add(QStringLiteral("INSERT INTO PRESENCES_REPAS (ELEVE_ID, DATE_MIDI, TYPE_REPAS) VALUES (:e, :d, 1)"));
-        q.ParamByName(QStringLiteral("e")).SetAsInteger(e->ELEVE_ID);
-        q.ParamByName(QStringLiteral("d")).SetAsDateTime(jour);
-        q.ExecSQL();
-    }
+    static void Repas(const TEleve *e, TDateTime jour) { AjouteRepas(e->ELEVE_ID, jour); }
     static void Frais(const TEleve *e, int id, const QString &remarque, Currency du)
     {
-        TQuery q(DataModule1->DBItm);
-        q.SQL().Add(QStringLiteral("INSERT INTO FRAIS_ELEVE_OLD (FRAIS_ELEVE_ID, REMARQUE, MONTANT_VERSE, MONTANT_DU, "
-                                   "ELEVE_ID, ANNEE_SCOLAIRE) VALUES (:i, :r, :v, :d, :e, :a)"));
-        q.ParamByName(QStringLiteral("i")).SetAsInteger(id);
-        q.ParamByName(QStringLiteral("r")).SetAsString(remarque);
-        q.ParamByName(QStringLiteral("v")).SetAsCurrency(Currency());
-        q.ParamByName(QStringLiteral("d")).SetAsCurrency(du);
-        q.ParamByName(QStringLiteral("e")).SetAsInteger(e->ELEVE_ID);
-        q.ParamByName(QStringLiteral("a")).SetAsInteger(kYear);
-        q.ExecSQL();
+        AjouteFraisAncien(id, e->ELEVE_ID, remarque, du, Currency());
     }
     void Paye(const TEleve *e, int mois)
     {
         auto *p = new TPaiement;
         p->ELEVE_ID = e->ELEVE_ID;
         p->MOIS = mois;
-        p->MONTANT_VERSE = ImpressionCentimes(850);
+        p->MONTANT_VERSE = Cents(850);
         ecole->GetPaiements()->Add(p);
     }
     static QString Champ(const QTreeWidgetItem *n, const QString &nom)
@@ -123,9 +69,6 @@ protected:
         return QStringLiteral("<absent>");
     }
 
-    TQuioGlobalParams saved;
-    std::unique_ptr<TestDataModule> env;
-    SchoolFixtureResult school;
     std::unique_ptr<TEcole> ecole;
     QList<TEleve *> eleves;
 };
@@ -138,19 +81,19 @@ TEST_F(ImpressionRepas, InvoiceTreeKeepsWhatIsOwed)
 {
     ASSERT_GE(eleves.size(), 4);
     TEleve *complet = eleves[0], *paye = eleves[1], *rappel = eleves[2], *rien = eleves[3];
-    Repas(complet, ImpressionJour(2024, 11, 5));
-    Repas(complet, ImpressionJour(2024, 11, 6));
-    Repas(complet, ImpressionJour(2024, 9, 10));
-    Frais(complet, 901, QStringLiteral("Remboursement"), ImpressionCentimes(-300));
-    Repas(paye, ImpressionJour(2024, 11, 5));
+    Repas(complet, Day(2024, 11, 5));
+    Repas(complet, Day(2024, 11, 6));
+    Repas(complet, Day(2024, 9, 10));
+    Frais(complet, 901, QStringLiteral("Remboursement"), Cents(-300));
+    Repas(paye, Day(2024, 11, 5));
     Paye(paye, 11);
-    Repas(rappel, ImpressionJour(2024, 11, 5));
-    Repas(rappel, ImpressionJour(2024, 10, 8));
+    Repas(rappel, Day(2024, 11, 5));
+    Repas(rappel, Day(2024, 10, 8));
     Paye(rappel, 11);
 
     QTreeWidget arbre;
     const TDocumentRepas d =
-        ConstruitFactureRepas(&arbre, *ecole, {complet, paye, rappel, rien}, ImpressionJour(2024, 11, 15), Clock::Today());
+        ConstruitFactureRepas(&arbre, *ecole, {complet, paye, rappel, rien}, Day(2024, 11, 15), Clock::Today());
     EXPECT_EQ(d.NomModele, QStringLiteral("Facture"));
     EXPECT_EQ(d.Titre, QStringLiteral("Facture des repas"));
     EXPECT_TRUE(d.Information.isEmpty());
@@ -236,10 +179,10 @@ TEST_F(ImpressionRepas, InvoiceTreeKeepsWhatIsOwed)
 TEST_F(ImpressionRepas, InvoiceOfACreditAndOfASpringMonth)
 {
     ASSERT_GE(eleves.size(), 1);
-    Frais(eleves[0], 902, QStringLiteral("Trop perçu"), ImpressionCentimes(-1000));
-    Repas(eleves[0], ImpressionJour(2025, 2, 4));
+    Frais(eleves[0], 902, QStringLiteral("Trop perçu"), Cents(-1000));
+    Repas(eleves[0], Day(2025, 2, 4));
     QTreeWidget arbre;
-    const TDocumentRepas d = ConstruitFactureRepas(&arbre, *ecole, {eleves[0]}, ImpressionJour(2025, 2, 1), Clock::Today());
+    const TDocumentRepas d = ConstruitFactureRepas(&arbre, *ecole, {eleves[0]}, Day(2025, 2, 1), Clock::Today());
     ASSERT_EQ(arbre.topLevelItemCount(), 1);
     EXPECT_EQ(Champ(arbre.topLevelItem(0), QStringLiteral("TotalGeneral")), QStringLiteral("-5,75 €"));
     EXPECT_EQ(Champ(arbre.topLevelItem(0), QStringLiteral("TotalGeneral2")), QStringLiteral("5,75 €"));
@@ -252,8 +195,8 @@ TEST_F(ImpressionRepas, PrintShowsThePreviewOrTheInformation)
 {
     ASSERT_GE(eleves.size(), 2);
     TEleve *debiteur = eleves[0], *enOrdre = eleves[1];
-    Repas(debiteur, ImpressionJour(2024, 11, 5));
-    Repas(enOrdre, ImpressionJour(2024, 11, 5));
+    Repas(debiteur, Day(2024, 11, 5));
+    Repas(enOrdre, Day(2024, 11, 5));
     Paye(enOrdre, 11);
 
     QStringList titres, textes;
@@ -274,22 +217,22 @@ TEST_F(ImpressionRepas, PrintShowsThePreviewOrTheInformation)
     };
     const Cas cas[] = {
         {"invoice of a pupil in debt",
-         [&] { ImprimeFactureRepas(*ecole, {debiteur, enOrdre}, ImpressionJour(2024, 11, 1)); },
+         [&] { ImprimeFactureRepas(*ecole, {debiteur, enOrdre}, Day(2024, 11, 1)); },
          QStringLiteral("Facture des repas"),
          {},
          QStringLiteral("mardi 5 novembre 4,25 €")},
         {"invoice of a pupil who paid",
-         [&] { ImprimeFactureRepas(*ecole, {enOrdre}, ImpressionJour(2024, 11, 1)); },
+         [&] { ImprimeFactureRepas(*ecole, {enOrdre}, Day(2024, 11, 1)); },
          {},
          QStringLiteral("Aucune facture n'est à établir pour la période choisie."),
          {}},
         {"unpaid list with a debt",
-         [&] { ImprimeRepasImpayes(*ecole, {debiteur, enOrdre}, ImpressionJour(2024, 11, 30), ImpressionJour(2024, 11, 1)); },
+         [&] { ImprimeRepasImpayes(*ecole, {debiteur, enOrdre}, Day(2024, 11, 30), Day(2024, 11, 1)); },
          QStringLiteral("Liste des repas impayés"),
          {},
          debiteur->NOM + QLatin1Char(' ') + debiteur->PRENOM},
         {"unpaid list without one",
-         [&] { ImprimeRepasImpayes(*ecole, {enOrdre}, ImpressionJour(2024, 11, 30), ImpressionJour(2024, 11, 1)); },
+         [&] { ImprimeRepasImpayes(*ecole, {enOrdre}, Day(2024, 11, 30), Day(2024, 11, 1)); },
          {},
          QStringLiteral("Tous les élèves sont en ordre de paiement."),
          {}},
@@ -318,11 +261,11 @@ TEST_F(ImpressionRepas, UnpaidTreeAndVariables)
     ASSERT_GE(eleves.size(), 3);
     TEleve *dette = eleves[0], *solde = eleves[1], *credit = eleves[2];
     for (TEleve *e : {dette, solde}) {
-        Repas(e, ImpressionJour(2024, 10, 7));
-        Repas(e, ImpressionJour(2024, 10, 8));
+        Repas(e, Day(2024, 10, 7));
+        Repas(e, Day(2024, 10, 8));
     }
     Paye(solde, 10);
-    Frais(credit, 903, QStringLiteral("Avance"), ImpressionCentimes(-500));
+    Frais(credit, 903, QStringLiteral("Avance"), Cents(-500));
 
     // A single day counts no monthly payment: the paid pupil owes that day too.
     struct Cas
@@ -332,12 +275,12 @@ TEST_F(ImpressionRepas, UnpaidTreeAndVariables)
         QList<std::pair<TEleve *, QString>> debiteurs;
     };
     const Cas cas[] = {
-        {ImpressionJour(2024, 10, 1),
-         ImpressionJour(2024, 10, 31),
+        {Day(2024, 10, 1),
+         Day(2024, 10, 31),
          QStringLiteral("Récapitulatif du 1 octobre 2024 au 31 octobre 2024"),
          {{dette, QStringLiteral("8,50 €")}}},
-        {ImpressionJour(2024, 10, 7),
-         ImpressionJour(2024, 10, 7),
+        {Day(2024, 10, 7),
+         Day(2024, 10, 7),
          QStringLiteral("Récapitulatif pour le 7 octobre 2024"),
          {{dette, QStringLiteral("4,25 €")}, {solde, QStringLiteral("4,25 €")}}},
     };
