@@ -20,7 +20,7 @@
 #include "kiosks/KiosksSchema.h"
 #include "shell/Frm_Login.h"
 #include "shell/Frm_Main.h"
-#include "shell/tests/ShellTestRows.h"
+#include "shell/tests/MainSession.h"
 #include "students/LecteurEid.h"
 #include "students/PreInscriptionIdentite.h"
 #include "tests/support/datamodule/TestDataModule.h"
@@ -597,17 +597,8 @@ TEST_F(AssistantPersonnel, CancelAndGoingBackAndForthWriteNothing)
 TEST_F(AssistantPersonnel, CommandRunsTheWizardThenRebuildsTheStaffTree)
 {
     RegisterAssistantPersonnelCommand();
-    const int module = int(ModulesDroits.indexOf(QStringLiteral("Personnel")));
-    InsertUser(*DataModule1->DBItm, {QStringLiteral("ENGAGE"), QStringLiteral("-"), 1 << module, QStringLiteral("1")});
-    TLoginResult login;
-    login.Kind = TLoginKind::Utilisateur;
-    login.Code = QStringLiteral("ENGAGE");
-    StartSession(login);
-    auto main = std::make_unique<TFrmMain>(login);
-    main->show();
-    for (int i = 0; i < main->tabModules->count(); ++i)
-        if (main->tabModules->tabData(i).toInt() == module)
-            main->tabModules->setCurrentIndex(i);
+    const int module = ModuleIndex(QStringLiteral("Personnel"));
+    auto main = OuvreSessionPrincipale(QStringLiteral("ENGAGE"), 1 << module, module);
     QAction *commande = main->barModule->findChild<QAction *>(QStringLiteral("btnNouveauPersonnel"));
     ASSERT_NE(commande, nullptr);
     EXPECT_EQ(commande->text(), QStringLiteral("Nouveau personnel"));

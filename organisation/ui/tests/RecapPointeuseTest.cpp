@@ -13,7 +13,7 @@
 #include "organisation/ui/Frm_RecapPointeuse.h"
 #include "shell/Frm_Login.h"
 #include "shell/Frm_Main.h"
-#include "shell/tests/ShellTestRows.h"
+#include "shell/tests/MainSession.h"
 #include "tests/support/datamodule/TestDataModule.h"
 
 #include <gtest/gtest.h>
@@ -307,21 +307,11 @@ TEST_F(RecapPointeuse, ClosingStopsALoad)
 TEST_F(RecapPointeuse, CommandFollowsTheTimeClockSetting)
 {
     RegisterRecapPointeuseCommand();
-    const int module = int(ModulesDroits.indexOf(QStringLiteral("Personnel")));
-    InsertUser(*DataModule1->DBItm,
-               {QStringLiteral("POINTAGE"), QStringLiteral("-"), 1 << module, QStringLiteral("1")});
+    const int module = ModuleIndex(QStringLiteral("Personnel"));
     for (const bool pointeuse : {false, true}) {
         SCOPED_TRACE(pointeuse);
         GlobalParams.POINTEUSE = pointeuse;
-        TLoginResult login;
-        login.Kind = TLoginKind::Utilisateur;
-        login.Code = QStringLiteral("POINTAGE");
-        StartSession(login);
-        auto main = std::make_unique<TFrmMain>(login);
-        main->show();
-        for (int i = 0; i < main->tabModules->count(); ++i)
-            if (main->tabModules->tabData(i).toInt() == module)
-                main->tabModules->setCurrentIndex(i);
+        auto main = OuvreSessionPrincipale(QStringLiteral("POINTAGE"), 1 << module, module);
         QAction *commande = main->barModule->findChild<QAction *>(QStringLiteral("btnModulePointage"));
         if (!pointeuse) {
             EXPECT_TRUE(!commande || !commande->isVisible());

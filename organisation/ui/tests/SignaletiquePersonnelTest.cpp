@@ -19,7 +19,7 @@
 #include "shell/Frm_Login.h"
 #include "shell/Frm_Main.h"
 #include "shell/WindowMessages.h"
-#include "shell/tests/ShellTestRows.h"
+#include "shell/tests/MainSession.h"
 #include "tests/support/datamodule/TestDataModule.h"
 
 #include <gtest/gtest.h>
@@ -910,17 +910,8 @@ TEST_F(SignaletiquePersonnel, CommandDocksTheWindowWithTheTreeSelection)
     // Every teacher already has a staff record: no question.
     ExecSql(QStringLiteral("UPDATE PROFESSEUR SET OBSOLETE = 1"));
     RegisterSignaletiquePersonnelCommand();
-    const int module = int(ModulesDroits.indexOf(QStringLiteral("Personnel")));
-    InsertUser(*DataModule1->DBItm, {QStringLiteral("FICHE"), QStringLiteral("-"), 1 << module, QStringLiteral("1")});
-    TLoginResult login;
-    login.Kind = TLoginKind::Utilisateur;
-    login.Code = QStringLiteral("FICHE");
-    StartSession(login);
-    auto main = std::make_unique<TFrmMain>(login);
-    main->show();
-    for (int i = 0; i < main->tabModules->count(); ++i)
-        if (main->tabModules->tabData(i).toInt() == module)
-            main->tabModules->setCurrentIndex(i);
+    const int module = ModuleIndex(QStringLiteral("Personnel"));
+    auto main = OuvreSessionPrincipale(QStringLiteral("FICHE"), 1 << module, module);
     main->BuildStaffTree(school.staffIds[2], 0, false);
     QAction *commande = main->barModule->findChild<QAction *>(QStringLiteral("btnSignaletiquePersonnel"));
     ASSERT_NE(commande, nullptr);

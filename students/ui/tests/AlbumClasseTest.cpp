@@ -16,7 +16,7 @@
 #include "shell/Frm_Login.h"
 #include "shell/Frm_Main.h"
 #include "shell/WindowMessages.h"
-#include "shell/tests/ShellTestRows.h"
+#include "shell/tests/MainSession.h"
 #include "students/DemoPhotos.h"
 #include "students/ui/Frm_ChoixImprimanteCarte.h"
 #include "students/ui/Frm_Classe.h"
@@ -228,9 +228,7 @@ protected:
         ASSERT_NE(noeud, nullptr);
         main->tvArbreItm->setCurrentItem(noeud);
         main->ReplaySelection();
-        for (int i = 0; i < main->tabModules->count(); ++i)
-            if (main->tabModules->tabData(i).toInt() == kModuleSignaletique)
-                main->tabModules->setCurrentIndex(i);
+        AfficheOngletModule(*main, kModuleSignaletique);
         QAction *command = main->barModule->findChild<QAction *>(QStringLiteral("btnInfo"));
         ASSERT_NE(command, nullptr);
         command->trigger();

@@ -14,7 +14,7 @@
 #include "platform/ui/WizardPages.h"
 #include "shell/Frm_Login.h"
 #include "shell/Frm_Main.h"
-#include "shell/tests/ShellTestRows.h"
+#include "shell/tests/MainSession.h"
 #include "students/ExportCPMS.h"
 #include "tests/support/datamodule/TestDataModule.h"
 
@@ -57,18 +57,7 @@ protected:
         GlobalParams.ANNEE = school.year;
         GlobalParams.FASE = QStringLiteral("4321");
         RegisterExportationCpmsCommand();
-        InsertUser(*DataModule1->DBItm,
-                   {QStringLiteral("SECRETAIRE"), QStringLiteral("-"), 1, QStringLiteral("1")});
-        TLoginResult login;
-        login.Kind = TLoginKind::Utilisateur;
-        login.Code = QStringLiteral("SECRETAIRE");
-        StartSession(login);
-        main = std::make_unique<TFrmMain>(login);
-        main->resize(1200, 800);
-        main->show();
-        for (int i = 0; i < main->tabModules->count(); ++i)
-            if (main->tabModules->tabData(i).toInt() == kModuleSignaletique)
-                main->tabModules->setCurrentIndex(i);
+        main = OuvreSessionPrincipale(QStringLiteral("SECRETAIRE"), 1, kModuleSignaletique, QSize(1200, 800));
     }
     ~AssistantExportation() override
     {

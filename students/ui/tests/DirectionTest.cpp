@@ -14,7 +14,7 @@
 #include "shell/Frm_Login.h"
 #include "shell/Frm_Main.h"
 #include "shell/WindowMessages.h"
-#include "shell/tests/ShellTestRows.h"
+#include "shell/tests/MainSession.h"
 #include "students/ComptageAges.h"
 #include "students/DemoPhotos.h"
 #include "students/SyntheseDirection.h"
@@ -51,19 +51,8 @@ protected:
     {
         GlobalParams.ANNEE = school.year;
         RegisterDirectionCommands();
-        const int module = int(ModulesDroits.indexOf(QStringLiteral("Direction")));
-        InsertUser(*DataModule1->DBItm,
-                   {QStringLiteral("DIRECTION"), QStringLiteral("-"), 1 << module, QStringLiteral("1")});
-        TLoginResult login;
-        login.Kind = TLoginKind::Utilisateur;
-        login.Code = QStringLiteral("DIRECTION");
-        StartSession(login);
-        main = std::make_unique<TFrmMain>(login);
-        main->resize(1200, 800);
-        main->show();
-        for (int i = 0; i < main->tabModules->count(); ++i)
-            if (main->tabModules->tabData(i).toInt() == module)
-                main->tabModules->setCurrentIndex(i);
+        const int module = ModuleIndex(QStringLiteral("Direction"));
+        main = OuvreSessionPrincipale(QStringLiteral("DIRECTION"), 1 << module, module, QSize(1200, 800));
     }
     ~DirectionFixture() override
     {

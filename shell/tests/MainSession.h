@@ -1,0 +1,44 @@
+#pragma once
+
+// A user's session as the login opens it: the user's row, the session
+// started, the main window shown on one module's tab.
+
+#include "core/ConstantLists.h"
+#include "core/Database.h"
+#include "shell/Frm_Login.h"
+#include "shell/Frm_Main.h"
+#include "shell/tests/ShellTestRows.h"
+
+#include <QSize>
+#include <QTabBar>
+#include <memory>
+
+inline int ModuleIndex(const QString &moduleName)
+{
+    return int(ModulesDroits.indexOf(moduleName));
+}
+
+inline void AfficheOngletModule(TFrmMain &main, int module)
+{
+    for (int i = 0; i < main.tabModules->count(); ++i)
+        if (main.tabModules->tabData(i).toInt() == module)
+            main.tabModules->setCurrentIndex(i);
+}
+
+// The user may change data and holds the rights given (module bits); an empty
+// size leaves the window's own.
+inline std::unique_ptr<TFrmMain> OuvreSessionPrincipale(const QString &userCode, int autorisation, int module,
+                                                        QSize size = {})
+{
+    InsertUser(*DataModule1->DBItm, {userCode, QStringLiteral("-"), autorisation, QStringLiteral("1")});
+    TLoginResult login;
+    login.Kind = TLoginKind::Utilisateur;
+    login.Code = userCode;
+    StartSession(login);
+    auto main = std::make_unique<TFrmMain>(login);
+    if (size.isValid())
+        main->resize(size);
+    main->show();
+    AfficheOngletModule(*main, module);
+    return main;
+}
