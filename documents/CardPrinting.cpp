@@ -159,13 +159,14 @@ TCardGrid ComputeCardGrid(int printableWidth, int printableHeight, int cardWidth
 }
 
 void PrintCardText(TPrnCanvas &canvas, int x, int y, const TCardPrintComponent &component, const QString &text,
-                   int colour)
+                   int colour, int cardWidth)
 {
     canvas.SetFont(component.font);
     canvas.FontColour = CardColour(colour);
     canvas.SetFontHeight(CardPixelsToTenths(component.fontPixelHeight));
-    canvas.TextOut(x + CardPixelsToTenths(component.pixels.left()), y - CardPixelsToTenths(component.pixels.top()),
-                   text);
+    const int left = CardPixelsToTenths(component.pixels.left());
+    canvas.TextOut(x + left, y - CardPixelsToTenths(component.pixels.top()), text,
+                   cardWidth > 0 ? std::max(1, cardWidth - left) : 0);
 }
 
 void PrintCardImage(TPrnCanvas &canvas, int x, int y, const TCardPrintComponent &component, const QImage &picture)
@@ -360,7 +361,7 @@ TCardLogEntries ComposeCards(TPagePrinter &prn, const TCardPrintModel &card, TEc
                 continue;
             const int colour =
                 c.code == QLatin1String("SORTIE") && colourExit ? CardExitColour(pupil.exitKind) : c.colour;
-            PrintCardText(canvas, x, y, c, text, colour);
+            PrintCardText(canvas, x, y, c, text, colour, W);
         }
         if (request.log)
             entries.push_back({eleve.ELEVE_ID, eleve.AnneeScolaire});

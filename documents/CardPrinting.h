@@ -93,8 +93,9 @@ TCardLogEntries ComposeCards(TPagePrinter &prn, const TCardPrintModel &card, TEc
                              const TCardPrintRequest &request);
 
 // One component of one card at the card's corner (x, y) in tenths, y upwards.
+// A text stops at the card's right edge when its width (tenths) is given.
 void PrintCardText(TPrnCanvas &canvas, int x, int y, const TCardPrintComponent &component, const QString &text,
-                   int colour);
+                   int colour, int cardWidth = 0);
 void PrintCardImage(TPrnCanvas &canvas, int x, int y, const TCardPrintComponent &component, const QImage &picture);
 
 // The bar code of `text` drawn with the program's bar code (Codabar) into a

@@ -80,14 +80,6 @@ void RegRule(TPagePrinter &prn, int x1, int y, int x2)
     canvas.LineTo(x2, y);
 }
 
-// A free text inside a table cell: "|" would start another cell.
-QString RegCell(const QString &text)
-{
-    QString cell = text;
-    cell.replace(QLatin1Char('|'), QLatin1Char(' '));
-    return cell;
-}
-
 // A width of the table format, decimal comma.
 QString RegWidth(double inches)
 {
@@ -477,6 +469,16 @@ struct RegAttendanceFonts
     }
 };
 
+// The height a pupil's rows take, from the pen to their last rule.
+double RegAttendancePupilHeight(TPagePrinter &prn, const RegAttendanceFonts &fonts)
+{
+    const QFont saved = prn.Canvas().Font();
+    prn.Canvas().SetFont(fonts.base);
+    const double height = 3 * prn.LineHeight() + 0.16;
+    prn.Canvas().SetFont(saved);
+    return height;
+}
+
 // One pupil's rows: the morning with the last name, the afternoon with the
 // first name, then the grid; framed by rules with a line at each day's edge.
 // The texts are written font by font.
@@ -491,7 +493,7 @@ void RegAttendancePupil(TPagePrinter &prn, const RegAttendanceFonts &fonts, TEle
     const double am = top + 0.08; // room for the morning's justification numbers
     const double pm = am + lineHeight;
     const double gridLine = pm + lineHeight + 0.08;
-    const double bottom = gridLine + lineHeight;
+    const double bottom = gridLine + lineHeight; // top + RegAttendancePupilHeight
 
     TGrilleMoisAbsences month;
     eleve.GetAbsences()->FillAbsenceCardMonth(GlobalParams.MERCRED_PM, month, first, last, Clock::Today());
@@ -596,6 +598,19 @@ void RegSummaryHeader(TPagePrinter &prn, TEleve &eleve, TDateTime from, TDateTim
 
 constexpr int kRegSummaryPupilsPerPage = 18;
 
+// A pupil's row and the gap under it (the 8 points of the table).
+double RegSummaryRowHeight(TPagePrinter &prn)
+{
+    const QFont saved = prn.Canvas().Font();
+    RegFont(prn, 8);
+    const double row = prn.LineHeight();
+    prn.SetLineSpacing(lsSingle);
+    const double gap = 2 * prn.LineHeight();
+    prn.SetLineSpacing(lsSingleAndAHalf);
+    prn.Canvas().SetFont(saved);
+    return row + gap;
+}
+
 // ---------------------------------------------------------------- discipline register
 
 struct RegIdentity
@@ -620,8 +635,7 @@ void RegIdentityRows(TPagePrinter &prn, const RegIdentity &who)
     prn.WriteTableLine(QStringLiteral("Nom de l'élève :||Classe : |"));
     prn.PrevLine();
     RegBold(prn, true);
-    prn.WriteTableLine(QLatin1Char('|') + RegCell(who.nom + QLatin1Char(' ') + who.prenom) + QStringLiteral("||") +
-                       RegCell(who.second));
+    prn.WriteTableRow({QString(), who.nom + QLatin1Char(' ') + who.prenom, QString(), who.second});
     RegBold(prn, false);
 }
 
@@ -679,7 +693,7 @@ QString RegFactText(TFaitDiscipline &fait)
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     text.replace(QLatin1Char('\t'), QLatin1Char(' '));
-    return RegCell(text);
+    return text;
 }
 
 } // namespace
@@ -959,7 +973,7 @@ bool PrintAttendanceRegister(TPagePrinter &prn, TEcole &ecole, const QString &pu
             prn.NewPage();
         firstClass = false;
         RegAttendanceHeader(prn, *l.classe, first);
-        int printed = 0;
+        int onPage = 0;
         for (const TRegisterPupil &p : l.pupils) {
             TEleve *eleve = p.eleve;
             const TDateTime start = p.start;
@@ -967,14 +981,17 @@ bool PrintAttendanceRegister(TPagePrinter &prn, TEcole &ecole, const QString &pu
                 eleve->ReleaseAbsences();
                 continue;
             }
-            // A page is begun only for a pupil who prints on it.
-            if (printed > 0 && printed % 10 == 0) {
+            // A page is begun only for a pupil who prints on it: ten a page,
+            // fewer when the rows would run past the bottom margin.
+            if (onPage == 10 ||
+                (onPage > 0 && prn.CurrentY() + RegAttendancePupilHeight(prn, fonts) > prn.PrintableHeight() + 1e-9)) {
                 prn.NewPage();
                 RegAttendanceHeader(prn, *l.classe, first);
+                onPage = 0;
             }
             RegAttendancePupil(prn, fonts, *eleve, start, first, last, l.daspa, annee);
             eleve->ReleaseAbsences();
-            ++printed;
+            ++onPage;
         }
     }
     prn.EndDoc();
@@ -1004,7 +1021,8 @@ bool PrintAbsenceSummary(TPagePrinter &prn, TEcole &ecole, const QStringList &pu
         if (!previous) {
             RegSummaryHeader(prn, *eleve, dateFrom, dateTo);
         } else if (onPage == kRegSummaryPupilsPerPage || eleve->CLASSE_CODE != previous->CLASSE_CODE ||
-                   eleve->SOUS_CLASSE != previous->SOUS_CLASSE) {
+                   eleve->SOUS_CLASSE != previous->SOUS_CLASSE ||
+                   prn.CurrentY() + RegSummaryRowHeight(prn) > prn.PrintableHeight() + 1e-9) {
             prn.NewPage();
             RegSummaryHeader(prn, *eleve, dateFrom, dateTo);
             onPage = 0;
@@ -1017,12 +1035,12 @@ bool PrintAbsenceSummary(TPagePrinter &prn, TEcole &ecole, const QStringList &pu
         // Above the row, in the gap before it: 25 pixels under the pen the
         // rule ran through the row's text.
         RegRule(prn, prn.PixelX(0), prn.PixelY(prn.CurrentY()) - 25, prn.PixelX(prn.PrintableWidth()) - 50);
-        prn.WriteTableLine(RegCell(eleve->GetNomMajuscule() + QLatin1Char(' ') + eleve->PRENOM) + QLatin1Char('|') +
-                           QString::number(a.CountLateArrivals(dateFrom, dateTo)) + QLatin1Char('|') +
-                           QString::number(a.CountHalfDaysJustifiedOfType(0, dateFrom, dateTo)) + QLatin1Char('|') +
-                           QString::number(a.CountHalfDaysJustifiedOfType(1, dateFrom, dateTo)) + QLatin1Char('|') +
-                           QString::number(a.CountHalfDaysUnjustified(dateFrom, dateTo)) + QLatin1Char('|') +
-                           QString::number(a.CountHalfDaysAbsent(dateFrom, dateTo)));
+        prn.WriteTableRow({eleve->GetNomMajuscule() + QLatin1Char(' ') + eleve->PRENOM,
+                           QString::number(a.CountLateArrivals(dateFrom, dateTo)),
+                           QString::number(a.CountHalfDaysJustifiedOfType(0, dateFrom, dateTo)),
+                           QString::number(a.CountHalfDaysJustifiedOfType(1, dateFrom, dateTo)),
+                           QString::number(a.CountHalfDaysUnjustified(dateFrom, dateTo)),
+                           QString::number(a.CountHalfDaysAbsent(dateFrom, dateTo))});
         // The gap in single spacing: with one and a half, 18 pupils ran
         // over the page's bottom and the page printer broke it by itself.
         prn.SetLineSpacing(lsSingle);
@@ -1059,13 +1077,13 @@ bool PrintDisciplineRegister(TPagePrinter &prn, TEleve &pupil)
 
         RegIdentityRows(prn, who);
         prn.WriteTableLine(QStringLiteral("|||"));
-        prn.WriteTableLine(QStringLiteral("Responsable :|") + RegCell(a.NOM_RESP + QLatin1Char(' ') + a.PRENOM_RESP) +
-                           QStringLiteral("||"));
+        prn.WriteTableRow({QStringLiteral("Responsable :"), a.NOM_RESP + QLatin1Char(' ') + a.PRENOM_RESP,
+                           QString(), QString()});
         prn.WriteTableLine(QStringLiteral("|||"));
-        prn.WriteTableLine(QStringLiteral("Adresse :|") + RegCell(a.ADRESSE + QStringLiteral(", ") + a.NUMERO) +
-                           QStringLiteral("|Tel Domicile :|") + RegCell(a.TEL_DOMICILE));
-        prn.WriteTableLine(QLatin1Char('|') + RegCell(a.CODE_POSTAL + QLatin1Char(' ') + a.LOCALITE) +
-                           QStringLiteral("|Tel Bureau :|") + RegCell(a.TEL_BUREAU));
+        prn.WriteTableRow({QStringLiteral("Adresse :"), a.ADRESSE + QStringLiteral(", ") + a.NUMERO,
+                           QStringLiteral("Tel Domicile :"), a.TEL_DOMICILE});
+        prn.WriteTableRow({QString(), a.CODE_POSTAL + QLatin1Char(' ') + a.LOCALITE, QStringLiteral("Tel Bureau :"),
+                           a.TEL_BUREAU});
         prn.WriteLine(QString());
         prn.WriteLine(QString());
         RegFullRule(prn);
@@ -1075,10 +1093,8 @@ bool PrintDisciplineRegister(TPagePrinter &prn, TEleve &pupil)
         for (int i = 0; i < registre.Count(); ++i) {
             TFaitDiscipline &fait = *registre.GetItem(i);
             const TSanction *sanction = fait.GetSanction();
-            prn.WriteTableLine(FormatDateShort(fait.DateFait) + QLatin1Char('|') + RegFactText(fait) +
-                               QLatin1Char('|') + RegCell(fait.NomProfesseur) + QLatin1Char('|') +
-                               RegCell(fait.Local) + QLatin1Char('|') + RegCell(fait.NumDocument) + QLatin1Char('|') +
-                               (sanction ? RegCell(sanction->Libelle) : QString()));
+            prn.WriteTableRow({FormatDateShort(fait.DateFait), RegFactText(fait), fait.NomProfesseur, fait.Local,
+                               fait.NumDocument, sanction ? sanction->Libelle : QString()});
             // Never an empty row at the top of a page: the next fact breaks it.
             if (prn.LinesOnPage() >= 10 && i + 1 < registre.Count() &&
                 prn.CurrentY() + prn.LineHeight() <= prn.PrintableHeight())

@@ -3,6 +3,7 @@
 
 #include "documents/CardPrinting.h"
 #include "documents/tests/CardsFixture.h"
+#include "documents/tests/PrintableArea.h"
 
 namespace {
 
@@ -549,6 +550,50 @@ TEST_F(CardsComposed, LabelsTakeTheirValuesAndTheExitItsColour)
             captions += t->text == QStringLiteral("CARTE D'ETUDIANT ");
         EXPECT_EQ(captions, 3);
         EXPECT_NEAR(Tenths(Text(page, QStringLiteral("CARTE D'ETUDIANT "))->rect.height()), 43, 1);
+    }
+}
+
+// A name longer than its zone stops at its card's edge: it never runs over
+// the next card nor off the page.
+TEST_F(CardsComposed, ALongNameStaysInsideItsCardAndThePage)
+{
+    const QStringList ids = Ids(3);
+    Pupil(ids[1].toInt()).NOM = QStringLiteral("de la Villeneuve-Saint-Georges-sur-Meuse-et-Ourthe");
+    const struct
+    {
+        TCardStock stock;
+        int format;
+    } cases[] = {{TCardStock::Standard, 0}, {TCardStock::Standard, 1}, {TCardStock::PremiumA4, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.stock) * 10 + c.format);
+        SetParam("FRMT_CARTE", QString::number(c.format));
+        TCardPrintRequest request;
+        request.stock = c.stock;
+        request.eleveIds = ids;
+        ComposeCards(prn, DefaultCard(), *ecole, request);
+        const TCardPageLayout l = CardPageLayout(c.stock, c.format);
+        EXPECT_EQ(TextsOutside(prn.Pages(), PrintableArea(l.marginLeft / 254.0, l.marginTop / 254.0,
+                                                          l.marginRight / 254.0, l.marginBottom / 254.0)),
+                  QStringList());
+        // Each text within the card its matricule is on: 84 mm from its corner.
+        for (const QString &id : ids) {
+            for (const TReportPage &page : prn.Pages()) {
+                const QPoint corner = Corner(page, id);
+                if (corner.x() < 0)
+                    continue;
+                const QRectF card(corner.x() / 10.0 * kReportUnitsPerMm, corner.y() / 10.0 * kReportUnitsPerMm,
+                                  84 * kReportUnitsPerMm, 54 * kReportUnitsPerMm);
+                const TPageItem *name = Text(page, Pupil(id.toInt()).GetNomMajuscule());
+                const TPageItem *cut = name;
+                if (!cut)
+                    for (const TPageItem *t : Items(page, TPageItemKind::Text))
+                        if (t->text.startsWith(QStringLiteral("DE LA VILLENEUVE")))
+                            cut = t;
+                ASSERT_NE(cut, nullptr) << id.toStdString();
+                EXPECT_LE(cut->rect.right(), card.right() + 0.05) << cut->text.toStdString();
+                EXPECT_GE(cut->rect.left(), card.left()) << cut->text.toStdString();
+            }
+        }
     }
 }
 

@@ -10,6 +10,8 @@
 #include "platform/TMemTable.h"
 #include "platform/TQuery.h"
 #include "platform/report/PagePrinter.h"
+#include "platform/report/ReportFonts.h"
+#include "documents/tests/PrintableArea.h"
 #include "tests/support/datamodule/TestDataModule.h"
 
 #include <gtest/gtest.h>
@@ -267,7 +269,8 @@ TEST_F(LetterPrinting, StoredLinesLandOnThePageInTheirFont)
         const char *print;
         QString family;
         int body;
-    } prints[] = {{"élève", "Times New Roman", 12}, {"ligne de document", "Arial", 10}};
+    } prints[] = {{"élève", ReportFontFamily("Times New Roman"), 12},
+                  {"ligne de document", ReportFontFamily("Arial"), 10}};
     for (const auto &print : prints) {
         SCOPED_TRACE(print.print);
         TPagePrinter prn;
@@ -308,6 +311,37 @@ TEST_F(LetterPrinting, StoredLinesLandOnThePageInTheirFont)
     }
 }
 
+// A long letter, its titles, a right-aligned line and a word longer than a
+// line included, stays inside the printable area of its margins (0.8 inch at
+// the sides while it composes) and loses no word.
+TEST_F(LetterPrinting, ALongLetterStaysInsideThePrintableArea)
+{
+    const QString sentence = QStringLiteral("Nous vous informons que votre enfant a été absent sans justification "
+                                            "pendant plusieurs demi-journées ce mois-ci ; ");
+    QStringList lines = {QStringLiteral("%T%Convocation des parents à un entretien avec la direction de l'école"),
+                         QStringLiteral("%D%#LOCALITE_ECOLE#, le #DATE_LONG#")};
+    for (int i = 0; i < 40; ++i)
+        lines << sentence.repeated(1 + i % 3).trimmed();
+    lines << QStringLiteral("https://www.ecole.example/") + QStringLiteral("documents/").repeated(20);
+    lines << QStringLiteral("%R%") + sentence.repeated(4).trimmed();
+    AddLetter(QStringLiteral("LTRABS10MI"), QStringLiteral("Longue"), lines);
+    AddPupil(1, QStringLiteral("Adam"), QStringLiteral("Léa"), QStringLiteral("F"), D(2010, 5, 4));
+    TPagePrinter prn;
+    SelectLetterPupils(1);
+    auto eleve = Pupil(1);
+    PrintLetter(prn, {QStringLiteral("LTRABS10"), "", "", "", ""}, 4, QString(), *eleve, false);
+    EXPECT_GE(prn.PageCount(), 3);
+    EXPECT_EQ(TextsOutside(prn.Pages(), PrintableArea(0.8, prn.MarginTop(), 0.8, prn.MarginBottom())), QStringList());
+    QString printed;
+    for (const TReportPage &page : prn.Pages())
+        printed += page.Texts().join(QString());
+    printed.remove(QLatin1Char(' '));
+    QString stored = QStringList(lines.mid(2)).join(QString());
+    stored.remove(QStringLiteral("%R%"));
+    stored.remove(QLatin1Char(' '));
+    EXPECT_TRUE(printed.contains(stored));
+}
+
 // A letter longer than a page goes on in its own font on the next page, and
 // a job's own page handler still runs there.
 TEST_F(LetterPrinting, ALetterRunningOverAPageKeepsItsFont)
@@ -345,7 +379,8 @@ TEST_F(LetterPrinting, ALetterRunningOverAPageKeepsItsFont)
         TPagePrinter &printer;
         QString family;
         int size;
-    } cases[] = {{"élève", pupilPrinter, "Times New Roman", 12}, {"document", rowPrinter, "Arial", 10}};
+    } cases[] = {{"élève", pupilPrinter, ReportFontFamily("Times New Roman"), 12},
+                 {"document", rowPrinter, ReportFontFamily("Arial"), 10}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.print);
         ASSERT_GE(c.printer.PageCount(), 2);

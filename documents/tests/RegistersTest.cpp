@@ -1,4 +1,5 @@
 #include "documents/tests/RegistersFixture.h"
+#include "documents/tests/PrintableArea.h"
 
 #include "core/base/DateRoutines.h"
 #include "core/base/tests/TestCases.h"
@@ -8,6 +9,7 @@
 
 #include <QRegularExpression>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <ostream>
 
@@ -686,6 +688,73 @@ TEST_F(LargeSchool, AttendanceRegisterHoldsTenPupilsAPageAndTheSummaryEighteen)
         for (const TPageItem *item : Items(page, TPageItemKind::Text))
             EXPECT_LE(item->rect.bottom(), BottomMargin(page) + kTol) << item->text.toStdString();
     }
+}
+
+// The registers that print long lists keep every text inside the printable
+// area and page as their rules say: ten pupils a register page, eighteen a
+// summary page, a fact longer than a page carried over its pages whole.
+TEST_F(LargeSchool, RegistersStayInsideThePrintableArea)
+{
+    TClasse &classe = Largest();
+    const int n = classe.NbEleves();
+    ASSERT_GE(n, 21);
+    QStringList twenty;
+    for (int i = 0; i < 20; ++i)
+        twenty << QString::number(classe.GetEleve(i)->ELEVE_ID);
+    TEleve &pupil = *classe.GetEleve(0);
+    QString longFact;
+    for (int i = 1; i <= 120; ++i)
+        longFact += QStringLiteral("coups | menaces %1, refus d'obtempérer ; ").arg(i);
+    longFact = longFact.trimmed();
+    for (int i = 0; i < 15; ++i)
+        AddDisciplineFact({pupil.ELEVE_ID, Day(2024, 9, 2) + 3 * i, TDateTime(), QStringLiteral("Résumé"),
+                           i == 7 ? longFact : QStringLiteral("Bagarre | insultes dans la cour pendant la récréation"),
+                           QString(), QString(), QStringLiteral("M. Lambert"), QStringLiteral("B12"),
+                           QStringLiteral("D24-%1").arg(i)});
+    const struct
+    {
+        const char *what;
+        std::function<bool()> compose;
+        int minPages, maxPages;
+    } cases[] = {
+        {"registre de fréquentation",
+         [&] { return PrintAttendanceRegister(prn, *ecole, QString(), {classe.CleClasse}, Day(2024, 10, 1)); },
+         (n + 9) / 10, (n + 9) / 10},
+        {"récapitulatif des absences",
+         [&] { return PrintAbsenceSummary(prn, *ecole, twenty, Day(2024, 9, 1), Day(2024, 12, 31)); }, 2, 2},
+        {"registre disciplinaire",
+         [&] {
+             prn.SetMarginLeft(0.8);
+             prn.SetMarginRight(0.8);
+             prn.BeginDoc();
+             const bool ok = PrintDisciplineRegister(prn, pupil);
+             prn.EndDoc();
+             prn.OnNewPage = nullptr;
+             return ok;
+         },
+         3, 8},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.compose());
+        EXPECT_GE(prn.PageCount(), c.minPages);
+        EXPECT_LE(prn.PageCount(), c.maxPages);
+        EXPECT_EQ(TextsOutside(prn.Pages(), PrintableArea(prn.MarginLeft(), prn.MarginTop(), prn.MarginRight(),
+                                                          prn.MarginBottom())),
+                  QStringList());
+    }
+    // The long fact went on over pages under the repeated headings, every
+    // word of it printed, its "|" with it.
+    ASSERT_EQ(Count(1, QStringLiteral("Relation des faits")), 1);
+    const double factColumn = Find(1, QStringLiteral("Relation des faits")).front()->rect.left();
+    QStringList facts;
+    for (int page = 1; page <= prn.PageCount(); ++page)
+        for (const TPageItem *item : Items(page, TPageItemKind::Text))
+            if (std::abs(item->rect.left() - factColumn) < kTol && item->text != QStringLiteral("Relation des faits"))
+                facts << item->text;
+    EXPECT_TRUE(facts.join(QLatin1Char(' ')).contains(longFact)) << facts.join(QLatin1Char('\n')).toStdString();
+    for (int page = 1; page <= prn.PageCount(); ++page)
+        EXPECT_EQ(Count(page, QStringLiteral("Relation des faits")), 1) << page;
 }
 
 // A page is begun for a pupil who prints on it: the later entrants of a

@@ -7,6 +7,7 @@
 #include "model/student/Class_Eleve.h"
 #include "platform/TDatabase.h"
 #include "platform/barcode/TBarcode2.h"
+#include "platform/report/ReportFonts.h"
 
 #include <QFontMetrics>
 #include <QPaintEvent>
@@ -154,7 +155,8 @@ QLabel *TCarte::AddLabel(const TInfoComposant &info, const QString &code)
     label->setIndent(0);
     label->setWordWrap(false);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QFont font(QStringLiteral("Tahoma"));
+    // The printed card's Tahoma, wherever the machine keeps it (or not).
+    QFont font = ReportFont(QFont(QStringLiteral("Tahoma")));
     font.setPixelSize(CardPointsToPixels(info.FontSize));
     font.setBold(info.FontStyle & kCardFontBold);
     font.setItalic(info.FontStyle & kCardFontItalic);

@@ -18,6 +18,13 @@ bool RapportLeavesToEngine(const QString &name)
     return name.startsWith(QLatin1String("My")) || engineNames.contains(name);
 }
 
+// Imported widths are the controls' pixels, at the 96 dpi the windows are
+// drawn at; the engine places columns in report units.
+double RapportUnitsFromPixels(int pixels)
+{
+    return pixels * 25.4 / 96 * kReportUnitsPerMm;
+}
+
 QString RapportColumnEntryName(int column)
 {
     return QStringLiteral("COL") + QString::number(column);
@@ -117,8 +124,9 @@ TRapportBase::TRapportBase(Kind kind, const QString &reportName, const QByteArra
                      .arg(m_name)
                      .arg(column)
                      .arg(m_columns.size()));
+        // COLWIDTH stays the control's width, as the templates print it.
         m_currentWidth = m_columns[column].width;
-        width = m_currentWidth;
+        width = RapportUnitsFromPixels(m_currentWidth);
     };
     m_report.OnBeginBand = [this](TReportBandState &band) {
         // A second builder of a window neither breaks pages nor fills pictures.

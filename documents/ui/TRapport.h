@@ -71,7 +71,8 @@ public:
     void SetColumnsFromTreeGrid(const QTreeWidget *grid, int omittedColumn);
 
     bool ColumnsMode() const { return m_columnsMode; }
-    // Printed columns, the reference column (0) included.
+    // Printed columns, the reference column (0) included. Widths are the
+    // control's pixels; the engine gets them in report units (at 96 dpi).
     int ColumnCount() const { return int(m_columns.size()); }
     int ColumnWidth(int column) const;
     QString ColumnTitle(int column) const;

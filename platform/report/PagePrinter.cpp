@@ -1,8 +1,10 @@
 #include "platform/report/PagePrinter.h"
 
 #include "core/base/NumberRoutines.h"
+#include "platform/report/ReportFonts.h"
 
 #include <QFontMetricsF>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
@@ -179,16 +181,37 @@ void TPrnCanvas::LineTo(int x, int y)
     m_pen = QPoint(x, y);
 }
 
-void TPrnCanvas::TextOut(int x, int y, const QString &text)
+void TPrnCanvas::TextOut(int x, int y, const QString &text, int maxWidth)
 {
+    const QFontMetricsF &metrics = m_printer.Metrics(m_font);
+    const QPointF at = ToUnits(x, y);
+    // Never past the printable area's right edge, nor past `maxWidth`: the
+    // characters that do not fit are left out rather than drawn off the
+    // paper or over the next card.
+    double room = m_printer.LeftEdge() + m_printer.ToReport(m_printer.PrintableWidth()) - at.x();
+    if (maxWidth > 0)
+        room = std::min(room, LengthToUnits(maxWidth));
+    QString shown = text;
+    double width = metrics.horizontalAdvance(shown) * kPrnReportUnitsPerPixel;
+    if (width > room + 1e-9) {
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+        qsizetype fits = 0;
+        for (qsizetype end = graphemes.toNextBoundary(); end > 0; end = graphemes.toNextBoundary()) {
+            if (metrics.horizontalAdvance(text.left(end)) * kPrnReportUnitsPerPixel > room + 1e-9)
+                break;
+            fits = end;
+        }
+        shown = text.left(fits);
+        width = metrics.horizontalAdvance(shown) * kPrnReportUnitsPerPixel;
+    }
+    if (shown.isEmpty())
+        return;
     TPageItem item;
     item.kind = TPageItemKind::Text;
-    item.font = m_font;
+    item.font = m_printer.MappedFont(m_font);
     item.colour = FontColour;
-    item.text = text;
-    item.rect = QRectF(ToUnits(x, y),
-                       QSizeF(m_printer.Metrics(m_font).horizontalAdvance(text) * kPrnReportUnitsPerPixel,
-                              m_printer.Metrics(m_font).height() * kPrnReportUnitsPerPixel));
+    item.text = shown;
+    item.rect = QRectF(at, QSizeF(width, metrics.height() * kPrnReportUnitsPerPixel));
     item.alignment = Qt::AlignLeft | Qt::AlignTop;
     m_printer.Page().items.push_back(std::move(item));
 }
@@ -226,9 +249,16 @@ const QFontMetricsF &TPagePrinter::Metrics(const QFont &font) const
 {
     if (!m_metrics || !(font == m_metricsFont)) {
         m_metricsFont = font;
-        m_metrics.emplace(font, PagePrinterMeasureDevice());
+        m_mappedFont = ReportFont(font);
+        m_metrics.emplace(m_mappedFont, PagePrinterMeasureDevice());
     }
     return *m_metrics;
+}
+
+const QFont &TPagePrinter::MappedFont(const QFont &font) const
+{
+    Metrics(font);
+    return m_mappedFont;
 }
 
 double TPagePrinter::ToReport(double length) const
@@ -360,7 +390,7 @@ void TPagePrinter::AddText(const QRectF &rect, const QString &text, TPrnAlign al
     item.kind = TPageItemKind::Text;
     item.rect = rect;
     item.text = text;
-    item.font = m_canvas.m_font;
+    item.font = MappedFont(m_canvas.m_font);
     item.colour = m_canvas.FontColour;
     item.alignment = PagePrinterQtAlign(alignment);
     Page().items.push_back(std::move(item));
@@ -378,7 +408,7 @@ void TPagePrinter::WriteLine(const QString &text, TPrnAlign alignment)
     const double width = std::max(ToReport(PrintableWidth()), 1.0);
     const double height = SpacedLineHeight(font);
     const double lineHeight = Metrics(font).lineSpacing() * kPrnReportUnitsPerPixel;
-    for (const QString &line : PagePrinterBreakLines(text, font, Metrics(font), width)) {
+    for (const QString &line : PagePrinterBreakLines(text, MappedFont(font), Metrics(font), width)) {
         FitLine(height);
         AddText(QRectF(LeftEdge(), m_penY, width, lineHeight), line, alignment);
         m_penY += height;
@@ -403,13 +433,28 @@ void TPagePrinter::WriteAt(double x, double y, const QString &text, TPrnAlign al
 {
     RequireComposing();
     const QFont &font = m_canvas.m_font;
-    const double w =
-        width > 0 ? ToReport(width) : Metrics(font).horizontalAdvance(text) * kPrnReportUnitsPerPixel;
-    const double top = TopEdge() + ToReport(y);
-    AddText(QRectF(LeftEdge() + ToReport(x), top, w, Metrics(font).lineSpacing() * kPrnReportUnitsPerPixel),
-            text, alignment);
-    m_lastLineHeight = SpacedLineHeight(font);
-    m_penY = top + m_lastLineHeight;
+    const double left = LeftEdge() + ToReport(x);
+    const double lineHeight = Metrics(font).lineSpacing() * kPrnReportUnitsPerPixel;
+    const double spaced = SpacedLineHeight(font);
+    // A text wider than what it was given, or than what is left to the
+    // printable area's right edge, goes on under itself rather than off the
+    // paper.
+    const double rightEdge = LeftEdge() + ToReport(PrintableWidth());
+    const double room = width > 0 ? ToReport(width) : std::max(rightEdge - left, 1.0);
+    const double natural = Metrics(font).horizontalAdvance(text) * kPrnReportUnitsPerPixel;
+    const QStringList lines = natural <= room + 1e-9 && !text.contains(QLatin1Char('\n'))
+                                  ? QStringList{text}
+                                  : PagePrinterBreakLines(text, MappedFont(font), Metrics(font), room);
+    double top = TopEdge() + ToReport(y);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const double w = width > 0 ? room
+                                   : Metrics(font).horizontalAdvance(lines.at(i)) * kPrnReportUnitsPerPixel;
+        AddText(QRectF(left, top, w, lineHeight), lines.at(i), alignment);
+        if (i + 1 < lines.size())
+            top += spaced;
+    }
+    m_lastLineHeight = spaced;
+    m_penY = top + spaced;
     m_penX = LeftEdge();
     ++m_linesOnPage;
 }
@@ -425,16 +470,21 @@ void TPagePrinter::PrevLine()
 
 void TPagePrinter::WriteTableLine(const QString &row)
 {
+    WriteTableRow(row.split(QLatin1Char('|')));
+}
+
+void TPagePrinter::WriteTableRow(const QStringList &cells)
+{
     RequireComposing();
     if (m_columns.empty())
-        throw ETableFormatError(
-            QStringLiteral("Aucun format de tableau n'est défini pour la ligne « %1 ».").arg(row));
-    const QStringList cells = row.split(QLatin1Char('|'));
+        throw ETableFormatError(QStringLiteral("Aucun format de tableau n'est défini pour la ligne « %1 ».")
+                                    .arg(cells.join(QLatin1Char('|'))));
     if (cells.size() > qsizetype(m_columns.size()))
         throw ETableFormatError(
             QStringLiteral("La ligne de tableau « %1 » compte %2 cellules pour les %3 colonnes du "
                            "format « %4 ».")
-                .arg(row, QString::number(cells.size()), QString::number(m_columns.size()), m_tableFormat));
+                .arg(cells.join(QLatin1Char('|')), QString::number(cells.size()),
+                     QString::number(m_columns.size()), m_tableFormat));
     const QFont &font = m_canvas.m_font;
     const double height = SpacedLineHeight(font);
     const double textHeight = Metrics(font).lineSpacing() * kPrnReportUnitsPerPixel;
@@ -443,32 +493,52 @@ void TPagePrinter::WriteTableLine(const QString &row)
     for (size_t c = 0; c < m_columns.size(); ++c) {
         const QString cell = c < size_t(cells.size()) ? cells.at(qsizetype(c)) : QString();
         if (!cell.isEmpty())
-            lines[c] = PagePrinterBreakLines(cell, font, Metrics(font),
+            lines[c] = PagePrinterBreakLines(cell, MappedFont(font), Metrics(font),
                                              ToReport(m_columns[c].width) - 2 * kPrnCellPadding);
         rowLines = std::max(rowLines, int(lines[c].size()));
     }
-    const double rowHeight = rowLines * height;
-    FitLine(rowHeight);
-    double x = LeftEdge();
-    for (size_t c = 0; c < m_columns.size(); ++c) {
-        const double w = ToReport(m_columns[c].width);
-        for (int k = 0; k < lines[c].size(); ++k)
-            AddText(QRectF(x + kPrnCellPadding, m_penY + k * height, w - 2 * kPrnCellPadding, textHeight),
-                    lines[c].at(k), m_columns[c].align);
-        if (m_tableGrid) {
-            TPageItem frame;
-            frame.kind = TPageItemKind::Rect;
-            frame.rect = QRectF(x, m_penY, w, rowHeight);
-            frame.penWidth = kPrnGridPen;
-            frame.colour = Qt::black;
-            Page().items.push_back(std::move(frame));
+    // The row moves whole to the next page when it fits there; a row taller
+    // than a page goes on over the next pages by lines, each part framed.
+    FitLine(rowLines * height);
+    int from = 0;
+    bool fresh = false; // a page just begun: a line goes on it whatever its header left
+    while (from < rowLines) {
+        int count = int(std::floor((BottomEdge() - m_penY) / height + 1e-9));
+        if (count < 1 && !fresh && m_penY > TopEdge() + 1e-9) {
+            NewPage();
+            fresh = true;
+            continue;
         }
-        x += w;
+        fresh = false;
+        count = std::clamp(count, 1, rowLines - from);
+        const double partHeight = count * height;
+        double x = LeftEdge();
+        for (size_t c = 0; c < m_columns.size(); ++c) {
+            const double w = ToReport(m_columns[c].width);
+            for (int k = from; k < std::min(from + count, int(lines[c].size())); ++k)
+                AddText(QRectF(x + kPrnCellPadding, m_penY + (k - from) * height, w - 2 * kPrnCellPadding,
+                               textHeight),
+                        lines[c].at(k), m_columns[c].align);
+            if (m_tableGrid) {
+                TPageItem frame;
+                frame.kind = TPageItemKind::Rect;
+                frame.rect = QRectF(x, m_penY, w, partHeight);
+                frame.penWidth = kPrnGridPen;
+                frame.colour = Qt::black;
+                Page().items.push_back(std::move(frame));
+            }
+            x += w;
+        }
+        m_penY += partHeight;
+        m_lastLineHeight = partHeight;
+        m_linesOnPage += count;
+        from += count;
+        if (from < rowLines) {
+            NewPage();
+            fresh = true;
+        }
     }
-    m_penY += rowHeight;
-    m_lastLineHeight = rowHeight;
     m_penX = LeftEdge();
-    m_linesOnPage += rowLines;
 }
 
 double TPagePrinter::LineHeight() const

@@ -67,8 +67,10 @@ public:
     QPoint PenPos() const { return m_pen; }
     void MoveTo(int x, int y) { m_pen = QPoint(x, y); }
     void LineTo(int x, int y);
-    // Top-left corner of the text at (x, y).
-    void TextOut(int x, int y, const QString &text);
+    // Top-left corner of the text at (x, y). What would run past the
+    // printable right edge, or past `maxWidth` logical units when given, is
+    // left out.
+    void TextOut(int x, int y, const QString &text, int maxWidth = 0);
     void Rectangle(int x1, int y1, int x2, int y2);
     void StretchDraw(int x1, int y1, int x2, int y2, const QImage &image);
 
@@ -150,13 +152,19 @@ public:
     void WriteLine(const QString &text, TPrnAlign alignment);
     void Write(const QString &text); // no line feed
     // At (x, y) of the printable area, aligned inside `width` (0: the text's
-    // own width); the pen moves to the line under it. No page break.
+    // own width); a text wider than `width`, or than what is left to the
+    // printable right edge, wraps under itself. The pen moves to the line
+    // under it. No page break.
     void WriteAt(double x, double y, const QString &text, TPrnAlign alignment = TPrnAlign::Left,
                  double width = 0);
     void PrevLine();
     // Cells separated by "|", laid out by the table format; a cell wraps
     // inside its column. More cells than columns raise ETableFormatError.
+    // A row that does not fit in what is left of the page starts the next
+    // one; a row taller than a page goes on over pages by lines.
     void WriteTableLine(const QString &row);
+    // The same with the cells given apart: free text may hold "|".
+    void WriteTableRow(const QStringList &cells);
 
     // Measures, in the measure unit unless named otherwise.
     double LineHeight() const;
@@ -207,6 +215,8 @@ private:
     double SpacedLineHeight(const QFont &font) const;
     // Metrics of the last font asked: a page uses few fonts in a row.
     const QFontMetricsF &Metrics(const QFont &font) const;
+    // The font a text in `font` prints in (ReportFonts.h).
+    const QFont &MappedFont(const QFont &font) const;
     void RequireComposing() const;
     TReportPage &Page();
     void AddText(const QRectF &rect, const QString &text, TPrnAlign alignment);
@@ -234,5 +244,6 @@ private:
     double m_penX = 0, m_penY = 0; // report units from the paper's corner
     double m_lastLineHeight = 0;
     mutable QFont m_metricsFont;
+    mutable QFont m_mappedFont;
     mutable std::optional<QFontMetricsF> m_metrics;
 };

@@ -4,6 +4,7 @@
 #include "core/base/DateRoutines.h"
 #include "core/base/Exception.h"
 #include "core/base/Messages.h"
+#include "platform/report/ReportFonts.h"
 #include "platform/report/ReportPainter.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -11,10 +12,13 @@
 #include <QPagedPaintDevice>
 #include <QRegularExpression>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTextTable>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <list>
 
 // ---------------------------------------------------------------- datasets
@@ -209,6 +213,7 @@ QPaintDevice *MeasureDevice()
 struct TextLines
 {
     QStringList lines;
+    QList<bool> paragraphEnds;       // the line ends its paragraph
     double lineHeight = 0;
 };
 
@@ -289,6 +294,16 @@ struct TReport::Engine
     int columnNumber = 1;
     int childDepth = 0;
 
+    // Columns that do not fit across the page: the report is laid out once
+    // per slice of them, down then over. A slice's end is found by the first
+    // band that prints columns, and every band of the slice keeps it.
+    struct ColumnSlice
+    {
+        int first = 0;               // record of its first column
+        int end = -1;                // record past its last column; -1 not known yet
+        bool last = true;            // no column after it: views right of the band print
+    } slice;
+
     // Last measured font, measured again only when it changes.
     QFont metricsFont;
     std::optional<QFontMetricsF> metrics;
@@ -368,13 +383,23 @@ struct TReport::Engine
         for (const TReportPageTemplate &page : t.pages) {
             pageTemplate = &page;
             Organise(page);
-            pageInTemplate = -1;
-            StartPage();
-            for (DataChain *master : masters)
-                PrintData(*master);
-            if (summary)
-                PrintBand(*summary);
-            FinishPage();
+            slice = ColumnSlice();
+            while (true) {
+                // Each slice starts as the first did, so that its pages
+                // hold the same rows as theirs.
+                pageInTemplate = -1;
+                for (DataChain &chain : chains)
+                    chain.printed = 0;
+                StartPage();
+                for (DataChain *master : masters)
+                    PrintData(*master);
+                if (summary)
+                    PrintBand(*summary);
+                FinishPage();
+                if (slice.last)
+                    break;
+                slice = ColumnSlice{slice.end, -1, true};
+            }
         }
     }
 
@@ -534,42 +559,110 @@ struct TReport::Engine
     }
 
     // A band taller than a whole page: its lines flow over as many pages as
-    // they need; frames and fills are cut at each page's end.
+    // they need. Frames and fills go on every page the band covers, each
+    // page's piece from the top of the band's part there to the page's end
+    // (to the band's end on its last page); a horizontal line stays where
+    // its y falls, or tops the next part when that is past the page's end.
     void PlaceSplit(LaidBand laid)
     {
         std::stable_sort(laid.items.begin(), laid.items.end(),
                          [](const TPageItem &a, const TPageItem &b) {
                              return TopOf(a) < TopOf(b);
                          });
-        double shift = cursorY;
-        double chunkTop = 0;
-        for (TPageItem item : laid.items) {
-            bool movable = item.kind == TPageItemKind::Text || item.kind == TPageItemKind::Picture ||
-                           item.kind == TPageItemKind::Barcode;
-            double top = TopOf(item);
-            double bottom = std::max(item.rect.bottom(), std::max(item.line.y1(), item.line.y2()));
-            if (movable && bottom + shift > limitY + 0.01 && top > chunkTop) {
-                StartPage();
-                pageHasBody = true;
-                shift = cursorY - top;
-                chunkTop = top;
-            }
-            item.rect.translate(0, shift);
-            item.line.translate(0, shift);
-            if (!movable) {
-                if (item.kind == TPageItemKind::Rect && item.rect.bottom() > limitY)
-                    item.rect.setBottom(std::max(item.rect.top(), limitY));
-                if (item.kind == TPageItemKind::Line) {
-                    if (item.line.y1() > limitY)
+        constexpr double kFar = std::numeric_limits<double>::max();
+        struct Part
+        {
+            double from;             // band y where the part starts
+            double to;               // band y where the page's room ends
+            double shift;            // band y to page y
+        };
+        // A part goes to its page before the next page starts, so that the
+        // page's footer is still drawn last.
+        auto emit = [&](const Part &part, const std::optional<Part> &previous, double next) {
+            if (!finalPass)
+                return;
+            std::vector<TPageItem> &items = pages.back().items;
+            auto put = [&](TPageItem item) {
+                item.rect.translate(0, part.shift);
+                item.line.translate(0, part.shift);
+                items.push_back(std::move(item));
+            };
+            for (const TPageItem &item : laid.items) {
+                const double top = TopOf(item);
+                if (IsMovable(item)) {
+                    if (top >= part.from && top < next)
+                        put(item);
+                } else if (item.kind == TPageItemKind::Line &&
+                           std::abs(item.line.y1() - item.line.y2()) < 0.01) {
+                    if (top >= part.from && top < next && top <= part.to + 0.01)
+                        put(item);
+                    else if (previous && top >= previous->from && top < part.from &&
+                             top > previous->to + 0.01) {
+                        TPageItem moved = item;
+                        moved.line.translate(0, part.from - top);
+                        moved.rect.translate(0, part.from - top);
+                        put(std::move(moved));
+                    }
+                } else {
+                    const double from = std::max(part.from, top);
+                    const double to = std::min(part.to, BottomOf(item));
+                    if (to <= from)
                         continue;
-                    if (item.line.y2() > limitY)
-                        item.line.setP2(QPointF(item.line.x2(), limitY));
+                    TPageItem piece = item;
+                    if (item.kind == TPageItemKind::Rect) {
+                        piece.rect = QRectF(item.rect.left(), from, item.rect.width(), to - from);
+                    } else {
+                        piece.line = LinePiece(item.line, from, to);
+                        piece.rect = QRectF(piece.line.p1(), piece.line.p2()).normalized();
+                    }
+                    put(std::move(piece));
                 }
             }
-            if (finalPass)
-                pages.back().items.push_back(std::move(item));
+        };
+        Part part{-kFar, kFar, cursorY};
+        std::optional<Part> previous;
+        double breakTop = 0;
+        for (const TPageItem &item : laid.items) {
+            const double top = TopOf(item);
+            if (!IsMovable(item) || item.rect.bottom() + part.shift <= limitY + 0.01 || top <= breakTop)
+                continue;
+            part.to = limitY - part.shift;
+            emit(part, previous, top);
+            previous = part;
+            StartPage();
+            pageHasBody = true;
+            part = Part{top, kFar, cursorY - top};
+            breakTop = top;
         }
-        cursorY = std::min(limitY, shift + laid.height);
+        part.to = limitY - part.shift;
+        emit(part, previous, kFar);
+        cursorY = std::min(limitY, part.shift + laid.height);
+    }
+
+    static bool IsMovable(const TPageItem &item)
+    {
+        return item.kind == TPageItemKind::Text || item.kind == TPageItemKind::Picture ||
+               item.kind == TPageItemKind::Barcode;
+    }
+
+    // The part of a slanting or upright line between two heights.
+    static QLineF LinePiece(const QLineF &line, double from, double to)
+    {
+        auto at = [&](double y) {
+            double t = (y - line.y1()) / (line.y2() - line.y1());
+            return line.pointAt(std::clamp(t, 0.0, 1.0));
+        };
+        const bool down = line.y2() >= line.y1();
+        QPointF a = at(down ? std::max(from, line.y1()) : std::min(to, line.y1()));
+        QPointF b = at(down ? std::min(to, line.y2()) : std::max(from, line.y2()));
+        return QLineF(a, b);
+    }
+
+    static double BottomOf(const TPageItem &item)
+    {
+        if (item.kind == TPageItemKind::Line)
+            return std::max(item.line.y1(), item.line.y2());
+        return item.rect.bottom();
     }
 
     static double TopOf(const TPageItem &item)
@@ -595,43 +688,74 @@ struct TReport::Engine
             else
                 LayoutView(view, 0, laid);
         }
-        double extra = 0;
-        if (!inColumn.empty()) {
-            TReportUserDataset *dataset = report.FindDataset(col->dataset);
-            if (!dataset)
-                Error(QStringLiteral("Modèle de rapport « %1 » : la source de données « %2 » de la "
-                                     "bande de colonnes « %3 » est introuvable.")
-                          .arg(TemplateName(), col->dataset, col->name));
-            double offset = 0;
-            int k = 1;
-            dataset->First();
-            while (!dataset->Eof()) {
-                if (k > kMaxBandRecords)
-                    Error(QStringLiteral("La source de données « %1 » du rapport « %2 » ne s'arrête "
-                                         "pas.")
-                              .arg(col->dataset, TemplateName()));
-                double width = col->width;
-                if (report.OnPrintColumn)
-                    report.OnPrintColumn(k, width);
-                columnNumber = k;
-                for (const TReportView *view : inColumn) {
-                    TReportView shifted = *view;
-                    double scale = col->width > 0 ? width / col->width : 1;
-                    // A view spanning the whole column follows the column's width.
-                    if (qFuzzyCompare(view->rect.width(), col->width))
-                        shifted.rect.setWidth(view->rect.width() * scale);
-                    LayoutView(shifted, offset, laid);
-                }
-                offset += width;
-                ++k;
-                dataset->Next();
-            }
-            columnNumber = 1;
-            extra = offset - col->width;
+        if (inColumn.empty()) {
+            // A band without columns has nothing to move aside.
+            for (const TReportView *view : rightOfColumn)
+                LayoutView(*view, 0, laid);
+            return laid;
         }
-        for (const TReportView *view : rightOfColumn)
-            LayoutView(*view, extra, laid);
+        double offset = LayoutColumns(*col, inColumn, laid);
+        if (slice.last)
+            for (const TReportView *view : rightOfColumn)
+                LayoutView(*view, offset - col->width, laid);
         return laid;
+    }
+
+    // Lays out the current slice's columns of a band; returns their width.
+    double LayoutColumns(const TReportBand &col, const std::vector<const TReportView *> &inColumn,
+                         LaidBand &laid)
+    {
+        TReportUserDataset *dataset = report.FindDataset(col.dataset);
+        if (!dataset)
+            Error(QStringLiteral("Modèle de rapport « %1 » : la source de données « %2 » de la "
+                                 "bande de colonnes « %3 » est introuvable.")
+                      .arg(TemplateName(), col.dataset, col.name));
+        const bool sliceKnown = slice.end >= 0;
+        const QMarginsF &margins = pageTemplate->margins;
+        const double room =
+            pageTemplate->SizeInUnits().width() - margins.left() - margins.right() - col.left;
+        double offset = 0;
+        int record = 0;
+        dataset->First();
+        for (; !dataset->Eof(); dataset->Next(), ++record) {
+            if (record >= kMaxBandRecords)
+                Error(QStringLiteral("La source de données « %1 » du rapport « %2 » ne s'arrête "
+                                     "pas.")
+                          .arg(col.dataset, TemplateName()));
+            if (record < slice.first)
+                continue;
+            if (sliceKnown && record >= slice.end)
+                break;
+            const int k = record + 1;
+            double width = col.width;
+            if (report.OnPrintColumn)
+                report.OnPrintColumn(k, width);
+            const bool alone = record == slice.first;
+            if (!sliceKnown && !alone && offset + width > room + 0.01) {
+                slice.end = record;
+                slice.last = false;
+                break;
+            }
+            // A column wider than the page prints alone, cut at the margin.
+            if (alone && room > 0)
+                width = std::min(width, room);
+            columnNumber = k;
+            for (const TReportView *view : inColumn) {
+                TReportView shifted = *view;
+                double scale = col.width > 0 ? width / col.width : 1;
+                // A view spanning the whole column follows the column's width.
+                if (qFuzzyCompare(view->rect.width(), col.width))
+                    shifted.rect.setWidth(view->rect.width() * scale);
+                LayoutView(shifted, offset, laid);
+            }
+            offset += width;
+        }
+        if (!sliceKnown && slice.end < 0) {
+            slice.end = record;
+            slice.last = true;
+        }
+        columnNumber = 1;
+        return offset;
     }
 
     void LayoutView(const TReportView &source, double dx, LaidBand &laid)
@@ -674,7 +798,7 @@ struct TReport::Engine
             TPageItem item = NewItem(TPageItemKind::Barcode, view, rect);
             item.barcode = TReportBarcodeData{view.symbology, data, view.rotation, view.showText,
                                               view.colour};
-            item.font = view.font;
+            item.font = ReportFont(view.font);
             items.push_back(std::move(item));
             break;
         }
@@ -747,8 +871,9 @@ struct TReport::Engine
         // The pass that only counts pages needs the heights, not the lines.
         if (!finalPass && !view.stretch)
             return true;
+        const QFont font = ReportFont(view.font);
         double innerWidth = std::max(0.0, rect.width() - 2 * kMemoPadding);
-        TextLines lines = BreakText(text, view.font, view.wordWrap, innerWidth);
+        TextLines lines = BreakText(text, font, view.wordWrap, innerWidth);
         double textHeight = lines.lines.size() * lines.lineHeight + 2 * kMemoPadding;
         if (view.stretch && textHeight > rect.height())
             rect.setHeight(textHeight);
@@ -765,7 +890,8 @@ struct TReport::Engine
         else if (align & Qt::AlignBottom)
             y += std::max(0.0, room - used);
         Qt::Alignment horizontal = align & Qt::AlignHorizontal_Mask;
-        if (horizontal == Qt::AlignJustify || !horizontal)
+        const bool justify = horizontal == Qt::AlignJustify;
+        if (justify || !horizontal)
             horizontal = Qt::AlignLeft;
         AddFill(view, rect, items);
         for (int i = 0; i < fitting; ++i) {
@@ -773,13 +899,52 @@ struct TReport::Engine
                 y += lines.lineHeight;
                 continue;
             }
-            TPageItem item = NewItem(TPageItemKind::Text, view,
-                                     QRectF(rect.left() + kMemoPadding, y, innerWidth, lines.lineHeight));
+            const QRectF lineRect(rect.left() + kMemoPadding, y, innerWidth, lines.lineHeight);
+            if (justify && !lines.paragraphEnds[i] &&
+                AddJustifiedLine(view, font, lines.lines[i], lineRect, items)) {
+                y += lines.lineHeight;
+                continue;
+            }
+            TPageItem item = NewItem(TPageItemKind::Text, view, lineRect);
             item.text = lines.lines[i];
-            item.font = view.font;
+            item.font = font;
             item.alignment = horizontal | Qt::AlignTop;
             items.push_back(std::move(item));
             y += lines.lineHeight;
+        }
+        return true;
+    }
+
+    // One text run a word, the gaps widened so that the line fills its
+    // rectangle: the same on every device, as the words' places are set
+    // here. False for a line of one word, printed as it is.
+    bool AddJustifiedLine(const TReportView &view, const QFont &font, const QString &line, const QRectF &rect,
+                          std::vector<TPageItem> &items)
+    {
+        static const QRegularExpression spaces(QStringLiteral("\\s+"));
+        const QStringList words = line.split(spaces, Qt::SkipEmptyParts);
+        if (words.size() < 2)
+            return false;
+        const QFontMetricsF &fm = MetricsOf(font);
+        QList<double> widths;
+        double total = 0;
+        for (const QString &word : words) {
+            widths << fm.horizontalAdvance(word) / kMeasurePixelsPerUnit;
+            total += widths.back();
+        }
+        const double gap = (rect.width() - total) / double(words.size() - 1);
+        double x = rect.left();
+        for (qsizetype w = 0; w < words.size(); ++w) {
+            // The last word is set from the right edge, free of rounding.
+            if (w == words.size() - 1)
+                x = rect.right() - widths[w];
+            TPageItem item =
+                NewItem(TPageItemKind::Text, view, QRectF(x, rect.top(), widths[w], rect.height()));
+            item.text = words[w];
+            item.font = font;
+            item.alignment = Qt::AlignLeft | Qt::AlignTop;
+            items.push_back(std::move(item));
+            x += widths[w] + gap;
         }
         return true;
     }
@@ -804,8 +969,14 @@ struct TReport::Engine
         normalised.replace(QLatin1Char('\r'), QLatin1Char('\n'));
         const QStringList paragraphs = normalised.split(QLatin1Char('\n'));
         for (const QString &paragraph : paragraphs) {
-            if (!wrap || fm.horizontalAdvance(paragraph) <= widthPx) {
+            if (fm.horizontalAdvance(paragraph) <= widthPx) {
                 result.lines << paragraph;
+                result.paragraphEnds << true;
+                continue;
+            }
+            if (!wrap) {
+                result.lines << FittingStart(paragraph, fm, widthPx);
+                result.paragraphEnds << true;
                 continue;
             }
             QTextLayout layout(paragraph, font, MeasureDevice());
@@ -819,10 +990,34 @@ struct TReport::Engine
                 while (!part.isEmpty() && part.back().isSpace())
                     part.chop(1);
                 result.lines << part;
+                result.paragraphEnds << false;
             }
             layout.endLayout();
+            result.paragraphEnds.back() = true;
         }
         return result;
+    }
+
+    // The longest start of `text` that fits in `widthPx`, cut between
+    // characters (never inside one), its trailing blanks dropped.
+    static QString FittingStart(const QString &text, const QFontMetricsF &fm, double widthPx)
+    {
+        QList<qsizetype> cuts;
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+        for (qsizetype cut = finder.toNextBoundary(); cut > 0; cut = finder.toNextBoundary())
+            cuts << cut;
+        qsizetype low = 0, high = cuts.size();    // cuts[0, low) fit
+        while (low < high) {
+            const qsizetype middle = (low + high) / 2;
+            if (fm.horizontalAdvance(text.left(cuts[middle])) <= widthPx)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        QString start = low > 0 ? text.left(cuts[low - 1]) : QString();
+        while (!start.isEmpty() && start.back().isSpace())
+            start.chop(1);
+        return start;
     }
 
     // Replaces every [Name] of the document, keeping each name's format.
@@ -843,13 +1038,14 @@ struct TReport::Engine
     bool LayoutRichText(const TReportView &view, QRectF &rect, std::vector<TPageItem> &items)
     {
         QTextDocument document;
-        document.setDefaultFont(view.font);
+        document.setDefaultFont(ReportFont(view.font));
         document.documentLayout()->setPaintDevice(MeasureDevice());
         if (!LoadRichText(view.richText, document))
             Error(QStringLiteral("Modèle de rapport « %1 » : le texte enrichi de la vue « %2 » est "
                                  "illisible.")
                       .arg(TemplateName(), view.name));
         ExpandDocument(document);
+        MapReportDocumentFonts(document);
         if (view.hideWhenEmpty && document.toPlainText().trimmed().isEmpty())
             return false;
         if (!finalPass && !view.stretch)
@@ -863,6 +1059,8 @@ struct TReport::Engine
         AddFill(view, rect, items);
         const QPointF origin(rect.left() + kMemoPadding, rect.top() + kMemoPadding);
         QAbstractTextDocumentLayout *layout = document.documentLayout();
+        AddTableBorders(*document.rootFrame(), *layout, view, origin,
+                        view.stretch ? std::numeric_limits<double>::max() : rect.bottom(), items);
         for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
             QTextLayout *textLayout = block.layout();
             if (!textLayout)
@@ -872,7 +1070,8 @@ struct TReport::Engine
                 QTextLine line = textLayout->lineAt(i);
                 double lineTop = (blockOrigin.y() + line.y()) / kMeasurePixelsPerUnit;
                 double lineHeight = line.height() / kMeasurePixelsPerUnit;
-                if (!view.stretch && origin.y() + lineTop + lineHeight > rect.bottom() + 0.01 && i + lineTop > 0)
+                if (!view.stretch && origin.y() + lineTop + lineHeight > rect.bottom() + 0.01 &&
+                    i + lineTop > 0)
                     break;
                 int lineStart = block.position() + line.textStart();
                 int lineEnd = lineStart + line.textLength();
@@ -897,7 +1096,7 @@ struct TReport::Engine
                         TPageItemKind::Text, view,
                         QRectF(origin.x() + x1, origin.y() + lineTop, std::max(0.0, x2 - x1), lineHeight));
                     item.text = text;
-                    item.font = format.font();
+                    item.font = ReportFont(format.font().resolve(document.defaultFont()));
                     item.colour = format.foreground().style() == Qt::NoBrush ? view.colour
                                                                              : format.foreground().color();
                     item.alignment = Qt::AlignLeft | Qt::AlignTop;
@@ -906,6 +1105,130 @@ struct TReport::Engine
             }
         }
         return true;
+    }
+
+    // How many measuring pixels a length of a text format (table borders,
+    // spacings, paddings) takes once laid out on the measure device.
+    static double FormatLengthScale()
+    {
+        static const double scale = [] {
+            QTextDocument probe;
+            probe.documentLayout()->setPaintDevice(MeasureDevice());
+            probe.setDocumentMargin(0);
+            QTextTableFormat format;
+            format.setBorder(0);
+            format.setMargin(0);
+            format.setCellSpacing(0);
+            format.setCellPadding(100);
+            QTextCursor cursor(&probe);
+            QTextTable *table = cursor.insertTable(1, 1, format);
+            QTextBlock block = table->cellAt(0, 0).firstCursorPosition().block();
+            return probe.documentLayout()->blockBoundingRect(block).left() / 100;
+        }();
+        return scale;
+    }
+
+    // The borders of the document's tables, as their layout placed them:
+    // each cell's outline and the table's, drawn inside their edges. Qt does
+    // not publish a cell's rectangle: it is found from the cells' contents,
+    // which start one padding and one border inside it.
+    void AddTableBorders(const QTextFrame &frame, QAbstractTextDocumentLayout &layout,
+                         const TReportView &view, const QPointF &origin, double clipBottom,
+                         std::vector<TPageItem> &items)
+    {
+        for (QTextFrame *child : frame.childFrames()) {
+            if (const auto *table = qobject_cast<const QTextTable *>(child))
+                AddTableBorder(*table, layout, view, origin, clipBottom, items);
+            AddTableBorders(*child, layout, view, origin, clipBottom, items);
+        }
+    }
+
+    void AddTableBorder(const QTextTable &table, QAbstractTextDocumentLayout &layout, const TReportView &view,
+                        const QPointF &origin, double clipBottom, std::vector<TPageItem> &items)
+    {
+        const QTextTableFormat format = table.format();
+        if (format.border() <= 0 || format.borderStyle() == QTextFrameFormat::BorderStyle_None ||
+            table.rows() == 0 || table.columns() == 0)
+            return;
+        const double scale = FormatLengthScale();
+        const double border = format.border() * scale;
+        const double spacing = format.cellSpacing() * scale;
+        const double outer = spacing + border + format.padding() * scale;
+        constexpr double unknown = std::numeric_limits<double>::quiet_NaN();
+        // Cell outlines: the left and top edges of the columns and rows
+        // from the cells that start there, the right and bottom ones from
+        // the next column or row, the last from the cells that end there.
+        QList<double> left(table.columns(), unknown), right(table.columns(), unknown);
+        QList<double> top(table.rows(), unknown), bottom(table.rows(), unknown);
+        auto lower = [](double &edge, double value) {
+            edge = std::isnan(edge) ? value : std::min(edge, value);
+        };
+        auto higher = [](double &edge, double value) {
+            edge = std::isnan(edge) ? value : std::max(edge, value);
+        };
+        for (int r = 0; r < table.rows(); ++r)
+            for (int c = 0; c < table.columns(); ++c) {
+                const QTextTableCell cell = table.cellAt(r, c);
+                if (cell.row() != r || cell.column() != c)
+                    continue;
+                // A cell's own padding, else the table's.
+                const QTextCharFormat cellFormat = cell.format();
+                auto inset = [&](QTextFormat::Property padding) {
+                    return (cellFormat.hasProperty(padding) ? cellFormat.doubleProperty(padding)
+                                                            : format.cellPadding()) *
+                               scale +
+                           border;
+                };
+                const QRectF first = layout.blockBoundingRect(cell.firstCursorPosition().block());
+                const QRectF last = layout.blockBoundingRect(cell.lastCursorPosition().block());
+                lower(left[c], first.left() - inset(QTextFormat::TableCellLeftPadding));
+                lower(top[r], first.top() - inset(QTextFormat::TableCellTopPadding));
+                higher(right[c + cell.columnSpan() - 1],
+                       first.right() + inset(QTextFormat::TableCellRightPadding));
+                higher(bottom[r + cell.rowSpan() - 1],
+                       last.bottom() + inset(QTextFormat::TableCellBottomPadding));
+            }
+        for (int c = 0; c + 1 < table.columns(); ++c)
+            if (!std::isnan(left[c + 1]))
+                right[c] = left[c + 1] - spacing;
+        for (int r = 0; r + 1 < table.rows(); ++r)
+            if (!std::isnan(top[r + 1]))
+                bottom[r] = top[r + 1] - spacing;
+
+        const QColor colour =
+            format.borderBrush().style() == Qt::NoBrush ? view.colour : format.borderBrush().color();
+        const double width = border / kMeasurePixelsPerUnit;
+        auto outline = [&](QRectF box) {
+            if (std::isnan(box.left()) || std::isnan(box.right()) || std::isnan(box.top()) ||
+                std::isnan(box.bottom()))
+                return;
+            box = QRectF(origin + box.topLeft() / kMeasurePixelsPerUnit, box.size() / kMeasurePixelsPerUnit)
+                      .adjusted(width / 2, width / 2, -width / 2, -width / 2);
+            auto side = [&](QPointF a, QPointF b) {
+                if (a.y() > clipBottom + 0.01)
+                    return;
+                if (b.y() > clipBottom)
+                    b.setY(clipBottom);
+                TPageItem item = NewItem(TPageItemKind::Line, view, QRectF(a, b).normalized());
+                item.line = QLineF(a, b);
+                item.penWidth = width;
+                item.colour = colour;
+                items.push_back(std::move(item));
+            };
+            side(box.topLeft(), box.topRight());
+            side(box.bottomLeft(), box.bottomRight());
+            side(box.topLeft(), box.bottomLeft());
+            side(box.topRight(), box.bottomRight());
+        };
+        outline(QRectF(QPointF(left.front() - outer, top.front() - outer),
+                       QPointF(right.back() + outer, bottom.back() + outer)));
+        for (int r = 0; r < table.rows(); ++r)
+            for (int c = 0; c < table.columns(); ++c) {
+                const QTextTableCell cell = table.cellAt(r, c);
+                if (cell.row() == r && cell.column() == c)
+                    outline(QRectF(QPointF(left[c], top[r]), QPointF(right[c + cell.columnSpan() - 1],
+                                                                   bottom[r + cell.rowSpan() - 1])));
+            }
     }
 
     // Replaces each [Name]; a name holding brackets is expanded first

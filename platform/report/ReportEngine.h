@@ -143,7 +143,7 @@ public:
     // Exception: the preparation ends, Prepare() returns false with its
     // message.
     std::function<void(const QString &name, TReportValue &value)> OnGetValue;
-    std::function<void(int column, double &width)> OnPrintColumn;   // column 1 = record 0
+    std::function<void(int column, double &width)> OnPrintColumn;   // column 1 = record 0; units
     std::function<void(TReportBandState &band)> OnBeginBand;
     std::function<void(TReportView &view)> OnEnterRect;   // a copy, for this print
     std::function<void(int pageIndex)> OnBeginPage;        // 0 for the first page

@@ -1,6 +1,7 @@
 #include "platform/report/ReportPainter.h"
 
 #include "platform/barcode/TBarcode2.h"
+#include "platform/report/ReportFonts.h"
 #include "platform/report/ReportTemplate.h"
 #include "platform/rtf/RtfReader.h"
 
@@ -48,7 +49,7 @@ void DrawReportBarcodeWithTBarcode(QPainter &painter, const QRectF &rect, const 
     barcode.DrawBarcode(painter);
     painter.restore();
     if (code.showText) {
-        QFont font = painter.font();
+        QFont font = ReportFont(painter.font());
         font.setPixelSize(std::max(1, int(textHeight * 0.8)));
         painter.setFont(font);
         painter.setPen(code.colour);
@@ -131,7 +132,7 @@ void DrawReportPage(QPainter &painter, const TReportPage &page)
     for (const TPageItem &item : page.items) {
         switch (item.kind) {
         case TPageItemKind::Text:
-            painter.setFont(item.font);
+            painter.setFont(ReportFont(item.font));
             painter.setPen(item.colour);
             painter.drawText(map(item.rect), int(item.alignment) | Qt::TextSingleLine | Qt::TextDontClip,
                              item.text);
@@ -159,7 +160,7 @@ void DrawReportPage(QPainter &painter, const TReportPage &page)
                 drawer(painter, map(item.rect), item.barcode);
                 painter.restore();
             } else {
-                painter.setFont(item.font);
+                painter.setFont(ReportFont(item.font));
                 painter.setPen(item.colour);
                 painter.drawText(map(item.rect), Qt::AlignCenter | Qt::TextDontClip, item.barcode.data);
             }

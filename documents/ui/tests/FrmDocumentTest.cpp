@@ -18,6 +18,7 @@
 #include "model/student/Class_Eleve.h"
 #include "platform/TMemTable.h"
 #include "platform/TQuery.h"
+#include "platform/report/ReportFonts.h"
 #include "platform/report/ui/Frm_Apercu.h"
 #include "shell/Frm_Login.h"
 #include "shell/Frm_Main.h"
@@ -586,7 +587,8 @@ TEST_F(LetterTemplatesWindow, PreviewPrintsTheLetterForTheFirstPupil)
         EXPECT_EQ(size, QSize(800, 600));
         EXPECT_TRUE(fit);
         EXPECT_EQ(texts, c.texts);
-        EXPECT_EQ(families, QStringList(texts.size(), c.family));
+        // Printed in the metric twin of the family the letter names.
+        EXPECT_EQ(families, QStringList(texts.size(), ReportFontFamily(c.family)));
         EXPECT_EQ(sizes, QList<int>(texts.size(), c.size));
         EXPECT_TRUE(LogOf(eleve->ELEVE_ID).isEmpty());
     }

@@ -1,3 +1,4 @@
+#include "documents/ui/TRapportListe.h"
 #include "documents/ui/tests/RapportFixture.h"
 
 #include "platform/report/ReportPage.h"
@@ -158,8 +159,10 @@ TEST(Rapport, ListViewImportPrintsColumnsAndBreaksPagesOnBackQuotes)
     EXPECT_EQ(pages[0], (QStringList{"Nom/60", "Math", "Fr", "Hist", "Alice", "12,5;70", ";80", "14;90", "Total",
                                      "30;70", "28;80", "27;90"}));
     EXPECT_EQ(pages[1].mid(4, 2), (QStringList{"Chloé", "9;70"}));
-    // The column's width follows the imported one (less the memo's padding).
-    EXPECT_DOUBLE_EQ(rapport.Report().Pages()[0].FindText("14;90")->rect.width(), 86);
+    // The column's width follows the imported one, the control's pixels at
+    // 96 dpi (90 px: 23.8125 mm, 85.725 units), less the memo's padding;
+    // COLWIDTH prints the control's own width.
+    EXPECT_NEAR(rapport.Report().Pages()[0].FindText("14;90")->rect.width(), 81.725, 1e-9);
 }
 
 TEST(Rapport, ImportsAsManyColumnsAsTheControlHas)
@@ -180,6 +183,46 @@ TEST(Rapport, ImportsAsManyColumnsAsTheControlHas)
     EXPECT_EQ(rapport.ColumnWidth(55), 33);
     EXPECT_EQ(rapport.ColumnTitle(59), "T59");
     EXPECT_EQ(ReportItemFields(tree.topLevelItem(0)).last(), "COL59=c59");
+}
+
+TEST(Rapport, ImportedColumnsPrintAtTheControlsWidths)
+{
+    // The controls' widths are pixels at 96 dpi: 96 px is an inch, 25.4 mm,
+    // 91.44 units; 48 px half of it. COLWIDTH prints the pixels.
+    QTreeWidget control;
+    control.setHeaderLabels({"Nom", "Math", "Fr"});
+    control.setColumnWidth(0, 60);
+    control.setColumnWidth(1, 96);
+    control.setColumnWidth(2, 48);
+    control.addTopLevelItem(new QTreeWidgetItem(QStringList{"Alice", "a", "b"}));
+    const QByteArray json = RapportTemplate(
+        {RapportBand("column", "CrossData1", "ColumnDataSet", {}, R"("left": 60, "width": 40)"),
+         RapportBand("masterData", "MasterData1", kMasterDs,
+                     {RapportMemo("[COLREF]", 0, 60), RapportMemo("[COL];[COLWIDTH]", 60, 40)})});
+    const struct { bool liste; bool grid; } cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.liste ? "liste" : "rapport") + (c.grid ? " grille" : " liste"));
+        QTreeWidget tree;
+        std::unique_ptr<TRapportBase> rapport;
+        if (c.liste)
+            rapport = std::make_unique<TRapportListe>("Largeurs", json, &tree);
+        else
+            rapport = std::make_unique<TRapport>("Largeurs", json, &tree);
+        if (c.grid)
+            rapport->SetColumnsFromTreeGrid(&control, 0);
+        else
+            rapport->SetColumnsFromListView(&control);
+        ASSERT_TRUE(rapport->Report().Prepare()) << rapport->Report().ErrorText().toStdString();
+        const TReportPage &page = rapport->Report().Pages()[0];
+        const TPageItem *math = page.FindText("a;96");
+        const TPageItem *fr = page.FindText("b;48");
+        ASSERT_TRUE(math && fr) << page.Texts().join('|').toStdString();
+        // The margin 10, the reference column 60, the memo's padding 2.
+        EXPECT_NEAR(math->rect.left(), 72, 1e-9);
+        EXPECT_NEAR(math->rect.width(), 91.44 - 4, 1e-9);
+        EXPECT_NEAR(fr->rect.left(), 72 + 91.44, 1e-9);
+        EXPECT_NEAR(fr->rect.width(), 45.72 - 4, 1e-9);
+    }
 }
 
 TEST(Rapport, TreeGridImportOmitsAColumnAndCanKeepTickedRowsOnly)

@@ -244,6 +244,85 @@ TEST(PagePrinter, TableLinesLayCellsAndGridByTheFormat)
     }
 }
 
+// A row taller than a page goes on over pages by lines under the page's
+// header, each part framed, no line lost nor past the bottom margin; a cell
+// given apart keeps its "|".
+TEST(PagePrinter, ARowTallerThanAPageGoesOnOverPages)
+{
+    PrinterFixture f;
+    f.prn.OnNewPage = [](TPagePrinter &prn, int page) { prn.WriteLine(QStringLiteral("En-tête %1").arg(page)); };
+    f.prn.BeginDoc();
+    f.prn.SetTableFormat(QStringLiteral("<1|<3"));
+    f.prn.SetTableGrid(true);
+    f.prn.WriteLine(QStringLiteral("Avant"));
+    QStringList words;
+    for (int i = 1; i <= 400; ++i)
+        words << QStringLiteral("fait|%1").arg(i);
+    f.prn.WriteTableRow({QStringLiteral("12/01"), words.join(QLatin1Char(' '))});
+    f.prn.WriteTableRow({QStringLiteral("13/01"), QStringLiteral("suivant")});
+    f.prn.EndDoc();
+    ASSERT_GE(f.prn.PageCount(), 3);
+    QStringList printed;
+    for (int page = 1; page <= f.prn.PageCount(); ++page) {
+        const double bottom = f.PageAt(page).size.height() - 0.5 * kUnitsPerInchT;
+        EXPECT_EQ(f.PageAt(page).Texts().front(), QStringLiteral("En-tête %1").arg(page));
+        for (const TPageItem *item : f.Items(page, TPageItemKind::Text)) {
+            EXPECT_LE(item->rect.bottom(), bottom + 1e-6) << page << item->text.toStdString();
+            // The second column's runs, but for the next row's.
+            if (item->rect.left() > 1.5 * kUnitsPerInchT && item->text != QStringLiteral("suivant"))
+                printed << item->text;
+        }
+        for (const TPageItem *frame : f.Items(page, TPageItemKind::Rect))
+            EXPECT_LE(frame->rect.bottom(), bottom + 1e-6) << page;
+        EXPECT_EQ(f.Items(page, TPageItemKind::Rect).size() % 2, 0u) << "both columns framed, page " << page;
+    }
+    EXPECT_EQ(printed.join(QString()).remove(QLatin1Char(' ')), words.join(QString()));
+    EXPECT_EQ(f.PageAt(f.prn.PageCount()).Texts().mid(1).join(QLatin1Char(' ')).right(13),
+              QStringLiteral("13/01 suivant"));
+    // A row that fits on a page but not in what is left moves whole.
+    PrinterFixture g;
+    g.prn.SetTableFormat(QStringLiteral("<1"));
+    while (g.prn.PrintableHeight() - g.prn.CurrentY() > 2.5 * g.prn.LineHeight())
+        g.prn.WriteLine(QStringLiteral("ligne"));
+    g.prn.WriteTableLine(QStringLiteral("un deux trois quatre cinq six sept huit neuf dix onze douze"));
+    ASSERT_EQ(g.prn.PageCount(), 2);
+    EXPECT_EQ(g.PageAt(2).Texts().size(), g.Items(2, TPageItemKind::Text).size());
+    EXPECT_TRUE(g.PageAt(2).Texts().front().startsWith(QStringLiteral("un ")));
+}
+
+// Positioned writes and the canvas never write past the printable right
+// edge: a positioned text wraps under itself, the canvas leaves out what
+// does not fit (a card's zone gives its own limit).
+TEST(PagePrinter, NothingIsWrittenPastTheRightEdge)
+{
+    PrinterFixture f;
+    const double right = f.PageAt(1).size.width() - 0.5 * kUnitsPerInchT;
+    const QString sentence = QStringLiteral("Les absences mentionnées ne peuvent plus être justifiées par un mot "
+                                            "d'excuse, ce dont nous vous prions de prendre bonne note.");
+    f.prn.WriteAt(3.0, 1.0, sentence);
+    const auto texts = f.Items(1, TPageItemKind::Text);
+    ASSERT_GE(texts.size(), 2u);
+    QStringList parts;
+    for (const TPageItem *t : texts) {
+        EXPECT_LE(t->rect.right(), right + 1e-6) << t->text.toStdString();
+        EXPECT_NEAR(t->rect.left(), 3.5 * kUnitsPerInchT, 1e-9);
+        parts << t->text;
+    }
+    EXPECT_EQ(parts.join(QLatin1Char(' ')), sentence);
+    EXPECT_NEAR(f.prn.CurrentY(), 1.0 + texts.size() * f.prn.LineHeight(), 1e-9);
+
+    TPrnCanvas &canvas = f.prn.Canvas();
+    canvas.SetTenthMillimetreMapping();
+    canvas.TextOut(1500, -500, sentence);
+    canvas.TextOut(100, -800, sentence, 400);
+    const TPageItem *edge = f.Items(1, TPageItemKind::Text).at(texts.size());
+    const TPageItem *zone = f.Items(1, TPageItemKind::Text).back();
+    EXPECT_TRUE(sentence.startsWith(edge->text) && edge->text.size() < sentence.size()) << edge->text.toStdString();
+    EXPECT_LE(edge->rect.right(), right + 1e-6);
+    EXPECT_TRUE(sentence.startsWith(zone->text) && !zone->text.isEmpty()) << zone->text.toStdString();
+    EXPECT_LE(zone->rect.right(), 500 * kReportUnitsPerMm / 10 + 1e-6);
+}
+
 TEST(PagePrinter, OnNewPageRunsForEveryPageStarted)
 {
     PrinterFixture f;

@@ -3,6 +3,8 @@
 #include "core/base/tests/TestCases.h"
 #include "platform/report/ReportEngine.h"
 
+#include <QFontMetricsF>
+#include <QImage>
 #include <QMap>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -75,4 +77,17 @@ inline QByteArray SmallPageTemplate(const char *bands)
             {"type": "memo", "x": 0, "y": 0, "width": 280, "height": 20,
              "text": "Page [PAGE#]/[TOTALPAGES]"}]},)") +
            bands + "]}]}";
+}
+
+// The width of `text` in units, measured on a device of its own (10 pixels
+// a unit): page items must hold whatever device prints them.
+inline double TextWidthInUnits(const QString &text, const QFont &font)
+{
+    static QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+        image.setDotsPerMeterX(36000);
+        image.setDotsPerMeterY(36000);
+        return image;
+    }();
+    return QFontMetricsF(font, &device).horizontalAdvance(text) / 10;
 }

@@ -219,3 +219,35 @@ TEST(ReportOutput, DefaultBarcodeDrawerFillsItsRectangle)
             EXPECT_EQ(darkInside, 0);
     }
 }
+
+// The PDF carries the fonts it prints in: the twins of the families the
+// page names, embedded, so that any reader shows the same glyphs.
+TEST(ReportOutput, PdfEmbedsTheFontsItPrintsIn)
+{
+    TReportPage page;
+    page.size = QSizeF(210, 297) * kReportUnitsPerMm;
+    const char *families[] = {"Arial", "Times New Roman", "Courier New", "Tahoma"};
+    double y = 20;
+    for (const char *family : families) {
+        TPageItem item;
+        item.kind = TPageItemKind::Text;
+        item.rect = QRectF(20, y, 400, 20);
+        item.text = QStringLiteral("Récapitulatif des absences");
+        item.font = QFont(QString::fromLatin1(family), 12);
+        page.items.push_back(item);
+        y += 30;
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("polices.pdf"));
+    QString error;
+    ASSERT_TRUE(WriteReportPdf({page}, path, QStringLiteral("Polices"), &error)) << error.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray pdf = file.readAll();
+    EXPECT_EQ(pdf.count("/FontFile2"), 4);
+    for (const char *name : {"LiberationSans", "LiberationSerif", "LiberationMono", "WineTahoma"})
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("/FontName /[A-Z]{6}\\+%1").arg(QLatin1String(name)))
+                        .match(QString::fromLatin1(pdf))
+                        .hasMatch())
+            << name;
+}
