@@ -555,7 +555,7 @@ TEST_F(CardsComposed, LabelsTakeTheirValuesAndTheExitItsColour)
 
 // A name longer than its zone stops at its card's edge: it never runs over
 // the next card nor off the page.
-TEST_F(CardsComposed, ALongNameStaysInsideItsCardAndThePage)
+TEST_F(CardsComposed, ALongNameKeepsToItsCardInsideThePrintableArea)
 {
     const QStringList ids = Ids(3);
     Pupil(ids[1].toInt()).NOM = QStringLiteral("de la Villeneuve-Saint-Georges-sur-Meuse-et-Ourthe");

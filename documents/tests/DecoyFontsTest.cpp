@@ -4,5 +4,5 @@
 // where the system's fontconfig looks: pages do not depend on the machine.
 TEST(DocumentsUnderDecoyFonts, PageTheSame)
 {
-    ExpectSameUnderDecoyFonts(QStringLiteral("*Stay*Inside*"), 3);
+    ExpectSameUnderDecoyFonts(QStringLiteral("*InsideThePrintableArea*"), 3);
 }

@@ -142,12 +142,12 @@ QPixmap MailStatePixmap(int state)
 // columns fit, landscape otherwise.
 QByteArray MailErreursTemplate(const QTreeWidget *vue)
 {
-    int largeurColonnes = 0;
+    double largeurColonnes = 0;
     for (int i = 0; i < vue->columnCount(); ++i)
-        largeurColonnes += vue->columnWidth(i);
+        largeurColonnes += RapportUnitsFromPixels(vue->columnWidth(i));
     const bool paysage = largeurColonnes > 756 - 72;
     const double largeurPage = paysage ? 1069.2 - 72 : 756 - 72;
-    const double ref = std::max(20, vue->columnWidth(0));
+    const double ref = std::max(20.0, RapportUnitsFromPixels(vue->columnWidth(0)));
     auto memo = [](double x, double y, double w, double h, const QString &texte, const QString &extra) {
         return QStringLiteral(R"({"type": "memo", "x": %1, "y": %2, "width": %3, "height": %4, "text": "%5"%6})")
             .arg(x)

@@ -67,7 +67,7 @@ public:
 QByteArray ModeleListeRapport(bool paysage, int largeurReference)
 {
     const double largeurPage = paysage ? 1069.2 - 72 : 756 - 72;
-    const double ref = std::clamp(double(largeurReference), 20.0, largeurPage / 2);
+    const double ref = std::clamp(RapportUnitsFromPixels(largeurReference), 20.0, largeurPage / 2);
     const double col = 60;
     auto memo = [](double x, double y, double w, double h, const QString &texte, const QString &extra) {
         return QStringLiteral(R"({"type": "memo", "x": %1, "y": %2, "width": %3, "height": %4, "text": "%5"%6})")

@@ -18,13 +18,6 @@ bool RapportLeavesToEngine(const QString &name)
     return name.startsWith(QLatin1String("My")) || engineNames.contains(name);
 }
 
-// Imported widths are the controls' pixels, at the 96 dpi the windows are
-// drawn at; the engine places columns in report units.
-double RapportUnitsFromPixels(int pixels)
-{
-    return pixels * 25.4 / 96 * kReportUnitsPerMm;
-}
-
 QString RapportColumnEntryName(int column)
 {
     return QStringLiteral("COL") + QString::number(column);
@@ -90,6 +83,11 @@ QTreeWidgetItem *RapportItemOfIndex(QTreeWidget *tree, const QModelIndex &index)
 }
 
 } // namespace
+
+double RapportUnitsFromPixels(int pixels)
+{
+    return pixels * 25.4 / 96 * kReportUnitsPerMm;
+}
 
 // ---------------------------------------------------------------- TRapportBase
 

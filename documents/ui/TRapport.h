@@ -13,6 +13,10 @@
 #include <memory>
 #include <vector>
 
+// Imported widths are the controls' pixels, at the 96 dpi the windows are
+// drawn at; the engine and the templates place columns in report units.
+double RapportUnitsFromPixels(int pixels);
+
 class QTreeWidget;
 class QTreeWidgetItem;
 

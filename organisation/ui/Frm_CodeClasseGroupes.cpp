@@ -69,7 +69,7 @@ bool EstCochable(const QTreeWidgetItem *item)
 QByteArray ModeleListeGroupes(int largeurReference, bool avecImplantation)
 {
     const double largeurPage = 1069.2 - 72;
-    const double ref = std::clamp(double(largeurReference), 20.0, largeurPage / 2);
+    const double ref = std::clamp(RapportUnitsFromPixels(largeurReference), 20.0, largeurPage / 2);
     auto memo = [](double x, double y, double w, double h, const QString &texte, const QString &extra) {
         return QStringLiteral(R"({"type": "memo", "x": %1, "y": %2, "width": %3, "height": %4, "text": "%5"%6})")
             .arg(x)

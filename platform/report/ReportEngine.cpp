@@ -301,7 +301,7 @@ struct TReport::Engine
     {
         int first = 0;               // record of its first column
         int end = -1;                // record past its last column; -1 not known yet
-        bool last = true;            // no column after it: views right of the band print
+        bool last = true;            // no column after it
     } slice;
 
     // Last measured font, measured again only when it changes.
@@ -694,10 +694,21 @@ struct TReport::Engine
                 LayoutView(*view, 0, laid);
             return laid;
         }
-        double offset = LayoutColumns(*col, inColumn, laid);
-        if (slice.last)
-            for (const TReportView *view : rightOfColumn)
-                LayoutView(*view, offset - col->width, laid);
+        // Views right of the columns move by the width they added. A data
+        // band's close the table: they print after the last slice's columns.
+        // A title's, page header's or footer's are labels of every page: they
+        // print on every slice, never past the printable right edge.
+        const double added = LayoutColumns(*col, inColumn, laid) - col->width;
+        const bool everyPage = band.kind == TBandKind::Title || band.kind == TBandKind::PageHeader ||
+                               band.kind == TBandKind::PageFooter;
+        const QMarginsF &margins = pageTemplate->margins;
+        const double printable = pageTemplate->SizeInUnits().width() - margins.left() - margins.right();
+        for (const TReportView *view : rightOfColumn) {
+            if (everyPage)
+                LayoutView(*view, std::max(0.0, std::min(added, printable - view->rect.right())), laid);
+            else if (slice.last)
+                LayoutView(*view, added, laid);
+        }
         return laid;
     }
 

@@ -1,3 +1,4 @@
+#include "documents/tests/PrintableArea.h"
 #include "core/ConstantLists.h"
 #include "core/Database.h"
 #include "core/GlobalRecords.h"
@@ -41,6 +42,7 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <memory>
 
 namespace {
@@ -334,6 +336,40 @@ TEST_F(ListReportsDemo, PrintingGroupsWithTotalsAndPages)
     ASSERT_NE(rapport, nullptr);
     ASSERT_TRUE(rapport->Report().Prepare()) << rapport->Report().ErrorText().toStdString();
     EXPECT_GT(rapport->Report().Pages().front().size.width(), rapport->Report().Pages().front().size.height());
+}
+
+// A class list wider than the page: its columns go on over the following
+// pages, none lost, every text inside the printable area.
+TEST_F(ListReportsDemo, AWideClassListStaysInsideThePrintableArea)
+{
+    auto form = Window(false);
+    for (int code : {kNumero, kNom, kPrenom, kCodeClasse, kSousClasse, kMail, kCase})
+        Tick(*form, code);
+    // Every other field the tree offers, up to twenty columns.
+    for (QTreeWidgetItemIterator it(form->TreeChamps); *it && Titles(*form).size() < 20; ++it)
+        if (((*it)->flags() & Qt::ItemIsUserCheckable) && (*it)->checkState(0) == Qt::Unchecked)
+            (*it)->setCheckState(0, Qt::Checked);
+    const QStringList titles = Titles(*form);
+    ASSERT_GE(titles.size(), 15);
+    std::unique_ptr<TRapportListe> rapport = form->CreeRapport();
+    ASSERT_NE(rapport, nullptr);
+    ASSERT_TRUE(rapport->Report().Prepare()) << rapport->Report().ErrorText().toStdString();
+    const std::vector<TReportPage> &pages = rapport->Report().Pages();
+    const double margin = 36 / (25.4 * kReportUnitsPerMm); // the template's, in inches
+    EXPECT_EQ(TextsOutside(pages, PrintableArea(margin, margin, margin, margin)), QStringList());
+    QStringList printed;
+    for (const TReportPage &page : pages)
+        printed << page.Texts();
+    // Each title over its column (a title's first line: the frame holds one).
+    for (const QString &title : titles) {
+        bool found = false;
+        for (const QString &text : printed)
+            found = found || (!text.isEmpty() && title.trimmed().startsWith(text));
+        EXPECT_TRUE(found) << title.toStdString();
+    }
+    // The last column is on a page after the first one's.
+    EXPECT_GT(pages.size(), size_t(1));
+    EXPECT_FALSE(pages.front().Texts().contains(titles.last().trimmed()));
 }
 
 // Both exports need a ticked field; the semicolon file and the spreadsheet
