@@ -694,22 +694,35 @@ struct TReport::Engine
                 LayoutView(*view, 0, laid);
             return laid;
         }
-        // Views right of the columns move by the width they added. A data
-        // band's close the table: they print after the last slice's columns.
+        // Views right of the columns move by the width they added, never
+        // past the printable right edge. A data band's close the table: they
+        // print after the last slice's columns (the slices keep their room).
         // A title's, page header's or footer's are labels of every page: they
-        // print on every slice, never past the printable right edge.
+        // print on every slice.
         const double added = LayoutColumns(*col, inColumn, laid) - col->width;
         const bool everyPage = band.kind == TBandKind::Title || band.kind == TBandKind::PageHeader ||
                                band.kind == TBandKind::PageFooter;
         const QMarginsF &margins = pageTemplate->margins;
         const double printable = pageTemplate->SizeInUnits().width() - margins.left() - margins.right();
-        for (const TReportView *view : rightOfColumn) {
-            if (everyPage)
+        for (const TReportView *view : rightOfColumn)
+            if (everyPage || slice.last)
                 LayoutView(*view, std::max(0.0, std::min(added, printable - view->rect.right())), laid);
-            else if (slice.last)
-                LayoutView(*view, added, laid);
-        }
         return laid;
+    }
+
+    // How far the data bands' views reach right of the column band.
+    double TrailingWidth(const TReportBand &col) const
+    {
+        double width = 0;
+        for (const TReportBand &band : pageTemplate->bands) {
+            if (band.kind == TBandKind::Column || band.kind == TBandKind::Title ||
+                band.kind == TBandKind::PageHeader || band.kind == TBandKind::PageFooter)
+                continue;
+            for (const TReportView &view : band.views)
+                if (view.rect.left() >= col.left + col.width - 0.01)
+                    width = std::max(width, view.rect.right() - (col.left + col.width));
+        }
+        return width;
     }
 
     // Lays out the current slice's columns of a band; returns their width.
@@ -723,8 +736,10 @@ struct TReport::Engine
                       .arg(TemplateName(), col.dataset, col.name));
         const bool sliceKnown = slice.end >= 0;
         const QMarginsF &margins = pageTemplate->margins;
-        const double room =
-            pageTemplate->SizeInUnits().width() - margins.left() - margins.right() - col.left;
+        // What the data bands put right of the columns needs its room on
+        // the last slice: every slice keeps it.
+        const double room = pageTemplate->SizeInUnits().width() - margins.left() - margins.right() - col.left -
+                            TrailingWidth(col);
         double offset = 0;
         int record = 0;
         dataset->First();

@@ -23,7 +23,7 @@ QByteArray ListeColumnsTemplate(const QString &suffix = QString())
          RapportBand("masterData", "MasterData1", "MasterDataSet" + suffix,
                      {RapportMemo("[COLREF]", 0, 60, "MyLogoRef"),
                       RapportMemo("[COL]", 60, 50, "Cellule", R"("alignWhen": {"test": "COLIsNumber[COLUMN#]", "align": "right"})"),
-                      RapportPicture("MyLogo", 300), RapportPicture("xMySignaturey", 330)})});
+                      RapportPicture("MyLogo", 0), RapportPicture("xMySignaturey", 30)})});
 }
 
 } // namespace

@@ -64,10 +64,13 @@ TEST(ReportEngineLayout, ColumnsPastTheRightEdgeGoToFollowingSlices)
              "text": "[Ligne].[COLUMN#]"},
             {"type": "memo", "name": "Total", "x": 100, "y": 0, "width": 50, "height": 20,
              "text": "T[Ligne]"}]})";
+    // Every slice keeps the total's 50 for the last one: 170 for columns.
     const struct { QList<double> widths; QList<QList<int>> slices; } cases[] = {
         {{40, 40, 40}, {{1, 2, 3}}},
-        // 300 is wider than the page: alone, cut at the right margin.
-        {{100, 100, 100, 300, 40}, {{1, 2}, {3}, {4}, {5}}},
+        // Two columns of 100 would fit, but not with the total after them.
+        {{100, 100}, {{1}, {2}}},
+        // 300 is wider than the page: alone, cut to leave the total its room.
+        {{80, 80, 100, 300, 40}, {{1, 2}, {3}, {4}, {5}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.widths.size());
@@ -107,8 +110,10 @@ TEST(ReportEngineLayout, ColumnsPastTheRightEdgeGoToFollowingSlices)
             for (const QList<const TPageItem *> &line : cells)
                 EXPECT_LE(line.back()->rect.right(), 288 + 1e-9) << line.back()->text.toStdString();
             const QList<QList<const TPageItem *>> totals = LinesOf(page, "Total");
-            if (!totals.isEmpty())
+            if (!totals.isEmpty()) {
                 EXPECT_DOUBLE_EQ(totals.front().front()->rect.left(), cells.front().back()->rect.right() + 4);
+                EXPECT_LE(totals.front().front()->rect.right(), 288 + 1e-9);
+            }
         }
     }
 }
