@@ -9,6 +9,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -74,13 +76,18 @@ QString ReportFontFamily(const QString &family)
 
 QFont ReportFont(const QFont &font)
 {
+    // A page asks for a few fonts many times in a row.
+    thread_local std::optional<std::pair<QFont, QFont>> last;
+    if (last && last->first == font)
+        return last->second;
     EnsureReportFonts();
-    const QString twin = ReportFontFamily(font.family());
-    if (font.families() == QStringList{twin} && font.hintingPreference() == QFont::PreferNoHinting)
-        return font;
     QFont mapped = font;
-    mapped.setFamilies({twin});
-    mapped.setHintingPreference(QFont::PreferNoHinting);
+    const QString twin = ReportFontFamily(font.family());
+    if (font.families() != QStringList{twin} || font.hintingPreference() != QFont::PreferNoHinting) {
+        mapped.setFamilies({twin});
+        mapped.setHintingPreference(QFont::PreferNoHinting);
+    }
+    last.emplace(font, mapped);
     return mapped;
 }
 
