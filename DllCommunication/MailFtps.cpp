@@ -10,7 +10,9 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -18,12 +20,10 @@ struct MailCurlFree
 {
     void operator()(CURL *c) const { curl_easy_cleanup(c); }
     void operator()(curl_slist *l) const { curl_slist_free_all(l); }
-    void operator()(curl_mime *m) const { curl_mime_free(m); }
     void operator()(FILE *f) const { std::fclose(f); }
 };
 using MailCurl = std::unique_ptr<CURL, MailCurlFree>;
 using MailSlist = std::unique_ptr<curl_slist, MailCurlFree>;
-using MailMime = std::unique_ptr<curl_mime, MailCurlFree>;
 using MailFile = std::unique_ptr<FILE, MailCurlFree>;
 
 void MailAppend(MailSlist &list, const QByteArray &item)
@@ -163,14 +163,6 @@ QByteArray MailCrLf(const QString &text)
     return t.toUtf8();
 }
 
-void MailAddTextPart(curl_mime *mime, const QByteArray &data, const char *type)
-{
-    curl_mimepart *part = curl_mime_addpart(mime);
-    curl_mime_data(part, data.constData(), size_t(data.size()));
-    curl_mime_type(part, type);
-    curl_mime_encoder(part, "base64");
-}
-
 bool MailIsPlainAscii(const QString &text)
 {
     for (const QChar c : text) {
@@ -180,17 +172,326 @@ bool MailIsPlainAscii(const QString &text)
     return true;
 }
 
-// A piece of an address list as a header shows it: its display name
-// encoded when it is not plain ASCII.
-QByteArray MailHeaderAddress(const QString &piece)
+// Plain ASCII that a reader would take as an encoded word, or with a word
+// too long to fold, is encoded as well.
+bool MailNeedsEncoding(const QString &text)
 {
-    const qsizetype lt = piece.lastIndexOf(QLatin1Char('<'));
-    if (lt < 0 || MailIsPlainAscii(piece))
-        return piece.toUtf8();
-    QString name = piece.left(lt).trimmed();
-    if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
-        name = name.mid(1, name.size() - 2);
-    return MailEncodedWords(name) + ' ' + piece.mid(lt).toUtf8();
+    if (!MailIsPlainAscii(text) || text.contains(QLatin1String("=?")))
+        return true;
+    for (const QStringView word : QStringView(text).split(QLatin1Char(' '))) {
+        if (word.size() > 60)
+            return true;
+    }
+    return false;
+}
+
+// A word written as it is: printable ASCII in free text, the characters of
+// an atom (RFC 5322 3.2.3) in a display name.
+bool MailPlainWord(const QString &word, bool phrase)
+{
+    static const QString atomSpecials = QStringLiteral("!#$%&'*+-/=?^_`{|}~");
+    if (word.size() > 60 || word.contains(QLatin1String("=?")) || (phrase && word.isEmpty()))
+        return false;
+    for (const QChar c : word) {
+        if (c.unicode() <= 0x20 || c.unicode() > 0x7e)
+            return false;
+        if (phrase && !c.isLetterOrNumber() && !atomSpecials.contains(c))
+            return false;
+    }
+    return true;
+}
+
+// The UTF-8 bytes of each character: encoded words and parameter sections
+// are cut only between them.
+QList<QByteArray> MailUtf8Characters(const QString &text)
+{
+    QList<QByteArray> chars;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        chars.append(text.mid(i, n).toUtf8());
+        i += n - 1;
+    }
+    return chars;
+}
+
+// Cut on spaces outside double quotes: a quoted display name stays whole.
+QList<QByteArray> MailAsciiTokens(const QByteArray &text)
+{
+    QList<QByteArray> tokens{QByteArray()};
+    bool quoted = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (quoted && !escaped && c == '\\')
+            escaped = true;
+        else if (!escaped && c == '"')
+            quoted = !quoted;
+        else
+            escaped = false;
+        if (c == ' ' && !quoted)
+            tokens.append(QByteArray());
+        else
+            tokens.last().append(c);
+    }
+    return tokens;
+}
+
+constexpr qsizetype kMailLineMax = 78;
+
+// One header field folded under 78 characters (RFC 5322 2.1.1): tokens
+// joined by one space, a line break put before the space of a token that
+// would pass the limit, so that unfolding gives the text back.
+class MailHeaderField
+{
+public:
+    explicit MailHeaderField(const char *name) : m_field(QByteArray(name) + ':'), m_column(m_field.size()) {}
+
+    void Token(const QByteArray &token)
+    {
+        if (!m_fresh && m_column + 1 + token.size() > kMailLineMax)
+            Break();
+        m_field += ' ' + token;
+        m_column += 1 + token.size();
+        // A line must never hold white space alone.
+        m_fresh = m_fresh && token.isEmpty();
+    }
+
+    // Text as RFC 2047 words of at most 75 characters. One that fits in a
+    // word stays whole, on the next line if need be; a longer one fills
+    // what is left of the line.
+    void EncodedText(const QString &text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        if (utf8.size() <= 45) {
+            Token("=?UTF-8?B?" + utf8.toBase64() + "?=");
+            return;
+        }
+        const QList<QByteArray> chars = MailUtf8Characters(text);
+        qsizetype i = 0;
+        while (i < chars.size()) {
+            // "=?UTF-8?B?" and "?=" take 12 characters; base64 puts 3 bytes in 4.
+            const qsizetype room = std::min(kMailLineMax - m_column - 1, qsizetype(75));
+            const qsizetype capacity = (room - 12) / 4 * 3;
+            if (capacity < 12 && !m_fresh) {
+                Break();
+                continue;
+            }
+            QByteArray bytes;
+            while (i < chars.size() && bytes.size() + chars[i].size() <= capacity)
+                bytes += chars[i++];
+            Token("=?UTF-8?B?" + bytes.toBase64() + "?=");
+        }
+    }
+
+    // Free text (phrase false) or a display name: only the words that need
+    // it are encoded, each run of them together. Readers drop the space
+    // between two encoded words (RFC 2047 6.2), which some get wrong in
+    // display names (Python's email before gh-128110): words kept plain
+    // between runs avoid the case.
+    void Text(const QString &text, bool phrase)
+    {
+        QStringList run;
+        auto flush = [&] {
+            if (!run.isEmpty())
+                EncodedText(run.join(QLatin1Char(' ')));
+            run.clear();
+        };
+        for (const QString &word :
+             text.split(QLatin1Char(' '), phrase ? Qt::SkipEmptyParts : Qt::KeepEmptyParts)) {
+            if (MailPlainWord(word, phrase)) {
+                flush();
+                Token(word.toLatin1());
+            } else {
+                run.append(word);
+            }
+        }
+        flush();
+    }
+
+    // A piece of an address list as given, its display name encoded when
+    // needed.
+    void Address(const QString &piece, const QByteArray &separator)
+    {
+        const qsizetype lt = piece.lastIndexOf(QLatin1Char('<'));
+        QString name = lt < 0 ? QString() : piece.left(lt).trimmed();
+        if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
+            name = name.mid(1, name.size() - 2);
+        if (lt < 0 || !MailNeedsEncoding(name)) {
+            QList<QByteArray> tokens = MailAsciiTokens(piece.toUtf8());
+            tokens.last() += separator;
+            for (const QByteArray &t : tokens)
+                Token(t);
+            return;
+        }
+        Text(name, true);
+        Token(piece.mid(lt).toUtf8() + separator);
+    }
+
+    QByteArray Field() const { return m_field + "\r\n"; }
+
+private:
+    void Break()
+    {
+        m_field += "\r\n";
+        m_column = 0;
+        m_fresh = true;
+    }
+
+    QByteArray m_field;
+    qsizetype m_column;
+    bool m_fresh = false;
+};
+
+// A sender's name as a phrase: plain ASCII with RFC 5322 specials quoted.
+void MailDisplayName(MailHeaderField &field, const QString &name)
+{
+    static const QString specials = QStringLiteral("()<>[]:;@\\,.\"");
+    if (MailNeedsEncoding(name) ||
+        std::none_of(name.begin(), name.end(), [](QChar c) { return specials.contains(c); })) {
+        field.Text(name, true);
+        return;
+    }
+    QString quoted = name;
+    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    for (const QByteArray &t : MailAsciiTokens('"' + quoted.toLatin1() + '"'))
+        field.Token(t);
+}
+
+// The attachment's name as Content-Disposition parameters: a plain ASCII
+// name quoted, any other as RFC 2231 percent-encoded UTF-8, cut into
+// numbered sections when it would not fit on one line. RFC 2047 words are
+// not allowed inside parameters, and mail readers that follow the RFCs
+// show them as they are.
+QList<QByteArray> MailFileNameParameters(const QString &fileName)
+{
+    const bool quotable = MailIsPlainAscii(fileName) && !fileName.contains(QLatin1Char('"')) &&
+                          !fileName.contains(QLatin1Char('\\')) && !fileName.contains(QLatin1String("=?"));
+    const QByteArray quoted = "filename=\"" + fileName.toLatin1() + '"';
+    if (quotable && 1 + quoted.size() <= kMailLineMax)
+        return {quoted};
+
+    QList<QByteArray> encoded;
+    for (const QByteArray &ch : MailUtf8Characters(fileName))
+        encoded.append(ch.toPercentEncoding("", "'*()"));
+    const QByteArray whole = "filename*=UTF-8''" + encoded.join();
+    if (1 + whole.size() <= kMailLineMax)
+        return {whole};
+    QList<QByteArray> sections;
+    qsizetype i = 0;
+    while (i < encoded.size()) {
+        QByteArray section = "filename*" + QByteArray::number(sections.size()) + "*=";
+        if (sections.isEmpty())
+            section += "UTF-8''";
+        // One leading space, one ";" after it.
+        while (i < encoded.size() && 1 + section.size() + encoded[i].size() + 1 <= kMailLineMax)
+            section += encoded[i++];
+        sections.append(section);
+    }
+    for (qsizetype s = 0; s + 1 < sections.size(); ++s)
+        sections[s] += ';';
+    return sections;
+}
+
+QByteArray MailBase64Lines(const QByteArray &data)
+{
+    const QByteArray b64 = data.toBase64();
+    QByteArray out;
+    out.reserve(b64.size() + b64.size() / 76 * 2 + 2);
+    for (qsizetype i = 0; i < b64.size(); i += 76)
+        out += b64.mid(i, 76) + "\r\n";
+    return out;
+}
+
+QByteArray MailBoundary()
+{
+    // "=_" never occurs in base64 text, the only body encoding written here.
+    return "=_Quio_" + QUuid::createUuid().toRfc4122().toHex();
+}
+
+QByteArray MailMultipartType(const char *type, const QByteArray &boundary)
+{
+    MailHeaderField field("Content-Type");
+    field.Token(QByteArray(type) + ';');
+    field.Token("boundary=\"" + boundary + '"');
+    return field.Field();
+}
+
+QByteArray MailTextPart(const QString &text, const char *type)
+{
+    return QByteArray("Content-Type: ") + type +
+           "; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n" + MailBase64Lines(MailCrLf(text));
+}
+
+// The whole message: a mixed multipart holding the text and HTML
+// alternatives (or the one present), then the attachment. Written here
+// rather than with curl_mime, whose multipart headers pass 78 characters.
+QByteArray MailComposeMessage(const MailRequest &r, const QStringList &to, const QByteArray &from,
+                              const QByteArray &attachmentData)
+{
+    QByteArray message;
+    MailHeaderField fromField("From");
+    if (!r.fromName.trimmed().isEmpty())
+        MailDisplayName(fromField, r.fromName);
+    fromField.Token(from);
+    message += fromField.Field();
+    MailHeaderField toField("To");
+    if (to.isEmpty())
+        toField.Token("undisclosed-recipients:;");
+    for (qsizetype i = 0; i < to.size(); ++i)
+        toField.Address(to[i], i + 1 < to.size() ? "," : "");
+    message += toField.Field();
+    MailHeaderField subject("Subject");
+    subject.Text(r.subject, false);
+    message += subject.Field();
+    message += "Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toUtf8() + "\r\n";
+    const QString domain = MailEnvelopeAddress(r.fromAddress).section(QLatin1Char('@'), 1);
+    message += "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8() + '@' +
+               (domain.isEmpty() ? QByteArray("quio.invalid") : domain.toUtf8()) + ">\r\n";
+    message += "MIME-Version: 1.0\r\n";
+    const QByteArray mixed = MailBoundary();
+    message += MailMultipartType("multipart/mixed", mixed) + "\r\n";
+
+    const bool hasText = !r.textBody.isEmpty();
+    const bool hasHtml = !r.htmlBody.isEmpty();
+    message += "--" + mixed + "\r\n";
+    if (hasText && hasHtml) {
+        const QByteArray alternative = MailBoundary();
+        message += MailMultipartType("multipart/alternative", alternative) + "\r\n";
+        message += "--" + alternative + "\r\n" + MailTextPart(r.textBody, "text/plain");
+        message += "--" + alternative + "\r\n" + MailTextPart(r.htmlBody, "text/html");
+        message += "--" + alternative + "--\r\n";
+    } else if (hasHtml) {
+        message += MailTextPart(r.htmlBody, "text/html");
+    } else {
+        message += MailTextPart(r.textBody, "text/plain");
+    }
+    if (!r.attachment.isEmpty()) {
+        message += "--" + mixed +
+                   "\r\nContent-Type: application/octet-stream\r\n"
+                   "Content-Transfer-Encoding: base64\r\n";
+        MailHeaderField disposition("Content-Disposition");
+        disposition.Token("attachment;");
+        for (const QByteArray &parameter : MailFileNameParameters(QFileInfo(r.attachment).fileName()))
+            disposition.Token(parameter);
+        message += disposition.Field() + "\r\n" + MailBase64Lines(attachmentData);
+    }
+    message += "--" + mixed + "--\r\n";
+    return message;
+}
+
+struct MailUpload
+{
+    QByteArray data;
+    qsizetype offset = 0;
+};
+
+size_t MailReadCallback(char *buffer, size_t size, size_t count, void *user)
+{
+    auto *upload = static_cast<MailUpload *>(user);
+    const size_t n = std::min(size * count, size_t(upload->data.size() - upload->offset));
+    std::memcpy(buffer, upload->data.constData() + upload->offset, n);
+    upload->offset += qsizetype(n);
+    return n;
 }
 } // namespace
 
@@ -228,33 +529,6 @@ QString MailEnvelopeAddress(const QString &piece)
     return piece.trimmed();
 }
 
-QByteArray MailEncodedWords(const QString &text)
-{
-    if (MailIsPlainAscii(text))
-        return text.toUtf8();
-    // Words of at most 45 bytes, never cutting a character in two.
-    QByteArray out;
-    QByteArray word;
-    auto flush = [&] {
-        if (word.isEmpty())
-            return;
-        if (!out.isEmpty())
-            out += ' ';
-        out += "=?UTF-8?B?" + word.toBase64() + "?=";
-        word.clear();
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const QByteArray ch = text.mid(i, n).toUtf8();
-        if (word.size() + ch.size() > 45)
-            flush();
-        word += ch;
-        i += n - 1;
-    }
-    flush();
-    return out;
-}
-
 int SendMailMessage(const MailRequest &r, QString *error)
 {
     const CommSettings settings = ReadCommSettings();
@@ -271,6 +545,22 @@ int SendMailMessage(const MailRequest &r, QString *error)
         return fail("SMTP.Send", QStringLiteral("le fichier joint %1 est introuvable").arg(r.attachment));
     if (to.isEmpty() && bcc.isEmpty())
         return fail("SMTP.Send", QStringLiteral("aucun destinataire"));
+
+    // The message is built before connecting: a file that cannot be read is
+    // no reason to log in.
+    const QByteArray from = '<' + MailEnvelopeAddress(r.fromAddress).toUtf8() + '>';
+    MailUpload upload;
+    {
+        QByteArray attachmentData;
+        if (!r.attachment.isEmpty()) {
+            QFile file(r.attachment);
+            if (!file.open(QIODevice::ReadOnly))
+                return fail("SMTP.Send",
+                            QStringLiteral("le fichier joint %1 ne peut être lu").arg(r.attachment));
+            attachmentData = file.readAll();
+        }
+        upload.data = MailComposeMessage(r, to, from, attachmentData);
+    }
 
     MailCurl curl(curl_easy_init());
     if (!curl)
@@ -294,56 +584,16 @@ int SendMailMessage(const MailRequest &r, QString *error)
         curl_easy_setopt(curl.get(), CURLOPT_PASSWORD, password.constData());
     }
 
-    const QByteArray from = '<' + MailEnvelopeAddress(r.fromAddress).toUtf8() + '>';
     curl_easy_setopt(curl.get(), CURLOPT_MAIL_FROM, from.constData());
     MailSlist rcpt;
     for (const QString &piece : to + bcc)
         MailAppend(rcpt, '<' + MailEnvelopeAddress(piece).toUtf8() + '>');
     curl_easy_setopt(curl.get(), CURLOPT_MAIL_RCPT, rcpt.get());
 
-    MailSlist headers;
-    const QByteArray fromHeader = r.fromName.trimmed().isEmpty()
-                                      ? from
-                                      : MailEncodedWords(r.fromName) + ' ' + from;
-    MailAppend(headers, "From: " + fromHeader);
-    QList<QByteArray> toHeader;
-    for (const QString &piece : to)
-        toHeader.append(MailHeaderAddress(piece));
-    MailAppend(headers, "To: " + (toHeader.isEmpty() ? QByteArray("undisclosed-recipients:;")
-                                                     : toHeader.join(", ")));
-    MailAppend(headers, "Subject: " + MailEncodedWords(r.subject));
-    MailAppend(headers, "Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toUtf8());
-    const QString domain = MailEnvelopeAddress(r.fromAddress).section(QLatin1Char('@'), 1);
-    MailAppend(headers, "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8() + '@' +
-                            (domain.isEmpty() ? QByteArray("quio.invalid") : domain.toUtf8()) + '>');
-    curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.get());
-
-    // A mixed message: the text and HTML alternatives (or the one present),
-    // then the attachment.
-    MailMime mime(curl_mime_init(curl.get()));
-    const bool hasText = !r.textBody.isEmpty();
-    const bool hasHtml = !r.htmlBody.isEmpty();
-    if (hasText && hasHtml) {
-        curl_mime *alternative = curl_mime_init(curl.get());
-        MailAddTextPart(alternative, MailCrLf(r.textBody), "text/plain; charset=UTF-8");
-        MailAddTextPart(alternative, MailCrLf(r.htmlBody), "text/html; charset=UTF-8");
-        curl_mimepart *part = curl_mime_addpart(mime.get());
-        curl_mime_subparts(part, alternative);
-        curl_mime_type(part, "multipart/alternative");
-    } else if (hasHtml) {
-        MailAddTextPart(mime.get(), MailCrLf(r.htmlBody), "text/html; charset=UTF-8");
-    } else {
-        MailAddTextPart(mime.get(), MailCrLf(r.textBody), "text/plain; charset=UTF-8");
-    }
-    if (!r.attachment.isEmpty()) {
-        curl_mimepart *part = curl_mime_addpart(mime.get());
-        if (curl_mime_filedata(part, QFile::encodeName(r.attachment).constData()) != CURLE_OK)
-            return fail("SMTP.Send", QStringLiteral("le fichier joint %1 ne peut être lu").arg(r.attachment));
-        curl_mime_filename(part, MailEncodedWords(QFileInfo(r.attachment).fileName()).constData());
-        curl_mime_type(part, "application/octet-stream");
-        curl_mime_encoder(part, "base64");
-    }
-    curl_easy_setopt(curl.get(), CURLOPT_MIMEPOST, mime.get());
+    curl_easy_setopt(curl.get(), CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_READFUNCTION, MailReadCallback);
+    curl_easy_setopt(curl.get(), CURLOPT_READDATA, &upload);
+    curl_easy_setopt(curl.get(), CURLOPT_INFILESIZE_LARGE, curl_off_t(upload.data.size()));
 
     CommTrace(settings, QStringLiteral("SMTP : envoi par %1:%2, sécurité %3, %4 destinataire(s)")
                             .arg(r.server.trimmed())

@@ -39,5 +39,3 @@ QStringList SplitMailAddresses(const QString &list);
 // The bare address of a piece: what lies between its last "<" and ">", or
 // the whole piece.
 QString MailEnvelopeAddress(const QString &piece);
-// A header value with non-ASCII text as RFC 2047 encoded words.
-QByteArray MailEncodedWords(const QString &text);

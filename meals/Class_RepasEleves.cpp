@@ -175,8 +175,31 @@ void TRepasEleves::LoadItems()
 
 void TRepasEleves::WriteItem(int index)
 {
-    const TRepasEleve *r = GetItem(index);
-    TQuery &q = *Query;
+    WriteRow(*Query, *GetItem(index));
+}
+
+bool TRepasEleves::SaveItem(TBaseObject *item, bool keepIds)
+{
+    if (item->State != osModified || Query->Locate(KeyField, item->Id, kKeyLocate))
+        return TDistributor::SaveItem(item, keepIds);
+    TQuery propre(m_db);
+    propre.SetRequestLive(true);
+    propre.SQL().Add(QStringLiteral("SELECT * FROM ") + TableName() +
+                     QStringLiteral(" WHERE REPAS_ELEVE_ID = :iId"));
+    propre.ParamByName(QStringLiteral("iId")).SetAsInteger(item->Id);
+    propre.Open();
+    if (propre.IsEmpty())
+        return TDistributor::SaveItem(item, keepIds);
+    propre.Edit();
+    WriteRow(propre, *static_cast<const TRepasEleve *>(item));
+    propre.Post();
+    item->State = osNoChange;
+    return false;
+}
+
+void TRepasEleves::WriteRow(TQuery &q, const TRepasEleve &row) const
+{
+    const TRepasEleve *r = &row;
     // The day alone: finders and the database's checks compare whole days.
     q.FieldByName(QStringLiteral("DATE_REPAS")).SetAsDateTime(DateOnly(r->DATE_REPAS));
     q.FieldByName(QStringLiteral("DATE_ENREGISTREMENT")).SetAsDateTime(Clock::Now());

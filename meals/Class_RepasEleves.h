@@ -267,6 +267,9 @@ protected:
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;
+    // A changed meal the year's rows do not hold (recorded across the year
+    // boundary, in another year than the select's) is written to its own row.
+    bool SaveItem(TBaseObject *item, bool keepIds) override;
 
     // Sets SelectSQL to "SELECT * FROM <table> WHERE ANNEE_SCOLAIRE = :iAnnee"
     // + `where` + `order`, the key and counter, and binds the year; the
@@ -274,6 +277,7 @@ protected:
     void SetSelect(const QString &where, const QString &order);
 
 private:
+    void WriteRow(TQuery &q, const TRepasEleve &r) const;
     bool Existe(const QString &personColumn, int personId, TDateTime date, const QString &more,
                 int typeId) const;
     TRepasEleve *Ajoute(TTypeRepas *type, bool personnel, int personId, TDateTime date, bool pris,

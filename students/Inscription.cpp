@@ -11,10 +11,14 @@
 #include "model/student/Class_Eleve.h"
 #include "model/student/Class_InfosInscription.h"
 #include "model/student/Class_Sorties.h"
+#include "platform/Schema.h"
 #include "platform/TDatabase.h"
+#include "students/FusionDossiers.h"
 
 #include <QHash>
+#include <QPair>
 #include <QSet>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -211,46 +215,38 @@ tAdresseEleve InscriptionResponsable2(const TResponsableInscription &r)
     return a;
 }
 
-// The tables of other modules whose rows name a pupil, with what the user is
-// told they hold. Tables the database does not have are skipped.
 struct TInscriptionReference
 {
     const char *table;
     const char *colonne;
-    const char *libelle;
-};
-
-const TInscriptionReference kInscriptionReferences[] = {
-    {"ABSENCES", "ELEVE_ID", "des absences"},
-    {"ABSENCES_MIDI", "ELEVE_ID", "des absences"},
-    {"ABSENCES_INITIALE", "ELEVE_ID", "des absences"},
-    {"BULLETIN_ELEVE", "ELEVEID", "des bulletins"},
-    {"EVALUATION_COMPETENCE_PIA", "ELEVE_ID", "des évaluations"},
-    {"FRAIS_ELEVE", "ELEVE_ID", "des frais scolaires"},
-    {"FRAIS_PAIEMENT", "ELEVE_ID", "des frais scolaires"},
-    {"REPAS_ELEVE", "ELEVE_ID", "des repas"},
-    {"REPAS_PAIEMENT", "ELEVE_ID", "des repas"},
-    {"PRESENCES_REPAS", "ELEVE_ID", "des repas"},
-    {"ARCHIVES_REPAS_ELEVE", "ELEVE_ID", "des repas"},
-    {"FAIT_DISCIPLINE", "ELEVE_ID", "de la discipline"},
 };
 
 // The pupil's own rows, deleted with his last study row (ELEVES last).
 const TInscriptionReference kInscriptionLignesPropres[] = {
-    {"INFO_ELEVE", "ELEVE_ID", nullptr},        {"INFO_ELEVE_ANNEE", "ELEVE_ID", nullptr},
-    {"ADRESSE", "ELEVE_ID", nullptr},           {"PHOTO_ELEVE", "ELEVE_ID", nullptr},
-    {"SORTIE_ELEVE", "ELEVE_ID", nullptr},      {"TRANSPORT_ELEVE", "ELEVE_ID", nullptr},
-    {"SANTE_ELEVE", "ELEVE_ID", nullptr},       {"DROIT_IMAGE_ELEVE", "ELEVE_ID", nullptr},
-    {"INFO_APPRENTISSAGE", "ELEVE_ID", nullptr}, {"PARENT_ELEVE", "ELEVE_ID", nullptr},
-    {"DOCUMENT_ELEVE", "ELEVEID", nullptr},     {"ELEVES", "ELEVE_ID", nullptr},
+    {"INFO_ELEVE", "ELEVE_ID"},        {"INFO_ELEVE_ANNEE", "ELEVE_ID"}, {"ADRESSE", "ELEVE_ID"},
+    {"PHOTO_ELEVE", "ELEVE_ID"},       {"SORTIE_ELEVE", "ELEVE_ID"},     {"TRANSPORT_ELEVE", "ELEVE_ID"},
+    {"SANTE_ELEVE", "ELEVE_ID"},       {"DROIT_IMAGE_ELEVE", "ELEVE_ID"}, {"INFO_APPRENTISSAGE", "ELEVE_ID"},
+    {"PARENT_ELEVE", "ELEVE_ID"},      {"DOCUMENT_ELEVE", "ELEVEID"},    {"ELEVES", "ELEVE_ID"},
 };
 
-QSet<QString> InscriptionTables()
+// Every other table of the schema that names the pupil (internships,
+// attributions, absences, marks, fees, meals...), with its pupil column: a row
+// there would point at a pupil who no longer exists, so it refuses the deletion.
+QList<QPair<QString, QString>> InscriptionAutresTables()
 {
-    QSet<QString> tables;
-    for (const QString &t : DataModule1->DBItm->Connection().tables())
-        tables.insert(t.toUpper());
-    return tables;
+    QSet<QString> propres{QStringLiteral("ETUDES")};
+    for (const TInscriptionReference &r : kInscriptionLignesPropres)
+        propres.insert(QLatin1String(r.table));
+    QList<QPair<QString, QString>> autres;
+    for (const QString &t : FusionDossiers::TablesEleve()) {
+        if (propres.contains(t))
+            continue;
+        const TableDef *def = Schema::FindTable(t);
+        const bool souligne = std::any_of(def->columns.cbegin(), def->columns.cend(),
+                                          [](const ColumnDef &c) { return c.name == QLatin1String("ELEVE_ID"); });
+        autres.append({t, souligne ? QStringLiteral("ELEVE_ID") : QStringLiteral("ELEVEID")});
+    }
+    return autres;
 }
 
 } // namespace
@@ -489,16 +485,11 @@ void SupprimeInscription(int eleveId, int annee)
         const bool derniere = toutes == deLAnnee;
 
         if (derniere) {
-            const QSet<QString> tables = InscriptionTables();
             QStringList encore;
-            for (const TInscriptionReference &r : kInscriptionReferences) {
-                const QString libelle = QString::fromUtf8(r.libelle);
-                if (!tables.contains(QLatin1String(r.table)) || encore.contains(libelle))
-                    continue;
-                if (InscriptionCompte(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :nEleveId")
-                                          .arg(QLatin1String(r.table), QLatin1String(r.colonne)),
-                                      lieEleve) > 0)
-                    encore << libelle;
+            for (const auto &[table, colonne] : InscriptionAutresTables()) {
+                const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :nEleveId").arg(table, colonne);
+                if (InscriptionCompte(sql, lieEleve) > 0)
+                    encore << table;
             }
             if (!encore.isEmpty()) {
                 TQueryInternal q;
@@ -511,9 +502,11 @@ void SupprimeInscription(int eleveId, int annee)
                                                           q.Fields(1).AsString())
                                                       .trimmed();
                 throw Exception(QStringLiteral("L'inscription de %1 ne peut pas être supprimée : %2 le concernent "
-                                               "encore (%3). Rien n'a été supprimé.")
-                                    .arg(nom, encore.size() > 1 ? QStringLiteral("des données d'autres modules")
-                                                                : QStringLiteral("des données d'un autre module"),
+                                               "encore (%3 %4). Rien n'a été supprimé.")
+                                    .arg(nom,
+                                         encore.size() > 1 ? QStringLiteral("des données d'autres modules")
+                                                           : QStringLiteral("des données d'un autre module"),
+                                         encore.size() > 1 ? QStringLiteral("tables") : QStringLiteral("table"),
                                          encore.join(QStringLiteral(", "))));
             }
         }

@@ -36,6 +36,8 @@ int EnregistreInscription(TEcole &ecole, const TDonneesInscription &donnees, con
 // Deletes the pupil's study row of the year in one transaction; with his last
 // study row go his own rows (address, information, photo, exit permissions,
 // transport, health, image rights, parent links, document log) and his
-// ELEVES row. Raises Exception with a French message, deleting nothing, while
-// rows of absences, marks, fees, meals or discipline still name him.
+// ELEVES row. Raises Exception with a French message naming the tables,
+// deleting nothing, while rows of any other table of the schema that names a
+// pupil (internships, attributions, absences, marks, fees, meals...) still
+// name him.
 void SupprimeInscription(int eleveId, int annee);

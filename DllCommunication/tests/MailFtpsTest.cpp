@@ -6,10 +6,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLibrary>
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 
 using mailpeers::FtpsPeer;
@@ -48,6 +51,16 @@ private:
     QTemporaryDir m_dir;
 };
 
+bool MailIsAscii(const QString &text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+std::string Json(const QJsonArray &array)
+{
+    return QJsonDocument(array).toJson(QJsonDocument::Compact).toStdString();
+}
+
 struct MailOutcome
 {
     int code = -1;
@@ -59,6 +72,8 @@ struct MailCall
     int port = 0;
     int security = 0;
     QString password = QString::fromUtf8(SmtpPeer::kPassword);
+    QString subject = QStringLiteral("Réunion des parents");
+    QString fromName = QStringLiteral("Athénée Royal");
     QString recipients = QStringLiteral("parent@example.be");
     QString bcc;
     QString text = QStringLiteral("Bonjour");
@@ -110,10 +125,9 @@ protected:
         char16_t *error = nullptr;
         sendMail(U(QStringLiteral("x")), nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
                  nullptr, nullptr, U(QStringLiteral("/nonexistent/previous")), &error);
-        const int code = sendMail(U(c.server), U(user), U(c.password), c.port, c.security,
-                                  U(QStringLiteral("Réunion des parents")), U(QStringLiteral("Athénée Royal")),
-                                  U(QStringLiteral("info@ecole.be")), U(c.recipients), U(c.bcc), U(c.text),
-                                  U(c.html), U(c.attachment), &error);
+        const int code = sendMail(U(c.server), U(user), U(c.password), c.port, c.security, U(c.subject),
+                                  U(c.fromName), U(QStringLiteral("info@ecole.be")), U(c.recipients),
+                                  U(c.bcc), U(c.text), U(c.html), U(c.attachment), &error);
         MailOutcome o{code, error ? QString::fromUtf16(error) : QString()};
         release(error);
         return o;
@@ -319,6 +333,80 @@ TEST_F(MailExports, MessageAddressesHeadersAndParts)
     o = Send(refused);
     EXPECT_EQ(o.code, 1);
     EXPECT_TRUE(o.error.startsWith(QStringLiteral("SMTP.Send : "))) << o.error.toStdString();
+}
+
+// What mail readers show: Python's email package, in its current policy and
+// in compat32, gets back the subject, the display names and the attachment's
+// name; every header line, of the message and of its parts, is ASCII and at
+// most 78 characters (RFC 5322 2.1.1).
+TEST_F(MailExports, MailReadersGetLongAccentedHeadersAndFileNamesBack)
+{
+    MailSettingsFile settings(pki->CaFile());
+    QTemporaryDir dir;
+    struct Case
+    {
+        const char *name;
+        QString subject;
+        QString fromName;
+        QString toName;
+        QString fileName;
+    };
+    const Case cases[] = {
+        {"accented",
+         QStringLiteral(
+             "Relevé d'absences du deuxième trimestre — élèves de 5e B : réunion prévue le jeudi 12 mars "
+             "à 19 h 30 à l'Athénée Royal, salle polyvalente ; coût du repas 8 € 📚, "
+             "merci de confirmer votre présence auprès du secrétariat"),
+         QStringLiteral("Secrétariat de l'Athénée Royal — Département des élèves, Bruxelles-Été"),
+         QStringLiteral("Françoise Dupont-Lefèvre, mère d'Éloïse et de Jérôme Vanderstraeten-Ørsted"),
+         QStringLiteral("Relevé d'absences — Élève Ü.pdf")},
+        {"plain ASCII",
+         QStringLiteral(
+             "Convocation au conseil de classe du deuxieme trimestre pour les eleves de cinquieme annee, "
+             "section sciences, le jeudi 12 mars a 19 h 30"),
+         QStringLiteral("Secretariat"), QStringLiteral("Jean Dupont"), QStringLiteral("bulletin 2026.pdf")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.subject.size(), 78);
+        MailCall call;
+        call.port = peer->Port(QStringLiteral("plain"));
+        call.subject = c.subject;
+        call.fromName = c.fromName;
+        call.recipients = QStringLiteral("\"%1\" <parent@example.be>; marie@example.be").arg(c.toName);
+        call.attachment = dir.filePath(c.fileName);
+        {
+            QFile f(call.attachment);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("%PDF-1.4\n");
+        }
+        const MailOutcome o = Send(call);
+        ASSERT_EQ(o.code, 0) << o.error.toStdString();
+        const QList<QJsonObject> got = peer->Take();
+        ASSERT_EQ(got.size(), 1);
+        const QJsonObject read =
+            mailpeers::ReadMail(QByteArray::fromBase64(got[0].value("raw").toString().toLatin1()));
+        ASSERT_FALSE(read.contains("error")) << read.value("error").toString().toStdString();
+
+        for (const char *policy : {"default", "compat32"}) {
+            SCOPED_TRACE(policy);
+            const QJsonObject seen = read.value(QLatin1String(policy)).toObject();
+            EXPECT_EQ(seen.value("subject").toString(), c.subject);
+            EXPECT_EQ(Json(seen.value("filenames").toArray()), Json({c.fileName}));
+            EXPECT_EQ(Json(seen.value("from").toArray()),
+                      Json({QJsonValue(QJsonArray{c.fromName, "info@ecole.be"})}));
+            EXPECT_EQ(Json(seen.value("to").toArray()),
+                      Json({QJsonArray{c.toName, "parent@example.be"}, QJsonArray{"", "marie@example.be"}}));
+        }
+        bool dispositionSeen = false;
+        for (const QJsonValue &v : read.value("header_lines").toArray()) {
+            const QString line = v.toString();
+            EXPECT_LE(line.size(), 78) << line.toStdString();
+            EXPECT_TRUE(MailIsAscii(line)) << line.toStdString();
+            dispositionSeen = dispositionSeen || line.startsWith(QLatin1String("Content-Disposition:"));
+        }
+        EXPECT_TRUE(dispositionSeen) << "the parts' headers were not read";
+    }
 }
 
 // The trace shows the dialogue but never the password (plain or in AUTH's

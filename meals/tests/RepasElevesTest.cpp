@@ -166,6 +166,55 @@ TEST_F(RepasElevesDb, PastYearsUseTheArchiveWhenTheSchoolArchives)
     EXPECT_EQ(DataModule1->NextCounter(QStringLiteral("REPAS_ELEVE")), 4);
 }
 
+// A meal recorded across the year boundary (its own year before or after
+// the collection's) is not among the year's rows read again; a later change
+// through the same collection still writes its own row, once, keeping its
+// year. A row another workstation deleted meanwhile is still refused.
+TEST_F(RepasElevesDb, ChangeOfAMealOfAnotherYearWritesItsOwnRow)
+{
+    const struct
+    {
+        const char *nom;
+        int annee;
+        TDateTime jour;
+        bool supprimee;
+    } cases[] = {
+        {"next year", kMealsAnnee + 1, TDateTime::EncodeDate(2025, 9, 2), false},
+        {"previous year", kMealsAnnee - 1, TDateTime::EncodeDate(2024, 6, 20), false},
+        {"the year loaded", kMealsAnnee, kMealsJour, false},
+        {"deleted by another workstation", kMealsAnnee + 1, TDateTime::EncodeDate(2025, 9, 2), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.nom);
+        TRepasEleves rows(kMealsAnnee, false);
+        TRepasEleve *r = Row(rows, 21, repas, c.jour, true);
+        r->ANNEE_SCOLAIRE = c.annee;
+        r->COUT = Cents(350);
+        ASSERT_TRUE(rows.Save());
+        rows.Refresh();
+        const QString ligne = QStringLiteral(" FROM REPAS_ELEVE WHERE REPAS_ELEVE_ID = ") + QString::number(r->Id);
+        if (c.supprimee)
+            Exec(QStringLiteral("DELETE") + ligne);
+        const int avant = Int(QStringLiteral("SELECT COUNT(*) FROM REPAS_ELEVE"));
+
+        r->COUT = Cents(999);
+        r->TYPE_SUPPLEMENT[0] = sauce->Id;
+        rows.Add(r);
+        if (c.supprimee) {
+            EXPECT_THROW(rows.Save(), EDistributor);
+            EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM REPAS_ELEVE")), avant);
+            continue;
+        }
+        EXPECT_NO_THROW(rows.Save());
+        EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM REPAS_ELEVE")), avant);
+        EXPECT_EQ(Int(QStringLiteral("SELECT CAST(COUT * 100 AS INTEGER)") + ligne), 999);
+        EXPECT_EQ(Int(QStringLiteral("SELECT TYPE_SUPPLEMENT_1") + ligne), sauce->Id);
+        EXPECT_EQ(Int(QStringLiteral("SELECT ANNEE_SCOLAIRE") + ligne), c.annee);
+        EXPECT_EQ(r->State, osNoChange);
+        EXPECT_FALSE(rows.IsModified());
+    }
+}
+
 // The database's checks see saved rows only (and REPAS_ELEVE only); the
 // checks that say so look at the rows in memory too.
 TEST_F(RepasElevesDb, ExistenceChecksInTheDatabaseAndInMemory)
@@ -419,22 +468,22 @@ TEST_F(RepasElevesDb, CreatedRowsArePricedAndSaved)
     EXPECT_TRUE(p->FLG_FACTURER && !p->FLG_RESERVATION);
 }
 
-// A row whose save fails is taken back: the next save of the collection
-// writes nothing for it.
+// A row whose save fails raises and is taken back: the next save of the
+// collection writes nothing for it.
 TEST_F(RepasElevesDb, FailedCreationIsTakenBack)
 {
     const struct
     {
         const char *what;
         const char *sql; // what breaks the save
-        bool raises;
+        bool counterMissing;
         bool personnel;
     } cases[] = {
-        {"missing counter, pupil", "DELETE FROM COUNTERS WHERE UPPER(TABLE_NAME) = 'REPAS_ELEVE'", false,
+        {"missing counter, pupil", "DELETE FROM COUNTERS WHERE UPPER(TABLE_NAME) = 'REPAS_ELEVE'", true,
          false},
-        {"missing counter, staff", "DELETE FROM COUNTERS WHERE UPPER(TABLE_NAME) = 'REPAS_ELEVE'", false,
+        {"missing counter, staff", "DELETE FROM COUNTERS WHERE UPPER(TABLE_NAME) = 'REPAS_ELEVE'", true,
          true},
-        {"refused row, pupil", "DROP TABLE REPAS_ELEVE", true, false},
+        {"refused row, pupil", "DROP TABLE REPAS_ELEVE", false, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -450,14 +499,11 @@ TEST_F(RepasElevesDb, FailedCreationIsTakenBack)
                                  : rows.AjouteRepasEleve(repas, 7, kMealsJour, false, TSupplementsRepas{},
                                                          false, false, false, 0, 0, 0, 0, 0);
         };
-        if (c.raises)
-            EXPECT_THROW(ajoute1(), EDistributor);
-        else
-            ajoute1();
+        EXPECT_THROW(ajoute1(), EDistributor);
         EXPECT_EQ(ajoute, nullptr);
         EXPECT_EQ(rows.Count(), 1);
         EXPECT_FALSE(rows.IsModified());
-        if (!c.raises) {
+        if (c.counterMissing) {
             EXPECT_FALSE(boxes.Shown().isEmpty());
             // Once the counter is back, a save of the collection charges nothing more.
             Exec(QStringLiteral("INSERT INTO COUNTERS (TABLE_NAME, VALUE) VALUES ('REPAS_ELEVE', 100)"));

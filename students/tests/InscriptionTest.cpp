@@ -9,7 +9,9 @@
 #include "model/school/EcritureEleves.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
+#include "platform/Schema.h"
 #include "platform/TQuery.h"
+#include "students/FusionDossiers.h"
 #include "tests/support/datamodule/TestDataModule.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +87,14 @@ QString LignesPropres(int id)
         n << QStringLiteral("%1=%2").arg(QLatin1String(t)).arg(
                  Nombre(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ELEVE_ID = %2").arg(QLatin1String(t)).arg(id)));
     return n.join(QLatin1Char(' '));
+}
+
+QString ColonneEleve(const QString &table)
+{
+    for (const ColumnDef &c : Schema::FindTable(table)->columns)
+        if (c.name == QLatin1String("ELEVE_ID"))
+            return c.name;
+    return QStringLiteral("ELEVEID");
 }
 
 QImage Photo(Qt::GlobalColor couleur)
@@ -494,8 +504,10 @@ TEST(Inscription, CardPhotoReplacesAStoredOneOnlyWhenAllowed)
 }
 
 // The deletion of one of two study rows leaves the pupil; of the last one it
-// takes his own rows too; while another module's rows name him it is refused
-// with nothing deleted; a failure midway leaves everything.
+// takes his own rows too and leaves nothing naming him; while another
+// module's rows name him (an absence, an internship, an attribution) it is
+// refused, naming the tables, with nothing deleted; a failure midway leaves
+// everything.
 TEST(Inscription, DeletionOfAnEnrolment)
 {
     struct Cas
@@ -519,8 +531,34 @@ TEST(Inscription, DeletionOfAnEnrolment)
          QStringLiteral("INSERT INTO ABSENCES (ELEVE_ID, DATE_ABS, HEURE) VALUES (%1, '2025-10-01 00:00:00', 1)"),
          QString(), QString(),
          "L'inscription de DURANT Zoé ne peut pas être supprimée : des données d'un autre module le concernent "
-         "encore (des absences). Rien n'a été supprimé.",
+         "encore (table ABSENCES). Rien n'a été supprimé.",
          toutes},
+        {"an internship names him", false,
+         QStringLiteral("INSERT INTO STAGE (STAGE_ID, ELEVE_ID, ANNEE_SCOLAIRE) VALUES (9001, %1, 2025)"), QString(),
+         QString(),
+         "L'inscription de DURANT Zoé ne peut pas être supprimée : des données d'un autre module le concernent "
+         "encore (table STAGE). Rien n'a été supprimé.",
+         toutes},
+        {"an attribution names him", false,
+         QStringLiteral("INSERT INTO MATIERES_CLASSES_PROFS_ELEVES (MATIERESCLASSESPROF_ID, ELEVE_ID) "
+                        "VALUES (9002, %1)"),
+         QString(), QString(),
+         "L'inscription de DURANT Zoé ne peut pas être supprimée : des données d'un autre module le concernent "
+         "encore (table MATIERES_CLASSES_PROFS_ELEVES). Rien n'a été supprimé.",
+         toutes},
+        {"an internship and an attribution", false,
+         QStringLiteral("INSERT INTO STAGE (STAGE_ID, ELEVE_ID, ANNEE_SCOLAIRE) VALUES (9001, %1, 2025); "
+                        "INSERT INTO MATIERES_CLASSES_PROFS_ELEVES (MATIERESCLASSESPROF_ID, ELEVE_ID) "
+                        "VALUES (9002, %1)"),
+         QString(), QString(),
+         "L'inscription de DURANT Zoé ne peut pas être supprimée : des données d'autres modules le concernent "
+         "encore (tables MATIERES_CLASSES_PROFS_ELEVES, STAGE). Rien n'a été supprimé.",
+         toutes},
+        {"an internship of another pupil", false,
+         QStringLiteral("INSERT INTO STAGE (STAGE_ID, ELEVE_ID, ANNEE_SCOLAIRE) VALUES (9001, %1 + 1, 2025)"),
+         QString(), QString(), "",
+         "ELEVES=0 ADRESSE=0 INFO_ELEVE=0 PHOTO_ELEVE=0 SORTIE_ELEVE=0 TRANSPORT_ELEVE=0 SANTE_ELEVE=0 "
+         "DROIT_IMAGE_ELEVE=0"},
         {"a table renamed", false, QStringLiteral("ALTER TABLE SANTE_ELEVE RENAME TO SANTE_X"),
          QStringLiteral("ALTER TABLE SANTE_X RENAME TO SANTE_ELEVE"), QStringLiteral("SANTE_ELEVE"), "?", nullptr},
     };
@@ -536,9 +574,14 @@ TEST(Inscription, DeletionOfAnEnrolment)
                 o.EleveReutiliseId = id;
                 return o;
             }());
-        if (!c.faute.isEmpty())
-            ExecSql(c.faute.arg(id));
-        const QStringList tables = Sauf(kTablesEleve, c.absente);
+        if (!c.faute.isEmpty()) {
+            const QString faute = c.faute.contains(u'%') ? c.faute.arg(id) : c.faute;
+            for (const QString &sql : faute.split(QStringLiteral("; ")))
+                ExecSql(sql);
+        }
+        const QStringList tables =
+            Sauf(kTablesEleve + QStringList{QStringLiteral("STAGE"), QStringLiteral("MATIERES_CLASSES_PROFS_ELEVES")},
+                 c.absente);
         const std::string avant = Instantane(tables);
 
         if (*c.message) {
@@ -558,6 +601,14 @@ TEST(Inscription, DeletionOfAnEnrolment)
                       0);
             EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM ETUDES WHERE ELEVE_ID = %1").arg(id)),
                       c.deuxAnnees ? 1 : 0);
+            // Once his file is gone, no table of the schema names him.
+            if (!c.deuxAnnees)
+                for (const QString &t : FusionDossiers::TablesEleve())
+                    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = %3")
+                                         .arg(t, ColonneEleve(t))
+                                         .arg(id)),
+                              0)
+                        << t.toStdString();
         }
         if (!c.remise.isEmpty())
             ExecSql(c.remise);

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -53,6 +54,37 @@ inline bool WaitForListener(quint16 port, int ms)
         QThread::msleep(50);
     }
     return false;
+}
+
+// Debian's own interpreter, where python3-aiosmtpd installs.
+inline QString Python()
+{
+    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                             : QStringLiteral("python3");
+}
+
+// A raw message read back by Python's email package (read_mail.py beside
+// this header): per policy the subject, addresses and attachment names, and
+// the header lines as sent; only "error" when the reader failed.
+inline QJsonObject ReadMail(const QByteArray &raw)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("message.eml")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(raw) != raw.size())
+        return {{QStringLiteral("error"), QStringLiteral("cannot write the message file")}};
+    file.close();
+    QProcess reader;
+    reader.start(Python(),
+                 {QFileInfo(QStringLiteral(SMTP_PEER_SCRIPT)).dir().filePath(QStringLiteral("read_mail.py")),
+                  file.fileName()});
+    const bool finished = reader.waitForFinished(30000);
+    if (!finished) {
+        reader.kill();
+        reader.waitForFinished(5000);
+    }
+    if (!finished || reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0)
+        return {{QStringLiteral("error"), QString::fromUtf8(reader.readAllStandardError())}};
+    return QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
 }
 
 class MailPki
@@ -115,10 +147,7 @@ public:
                          m_out.path(), QStringLiteral("--lifetime"), QStringLiteral("300")};
         for (const QString &l : listen)
             args << QStringLiteral("--listen") << l;
-        // Debian's own interpreter, where python3-aiosmtpd installs.
-        const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                                                : QStringLiteral("python3");
-        m_process.start(python, args);
+        m_process.start(Python(), args);
         if (!m_process.waitForStarted(10000))
             throw std::runtime_error("python3 does not start");
         QElapsedTimer t;

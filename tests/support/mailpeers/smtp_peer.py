@@ -5,7 +5,8 @@ Each --listen NAME:MODE[:CERT:KEY] opens one server on a free port; MODE is
 plain, starttls (STARTTLS required before AUTH) or tls (TLS from the first
 byte). Every server asks for AUTH with --user/--password. The ports are
 printed as one JSON line {"NAME": port, ...}; every accepted message is
-written to --out as NNN.json (envelope, decoded headers, MIME parts). The
+written to --out as NNN.json (envelope, decoded headers, MIME parts, and
+the message as received, base64). The
 peer stops by itself after --lifetime seconds.
 """
 import argparse
@@ -42,7 +43,8 @@ def main():
         async def handle_DATA(self, server, session, envelope):
             import email
             from email import policy
-            msg = email.message_from_bytes(envelope.original_content or envelope.content, policy=policy.default)
+            raw = envelope.original_content or envelope.content
+            msg = email.message_from_bytes(raw, policy=policy.default)
             parts = []
             for part in msg.walk():
                 if part.is_multipart():
@@ -68,6 +70,7 @@ def main():
                 "subject": str(msg.get("Subject", "")),
                 "raw_from": (msg.get("From").as_raw() if hasattr(msg.get("From"), "as_raw") else ""),
                 "parts": parts,
+                "raw": base64.b64encode(raw).decode(),
             }
             path = os.path.join(a.out, "%03d.json" % counter[0])
             with open(path + ".tmp", "w", encoding="utf-8") as f:
