@@ -79,6 +79,8 @@ CommHttpReply CommHttpExecute(const CommSettings &settings, const CommHttpReques
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    if (request.proxy == CommProxy::Direct)
+        curl_easy_setopt(c, CURLOPT_PROXY, ""); // libcurl then ignores the *_proxy variables
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(settings.connectTimeout));
     curl_easy_setopt(c, CURLOPT_TIMEOUT, long(settings.transferTimeout));
     curl_easy_setopt(c, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));

@@ -13,6 +13,11 @@
 // "Tls/CaFile" or the system's), TLS 1.2 at least, plain HTTP only as the
 // configured exception. The trace gets the method, the address without its
 // query and the status; never a header, a form value or a body.
+
+// System: the system's proxy settings (http_proxy, https_proxy, no_proxy, as
+// libcurl reads them); Direct: none, whatever those variables say.
+enum class CommProxy { System, Direct };
+
 struct CommHttpRequest
 {
     QByteArray method = "POST";
@@ -21,6 +26,7 @@ struct CommHttpRequest
     QByteArray contentType;
     QByteArray body;
     bool withBody = true;
+    CommProxy proxy = CommProxy::System;
 };
 
 struct CommHttpReply

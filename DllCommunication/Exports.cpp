@@ -253,28 +253,39 @@ QDateTime CommExportDateTime(double value)
         rest = -rest;
     return QDateTime(QDate(1899, 12, 30).addDays(days), QTime::fromMSecsSinceStartOfDay(int(rest)));
 }
-} // namespace
 
-QUIO_COMM_EXPORT int32_t EnvoiSmsOVH(char16_t **result, const char16_t *account, const char16_t *login,
-                                     const char16_t *password, const char16_t *sender, const char16_t *recipients,
-                                     const char16_t *message)
+int32_t EnvoiSmsOVHThrough(CommProxy proxy, char16_t **result, const char16_t *account, const char16_t *login,
+                           const char16_t *password, const char16_t *sender, const char16_t *recipients,
+                           const char16_t *message)
 {
     return CommGuarded<int32_t>(1, [&] {
         CommStore(result, QString());
-        const SmsFormOutcome o = EnvoiSmsOVHForm(CommInput(account), CommInput(login), CommInput(password),
-                                                 CommInput(sender), CommInput(recipients), CommInput(message));
+        const SmsFormOutcome o =
+            EnvoiSmsOVHForm(CommInput(account), CommInput(login), CommInput(password), CommInput(sender),
+                            CommInput(recipients), CommInput(message), proxy);
         CommStore(result, o.text);
         return int32_t(o.status);
     });
 }
+} // namespace
+
+// The first client of the gateway has no proxy.
+QUIO_COMM_EXPORT int32_t EnvoiSmsOVH(char16_t **result, const char16_t *account, const char16_t *login,
+                                     const char16_t *password, const char16_t *sender,
+                                     const char16_t *recipients, const char16_t *message)
+{
+    return EnvoiSmsOVHThrough(CommProxy::Direct, result, account, login, password, sender, recipients,
+                              message);
+}
 QUIO_COMM_CHECK(EnvoiSmsOVH);
 
-// The same request; there is one HTTP client here.
+// The same request as the system's HTTP client makes it: through the system's proxy settings.
 QUIO_COMM_EXPORT int32_t EnvoiSmsOVH2(char16_t **result, const char16_t *account, const char16_t *login,
                                       const char16_t *password, const char16_t *sender, const char16_t *recipients,
                                       const char16_t *message)
 {
-    return EnvoiSmsOVH(result, account, login, password, sender, recipients, message);
+    return EnvoiSmsOVHThrough(CommProxy::System, result, account, login, password, sender, recipients,
+                              message);
 }
 QUIO_COMM_CHECK(EnvoiSmsOVH2);
 

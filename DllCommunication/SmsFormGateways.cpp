@@ -4,9 +4,10 @@
 
 namespace {
 SmsFormOutcome SmsFormPost(const CommSettings &settings, const QString &host, const char *path,
-                           const QList<QPair<QString, QString>> &fields)
+                           const QList<QPair<QString, QString>> &fields, CommProxy proxy)
 {
     CommHttpRequest request;
+    request.proxy = proxy;
     request.url = host + QLatin1String(path);
     request.contentType = "application/x-www-form-urlencoded";
     request.body = CommFormBody(fields);
@@ -23,7 +24,8 @@ SmsFormOutcome SmsFormPost(const CommSettings &settings, const QString &host, co
 } // namespace
 
 SmsFormOutcome EnvoiSmsOVHForm(const QString &account, const QString &login, const QString &password,
-                               const QString &sender, const QString &recipients, const QString &message)
+                               const QString &sender, const QString &recipients, const QString &message,
+                               CommProxy proxy)
 {
     const CommSettings settings = ReadCommSettings();
     return SmsFormPost(settings, settings.ovhHost, "/cgi-bin/sms/http2sms.cgi",
@@ -33,7 +35,8 @@ SmsFormOutcome EnvoiSmsOVHForm(const QString &account, const QString &login, con
                         {QStringLiteral("noStop"), QStringLiteral("1")},
                         {QStringLiteral("from"), sender},
                         {QStringLiteral("to"), recipients},
-                        {QStringLiteral("message"), message}});
+                        {QStringLiteral("message"), message}},
+                       proxy);
 }
 
 SmsFormOutcome EnvoiSMSExtraProForm(const QString &login, const QString &password, const QString &recipients,
@@ -45,5 +48,6 @@ SmsFormOutcome EnvoiSMSExtraProForm(const QString &login, const QString &passwor
                         {QStringLiteral("Psw"), password},
                         {QStringLiteral("DestNum"), recipients},
                         {QStringLiteral("Signature"), signature},
-                        {QStringLiteral("Message"), message}});
+                        {QStringLiteral("Message"), message}},
+                       CommProxy::Direct);
 }

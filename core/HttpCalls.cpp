@@ -124,11 +124,53 @@ size_t HttpDiscardBody(char *, size_t size, size_t count, void *)
     return size * count;
 }
 
-// Settings every request shares: TLS verified, no proxy, http(s) only.
-void HttpCommonOptions(CURL *h, char *errorBuffer)
+HttpProxy HttpSystemProxy()
+{
+    HttpProxy proxy;
+    proxy.kind = HttpProxy::Kind::System;
+    return proxy;
+}
+
+// The proxy options of a request. A handle may be reused, so each kind sets
+// all of them. The returned list must outlive the transfer.
+[[nodiscard]] CurlList HttpProxyOptions(CURL *h, const HttpProxy &proxy)
+{
+    CurlList headers;
+    switch (proxy.kind) {
+    case HttpProxy::Kind::Direct:
+        // An empty proxy makes libcurl ignore the *_proxy variables.
+        curl_easy_setopt(h, CURLOPT_PROXY, "");
+        curl_easy_setopt(h, CURLOPT_NOPROXY, nullptr);
+        break;
+    case HttpProxy::Kind::System:
+        // No proxy of our own: libcurl reads http_proxy, https_proxy, no_proxy.
+        curl_easy_setopt(h, CURLOPT_PROXY, nullptr);
+        curl_easy_setopt(h, CURLOPT_NOPROXY, nullptr);
+        break;
+    case HttpProxy::Kind::Server: {
+        const QByteArray host = proxy.host.trimmed().toUtf8();
+        curl_easy_setopt(h, CURLOPT_PROXY, host.constData());
+        curl_easy_setopt(h, CURLOPT_PROXYPORT, long(proxy.port));
+        // The named server serves every host; no_proxy of the workstation does not apply.
+        curl_easy_setopt(h, CURLOPT_NOPROXY, "");
+        if (!proxy.connection.isEmpty()) {
+            const QByteArray line = QByteArrayLiteral("Proxy-Connection: ") + proxy.connection;
+            headers.reset(curl_slist_append(nullptr, line.constData()));
+        }
+        break;
+    }
+    }
+    curl_easy_setopt(h, CURLOPT_PROXYHEADER, headers.get());
+    // The request's own headers go to the server only, the proxy's to the proxy only.
+    curl_easy_setopt(h, CURLOPT_HEADEROPT, long(headers ? CURLHEADER_SEPARATE : CURLHEADER_UNIFIED));
+    return headers;
+}
+
+// Settings every request shares: TLS verified, the request's proxy, http(s) only.
+[[nodiscard]] CurlList HttpCommonOptions(CURL *h, char *errorBuffer, const HttpProxy &proxy)
 {
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_PROXY, "");
+    CurlList proxyHeaders = HttpProxyOptions(h, proxy);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -140,6 +182,7 @@ void HttpCommonOptions(CURL *h, char *errorBuffer)
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kHttpStallSeconds);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+    return proxyHeaders;
 }
 
 struct HttpOutcome
@@ -195,11 +238,11 @@ curl_socket_t HttpOpenSocket(void *p, curlsocktype, curl_sockaddr *address)
 }
 
 HttpOutcome HttpPost(const QString &url, const QByteArray &body, const QByteArray &contentType,
-                     QByteArray *response, const UploadProgress *progress)
+                     QByteArray *response, const UploadProgress *progress, const HttpProxy &proxy = {})
 {
     CurlEasy h = HttpNewHandle();
     char errorBuffer[CURL_ERROR_SIZE];
-    HttpCommonOptions(h.get(), errorBuffer);
+    const CurlList proxyHeaders = HttpCommonOptions(h.get(), errorBuffer, proxy);
     const QByteArray encoded = HttpEncodedUrl(url);
     curl_easy_setopt(h.get(), CURLOPT_URL, encoded.constData());
     curl_easy_setopt(h.get(), CURLOPT_POST, 1L);
@@ -230,10 +273,10 @@ HttpOutcome HttpPost(const QString &url, const QByteArray &body, const QByteArra
 }
 
 bool HttpGetOn(CURL *h, const QString &url, QByteArray &response, int &status, const QString &prefix,
-               curl_slist *headers = nullptr)
+               const HttpProxy &proxy, curl_slist *headers = nullptr)
 {
     char errorBuffer[CURL_ERROR_SIZE];
-    HttpCommonOptions(h, errorBuffer);
+    const CurlList proxyHeaders = HttpCommonOptions(h, errorBuffer, proxy);
     const QByteArray encoded = HttpEncodedUrl(url);
     QByteArray body;
     curl_easy_setopt(h, CURLOPT_URL, encoded.constData());
@@ -243,6 +286,7 @@ bool HttpGetOn(CURL *h, const QString &url, QByteArray &response, int &status, c
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
     const HttpOutcome out = HttpPerform(h, errorBuffer);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(h, CURLOPT_PROXYHEADER, nullptr);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
     status = int(out.status);
@@ -311,7 +355,7 @@ bool HttpDownload(const QString &url, const QString &fileName, const DownloadPro
 
     CurlEasy h = HttpNewHandle();
     char errorBuffer[CURL_ERROR_SIZE];
-    HttpCommonOptions(h.get(), errorBuffer);
+    const CurlList proxyHeaders = HttpCommonOptions(h.get(), errorBuffer, HttpSystemProxy());
     const QByteArray encoded = HttpEncodedUrl(url);
     curl_easy_setopt(h.get(), CURLOPT_URL, encoded.constData());
     curl_easy_setopt(h.get(), CURLOPT_USERAGENT, "QUIO");
@@ -347,7 +391,7 @@ HttpOutcome HttpHead(const QString &url, const char *agent, qint64 &length)
 {
     CurlEasy h = HttpNewHandle();
     char errorBuffer[CURL_ERROR_SIZE];
-    HttpCommonOptions(h.get(), errorBuffer);
+    const CurlList proxyHeaders = HttpCommonOptions(h.get(), errorBuffer, HttpSystemProxy());
     const QByteArray encoded = HttpEncodedUrl(url);
     curl_easy_setopt(h.get(), CURLOPT_URL, encoded.constData());
     curl_easy_setopt(h.get(), CURLOPT_USERAGENT, agent);
@@ -438,9 +482,10 @@ bool HttpPostUrl(const QString &url)
     return HttpPost(url, QByteArray(), kHttpFormType, nullptr, nullptr).Ok();
 }
 
-bool HttpPostForm(const QString &url, const QByteArray &body, QByteArray &response, int &status)
+bool HttpPostForm(const QString &url, const QByteArray &body, QByteArray &response, int &status,
+                  const HttpProxy &proxy)
 {
-    const HttpOutcome out = HttpPost(url, body, kHttpFormType, &response, nullptr);
+    const HttpOutcome out = HttpPost(url, body, kHttpFormType, &response, nullptr, proxy);
     status = int(out.status);
     return out.Ok();
 }
@@ -492,7 +537,7 @@ bool HttpGet(const QString &url, QByteArray &response, int &status)
     CurlEasy h = HttpNewHandle();
     curl_easy_setopt(h.get(), CURLOPT_TIMEOUT_MS, kHttpGetTimeoutMs);
     curl_easy_setopt(h.get(), CURLOPT_FORBID_REUSE, 1L);
-    return HttpGetOn(h.get(), url, response, status, QStringLiteral("HTTP ECHEC : "));
+    return HttpGetOn(h.get(), url, response, status, QStringLiteral("HTTP ECHEC : "), HttpProxy());
 }
 
 bool HttpGetFresh(const QString &url, const QByteArray &agent, QByteArray &response, int &status)
@@ -503,7 +548,8 @@ bool HttpGetFresh(const QString &url, const QByteArray &agent, QByteArray &respo
     curl_easy_setopt(h.get(), CURLOPT_USERAGENT, agent.constData());
     // No cache on the way may answer for the server.
     const CurlList headers(curl_slist_append(curl_slist_append(nullptr, "Cache-Control: no-cache"), "Pragma: no-cache"));
-    return HttpGetOn(h.get(), url, response, status, QStringLiteral("HTTP ECHEC : "), headers.get());
+    return HttpGetOn(h.get(), url, response, status, QStringLiteral("HTTP ECHEC : "), HttpSystemProxy(),
+                     headers.get());
 }
 
 bool HttpGetReuse(HttpClient *client, const QString &url, QByteArray &response, int &status)
@@ -513,7 +559,7 @@ bool HttpGetReuse(HttpClient *client, const QString &url, QByteArray &response, 
         return false;
     }
     return HttpGetOn(static_cast<CURL *>(client->Handle()), url, response, status,
-                     QStringLiteral("HTTP MULTI ECHEC : "));
+                     QStringLiteral("HTTP MULTI ECHEC : "), HttpProxy());
 }
 
 bool DownloadFile(const QString &url, const QString &fileName, const DownloadProgress &progress, qint64 total)

@@ -8,9 +8,9 @@
 // The program's own network calls over libcurl: form posts and uploads, short
 // GETs, downloads, the support-ticket service and a raw TCP text exchange.
 // Every call is synchronous. TLS peers are always verified, against the
-// system's authorities or the file named by "Deploiement/FichierCA". No proxy
-// is used. Success of an HTTP routine means a 2xx answer; the status is always
-// set: the HTTP code, or 0 when no answer arrived.
+// system's authorities or the file named by "Deploiement/FichierCA". Success
+// of an HTTP routine means a 2xx answer; the status is always set: the HTTP
+// code, or 0 when no answer arrived.
 
 // (text, number): a status text and a byte count.
 using UploadProgress = std::function<void(const QString &text, qint64 count)>;
@@ -31,9 +31,26 @@ QByteArray MultipartBody(const QByteArray &boundary, const QString &fieldName, c
 // "multipart/form-data, boundary=" + boundary: a comma, which the services expect.
 QByteArray MultipartContentType(const QByteArray &boundary);
 
+// The proxy of a request. The posts and GETs go direct, whatever the
+// *_proxy variables say; downloads, existence checks and HttpGetFresh follow
+// the system's settings (http_proxy, https_proxy, no_proxy, as libcurl reads
+// them); a form post may name a proxy server of its own.
+// Server: `host` is a host name or a proxy address (a port written there wins
+// over `port`); `connection`, when not empty, is the Proxy-Connection
+// header's value, sent to the proxy only.
+struct HttpProxy
+{
+    enum class Kind { Direct, System, Server };
+    Kind kind = Kind::Direct;
+    QString host;
+    quint16 port = 0;
+    QByteArray connection;
+};
+
 bool HttpPostUrl(const QString &url);
 // The answer's body is appended to `response`.
-bool HttpPostForm(const QString &url, const QByteArray &body, QByteArray &response, int &status);
+bool HttpPostForm(const QString &url, const QByteArray &body, QByteArray &response, int &status,
+                  const HttpProxy &proxy = {});
 bool HttpPostMultipart(const QString &url, const QString &fieldName, const QString &fileName,
                        const QByteArray &content, int &status);
 // Reports ("Taille : n", n), ("Resolving begin", 0), ("Resolving end", 0),
@@ -59,13 +76,14 @@ private:
 // GET with a 3 s time-out. `response` gets the body only on success; on
 // failure it is emptied and "HTTP ECHEC : ..." goes to the trace.
 bool HttpGet(const QString &url, QByteArray &response, int &status);
-// The same, naming the program as `agent` and asking caches on the way not to
-// answer for the server.
+// The same through the system's proxy settings, naming the program as
+// `agent` and asking caches on the way not to answer for the server.
 bool HttpGetFresh(const QString &url, const QByteArray &agent, QByteArray &response, int &status);
 // The same on the caller's client ("HTTP MULTI ECHEC : ..."); without a
 // client, status 0 and false.
 bool HttpGetReuse(HttpClient *client, const QString &url, QByteArray &response, int &status);
 
+// Downloads and the HEAD requests below follow the system's proxy settings.
 // The file is written whole or not at all: a failed transfer leaves no file
 // and keeps a former one. A file that cannot be written raises Exception.
 bool DownloadFile(const QString &url, const QString &fileName, const DownloadProgress &progress, qint64 total);

@@ -3,17 +3,20 @@
 #include "core/Database.h"
 #include "platform/TDatabase.h"
 
+#include <QSet>
+#include <algorithm>
+
 TSaveTransaction *TSaveTransaction::s_current = nullptr;
 
 TSaveTransaction::TSaveTransaction() : m_outer(s_current)
 {
     if (m_outer)
         return;
-    TDatabase *db = DataModule1->DBItm;
+    m_db = DataModule1->DBItm;
     // A caller's own database transaction is joined and left to the caller.
-    m_ownsDb = !db->InTransaction();
+    m_ownsDb = !m_db->InTransaction();
     if (m_ownsDb)
-        db->StartTransaction();
+        m_db->StartTransaction();
     s_current = this;
 }
 
@@ -25,21 +28,44 @@ TSaveTransaction::~TSaveTransaction()
     if (m_committed)
         return;
     if (m_ownsDb)
-        DataModule1->DBItm->Rollback();
+        m_db->Rollback();
     Restore();
+}
+
+TSaveTransaction *TSaveTransaction::Covering(const TDatabase *db)
+{
+    if (!s_current || s_current->m_committed || s_current->m_db != db)
+        return nullptr;
+    return s_current;
+}
+
+void TSaveTransaction::Forget(const TDistributor *list) noexcept
+{
+    if (!s_current)
+        return;
+    std::vector<Released> &released = s_current->m_released;
+    for (auto it = released.begin(); it != released.end();) {
+        if (it->list == list) {
+            delete it->item;
+            it = released.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    std::erase_if(s_current->m_snapshots, [list](const Snapshot &s) { return s.list == list; });
 }
 
 void TSaveTransaction::Track(TDistributor &list)
 {
-    Snapshot s{&list, list.Deleted, {}};
+    Snapshot s{&list, {}};
     for (TBaseObject *item : list.Items)
         s.items.emplace_back(item, item->Id, item->State);
     Root().m_snapshots.push_back(std::move(s));
 }
 
-void TSaveTransaction::FreeAtCommit(TBaseObject *item)
+void TSaveTransaction::ReleaseAtCommit(TDistributor &list, TBaseObject *item, qsizetype at)
 {
-    Root().m_freed << item;
+    Root().m_released.push_back({&list, item, at});
 }
 
 void TSaveTransaction::Commit()
@@ -47,19 +73,29 @@ void TSaveTransaction::Commit()
     if (m_outer)
         return;
     if (m_ownsDb)
-        DataModule1->DBItm->Commit();
+        m_db->Commit();
     m_committed = true;
-    qDeleteAll(m_freed);
-    m_freed.clear();
+    for (const Released &r : m_released)
+        delete r.item;
+    m_released.clear();
 }
 
 void TSaveTransaction::Restore() noexcept
 {
+    // Undone from the last, each item goes back to the place it left.
+    for (auto it = m_released.rbegin(); it != m_released.rend(); ++it) {
+        QList<TBaseObject *> &deleted = it->list->Deleted;
+        deleted.insert(std::min(it->at, deleted.size()), it->item);
+    }
+    m_released.clear();
     for (auto it = m_snapshots.rbegin(); it != m_snapshots.rend(); ++it) {
-        it->list->Deleted = it->deleted;
+        // Items the caller has taken out of the list since are no longer its own.
+        const QSet<TBaseObject *> present(it->list->Items.cbegin(), it->list->Items.cend());
         for (const auto &[item, id, state] : it->items) {
-            item->Id = id;
-            item->State = state;
+            if (present.contains(item)) {
+                item->Id = id;
+                item->State = state;
+            }
         }
         try {
             it->list->CancelEdits();
@@ -71,23 +107,19 @@ void TSaveTransaction::Restore() noexcept
 
 namespace {
 
-// The deletion step of a save, done here so that the items outlive a
-// rollback: each pending row goes after the rows that depend on it. A row
-// not found stays pending, as in the framework.
+// The deletion step of a save, with the rows that depend on each deleted
+// one removed first. A row not found stays pending, as in the framework.
 void DeletePendingRows(TDistributor &list, TSaveTransaction &tx, const std::function<void(int)> &dependents)
 {
-    const QList<TBaseObject *> pending = list.Deleted;
-    list.Deleted.clear();
-    for (int i = static_cast<int>(pending.size()) - 1; i >= 0; --i) {
-        TBaseObject *item = pending[i];
-        if (!list.Query->Locate(list.KeyField, item->Id, loCaseInsensitive)) {
-            list.Deleted.prepend(item);
+    for (qsizetype i = list.Deleted.size() - 1; i >= 0; --i) {
+        TBaseObject *item = list.Deleted[i];
+        if (!list.Query->Locate(list.KeyField, item->Id, loCaseInsensitive))
             continue;
-        }
         if (dependents)
             dependents(item->Id);
         list.Query->Delete();
-        tx.FreeAtCommit(item);
+        list.Deleted.removeAt(i);
+        tx.ReleaseAtCommit(list, item, i);
     }
 }
 

@@ -6,13 +6,16 @@
 #include <tuple>
 #include <vector>
 
+class TDatabase;
+
 // Saves of several lists (and of the detail lists they save) that must land
 // together: an interruption leaves neither half a timetable nor rows whose
 // class subject or teacher is gone. On failure every list saved in it gets
-// back the identifiers, states and pending deletions it had, so that the user
-// can correct and save again; items whose rows were deleted are freed only
-// once the transaction commits. A transaction made while another is open
-// joins it: only the outermost one commits or rolls back.
+// back the identifiers and states it had, so that the user can correct and
+// save again. Items whose rows a save deleted in it, tracked or not, are
+// freed only once it commits; a rollback, which gives their rows back, puts
+// them back in their lists' pending deletions. A transaction made while
+// another is open joins it: only the outermost one commits or rolls back.
 class TSaveTransaction
 {
 public:
@@ -21,17 +24,29 @@ public:
     TSaveTransaction(const TSaveTransaction &) = delete;
     TSaveTransaction &operator=(const TSaveTransaction &) = delete;
 
-    // The list's items and deletions as they are now, given back on failure.
+    // The open, not yet committed transaction when its writes go to `db`.
+    static TSaveTransaction *Covering(const TDatabase *db);
+    // A list being destroyed: its released items go with it.
+    static void Forget(const TDistributor *list) noexcept;
+
+    // The list's items as they are now, given back on failure.
     void Track(TDistributor &list);
-    void FreeAtCommit(TBaseObject *item);
+    // `item`, just taken out of `list.Deleted` at `at` once its row was
+    // deleted: freed at the commit, put back there at the rollback.
+    void ReleaseAtCommit(TDistributor &list, TBaseObject *item, qsizetype at);
     void Commit();
 
 private:
     struct Snapshot
     {
         TDistributor *list;
-        QList<TBaseObject *> deleted;
         std::vector<std::tuple<TBaseObject *, int, TObjectState>> items;
+    };
+    struct Released
+    {
+        TDistributor *list;
+        TBaseObject *item;
+        qsizetype at;
     };
 
     TSaveTransaction &Root() { return m_outer ? *m_outer : *this; }
@@ -39,10 +54,11 @@ private:
 
     static TSaveTransaction *s_current;
     TSaveTransaction *m_outer;
+    TDatabase *m_db = nullptr;
     bool m_ownsDb = false;
     bool m_committed = false;
     std::vector<Snapshot> m_snapshots;
-    QList<TBaseObject *> m_freed;
+    std::vector<Released> m_released;
 };
 
 // Saves one list in a transaction (joined to the one already open): first its

@@ -118,7 +118,9 @@ bool MaintenanceCheckDownload(const QString &url, const QString &path, QString &
     const QByteArray data = MaintenanceReadAll(path, read);
     QByteArray signature;
     int status = 0;
-    if (!read || !HttpGet(url + QStringLiteral(".sig"), signature, status) || signature.isEmpty()) {
+    // Fetched the way the file was, through the system's proxy settings.
+    if (!read || !HttpGetFresh(url + QStringLiteral(".sig"), QByteArrayLiteral("QUIO"), signature, status) ||
+        signature.isEmpty()) {
         refusal = read ? kSignatureAbsente : kSignatureInvalide;
         MaintenanceDiscard(path);
         return false;

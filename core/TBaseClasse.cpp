@@ -1,6 +1,7 @@
 #include "core/TBaseClasse.h"
 
 #include "core/Database.h"
+#include "core/SaveTransaction.h"
 #include "platform/TDatabase.h"
 
 #include <QRegularExpression>
@@ -16,6 +17,26 @@ TDatabase *MainDatabase()
     if (!DataModule1 || !DataModule1->DBItm)
         throw EDistributor(QStringLiteral("La base de données n'est pas disponible."));
     return DataModule1->DBItm;
+}
+
+// Why a new item got no identifier: NextCounter has shown the details.
+QString UnsavedNewItemMessage(const QString &table, int position, const QString &counter, int drawn)
+{
+    QString cause;
+    if (drawn == -1)
+        cause = QStringLiteral("le compteur de table %1 n'existe pas").arg(counter);
+    else if (drawn == -2)
+        cause = QStringLiteral("le tirage d'un identifiant du compteur %1 a échoué (voir l'erreur signalée)")
+                    .arg(counter);
+    else
+        cause = QStringLiteral("le compteur %1 a donné l'identifiant %2, qui n'est pas valable")
+                    .arg(counter)
+                    .arg(drawn);
+    return QStringLiteral(
+               "Le nouvel élément n° %1 de la liste (table %2) n'a pas été enregistré : %3. Il reste "
+               "à enregistrer : enregistrez de nouveau une fois la cause corrigée.")
+        .arg(position)
+        .arg(table, cause);
 }
 } // namespace
 
@@ -40,6 +61,7 @@ void WithDistributorErrors(const std::function<void()> &work)
 
 TDistributor::~TDistributor()
 {
+    TSaveTransaction::Forget(this);
     Query.reset();
     for (int i = static_cast<int>(Items.size()) - 1; i >= 0; --i)
         delete Items[i];
@@ -149,12 +171,18 @@ void TDistributor::PostIfEditing()
 
 void TDistributor::DeleteRemovedRows()
 {
+    // A save transaction's rollback gives the rows back: their items must
+    // outlive it.
+    TSaveTransaction *tx = TSaveTransaction::Covering(Query->Database());
     for (int i = static_cast<int>(Deleted.size()) - 1; i >= 0; --i) {
         TBaseObject *item = Deleted[i];
         if (Query->Locate(KeyField, item->Id, kKeyLocate)) {
             Query->Delete();
             Deleted.removeAt(i);
-            delete item;
+            if (tx)
+                tx->ReleaseAtCommit(*this, item, i);
+            else
+                delete item;
         }
     }
 }
@@ -266,16 +294,17 @@ bool TDistributor::SaveItem(TBaseObject *item, bool keepIds)
     } else if (item->State == osNew) {
         Query->Insert();
         if (!keepIds) {
-            // A failed draw has already been shown; such a key is never written.
-            // Inside a caller's transaction a draw that lost its race raises
-            // instead, and the whole save fails.
+            // Such a key is never written, and a save that went on would pass
+            // the item's loss for success. Inside a caller's transaction a
+            // draw that lost its race raises already.
             const int id = DataModule1->NextCounter(CounterName);
             if (id < 1) {
                 Query->Cancel();
-            } else {
-                Query->FieldByName(KeyField).SetAsInteger(id);
-                item->Id = Query->FieldByName(KeyField).AsInteger();
+                throw EDistributor(UnsavedNewItemMessage(
+                    Query->UpdateTable(), static_cast<int>(Items.indexOf(item)) + 1, CounterName, id));
             }
+            Query->FieldByName(KeyField).SetAsInteger(id);
+            item->Id = Query->FieldByName(KeyField).AsInteger();
         }
     }
     return Query->State() == TDataSetState::dsEdit || Query->State() == TDataSetState::dsInsert;

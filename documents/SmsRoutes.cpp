@@ -63,7 +63,8 @@ int OvhThroughLibrary(bool serveur, const QString &compte, const QString &login,
 }
 
 // Road 1 and 3 post the same way: sent on a 2xx answer only.
-bool PostSmsForm(const char *setting, const char *chemin, const QByteArray &body, QString &erreur)
+bool PostSmsForm(const char *setting, const char *chemin, const QByteArray &body, const HttpProxy &proxy,
+                 QString &erreur)
 {
     const QString url = AdressePasserelleSms(setting, chemin);
     if (url.isEmpty()) {
@@ -76,7 +77,7 @@ bool PostSmsForm(const char *setting, const char *chemin, const QByteArray &body
         SmsTrace(QStringLiteral("SMS : passerelle en HTTP simple (configurée) : ") + url);
     QByteArray reply;
     int status = 0;
-    const bool ok = HttpPostForm(url, body, reply, status);
+    const bool ok = HttpPostForm(url, body, reply, status, proxy);
     SmsTrace(
         QStringLiteral("SMS : réponse %1 de la passerelle : %2").arg(status).arg(QString::fromUtf8(reply)));
     if (ok && status >= 200 && status < 300)
@@ -84,6 +85,30 @@ bool PostSmsForm(const char *setting, const char *chemin, const QByteArray &body
     erreur = status == 0 ? QStringLiteral("Connexion impossible à la passerelle SMS")
                          : QStringLiteral("La passerelle SMS a répondu par l'erreur HTTP %1").arg(status);
     return false;
+}
+
+// Road 3's proxy: SMS_PROXY when it is not blank, at the port SMS_PXPORT
+// (80, the HTTP proxies' port, when blank), with the connection header
+// "Keep-alive"; direct otherwise. A port that is none fails before any
+// connection.
+bool ProxyExtraPro(HttpProxy &proxy, QString &erreur)
+{
+    proxy = HttpProxy();
+    const QString hote = GlobalParams.SMS_PROXY.trimmed();
+    if (hote.isEmpty())
+        return true;
+    const QString texte = GlobalParams.SMS_PXPORT.trimmed();
+    bool ok = true;
+    const uint port = texte.isEmpty() ? 80 : texte.toUInt(&ok);
+    if (!ok || port == 0 || port > 65535) {
+        erreur = QStringLiteral("Le port du proxy SMS (SMS_PXPORT) n'est pas valide : « %1 ».").arg(texte);
+        return false;
+    }
+    proxy.kind = HttpProxy::Kind::Server;
+    proxy.host = hote;
+    proxy.port = quint16(port);
+    proxy.connection = QByteArrayLiteral("Keep-alive");
+    return true;
 }
 
 QByteArray FormField(const char *name, const QString &value)
@@ -219,7 +244,8 @@ bool SendSmsThroughFormGateway(const QString &compte, const QString &login, cons
     const QByteArray body = FormField("USERID", compte) + '&' + FormField("USERLOGIN", login) + '&' +
                             FormField("USERPSW", motDePasse) + '&' + FormField("ORIGINATOR", originator) +
                             '&' + FormField("TO", numero) + '&' + FormField("MSG", texte) + "&Type=1";
-    return PostSmsForm("PasserelleSmsFormulaire", "/ZurODE/sendsms/HttpSendSMS.php", body, erreur);
+    return PostSmsForm("PasserelleSmsFormulaire", "/ZurODE/sendsms/HttpSendSMS.php", body, HttpProxy(),
+                       erreur);
 }
 
 bool SendSmsThroughGateway(const QString &, const QString &login, const QString &motDePasse,
@@ -233,7 +259,10 @@ bool SendSmsThroughGateway(const QString &, const QString &login, const QString 
     if (smsId > 0)
         body += "&Type=1&SmsID=" + QByteArray::number(smsId);
     body += '&' + FormField("Message", texte);
-    return PostSmsForm("PasserelleSmsExtraPro", "/HttpSend/HttpSend.php", body, erreur);
+    HttpProxy proxy;
+    if (!ProxyExtraPro(proxy, erreur))
+        return false;
+    return PostSmsForm("PasserelleSmsExtraPro", "/HttpSend/HttpSend.php", body, proxy, erreur);
 }
 
 TOptionsOvh OptionsOvh(TFenetreSms fenetre)

@@ -69,11 +69,13 @@ TCompteSms CompteSmsEcole();
 // CompteSmsOvh (the maker's OVH account name).
 QString AdressePasserelleSms(const char *setting, const char *chemin);
 
-// Road 1. Sent only on a 2xx answer (its body goes to the trace).
+// Road 1, direct. Sent only on a 2xx answer (its body goes to the trace).
 bool SendSmsThroughFormGateway(const QString &compte, const QString &login, const QString &motDePasse,
                                const QString &originator, const QString &numero, const QString &texte,
                                QString &erreur);
-// Road 3; smsId above 0 adds "&Type=1&SmsID=".
+// Road 3; smsId above 0 adds "&Type=1&SmsID=". Through the proxy SMS_PROXY
+// (port SMS_PXPORT, 80 when blank; proxy connection "Keep-alive") when it is
+// not blank, direct otherwise.
 bool SendSmsThroughGateway(const QString &compte, const QString &login, const QString &motDePasse,
                            const QString &signature, const QString &numero, const QString &texte, int smsId,
                            QString &erreur);

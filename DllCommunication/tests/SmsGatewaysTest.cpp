@@ -2,6 +2,7 @@
 
 #include "DllCommunication/abi/QuioCommunicationAbi.h"
 #include "DllCommunication/tests/HttpPeer.h"
+#include "tests/support/httpproxy/HttpProxyPeer.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include <functional>
 #include <memory>
 
 using httppeer::HttpPeer;
@@ -217,6 +219,85 @@ TEST_F(SmsLibrary, PlainHttpIsAConfiguredExceptionWrittenToTheTrace)
     EXPECT_EQ(Take(result), QStringLiteral("OK"));
     EXPECT_EQ(plain.Requests().size(), 1u);
     EXPECT_TRUE(settings.Trace().contains("connexion non chiffrée permise"));
+}
+
+// Each export takes the proxy of the client it stands for: the first OVH
+// client and SMS-ExtraPro's none, the system's HTTP client and the REST
+// client the system's settings.
+TEST_F(SmsLibrary, GatewaysTakeTheProxyOfTheirHttpClient)
+{
+    httpproxy::ProxyPeer proxy;
+    HttpPeer plain(nullptr);
+    settings.Set(QStringLiteral("Reseau/HttpClairPermis"), true);
+    const struct
+    {
+        const char *name;
+        std::function<bool()> send;
+        bool proxied;
+    } exports[] = {
+        {"EnvoiSmsOVH",
+         [&] {
+             char16_t *r = nullptr;
+             const bool ok =
+                 Entry<QuioComm_EnvoiSmsOVH>("EnvoiSmsOVH")(&r, u"a", u"l", u"p", u"f", u"t", u"m") == 0;
+             Take(r);
+             return ok;
+         },
+         false},
+        {"EnvoiSmsOVH2",
+         [&] {
+             char16_t *r = nullptr;
+             const bool ok =
+                 Entry<QuioComm_EnvoiSmsOVH2>("EnvoiSmsOVH2")(&r, u"a", u"l", u"p", u"f", u"t", u"m") == 0;
+             Take(r);
+             return ok;
+         },
+         true},
+        {"EnvoiSMSExtraPro",
+         [&] {
+             char16_t *r = nullptr;
+             const bool ok =
+                 Entry<QuioComm_EnvoiSMSExtraPro>("EnvoiSMSExtraPro")(&r, u"l", u"p", u"t", u"s", u"m") == 0;
+             Take(r);
+             return ok;
+         },
+         false},
+        {"EnvoiSmsSpryng",
+         [&] {
+             char16_t *r = nullptr;
+             const bool ok =
+                 Entry<QuioComm_EnvoiSmsSpryng>("EnvoiSmsSpryng")(u"E", u"1", u"m", u"t", &r) == 1;
+             Take(r);
+             return ok;
+         },
+         true},
+    };
+    for (HttpPeer *gateway : {peer.get(), &plain}) {
+        const bool tls = gateway == peer.get();
+        for (const char *path : {"/cgi-bin/sms/http2sms.cgi", "/HttpSend/HttpSend.php"})
+            gateway->Script(path, {200, "OK", "OK", "text/plain"});
+        gateway->Script("/v1/messages", {200, "OK", R"({"id":"x"})"});
+        for (const char *key : {"Sms/HoteOVH", "Sms/HoteExtraPro", "Spryng/Hote"})
+            settings.Set(QLatin1String(key), gateway->Base());
+        for (const bool bypass : {false, true}) {
+            const httpproxy::ProxyEnvironment env(
+                {{tls ? "https_proxy" : "http_proxy", proxy.Url()}, {"no_proxy", bypass ? "127.0.0.1" : ""}});
+            for (const auto &e : exports) {
+                SCOPED_TRACE(std::string(e.name) + (tls ? " https" : " http") + (bypass ? " no_proxy" : ""));
+                gateway->Clear();
+                EXPECT_TRUE(e.send());
+                ASSERT_EQ(gateway->Requests().size(), 1u);
+                const auto lines = proxy.Take();
+                ASSERT_EQ(lines.size(), e.proxied && !bypass ? 1 : 0);
+                const QByteArray expected =
+                    tls ? QByteArray("CONNECT 127.0.0.1:" + QByteArray::number(gateway->Port()) + " HTTP/1.1")
+                        : QByteArray("POST " + gateway->Base().toUtf8() + gateway->Last().target +
+                                     " HTTP/1.1");
+                if (!lines.isEmpty())
+                    EXPECT_EQ(lines[0].line, expected);
+            }
+        }
+    }
 }
 
 // ---- Spryng

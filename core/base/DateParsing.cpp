@@ -12,16 +12,17 @@ namespace {
 // The epoch's day number when 1 January of year 1 is day 1.
 constexpr qint64 kEpochDayNumber = 693594;
 
-[[noreturn]] void RaiseDateEncodeError()
+[[noreturn]] void RaiseDateEncodeError(int day, int month, int year)
 {
-    throw EConvertError(QStringLiteral("Invalid argument to date encode"));
+    throw EConvertError(QStringLiteral("« %1/%2/%3 » n'est pas une date.").arg(day).arg(month).arg(year));
 }
 
 TDateTime EncodeTimeOrRaise(int hour, int minute, int second, int millisecond)
 {
     TDateTime time;
     if (!TryEncodeTime(hour, minute, second, millisecond, time))
-        throw EConvertError(QStringLiteral("Invalid argument to time encode"));
+        throw EConvertError(
+            QStringLiteral("« %1:%2:%3 » n'est pas une heure.").arg(hour).arg(minute).arg(second));
     return time;
 }
 
@@ -172,7 +173,7 @@ TDateTime MakeDate(int day, int month, int year)
 {
     TDateTime date;
     if (!TryEncodeDate(year, month, day, date))
-        RaiseDateEncodeError();
+        RaiseDateEncodeError(day, month, year);
     return date;
 }
 
@@ -260,7 +261,7 @@ TDateTime RecodeDateTime(TDateTime value, int year, int month, int day, int hour
                                     : QString::number(parts[i]);
     const QString text = shown[0] + u'/' + shown[1] + u'/' + shown[2] + u' ' + shown[3] + u':' + shown[4] +
                          u':' + shown[5] + QChar(kDecimalSeparator) + shown[6];
-    throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(text));
+    throw EConvertError(QStringLiteral("« %1 » n'est pas une date et une heure.").arg(text));
 }
 
 TDateTime RecodeTime(TDateTime value, int hour, int minute, int second, int millisecond)

@@ -173,7 +173,7 @@ int StrToInt(const QString &text)
 {
     int value = 0;
     if (!TryStrToInt(text, value))
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        throw EConvertError(QStringLiteral("« %1 » n'est pas un nombre entier.").arg(text));
     return value;
 }
 

@@ -132,19 +132,72 @@ TEST_F(Collections, SaveKeepIdsDrawsNoIdentifier)
     EXPECT_EQ(RowCount(QStringLiteral("WHERE ARTICLE_ID = 500")), 1);
 }
 
-TEST_F(Collections, AMissingCounterCancelsTheInsertAndIsShown)
+// A new item that gets no identifier fails the save: it is named with the
+// cause and stays new, and the save after the fault writes it once.
+TEST_F(Collections, ACounterFaultFailsTheSaveAndTheRetryWritesTheItemOnce)
 {
-    DataModule1->DBItm->Execute(QStringLiteral("DELETE FROM COUNTERS WHERE TABLE_NAME = 'ARTICLE'"));
-    ScriptedMessageResponder boxes{MessageAnswer::Ok};
-    TArticles all;
-    TArticle *a = NewArticle(QStringLiteral("Compas"));
-    all.Add(a);
-    ASSERT_TRUE(all.Save());
-    ASSERT_EQ(boxes.Shown().size(), 1);
-    EXPECT_EQ(boxes.Shown()[0].text, QStringLiteral("Le compteur de table ARTICLE n'existe pas !"));
-    EXPECT_EQ(a->State, osNew);
-    EXPECT_EQ(a->Id, -1);
-    EXPECT_EQ(RowCount(), 2);
+    auto other = OpenSecondWorkstation(env->Db().Profile());
+    const struct
+    {
+        const char *what;
+        std::function<void()> fault, mend;
+        const char *cause;
+        MessageKind box;
+    } cases[] = {
+        {"counter row missing",
+         [] { DataModule1->DBItm->Execute(QStringLiteral("DELETE FROM COUNTERS WHERE TABLE_NAME = 'ARTICLE'")); },
+         [] {
+             DataModule1->DBItm->Execute(
+                 QStringLiteral("INSERT INTO COUNTERS (TABLE_NAME, VALUE) VALUES ('ARTICLE', 10)"));
+         },
+         "le compteur de table ARTICLE n'existe pas", MessageKind::Plain},
+        // Another workstation draws between every read and write of ours.
+        {"draw always losing",
+         [&] {
+             DataModule1->qryCounters.BeforePost = [&](TQuery &) {
+                 other->Execute(QStringLiteral("UPDATE COUNTERS SET VALUE = VALUE + 1 WHERE TABLE_NAME = 'ARTICLE'"));
+             };
+         },
+         [] { DataModule1->qryCounters.BeforePost = nullptr; },
+         "le tirage d'un identifiant du compteur ARTICLE a échoué (voir l'erreur signalée)",
+         MessageKind::Error},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        DataModule1->DBItm->Execute(QStringLiteral("DELETE FROM ARTICLE WHERE ARTICLE_ID NOT IN (101, 102)"));
+        DataModule1->DBItm->Execute(QStringLiteral("UPDATE ARTICLE SET QUANTITE = 5 WHERE ARTICLE_ID = 102"));
+        DataModule1->DBItm->Execute(QStringLiteral("UPDATE COUNTERS SET VALUE = 0 WHERE TABLE_NAME = 'ARTICLE'"));
+        TArticles all;
+        all.Get(1)->Quantite = 6;
+        all.Add(all.Get(1));
+        TArticle *a = NewArticle(QStringLiteral("Compas"));
+        all.Add(a);
+        c.fault();
+        ScriptedMessageResponder boxes{MessageAnswer::Ok};
+        try {
+            all.Save();
+            ADD_FAILURE() << "a save that could not write its new item must fail";
+        } catch (const EDistributor &e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Le nouvel élément n° 3 de la liste (table ARTICLE) n'a pas été "
+                                                  "enregistré : %1. Il reste à enregistrer : enregistrez de "
+                                                  "nouveau une fois la cause corrigée.")
+                                       .arg(QString::fromUtf8(c.cause)));
+        }
+        c.mend();
+        ASSERT_EQ(boxes.Shown().size(), 1);
+        EXPECT_EQ(boxes.Shown()[0].kind, c.box);
+        EXPECT_EQ(a->State, osNew);
+        EXPECT_EQ(a->Id, -1);
+        EXPECT_EQ(all.Get(1)->State, osNoChange); // saved before the failure
+        EXPECT_EQ(RowCount(QStringLiteral("WHERE NOM = 'Compas'")), 0);
+
+        ASSERT_TRUE(all.Save());
+        EXPECT_EQ(a->State, osNoChange);
+        EXPECT_EQ(a->Id, CounterValue(QStringLiteral("ARTICLE")));
+        EXPECT_EQ(RowCount(QStringLiteral("WHERE NOM = 'Compas'")), 1);
+        EXPECT_EQ(RowCount(QStringLiteral("WHERE QUANTITE = 6")), 1);
+        EXPECT_EQ(RowCount(), 3);
+    }
 }
 
 TEST_F(Collections, DetachLeavesTheRowAndChangedRowsMissingAreReported)

@@ -10,6 +10,7 @@
 #include "model/student/Class_DocumentsEleve.h"
 #include "model/student/Class_Eleve.h"
 #include "tests/support/datamodule/TestDataModule.h"
+#include "tests/support/httpproxy/HttpProxyPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -406,6 +407,87 @@ TEST_F(SmsRunDb, ExtraProBodyWithAndWithoutIdentifier)
                 QStringList{
                     QStringLiteral("100|%1|null|null|null|Absence de 0 & co").arg(QLatin1String(c.smsId))});
     }
+}
+
+// Route 3 goes through the school's SMS_PROXY, when set, with the proxy
+// connection "Keep-alive", whatever the workstation's proxy variables say;
+// route 1 names no proxy and goes direct.
+TEST_F(SmsRunDb, ExtraProTakesTheSchoolsSmsProxy)
+{
+    httpproxy::ProxyPeer proxy;
+    localservers::HttpsServer plain({{"/HttpSend/HttpSend.php", {200, "OK"}}});
+    const QString port = QString::number(proxy.Port());
+    const struct
+    {
+        const char *name;
+        const char *proxyHost; // SMS_PROXY; "@" stands for the proxy's port
+        QString proxyPort;     // SMS_PXPORT
+        bool tls;
+        bool proxied;
+    } cases[] = {
+        {"no SMS_PROXY", "", port, true, false},
+        {"blank SMS_PROXY", "   ", port, true, false},
+        {"tunnel", "127.0.0.1", port, true, true},
+        {"trimmed host and port", " 127.0.0.1 ", QLatin1Char(' ') + port + QLatin1Char(' '), true, true},
+        {"port in the host, SMS_PXPORT blank", "127.0.0.1:@", QString(), true, true},
+        {"plain HTTP gateway", "127.0.0.1", port, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        GlobalParams.SMS_PROXY = QString::fromUtf8(c.proxyHost).replace(QLatin1Char('@'), port);
+        GlobalParams.SMS_PXPORT = c.proxyPort;
+        const localservers::HttpsServer *gateway = c.tls ? s_server : &plain;
+        QSettings().setValue(QStringLiteral("Deploiement/PasserelleSmsExtraPro"), gateway->Url(""));
+        // The workstation's variables would send it elsewhere, or nowhere.
+        const httpproxy::ProxyEnvironment env(
+            {{"https_proxy", "http://127.0.0.1:" + QByteArray::number(localservers::ClosedPort())},
+             {"http_proxy", "http://127.0.0.1:1"},
+             {"no_proxy", "127.0.0.1"}});
+        s_server->ClearRequests();
+        QString erreur;
+        EXPECT_TRUE(SendSmsThroughGateway(QString(), QStringLiteral("ecole"), QStringLiteral("secret&="),
+                                          QStringLiteral("ATHENEE"), QStringLiteral("32475123456"),
+                                          QStringLiteral("Bonjour"), 7, erreur))
+            << erreur.toStdString();
+        const auto requests = gateway->Requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_TRUE(requests[0].body.endsWith("&Type=1&SmsID=7&Message=Bonjour"));
+        // The proxy's header is the proxy's only.
+        EXPECT_EQ(requests[0].Header("Proxy-Connection"), QByteArray());
+        const auto proxied = proxy.Take();
+        ASSERT_EQ(proxied.size(), c.proxied ? 1 : 0);
+        if (c.proxied) {
+            const QByteArray authority =
+                gateway->Url("").mid(gateway->Url("").indexOf(QLatin1String("//")) + 2).toUtf8();
+            const QByteArray line =
+                c.tls ? QByteArray("CONNECT " + authority + " HTTP/1.1")
+                      : QByteArray("POST http://" + authority + "/HttpSend/HttpSend.php HTTP/1.1");
+            EXPECT_EQ(proxied[0].line, line);
+            EXPECT_EQ(proxied[0].Values("Proxy-Connection"), QList<QByteArray>{"Keep-alive"});
+        }
+        plain.ClearRequests();
+    }
+
+    // A port that is none: nothing leaves.
+    GlobalParams.SMS_PROXY = QStringLiteral("127.0.0.1");
+    GlobalParams.SMS_PXPORT = QStringLiteral("huit");
+    QSettings().setValue(QStringLiteral("Deploiement/PasserelleSmsExtraPro"), s_server->Url(""));
+    s_server->ClearRequests();
+    QString erreur;
+    EXPECT_FALSE(SendSmsThroughGateway(QString(), QStringLiteral("ecole"), QStringLiteral("secret"),
+                                       QStringLiteral("ATHENEE"), QStringLiteral("32475123456"),
+                                       QStringLiteral("Bonjour"), 0, erreur));
+    EXPECT_EQ(erreur, QStringLiteral("Le port du proxy SMS (SMS_PXPORT) n'est pas valide : « huit »."));
+    EXPECT_TRUE(s_server->Requests().empty());
+    EXPECT_TRUE(proxy.Take().isEmpty());
+
+    // Route 1 goes direct even with SMS_PROXY set.
+    GlobalParams.SMS_PXPORT = port;
+    EXPECT_TRUE(SendSmsThroughFormGateway(QStringLiteral("compte"), QStringLiteral("ecole"),
+                                          QStringLiteral("secret"), QStringLiteral("ATHENEE"),
+                                          QStringLiteral("32475123456"), QStringLiteral("Bonjour"), erreur));
+    EXPECT_EQ(s_server->Requests().size(), 1u);
+    EXPECT_TRUE(proxy.Take().isEmpty());
 }
 
 // No CPT_SMS row: the counter's box, the SMS goes without identifier, and the

@@ -589,8 +589,9 @@ void TFrmEnvoiSMSBase::Progression(int position, int total)
 void TFrmEnvoiSMSBase::wmWizard1Finish()
 {
     const TFenetreSms fenetre = m_variante.Fenetre;
+    // The routes' one rule; a family window sends by no other gateway.
     const TRouteSms route = SmsRoute(fenetre, GlobalParams.SMS_SENDER, GlobalParams.NouveauModuleSmsActif);
-    if (route == TRouteSms::Aucune) {
+    if (route != TRouteSms::ExtraPro && route != TRouteSms::Ovh && route != TRouteSms::Spryng) {
         ShowWarning(kAucunModeSms);
         return;
     }
@@ -662,7 +663,7 @@ void TFrmEnvoiSMSBase::wmWizard1Finish()
                 }
                 if (memorise)
                     eleve->AjouteSmsOVH(message, smsId, stocke, m_date);
-            } else {
+            } else if (route == TRouteSms::Spryng) {
                 lot.append({eleve, numero});
                 if (lot.size() == kLotSpryng) {
                     SendSpryngBatch(texte, lot, erreurs);

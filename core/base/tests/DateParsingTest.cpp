@@ -5,8 +5,10 @@
 #include "core/base/Clock.h"
 #include "core/base/DateParsing.h"
 #include "core/base/Exception.h"
+#include "core/base/NumberRoutines.h"
 
 #include <climits>
+#include <functional>
 
 namespace {
 struct ParseCase
@@ -72,6 +74,29 @@ TEST(DateParsing, FixedPositionFormsRaise)
     EXPECT_THROW(ParseDateYYYYMMDD(QStringLiteral("202403")), EConvertError);
     EXPECT_THROW(ParseTimestampCompact(QStringLiteral("2024030709")), EConvertError);
     EXPECT_THROW(ParseTimestampCompact(QStringLiteral("20240307246000")), EConvertError);
+}
+
+TEST(DateParsing, ConversionErrorsSpeakFrench)
+{
+    const struct
+    {
+        std::function<void()> convert;
+        const char *message;
+    } cases[] = {
+        {[] { MakeDate(30, 2, 2024); }, "« 30/2/2024 » n'est pas une date."},
+        {[] { ParseDateYYYYMMDD(QStringLiteral("20241301")); }, "« 1/13/2024 » n'est pas une date."},
+        {[] { ParseTimestampCompact(QStringLiteral("20240307246000")); }, "« 24:60:0 » n'est pas une heure."},
+        {[] { ParseDateYYYYMMDD(QStringLiteral("2024ab07")); }, "« ab » n'est pas un nombre entier."},
+        {[] { StrToInt(QStringLiteral("12,5")); }, "« 12,5 » n'est pas un nombre entier."},
+    };
+    for (const auto &c : cases) {
+        try {
+            c.convert();
+            ADD_FAILURE() << "no error for " << c.message;
+        } catch (const EConvertError &e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8(c.message));
+        }
+    }
 }
 
 TEST(DateParsing, IdentityCardBirthDate)
@@ -200,15 +225,15 @@ TEST(DateParsing, RecodeKeepsPartsAndReportsImpossibleOnes)
         const char *message;
     };
     const Case cases[] = {
-        {v, "'2023/2/30 10:20:30,0' is not a valid date and time"},
-        {TDateTime(), "'?/2/30 ?:?:?,?' is not a valid date and time"},
+        {v, "« 2023/2/30 10:20:30,0 » n'est pas une date et une heure."},
+        {TDateTime(), "« ?/2/30 ?:?:?,? » n'est pas une date et une heure."},
     };
     for (const Case &c : cases) {
         try {
             RecodeDateTime(c.value, -1, 2, 30, -1, -1, -1, -1);
             ADD_FAILURE() << "no error for " << c.message;
         } catch (const EConvertError &e) {
-            EXPECT_EQ(e.Message(), QString::fromLatin1(c.message));
+            EXPECT_EQ(e.Message(), QString::fromUtf8(c.message));
         }
     }
 }

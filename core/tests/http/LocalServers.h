@@ -97,7 +97,7 @@ struct Route
 };
 
 // Answers each request from the route table (path without the query), one
-// request per connection.
+// request per connection; over TLS, or plain HTTP when made without a PKI.
 class HttpsServer
 {
 public:
@@ -111,17 +111,27 @@ public:
         m_listen = ListenOnLoopback(m_port);
         m_thread = std::thread([this] { Serve(); });
     }
+    explicit HttpsServer(std::map<QByteArray, Route> routes) : m_routes(std::move(routes))
+    {
+        std::signal(SIGPIPE, SIG_IGN);
+        m_listen = ListenOnLoopback(m_port);
+        m_thread = std::thread([this] { Serve(); });
+    }
     ~HttpsServer()
     {
         m_stop = true;
         m_thread.join();
         ::close(m_listen);
-        SSL_CTX_free(m_ctx);
+        if (m_ctx)
+            SSL_CTX_free(m_ctx);
     }
 
     QString Url(const char *path) const
     {
-        return QStringLiteral("https://127.0.0.1:%1%2").arg(m_port).arg(QString::fromUtf8(path));
+        return QStringLiteral("%1://127.0.0.1:%2%3")
+            .arg(m_ctx ? QStringLiteral("https") : QStringLiteral("http"))
+            .arg(m_port)
+            .arg(QString::fromUtf8(path));
     }
     std::vector<Request> Requests() const
     {
@@ -141,6 +151,11 @@ private:
             const int fd = AcceptUntil(m_listen, m_stop);
             if (fd < 0)
                 continue;
+            if (!m_ctx) {
+                Answer(nullptr, fd);
+                ::close(fd);
+                continue;
+            }
             SSL *ssl = SSL_new(m_ctx);
             SSL_set_fd(ssl, fd);
             if (SSL_accept(ssl) == 1)
@@ -151,10 +166,17 @@ private:
         }
     }
 
-    static bool ReadMore(SSL *ssl, QByteArray &buffer)
+    // ssl null: plain HTTP on fd, a read waiting 5 s at most.
+    static bool ReadMore(SSL *ssl, int fd, QByteArray &buffer)
     {
         char chunk[4096];
-        const int n = SSL_read(ssl, chunk, sizeof chunk);
+        int n = 0;
+        if (ssl) {
+            n = SSL_read(ssl, chunk, sizeof chunk);
+        } else {
+            pollfd p{fd, POLLIN, 0};
+            n = ::poll(&p, 1, 5000) > 0 ? int(::recv(fd, chunk, sizeof chunk, 0)) : -1;
+        }
         if (n <= 0)
             return false;
         buffer.append(chunk, n);
@@ -165,7 +187,7 @@ private:
     {
         QByteArray data;
         while (data.indexOf("\r\n\r\n") < 0)
-            if (!ReadMore(ssl, data))
+            if (!ReadMore(ssl, fd, data))
                 return;
         const int end = data.indexOf("\r\n\r\n");
         Request r;
@@ -178,7 +200,7 @@ private:
         r.body = data.mid(end + 4);
         const qsizetype length = r.Header("Content-Length").toLongLong();
         while (r.body.size() < length)
-            if (!ReadMore(ssl, r.body))
+            if (!ReadMore(ssl, fd, r.body))
                 return;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -197,7 +219,10 @@ private:
         answer += "\r\n";
         if (r.method != "HEAD")
             answer += route.body;
-        SSL_write(ssl, answer.constData(), int(answer.size()));
+        if (ssl)
+            SSL_write(ssl, answer.constData(), int(answer.size()));
+        else
+            ::send(fd, answer.constData(), size_t(answer.size()), 0);
     }
 
     std::map<QByteArray, Route> m_routes;

@@ -14,6 +14,7 @@
 #include "core/tests/http/LocalServers.h"
 #include "core/tests/http/UpdateSigning.h"
 #include "tests/support/datamodule/TestDataModule.h"
+#include "tests/support/httpproxy/HttpProxyPeer.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -440,6 +442,61 @@ TEST_F(ServerUpkeep, TheUsageReportNamesTheSchoolByItsFaseNumber)
     QSettings().remove(QStringLiteral("Deploiement/ServeurMiseAJour"));
     SendUsageReport(QString());
     EXPECT_TRUE(server->Requests().empty());
+}
+
+// The checks, downloads and signatures follow the system's proxy settings;
+// the usage report, a post, goes direct.
+TEST_F(ServerUpkeep, ServerTasksGoThroughTheSystemsProxyAndTheUsageReportDirect)
+{
+    QStringList parts = GetProgramVersion().split(QLatin1Char('.'));
+    ASSERT_EQ(parts.size(), 4);
+    parts[3] = QString::number(parts[3].toInt() + 1);
+    Serve(Routes(parts.join(QLatin1Char('.')).toUtf8()));
+    httpproxy::ProxyPeer proxy;
+    const httpproxy::ProxyEnvironment variables({{"https_proxy", proxy.Url()}});
+    const QString authority = server->Url("").mid(QStringLiteral("https://").size());
+    auto tunnels = [&] {
+        int n = 0;
+        for (const auto &r : proxy.Take()) {
+            EXPECT_EQ(r.line, "CONNECT " + authority.toUtf8() + " HTTP/1.1");
+            ++n;
+        }
+        return n;
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void()> run;
+        QStringList targets;
+        int tunnels;
+    } cases[] = {
+        {"update check",
+         [] { RunServerUpdateCheck(); },
+         {QStringLiteral("GET /version_serveur.txt"), QStringLiteral("HEAD /update/Quio-UpdateServeur.exe"),
+          QStringLiteral("GET /update/Quio-UpdateServeur.exe"),
+          QStringLiteral("GET /update/Quio-UpdateServeur.exe.sig")},
+         4},
+        {"desktop upgrade",
+         [] {
+             QString path;
+             EXPECT_TRUE(DownloadUpgrade(path));
+         },
+         {QStringLiteral("HEAD /update/QUIO-Upgrade.exe"), QStringLiteral("GET /update/QUIO-Upgrade.exe"),
+          QStringLiteral("GET /update/QUIO-Upgrade.exe.sig")},
+         3},
+        {"usage report",
+         [] { SendUsageReport(QStringLiteral("InitUpdateServer")); },
+         {QStringLiteral("POST /suivi.php?code=0&contenu=&repertoire=InitUpdateServer")},
+         0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        server->ClearRequests();
+        c.run();
+        EXPECT_EQ(Targets(), c.targets);
+        EXPECT_EQ(tunnels(), c.tunnels);
+    }
+    EXPECT_EQ(started.size(), 1u);
 }
 
 TEST_F(ServerUpkeep, TheDesktopUpgradeSaysInABoxWhatWentWrong)

@@ -611,6 +611,97 @@ TEST_F(SmsFamilies, OvhErrorsDisabledServiceAndNoRoute)
     }
 }
 
+// The settings that choose each route, over both senders of the family
+// windows: the window's own run and the routes' run (EnvoieSms) reach the
+// same gateway, the one the table names, or none.
+TEST_F(SmsFamilies, TheRouteTableOverBothSenders)
+{
+    enum Gateway { None, ExtraPro, Ovh, Spryng };
+    QStringList spryngSeul;
+    SetAppelSpryngForTests([&](const QString &, const QString &numero, QString &reponse) {
+        spryngSeul << numero;
+        reponse = QStringLiteral("uid");
+        return true;
+    });
+    const struct
+    {
+        TFenetreSms fenetre;
+        int sender;
+        bool module;
+        Gateway gateway;
+    } cases[] = {
+        {TFenetreSms::EnvoiSms, 3, false, ExtraPro},
+        {TFenetreSms::EnvoiSms, 4, false, Ovh},
+        {TFenetreSms::EnvoiSms, 0, false, None},
+        {TFenetreSms::EnvoiSms, 1, false, None},
+        {TFenetreSms::EnvoiSms, 2, false, None},
+        {TFenetreSms::EnvoiSms, 7, false, None},
+        // TFrmEnvoiSMS knows no Spryng; the module stops route 4 there.
+        {TFenetreSms::EnvoiSms, 3, true, ExtraPro},
+        {TFenetreSms::EnvoiSms, 4, true, None},
+        {TFenetreSms::EnvoiSms2, 3, false, ExtraPro},
+        {TFenetreSms::EnvoiSms2, 4, false, Ovh},
+        {TFenetreSms::EnvoiSms2, 0, false, None},
+        {TFenetreSms::EnvoiSms2, 1, false, None},
+        {TFenetreSms::EnvoiSms2, 2, false, None},
+        // With the module: Spryng alone, whatever SMS_SENDER holds.
+        {TFenetreSms::EnvoiSms2, 0, true, Spryng},
+        {TFenetreSms::EnvoiSms2, 1, true, Spryng},
+        {TFenetreSms::EnvoiSms2, 2, true, Spryng},
+        {TFenetreSms::EnvoiSms2, 3, true, Spryng},
+        {TFenetreSms::EnvoiSms2, 4, true, Spryng},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("fenêtre %1, SMS_SENDER %2, module %3")
+                         .arg(int(c.fenetre))
+                         .arg(c.sender)
+                         .arg(c.module)
+                         .toStdString());
+        GlobalParams.SMS_SENDER = c.sender;
+        GlobalParams.NouveauModuleSmsActif = c.module;
+        auto reached = [&] {
+            QList<Gateway> out;
+            if (!s_server->Requests().empty())
+                out << ExtraPro;
+            if (!ovhCalls.isEmpty())
+                out << Ovh;
+            if (!lots.isEmpty() || !uns.isEmpty() || !spryngSeul.isEmpty())
+                out << Spryng;
+            s_server->ClearRequests();
+            ovhCalls.clear();
+            lots.clear();
+            uns.clear();
+            spryngSeul.clear();
+            return out;
+        };
+        const QList<Gateway> expected = c.gateway == None ? QList<Gateway>{} : QList<Gateway>{c.gateway};
+        {
+            std::unique_ptr<TFrmEnvoiSMSBase> w;
+            if (c.fenetre == TFenetreSms::EnvoiSms)
+                w = std::make_unique<TFrmEnvoiSMS>();
+            else
+                w = std::make_unique<TFrmEnvoiSMS2>();
+            Prepare(*w, QStringLiteral("Réunion"), Mode::Liste, {idA}, nullptr);
+            ScriptedMessageResponder boxes;
+            if (c.gateway == None)
+                boxes.Script(MessageAnswer::Ok);
+            Send(*w);
+            EXPECT_EQ(reached(), expected) << "window";
+            EXPECT_EQ(boxes.Shown().size(), c.gateway == None ? 1 : 0);
+        }
+        TParametresEnvoiSms p;
+        p.Fenetre = c.fenetre;
+        p.Compte = CompteSmsEcole();
+        p.Date = Clock::Today();
+        const TSmsDestinataire d{Pupil(idA), Pupil(idA)->Classe->GetLibelle(),
+                                 QStringLiteral("0475 12 34 56"), false, QStringLiteral("Réunion")};
+        const TResultatEnvoiSms r = EnvoieSms(p, {d});
+        EXPECT_EQ(reached(), expected) << "EnvoieSms";
+        EXPECT_EQ(r.Envoyes, c.gateway == None ? 0 : 1);
+    }
+    SetAppelSpryngForTests({});
+}
+
 // Spryng: numbers go in batches of 50, the last batch as it is; a batch of
 // one number goes through the single-number call.
 TEST_F(SmsFamilies, SpryngBatchesOfFiftyAndSingleNumber)

@@ -118,13 +118,13 @@ TEST_F(DocumentLogDb, CachedLogIsRefreshedAndScoped)
         Scalar(QStringLiteral("SELECT MAX(DOCUMENT_ELEVE_ID) FROM DOCUMENT_ELEVE")).toInt());
 }
 
-// Without its counter row an entry is not written, and the writer says so.
+// Without its counter row an entry is not written, and the writer raises.
 TEST_F(DocumentLogDb, MissingCounterWritesNothing)
 {
     Exec(QStringLiteral("DELETE FROM COUNTERS WHERE TABLE_NAME = 'DOCUMENT_ELEVE'"));
     auto e = Eleve(7);
     ScriptedMessageResponder boxes({MessageAnswer::Ok});
-    EXPECT_FALSE(e->AjouteDocument(QStringLiteral("Perdu"), tcSms, 3, Day(2025, 9, 1)));
+    EXPECT_THROW(e->AjouteDocument(QStringLiteral("Perdu"), tcSms, 3, Day(2025, 9, 1)), EDistributor);
     ASSERT_EQ(boxes.Shown().size(), 1);
     EXPECT_TRUE(boxes.Shown()[0].text.contains(QStringLiteral("DOCUMENT_ELEVE")));
     EXPECT_EQ(Rows(), 0);

@@ -32,6 +32,11 @@ public:
         QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
         UsePrivateFonts(m_home.path());
+        // A proxy of the machine would carry the calls meant for the tests'
+        // peers on 127.0.0.1 elsewhere; the proxy tests set their own.
+        for (const char *name :
+             {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
+            qunsetenv(name);
     }
 
     void AfterApplication() const

@@ -547,18 +547,35 @@ TEST_F(ClassSubjects, AFailedSaveWritesNothingAndCanBeRepeated)
                      6);
 }
 
-TEST_F(ClassSubjects, AClassSubjectWhoseCounterIsMissingWritesNoTeacher)
+// Without its counter a new class subject fails the save whole: it stays
+// new with its teacher, and once the counter exists the retry writes both once.
+TEST_F(ClassSubjects, AClassSubjectWhoseCounterIsMissingFailsTheSaveUntilTheCounterExists)
 {
     Exec(QStringLiteral("DELETE FROM COUNTERS WHERE TABLE_NAME = 'MATIERES_CLASSES'"));
     auto list = List();
     TMatiereClasse *sport = list->Add(Nouvelle(EducationPhysique, 8));
     sport->AddProfesseur(Prof(1));
     ScriptedMessageResponder boxes{MessageAnswer::Ok};
-    ASSERT_TRUE(list->Save());
+    try {
+        list->Save();
+        ADD_FAILURE() << "a class subject left unwritten must fail the save";
+    } catch (const EDistributor &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("(table MATIERES_CLASSES) n'a pas été enregistré : le "
+                                                        "compteur de table MATIERES_CLASSES n'existe pas")))
+            << e.Message().toStdString();
+    }
     ASSERT_EQ(boxes.Shown().size(), 1);
     EXPECT_EQ(boxes.Shown()[0].text, QStringLiteral("Le compteur de table MATIERES_CLASSES n'existe pas !"));
     EXPECT_EQ(sport->Id, -1);
     EXPECT_EQ(sport->State, osNew);
-    EXPECT_EQ(Rows(QStringLiteral("MATIERES_CLASSES_PROFS")), 0);
     EXPECT_EQ(sport->GetProfesseurs()->GetItem(0)->State, osNew);
+    EXPECT_EQ(Rows(QStringLiteral("MATIERES_CLASSES")), 8);
+    EXPECT_EQ(Rows(QStringLiteral("MATIERES_CLASSES_PROFS")), 0);
+
+    Exec(QStringLiteral("INSERT INTO COUNTERS (TABLE_NAME, VALUE) VALUES ('MATIERES_CLASSES', 300)"));
+    ASSERT_TRUE(list->Save());
+    EXPECT_EQ(sport->Id, 301);
+    EXPECT_EQ(sport->State, osNoChange);
+    EXPECT_EQ(Rows(QStringLiteral("MATIERES_CLASSES")), 9);
+    EXPECT_EQ(Rows(QStringLiteral("MATIERES_CLASSES_PROFS"), QStringLiteral("MATIERESCLASSEID = 301")), 1);
 }
