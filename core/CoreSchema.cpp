@@ -39,6 +39,19 @@ void EnsureSystemUser(TDatabase &db, const QString &code, const QString &nom)
     q.ParamByName(QStringLiteral("sPrenom")).SetAsString(QStringLiteral("Système"));
     q.ExecSQL();
 }
+// The grouped-option code was an integer, which lost the official code's
+// leading zeros: each number becomes its four digits. 0 was never an official
+// code, and nothing beyond four digits fits one: both become no code (NULL),
+// which the windows that need a code ask for again.
+void ConvertGridOptionCode(TDatabase &db)
+{
+    const QString column = QStringLiteral("CODE_OPTION_GRP");
+    const QString digits = QStringLiteral("CAST(%1 AS VARCHAR(4))").arg(column);
+    Schema::ConvertIntegerColumn(
+        db, QStringLiteral("GRILLE"), column,
+        QStringLiteral("CASE WHEN %1 BETWEEN 1 AND 9999 THEN SUBSTR('000' || %2, LENGTH(%2)) END")
+            .arg(column, digits));
+}
 } // namespace
 
 void EnsureCounterRow(TDatabase &db, const QString &name, int start)
@@ -56,7 +69,7 @@ void RegisterCoreSchema()
 {
     SchemaModule m;
     m.name = QStringLiteral("core");
-    m.version = 6;
+    m.version = 7; // 7: GRILLE.CODE_OPTION_GRP holds the code's four digits as text
     // The draws address these two tables by column position: keep the order.
     m.tables.push_back({QStringLiteral("COUNTERS"),
                         {Text(QStringLiteral("TABLE_NAME"), 30, true), Int(QStringLiteral("VALUE"), true)},
@@ -106,7 +119,7 @@ void RegisterCoreSchema()
                          Text(QStringLiteral("LIBELLE_OFFICIEL"), 255), Text(QStringLiteral("PHASE"), 40),
                          Text(QStringLiteral("SECTEUR_PROFESS"), 100), Text(QStringLiteral("GROUPE_PROFESS"), 100),
                          Text(QStringLiteral("METIER"), 100), Int(QStringLiteral("SECTION")),
-                         Int(QStringLiteral("CODE_DOMINANTE")), Int(QStringLiteral("CODE_OPTION_GRP")),
+                         Int(QStringLiteral("CODE_DOMINANTE")), Text(QStringLiteral("CODE_OPTION_GRP"), 4),
                          Int(QStringLiteral("HEURE_OPTION_GRP")), Text(QStringLiteral("CODE_ETNIC"), 250),
                          Text(QStringLiteral("OBSOLETE"), 1), Int(QStringLiteral("TYPE_OPTION_SPECIFIQUE")),
                          Int(QStringLiteral("FLG_ARTICLE45")), Int(QStringLiteral("NIVEAU_C3D")),
@@ -138,6 +151,7 @@ void RegisterCoreSchema()
                         {QStringLiteral("USER_ID")},
                         {}});
     m.seed = [](TDatabase &db) {
+        ConvertGridOptionCode(db);
         for (const char *name : {"CPT_ABSENCE_GLOBAL", "CPT_LIVRE", "CPT_PERSONNEL", "CPT_SMS",
                                  "NUMERO_COMMANDE_REPAS", "NUMERO_TICKET_REPAS"})
             EnsureGlobalCounterRow(db, QString::fromLatin1(name));

@@ -90,6 +90,13 @@ public:
         return QStringLiteral("encode(sha256(") + column + QStringLiteral("), 'hex')");
     }
 
+    QStringList ConvertColumnSql(const QString &table, const ColumnDef &column,
+                                 const QString &conversion) const override
+    {
+        return {QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3 USING %4")
+                    .arg(table, column.name, ColumnType(column), conversion)};
+    }
+
 protected:
     QString FloatTypeName() const override { return QStringLiteral("DOUBLE PRECISION"); }
     QString BlobTypeName() const override { return QStringLiteral("BYTEA"); }

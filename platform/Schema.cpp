@@ -48,6 +48,31 @@ Catalogue ReadCatalogue(TDatabase &db)
     return out;
 }
 
+// Whether a column the connection sees is declared as an integer, by each
+// engine's own rule (the embedded one: a type name holding "INT").
+bool IntegerColumn(TDatabase &db, const QString &table, const QString &column)
+{
+    const bool sqlite = db.Dialect().DialectKind() == SqlDialect::Kind::SQLite;
+    TQuery q(&db);
+    q.SQL().Add(sqlite
+                    ? QStringLiteral(
+                          "SELECT type FROM pragma_table_info(:sTable) WHERE UPPER(name) = UPPER(:sColonne)")
+                    : QStringLiteral(
+                          "SELECT format_type(a.atttypid, a.atttypmod) FROM pg_catalog.pg_attribute a "
+                          "WHERE a.attrelid = to_regclass(LOWER(:sTable)) AND a.attname = LOWER(:sColonne) "
+                          "AND a.attnum > 0 AND NOT a.attisdropped"));
+    q.ParamByName(QStringLiteral("sTable")).SetAsString(table);
+    q.ParamByName(QStringLiteral("sColonne")).SetAsString(column);
+    q.Open();
+    if (q.IsEmpty())
+        return false;
+    const QString type = q.Fields(0).AsString().trimmed().toUpper();
+    if (sqlite)
+        return type.contains(QLatin1String("INT"));
+    return type == QLatin1String("INTEGER") || type == QLatin1String("BIGINT") ||
+           type == QLatin1String("SMALLINT");
+}
+
 bool ForDatabase(const SchemaModule &m, TDatabase &db)
 {
     if (m.database.compare(db.DatabaseName(), Qt::CaseInsensitive) != 0)
@@ -192,6 +217,25 @@ void Ensure(TDatabase &db, bool full)
         db.Rollback();
         throw;
     }
+}
+
+bool ConvertIntegerColumn(TDatabase &db, const QString &table, const QString &column,
+                          const QString &conversion)
+{
+    const TableDef *def = FindTable(table);
+    const ColumnDef *target = nullptr;
+    if (def)
+        for (const ColumnDef &c : def->columns)
+            if (c.name.compare(column, Qt::CaseInsensitive) == 0)
+                target = &c;
+    if (!target)
+        throw EDatabaseError(DbErrorKind::Other,
+                             QStringLiteral("La colonne %1.%2 n'est pas définie.").arg(table, column));
+    if (!IntegerColumn(db, table, column))
+        return false;
+    for (const QString &sql : db.Dialect().ConvertColumnSql(def->name, *target, conversion))
+        db.Execute(sql);
+    return true;
 }
 
 } // namespace Schema

@@ -69,4 +69,11 @@ const TableDef *FindTable(const QString &name);
 // own database are applied. `full` runs every module's seed again (the
 // administrator's repair of missing rows).
 void Ensure(TDatabase &db, bool full = false);
+
+// For a seed, inside Ensure's transaction: gives an integer column of an
+// existing table its definition's type, each value becoming `conversion` (a
+// portable expression over the old value). A column that is no integer (made
+// with its definition, or converted before) is left alone. True when converted.
+bool ConvertIntegerColumn(TDatabase &db, const QString &table, const QString &column,
+                          const QString &conversion);
 } // namespace Schema

@@ -3,6 +3,7 @@
 #include "platform/DbError.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QSqlDatabase;
@@ -39,6 +40,10 @@ public:
     QString ColumnType(const ColumnDef &column) const;
     QString CreateTableSql(const TableDef &table) const;
     QString AddColumnSql(const QString &table, const ColumnDef &column) const;
+    // The statements that give an existing column its definition's type, each
+    // row's value becoming `conversion`, an expression over the old value.
+    virtual QStringList ConvertColumnSql(const QString &table, const ColumnDef &column,
+                                         const QString &conversion) const = 0;
 
     // The SHA-256 of a column of bytes, as lower-case hexadecimal text: what
     // a generated WHERE compares instead of the bytes (documents are large).

@@ -146,6 +146,19 @@ public:
         return out;
     }
     void ConfigureQuery(QSqlQuery &) const override {}
+    // The engine cannot change a column's type: the values go through a new
+    // column, which then takes the old one's name (and the table's last place).
+    QStringList ConvertColumnSql(const QString &table, const ColumnDef &column,
+                                 const QString &conversion) const override
+    {
+        ColumnDef converted = column;
+        converted.name = column.name + QStringLiteral("_CONVERTI");
+        return {
+            AddColumnSql(table, converted),
+            QStringLiteral("UPDATE %1 SET %2 = %3").arg(table, converted.name, conversion),
+            QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table, column.name),
+            QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3").arg(table, converted.name, column.name)};
+    }
     QString BytesDigest(const QString &column) const override
     {
         return QStringLiteral("quio_sha256(") + column + QLatin1Char(')');

@@ -1417,6 +1417,12 @@ QString GetLibelleOfficielGrille(const QString &classeCode, const QString &grill
 QString GetDescriptifGrille(const QString &classeCode, const QString &grilleCode);
 QString GetCodeOptionGrpGrille(const QString &classeCode, const QString &grilleCode);
 bool IsGrilleDFPC6TQ(const QString &classeCode, const QString &grilleCode);
+// A grid's grouped-option code (GRILLE.CODE_OPTION_GRP) is the official code
+// as text, exactly four digits, leading zeros kept; blank is none.
+bool IsCodeOptionGrp(const QString &code);
+// The warning for a code the user typed or chose, empty when it can be
+// stored; `obligatoire` refuses a blank code.
+QString ControleCodeOptionGrp(const QString &code, bool obligatoire);
 // The record is left as it was when the user is unknown.
 void GetInfoUtilisateur(const QString &userCode, tInfoUtilisateur &info);
 

@@ -8,6 +8,7 @@
 #include "core/base/Messages.h"
 #include "model/student/Class_Eleve.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 namespace {
@@ -43,6 +44,21 @@ template <class Write> bool OptEcritGrille(Write write)
 
 } // namespace
 
+bool IsCodeOptionGrp(const QString &code)
+{
+    static const QRegularExpression quatreChiffres(QStringLiteral("^[0-9]{4}$"));
+    return quatreChiffres.match(code).hasMatch();
+}
+
+QString ControleCodeOptionGrp(const QString &code, bool obligatoire)
+{
+    const QString texte = code.trimmed();
+    if (texte.isEmpty())
+        return obligatoire ? QStringLiteral("Le code de l'option groupée est obligatoire.") : QString();
+    return IsCodeOptionGrp(texte) ? QString()
+                                  : QStringLiteral("Le code de l'option groupée doit comprendre 4 chiffres.");
+}
+
 QString TGrille::GetCodeOptionGrp()
 {
     if (!m_codeOptionGrp)
@@ -69,7 +85,7 @@ void TEcole::SetCodeOptionGrille(const QString &classeCode, const QString &grill
 {
     if (!OptLocaliseGrille(classeCode, grilleCode))
         return;
-    // The column holds the official code as a number; blank is none.
+    // Only the official four digits are a code; blank is none.
     const QString texte = code.trimmed();
     const bool ecrit = OptEcritGrille([&texte](TQuery &t) {
         TField &f = t.FieldByName(QStringLiteral("CODE_OPTION_GRP"));
@@ -77,11 +93,9 @@ void TEcole::SetCodeOptionGrille(const QString &classeCode, const QString &grill
             f.Clear();
             return;
         }
-        bool ok = false;
-        const int valeur = texte.toInt(&ok);
-        if (!ok)
+        if (!IsCodeOptionGrp(texte))
             throw Exception(QStringLiteral("Code d'option incorrect : ") + texte);
-        f.SetAsInteger(valeur);
+        f.SetAsString(texte);
     });
     if (!ecrit || !Grilles)
         return;

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -97,6 +98,15 @@ QLineEdit *GrilleEditEntier(QWidget *parent, const char *name)
 {
     QLineEdit *edit = GrilleEdit(parent, name, 10);
     edit->setValidator(new QIntValidator(edit));
+    return edit;
+}
+
+// The grouped-option code: its four digits typed as text, leading zeros kept.
+QLineEdit *GrilleEditCodeOption(QWidget *parent, const char *name)
+{
+    QLineEdit *edit = GrilleEdit(parent, name, 4);
+    edit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), edit));
     return edit;
 }
 
@@ -210,7 +220,7 @@ TFrmCodeGrille::TFrmCodeGrille(QWidget *parent) : QWidget(parent)
     memLibelleOfficiel->setObjectName(QStringLiteral("memLibelleOfficiel"));
     memLibelleOfficiel->setMaximumHeight(70);
     etnic->addRow(QStringLiteral("Libellé officiel:"), memLibelleOfficiel);
-    edtCodeOptionGrp = GrilleEditEntier(tsEtnic, "edtCodeOptionGrp");
+    edtCodeOptionGrp = GrilleEditCodeOption(tsEtnic, "edtCodeOptionGrp");
     etnic->addRow(QStringLiteral("Code Option Groupée:"), edtCodeOptionGrp);
     edtHeureOptionGrp = GrilleEditEntier(tsEtnic, "edtHeureOptionGrp");
     etnic->addRow(QStringLiteral("Heures Option Groupée:"), edtHeureOptionGrp);
@@ -486,7 +496,7 @@ void TFrmCodeGrille::DsGrilleUpdateData()
     GrillePose(q, QStringLiteral("METIER"), edtMetier->text());
     GrillePose(q, QStringLiteral("SECTION"), drapeau(cbSection));
     GrillePose(q, QStringLiteral("CODE_DOMINANTE"), GrilleEntier(edtCodeDominante));
-    GrillePose(q, QStringLiteral("CODE_OPTION_GRP"), GrilleEntier(edtCodeOptionGrp));
+    GrillePose(q, QStringLiteral("CODE_OPTION_GRP"), edtCodeOptionGrp->text().trimmed());
     GrillePose(q, QStringLiteral("HEURE_OPTION_GRP"), GrilleEntier(edtHeureOptionGrp));
     GrillePose(q, QStringLiteral("CODE_ETNIC"), edtCodeEtnic->text());
     GrillePose(q, kGrilleObsolete, cbObsolete->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
@@ -593,6 +603,12 @@ void TFrmCodeGrille::Enregistrer()
     DsGrilleUpdateData();
     if (!DataModule1->CheckRequiredFields(q, [this](const QString &champ) { Focalise(ControleDuChamp(champ)); }))
         return;
+    const QString refusCode = ControleCodeOptionGrp(edtCodeOptionGrp->text(), false);
+    if (!refusCode.isEmpty()) {
+        ShowWarning(refusCode);
+        Focalise(edtCodeOptionGrp);
+        return;
+    }
     const QString classe = q.FieldByName(kGrilleClasse).AsString();
     const QString grille = q.FieldByName(kGrilleCode).AsString();
     try {

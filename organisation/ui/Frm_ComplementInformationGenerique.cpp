@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -154,14 +153,9 @@ void TFrmComplementInformationGenerique::btnOkClick()
     if (m_index < 0 || m_index >= m_grilles.size())
         return;
     const QString code = edCodeOptionGroupee->text().trimmed();
-    if (code.isEmpty()) {
-        ShowWarning(QStringLiteral("Le code de l'option groupée est obligatoire."));
-        return;
-    }
-    // The column is a number: only the official four digits go in.
-    static const QRegularExpression quatre(QStringLiteral("^[0-9]{4}$"));
-    if (!quatre.match(code).hasMatch()) {
-        ShowWarning(QStringLiteral("Le code de l'option groupée doit comprendre 4 chiffres."));
+    const QString refus = ControleCodeOptionGrp(code, true);
+    if (!refus.isEmpty()) {
+        ShowWarning(refus);
         return;
     }
     TGrille *g = m_grilles[m_index];
@@ -171,7 +165,7 @@ void TFrmComplementInformationGenerique::btnOkClick()
     if (t.Locate(QStringLiteral("CLASSE_CODE;GRILLE_CODE"), {g->ClasseCode, g->GrilleCode}, loCaseInsensitive)) {
         try {
             t.Edit();
-            t.FieldByName(QStringLiteral("CODE_OPTION_GRP")).SetAsInteger(code.toInt());
+            t.FieldByName(QStringLiteral("CODE_OPTION_GRP")).SetAsString(code);
             // Refused when another workstation changed the row meanwhile.
             t.Post();
         } catch (const Exception &) {

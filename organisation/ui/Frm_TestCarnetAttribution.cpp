@@ -30,7 +30,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QStyle>
@@ -99,12 +98,6 @@ int CarnetRole(const TMatiereClasse *mc)
 QString CarnetCode4(int code)
 {
     return QStringLiteral("%1").arg(code, 4, 10, QLatin1Char('0'));
-}
-
-bool CarnetQuatreChiffres(const QString &code)
-{
-    static const QRegularExpression quatre(QStringLiteral("^[0-9]{4}$"));
-    return quatre.match(code).hasMatch();
 }
 
 QString CarnetCodeFonction(TCadreWBE *cadre, int fonctionId)
@@ -555,8 +548,10 @@ void TFrmTestCarnetAttribution::FillOptionsObg()
     m_ecole->GetOptionsCadreReference(m_classCode, libelles, m_codesObg);
     int choisi = -1;
     for (int i = 0; i < libelles.size(); ++i) {
+        // The frame keeps the official code as a number; the grid, its four digits.
+        m_codesObg[i] = CarnetCode4(m_codesObg[i].toInt());
         cmbLibelleOption->addItem(m_codesObg[i] + QStringLiteral(" - ") + libelles[i]);
-        if (choisi < 0 && !m_obgCode.trimmed().isEmpty() && m_codesObg[i].toInt() == m_obgCode.trimmed().toInt())
+        if (choisi < 0 && m_codesObg[i] == m_obgCode.trimmed())
             choisi = i;
     }
     cmbLibelleOption->addItem(kCarnetHorsListe);
@@ -597,7 +592,7 @@ void TFrmTestCarnetAttribution::EcritCodeObg(const QString &code)
 {
     m_ecole->SetCodeOptionGrille(m_classCode, m_gridCode, code);
     // The year's grid takes the code only once the row is written.
-    if (!m_grille || m_grille->GetCodeOptionGrp().trimmed().toInt() != code.toInt())
+    if (!m_grille || m_grille->GetCodeOptionGrp() != code)
         return;
     if (QTreeWidgetItem *node = tvGrille->currentItem())
         node->setText(2, m_grille->GetCodeOptionGrp());
@@ -622,14 +617,9 @@ void TFrmTestCarnetAttribution::cmbLibelleOptionChange(int index)
             return;
         }
         code = question.textValue().trimmed();
-        // The column holds the official four-digit code, nothing else.
-        if (code.isEmpty()) {
-            ShowWarning(QStringLiteral("Le code de l'option groupée est obligatoire."));
-            tvGrilleClick();
-            return;
-        }
-        if (!CarnetQuatreChiffres(code)) {
-            ShowWarning(QStringLiteral("Le code de l'option groupée doit comprendre 4 chiffres."));
+        const QString refus = ControleCodeOptionGrp(code, true);
+        if (!refus.isEmpty()) {
+            ShowWarning(refus);
             tvGrilleClick();
             return;
         }

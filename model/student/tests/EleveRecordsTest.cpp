@@ -434,8 +434,8 @@ TEST_F(RecordsDb, StudyRecordFields)
         "INSERT INTO GRILLE (CLASSE_CODE, GRILLE_CODE, DESCRIPTIF, PHASE, SECTEUR_PROFESS, GROUPE_PROFESS, "
         "METIER, CODE_DOMINANTE, CODE_OPTION_GRP, HEURE_OPTION_GRP, CODE_ETNIC, TYPE_OPTION_SPECIFIQUE, "
         "FLG_ARTICLE45) VALUES ('5 TQ', 'INFO', 'Informatique', 'P2', 'Industrie', 'Informatique', "
-        "'Technicien', 7, 123, 16, 'ETN(5)', 2, 1), ('4 P 45', 'ALT', 'Alternance', NULL, NULL, NULL, NULL, "
-        "NULL, NULL, NULL, NULL, NULL, NULL)"));
+        "'Technicien', 7, '0123', 16, 'ETN(5)', 2, 1), ('4 P 45', 'ALT', 'Alternance', NULL, NULL, NULL, "
+        "NULL, NULL, NULL, NULL, NULL, NULL, NULL)"));
     Exec(QStringLiteral(
         "INSERT INTO ETUDES (ETUDE_ID, ELEVE_ID, ANNEE_SCOLAIRE, CLASSE_CODE, GRILLE_CODE, INSCRIPTION_DATE, "
         "SOUS_CLASSE, CODE_RELIGION, CODE_LANGUE, CODE_LANGUE_2, CODE_LANGUE_3, CODE_IMPLANTATION, "
@@ -496,7 +496,7 @@ TEST_F(RecordsDb, StudyRecordFields)
               QStringLiteral("Industrie|Informatique|Technicien"));
     EXPECT_EQ(t.CODE_DOMINANTE + QLatin1Char('|') + t.CODE_OPTION_GRP + QLatin1Char('|') +
                   t.HEURE_OPTION_GRP + QLatin1Char('|') + t.CODE_ETNIC,
-              QStringLiteral("7|123|16|ETN(5)"));
+              QStringLiteral("7|0123|16|ETN(5)"));
     EXPECT_EQ(t.TYPE_OPTION_SPECIFIQUE, 2);
     EXPECT_EQ(t.Phase, QStringLiteral("2")); // the grid's phase when the study has none
     // The study's own article-45 flag counts, not the grid's.

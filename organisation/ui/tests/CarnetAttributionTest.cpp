@@ -288,7 +288,7 @@ TEST_F(CarnetFixture, ObgCodeTypedByHandIsAcceptedOnlyAsFourDigits)
         {"12", "Le code de l'option groupée doit comprendre 4 chiffres.", QVariant()},
         {"12A4", "Le code de l'option groupée doit comprendre 4 chiffres.", QVariant()},
         {"12345", "Le code de l'option groupée doit comprendre 4 chiffres.", QVariant()},
-        {"4321", nullptr, QVariant(4321)},
+        {"0321", nullptr, QVariant(QStringLiteral("0321"))},
     };
     for (const Cas &c : cas) {
         SCOPED_TRACE(c.saisie ? c.saisie : "annulé");
@@ -316,10 +316,9 @@ TEST_F(CarnetFixture, ObgCodeTypedByHandIsAcceptedOnlyAsFourDigits)
         const QVariant stocke =
             Scalar(QStringLiteral("SELECT CODE_OPTION_GRP FROM GRILLE WHERE GRILLE_CODE = 'G4C'"));
         EXPECT_EQ(stocke.isNull(), c.stocke.isNull());
-        if (!c.stocke.isNull())
-            EXPECT_EQ(stocke.toInt(), c.stocke.toInt());
+        EXPECT_EQ(stocke.toString(), c.stocke.toString());
     }
-    EXPECT_EQ(form->tvGrille->currentItem()->text(2), QStringLiteral("4321"));
+    EXPECT_EQ(form->tvGrille->currentItem()->text(2), QStringLiteral("0321"));
 
     // A grid that has its code asks nothing and keeps it.
     Grille(kA, QStringLiteral("G3A"));
@@ -328,7 +327,43 @@ TEST_F(CarnetFixture, ObgCodeTypedByHandIsAcceptedOnlyAsFourDigits)
         return int(QDialog::Rejected);
     });
     form->cmbLibelleOptionChange(form->cmbLibelleOption->count() - 1);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT CODE_OPTION_GRP FROM GRILLE WHERE GRILLE_CODE = 'G3A'")).toInt(), 1234);
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT CODE_OPTION_GRP FROM GRILLE WHERE GRILLE_CODE = 'G3A'")).toString(),
+        QStringLiteral("1234"));
+}
+
+// The frame keeps official codes as numbers: a code below 1000 is offered,
+// and written, with its leading zero.
+TEST_F(CarnetFixture, AnOptionOfTheFrameIsWrittenAsItsFourDigits)
+{
+    Exec(QStringLiteral(
+        "INSERT INTO PR_MATIERE_OBG_OPTION (PR_MATIERE_OBG_OPTION_ID, CODE_OBG_OFFICIEL, LIBELLE) "
+        "VALUES (3, 345, 'Coiffeur')"));
+    Exec(QStringLiteral(
+        "INSERT INTO WBE_CADRE_REFERENCE (WBE_CADRE_REFERENCE_ID, PR_MATIERE_ID, "
+        "PR_MATIERE_OBG_OPTION_ID, CODE_ANFOFI, PR_MATIERE_CADRE_ID1) VALUES (4, 5, 3, '1 D2 3 TQ', 10)"));
+    Ouvre();
+    Grille(kA, QStringLiteral("G3A"));
+    const int coiffeur = form->cmbLibelleOption->findText(QStringLiteral("0345 - Coiffeur"));
+    ASSERT_GE(coiffeur, 0) << Items(form->cmbLibelleOption).join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(form->cmbLibelleOption->currentText(), QStringLiteral("1234 - Électricien"));
+    auto stocke = [] {
+        return Scalar(QStringLiteral("SELECT CODE_OPTION_GRP FROM GRILLE WHERE GRILLE_CODE = 'G3A'"))
+            .toString();
+    };
+
+    for (const bool oui : {false, true}) {
+        SCOPED_TRACE(oui ? "confirmed" : "refused");
+        boxes.Script(oui ? MessageAnswer::Yes : MessageAnswer::No);
+        form->cmbLibelleOption->setCurrentIndex(coiffeur);
+        form->cmbLibelleOptionChange(coiffeur);
+        const QString attendu = oui ? QStringLiteral("0345") : QStringLiteral("1234");
+        EXPECT_EQ(stocke(), attendu);
+        EXPECT_EQ(form->tvGrille->currentItem()->text(2), attendu);
+        EXPECT_EQ(ecole->Grilles->GetGrille(kA, QStringLiteral("G3A"))->GetCodeOptionGrp(), attendu);
+        EXPECT_EQ(form->cmbLibelleOption->currentText(),
+                  oui ? QStringLiteral("0345 - Coiffeur") : QStringLiteral("1234 - Électricien"));
+    }
 }
 
 TEST_F(CarnetFixture, StatusAndFunctionGoToTheTeachersOtherGridsOfTheSameKind)

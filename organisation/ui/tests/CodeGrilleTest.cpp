@@ -189,6 +189,39 @@ TEST_F(CodeGrilleFixture, SaveOutcomes)
          {}, false, QStringLiteral("DBGridGrille"), QStringLiteral("Spécialisé"),
          QStringLiteral("SELECT COUNT(*) FROM GRILLE WHERE CLASSE_CODE = '3G' AND GRILLE_CODE = '3G' "
                         "AND PHASE = '2' AND METIER = 'Horticulteur'")},
+        // The grouped-option code: four digits kept as typed, read back by the
+        // next edit; fewer is refused; cleared is none.
+        {"grouped-option code of four digits",
+         [](CodeGrilleFixture &f) {
+             f.SelectRow(QStringLiteral("4G/4G"));
+             f.form->pgControl->setCurrentWidget(f.form->tsEtnic);
+             f.Send(MSG_MODIFIER);
+             f.form->edtCodeOptionGrp->setText(QStringLiteral("0001"));
+         },
+         {}, false, QStringLiteral("DBGridGrille"), QStringLiteral("Etnic"),
+         QStringLiteral("SELECT COUNT(*) FROM GRILLE WHERE CLASSE_CODE = '4G' AND GRILLE_CODE = '4G' "
+                        "AND CODE_OPTION_GRP = '0001'")},
+        {"grouped-option code of three digits",
+         [](CodeGrilleFixture &f) {
+             f.SelectRow(QStringLiteral("4G/4G"));
+             f.Send(MSG_MODIFIER);
+             EXPECT_EQ(f.form->edtCodeOptionGrp->text(), QStringLiteral("0001"));
+             f.form->edtCodeOptionGrp->setText(QStringLiteral("123"));
+             f.form->pgControl->setCurrentWidget(f.form->tsGeneral);
+         },
+         {QStringLiteral("Le code de l'option groupée doit comprendre 4 chiffres.")}, true,
+         QStringLiteral("edtCodeOptionGrp"), QStringLiteral("Etnic"),
+         QStringLiteral("SELECT COUNT(*) FROM GRILLE WHERE CLASSE_CODE = '4G' AND GRILLE_CODE = '4G' "
+                        "AND CODE_OPTION_GRP = '0001'")},
+        {"grouped-option code cleared",
+         [](CodeGrilleFixture &f) {
+             f.SelectRow(QStringLiteral("4G/4G"));
+             f.Send(MSG_MODIFIER);
+             f.form->edtCodeOptionGrp->clear();
+         },
+         {}, false, QStringLiteral("DBGridGrille"), QStringLiteral("Etnic"),
+         QStringLiteral("SELECT COUNT(*) FROM GRILLE WHERE CLASSE_CODE = '4G' AND GRILLE_CODE = '4G' "
+                        "AND CODE_OPTION_GRP IS NULL")},
     };
     MakeMain();
     for (const auto &c : cases) {

@@ -41,7 +41,7 @@ protected:
         derive = StudyYearToGridCode(4, 3);
         TQueryInternal q;
         q.SQL().Add(QStringLiteral("INSERT INTO LISTE_OPTION (CODE_ETUDE, NUM_OPTION, LIBELLE) VALUES "
-                                   "('1 D2 3 TQ', '1104', 'Électricité'), ('1 D2 3 TQ', '1101', 'Agriculture'), "
+                                   "('1 D2 3 TQ', '0104', 'Électricité'), ('1 D2 3 TQ', '1101', 'Agriculture'), "
                                    "('1 D2 3 TQ', '12', 'Code trop court'), (:sDerive, '4401', 'Mécanique')"));
         q.ParamByName(QStringLiteral("sDerive")).SetAsString(derive);
         q.ExecSQL();
@@ -98,7 +98,7 @@ TEST_F(ComplementFixture, OptionsComeFromTheClassCodeOrFromLevelAndTeachingType)
     } cas[] = {
         {"1 D2 3 TQ", "G1", 0,
          {QStringLiteral("1101  - Agriculture"), QStringLiteral("12  - Code trop court"),
-          QStringLiteral("1104  - Électricité")}},
+          QStringLiteral("0104  - Électricité")}},
         {"4 TQ XX", "X1", 1, {QStringLiteral("4401  - Mécanique")}},
         {"4 TQ XX", "X1", 0, {}},
     };
@@ -139,7 +139,7 @@ TEST_F(ComplementFixture, HandlingTheLastGridClosesWithOneAndEveryCodeIsWritten)
     TGrille *g2 = G(QStringLiteral("1 D2 3 TQ"), QStringLiteral("G2"));
     boxes.Script(MessageAnswer::Ok);
     const int resultat = Execute({g1, g2}, [&](TFrmComplementInformationGenerique &d) {
-        Choisit(d, QStringLiteral("1104"));
+        Choisit(d, QStringLiteral("0104"));
         d.btnOkClick();
         EXPECT_EQ(d.IndexCourant(), 1);
         EXPECT_EQ(d.lblCodes->text(), QStringLiteral("1 D2 3 TQ - G2"));
@@ -153,9 +153,9 @@ TEST_F(ComplementFixture, HandlingTheLastGridClosesWithOneAndEveryCodeIsWritten)
     EXPECT_EQ(resultat, TFrmComplementInformationGenerique::kResultatTermine);
     ASSERT_EQ(boxes.Shown().size(), 1);
     EXPECT_EQ(boxes.Shown().at(0).text, QStringLiteral("Le code de l'option groupée doit comprendre 4 chiffres."));
-    EXPECT_EQ(Code("G1").toInt(), 1104);
-    EXPECT_EQ(Code("G2").toInt(), 1101);
-    EXPECT_EQ(g1->GetCodeOptionGrp(), QStringLiteral("1104"));
+    EXPECT_EQ(Code("G1").toString(), QStringLiteral("0104"));
+    EXPECT_EQ(Code("G2").toString(), QStringLiteral("1101"));
+    EXPECT_EQ(g1->GetCodeOptionGrp(), QStringLiteral("0104"));
     EXPECT_EQ(g2->GetCodeOptionGrp(), QStringLiteral("1101"));
 }
 
@@ -165,13 +165,13 @@ TEST_F(ComplementFixture, CancelOnTheSecondOfThreeGridsKeepsTheFirstCode)
     TGrille *g2 = G(QStringLiteral("1 D2 3 TQ"), QStringLiteral("G2"));
     TGrille *g3 = G(QStringLiteral("1 D2 3 TQ"), QStringLiteral("G3"));
     const int resultat = Execute({g1, g2, g3}, [&](TFrmComplementInformationGenerique &d) {
-        Choisit(d, QStringLiteral("1104"));
+        Choisit(d, QStringLiteral("0104"));
         d.btnOkClick();
         Choisit(d, QStringLiteral("1101"));
         d.btnNoClick();
     });
     EXPECT_EQ(resultat, TFrmComplementInformationGenerique::kResultatAbandon);
-    EXPECT_EQ(Code("G1").toInt(), 1104);
+    EXPECT_EQ(Code("G1").toString(), QStringLiteral("0104"));
     EXPECT_TRUE(Code("G2").isNull());
     EXPECT_TRUE(Code("G3").isNull());
 }

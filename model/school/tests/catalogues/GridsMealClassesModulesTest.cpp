@@ -14,7 +14,7 @@ protected:
             "INSERT INTO GRILLE (CLASSE_CODE, GRILLE_CODE, DESCRIPTIF, LIBELLE_OFFICIEL, PHASE, "
             "CODE_DOMINANTE, "
             "CODE_OPTION_GRP, TYPE_OPTION_SPECIFIQUE, NIVEAU_C3D) VALUES "
-            "('1', '1 D1 1C', 'Commun', 'Premier degré commun', '1', 12, 1234, 3, 6), "
+            "('1', '1 D1 1C', 'Commun', 'Premier degré commun', '1', 12, '0104', 3, 6), "
             "('3', '1 D2 3 G', 'Général', 'Général', NULL, NULL, NULL, 0, 0), "
             "('3', '1 D2 3 TQ', 'Technique', 'Technique de qualification', NULL, NULL, NULL, 0, 0)"));
         Exec(QStringLiteral(
@@ -43,7 +43,7 @@ TEST_F(Grids, LoadAndFindByCodeIgnoringCaseButNotBlanks)
     EXPECT_EQ(first->Id, -1);
     EXPECT_EQ(first->LIBELLE_OFFICIEL, QStringLiteral("Premier degré commun"));
     EXPECT_EQ(first->CODE_DOMINANTE, QStringLiteral("12"));
-    EXPECT_EQ(first->CODE_OPTION_GRP, QStringLiteral("1234"));
+    EXPECT_EQ(first->CODE_OPTION_GRP, QStringLiteral("0104"));
     EXPECT_EQ(first->TYPE_OPTION_SPECIFIQUE, 3);
     EXPECT_EQ(first->NIVEAU_C3D, 6);
     EXPECT_EQ(all.FindByCode(QStringLiteral("1"), QStringLiteral("1 D1 1C ")), nullptr);

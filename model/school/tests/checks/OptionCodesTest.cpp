@@ -38,37 +38,75 @@ TEST_F(OptionCodes, CodesAreReadAndWrittenWithoutRegardToCase)
     ecole->GetLibelleOfficielGrilleTable(QStringLiteral("3 P"), QStringLiteral("3PA"), libelle);
     EXPECT_EQ(libelle, QStringLiteral("Libellé 3PA"));
 
-    TGrille *cachee = ecole->Grilles->GetGrille(QStringLiteral("4 TQ"), QStringLiteral("4TQB"));
-    ASSERT_NE(cachee, nullptr);
-    EXPECT_EQ(cachee->GetCodeOptionGrp(), QString());
-    ecole->SetCodeOptionGrille(QStringLiteral("4 tq"), QStringLiteral("4tqb"), QStringLiteral("2345"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT CODE_OPTION_GRP FROM GRILLE WHERE GRILLE_CODE = '4TQB'")).toInt(),
-              2345);
-    EXPECT_EQ(cachee->GetCodeOptionGrp(), QStringLiteral("2345"));
-
     // A grid GRILLE does not hold: nothing written, nothing said.
-    ecole->SetCodeOptionGrille(QStringLiteral("4 TQ"), QStringLiteral("INCONNUE"), QStringLiteral("1"));
+    ecole->SetCodeOptionGrille(QStringLiteral("4 TQ"), QStringLiteral("INCONNUE"), QStringLiteral("0001"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM GRILLE WHERE GRILLE_CODE = 'INCONNUE'")).toInt(),
               0);
     EXPECT_TRUE(boxes.Shown().isEmpty());
+}
 
-    // A code the column cannot hold: the support message, the row unchanged.
-    boxes.Script(MessageAnswer::Ok);
-    ecole->SetCodeOptionGrille(QStringLiteral("4 TQ"), QStringLiteral("4TQB"), QStringLiteral("12'A"));
-    ASSERT_EQ(boxes.Shown().size(), 1);
-    EXPECT_EQ(boxes.Shown().at(0).kind, MessageKind::Error);
-    EXPECT_EQ(boxes.Shown().at(0).text,
-              QStringLiteral("Une erreur s'est produite pendant l'enregistrement du code "
-                             "d'option.\r\nVeuillez contacter votre support technique."));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT CODE_OPTION_GRP FROM GRILLE WHERE GRILLE_CODE = '4TQB'")).toInt(),
-              2345);
-    EXPECT_EQ(cachee->GetCodeOptionGrp(), QStringLiteral("2345"));
-
-    // A blank code is none.
-    ecole->SetCodeOptionGrille(QStringLiteral("4 TQ"), QStringLiteral("4TQB"), QStringLiteral(" "));
-    EXPECT_TRUE(
-        Scalar(QStringLiteral("SELECT CODE_OPTION_GRP FROM GRILLE WHERE GRILLE_CODE = '4TQB'")).isNull());
+// Written one after the other on one grid: the four digits are kept as typed,
+// anything else is refused with the support message and changes nothing.
+TEST_F(OptionCodes, OnlyFourDigitsAreWrittenAndTheyComeBackAsWritten)
+{
+    const QString support = QStringLiteral("Une erreur s'est produite pendant l'enregistrement du code "
+                                           "d'option.\r\nVeuillez contacter votre support technique.");
+    auto ecole = Load(kYear, false, true);
+    TGrille *cachee = ecole->Grilles->GetGrille(QStringLiteral("4 TQ"), QStringLiteral("4TQB"));
+    ASSERT_NE(cachee, nullptr);
     EXPECT_EQ(cachee->GetCodeOptionGrp(), QString());
+    struct Case
+    {
+        const char *ecrit;
+        bool refuse;
+        QVariant stocke; // null: none
+    } cases[] = {
+        {"2345", false, QStringLiteral("2345")},
+        {"12'A", true, QStringLiteral("2345")},
+        {"123", true, QStringLiteral("2345")},
+        {"12345", true, QStringLiteral("2345")},
+        {"1 34", true, QStringLiteral("2345")},
+        {" ", false, QVariant()},
+        {" 0001 ", false, QStringLiteral("0001")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ecrit);
+        const int avant = boxes.Shown().size();
+        if (c.refuse)
+            boxes.Script(MessageAnswer::Ok);
+        // The caller's codes may differ in case from the row's.
+        ecole->SetCodeOptionGrille(QStringLiteral("4 tq"), QStringLiteral("4tqb"),
+                                   QString::fromLatin1(c.ecrit));
+        ASSERT_EQ(boxes.Shown().size(), avant + (c.refuse ? 1 : 0));
+        if (c.refuse) {
+            EXPECT_EQ(boxes.Shown().last().kind, MessageKind::Error);
+            EXPECT_EQ(boxes.Shown().last().text, support);
+        }
+        const QVariant stocke =
+            Scalar(QStringLiteral("SELECT CODE_OPTION_GRP FROM GRILLE WHERE GRILLE_CODE = '4TQB'"));
+        EXPECT_EQ(stocke.isNull(), c.stocke.isNull());
+        EXPECT_EQ(stocke.toString(), c.stocke.toString());
+        EXPECT_EQ(cachee->GetCodeOptionGrp(), c.stocke.toString());
+    }
+
+    // Another year's objects read the code back as written.
+    auto relue = Load(kYear, false, true);
+    QString code;
+    relue->GetCodeOptionGrille(QStringLiteral("4 TQ"), QStringLiteral("4TQB"), code);
+    EXPECT_EQ(code, QStringLiteral("0001"));
+    EXPECT_EQ(relue->Grilles->GetGrille(QStringLiteral("4 TQ"), QStringLiteral("4TQB"))->GetCodeOptionGrp(),
+              QStringLiteral("0001"));
+    int eleves = 0;
+    for (int c = 0; c < relue->NbClasses(); ++c) {
+        TClasse *classe = relue->GetClasse(c);
+        if (classe->GrilleCode != QLatin1String("4TQB"))
+            continue;
+        for (int e = 0; e < classe->NbEleves(); ++e, ++eleves) {
+            EXPECT_EQ(classe->GetEleve(e)->GetEtude().CODE_OPTION_GRP, QStringLiteral("0001"));
+            EXPECT_EQ(classe->GetEleve(e)->GetCodeOptionGroupe(), QStringLiteral("0001"));
+        }
+    }
+    EXPECT_EQ(eleves, 1);
 }
 
 TEST_F(OptionCodes, QualifyingGridsAreListedOnceAndAnEmptyCodeTakesThePupilsInMemory)

@@ -82,7 +82,7 @@ TEST_F(YearDb, TitularAndCoTitularOfThePupil)
 
 TEST_F(YearDb, EducatorAndGroupedOptionOfThePupil)
 {
-    AddClassCode(QStringLiteral("5 TQ"), QStringLiteral("INF"), 3, 5, QStringLiteral("123"));
+    AddClassCode(QStringLiteral("5 TQ"), QStringLiteral("INF"), 3, 5, QStringLiteral("0123"));
     Etude etude;
     etude.classe = QStringLiteral("5 TQ");
     etude.grille = QStringLiteral("INF");
@@ -98,7 +98,7 @@ TEST_F(YearDb, EducatorAndGroupedOptionOfThePupil)
     EXPECT_TRUE(option->GetEducateur().isEmpty());
     EXPECT_TRUE(TEleve(kYear).GetEducateur().isEmpty());
 
-    EXPECT_EQ(option->GetCodeOptionGroupe(), QStringLiteral("123"));
+    EXPECT_EQ(option->GetCodeOptionGroupe(), QStringLiteral("0123"));
     EXPECT_TRUE(changer->GetCodeOptionGroupe().isEmpty()); // the grid has none
     TEleve sansGrille(kYear);
     sansGrille.CLASSE_CODE = QStringLiteral("9Z");

@@ -180,15 +180,15 @@ protected:
         g.SQL().Add(
             QStringLiteral("INSERT INTO GRILLE (CLASSE_CODE, GRILLE_CODE, DESCRIPTIF, LIBELLE_OFFICIEL, "
                            "CODE_OPTION_GRP, FLG_DFPC_6TQ) VALUES (:sCode, :sGrille, :sDesc, :sLib, "
-                           ":iOption, :iDfpc)"));
+                           ":sOption, :iDfpc)"));
         g.ParamByName(QStringLiteral("sCode")).SetAsString(classe);
         g.ParamByName(QStringLiteral("sGrille")).SetAsString(grille);
         g.ParamByName(QStringLiteral("sDesc")).SetAsString(QStringLiteral("Grille ") + grille);
         g.ParamByName(QStringLiteral("sLib")).SetAsString(QStringLiteral("Libellé ") + grille);
         if (optionGrp.isEmpty())
-            g.ParamByName(QStringLiteral("iOption")).Clear();
+            g.ParamByName(QStringLiteral("sOption")).Clear();
         else
-            g.ParamByName(QStringLiteral("iOption")).SetAsInteger(optionGrp.toInt());
+            g.ParamByName(QStringLiteral("sOption")).SetAsString(optionGrp);
         g.ParamByName(QStringLiteral("iDfpc")).SetAsInteger(dfpc);
         g.ExecSQL();
     }
