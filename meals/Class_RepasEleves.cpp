@@ -12,6 +12,7 @@
 #include <QCollator>
 #include <QSet>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -190,19 +191,29 @@ bool TRepasEleves::SaveItem(TBaseObject *item, bool keepIds)
     propre.Open();
     if (propre.IsEmpty())
         return TDistributor::SaveItem(item, keepIds);
+    // Read at save time: the row must still be the one the user was shown,
+    // its save stamp telling whether another workstation wrote it since.
+    auto *repas = static_cast<TRepasEleve *>(item);
+    if (qRound64(propre.FieldByName(QStringLiteral("DATE_ENREGISTREMENT")).AsDateTime().Value() * 86400) !=
+        qRound64(repas->DATE_ENREGISTREMENT.Value() * 86400))
+        throw EDistributor(QStringLiteral("Le repas n° %1 a été modifié sur un autre poste depuis son affichage "
+                                          "(DATE_ENREGISTREMENT) : rien n'a été enregistré.")
+                               .arg(item->Id));
     propre.Edit();
-    WriteRow(propre, *static_cast<const TRepasEleve *>(item));
+    WriteRow(propre, *repas);
     propre.Post();
     item->State = osNoChange;
     return false;
 }
 
-void TRepasEleves::WriteRow(TQuery &q, const TRepasEleve &row) const
+void TRepasEleves::WriteRow(TQuery &q, TRepasEleve &row) const
 {
-    const TRepasEleve *r = &row;
+    TRepasEleve *r = &row;
     // The day alone: finders and the database's checks compare whole days.
     q.FieldByName(QStringLiteral("DATE_REPAS")).SetAsDateTime(DateOnly(r->DATE_REPAS));
-    q.FieldByName(QStringLiteral("DATE_ENREGISTREMENT")).SetAsDateTime(Clock::Now());
+    // The item keeps the stamp it wrote, to the second as the row holds it.
+    r->DATE_ENREGISTREMENT = TDateTime(std::floor(Clock::Now().Value() * 86400) / 86400);
+    q.FieldByName(QStringLiteral("DATE_ENREGISTREMENT")).SetAsDateTime(r->DATE_ENREGISTREMENT);
     q.FieldByName(QStringLiteral("ANNEE_SCOLAIRE"))
         .SetAsInteger(r->ANNEE_SCOLAIRE != 0 ? r->ANNEE_SCOLAIRE : AnneeScolaire);
     q.FieldByName(QStringLiteral("COUT")).SetAsCurrency(r->COUT);

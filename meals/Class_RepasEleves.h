@@ -277,7 +277,7 @@ protected:
     void SetSelect(const QString &where, const QString &order);
 
 private:
-    void WriteRow(TQuery &q, const TRepasEleve &r) const;
+    void WriteRow(TQuery &q, TRepasEleve &r) const;
     bool Existe(const QString &personColumn, int personId, TDateTime date, const QString &more,
                 int typeId) const;
     TRepasEleve *Ajoute(TTypeRepas *type, bool personnel, int personId, TDateTime date, bool pris,

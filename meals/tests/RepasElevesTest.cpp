@@ -178,11 +178,13 @@ TEST_F(RepasElevesDb, ChangeOfAMealOfAnotherYearWritesItsOwnRow)
         int annee;
         TDateTime jour;
         bool supprimee;
+        bool changee = false; // written by another workstation since it was shown
     } cases[] = {
         {"next year", kMealsAnnee + 1, TDateTime::EncodeDate(2025, 9, 2), false},
         {"previous year", kMealsAnnee - 1, TDateTime::EncodeDate(2024, 6, 20), false},
         {"the year loaded", kMealsAnnee, kMealsJour, false},
         {"deleted by another workstation", kMealsAnnee + 1, TDateTime::EncodeDate(2025, 9, 2), true},
+        {"changed by another workstation", kMealsAnnee + 1, TDateTime::EncodeDate(2025, 9, 2), false, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.nom);
@@ -195,14 +197,20 @@ TEST_F(RepasElevesDb, ChangeOfAMealOfAnotherYearWritesItsOwnRow)
         const QString ligne = QStringLiteral(" FROM REPAS_ELEVE WHERE REPAS_ELEVE_ID = ") + QString::number(r->Id);
         if (c.supprimee)
             Exec(QStringLiteral("DELETE") + ligne);
+        if (c.changee)
+            Exec(QStringLiteral("UPDATE REPAS_ELEVE SET COUT = 4.5, DATE_ENREGISTREMENT = '2000-01-03 10:00:00' WHERE "
+                                "REPAS_ELEVE_ID = ") +
+                 QString::number(r->Id));
         const int avant = Int(QStringLiteral("SELECT COUNT(*) FROM REPAS_ELEVE"));
 
         r->COUT = Cents(999);
         r->TYPE_SUPPLEMENT[0] = sauce->Id;
         rows.Add(r);
-        if (c.supprimee) {
+        if (c.supprimee || c.changee) {
             EXPECT_THROW(rows.Save(), EDistributor);
             EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM REPAS_ELEVE")), avant);
+            if (c.changee)
+                EXPECT_EQ(Int(QStringLiteral("SELECT CAST(COUT * 100 AS INTEGER)") + ligne), 450);
             continue;
         }
         EXPECT_NO_THROW(rows.Save());
