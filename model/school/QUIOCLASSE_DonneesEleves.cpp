@@ -10,6 +10,7 @@
 #include "model/school/Classe_Professeurs.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
+#include "model/student/Class_Sorties.h"
 #include "platform/TMemTable.h"
 
 #include <QHash>
@@ -207,13 +208,13 @@ void TEcole::RemplitDonneesEleves(TMemTable &donnees, bool avecSortis, const std
         if (TProfesseur *titulaire = eleve->GetTitulaire())
             champ(105, titulaire->GetFullName());
         champ(109, texte("BIBLIO_PAYE") == QLatin1String("1") ? QStringLiteral("Oui") : QStringLiteral("Non"));
-        // Kind 2 (the pupil's own permissions) is printed by the exit
-        // permissions' library, which fills the field itself.
         const TField &sortieAuto = colonne("TYPE_SORTIE_AUTO");
         if (!sortieAuto.IsNull() && sortieAuto.AsInteger() == 0)
             champ(98, QStringLiteral("Sortie non autorisée"));
         else if (!sortieAuto.IsNull() && sortieAuto.AsInteger() == 1)
             champ(98, QStringLiteral("Sortie autorisée"));
+        else if (!sortieAuto.IsNull() && sortieAuto.AsInteger() == 2)
+            champ(98, eleve->GetSorties()->GetCodesSortie());
         champ(136, texte("NOTES"));
         dejaEcrits.insert(eleve);
     }

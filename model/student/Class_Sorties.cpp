@@ -1,6 +1,10 @@
 #include "model/student/Class_Sorties.h"
 
 #include "core/FieldFlags.h"
+#include "core/Database.h"
+
+#include <QHash>
+#include <QStringList>
 
 
 void TLibSorties::SetSQL()
@@ -97,4 +101,36 @@ void TSortiesEleve::Retire(int typeSortieId)
         }
         return;
     }
+}
+
+QString TSortiesEleve::Joint(const char *colonne, const QString &separateur) const
+{
+    // The kinds are read afresh: another window may have renamed one.
+    QHash<int, QString> valeurs;
+    TQueryInternal q;
+    q.SetRequestLive(false);
+    q.SQL().Add(QStringLiteral("SELECT TYPE_SORTIE_ID, %1 FROM TYPE_SORTIE").arg(QLatin1String(colonne)));
+    q.Open();
+    while (!q.Eof()) {
+        valeurs.insert(q.FieldByName(QStringLiteral("TYPE_SORTIE_ID")).AsInteger(),
+                       q.Fields(1).AsString().trimmed());
+        q.Next();
+    }
+    QStringList parts;
+    for (int i = 0; i < Count(); ++i) {
+        const auto it = valeurs.constFind(GetItem(i)->TYPE_SORTIE_ID);
+        if (it != valeurs.constEnd() && !it->isEmpty())
+            parts << *it;
+    }
+    return parts.isEmpty() ? QStringLiteral("Sortie particulière") : parts.join(separateur);
+}
+
+QString TSortiesEleve::GetCodesSortie() const
+{
+    return Joint("CODE_SORTIE", QStringLiteral(" - "));
+}
+
+QString TSortiesEleve::GetLibellesSortie() const
+{
+    return Joint("LIBELLE", QStringLiteral(" | "));
 }

@@ -47,6 +47,11 @@ public:
     void Ajoute(int typeSortieId);
     // Nothing when the kind is not there.
     void Retire(int typeSortieId);
+    // The kinds' CODE_SORTIE joined by " - ", in the permissions' order;
+    // "Sortie particulière" when there is none.
+    QString GetCodesSortie() const;
+    // The kinds' LIBELLE joined by " | "; "Sortie particulière" when none.
+    QString GetLibellesSortie() const;
 
 protected:
     void SetSQL() override;
@@ -54,5 +59,6 @@ protected:
     void WriteItem(int index) override;
 
 private:
+    QString Joint(const char *colonne, const QString &separateur) const;
     int m_eleveId;
 };

@@ -74,7 +74,15 @@ TEST_F(PupilsData, MergeFieldsOfAPupil)
         {"123", 30, 1, "123-26", "Epreuve de remise à niveau", "Sortie autorisée"},
         {"", 23, 0, "", "Epreuve de remise à niveau", "Sortie non autorisée"},
         {"77", 100, -1, "77-77", "", ""},
+        // Kind 2: the pupil's own permissions, in their order; none at all
+        // still says so on the letter.
+        {"78", 30, 2, "78-78", "Epreuve de remise à niveau", "ME - VE"},
+        {"79", 30, 2, "79-79", "Epreuve de remise à niveau", "Sortie particulière"},
     };
+    Exec(QStringLiteral("INSERT INTO TYPE_SORTIE (TYPE_SORTIE_ID, LIBELLE, CODE_SORTIE, TYPE_SORTIE) VALUES "
+                        "(1, 'Vendredi après-midi', 'VE', 5)"));
+    Exec(QStringLiteral("INSERT INTO TYPE_SORTIE (TYPE_SORTIE_ID, LIBELLE, CODE_SORTIE, TYPE_SORTIE) VALUES "
+                        "(2, 'Mercredi midi', 'ME', 6)"));
     SetParam("SRCINFELEV", QStringLiteral("Siel (ordinaire)"));
     QList<int> ids;
     for (const auto &c : cases) {
@@ -91,6 +99,10 @@ TEST_F(PupilsData, MergeFieldsOfAPupil)
                      .arg(c.typeSortie));
         ids << id;
     }
+    Exec(QStringLiteral("INSERT INTO SORTIE_ELEVE (SORTIE_ELEVE_ID, ELEVE_ID, TYPE_SORTIE_ID) VALUES (1, %1, 2)")
+             .arg(ids[3]));
+    Exec(QStringLiteral("INSERT INTO SORTIE_ELEVE (SORTIE_ELEVE_ID, ELEVE_ID, TYPE_SORTIE_ID) VALUES (2, %1, 1)")
+             .arg(ids[3]));
     Exec(QStringLiteral("INSERT INTO ADRESSE (ELEVE_ID, ADRESSE, NUMERO, NUM_BOITE) VALUES (%1, 'Rue Haute', "
                         "'12', ' ')")
              .arg(ids[1]));
@@ -100,7 +112,7 @@ TEST_F(PupilsData, MergeFieldsOfAPupil)
     Exec(QStringLiteral("UPDATE CLASSE SET TYPE_ENSEIGNEMENT = 129 WHERE CLASSE_CODE = '5T'"));
     const auto ecole = Load();
     Remplit(*ecole, false);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < int(std::size(cases)); ++i) {
         SCOPED_TRACE(cases[i].matricule);
         ASSERT_EQ(Rows(ids[i]).size(), 1);
         const int r = Rows(ids[i]).first();
