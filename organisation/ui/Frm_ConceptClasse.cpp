@@ -10,6 +10,7 @@
 #include "documents/ui/TRapportListe.h"
 #include "model/school/Classe_Implantation.h"
 #include "model/school/QUIOCLASSE.h"
+#include "model/school/ui/QUIOCLASSE_Arbres.h"
 #include "model/student/Class_Eleve.h"
 #include "organisation/ConceptionClasse.h"
 #include "organisation/EtudesProchaineAnnee.h"
@@ -22,6 +23,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSet>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -29,8 +31,11 @@
 
 namespace {
 
-constexpr int kRoleConceptionEleve = Qt::UserRole + 1; // ELEVE_ID of a pupil's row
-constexpr int kRoleConceptionDateLibre = Qt::UserRole + 2;
+// Past the state picture's role, which the rows carry too.
+constexpr int kRoleConceptionEleve = Qt::UserRole + 10;  // ELEVE_ID of a pupil's row
+constexpr int kRoleConceptionGroupe = Qt::UserRole + 11; // index of a next-year group, +1
+constexpr int kRoleConceptionClasse = Qt::UserRole + 12; // index of a class of its year, +1
+constexpr int kRoleConceptionRempli = Qt::UserRole + 13; // the node's rows are filled
 
 int ConceptionColonne(TColonneConception c)
 {
@@ -189,6 +194,8 @@ TFrmConceptionClasse::TFrmConceptionClasse(QWidget *parent) : QWidget(parent)
     lvGrilles->setRootIsDecorated(false);
     l2->addWidget(TreeGrille, 3);
     l2->addWidget(lvGrilles, 1);
+    connect(TreeNewClasse, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *n) { RemplitGroupe(n); });
+    connect(TreeGrille, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *n) { RemplitClasseEnCours(n); });
     connect(lvGrilles, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem *item, int) { TreeGrilleDblClick(item); });
 
@@ -202,6 +209,7 @@ TFrmConceptionClasse::TFrmConceptionClasse(QWidget *parent) : QWidget(parent)
                                       QStringLiteral("M"), QStringLiteral("A"), QStringLiteral("N"),
                                       QStringLiteral("D")});
     TreeTriGrilles->setColumnWidth(0, 260);
+    connect(TreeTriGrilles, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *n) { RemplitNiveau(n); });
     l3->addWidget(TreeTriGrilles);
 
     m_listeRapport = new QTreeWidget(this);
@@ -294,23 +302,39 @@ void TFrmConceptionClasse::RemplitProchaineAnnee()
         }
         auto *noeud = parent ? new QTreeWidgetItem(parent, {groupe.Libelle})
                              : new QTreeWidgetItem(TreeNewClasse, {groupe.Libelle});
-        for (const auto &ligne : groupe.Liste->Lignes) {
-            TEleve *e = ligne.second;
-            if (!e || e->FlgSortie)
-                continue;
-            const tEtudeEleve etude = e->GetEtude();
-            auto *item = new QTreeWidgetItem(noeud, {ligne.first, e->CLASSE_CODE, e->SOUS_CLASSE, e->GRILLE_CODE,
-                                                     etude.CODE_RELIGION, etude.CODE_LANGUE, etude.CODE_LANGUE_2,
-                                                     etude.CODE_LANGUE_3});
-            item->setData(0, kRoleConceptionEleve, e->ELEVE_ID);
-            if (etude.FlgDateLibre)
-                item->setData(0, kRoleConceptionDateLibre, true);
-        }
-        noeud->sortChildren(3, Qt::AscendingOrder);
+        noeud->setData(0, kRoleConceptionGroupe, int(&groupe - groupement->Groupes.data()) + 1);
+        // Reading every pupil's study row would make a large school wait at
+        // opening: a group is filled when it is first expanded.
+        noeud->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     }
     for (QTreeWidgetItem *site : std::as_const(sites))
         if (site->childCount() == 0)
             delete site;
+}
+
+void TFrmConceptionClasse::RemplitGroupe(QTreeWidgetItem *noeud)
+{
+    const int index = noeud ? noeud->data(0, kRoleConceptionGroupe).toInt() - 1 : -1;
+    if (index < 0 || noeud->data(0, kRoleConceptionRempli).toBool() || !m_ecoleAffichage)
+        return;
+    noeud->setData(0, kRoleConceptionRempli, true);
+    const TGroupementEleves *groupement = m_ecoleAffichage->GetGroupementEleves();
+    if (index >= int(groupement->Groupes.size()))
+        return;
+    for (const auto &ligne : groupement->Groupes[index].Liste->Lignes) {
+        TEleve *e = ligne.second;
+        if (!e || e->FlgSortie)
+            continue;
+        const tEtudeEleve etude = e->GetEtude();
+        auto *item = new QTreeWidgetItem(noeud, {ligne.first, e->CLASSE_CODE, e->SOUS_CLASSE, e->GRILLE_CODE,
+                                                 etude.CODE_RELIGION, etude.CODE_LANGUE, etude.CODE_LANGUE_2,
+                                                 etude.CODE_LANGUE_3});
+        item->setData(0, kRoleConceptionEleve, e->ELEVE_ID);
+        if (etude.FlgDateLibre)
+            SetImageEtat(item, kImageDateLibreGrille, TListeImages::Img16);
+    }
+    noeud->sortChildren(3, Qt::AscendingOrder);
+    noeud->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
 
 void TFrmConceptionClasse::RemplitLigneEleve(QTreeWidgetItem *ligne, TEleve *eleve)
@@ -337,14 +361,27 @@ void TFrmConceptionClasse::RemplitAnneeEnCours()
         if (!classe || classe->IsFondamental())
             continue;
         auto *noeud = new QTreeWidgetItem(TreeGrille, {classe->GetLibelle()});
+        noeud->setData(0, kRoleConceptionClasse, c + 1);
         for (int s = 0; s < classe->NbEleves(); ++s) {
             TEleve *e = classe->GetEleve(s);
             auto *item = new QTreeWidgetItem(noeud, {e->GetNomMajuscule() + QLatin1Char(' ') + e->PRENOM,
                                                      e->GRILLE_CODE});
             item->setData(0, kRoleConceptionEleve, e->ELEVE_ID);
             item->setFlags(item->flags() | Qt::ItemIsEditable);
-            RemplitLigneEleve(item, e);
         }
+    }
+}
+
+void TFrmConceptionClasse::RemplitClasseEnCours(QTreeWidgetItem *noeud)
+{
+    const int index = noeud ? noeud->data(0, kRoleConceptionClasse).toInt() - 1 : -1;
+    if (index < 0 || noeud->data(0, kRoleConceptionRempli).toBool() || !m_ecole)
+        return;
+    noeud->setData(0, kRoleConceptionRempli, true);
+    for (int i = 0; i < noeud->childCount(); ++i) {
+        QTreeWidgetItem *ligne = noeud->child(i);
+        if (TEleve *e = m_ecole->GetEleveById(ConceptionEleveDe(ligne)))
+            RemplitLigneEleve(ligne, e);
     }
 }
 
@@ -373,41 +410,58 @@ void TFrmConceptionClasse::RemplitTriGrilles()
         niveaux.insert(cle, noeud);
         return noeud;
     };
-    const QString codesReligion = QStringLiteral("CPIOM");
-    const QString codesLangue = QStringLiteral("AND");
-    // Column of each counted letter: G F C P I O M A N D.
-    const QString colonnes = QStringLiteral("GFCPIOMAND");
     for (int n = 1; n <= 6; ++n)
         for (int c = 0; c < m_ecoleParGrille->NbClasses(); ++c) {
             TClasse *classe = m_ecoleParGrille->GetClasse(c);
             if (!classe || classe->Niveau != n)
                 continue;
             auto *noeud = new QTreeWidgetItem(niveau(classe->CodeImplantation, n), {classe->GrilleCode});
-            int comptes[10] = {};
-            for (int s = 0; s < classe->NbEleves(); ++s) {
-                TEleve *e = classe->GetEleve(s);
-                auto *item = new QTreeWidgetItem(noeud, {e->GetNomMajuscule() + QLatin1Char(' ') + e->PRENOM});
-                item->setData(0, kRoleConceptionEleve, e->ELEVE_ID);
-                const tEtudeEleve etude = e->GetEtude();
-                const QString lettres[] = {e->GetInfo().SEXE_TYPE == QLatin1String("M") ? QStringLiteral("G")
-                                                                                         : QStringLiteral("F"),
-                                           codesReligion.contains(etude.CODE_RELIGION) && !etude.CODE_RELIGION.isEmpty()
-                                               ? etude.CODE_RELIGION
-                                               : QString(),
-                                           codesLangue.contains(etude.CODE_LANGUE) && !etude.CODE_LANGUE.isEmpty()
-                                               ? etude.CODE_LANGUE
-                                               : QString()};
-                for (const QString &lettre : lettres) {
-                    const int k = lettre.size() == 1 ? int(colonnes.indexOf(lettre)) : -1;
-                    if (k < 0)
-                        continue;
-                    item->setText(k + 1, lettre);
-                    ++comptes[k];
-                }
-            }
-            for (int k = 0; k < 10; ++k)
-                noeud->setText(k + 1, QString::number(comptes[k]));
+            noeud->setData(0, kRoleConceptionClasse, c + 1);
         }
+}
+
+void TFrmConceptionClasse::RemplitNiveau(QTreeWidgetItem *niveau)
+{
+    if (!niveau || !m_ecoleParGrille)
+        return;
+    const QString codesReligion = QStringLiteral("CPIOM");
+    const QString codesLangue = QStringLiteral("AND");
+    // Column of each counted letter: G F C P I O M A N D.
+    const QString colonnes = QStringLiteral("GFCPIOMAND");
+    for (int i = 0; i < niveau->childCount(); ++i) {
+        QTreeWidgetItem *noeud = niveau->child(i);
+        const int index = noeud->data(0, kRoleConceptionClasse).toInt() - 1;
+        if (index < 0 || noeud->data(0, kRoleConceptionRempli).toBool())
+            continue;
+        noeud->setData(0, kRoleConceptionRempli, true);
+        TClasse *classe = m_ecoleParGrille->GetClasse(index);
+        if (!classe)
+            continue;
+        int comptes[10] = {};
+        for (int s = 0; s < classe->NbEleves(); ++s) {
+            TEleve *e = classe->GetEleve(s);
+            auto *item = new QTreeWidgetItem(noeud, {e->GetNomMajuscule() + QLatin1Char(' ') + e->PRENOM});
+            item->setData(0, kRoleConceptionEleve, e->ELEVE_ID);
+            const tEtudeEleve etude = e->GetEtude();
+            const QString lettres[] = {e->GetInfo().SEXE_TYPE == QLatin1String("M") ? QStringLiteral("G")
+                                                                                     : QStringLiteral("F"),
+                                       codesReligion.contains(etude.CODE_RELIGION) && !etude.CODE_RELIGION.isEmpty()
+                                           ? etude.CODE_RELIGION
+                                           : QString(),
+                                       codesLangue.contains(etude.CODE_LANGUE) && !etude.CODE_LANGUE.isEmpty()
+                                           ? etude.CODE_LANGUE
+                                           : QString()};
+            for (const QString &lettre : lettres) {
+                const int k = lettre.size() == 1 ? int(colonnes.indexOf(lettre)) : -1;
+                if (k < 0)
+                    continue;
+                item->setText(k + 1, lettre);
+                ++comptes[k];
+            }
+        }
+        for (int k = 0; k < 10; ++k)
+            noeud->setText(k + 1, QString::number(comptes[k]));
+    }
 }
 
 void TFrmConceptionClasse::RemplitGrilles(const QString &classeCode)
@@ -428,7 +482,25 @@ void TFrmConceptionClasse::ReconstruitAffichage()
                                                 std::nullopt, false);
     m_ecoleSauvegarde = std::make_unique<TEcole>(QStringLiteral("0"), m_anneeProchaine, QString(), false,
                                                  TDateTime(), std::nullopt, false);
+    // The groups the user had open stay open, refilled.
+    auto cle = [](const QTreeWidgetItem *n) -> QString {
+        return (n->parent() ? n->parent()->text(0) : QString()) + QLatin1Char('|') + n->text(0);
+    };
+    QSet<QString> ouverts;
+    for (QTreeWidgetItemIterator it(TreeNewClasse); *it; ++it)
+        if ((*it)->data(0, kRoleConceptionGroupe).toInt() && (*it)->isExpanded())
+            ouverts.insert(cle(*it));
     RemplitProchaineAnnee();
+    QList<QTreeWidgetItem *> aRouvrir; // filling them while walking the tree would upset the walk
+    for (QTreeWidgetItemIterator it(TreeNewClasse); *it; ++it)
+        if ((*it)->data(0, kRoleConceptionGroupe).toInt() && ouverts.contains(cle(*it)))
+            aRouvrir << *it;
+    for (QTreeWidgetItem *groupe : std::as_const(aRouvrir)) {
+        if (groupe->parent())
+            groupe->parent()->setExpanded(true);
+        RemplitGroupe(groupe);
+        groupe->setExpanded(true);
+    }
 }
 
 bool TFrmConceptionClasse::TreeGrilleValidateEditText(QTreeWidgetItem *ligne, int colonne, const QString &texte)
@@ -444,6 +516,7 @@ bool TFrmConceptionClasse::TreeGrilleValidateEditText(QTreeWidgetItem *ligne, in
     const auto quelle = static_cast<TColonneConception>(colonne);
     if (quelle == TColonneConception::Libelle || quelle == TColonneConception::GrilleActuelle)
         return false;
+    RemplitClasseEnCours(ligne->parent());
     const QString refus = ConceptionRefusCellule(quelle, texte, m_codesClasses, m_grilles);
     if (!refus.isEmpty()) {
         ShowError(refus);
@@ -468,6 +541,9 @@ bool TFrmConceptionClasse::EcritLigne(QTreeWidgetItem *ligne, int colonne, const
 {
     if (!m_etudes)
         return false;
+    // A row typed into before its class was expanded must not write blanks
+    // over the pupil's choices.
+    RemplitClasseEnCours(ligne->parent());
     auto cellule = [&](TColonneConception c) {
         return ConceptionColonne(c) == colonne ? texte : ligne->text(ConceptionColonne(c));
     };
@@ -517,12 +593,13 @@ std::unique_ptr<TRapportListe> TFrmConceptionClasse::PrepareRapport(int index)
     if (groupe && ConceptionEleveDe(groupe))
         groupe = groupe->parent();
     // A site node is no group: its children are groups, not pupils.
-    if (groupe && groupe->childCount() > 0 && !ConceptionEleveDe(groupe->child(0)))
+    if (groupe && !groupe->data(0, kRoleConceptionGroupe).toInt())
         groupe = nullptr;
     if (!groupe || !m_ecoleAffichage) {
         ShowWarning(QStringLiteral("Veuillez sélectionner une classe"));
         return nullptr;
     }
+    RemplitGroupe(groupe);
     groupe->setExpanded(true);
     const QString libelleGroupe = groupe->text(0);
     m_listeRapport->clear();

@@ -61,10 +61,15 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The trees are built at showing; a node's rows are read when it is
+    // first expanded (each filler does nothing the second time).
     void RemplitProchaineAnnee();
+    void RemplitGroupe(QTreeWidgetItem *groupe);
     void RemplitAnneeEnCours();
+    void RemplitClasseEnCours(QTreeWidgetItem *classe);
     void RemplitLigneEleve(QTreeWidgetItem *ligne, TEleve *eleve);
     void RemplitTriGrilles();
+    void RemplitNiveau(QTreeWidgetItem *niveau);
     void RemplitGrilles(const QString &classeCode);
     void ReconstruitAffichage();
     // Writes the row's cells, `colonne` taking `texte`; false when the

@@ -12,6 +12,7 @@
 #include "documents/ui/TRapportListe.h"
 #include "model/school/EcritureEleves.h"
 #include "model/school/QUIOCLASSE.h"
+#include "model/school/ui/QUIOCLASSE_Arbres.h"
 #include "model/student/Class_Eleve.h"
 #include "organisation/ConceptionClasse.h"
 #include "organisation/ui/Frm_ConceptClasse.h"
@@ -40,7 +41,7 @@ struct ConceptionSchemaFirst
     ConceptionSchemaFirst() { RegisterDemoSchema(); }
 };
 
-constexpr int kConceptionRoleEleve = Qt::UserRole + 1;
+constexpr int kConceptionRoleEleve = Qt::UserRole + 10;
 enum ConceptionColonneTest { kColAnnee = 2, kColGrille = 3, kColRM = 4, kColLM1 = 5, kColLM2 = 6, kColLM3 = 7 };
 
 class ConceptionFixture : private ConceptionSchemaFirst, public ::testing::Test
@@ -89,9 +90,27 @@ public:
         return codes;
     }
 
-    // The pupil's row in a tree, by ELEVE_ID.
+    // Every node expanded, as a user opening them one by one: each fills
+    // its rows when first opened.
+    static void Deploie(QTreeWidget *tree)
+    {
+        for (int avant = -1, apres = 0; avant != apres;) {
+            QList<QTreeWidgetItem *> noeuds;
+            for (QTreeWidgetItemIterator it(tree); *it; ++it)
+                noeuds << *it;
+            for (QTreeWidgetItem *n : noeuds)
+                n->setExpanded(true);
+            avant = int(noeuds.size());
+            apres = 0;
+            for (QTreeWidgetItemIterator it(tree); *it; ++it)
+                ++apres;
+        }
+    }
+
+    // The pupil's row in a tree, by ELEVE_ID, its nodes opened.
     static QTreeWidgetItem *Ligne(QTreeWidget *tree, int eleveId)
     {
+        Deploie(tree);
         for (QTreeWidgetItemIterator it(tree); *it; ++it)
             if ((*it)->data(0, kConceptionRoleEleve).toInt() == eleveId)
                 return *it;
@@ -266,6 +285,79 @@ TEST_F(ConceptionFixture, WritesThePupilsOneNextYearRow)
     EXPECT_TRUE(Colonne(QStringLiteral("TEMPORAIRE"), inscrit->ELEVE_ID).isEmpty());
     EXPECT_EQ(Colonne(QStringLiteral("CODE_IMPLANTATION"), inscrit->ELEVE_ID), QStringLiteral("Z"));
     EXPECT_EQ(Colonne(QStringLiteral("SOUS_CLASSE"), inscrit->ELEVE_ID), QStringLiteral("B"));
+    EXPECT_TRUE(none.Shown().isEmpty());
+}
+
+// The trees are built at opening and read a node's pupils when it is first
+// opened; a next-year row with a free date carries its picture, and a row
+// typed into before its class was opened keeps the pupil's choices.
+TEST_F(ConceptionFixture, NodesAreFilledWhenOpened)
+{
+    ASSERT_EQ(eleves.size(), 2);
+    for (TEleve *e : eleves)
+        InsereLigneOrdinaire(e, QStringLiteral("A"));
+    {
+        TQuery q(DataModule1->DBItm);
+        q.SQL().Add(QStringLiteral("UPDATE ETUDES SET DATE_LIBRE = :dLibre WHERE ANNEE_SCOLAIRE = :iAnnee AND "
+                                   "ELEVE_ID = :iEleve"));
+        q.ParamByName(QStringLiteral("dLibre")).SetAsDateTime(TDateTime::EncodeDate(school.year + 1, 10, 2));
+        q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(school.year + 1);
+        q.ParamByName(QStringLiteral("iEleve")).SetAsInteger(eleves[1]->ELEVE_ID);
+        q.ExecSQL();
+    }
+    Show();
+    ScriptedMessageResponder none;
+
+    for (QTreeWidget *tree : {form->TreeNewClasse, form->TreeTriGrilles}) {
+        SCOPED_TRACE(tree->objectName().toStdString());
+        int lus = 0;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            lus += (*it)->data(0, kConceptionRoleEleve).toInt() ? 1 : 0;
+        EXPECT_EQ(lus, 0) << "no pupil is read before his node is opened";
+        EXPECT_GT(tree->topLevelItemCount(), 0);
+    }
+    // This year's tree lists its pupils, their next-year cells still unread.
+    QTreeWidgetItem *avant = nullptr;
+    for (QTreeWidgetItemIterator it(form->TreeGrille); *it && !avant; ++it)
+        if ((*it)->data(0, kConceptionRoleEleve).toInt() == eleves[0]->ELEVE_ID)
+            avant = *it;
+    ASSERT_NE(avant, nullptr);
+    EXPECT_TRUE(avant->text(kColAnnee).isEmpty());
+    EXPECT_FALSE(avant->parent()->isExpanded());
+
+    // Typed into unopened: the other cells are the pupil's, not blanks.
+    ASSERT_TRUE(form->TreeGrilleValidateEditText(avant, kColLM1, QStringLiteral("N")));
+    EXPECT_EQ(Colonne(QStringLiteral("CODE_RELIGION"), eleves[0]->ELEVE_ID), QStringLiteral("M"));
+    EXPECT_EQ(Colonne(QStringLiteral("CLASSE_CODE"), eleves[0]->ELEVE_ID), classeSuivante);
+    EXPECT_EQ(Colonne(QStringLiteral("CODE_LANGUE"), eleves[0]->ELEVE_ID), QStringLiteral("N"));
+    EXPECT_EQ(avant->text(kColAnnee), classeSuivante);
+    EXPECT_EQ(avant->text(kColRM), QStringLiteral("M"));
+
+    // Opened: the free date's picture on its pupil only.
+    const struct
+    {
+        int eleve;
+        int image;
+    } images[] = {{0, -1}, {1, kImageDateLibreGrille}};
+    for (const auto &c : images) {
+        QTreeWidgetItem *l = Ligne(form->TreeNewClasse, eleves[c.eleve]->ELEVE_ID);
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(ImageEtat(l), c.image);
+        EXPECT_EQ(l->icon(0).isNull(), c.image < 0);
+    }
+
+    // The statistics of a class appear with its level's opening and count
+    // each of its pupils once.
+    Deploie(form->TreeTriGrilles);
+    int classes = 0;
+    for (QTreeWidgetItemIterator it(form->TreeTriGrilles); *it; ++it) {
+        QTreeWidgetItem *n = *it;
+        if (n->childCount() == 0 || !n->child(0)->data(0, kConceptionRoleEleve).toInt())
+            continue;
+        ++classes;
+        EXPECT_EQ(n->text(1).toInt() + n->text(2).toInt(), n->childCount()) << n->text(0).toStdString();
+    }
+    EXPECT_GT(classes, 0);
     EXPECT_TRUE(none.Shown().isEmpty());
 }
 
