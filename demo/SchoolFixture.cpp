@@ -1117,8 +1117,14 @@ void SchoolBuilder::WritePupils()
     RequireIds(links, QStringLiteral("PARENT_ELEVE"));
 }
 
-// Fixed names, nothing drawn from the generator: the rest of the school stays
-// as it was before the staff existed.
+// The staff window files a teacher's record by these numbers, groups every
+// database holds beside the school's own kinds.
+constexpr int kStaffGroupSecondaryTeachers = 1;
+constexpr int kStaffGroupFundamentalTeachers = 10;
+
+// Nothing drawn from the generator: the rest of the school stays as it was
+// before the staff existed. Each teacher has the record the staff window
+// would have made for him, so that opening it finds no teacher to link.
 void SchoolBuilder::WriteStaff()
 {
     TPersonnelsTypes kinds;
@@ -1140,16 +1146,26 @@ void SchoolBuilder::WriteStaff()
 
     TPersonnels staff(nullptr);
     std::vector<TPersonnel *> added;
-    auto member = [&](const char16_t *nom, const char16_t *prenom, int civilite, const TPersonnelType *t) {
+    auto add = [&](const QString &nom, const QString &prenom, int civilite, int typeId) {
         auto *p = new TPersonnel;
-        p->Nom = U(nom);
-        p->Prenom = U(prenom);
+        p->Nom = nom;
+        p->Prenom = prenom;
         p->Civilite = civilite;
-        p->TypePersonnel = t ? t->Id : 0;
+        p->TypePersonnel = typeId;
         p->Localite = QStringLiteral("Namur");
         p->CodePostal = QStringLiteral("5000");
         p->CodePays = QStringLiteral("BE");
         added.push_back(staff.Add(p));
+        return p;
+    };
+    auto member = [&](const char16_t *nom, const char16_t *prenom, int civilite, const TPersonnelType *t) {
+        return add(U(nom), U(prenom), civilite, t ? t->Id : 0);
+    };
+    auto teacherRecord = [&](int teacherId) {
+        const TProfesseur *t = m_teachers->FindById(teacherId);
+        TPersonnel *p = add(t->NOM, t->PRENOM, t->CODE_TITRE,
+                            t->FLG_FONDAMENTAL ? kStaffGroupFundamentalTeachers : kStaffGroupSecondaryTeachers);
+        p->ProfId = t->Id;
         return p;
     };
     member(u"Verhaegen", u"Claire", 2, direction);
@@ -1157,12 +1173,17 @@ void SchoolBuilder::WriteStaff()
     member(u"Dethier", u"Aurélie", 2, educators);
     member(u"Wauters", u"Nathalie", 2, teachers);
     member(u"van den Berghe", u"Sofie", 2, teachers);
-    TPersonnel *retired = member(u"Leclercq", u"Benoît", 1, teachers);
+    // Archiving a teacher archives his record and keeps the link: a school
+    // that had him before he retired still has it.
+    TPersonnel *retired = teacherRecord(m_result.obsoleteTeacherId);
     retired->Archiver = true;
     member(u"Mertens", u"Jean-Pierre", 1, workers);
     member(u"Da Silva", u"Maria", 2, workers);
     member(u"Bodart", u"Isabelle", 2, outside);
     const TPersonnel *counter = member(u"CLIENT", u"COMPTOIR", 0, nullptr);
+    const auto firstTeacher = static_cast<qsizetype>(added.size());
+    for (int id : m_result.teacherIds)
+        teacherRecord(id);
     staff.Save();
     RequireIds(staff, QStringLiteral("PERSONNEL"));
     // The staff list reads this flag but never writes it.
@@ -1172,6 +1193,7 @@ void SchoolBuilder::WriteStaff()
     q.ExecSQL();
     for (const TPersonnel *p : added)
         m_result.staffIds << p->Id;
+    m_result.teacherStaffIds = m_result.staffIds.mid(firstTeacher);
     m_result.archivedStaffId = retired->Id;
     m_result.directPurchaseStaffId = counter->Id;
     WriteStaffClocking();

@@ -71,12 +71,16 @@ struct SchoolFixtureResult
     int preEnrolledId = 0;
     int preEnrolledTwinId = 0;
 
-    // The staff, the same whatever the options. The kinds: DIRECTION,
-    // ÉDUCATEURS, ENSEIGNANTS, OUVRIERS, then the outside staff's.
+    // The staff: members of fixed names with, in their midst, the retired
+    // teacher's record; then the other teachers' records. The school's own kinds:
+    // DIRECTION, ÉDUCATEURS, ENSEIGNANTS, OUVRIERS, then the outside staff's;
+    // a teacher's record, named as he is, is in one of the groups every
+    // database holds: 10 for the nursery and primary teachers, 1 otherwise.
     QList<int> staffTypeIds;
-    QList<int> staffIds;           // in creation order, the two below included
-    int archivedStaffId = 0;       // a retired teacher, FLG_ARCHIVER
+    QList<int> staffIds;           // in creation order, all of the staff
+    int archivedStaffId = 0;       // the retired teacher's record (PROF_ID obsoleteTeacherId), FLG_ARCHIVER
     int directPurchaseStaffId = 0; // the counter customer, FLG_ACHAT_DIRECT, of no kind
+    QList<int> teacherStaffIds;    // the records of teacherIds, in their order (PROF_ID); the last of staffIds
     // Clocking pairs of a few members on three days from this Monday of
     // October (two pairs on one day, open pairs), when the clocking table
     // is in the schema; null otherwise.

@@ -492,7 +492,10 @@ TEST_F(SmallSchool, StaffSpreadsOverTheKindsWithAnArchivedMemberAndTheCounterCus
             kindsUsed.insert(p->TypePersonnel);
         }
     }
-    EXPECT_EQ(kindsUsed, QSet<int>(s.staffTypeIds.cbegin(), s.staffTypeIds.cend()));
+    // The school's own kinds, and the two groups of the teachers' records.
+    QSet<int> kindsExpected(s.staffTypeIds.cbegin(), s.staffTypeIds.cend());
+    kindsExpected << 1 << 10;
+    EXPECT_EQ(kindsUsed, kindsExpected);
     ASSERT_NE(staff.FindAchatDirect(), nullptr);
     EXPECT_EQ(staff.FindAchatDirect()->Id, s.directPurchaseStaffId);
 }
@@ -605,6 +608,53 @@ TEST(SchoolFixture, SizesFollowTheOptions)
             if (id != 0) {
                 EXPECT_TRUE(school.studentIds.contains(id)) << id;
             }
+    }
+}
+
+// Each teacher has the record the staff window would have made for him, and
+// no other: his name, group 10 for nursery and primary, 1 otherwise. The
+// window, opened on the demo, then finds no active teacher to link; the
+// retired teacher's record is archived with him.
+TEST(SchoolFixture, EveryTeacherHasOneStaffRecordInTheGroupOfHisLevel)
+{
+    RegisterDemoSchema();
+    for (const SchoolFixtureOptions &options :
+         {SchoolFixtureOptions{60, 0, 2024}, SchoolFixtureOptions{0, 0, 2024}, SchoolFixtureOptions{200, 30, 2024}}) {
+        SCOPED_TRACE(testing::Message() << options.students << " pupils, " << options.classes << " classes");
+        TestDataModule env;
+        ScriptedMessageResponder boxes;
+        const SchoolFixtureResult school = BuildSchoolFixture(options);
+        TProfesseurs teachers;
+        TPersonnels staff(nullptr);
+        ASSERT_EQ(teachers.Count(), school.teacherIds.size() + 1);
+        ASSERT_EQ(school.teacherStaffIds.size(), school.teacherIds.size());
+        EXPECT_EQ(school.staffIds.mid(school.staffIds.size() - school.teacherStaffIds.size()),
+                  school.teacherStaffIds);
+        QSet<int> levels;
+        for (int i = 0; i < teachers.Count(); ++i) {
+            const TProfesseur *t = teachers.GetItem(i);
+            SCOPED_TRACE(QString(t->NOM + QLatin1Char(' ') + t->PRENOM).toStdString());
+            QList<const TPersonnel *> records;
+            for (int j = 0; j < staff.Count(); ++j)
+                if (staff.GetItem(j)->ProfId == t->Id)
+                    records << staff.GetItem(j);
+            ASSERT_EQ(records.size(), 1);
+            const TPersonnel *p = records.front();
+            EXPECT_EQ(p->Nom, t->NOM);
+            EXPECT_EQ(p->Prenom, t->PRENOM);
+            EXPECT_EQ(p->Civilite, t->CODE_TITRE);
+            EXPECT_EQ(p->TypePersonnel, t->FLG_FONDAMENTAL ? 10 : 1);
+            EXPECT_EQ(p->Archiver, t->OBSOLETE);
+            EXPECT_FALSE(p->AchatDirect);
+            const qsizetype index = school.teacherIds.indexOf(t->Id);
+            EXPECT_EQ(index < 0, t->Id == school.obsoleteTeacherId);
+            EXPECT_EQ(p->Id, index < 0 ? school.archivedStaffId : school.teacherStaffIds.value(index));
+            levels.insert(p->TypePersonnel);
+        }
+        EXPECT_EQ(levels, (QSet<int>{1, 10}));
+        // The other members are tied to no teacher, not even one that is gone.
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM PERSONNEL WHERE PROF_ID IS NOT NULL AND PROF_ID <> 0")),
+                  teachers.Count());
     }
 }
 

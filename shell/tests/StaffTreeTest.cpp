@@ -1,7 +1,9 @@
 #include "core/GlobalRecords.h"
+#include "core/base/Collation.h"
 #include "demo/SchoolFixture.h"
 #include "model/school/Class_Personnel.h"
 #include "model/school/Class_TypePersonnel.h"
+#include "model/school/Classe_Professeurs.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/school/ui/QUIOCLASSE_Arbres.h"
 #include "shell/StaffTree.h"
@@ -12,6 +14,7 @@
 
 #include <QStringList>
 #include <QTreeWidget>
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -43,6 +46,29 @@ protected:
         return lines;
     }
 
+    // The lines of the teachers' two groups, from the teachers themselves:
+    // each one's record under the group of his level, the retired teacher's
+    // with the archives only.
+    QStringList Teachers(bool archives) const
+    {
+        QStringList lines;
+        TProfesseurs *profs = ecole->GetProfesseurs();
+        for (const auto &[group, fundamental] :
+             {std::pair{"ENSEIGNANTS DU FONDAMENTAL", true}, std::pair{"ENSEIGNANTS DU SECONDAIRE", false}}) {
+            QStringList names;
+            for (int i = 0; i < profs->Count(); ++i) {
+                const TProfesseur *t = profs->GetItem(i);
+                if (t->FLG_FONDAMENTAL == fundamental && (archives || !t->OBSOLETE))
+                    names << t->NOM + QLatin1Char(' ') + t->PRENOM;
+            }
+            std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+                return CompareTextLocale(a, b, Qt::CaseInsensitive) < 0;
+            });
+            lines << QString::fromUtf8(group) + QStringLiteral(": ") + names.join(QStringLiteral(" | "));
+        }
+        return lines;
+    }
+
     GlobalsSnapshot globals;
     std::unique_ptr<TestDataModule> env;
     SchoolFixtureResult school;
@@ -50,10 +76,9 @@ protected:
     QTreeWidget arbre;
 };
 
-// The groups every database holds, empty in the demo school.
-constexpr const char *kFixesVides1 = "ENSEIGNANTS DU FONDAMENTAL: ";
-constexpr const char *kFixesVides2 = "ENSEIGNANTS DU SECONDAIRE: ";
-constexpr const char *kFixesVides3 = "NOUVEAUX MEMBRES DU PERSONNEL: ";
+// The group every database holds for the registration wizard's members,
+// empty in the demo school.
+constexpr const char *kNouveauxVide = "NOUVEAUX MEMBRES DU PERSONNEL: ";
 
 QStringList Lines(std::initializer_list<const char *> lines)
 {
@@ -73,23 +98,15 @@ TEST_F(StaffTree, KindsAreBoldRootsAndMembersFollowTheArchiveAndDirectPurchaseSe
         bool achatDirect;
         QStringList shape;
     };
+    const QStringList before =
+        Lines({"DIRECTION: Verhaegen Claire", "ÉDUCATEURS: Dethier Aurélie | Lemaire Sébastien",
+               "ENSEIGNANTS: van den Berghe Sofie | Wauters Nathalie"});
+    const QStringList after = Lines({"INTERVENANTS EXTÉRIEURS: Bodart Isabelle", kNouveauxVide,
+                                     "OUVRIERS: Da Silva Maria | Mertens Jean-Pierre"});
     const Case cases[] = {
-        {false, false,
-         Lines({"DIRECTION: Verhaegen Claire", "ÉDUCATEURS: Dethier Aurélie | Lemaire Sébastien",
-                "ENSEIGNANTS: van den Berghe Sofie | Wauters Nathalie", kFixesVides1, kFixesVides2,
-                "INTERVENANTS EXTÉRIEURS: Bodart Isabelle", kFixesVides3,
-                "OUVRIERS: Da Silva Maria | Mertens Jean-Pierre"})},
-        {true, false,
-         Lines({"DIRECTION: Verhaegen Claire", "ÉDUCATEURS: Dethier Aurélie | Lemaire Sébastien",
-                "ENSEIGNANTS: Leclercq Benoît | van den Berghe Sofie | Wauters Nathalie", kFixesVides1, kFixesVides2,
-                "INTERVENANTS EXTÉRIEURS: Bodart Isabelle", kFixesVides3,
-                "OUVRIERS: Da Silva Maria | Mertens Jean-Pierre"})},
-        {false, true,
-         Lines({"DIRECTION: Verhaegen Claire", "ÉDUCATEURS: Dethier Aurélie | Lemaire Sébastien",
-                "ENSEIGNANTS: van den Berghe Sofie | Wauters Nathalie", kFixesVides1, kFixesVides2,
-                "INTERVENANTS EXTÉRIEURS: Bodart Isabelle", kFixesVides3,
-                "OUVRIERS: Da Silva Maria | Mertens Jean-Pierre",
-                "Sans groupe: CLIENT COMPTOIR"})},
+        {false, false, before + Teachers(false) + after},
+        {true, false, before + Teachers(true) + after},
+        {false, true, before + Teachers(false) + after + Lines({"Sans groupe: CLIENT COMPTOIR"})},
     };
     // One tree for all cases: each filling starts from a cleared tree.
     for (const Case &c : cases) {

@@ -3,6 +3,7 @@
 // and the staff selection messages.
 #include "core/Database.h"
 #include "core/GlobalRecords.h"
+#include "core/TBaseClasse.h"
 #include "core/base/Messages.h"
 #include "core/base/ui/ModalRunner.h"
 #include "demo/SchoolFixture.h"
@@ -64,6 +65,23 @@ QString Texte(const QString &sql)
 int Nombre(const QString &sql)
 {
     return FirstValue(sql).toInt();
+}
+
+// The rows of a query, one text a row.
+QStringList LignesSql(const QString &sql)
+{
+    TQueryInternal q;
+    q.SetRequestLive(false);
+    q.SQL().Add(sql);
+    q.Open();
+    QStringList lignes;
+    for (; !q.Eof(); q.Next()) {
+        QStringList champs;
+        for (int i = 0; i < q.FieldCount(); ++i)
+            champs << q.Fields(i).AsString();
+        lignes << champs.join(QLatin1Char('|'));
+    }
+    return lignes;
 }
 
 QStringList Textes(const QList<MessageRequest> &boites)
@@ -222,10 +240,44 @@ TEST_F(SignaletiquePersonnel, WithoutStaffEveryActiveTeacherGetsARecordWithoutQu
     EXPECT_EQ(KiosquesMarques(), 2);
 }
 
+// The demo school is as a school that has used the window: every active
+// teacher has his record, so opening asks nothing and writes nothing.
+TEST_F(SignaletiquePersonnel, OnTheDemoSchoolNoTeacherIsLeftToLink)
+{
+    ASSERT_GE(ProfesseursActifs().size(), 3);
+    const QString fiches = QStringLiteral("SELECT PERSONNEL_ID, PROF_ID, TYPE_PERSONNEL, NOM, PRENOM, FLG_ARCHIVER "
+                                          "FROM PERSONNEL ORDER BY PERSONNEL_ID");
+    const QStringList avant = LignesSql(fiches);
+    int questions = 0;
+    {
+        ScopedModalHandler compte([&questions](QDialog &) {
+            ++questions;
+            return int(QDialog::Rejected);
+        });
+        form->Init(ecole.get(), nullptr);
+        form->FormShow();
+    }
+    EXPECT_EQ(questions, 0);
+    EXPECT_EQ(LignesSql(fiches), avant);
+    EXPECT_EQ(KiosquesMarques(), 0);
+}
+
 TEST_F(SignaletiquePersonnel, EachUnlinkedTeacherIsAskedOnceToCreateOrLink)
 {
-    const QList<TProfesseur *> profs = ProfesseursActifs();
-    ASSERT_GE(profs.size(), 3);
+    // Three teachers lose their record; the others, still linked, are not asked.
+    QList<int> sansFiche;
+    {
+        const QList<TProfesseur *> actifs = ProfesseursActifs();
+        ASSERT_GE(actifs.size(), 5);
+        for (int i : {0, 2, 4})
+            sansFiche << actifs[i]->Id;
+    }
+    for (int id : sansFiche)
+        ExecSql(QStringLiteral("DELETE FROM PERSONNEL WHERE PROF_ID = %1").arg(id));
+    NouvelleEcole();
+    QList<TProfesseur *> profs;
+    for (int id : sansFiche)
+        profs << ecole->GetProfesseurs()->FindById(id);
     const int avant = Nombre(QStringLiteral("SELECT COUNT(*) FROM PERSONNEL"));
     QStringList textes;
     int question = 0;
@@ -907,8 +959,6 @@ TEST_F(SignaletiquePersonnel, HouseholdListFollowsTheMemberWithTheStaffProject)
 // The command docks the window beside the staff tree with the tree's member.
 TEST_F(SignaletiquePersonnel, CommandDocksTheWindowWithTheTreeSelection)
 {
-    // Every teacher already has a staff record: no question.
-    ExecSql(QStringLiteral("UPDATE PROFESSEUR SET OBSOLETE = 1"));
     RegisterSignaletiquePersonnelCommand();
     const int module = ModuleIndex(QStringLiteral("Personnel"));
     auto main = OuvreSessionPrincipale(QStringLiteral("FICHE"), 1 << module, module);
@@ -916,7 +966,14 @@ TEST_F(SignaletiquePersonnel, CommandDocksTheWindowWithTheTreeSelection)
     QAction *commande = main->barModule->findChild<QAction *>(QStringLiteral("btnSignaletiquePersonnel"));
     ASSERT_NE(commande, nullptr);
     EXPECT_EQ(commande->text(), QStringLiteral("Signalétique des membres du personnel"));
-    commande->trigger();
+    {
+        // Every teacher already has a staff record: no question.
+        ScopedModalHandler aucune([](QDialog &d) {
+            ADD_FAILURE() << d.windowTitle().toStdString();
+            return int(QDialog::Rejected);
+        });
+        commande->trigger();
+    }
     auto *fiche = qobject_cast<TFrmSignaletiquePersonnel *>(main->DockedForm());
     ASSERT_NE(fiche, nullptr);
     EXPECT_TRUE(fiche->isVisible());
