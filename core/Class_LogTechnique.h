@@ -29,6 +29,15 @@ public:
     bool IsLogEmpty() const;
 };
 
+class TDatabase;
+
+// For a schema check, on its connection and inside its transaction (no data
+// module yet): appends one row unless a row of the same type, action and
+// message is already there, so that a report repeated at every start is
+// logged once. The message is cut like Write's; true when a row was added.
+bool WriteLogTechniqueOnce(TDatabase &db, quint8 typeLog, quint8 typeAction, const QString &message,
+                           quint8 typeErreur);
+
 // GlobalVar.LogTechnique, made by the first of the login and the unattended
 // update mode; the same object afterwards.
 TLogTechnique &CreateGlobalLogTechnique();

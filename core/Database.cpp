@@ -2,6 +2,7 @@
 #include "core/base/TextRoutines.h"
 
 #include "core/ConnectionSettings.h"
+#include "core/DatabaseUpgrade.h"
 #include "core/base/Messages.h"
 #include "platform/Schema.h"
 
@@ -242,6 +243,7 @@ bool TDataModule1::Connect()
             DBItm->Open();
         stage = TConnectStage::Upgrade;
         Schema::Ensure(*DBItm);
+        ProtectClearSecretsAtStart(*DBItm);
         stage = TConnectStage::Parameters;
         LoadParameters();
         m_lastError.clear();

@@ -3,14 +3,17 @@
 #include "core/Class_DataRepository.h"
 #include "core/Database.h"
 #include "core/GlobalRecords.h"
+#include "core/Secrets.h"
 #include "core/ServerMaintenance.h"
 #include "core/base/ComputerFacts.h"
 #include "core/base/Exception.h"
 #include "core/base/Messages.h"
+#include "core/base/TraceLogs.h"
 #include "platform/Schema.h"
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
 
+#include <QDebug>
 #include <QRegularExpression>
 #include <utility>
 
@@ -250,6 +253,54 @@ bool ProjectSwitchedOn(TDatabase &db, const QString &code)
     } catch (const Exception &) {
         return false; // no settings yet: a database being created
     }
+}
+
+namespace {
+QString &LastClearSecretsWarning()
+{
+    static QString warning;
+    return warning;
+}
+
+void WriteExceptionLogQuietly(const QString &line)
+{
+    try {
+        WriteExceptionLog(line);
+    } catch (...) {
+    }
+}
+} // namespace
+
+QString ProtectClearSecretsAtStart(TDatabase &db)
+{
+    QString &warning = LastClearSecretsWarning();
+    warning.clear();
+    Secrets::TClearSecrets r;
+    try {
+        r = Secrets::ProtectClearSecrets(db);
+    } catch (const std::exception &e) {
+        // Rolled back: the next start tries again.
+        r.Left = 1;
+        r.Problem = QString::fromUtf8(e.what());
+    }
+    if (r.Enciphered > 0 || r.Hashed > 0)
+        WriteExceptionLogQuietly(QStringLiteral("Secrets en clair protégés dans la base de données : %1 chiffré(s) "
+                                                "sous la clé de l'école, %2 mot(s) de passe d'utilisateur haché(s).")
+                                     .arg(r.Enciphered)
+                                     .arg(r.Hashed));
+    if (r.Left == 0)
+        return QString();
+    warning = QStringLiteral("Des mots de passe ou des secrets sont encore enregistrés en clair dans la base de "
+                             "données ; ils n'ont pas pu être protégés et restent tels quels.\n") +
+              r.Problem;
+    WriteExceptionLogQuietly(warning);
+    qWarning().noquote() << warning;
+    return warning;
+}
+
+QString ClearSecretsWarning()
+{
+    return LastClearSecretsWarning();
 }
 
 bool TDataModule1::RunUpdateScripts(bool full, const QString &)

@@ -49,6 +49,14 @@ TUpgradeResult UpgradeDatabase(TDatabase &db, TDatabase *documents, bool full);
 // Whether the project setting `code` of PARAM is "1".
 bool ProjectSwitchedOn(TDatabase &db, const QString &code);
 
+// Run at each connection, after the tables: protects what an older database
+// still holds in clear (Secrets::ProtectClearSecrets) and logs what it did.
+// When this workstation cannot, it logs why on every start and answers the
+// French warning for the administrator; empty otherwise. Never raises.
+QString ProtectClearSecretsAtStart(TDatabase &db);
+// The answer of this process's last call.
+QString ClearSecretsWarning();
+
 // The report-card layouts: the template of that name and version, empty when
 // the program carries none yet.
 using TLayoutTemplateSource = std::function<QByteArray(const QString &templateName, const QString &version)>;

@@ -360,6 +360,10 @@ struct TUser
     bool CompteRepasUtilisateur = false;
     bool CompteFraisUtilisateur = false;
     bool CompteGarderieUtilisateur = false;
+    // UTILISATEUR.AUTORISATION, one bit per module of ModulesDroits.
+    qint64 Autorisation = 0;
+    // Rights are checked from the login on (core/Droits.h).
+    bool SessionOuverte = false;
 };
 
 extern TQuioGlobalParams GlobalParams;

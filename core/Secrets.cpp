@@ -14,6 +14,7 @@
 #include <openssl/rand.h>
 
 #include <memory>
+#include <vector>
 
 namespace Secrets {
 
@@ -404,6 +405,139 @@ bool KeyForWriting(TDatabase &db, KeyBytes &key, bool mayCreate)
     return true;
 }
 
+// The columns that may still hold a secret in clear, written before the
+// program enciphered them. Teachers' passwords are enciphered, not hashed:
+// the directory agent and the access sheets need them back.
+struct ClearColumn
+{
+    const char *table;
+    const char *column;
+    const char *key;
+    bool hash;
+    bool (*secretRow)(const QString &key);
+};
+
+bool SecretParamRow(const QString &code)
+{
+    return IsSecretParamCode(code);
+}
+
+// Rows 1 and 2 hold the SMS sub-account's key.
+bool SecretSchoolParamRow(const QString &id)
+{
+    return id == QLatin1String("1") || id == QLatin1String("2");
+}
+
+constexpr ClearColumn kClearColumns[] = {
+    {"PARAM", "VALEUR", "CODE_PARAM", false, SecretParamRow},
+    {"PARAM_ECOLE", "VALEUR", "PARAM_ECOLE_ID", false, SecretSchoolParamRow},
+    {"INFO_ELEVE", "MAIL_PASSWORD", "ELEVE_ID", false, nullptr},
+    {"PROFESSEUR", "MOT_PASSE", "PROFESSEUR_ID", false, nullptr},
+    {"PARENT", "MOT_PASSE", "PARENT_ID", false, nullptr},
+    {"UTILISATEUR", "MOTPASSE", "USER_CODE", true, nullptr},
+};
+
+struct ClearValue
+{
+    const ClearColumn *where;
+    QString key;
+    QString stored;
+    QString protectedForm;
+};
+
+// A blank value is no secret; a teacher's older hash stays a hash.
+std::vector<ClearValue> ClearValues(TDatabase &db)
+{
+    std::vector<ClearValue> found;
+    for (const ClearColumn &c : kClearColumns) {
+        const QString table = QLatin1String(c.table);
+        const QString column = QLatin1String(c.column);
+        if (!ColumnDeclared(db, table, column))
+            continue;
+        TQuery q(&db);
+        q.SQL().Add(QStringLiteral("SELECT %1, %2 FROM %3 WHERE TRIM(%2) <> '' AND substr(%2, 1, 4) <> 'enc:' "
+                                   "AND substr(%2, 1, 7) <> 'pbkdf2$'")
+                        .arg(QLatin1String(c.key), column, table));
+        q.Open();
+        for (; !q.Eof(); q.Next()) {
+            const QString key = q.Fields(0).AsString();
+            if (!c.secretRow || c.secretRow(key))
+                found.push_back({&c, key, q.Fields(1).AsString(), QString()});
+        }
+    }
+    return found;
+}
+} // namespace
+
+TClearSecrets ProtectClearSecrets(TDatabase &db)
+{
+    TClearSecrets result;
+    std::vector<ClearValue> values = ClearValues(db);
+    if (values.empty())
+        return result;
+    KeyBytes key;
+    QString problem;
+    // Only a key copied here counts: one made now would leave every other
+    // workstation unable to read what it enciphers.
+    switch (LoadKey(key, &problem)) {
+    case KeyFileState::Missing:
+        result.Problem = MissingSchoolKey().Message();
+        break;
+    case KeyFileState::Unreadable:
+        result.Problem = UnreadableSchoolKey(problem).Message();
+        break;
+    case KeyFileState::Present:
+        try {
+            KeyForWriting(db, key, false);
+        } catch (const ESecretError &e) {
+            result.Problem = e.Message();
+        }
+        break;
+    }
+    const bool keyUsable = result.Problem.isEmpty();
+    // The slow hashes and the ciphers before the transaction, which then
+    // holds its locks only for the writes. A login password needs no key:
+    // hashed at once, its user can log in on a workstation without one.
+    for (ClearValue &v : values) {
+        if (v.where->hash) {
+            v.protectedForm = HashPassword(v.stored);
+            continue;
+        }
+        if (!keyUsable) {
+            ++result.Left;
+            continue;
+        }
+        const QByteArray sealed = Seal(key.Data(), v.stored.toUtf8());
+        if (sealed.isEmpty())
+            throw ESecretError(QStringLiteral("Le chiffrement du secret a échoué."));
+        v.protectedForm = kPrefix + QString::fromLatin1(sealed.toBase64());
+    }
+    db.StartTransaction();
+    try {
+        for (const ClearValue &v : values) {
+            if (v.protectedForm.isEmpty())
+                continue;
+            // A value another workstation changed meanwhile is its own.
+            TQuery q(&db);
+            q.SQL().Add(QStringLiteral("UPDATE %1 SET %2 = :sNouveau WHERE %3 = :sCle AND %2 = :sAncien")
+                            .arg(QLatin1String(v.where->table), QLatin1String(v.where->column),
+                                 QLatin1String(v.where->key)));
+            q.ParamByName(QStringLiteral("sNouveau")).SetAsString(v.protectedForm);
+            q.ParamByName(QStringLiteral("sCle")).SetAsString(v.key);
+            q.ParamByName(QStringLiteral("sAncien")).SetAsString(v.stored);
+            q.ExecSQL();
+            if (q.RowsAffected() > 0)
+                ++(v.where->hash ? result.Hashed : result.Enciphered);
+        }
+        db.Commit();
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+    return result;
+}
+
+namespace {
 // Without a database only the file counts (created when missing).
 void KeyWithoutDatabase(KeyBytes &key)
 {

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+class TDatabase;
+
 // Secrets the program must use or print (mail, SMS and FTP passwords, gateway
 // keys, family passwords) are kept enciphered with AES-256-GCM under the
 // school key: a file outside the database, one per machine, copied by the
@@ -57,5 +59,21 @@ bool SameSecret(const QString &a, const QString &b);
 // Salted slow hash of a login password, and its check (constant-time).
 QString HashPassword(const QString &password);
 bool VerifyPassword(const QString &password, const QString &stored);
+
+// What remained in clear of an older database's secrets, and what became of it.
+struct TClearSecrets
+{
+    int Enciphered = 0; // passwords of teachers and families, secret settings
+    int Hashed = 0;     // office users' login passwords
+    int Left = 0;       // still in clear: this workstation lacks the key
+    QString Problem;    // why they were left, in French; empty otherwise
+};
+
+// Enciphers every secret `db` still holds in clear and hashes every clear
+// office login password, all in one transaction. The ciphers need this
+// workstation to hold the database's key: without it they stay as they are
+// (counted in Left, Problem saying why) and only the hashes are written.
+// Enciphered and hashed values, and blank ones, are left as they are.
+TClearSecrets ProtectClearSecrets(TDatabase &db);
 
 } // namespace Secrets

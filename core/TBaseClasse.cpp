@@ -234,6 +234,8 @@ bool TDistributor::DoSave(bool keepIds)
     if (m_readOnly && IsModified())
         throw EDistributor(QStringLiteral("Cette liste est en lecture seule : les modifications ne peuvent pas "
                                           "être enregistrées."));
+    if (const std::optional<TDroitEcriture> droit = DroitEcriture(); droit && IsModified())
+        ExigeDroit(*droit);
     // Inside a caller's transaction a failure is followed by its rollback:
     // the items get back the identifiers and states that match the rows.
     std::vector<std::tuple<TBaseObject *, int, TObjectState>> before;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Droits.h"
 #include "core/base/Exception.h"
 #include "platform/TQuery.h"
 
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TDatabase;
 
@@ -89,6 +91,8 @@ protected:
     virtual void LoadItems() = 0;
     virtual void SetSQL() = 0;
     virtual void AfterSaveItem(int index);
+    // What a Save with pending changes needs (core/Droits.h); none by default.
+    virtual std::optional<TDroitEcriture> DroitEcriture() const { return std::nullopt; }
 
     // Finds a modified item's row by the given columns and edits it, or
     // inserts a row for a new item, drawing no identifier.

@@ -37,6 +37,10 @@ class TAllFraisEleve : public TDistributor
 public:
     TAllFraisEleve(int eleveId, int anneeScolaire, TListeFrais *listeFrais);
 
+    // Fees and free amounts are the school fees' money; the meals page shows
+    // them too, so no one module's bit is asked.
+    static constexpr TDroitEcriture kDroit{.Compte = TCompteDroit::Frais};
+
     const int EleveId;
     const int AnneeScolaire;
 
@@ -57,6 +61,7 @@ protected:
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;
+    std::optional<TDroitEcriture> DroitEcriture() const override { return kDroit; }
 
 private:
     TListeFrais *m_listeFrais;

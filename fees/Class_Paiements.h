@@ -4,6 +4,10 @@
 #include "core/base/Currency.h"
 #include "core/base/TDateTime.h"
 
+#include <functional>
+
+class TDatabase;
+
 // A pupil's monthly meal payment (PAIEMENTS). MOIS is the calendar month:
 // 9 to 12 of the year the school year begins, 1 to 8 of the next one. Id is
 // PAIEMENT_ID.
@@ -20,7 +24,11 @@ public:
 class TPaiements : public TDistributor
 {
 public:
-    explicit TPaiements(int anneeScolaire);
+    // `db`: the main database when null.
+    explicit TPaiements(int anneeScolaire, TDatabase *db = nullptr);
+
+    // The months' meals paid: meal money.
+    static constexpr TDroitEcriture kDroit{.Module = ModuleDroit::Repas, .Compte = TCompteDroit::Repas};
 
     const int AnneeScolaire;
 
@@ -37,8 +45,40 @@ public:
     // included; a month that begins before and ends after does not count.
     Currency TotalVerseBetween(int eleveId, TDateTime du, TDateTime au) const;
 
+    // A month's payment written alone, in its own transaction (or the one
+    // open on the connection), after reading the month again inside it:
+    // PayeMois inserts only while the pupil has no row of the year and month;
+    // AnnuleMois deletes the row `paiementId` only while it is still there
+    // with the amount the user saw. False, nothing written, when another
+    // workstation changed the month meanwhile (MessagePaiementMoisChange());
+    // the collection then holds the month's rows as the database has them,
+    // whatever the outcome. Other database errors raise and leave it as it
+    // was.
+    bool PayeMois(int eleveId, int mois, Currency montant);
+    bool AnnuleMois(int eleveId, int mois, int paiementId, Currency montantVu);
+
+    // Run between the reading again and the write, for tests of a
+    // workstation writing just then; empty to remove.
+    static void SetApresRelectureHookForTests(std::function<void()> hook);
+
 protected:
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;
+    std::optional<TDroitEcriture> DroitEcriture() const override { return kDroit; }
+
+private:
+    struct LigneMois
+    {
+        int id;
+        Currency montant;
+    };
+    QList<LigneMois> LitMois(int eleveId, int mois);
+    void RemplaceMois(int eleveId, int mois, const QList<LigneMois> &lignes);
+    // After a refusal: the month as the database now has it.
+    void RelitMois(int eleveId, int mois);
 };
+
+// The refusal of a month's payment that another workstation changed since
+// it was shown.
+QString MessagePaiementMoisChange();

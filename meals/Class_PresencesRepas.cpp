@@ -1,6 +1,7 @@
 #include "meals/Class_RepasServices.h"
 
 #include "core/Database.h"
+#include "core/Droits.h"
 #include "core/base/NumberRoutines.h"
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
@@ -56,6 +57,7 @@ void TPresencesRepas::ListElevesDuJour(QStringList &liste, TDateTime jour)
 
 void TPresencesRepas::AjoutePresence(int eleveId, TDateTime jour, int typeRepas)
 {
+    ExigeDroit({.Module = ModuleDroit::Repas, .Compte = TCompteDroit::Repas});
     m_stale = true;
     TQuery q(m_db);
     q.SQL().Add(QStringLiteral("INSERT INTO PRESENCES_REPAS (ELEVE_ID, DATE_MIDI, TYPE_REPAS) "
@@ -68,6 +70,7 @@ void TPresencesRepas::AjoutePresence(int eleveId, TDateTime jour, int typeRepas)
 
 bool TPresencesRepas::SupprimePresence(int eleveId, TDateTime jour)
 {
+    ExigeDroit({.Module = ModuleDroit::Repas, .Compte = TCompteDroit::Repas});
     // Stale first: even a failed delete may have changed what a reread shows.
     m_stale = true;
     TQuery q(m_db);

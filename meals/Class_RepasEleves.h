@@ -267,6 +267,11 @@ protected:
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;
+    // A meal is charged to the meal account.
+    std::optional<TDroitEcriture> DroitEcriture() const override
+    {
+        return TDroitEcriture{.Module = ModuleDroit::Repas, .Compte = TCompteDroit::Repas};
+    }
     // A changed meal the year's rows do not hold (recorded across the year
     // boundary, in another year than the select's) is written to its own row.
     bool SaveItem(TBaseObject *item, bool keepIds) override;

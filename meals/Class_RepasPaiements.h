@@ -110,6 +110,10 @@ protected:
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;
+    std::optional<TDroitEcriture> DroitEcriture() const override
+    {
+        return TDroitEcriture{.Module = ModuleDroit::Repas, .Compte = TCompteDroit::Repas};
+    }
 
 private:
     TDatabase *m_db;

@@ -1,6 +1,7 @@
 #include "organisation/Class_AttributionClasse.h"
 
 #include "core/Database.h"
+#include "core/Droits.h"
 #include "core/SaveTransaction.h"
 #include "core/base/Exception.h"
 #include "model/school/Classe_Matieres.h"
@@ -13,6 +14,7 @@ namespace {
 
 int AttribNouvelId(const char *counter)
 {
+    ExigeDroit({.Module = ModuleDroit::Etablissement});
     const int id = DataModule1->NextCounter(QString::fromLatin1(counter));
     if (id <= 0)
         throw EDistributor(QStringLiteral("Le compteur %1 n'a pas pu être lu.").arg(QString::fromLatin1(counter)));
@@ -22,6 +24,7 @@ int AttribNouvelId(const char *counter)
 // Runs a statement whose values are all integers given in order as :i0, :i1...
 void AttribExec(const QString &sql, const QList<int> &values)
 {
+    ExigeDroit({.Module = ModuleDroit::Etablissement});
     TQueryInternal q;
     q.SetRequestLive(false);
     q.SQL().Add(sql);

@@ -2,6 +2,8 @@
 
 #include "core/base/Exception.h"
 
+#include <QStringList>
+
 class QSqlError;
 
 // What went wrong at the database, told apart without reading driver texts.
@@ -33,3 +35,5 @@ private:
 
 // French message of the post refused because the row changed since it was read.
 QString RowChangedMessage();
+// The same, naming the fields that another user changed.
+QString RowChangedMessage(const QStringList &fields);

@@ -89,6 +89,15 @@ public:
     {
         return QStringLiteral("encode(sha256(") + column + QStringLiteral("), 'hex')");
     }
+    QString NullSafeEquals(const QString &lhs, const QString &rhs) const override
+    {
+        return lhs + QStringLiteral(" IS NOT DISTINCT FROM ") + rhs;
+    }
+    // EXCLUSIVE conflicts with itself and with every write, not with reads.
+    QString LockTableSql(const QString &table) const override
+    {
+        return QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(table);
+    }
 
     QStringList ConvertColumnSql(const QString &table, const ColumnDef &column,
                                  const QString &conversion) const override

@@ -23,7 +23,8 @@ const TableDef kSchemaTable{QStringLiteral("QUIO_SCHEMA"),
 // The tables the connection itself sees and their columns, in upper case,
 // from one catalogue query: on the server only what its search path shows,
 // so that a connection whose path names another schema never takes
-// public's tables for its own.
+// public's tables for its own. The index names stand under the empty name:
+// one query reads both.
 using Catalogue = QHash<QString, QSet<QString>>;
 
 Catalogue ReadCatalogue(TDatabase &db)
@@ -31,12 +32,17 @@ Catalogue ReadCatalogue(TDatabase &db)
     const QString sql =
         db.Dialect().DialectKind() == SqlDialect::Kind::SQLite
             ? QStringLiteral("SELECT m.name, p.name FROM sqlite_master m, pragma_table_info(m.name) p "
-                             "WHERE m.type = 'table'")
+                             "WHERE m.type = 'table' "
+                             "UNION ALL SELECT '', name FROM sqlite_master WHERE type = 'index'")
             : QStringLiteral("SELECT c.relname, a.attname FROM pg_catalog.pg_class c "
                              "JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid "
                              "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
                              "WHERE c.relkind IN ('r', 'p') AND a.attnum > 0 AND NOT a.attisdropped "
                              "AND n.nspname NOT IN ('pg_catalog', 'information_schema') "
+                             "AND pg_catalog.pg_table_is_visible(c.oid) "
+                             "UNION ALL SELECT '', c.relname FROM pg_catalog.pg_class c "
+                             "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                             "WHERE c.relkind = 'i' AND n.nspname NOT IN ('pg_catalog', 'information_schema') "
                              "AND pg_catalog.pg_table_is_visible(c.oid)");
     QSqlQuery q(db.Connection());
     q.setForwardOnly(true);
@@ -80,6 +86,24 @@ bool ForDatabase(const SchemaModule &m, TDatabase &db)
     return !m.enabled || m.enabled(db);
 }
 
+QString UniqueIndexName(const TableDef &table, int n)
+{
+    return QStringLiteral("UX_%1_%2").arg(table.name).arg(n);
+}
+
+bool HasIndex(const Catalogue &cat, const QString &name)
+{
+    return cat.value(QString()).contains(name.toUpper());
+}
+
+bool UniqueIndexesPresent(const Catalogue &cat, const TableDef &table)
+{
+    for (int n = 1; n <= static_cast<int>(table.uniqueIndexes.size()); ++n)
+        if (!HasIndex(cat, UniqueIndexName(table, n)))
+            return false;
+    return true;
+}
+
 bool Complete(const Catalogue &cat, const TableDef &table)
 {
     const auto it = cat.constFind(table.name.toUpper());
@@ -104,11 +128,12 @@ void CreateOrExtend(TDatabase &db, const TableDef &table, Catalogue &cat)
                            .arg(++n)
                            .arg(index.join(QStringLiteral(", "))));
         n = 0;
-        for (const QStringList &index : table.uniqueIndexes)
-            db.Execute(QStringLiteral("CREATE UNIQUE INDEX UX_%1_%2 ON %1 (%3)")
-                           .arg(table.name)
-                           .arg(++n)
-                           .arg(index.join(QStringLiteral(", "))));
+        for (const QStringList &index : table.uniqueIndexes) {
+            const QString indexName = UniqueIndexName(table, ++n);
+            db.Execute(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
+                           .arg(indexName, table.name, index.join(QStringLiteral(", "))));
+            cat[QString()].insert(indexName.toUpper());
+        }
         QSet<QString> &cols = cat[name];
         for (const ColumnDef &c : table.columns)
             cols.insert(c.name.toUpper());
@@ -119,6 +144,33 @@ void CreateOrExtend(TDatabase &db, const TableDef &table, Catalogue &cat)
             continue;
         db.Execute(db.Dialect().AddColumnSql(table.name, c));
         existing->insert(c.name.toUpper());
+    }
+}
+// A unique index declared after its table was made: built only when no rows
+// break it (NULLs may repeat in it), else the module is told and the rows
+// stay; the next check tries again.
+void AddMissingUniqueIndexes(TDatabase &db, const SchemaModule &m, const TableDef &table, Catalogue &cat)
+{
+    int n = 0;
+    for (const QStringList &index : table.uniqueIndexes) {
+        const QString indexName = UniqueIndexName(table, ++n);
+        if (HasIndex(cat, indexName))
+            continue;
+        const QString entries = index.join(QStringLiteral(", "));
+        TQuery doubles(&db);
+        doubles.SQL().Add(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 AS X FROM %1 WHERE %2 GROUP BY %3 "
+                                         "HAVING COUNT(*) > 1) D")
+                              .arg(table.name, index.join(QStringLiteral(" IS NOT NULL AND ")) +
+                                                   QStringLiteral(" IS NOT NULL"),
+                                   entries));
+        doubles.Open();
+        if (doubles.Fields(0).AsInteger() > 0) {
+            if (m.uniqueIndexBlocked)
+                m.uniqueIndexBlocked(db, table, index);
+            continue;
+        }
+        db.Execute(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)").arg(indexName, table.name, entries));
+        cat[QString()].insert(indexName.toUpper());
     }
 }
 } // namespace
@@ -157,7 +209,7 @@ bool UpToDate(TDatabase &db, const Catalogue &cat)
     for (const SchemaModule &m : Registry())
         if (ForDatabase(m, db))
             for (const TableDef &t : m.tables)
-                if (!Complete(cat, t))
+                if (!Complete(cat, t) || !UniqueIndexesPresent(cat, t))
                     return false;
     TQuery versions(&db);
     versions.SQL().Add(QStringLiteral("SELECT MODULE, VERSION FROM QUIO_SCHEMA"));
@@ -212,6 +264,12 @@ void Ensure(TDatabase &db, bool full)
             versions.FieldByName(QStringLiteral("VERSION")).SetAsInteger(m.version);
             versions.Post();
         }
+        // After every module's tables and seeds: a module told of rows
+        // breaking its index may read other modules' tables to name them.
+        for (const SchemaModule &m : Registry())
+            if (ForDatabase(m, db))
+                for (const TableDef &t : m.tables)
+                    AddMissingUniqueIndexes(db, m, t, cat);
         db.Commit();
     } catch (...) {
         db.Rollback();

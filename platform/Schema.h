@@ -55,6 +55,11 @@ struct SchemaModule
     // Ensure, after the modules registered before it are in place). Empty:
     // always applied.
     std::function<bool(TDatabase &)> enabled;
+    // A unique index declared for a table that already held rows breaking it
+    // (`index`: its entries): told once per check, inside Ensure's
+    // transaction. The rows stay and the index is tried again at every later
+    // check until none breaks it.
+    std::function<void(TDatabase &, const TableDef &, const QStringList &index)> uniqueIndexBlocked;
 };
 
 namespace Schema {
@@ -64,8 +69,9 @@ const std::vector<SchemaModule> &Modules();
 const TableDef *FindTable(const QString &name);
 
 // Creates missing tables and columns, installs the server functions, runs the
-// seeds of modules whose recorded version is older, and records the versions
-// in QUIO_SCHEMA. All in one transaction. Only the modules of the connection's
+// seeds of modules whose recorded version is older, creates the declared
+// unique indexes missing from tables made before them (when no rows break
+// them), and records the versions in QUIO_SCHEMA. All in one transaction. Only the modules of the connection's
 // own database are applied. `full` runs every module's seed again (the
 // administrator's repair of missing rows).
 void Ensure(TDatabase &db, bool full = false);

@@ -48,6 +48,13 @@ public:
     // The SHA-256 of a column of bytes, as lower-case hexadecimal text: what
     // a generated WHERE compares instead of the bytes (documents are large).
     virtual QString BytesDigest(const QString &column) const = 0;
+    // Equality where NULL equals NULL, so that one statement text serves
+    // whether the value compared is NULL or not.
+    virtual QString NullSafeEquals(const QString &lhs, const QString &rhs) const = 0;
+    // The statement that, run first in a transaction, keeps every other
+    // writer of `table` waiting until the transaction ends (readers go on):
+    // a check-then-write of two workstations runs one after the other.
+    virtual QString LockTableSql(const QString &table) const = 0;
     // A comparison of two text expressions without regard to case.
     QString CaseInsensitiveEquals(const QString &lhs, const QString &rhs) const;
     // The one-row query giving the server's date and time as DATE_HEURE_JOUR.

@@ -163,6 +163,17 @@ public:
     {
         return QStringLiteral("quio_sha256(") + column + QLatin1Char(')');
     }
+    QString NullSafeEquals(const QString &lhs, const QString &rhs) const override
+    {
+        return lhs + QStringLiteral(" IS ") + rhs;
+    }
+    // The engine has one writer per database: any write statement, even one
+    // touching no row, takes it. As the transaction's first statement it
+    // waits for the lock (a later one would fail on a stale snapshot).
+    QString LockTableSql(const QString &table) const override
+    {
+        return QStringLiteral("DELETE FROM %1 WHERE 1 = 0").arg(table);
+    }
 
     DbErrorKind Classify(const QSqlError &error, const QSqlDatabase &db) const override
     {

@@ -1609,12 +1609,7 @@ bool TQuery::MergeWithBase(const QVector<QVariant> *base)
             conflicts << f->DisplayName();
     }
     if (!conflicts.isEmpty())
-        FailPost(EDatabaseError(
-            DbErrorKind::RowChanged,
-            QStringLiteral("L'enregistrement n'a pas pu être modifié : un autre utilisateur a "
-                           "changé les mêmes données (%1) depuis leur lecture. Ses valeurs sont "
-                           "gardées ; relisez les données avant de recommencer.")
-                .arg(conflicts.join(QStringLiteral(", ")))));
+        FailPost(EDatabaseError(DbErrorKind::RowChanged, RowChangedMessage(conflicts)));
     bool any = false;
     for (const auto &f : m_fields) {
         const int i = f->m_index;

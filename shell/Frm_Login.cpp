@@ -3,6 +3,7 @@
 #include "core/Class_LogTechnique.h"
 #include "core/ConstantLists.h"
 #include "core/Database.h"
+#include "core/DatabaseUpgrade.h"
 #include "core/GlobalRecords.h"
 #include "core/Secrets.h"
 #include "core/TBaseClasse.h"
@@ -195,15 +196,37 @@ void WriteExceptionLogQuietly(const QString &line)
 }
 } // namespace
 
+namespace {
+QString NotBlank(const QString &column)
+{
+    return QStringLiteral("TRIM(%1) <> ''").arg(column);
+}
+
+// Whoever VerifyLogin could let in: an office user with any password (a
+// clear one of an older row is hashed at the next start), a teacher still at
+// the school with a login code and a password, a family with both.
+bool SomebodyCanLogIn()
+{
+    TQueryInternal q;
+    q.SetRequestLive(false);
+    q.SQL().Add(QStringLiteral("SELECT 1 FROM UTILISATEUR WHERE ") + NotBlank(QStringLiteral("MOTPASSE")));
+    q.SQL().Add(QStringLiteral("UNION ALL SELECT 1 FROM PROFESSEUR WHERE COALESCE(OBSOLETE, '') <> '1' AND ") +
+                NotBlank(QStringLiteral("CODE_LOGIN")) + QStringLiteral(" AND ") +
+                NotBlank(QStringLiteral("MOT_PASSE")));
+    q.SQL().Add(QStringLiteral("UNION ALL SELECT 1 FROM INFO_ELEVE WHERE ") +
+                NotBlank(QStringLiteral("CODE_LOGIN")) + QStringLiteral(" AND ") +
+                NotBlank(QStringLiteral("MAIL_PASSWORD")));
+    q.SQL().Add(QStringLiteral("LIMIT 1"));
+    q.Open();
+    return !q.IsEmpty();
+}
+} // namespace
+
 bool FirstAdministratorNeeded()
 {
     if (!DataModule1 || !DataModule1->DBItm || !DataModule1->DBItm->Connected())
         return false;
-    TQueryInternal q;
-    q.SetRequestLive(false);
-    q.SQL().Add(QStringLiteral("SELECT 1 FROM UTILISATEUR WHERE MOTPASSE LIKE 'pbkdf2$%'"));
-    q.Open();
-    return q.IsEmpty();
+    return !SomebodyCanLogIn();
 }
 
 QString PasswordRuleError(const QString &password, const QString &confirmation, const QString &userCode)
@@ -259,21 +282,36 @@ QString CreateFirstAdministrator(const TNewAdministrator &admin, QString *stored
     if (UserCodeTaken(code))
         return QStringLiteral("Le code « %1 » est déjà utilisé.").arg(code);
 
-    // The condition is checked by the insert itself, so that a user created
-    // meanwhile by another workstation ends the offer here too.
-    TQueryInternal q;
-    q.SQL().Add(QStringLiteral("INSERT INTO UTILISATEUR (USER_CODE, NOM, PRENOM, MOTPASSE, FLG_MODIFICATION, "
-                               "AUTORISATION)"));
-    q.SQL().Add(QStringLiteral("SELECT :sCode, :sNom, :sPrenom, :sMotPasse, '1', :iAutorisation"));
-    q.SQL().Add(QStringLiteral("WHERE NOT EXISTS (SELECT 1 FROM UTILISATEUR WHERE MOTPASSE LIKE 'pbkdf2$%')"));
-    q.ParamByName(QStringLiteral("sCode")).SetAsString(code);
-    q.ParamByName(QStringLiteral("sNom")).SetAsString(nom);
-    q.ParamByName(QStringLiteral("sPrenom")).SetAsString(prenom);
-    q.ParamByName(QStringLiteral("sMotPasse")).SetAsString(Secrets::HashPassword(admin.MotPasse));
-    q.ParamByName(QStringLiteral("iAutorisation")).SetAsInteger(AllModuleRights());
-    q.ExecSQL();
-    if (q.RowsAffected() != 1)
-        return dejaUnUtilisateur;
+    const QString motPasse = Secrets::HashPassword(admin.MotPasse);
+    // Every creator takes the same lock before its check: of two workstations
+    // creating at once, the second sees the first's account and is refused.
+    TDatabase &db = *DataModule1->DBItm;
+    db.StartTransaction();
+    try {
+        db.Execute(db.Dialect().LockTableSql(QStringLiteral("UTILISATEUR")));
+        if (SomebodyCanLogIn()) {
+            db.Rollback();
+            return dejaUnUtilisateur;
+        }
+        if (UserCodeTaken(code)) {
+            db.Rollback();
+            return QStringLiteral("Le code « %1 » est déjà utilisé.").arg(code);
+        }
+        TQueryInternal q;
+        q.SQL().Add(QStringLiteral("INSERT INTO UTILISATEUR (USER_CODE, NOM, PRENOM, MOTPASSE, FLG_MODIFICATION, "
+                                   "AUTORISATION)"));
+        q.SQL().Add(QStringLiteral("VALUES (:sCode, :sNom, :sPrenom, :sMotPasse, '1', :iAutorisation)"));
+        q.ParamByName(QStringLiteral("sCode")).SetAsString(code);
+        q.ParamByName(QStringLiteral("sNom")).SetAsString(nom);
+        q.ParamByName(QStringLiteral("sPrenom")).SetAsString(prenom);
+        q.ParamByName(QStringLiteral("sMotPasse")).SetAsString(motPasse);
+        q.ParamByName(QStringLiteral("iAutorisation")).SetAsInteger(AllModuleRights());
+        q.ExecSQL();
+        db.Commit();
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
     WriteExceptionLogQuietly(QStringLiteral("Premier administrateur « %1 » (%2 %3) créé depuis le poste %4.")
                                  .arg(code, nom, prenom, GetComputerNameStr()));
     if (storedCode)
@@ -336,6 +374,7 @@ void StartSession(const TLoginResult &login)
             (q.FieldByName(QStringLiteral("AUTORISATION")).AsLargeInt() >> kBitLumeval) & 1;
         CurrentUser.DroitModification =
             q.FieldByName(QStringLiteral("FLG_MODIFICATION")).AsString() == QLatin1String("1");
+        CurrentUser.Autorisation = q.FieldByName(QStringLiteral("AUTORISATION")).AsLargeInt();
         CurrentUser.RestreintImplantation =
             !q.FieldByName(QStringLiteral("CODE_IMPLANTATION")).AsString().trimmed().isEmpty();
         CurrentUser.Distant = q.FieldByName(QStringLiteral("FLG_REMOTE")).AsInteger() == 1;
@@ -346,6 +385,7 @@ void StartSession(const TLoginResult &login)
     }
     ApplyFinanceRule(CurrentUser);
     ApplyAccountRule(CurrentUser);
+    CurrentUser.SessionOuverte = true;
     // A teacher is recorded under the login code, the name being no code.
     CurrentUser.ConnexionId = OpenConnectionRecord(login.Code);
     CreateGlobalLogTechnique();
@@ -536,6 +576,10 @@ void TFrmLogin::btnOKClick()
                 }
                 m_adminCree.clear();
             }
+            // Told at each start to whoever may act on it, until the key is here.
+            if (login.Kind == TLoginKind::Utilisateur && CurrentUser.DroitModification &&
+                !ClearSecretsWarning().isEmpty())
+                ShowWarning(ClearSecretsWarning());
         }
     } catch (const Exception &e) {
         ShowError(kErreur + QStringLiteral("\r\n") + e.Message());

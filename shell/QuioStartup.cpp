@@ -129,6 +129,10 @@ public:
 int RunLoggedIn(const TLoginResult &login)
 {
     if (login.Kind == TLoginKind::Famille) {
+        // A family changes nothing of the school's data.
+        CurrentUser.DroitModification = CurrentUser.DroitFinance = false;
+        CurrentUser.Autorisation = 0;
+        CurrentUser.SessionOuverte = true;
         if (PupilModeHook())
             return PupilModeHook()(login);
         ShowInfo(QStringLiteral("Connexion réussie (mode élève) : ") + login.Code);

@@ -1,6 +1,7 @@
 #include "students/FusionDossiers.h"
 
 #include "core/Database.h"
+#include "core/Droits.h"
 #include "core/GlobalRecords.h"
 #include "core/SaveTransaction.h"
 #include "core/TBaseClasse.h"
@@ -101,6 +102,17 @@ void FdDeplaceTable(const QString &table, const FdTable &def, int n, int o)
             p->SetAsInteger(n);
     };
     const QString &k = def.colonne;
+    if (table == QLatin1String("PAIEMENTS") && k == QLatin1String("ELEVE_ID")) {
+        // A month both files paid is one row of the month: it keeps what
+        // both paid, never only one of the amounts.
+        FdExec(QStringLiteral(
+                   "UPDATE PAIEMENTS SET MONTANT_VERSE = COALESCE(MONTANT_VERSE, 0) + (SELECT "
+                   "COALESCE(SUM(G.MONTANT_VERSE), 0) FROM PAIEMENTS G WHERE G.ELEVE_ID = :iGarde AND "
+                   "G.ANNEE_SCOLAIRE = PAIEMENTS.ANNEE_SCOLAIRE AND G.MOIS = PAIEMENTS.MOIS) WHERE ELEVE_ID = "
+                   ":iActuel AND EXISTS (SELECT 1 FROM PAIEMENTS G WHERE G.ELEVE_ID = :iGarde AND "
+                   "G.ANNEE_SCOLAIRE = PAIEMENTS.ANNEE_SCOLAIRE AND G.MOIS = PAIEMENTS.MOIS)"),
+               lie);
+    }
     for (const QStringList &u : def.uniques) {
         if (!u.contains(k))
             continue;
@@ -204,6 +216,7 @@ QStringList TablesEleve()
 
 bool FusionneDossierScolaire(TEcole &ecole, int actuelId, int precedentId)
 {
+    ExigeDroit();
     if (actuelId <= 0 || precedentId <= 0)
         return false;
     if (actuelId == precedentId) {
@@ -265,6 +278,7 @@ QString RefusDoublon(TEcole &ecole, int sourceId, const QString &nomSource, int 
 bool FusionneDoublon(TEcole &ecole, int sourceId, const QString &nomSource, int destinationId,
                      const QString &nomDestination, QStringList &journal)
 {
+    ExigeDroit();
     const QString refus = RefusDoublon(ecole, sourceId, nomSource, destinationId, nomDestination, false);
     if (!refus.isEmpty()) {
         ShowWarning(refus);
@@ -314,6 +328,7 @@ bool FusionneDoublon(TEcole &ecole, int sourceId, const QString &nomSource, int 
 
 int CopieConseilsClasse(int sourceId, int destinationId)
 {
+    ExigeDroit();
     // Remediation types are copied by identifier, an obsolete one included.
     int crees = 0;
     for (const int annee : TConseilsClasse::AnneesEleve(sourceId)) {
@@ -337,6 +352,7 @@ const QStringList &TablesDossierEleve()
 bool ArchiveDoublon(TEcole &ecole, int sourceId, const QString &nomSource, int destinationId,
                     const QString &nomDestination)
 {
+    ExigeDroit();
     const QString refus = RefusDoublon(ecole, sourceId, nomSource, destinationId, nomDestination, true);
     if (!refus.isEmpty()) {
         ShowWarning(refus);

@@ -3,6 +3,7 @@
 #include "students/Inscription.h"
 
 #include "core/Database.h"
+#include "core/Droits.h"
 #include "core/GlobalRecords.h"
 #include "core/TBaseClasse.h"
 #include "core/base/Exception.h"
@@ -388,6 +389,7 @@ void ChargeInscription(TEcole &, TEleve &eleve, TDonneesInscription &d)
 
 int EnregistreInscription(TEcole &ecole, const TDonneesInscription &d, const TOptionsInscription &options)
 {
+    ExigeDroit({.AnneePassee = ecole.AnneePassee});
     if (options.Annee != 0 && options.Annee != ecole.AnneeScolaire)
         throw Exception(QStringLiteral("L'inscription de l'année %1 ne peut pas s'écrire dans l'année %2.")
                             .arg(options.Annee)
@@ -467,6 +469,7 @@ int EnregistreInscription(TEcole &ecole, const TDonneesInscription &d, const TOp
 
 void SupprimeInscription(int eleveId, int annee)
 {
+    ExigeDroit();
     auto lieEleve = [eleveId](TQuery &q) { q.ParamByName(QStringLiteral("nEleveId")).SetAsInteger(eleveId); };
     InscriptionEnTransaction([&] {
         const int deLAnnee = InscriptionCompte(

@@ -3,6 +3,7 @@
 #include "students/PassageClasses.h"
 
 #include "core/Database.h"
+#include "core/Droits.h"
 #include "core/TBaseClasse.h"
 #include "core/base/Exception.h"
 #include "model/school/EcritureEleves.h"
@@ -83,6 +84,7 @@ void PassageTexte(TQuery &q, const char *nom, const QString &valeur)
 int EcritPassage(TEcole &ancienne, TEcole &nouvelle, const QList<TMouvementPassage> &mouvements,
                  const QHash<int, TLanguesPassage> &langues, bool fermerAncienne, const QString &nomEcole)
 {
+    ExigeDroit();
     const TDateTime maj = DataModule1->GetServerDateTime();
     const TDateTime debutNouvelle = nouvelle.GetDateDebutAnnee();
     const TDateTime finAncienne = ancienne.GetDateFinAnnee();
@@ -185,6 +187,7 @@ void AnneesPassage(int anneeAffichee, int anneeActive, int &ancienne, int &nouve
 int TransferePassage(TEcole &ancienne, TEcole &nouvelle, const QList<TMouvementPassage> &mouvements,
                      bool fermerAncienne, const QString &nomEcole)
 {
+    ExigeDroit();
     if (mouvements.isEmpty())
         return 0;
     const TDateTime finAncienne = ancienne.GetDateFinAnnee();

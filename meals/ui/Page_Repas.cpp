@@ -1,5 +1,6 @@
 #include "meals/ui/Page_Repas.h"
 
+#include "core/Droits.h"
 #include "core/GlobalRecords.h"
 #include "core/SaveTransaction.h"
 #include "core/base/Messages.h"
@@ -336,6 +337,11 @@ void TPageRepas::ClicPaiement(int ligne)
     TFraisEleve *f = FraisDeLigne(ligne);
     if (!eleve || (!f && (mois < 1 || mois > 12)))
         return;
+    // Refused before the confirmation is asked.
+    if (!PeutEcrire(f ? TAllFraisEleve::kDroit : TPaiements::kDroit)) {
+        ShowError(kRefusDroit);
+        return;
+    }
     bool paye = false;
     if (f) {
         TAllFraisEleve *frais = eleve->GetFraisEleve();
@@ -364,29 +370,28 @@ void TPageRepas::ClicPaiement(int ligne)
     } else {
         TEcole *ecole = RepasEcoleDe(eleve, Fenetre());
         TPaiements *paiements = ecole->GetPaiements();
-        if (TPaiement *p = paiements->Find(eleve->ELEVE_ID, mois)) {
-            if (!AskConfirmation(RepasQuestionPaiement(p->MONTANT_VERSE)))
-                return;
-            const int position = static_cast<int>(paiements->Items.indexOf(p));
-            const TObjectState etat = p->State;
-            paiements->Delete(p);
-            if (!RepasSauve(*paiements, [&] { RepasRemetSupprime(*paiements, p, position, etat); }))
-                return;
-            RepasEcritCellule(grdRepas, ligne, kColRepasPaye, QString());
-        } else {
-            auto *nouveau = new TPaiement;
-            nouveau->ELEVE_ID = eleve->ELEVE_ID;
-            nouveau->MOIS = mois;
-            nouveau->MONTANT_VERSE = GlobalParams.PRIX_REPAS * ecole->GetNbPresencesRepasMois(eleve, mois);
-            paiements->Add(nouveau);
-            if (!RepasSauve(*paiements, [&] {
-                    paiements->Remove(nouveau);
-                    delete nouveau;
-                }))
-                return;
-            RepasEcritCellule(grdRepas, ligne, kColRepasPaye, FormatMonnaie(nouveau->MONTANT_VERSE));
-            paye = true;
+        bool ecrit = false;
+        try {
+            if (const TPaiement *p = paiements->Find(eleve->ELEVE_ID, mois)) {
+                if (!AskConfirmation(RepasQuestionPaiement(p->MONTANT_VERSE)))
+                    return;
+                ecrit = paiements->AnnuleMois(p->ELEVE_ID, p->MOIS, p->Id, p->MONTANT_VERSE);
+            } else {
+                ecrit = paiements->PayeMois(eleve->ELEVE_ID, mois,
+                                            GlobalParams.PRIX_REPAS * ecole->GetNbPresencesRepasMois(eleve, mois));
+            }
+        } catch (const EAbort &) {
+            return;
+        } catch (const Exception &e) {
+            ShowError(e.Message());
+            return;
         }
+        if (!ecrit)
+            ShowError(MessagePaiementMoisChange());
+        // The month as the database has it now, written or refused.
+        const TPaiement *p = paiements->Find(eleve->ELEVE_ID, mois);
+        RepasEcritCellule(grdRepas, ligne, kColRepasPaye, p ? FormatMonnaie(p->MONTANT_VERSE) : QString());
+        paye = p != nullptr;
     }
     RepasImageLigne(grdRepas, ligne, paye);
     grdRepas->setCurrentCell(ligne, kColRepasImage);

@@ -1,4 +1,5 @@
 #include "core/base/Exception.h"
+#include "core/Droits.h"
 #include "core/TBaseClasse.h"
 #include "model/school/Class_ListesDiplomes.h"
 #include "model/school/Class_MdpDiplome.h"
@@ -61,6 +62,7 @@ bool TPersonnel::GetPhoto(QImage &image) const
 
 void TPersonnel::SetPhoto(const QImage &image)
 {
+    ExigeDroit({.Module = ModuleDroit::Personnel});
     TQueryInternal q;
     q.SetRequestLive(false);
     if (image.isNull()) {
@@ -92,6 +94,7 @@ bool TPersonnel::HasPaiementsRepas() const
 
 void TPersonnel::SetCodeCarte(const QString &codeCarte)
 {
+    ExigeDroit({.Module = ModuleDroit::Personnel});
     TQueryInternal q;
     q.SetRequestLive(false);
     q.SQL().Add(QStringLiteral("UPDATE PERSONNEL SET CODE_CARTE = :sCodeCarte WHERE PERSONNEL_ID = :nPersonnelId"));

@@ -2,8 +2,11 @@
 // members of the student object that need the school year's bounds.
 
 #include "model/school/QUIOCLASSE.h"
+#include "model/school/EcritureEleves.h"
 
 #include "core/Database.h"
+#include "core/Droits.h"
+#include "core/MajConditionnee.h"
 #include "core/TBaseClasse.h"
 #include "core/base/Exception.h"
 #include "model/student/Class_Eleve.h"
@@ -24,6 +27,24 @@ QString EtudesEleveCondDate(const char *colonne, const char *param, TDateTime da
 QString EtudesEleveDrapeau(bool actif)
 {
     return actif ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+// Each row `where` selects, its column written over the value the page
+// shows (core/MajConditionnee.h); the rows found.
+int EtudesEleveMajAffichee(const QString &where, const std::function<void(TQuery &)> &lie,
+                           const TColonneAffichee &colonne)
+{
+    TQueryInternal s;
+    s.SetRequestLive(false);
+    s.SQL().Add(QStringLiteral("SELECT ETUDE_ID FROM ETUDES WHERE ") + where);
+    lie(s);
+    s.Open();
+    int lignes = 0;
+    for (; !s.Eof(); s.Next())
+        if (MajConditionnee(QStringLiteral("ETUDES"), {{QStringLiteral("ETUDE_ID"), s.Fields(0).AsInteger()}},
+                            {colonne}) != TMajConditionnee::LigneAbsente)
+            ++lignes;
+    return lignes;
 }
 
 // The open row of the pupil's year: the row the year's writers change.
@@ -122,38 +143,40 @@ void TEleve::SetDateCertificat(bool anneeCourante, TDateTime date)
 {
     const tEtudeEleve etude = GetEtude();
     Ecrit([&] {
-        TQueryInternal q;
+        QString where;
         if (anneeCourante) {
-            q.SQL().Add(QStringLiteral("UPDATE ETUDES SET DATE_CERTIFICAT = :dCertificat WHERE ") +
-                        kEtudesEleveLigneOuverte);
+            where = kEtudesEleveLigneOuverte;
         } else {
             // The shown class's row of that year that ended last: NULL exit
             // and change dates count as the latest on both servers.
-            q.SQL().Add(
-                QStringLiteral(
-                    "UPDATE ETUDES SET DATE_CERTIFICAT = :dCertificat WHERE ETUDE_ID = (SELECT E.ETUDE_ID "
-                    "FROM "
-                    "ETUDES E WHERE E.ELEVE_ID = :nEleveId AND E.ANNEE_SCOLAIRE = :nAnnee AND "
-                    "COALESCE(E.CLASSE_CODE, '') = :sClasse AND COALESCE(E.GRILLE_CODE, '') = :sGrille AND "
-                    "COALESCE(E.SOUS_CLASSE, '') = :sSousClasse AND ") +
-                EtudesEleveCondDate("E.INSCRIPTION_DATE", "dInscription", etude.INSCRIPTION_DATE) +
-                QStringLiteral(" ORDER BY CASE WHEN E.DATE_SORTIE IS NULL THEN 0 ELSE 1 END, "
-                               "E.DATE_SORTIE DESC, CASE WHEN E.DATE_INS_CLASSE IS NULL THEN 0 ELSE 1 "
-                               "END, E.DATE_INS_CLASSE DESC, E.ETUDE_ID DESC LIMIT 1)"));
-            q.ParamByName(QStringLiteral("sClasse"))
-                .SetAsString(etude.CLASSE_CODE.isNull() ? QStringLiteral("") : etude.CLASSE_CODE);
-            q.ParamByName(QStringLiteral("sGrille"))
-                .SetAsString(etude.GRILLE_CODE.isNull() ? QStringLiteral("") : etude.GRILLE_CODE);
-            q.ParamByName(QStringLiteral("sSousClasse"))
-                .SetAsString(etude.SOUS_CLASSE.isNull() ? QStringLiteral("") : etude.SOUS_CLASSE);
-            if (!etude.INSCRIPTION_DATE.IsZero())
-                LieDate(q, "dInscription", etude.INSCRIPTION_DATE);
+            where = QStringLiteral("ETUDE_ID = (SELECT E.ETUDE_ID FROM ETUDES E WHERE E.ELEVE_ID = :nEleveId AND "
+                                   "E.ANNEE_SCOLAIRE = :nAnnee AND COALESCE(E.CLASSE_CODE, '') = :sClasse AND "
+                                   "COALESCE(E.GRILLE_CODE, '') = :sGrille AND COALESCE(E.SOUS_CLASSE, '') = "
+                                   ":sSousClasse AND ") +
+                    EtudesEleveCondDate("E.INSCRIPTION_DATE", "dInscription", etude.INSCRIPTION_DATE) +
+                    QStringLiteral(" ORDER BY CASE WHEN E.DATE_SORTIE IS NULL THEN 0 ELSE 1 END, "
+                                   "E.DATE_SORTIE DESC, CASE WHEN E.DATE_INS_CLASSE IS NULL THEN 0 ELSE 1 "
+                                   "END, E.DATE_INS_CLASSE DESC, E.ETUDE_ID DESC LIMIT 1)");
         }
-        LieDate(q, "dCertificat", date);
-        q.ParamByName(QStringLiteral("nEleveId")).SetAsInteger(ELEVE_ID);
-        q.ParamByName(QStringLiteral("nAnnee")).SetAsInteger(AnneeScolaire);
-        q.ExecSQL();
-        return q.RowsAffected();
+        return EtudesEleveMajAffichee(
+            where,
+            [&](TQuery &q) {
+                if (!anneeCourante) {
+                    q.ParamByName(QStringLiteral("sClasse"))
+                        .SetAsString(etude.CLASSE_CODE.isNull() ? QStringLiteral("") : etude.CLASSE_CODE);
+                    q.ParamByName(QStringLiteral("sGrille"))
+                        .SetAsString(etude.GRILLE_CODE.isNull() ? QStringLiteral("") : etude.GRILLE_CODE);
+                    q.ParamByName(QStringLiteral("sSousClasse"))
+                        .SetAsString(etude.SOUS_CLASSE.isNull() ? QStringLiteral("") : etude.SOUS_CLASSE);
+                    if (!etude.INSCRIPTION_DATE.IsZero())
+                        LieDate(q, "dInscription", etude.INSCRIPTION_DATE);
+                }
+                q.ParamByName(QStringLiteral("nEleveId")).SetAsInteger(ELEVE_ID);
+                q.ParamByName(QStringLiteral("nAnnee")).SetAsInteger(AnneeScolaire);
+            },
+            {QStringLiteral("DATE_CERTIFICAT"), QStringLiteral("Obtention du certificat"),
+             etude.DATE_CERTIFICAT.IsZero() ? QVariant() : QVariant(etude.DATE_CERTIFICAT.ToDateTime()),
+             date.IsZero() ? QVariant() : QVariant(date.ToDateTime())});
     });
     m_etude.DATE_CERTIFICAT = date;
 }
@@ -161,25 +184,74 @@ void TEleve::SetDateCertificat(bool anneeCourante, TDateTime date)
 void TEleve::SetCefaAnneeDegre(int anneeDegre)
 {
     const bool anneePassee = Ecole && Ecole->AnneePassee;
+    const int affiche = GetEtude().CEFA_ANNEE_DEGRE;
     Ecrit([&] {
-        TQueryInternal q;
-        if (anneePassee)
-            q.SQL().Add(
-                QStringLiteral("UPDATE ETUDES SET CEFA_ANNEE_DEGRE = :nDegre WHERE ETUDE_ID = (SELECT "
-                               "E.ETUDE_ID FROM ETUDES E "
-                               "WHERE E.ELEVE_ID = :nEleveId AND E.ANNEE_SCOLAIRE = :nAnnee ORDER BY CASE "
-                               "WHEN E.DATE_SORTIE "
-                               "IS NULL THEN 0 ELSE 1 END, E.DATE_SORTIE DESC, E.ETUDE_ID DESC LIMIT 1)"));
-        else
-            q.SQL().Add(QStringLiteral("UPDATE ETUDES SET CEFA_ANNEE_DEGRE = :nDegre WHERE ") +
-                        kEtudesEleveLigneOuverte);
-        q.ParamByName(QStringLiteral("nDegre")).SetAsInteger(anneeDegre);
-        q.ParamByName(QStringLiteral("nEleveId")).SetAsInteger(ELEVE_ID);
-        q.ParamByName(QStringLiteral("nAnnee")).SetAsInteger(AnneeScolaire);
-        q.ExecSQL();
-        return q.RowsAffected();
+        const QString where =
+            anneePassee ? QStringLiteral("ETUDE_ID = (SELECT E.ETUDE_ID FROM ETUDES E WHERE E.ELEVE_ID = :nEleveId "
+                                         "AND E.ANNEE_SCOLAIRE = :nAnnee ORDER BY CASE WHEN E.DATE_SORTIE IS NULL "
+                                         "THEN 0 ELSE 1 END, E.DATE_SORTIE DESC, E.ETUDE_ID DESC LIMIT 1)")
+                        : kEtudesEleveLigneOuverte;
+        return EtudesEleveMajAffichee(
+            where,
+            [&](TQuery &q) {
+                q.ParamByName(QStringLiteral("nEleveId")).SetAsInteger(ELEVE_ID);
+                q.ParamByName(QStringLiteral("nAnnee")).SetAsInteger(AnneeScolaire);
+            },
+            {QStringLiteral("CEFA_ANNEE_DEGRE"), QStringLiteral("Année de formation dans le degré"), affiche, anneeDegre});
     });
     m_etude.CEFA_ANNEE_DEGRE = anneeDegre;
+}
+
+bool TEleve::SetEtudeAffichee(const QString &langue1, const QString &langue2, const QString &langue3,
+                              const QString &ancienneEcole, int titulaireId)
+{
+    ExigeDroit({.AnneePassee = Ecole && Ecole->AnneePassee});
+    const tEtudeEleve vu = GetEtude();
+    const int titulaire = titulaireId > 0 ? titulaireId : 0;
+    const TDateTime maj = DataModule1->GetServerDateTime();
+    bool absente = false;
+    // The page tells the user itself, as for the row's first write.
+    EcritureEleves::EnTransaction([&] {
+        // The year's load does not keep the key: the row is the one the
+        // year's writer of this page changes, the first open one.
+        int etudeId = vu.ETUDE_ID;
+        if (etudeId <= 0) {
+            TQueryInternal l;
+            l.SetRequestLive(false);
+            l.SQL().Add(QStringLiteral("SELECT ETUDE_ID FROM ETUDES WHERE ") + kEtudesEleveLigneOuverte +
+                        QStringLiteral(" ORDER BY ETUDE_ID LIMIT 1"));
+            l.ParamByName(QStringLiteral("nEleveId")).SetAsInteger(ELEVE_ID);
+            l.ParamByName(QStringLiteral("nAnnee")).SetAsInteger(AnneeScolaire);
+            l.Open();
+            if (l.IsEmpty()) {
+                absente = true;
+                return true;
+            }
+            etudeId = l.Fields(0).AsInteger();
+        }
+        absente = MajConditionnee(QStringLiteral("ETUDES"),
+                                  {{QStringLiteral("ETUDE_ID"), etudeId}, {QStringLiteral("ELEVE_ID"), ELEVE_ID}},
+                                  {{QStringLiteral("CODE_LANGUE"), QStringLiteral("Langue 1"), vu.CODE_LANGUE, langue1},
+                                   {QStringLiteral("CODE_LANGUE_2"), QStringLiteral("Langue 2"), vu.CODE_LANGUE_2,
+                                    langue2},
+                                   {QStringLiteral("CODE_LANGUE_3"), QStringLiteral("Langue 3"), vu.CODE_LANGUE_3,
+                                    langue3},
+                                   {QStringLiteral("ANCIENNE_ECOLE"), QStringLiteral("Ancienne école"),
+                                    vu.ANCIENNE_ECOLE, ancienneEcole},
+                                   {QStringLiteral("TITULAIRE_ID"), QStringLiteral("Nom du titulaire"),
+                                    vu.TITULAIRE_ID, titulaire > 0 ? QVariant(titulaire) : QVariant()}},
+                                  {{QStringLiteral("DATE_MAJ"), maj.ToDateTime()}}) ==
+                  TMajConditionnee::LigneAbsente;
+        return true;
+    });
+    if (absente)
+        return false;
+    m_etude.CODE_LANGUE = langue1;
+    m_etude.CODE_LANGUE_2 = langue2;
+    m_etude.CODE_LANGUE_3 = langue3;
+    m_etude.ANCIENNE_ECOLE = ancienneEcole;
+    m_etude.TITULAIRE_ID = titulaire;
+    return true;
 }
 
 void TEleve::SetLanguesTitulaire(const QString &langue1, const QString &langue2, int titulaireId,

@@ -4,6 +4,8 @@
 #include "model/school/QUIOCLASSE.h"
 
 #include "core/Database.h"
+#include "core/Droits.h"
+#include "core/MajConditionnee.h"
 #include "core/TBaseClasse.h"
 #include "core/base/DateRoutines.h"
 #include "core/base/Exception.h"
@@ -121,6 +123,7 @@ int TEcole::SaveEleve(int eleveId, const QString &nom, const QString &prenom, co
                       const QString &lieuNaissance, const QString &codePaysNais, TDateTime naissanceDate,
                       const QString &codeNationalite, const QString &niss, const QString &matricule)
 {
+    ExigeDroit();
     TQueryInternal q;
     q.SQL().Add(QStringLiteral("SELECT * FROM ELEVES WHERE ELEVE_ID = :iEleveId"));
     Entier(q, "iEleveId", eleveId);
@@ -174,6 +177,7 @@ void TEcole::SaveAdresse(int eleveId, const QString &adresse, const QString &num
                          const QString &codePays, const QString &qualiteResp, const QString &numBoite,
                          std::uint8_t civilite)
 {
+    ExigeDroit();
     TQueryInternal q;
     q.SQL().Add(QStringLiteral("SELECT * FROM ADRESSE WHERE ELEVE_ID = :iEleveId"));
     Entier(q, "iEleveId", eleveId);
@@ -202,16 +206,15 @@ void TEcole::SaveAdresse(int eleveId, const QString &adresse, const QString &num
 
 void TEcole::SetMailResponsable1(int eleveId, bool actif)
 {
+    ExigeDroit();
     TEleve *eleve = GetEleveById(eleveId);
     if (!eleve)
         return;
-    TQueryInternal q;
-    q.SQL().Add(
-        QStringLiteral("UPDATE ADRESSE SET FLG_RESPONSABLE1_MAIL = :iActif WHERE ELEVE_ID = :iEleveId"));
-    Entier(q, "iActif", actif ? 1 : 0);
-    Entier(q, "iEleveId", eleveId);
-    q.ExecSQL();
+    // The box turns from the cached flag, the one the page shows.
     tAdresseEleve adresseEleve = eleve->GetAdresse();
+    MajConditionnee(QStringLiteral("ADRESSE"), {{QStringLiteral("ELEVE_ID"), eleveId}},
+                    {{QStringLiteral("FLG_RESPONSABLE1_MAIL"), QStringLiteral("Courriel (responsable 1)"),
+                      adresseEleve.FLG_RESPONSABLE1_MAIL, actif ? 1 : 0}});
     adresseEleve.FLG_RESPONSABLE1_MAIL = actif ? 1 : 0;
     eleve->SetAdresse(adresseEleve);
 }
@@ -222,6 +225,7 @@ void TEcole::SaveEtudeEleve(int eleveId, const QString &classeCode, const QStrin
                             const QString &codeLangue2, const QString &codeLangue3,
                             const QString &ancienneEcole, bool temporaire, int titulaireId)
 {
+    ExigeDroit({.AnneePassee = AnneePassee});
     TQueryInternal q;
     if (temporaire) {
         q.SQL().Add(
@@ -287,6 +291,7 @@ void TEcole::ChangeClasseEleve(TEleve *eleve, const QString &classeCode, const Q
                                const QString &codeImplantation, const QString &codeLangue2,
                                const QString &codeLangue3)
 {
+    ExigeDroit({.AnneePassee = AnneePassee});
     if (!eleve || GetEleveById(eleve->ELEVE_ID) != eleve)
         throw Exception(QStringLiteral("Aucun élève n'a été trouvé"));
     const TDateTime jour = DateOnly(dateChangement);
@@ -347,6 +352,7 @@ void TEcole::ChangeClasseEleve(TEleve *eleve, const QString &classeCode, const Q
 
 void TEcole::RemplaceCodeGrille(const QString &classeCode, const QString &codeIndex, const QString &codeSpes)
 {
+    ExigeDroit({.Module = ModuleDroit::Etablissement});
     const char *const statements[] = {
         "UPDATE ETUDES SET GRILLE_CODE = :sCodeSPES WHERE ANNEE_SCOLAIRE = :iAnneeScolaire "
         "AND GRILLE_CODE = :sCodeIndex AND CLASSE_CODE = :sCodeClasse",

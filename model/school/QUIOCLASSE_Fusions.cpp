@@ -3,6 +3,7 @@
 // online pre-enrolment's files by national number.
 
 #include "core/Database.h"
+#include "core/Droits.h"
 #include "core/TBaseClasse.h"
 #include "core/base/Messages.h"
 #include "model/school/EcritureEleves.h"
@@ -17,6 +18,7 @@ namespace {
 // One UPDATE moving the rows of `sourceId` to `cibleId`; the rows moved.
 int DeplaceLignesFichier(const char *table, const char *colonne, int sourceId, int cibleId)
 {
+    ExigeDroit();
     TQueryInternal q;
     q.SQL().Add(QStringLiteral("UPDATE %1 SET %2 = :sDestinationID WHERE %2 = :sSourceID")
                     .arg(QLatin1String(table), QLatin1String(colonne)));
@@ -65,6 +67,7 @@ bool TEcole::IsEleveUneAnnee(int eleveId)
 
 int TEcole::FusionneAbsences(int sourceId, int cibleId)
 {
+    ExigeDroit();
     int deplacees = 0;
     EcritureEleves::EnTransaction([&] {
         TQueryInternal q;
@@ -127,6 +130,7 @@ int TEcole::TransfereDocumentsEtSuivi(int sourceId, int cibleId)
 
 void TEcole::SupprimeEleve(int eleveId)
 {
+    ExigeDroit();
     QStringList colonnes;
     if (const TableDef *t = Schema::FindTable(QStringLiteral("TECH_ELEVES")))
         for (const ColumnDef &c : t->columns)
@@ -151,6 +155,7 @@ void TEcole::SupprimeEleve(int eleveId)
 
 void TEcole::SupprimeEleveSansEtude(int eleveId)
 {
+    ExigeDroit();
     TQueryInternal q;
     q.SetRequestLive(false);
     q.SQL().Add(QStringLiteral("SELECT COUNT(*) FROM ETUDES WHERE ELEVE_ID = :sEleveID"));
@@ -193,6 +198,7 @@ namespace {
 // once the transaction is over.
 TFusionNiss FusionneFichierNiss(TEcole &ecole, const QString &niss, int eleveId)
 {
+    ExigeDroit();
     const QList<int> autres = AutresFichiersNiss(niss, eleveId);
     if (autres.size() >= 2)
         return TFusionNiss::Plusieurs;
@@ -250,6 +256,7 @@ bool TEcole::VerifieDoublonsNiss(const QString &niss, int eleveId)
 
 void TEcole::FusionneEleveNiss(const QString &niss, int eleveId)
 {
+    ExigeDroit();
     TFusionNiss resultat = TFusionNiss::Aucune;
     EcritureEleves::EnTransaction([&] {
         resultat = FusionneFichierNiss(*this, niss, eleveId);
@@ -261,6 +268,7 @@ void TEcole::FusionneEleveNiss(const QString &niss, int eleveId)
 
 void TEcole::FusionneDoublonsNiss(int anneeScolaire)
 {
+    ExigeDroit();
     struct Fichier
     {
         int eleveId;

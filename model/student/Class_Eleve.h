@@ -338,6 +338,10 @@ public:
     // a database error, the box "Aucune mise à jour n'a été effectuée." with
     // the reason is shown, the transaction rolled back and an Exception
     // raised; the cached values change only once written.
+    // Only the values that differ from those the user was shown are
+    // written, each conditioned on it (core/MajConditionnee.h): the cached
+    // values for ELEVES and ADRESSE, `affiche` for the others (without it,
+    // the value read at the write).
     // ELEVES (Class_Eleve_Ecriture.cpp):
     void SetIdentite(const QString &nom, const QString &prenom, const QString &gsm, const QString &niss,
                      const QString &lieuNaissance);
@@ -347,7 +351,7 @@ public:
     void SetCodeCarte(const QString &codeCarte);
     // ELEVES.NOTES; the write does nothing when the row does not exist.
     QString GetNotes() const;
-    void SetNotes(const QString &notes);
+    void SetNotes(const QString &notes, const std::optional<QString> &affiche = std::nullopt);
     // ADRESSE (the cached address record follows):
     void SetContactResponsable1(const QString &qualite, const QString &telDomicile, const QString &telBureau);
     // Every RESPONSABLE2_ column and flag of the record, the civility included.
@@ -357,19 +361,19 @@ public:
     void SetNissResponsable1(const QString &niss);
     void SetNissResponsable2(const QString &niss);
     // INFO_ELEVE, the row inserted when missing:
-    void SetMail(const QString &mail); // trimmed
+    void SetMail(const QString &mail, const std::optional<QString> &affiche = std::nullopt); // trimmed
     // Only while SIEL_MAIL is off; nothing otherwise.
-    void SetMailIfNoSielMail(const QString &mail);
-    void SetMailEleve(const QString &mail); // trimmed
-    void SetCompteBancaire(const QString &compte);
-    void SetLevelCompetence(const QString &niveau);
-    void SetTypeSortieAuto(int type); // 0, 1 or 2
-    void SetPersonneAutorisee(const QString &personne);
-    void SetCourrierResponsable(bool actif); // "1" or NULL
-    void SetBiblioPaye(bool paye);           // "1" or NULL
-    void SetRemarquePaiement(const QString &remarque);
-    void SetOrganismeId(int organismeId); // 0 or less: NULL
-    void SetTarifGarderie(int tarif);     // 0, 1 or 2
+    void SetMailIfNoSielMail(const QString &mail, const std::optional<QString> &affiche = std::nullopt);
+    void SetMailEleve(const QString &mail, const std::optional<QString> &affiche = std::nullopt); // trimmed
+    void SetCompteBancaire(const QString &compte, const std::optional<QString> &affiche = std::nullopt);
+    void SetLevelCompetence(const QString &niveau, const std::optional<QString> &affiche = std::nullopt);
+    void SetTypeSortieAuto(int type, const std::optional<int> &affiche = std::nullopt); // 0, 1 or 2
+    void SetPersonneAutorisee(const QString &personne, const std::optional<QString> &affiche = std::nullopt);
+    void SetCourrierResponsable(bool actif, const std::optional<bool> &affiche = std::nullopt); // "1" or NULL
+    void SetBiblioPaye(bool paye, const std::optional<bool> &affiche = std::nullopt);           // "1" or NULL
+    void SetRemarquePaiement(const QString &remarque, const std::optional<QString> &affiche = std::nullopt);
+    void SetOrganismeId(int organismeId, const std::optional<int> &affiche = std::nullopt); // 0 or less: NULL
+    void SetTarifGarderie(int tarif, const std::optional<int> &affiche = std::nullopt);     // 0, 1 or 2
     // On: a password is drawn when the pupil has none (kept enciphered);
     // off: cleared.
     void EnableMailPassword(bool actif);
@@ -387,6 +391,13 @@ public:
     // 0 writes NULL.
     void SetDateCertificat(bool anneeCourante, TDateTime date);
     void SetCefaAnneeDegre(int anneeDegre);
+    // The cached study row's languages, former school and titular (-1 or 0:
+    // none), conditioned on the cached values (what the record window
+    // shows), DATE_MAJ stamped when something is written; the year's first
+    // open row when the cached key is unknown. False, nothing written, when
+    // there is no such row.
+    bool SetEtudeAffichee(const QString &langue1, const QString &langue2, const QString &langue3,
+                          const QString &ancienneEcole, int titulaireId);
     // The cached study record only.
     void SetLanguesTitulaire(const QString &langue1, const QString &langue2, int titulaireId,
                              const QString &langue3);

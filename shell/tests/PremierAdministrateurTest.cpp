@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -29,8 +30,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace premieradmintest {
 
@@ -280,39 +285,147 @@ protected:
     std::unique_ptr<TestDataModule> env;
 };
 
-// "A user" is a row with a password hash: the system accounts and the clear
-// passwords of older rows let nobody in, so they leave the offer up.
-TEST_F(PremierAdministrateur, OfferedOnlyWhileNoUserHasAPasswordHash)
+// Anyone VerifyLogin could let in ends the offer: an office user with any
+// password (a clear one is hashed at the next start), a teacher still at the
+// school with a login and a password, a family with both. Blank is NULL or
+// spaces only. Each case: offered or not, and the creation accepted or not.
+TEST_F(PremierAdministrateur, OfferedOnlyWhileNobodyCanLogIn)
 {
+    struct Row
+    {
+        char kind;            // 'U' office user, 'P' teacher, 'F' family
+        const char *login;    // code or login; nullptr: NULL
+        const char *password; // stored form; "#" + text: its hash; nullptr: NULL
+        bool obsolete = false;
+    };
     const struct
     {
         const char *name;
-        const char *code;     // nullptr: no row added
-        const char *password; // stored form; "#" + text: its hash
+        std::vector<Row> rows;
         bool offered;
     } cases[] = {
-        {"system accounts only", nullptr, nullptr, true},
-        {"an older clear password", "ANCIEN", "EnClair", true},
-        {"a user with a hash", "DUPONT", "#Secret-1", false},
+        {"system accounts only", {}, true},
+        {"blank passwords and logins",
+         {{'U', "BLANC", "   "},
+          {'P', "prof.blanc", "  "},
+          {'P', "  ", "Prof-Secret1"},
+          {'P', nullptr, "Prof-Secret1"},
+          {'F', "famille.blanc", " "},
+          {'F', "", "Fam-Secret1"}},
+         true},
+        {"an obsolete teacher with a password", {{'P', "prof.parti", "Prof-Secret1", true}}, true},
+        {"an office user with a hash", {{'U', "DUPONT", "#Secret-1"}}, false},
+        {"an office user with an older clear password", {{'U', "ANCIEN", "EnClair"}}, false},
+        {"a teacher who can log in", {{'P', "prof.actif", "Prof-Secret1"}}, false},
+        {"a teacher with a hashed password", {{'P', "prof.hache", "#Prof-Secret1"}}, false},
+        {"a family login", {{'F', "famille.a", "Fam-Secret1"}}, false},
+    };
+    auto clear = [&] {
+        Db().Execute(QStringLiteral("DELETE FROM UTILISATEUR WHERE USER_CODE IN ('BLANC', 'DUPONT', 'ANCIEN', "
+                                    "'MDIRECT')"));
+        Db().Execute(QStringLiteral("DELETE FROM PROFESSEUR WHERE PROFESSEUR_ID >= 9000"));
+        Db().Execute(QStringLiteral("DELETE FROM INFO_ELEVE WHERE ELEVE_ID >= 9000"));
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        Db().Execute(QStringLiteral("DELETE FROM UTILISATEUR WHERE USER_CODE IN ('ANCIEN', 'DUPONT')"));
-        if (c.code) {
-            const QString pw = QString::fromLatin1(c.password);
-            InsertUser(Db(), {QString::fromLatin1(c.code), pw.startsWith(u'#') ? HashOf(pw.mid(1)) : pw});
+        clear();
+        int id = 9000;
+        for (const Row &r : c.rows) {
+            const QString login = r.login ? QString::fromUtf8(r.login) : QString();
+            QString pw = r.password ? QString::fromUtf8(r.password) : QString();
+            if (pw.startsWith(u'#'))
+                pw = HashOf(pw.mid(1));
+            if (r.kind == 'U')
+                InsertUser(Db(), {login, pw});
+            else if (r.kind == 'P')
+                InsertTeacher(Db(), ++id, login, pw, QStringLiteral("Nom"), QStringLiteral("Prénom"), 0,
+                              r.obsolete);
+            else
+                InsertFamily(Db(), ++id, login, pw);
         }
         EXPECT_EQ(FirstAdministratorNeeded(), c.offered);
-        TFrmLogin dialog;
-        EXPECT_EQ(dialog.findChild<QGroupBox *>(QStringLiteral("gbPremierAdministrateur")) != nullptr, c.offered);
-        if (c.offered)
-            continue;
-        // Whatever is typed, nothing is created once a user can log in.
+        {
+            TFrmLogin dialog;
+            EXPECT_EQ(dialog.findChild<QGroupBox *>(QStringLiteral("gbPremierAdministrateur")) != nullptr,
+                      c.offered);
+        }
         const int before = Users();
-        const QString refus = CreateFirstAdministrator(
-            {QStringLiteral("INTRUS"), QStringLiteral("Intrus"), QStringLiteral("Ian"), kMotPasseAdmin, kMotPasseAdmin});
+        const QString refus = CreateFirstAdministrator({QStringLiteral("MDIRECT"), QStringLiteral("Delvaux"),
+                                                        QStringLiteral("Hélène"), kMotPasseAdmin, kMotPasseAdmin});
+        if (c.offered) {
+            EXPECT_EQ(refus, QString());
+            EXPECT_EQ(Users(), before + 1);
+            EXPECT_EQ(VerifyLogin(QStringLiteral("MDIRECT"), kMotPasseAdmin).Kind, TLoginKind::Utilisateur);
+            EXPECT_FALSE(FirstAdministratorNeeded());
+        } else {
+            EXPECT_TRUE(refus.startsWith(QStringLiteral("Un utilisateur peut déjà se connecter")))
+                << refus.toStdString();
+            EXPECT_EQ(Users(), before);
+        }
+    }
+    clear();
+}
+
+// Another workstation writes its account in a transaction not yet committed
+// while this one creates: this one waits for it, sees it and refuses, whether
+// the other took the creators' lock first or only inserted (as the single
+// conditional insert used to, which the server's snapshot let through).
+TEST_F(PremierAdministrateur, TwoWorkstationsCreatingAtOnceMakeOneAccount)
+{
+    for (const bool otherLocksFirst : {true, false}) {
+        SCOPED_TRACE(otherLocksFirst ? "the other takes the lock first" : "the other only inserts");
+        Db().Execute(QStringLiteral("DELETE FROM UTILISATEUR WHERE USER_CODE IN ('AUTRE', 'MDIRECT')"));
+        ASSERT_TRUE(FirstAdministratorNeeded());
+        const QString otherHash = HashOf(QStringLiteral("Autre-Poste-1"));
+        const TConnectionProfile profile = env->Db().Profile();
+        std::promise<void> written;
+        std::atomic<bool> failed{false};
+        std::thread other([&] {
+            try {
+                TDatabase db(QStringLiteral("autre-poste"));
+                db.SetProfile(profile);
+                db.Open();
+                db.StartTransaction();
+                if (otherLocksFirst)
+                    db.Execute(db.Dialect().LockTableSql(QStringLiteral("UTILISATEUR")));
+                TQuery q(&db);
+                q.SQL().Add(QStringLiteral("INSERT INTO UTILISATEUR (USER_CODE, NOM, PRENOM, MOTPASSE, "
+                                           "FLG_MODIFICATION) VALUES ('AUTRE', 'Autre', 'Poste', :sMotPasse, '1')"));
+                q.ParamByName(QStringLiteral("sMotPasse")).SetAsString(otherHash);
+                q.ExecSQL();
+                q.Close();
+                written.set_value();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                db.Commit();
+                db.Close();
+            } catch (...) {
+                failed = true;
+                try {
+                    written.set_value();
+                } catch (...) {
+                }
+            }
+        });
+        written.get_future().wait();
+        QElapsedTimer waited;
+        waited.start();
+        QString refus;
+        try {
+            refus = CreateFirstAdministrator({QStringLiteral("MDIRECT"), QStringLiteral("Delvaux"),
+                                              QStringLiteral("Hélène"), kMotPasseAdmin, kMotPasseAdmin});
+        } catch (const Exception &e) {
+            refus = QStringLiteral("exception : ") + e.Message();
+        }
+        other.join();
+        ASSERT_FALSE(failed);
         EXPECT_TRUE(refus.startsWith(QStringLiteral("Un utilisateur peut déjà se connecter"))) << refus.toStdString();
-        EXPECT_EQ(Users(), before);
+        EXPECT_GE(waited.elapsed(), 500);
+        EXPECT_EQ(ScalarOn(Db(), QStringLiteral("SELECT COUNT(*) FROM UTILISATEUR WHERE MOTPASSE LIKE 'pbkdf2$%'"))
+                      .toInt(),
+                  1);
+        EXPECT_EQ(ScalarOn(Db(), QStringLiteral("SELECT USER_CODE FROM UTILISATEUR WHERE MOTPASSE LIKE 'pbkdf2$%'"))
+                      .toString(),
+                  QStringLiteral("AUTRE"));
     }
 }
 
@@ -390,7 +503,8 @@ TEST(PremierAdministrateurRegles, WeakOrMismatchedPasswordsAreRefusedInFrench)
 // Refusals of the creation itself: nothing is written, the reason is told.
 TEST_F(PremierAdministrateur, TheCreationRefusesBadCodesNamesAndPasswords)
 {
-    InsertUser(Db(), {QStringLiteral("ANCIEN"), QStringLiteral("EnClair")});
+    // A code taken by an account nobody can log in with.
+    InsertUser(Db(), {QStringLiteral("ANCIEN"), QString()});
     const struct
     {
         const char *code, *nom, *prenom, *password, *confirmation;

@@ -48,6 +48,22 @@ void RegisterConseilsPourFusion()
     Schema::Register(std::move(m));
 }
 
+// The month payments as the fees model declares them, its unique month
+// included: the merge reads the key from the declaration.
+void RegisterPaiementsPourFusion()
+{
+    SchemaModule m;
+    m.name = QStringLiteral("fusion_test_paiements");
+    m.tables.push_back({QStringLiteral("PAIEMENTS"),
+                        {Int(QStringLiteral("PAIEMENT_ID"), true), Int(QStringLiteral("ELEVE_ID"), true),
+                         Int(QStringLiteral("MOIS"), true), Money(QStringLiteral("MONTANT_VERSE")),
+                         Int(QStringLiteral("ANNEE_SCOLAIRE"), true), Money(QStringLiteral("MONTANT"))},
+                        {QStringLiteral("PAIEMENT_ID")},
+                        {},
+                        {{QStringLiteral("ANNEE_SCOLAIRE"), QStringLiteral("ELEVE_ID"), QStringLiteral("MOIS")}}});
+    Schema::Register(std::move(m));
+}
+
 QString ColEleve(const QString &table)
 {
     for (const ColumnDef &c : Schema::FindTable(table)->columns)
@@ -69,6 +85,7 @@ struct FusionDb
     {
         RegisterDemoSchema();
         RegisterConseilsPourFusion();
+        RegisterPaiementsPourFusion();
         env = std::make_unique<TestDataModule>();
         school = BuildSchoolFixture({12, 0, 0});
         saved = GlobalParams;
@@ -206,6 +223,44 @@ TEST(FusionDossierScolaire, DeplaceChaqueTableEtMarqueLeDossier)
     EXPECT_EQ(Compte(QStringLiteral("SELECT FLG_SYNCHRONISE FROM PHOTO_ELEVE WHERE ELEVE_ID = %1").arg(db.o)), 7);
     EXPECT_EQ(db.Nom(db.o), nomActuel);
     EXPECT_EQ(db.Nom(db.n), nomActuel.left(21) + QStringLiteral("[FUSIONE]"));
+}
+
+// A month both files paid stays one row holding both amounts; the months
+// only one file paid move as they are.
+TEST(FusionDossierScolaire, UnMoisPayeParLesDeuxDossiersGardeLesDeuxMontants)
+{
+    FusionDb db;
+    const struct
+    {
+        int eleve, mois;
+        const char *montant;
+    } paiements[] = {{db.n, 9, "12.50"}, {db.o, 9, "7.25"}, {db.n, 10, "20"}, {db.o, 11, "3"}};
+    int id = 950000;
+    for (const auto &p : paiements)
+        ExecSql(QStringLiteral("INSERT INTO PAIEMENTS (PAIEMENT_ID, ELEVE_ID, MOIS, MONTANT_VERSE, ANNEE_SCOLAIRE, "
+                               "MONTANT) VALUES (%1, %2, %3, %4, %5, 0)")
+                    .arg(++id)
+                    .arg(p.eleve)
+                    .arg(p.mois)
+                    .arg(QLatin1String(p.montant))
+                    .arg(db.school.year));
+    ScriptedMessageResponder boxes;
+    ASSERT_TRUE(FusionDossiers::FusionneDossierScolaire(*db.ecole, db.n, db.o));
+    EXPECT_EQ(Compte(QStringLiteral("SELECT COUNT(*) FROM PAIEMENTS WHERE ELEVE_ID = %1").arg(db.n)), 0);
+    const struct
+    {
+        int mois;
+        double montant;
+    } attendus[] = {{9, 19.75}, {10, 20}, {11, 3}};
+    EXPECT_EQ(Compte(QStringLiteral("SELECT COUNT(*) FROM PAIEMENTS WHERE ELEVE_ID = %1").arg(db.o)), 3);
+    for (const auto &a : attendus)
+        EXPECT_DOUBLE_EQ(FirstValue(QStringLiteral("SELECT MONTANT_VERSE FROM PAIEMENTS WHERE ELEVE_ID = %1 AND "
+                                                   "MOIS = %2")
+                                        .arg(db.o)
+                                        .arg(a.mois))
+                             .toDouble(),
+                         a.montant)
+            << a.mois;
 }
 
 TEST(FusionDossierScolaire, RefusSansEcriture)

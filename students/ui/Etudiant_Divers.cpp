@@ -192,7 +192,8 @@ void TPageSortie::Charge()
     default:
         break;
     }
-    edReponsableAutoriseSortie->setText(eleve->GetPersonneAutorisee());
+    m_personneAffichee = eleve->GetPersonneAutorisee();
+    edReponsableAutoriseSortie->setText(m_personneAffichee);
     edReponsableAutoriseSortie->setModified(false);
 }
 
@@ -255,7 +256,7 @@ void TPageSortie::rbAutoriseExit()
     if (type < 0 || type == m_typeSortie)
         return;
     TEleve *eleve = Fenetre().Eleve();
-    if (DiversEcrit([&] { eleve->SetTypeSortieAuto(type); }))
+    if (DiversEcrit([&] { eleve->SetTypeSortieAuto(type, std::max(m_typeSortie, 0)); }))
         m_typeSortie = type;
 }
 
@@ -296,8 +297,10 @@ void TPageSortie::edReponsableAutoriseSortieExit()
         return;
     TEleve *eleve = Fenetre().Eleve();
     const QString personne = edReponsableAutoriseSortie->text();
-    if (DiversEcrit([&] { eleve->SetPersonneAutorisee(personne); }))
+    if (DiversEcrit([&] { eleve->SetPersonneAutorisee(personne, m_personneAffichee); })) {
+        m_personneAffichee = personne;
         edReponsableAutoriseSortie->setModified(false);
+    }
 }
 
 // ---------------------------------------------------------------- Transport
@@ -431,7 +434,8 @@ void TPageNotes::Charge()
 {
     {
         const QSignalBlocker bloque(memNotes);
-        memNotes->setPlainText(Fenetre().Eleve()->GetNotes());
+        m_notesAffichees = Fenetre().Eleve()->GetNotes();
+        memNotes->setPlainText(m_notesAffichees);
         memNotes->document()->setModified(false);
     }
     btnSaveMemo->setEnabled(false);
@@ -458,7 +462,8 @@ void TPageNotes::btnSaveMemoClick()
     const QString notes = memNotes->toPlainText();
     // A failed save has been shown by the setter; the button stays enabled
     // so that the remark can be saved again.
-    if (DiversEcrit([&] { eleve->SetNotes(notes); })) {
+    if (DiversEcrit([&] { eleve->SetNotes(notes, m_notesAffichees); })) {
+        m_notesAffichees = notes;
         memNotes->document()->setModified(false);
         btnSaveMemo->setEnabled(false);
     }
@@ -556,7 +561,8 @@ void TPageDivers::Charge()
     TEleve *eleve = Fenetre().Eleve();
     SetCheckBoxSilently(chkForcerCourrier, eleve->IsCourrierResponsable());
     SetCheckBoxSilently(cbPaiementOk, eleve->IsBiblioPaye());
-    edRemarquePaiement->setText(eleve->LoadRemarquePaiement());
+    m_remarqueAffichee = eleve->LoadRemarquePaiement();
+    edRemarquePaiement->setText(m_remarqueAffichee);
     edRemarquePaiement->setModified(false);
 
     {
@@ -567,6 +573,7 @@ void TPageDivers::Charge()
             for (int i = 0; i < organismes->Count(); ++i)
                 cmbOrganisme->addItem(organismes->GetItem(i)->NOM, organismes->GetItem(i)->Id);
         const int organismeId = eleve->GetOrganismeId();
+        m_organismeAffiche = organismeId;
         if (organismeId > 0) {
             const int index = cmbOrganisme->findData(organismeId);
             // A body that is no longer in the list stays billed, the box
@@ -596,7 +603,8 @@ void TPageDivers::Charge()
     edNumeroCarte->setModified(false);
     {
         const QSignalBlocker bloque(cmbTarifGarderie);
-        cmbTarifGarderie->setCurrentIndex(eleve->GetTarifGarderie());
+        m_tarifAffiche = eleve->GetTarifGarderie();
+        cmbTarifGarderie->setCurrentIndex(m_tarifAffiche);
     }
 }
 
@@ -606,7 +614,8 @@ void TPageDivers::chkForcerCourrierClick()
         return;
     TEleve *eleve = Fenetre().Eleve();
     const bool actif = chkForcerCourrier->isChecked();
-    if (!DiversEcrit([&] { eleve->SetCourrierResponsable(actif); }))
+    // A click turns the box from the value shown.
+    if (!DiversEcrit([&] { eleve->SetCourrierResponsable(actif, !actif); }))
         SetCheckBoxSilently(chkForcerCourrier, !actif);
 }
 
@@ -621,7 +630,7 @@ void TPageDivers::cbPaiementOkClick()
     if (!Fenetre().EleveAffiche())
         return;
     TEleve *eleve = Fenetre().Eleve();
-    if (!DiversEcrit([&] { eleve->SetBiblioPaye(paye); }))
+    if (!DiversEcrit([&] { eleve->SetBiblioPaye(paye, !paye); }))
         SetCheckBoxSilently(cbPaiementOk, !paye);
 }
 
@@ -639,8 +648,10 @@ void TPageDivers::edRemarquePaiementExit()
         return;
     TEleve *eleve = Fenetre().Eleve();
     const QString remarque = edRemarquePaiement->text();
-    if (DiversEcrit([&] { eleve->SetRemarquePaiement(remarque); }))
+    if (DiversEcrit([&] { eleve->SetRemarquePaiement(remarque, m_remarqueAffichee); })) {
+        m_remarqueAffichee = remarque;
         edRemarquePaiement->setModified(false);
+    }
 }
 
 void TPageDivers::cbAccesPIAMouseUp()
@@ -680,7 +691,9 @@ void TPageDivers::cbFacturerClick()
         AfficheOrganisme(false);
         if (Fenetre().EleveAffiche()) {
             TEleve *eleve = Fenetre().Eleve();
-            if (!DiversEcrit([&] { eleve->SetOrganismeId(0); }))
+            if (DiversEcrit([&] { eleve->SetOrganismeId(0, m_organismeAffiche); }))
+                m_organismeAffiche = 0;
+            else
                 SetCheckBoxSilently(cbFacturer, true);
         }
         return;
@@ -706,7 +719,8 @@ void TPageDivers::cmbOrganismeChange()
     if (!Fenetre().EleveAffiche() || !organisme.isValid())
         return;
     TEleve *eleve = Fenetre().Eleve();
-    DiversEcrit([&] { eleve->SetOrganismeId(organisme.toInt()); });
+    if (DiversEcrit([&] { eleve->SetOrganismeId(organisme.toInt(), m_organismeAffiche); }))
+        m_organismeAffiche = organisme.toInt();
 }
 
 void TPageDivers::edNumeroCarteExit()
@@ -725,7 +739,9 @@ void TPageDivers::cmbTarifGarderieChange()
         return;
     TEleve *eleve = Fenetre().Eleve();
     const int tarif = cmbTarifGarderie->currentIndex();
-    if (!DiversEcrit([&] { eleve->SetTarifGarderie(tarif); })) {
+    if (DiversEcrit([&] { eleve->SetTarifGarderie(tarif, m_tarifAffiche); })) {
+        m_tarifAffiche = tarif;
+    } else {
         const QSignalBlocker bloque(cmbTarifGarderie);
         cmbTarifGarderie->setCurrentIndex(eleve->GetTarifGarderie());
     }

@@ -46,6 +46,7 @@ private:
     int TypeChoisi() const;
 
     int m_typeSortie = -1; // the value stored for the shown pupil
+    QString m_personneAffichee; // a write is conditioned on it
     QObject *m_sortieBoutons; // runs rbAutoriseExit when a button is left
 };
 
@@ -87,6 +88,9 @@ public:
 
     QPlainTextEdit *memNotes;
     QToolButton *btnSaveMemo;
+
+private:
+    QString m_notesAffichees; // a write is conditioned on them
 };
 
 // The page "Divers": letters, payment, commitments access, outside body,
@@ -129,4 +133,8 @@ private:
     QString m_code;
     QString m_motDePasse;
     bool m_motDePasseVisible = false;
+    // The values shown: a write is conditioned on them.
+    QString m_remarqueAffichee;
+    int m_organismeAffiche = 0;
+    int m_tarifAffiche = 0;
 };

@@ -173,10 +173,12 @@ void TPageDonneesGenerales::Charge()
     edNiss->setText(info.NISS);
     edTelephone->setText(info.TELEPHONE);
     edMailEleve->setText(affiche.MAIL_ELEVE);
-    edCompteBancaireEleve->setText(e.LoadCompteBancaire());
+    m_compteAffiche = e.LoadCompteBancaire();
+    m_niveauAffiche = e.LoadLevelCompetence();
+    edCompteBancaireEleve->setText(m_compteAffiche);
     {
         const QSignalBlocker bloque(edNiveauCompetence);
-        edNiveauCompetence->setCurrentIndex(edNiveauCompetence->findText(e.LoadLevelCompetence()));
+        edNiveauCompetence->setCurrentIndex(edNiveauCompetence->findText(m_niveauAffiche));
     }
     for (QLineEdit *box : {edLieuNaissance, edTelephone})
         PoliceNormale(box);
@@ -256,10 +258,13 @@ void TPageDonneesGenerales::edMailEleveExit()
     TFrmEtudiant &f = Fenetre();
     if (!f.EleveAffiche() || !f.MemeAnneeQueMain())
         return;
+    const QString mail = edMailEleve->text().trimmed();
     try {
-        f.Eleve()->SetMailEleve(edMailEleve->text().trimmed());
+        f.Eleve()->SetMailEleve(mail, f.cdsInfoEleve.MAIL_ELEVE);
     } catch (const Exception &) {
+        return;
     }
+    f.cdsInfoEleve.MAIL_ELEVE = mail;
 }
 
 void TPageDonneesGenerales::edCompteBancaireEleveExit()
@@ -267,10 +272,13 @@ void TPageDonneesGenerales::edCompteBancaireEleveExit()
     TFrmEtudiant &f = Fenetre();
     if (!f.EleveAffiche() || !f.MemeAnneeQueMain())
         return;
+    const QString compte = edCompteBancaireEleve->text();
     try {
-        f.Eleve()->SetCompteBancaire(edCompteBancaireEleve->text());
+        f.Eleve()->SetCompteBancaire(compte, m_compteAffiche);
     } catch (const Exception &) {
+        return;
     }
+    m_compteAffiche = compte;
 }
 
 void TPageDonneesGenerales::edNiveauCompetenceChange()
@@ -278,10 +286,13 @@ void TPageDonneesGenerales::edNiveauCompetenceChange()
     TFrmEtudiant &f = Fenetre();
     if (f.Chargement() || !f.EleveAffiche() || !f.MemeAnneeQueMain())
         return;
+    const QString niveau = edNiveauCompetence->currentText();
     try {
-        f.Eleve()->SetLevelCompetence(edNiveauCompetence->currentText());
+        f.Eleve()->SetLevelCompetence(niveau, m_niveauAffiche);
     } catch (const Exception &) {
+        return;
     }
+    m_niveauAffiche = niveau;
 }
 
 void TPageDonneesGenerales::edMatriculeExit()

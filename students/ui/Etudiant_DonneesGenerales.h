@@ -81,4 +81,6 @@ private:
 
     const TEleve *m_eleveCharge = nullptr;
     int m_eleveIdCharge = 0;
+    // The INFO_ELEVE values shown: a write is conditioned on them.
+    QString m_compteAffiche, m_niveauAffiche;
 };

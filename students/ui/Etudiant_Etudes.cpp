@@ -457,12 +457,15 @@ void TPageEtudes::cmbLM1Exit()
     const QString langue2 = EtudesCodeChoisi(cmbLM2, CodesLangues);
     const QString langue3 = EtudesCodeChoisi(cmbLM3, CodesLangues);
     const TInfoEleveAffiche &info = f.cdsInfoEleve;
+    // Only what the user changed, conditioned on what the page shows;
+    // without a known row, the row is written (made) as before.
     try {
-        ecole->SaveEtudeEleve(e.ELEVE_ID, info.CLASSE_CODE, info.GRILLE_CODE, info.INSCRIPTION_DATE,
-                              info.SOUS_CLASSE, e.GetEtude().CODE_RELIGION, langue1, info.IMPLANTATION,
-                              langue2, langue3, edAncienneEcole->text(), false, titulaireId);
+        if (!e.SetEtudeAffichee(langue1, langue2, langue3, edAncienneEcole->text(), titulaireId))
+            ecole->SaveEtudeEleve(e.ELEVE_ID, info.CLASSE_CODE, info.GRILLE_CODE, info.INSCRIPTION_DATE,
+                                  info.SOUS_CLASSE, e.GetEtude().CODE_RELIGION, langue1, info.IMPLANTATION,
+                                  langue2, langue3, edAncienneEcole->text(), false, titulaireId);
     } catch (const Exception &erreur) {
-        // The writer raises without a word: the user must know nothing was kept.
+        // The writers raise without a word: the user must know nothing was kept.
         ShowError(QStringLiteral("Les informations d'études n'ont pas été enregistrées.") +
                   QStringLiteral("\r\n") + erreur.Message());
         return;

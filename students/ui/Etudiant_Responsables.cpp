@@ -225,7 +225,8 @@ void TPageResponsable1::Charge()
     cbSms->setChecked(!a.TEL_SMS.isEmpty());
     cmbSms->setEnabled(cbSms->isChecked());
 
-    edMail->setText(e.GetMail());
+    m_mailAffiche = e.GetMail();
+    edMail->setText(m_mailAffiche);
     edMail->setReadOnly(true);
     cbEMail->setChecked(GlobalParams.SIEL_MAIL ? a.FLG_RESPONSABLE1_MAIL == 1 : !edMail->text().isEmpty());
 
@@ -282,7 +283,8 @@ void TPageResponsable1::cbEMailMouseUp()
             edMail->setReadOnly(false);
             edMail->setFocus();
         } else {
-            e->SetMailIfNoSielMail(QString());
+            e->SetMailIfNoSielMail(QString(), m_mailAffiche);
+            m_mailAffiche.clear();
             edMail->clear();
         }
     } catch (const Exception &) {
@@ -300,9 +302,12 @@ void TPageResponsable1::edMailExit()
     if (!f.EleveAffiche() || !f.MemeAnneeQueMain())
         return;
     try {
-        f.Eleve()->SetMailIfNoSielMail(propre);
+        f.Eleve()->SetMailIfNoSielMail(propre, m_mailAffiche);
     } catch (const Exception &) {
+        return;
     }
+    if (!GlobalParams.SIEL_MAIL)
+        m_mailAffiche = propre;
 }
 
 void TPageResponsable1::edMailKeyDown()

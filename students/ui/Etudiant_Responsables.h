@@ -55,6 +55,8 @@ public:
 
 private:
     void EcritQualiteTelephones();
+    // The family mail shown: its write is conditioned on it.
+    QString m_mailAffiche;
 };
 
 // The page "2e responsable": the second responsable and his copies.

@@ -3,6 +3,7 @@
 // amount paid or unpaid.
 
 #include "core/base/NumberRoutines.h"
+#include "core/Droits.h"
 #include "fees/Class_FraisEleve.h"
 #include "fees/Class_Paiements.h"
 #include "fees/FeesSchema.h"
@@ -97,7 +98,8 @@ protected:
     // The window docked on the pupil, its meals page shown.
     void Ouvre()
     {
-        MakeMain();
+        // A user of the meals module, whose money the page writes.
+        MakeMain(true, 1 | (1 << ModuleDroit::Repas));
         ASSERT_NE(form, nullptr);
         page = dynamic_cast<TPageRepas *>(form->TabRepas);
         ASSERT_NE(page, nullptr);
@@ -280,6 +282,60 @@ TEST_P(ClicPaiementTest, TogglesPaidAndUnpaid)
 INSTANTIATE_TEST_SUITE_P(Cases, ClicPaiementTest, ::testing::ValuesIn(kCasClic),
                          [](const auto &info) { return std::string(info.param.nom); });
 
+// Another workstation wrote the month after the page read it: the click
+// writes nothing, says so, and the row shows the month as it now stands.
+struct CasAutrePoste
+{
+    const char *nom;
+    const char *ligne;
+    const char *parAutrePoste;
+    bool question; // the removal's question, answered yes
+    int lignes;    // the month's rows afterwards
+    const char *colonne3;
+    int image;
+};
+const CasAutrePoste kCasAutrePoste[] = {
+    {"PaidMeanwhile", "Repas du mois de novembre",
+     "INSERT INTO PAIEMENTS (PAIEMENT_ID, ELEVE_ID, MOIS, MONTANT_VERSE, ANNEE_SCOLAIRE, MONTANT) "
+     "SELECT 500, ELEVE_ID, 11, 9.00, ANNEE_SCOLAIRE, 0 FROM PAIEMENTS WHERE MOIS = 9",
+     false, 1, "9", 14},
+    {"RemovedMeanwhile", "Repas du mois de septembre", "DELETE FROM PAIEMENTS WHERE MOIS = 9", true, 0, nullptr, 15},
+    {"ChangedMeanwhile", "Repas du mois de septembre", "UPDATE PAIEMENTS SET MONTANT_VERSE = 12.00 WHERE MOIS = 9",
+     true, 1, "12", 14},
+};
+
+class AutrePosteTest : public PageRepasFixture, public ::testing::WithParamInterface<CasAutrePoste>
+{
+};
+
+TEST_P(AutrePosteTest, RefusedShownAndRowRead)
+{
+    const CasAutrePoste &c = GetParam();
+    Ouvre();
+    const int ligne = Ligne(QString::fromUtf8(c.ligne));
+    ASSERT_GE(ligne, 0);
+    const int mois = page->MoisDeLigne(ligne);
+    auto autre = env.Db().Connect(QStringLiteral("dbitm-poste-b"));
+    autre->Execute(QString::fromLatin1(c.parAutrePoste));
+    ScriptedMessageResponder boites;
+    if (c.question)
+        boites.Script(MessageAnswer::Yes);
+    boites.Script(MessageAnswer::Ok);
+    page->ClicPaiement(ligne);
+    ASSERT_EQ(boites.Shown().size(), c.question ? 2 : 1);
+    EXPECT_EQ(boites.Shown().back().kind, MessageKind::Error);
+    EXPECT_EQ(boites.Shown().back().text, MessagePaiementMoisChange());
+    EXPECT_EQ(FirstValue(QStringLiteral("SELECT COUNT(*) FROM PAIEMENTS WHERE MOIS = %1").arg(mois)).toInt(), c.lignes);
+    EXPECT_EQ(Texte(ligne, 3), c.colonne3 ? FormatMonnaie(Euros(c.colonne3)) : QString());
+    EXPECT_EQ(Image(ligne), c.image);
+    // The total paid is the database's: October's 5 and what the month holds.
+    const Currency duMois = c.colonne3 ? Euros(c.colonne3) : Currency();
+    const Currency autres = mois == 9 ? Euros("5") : Euros("15,5");
+    EXPECT_EQ(Texte(grille->rowCount() - 2, 3), FormatMonnaie(autres + duMois));
+}
+INSTANTIATE_TEST_SUITE_P(Cases, AutrePosteTest, ::testing::ValuesIn(kCasAutrePoste),
+                         [](const auto &info) { return std::string(info.param.nom); });
+
 // Clicking the total or balance row asks nothing and writes nothing.
 TEST_F(PageRepasFixture, LastTwoRowsDoNothing)
 {
@@ -433,7 +489,7 @@ TEST_F(DemoRepasPage, Screenshot)
     QList<int> personnel;
     const TDemoRepasResult repas = BuildDemoMeals(school.year, school.studentIds, personnel, school.boarderId);
     ASSERT_GE(repas.fraisAnciensIds.size(), 1);
-    MakeMain();
+    MakeMain(true, 1 | (1 << ModuleDroit::Repas));
     ASSERT_TRUE(SelectInTree(repas.fraisAnciensIds.value(0)));
     ShowPage(form->TabRepas);
     auto *page = dynamic_cast<TPageRepas *>(form->TabRepas);

@@ -168,6 +168,9 @@ TEST_F(WritersDb, EachSetterWritesItsColumnsBoundAndTheCacheFollows)
         AddPupil(++id);
         TEleve e(2024);
         e.ELEVE_ID = id;
+        // The identity as read: the writers condition the columns on it.
+        e.NOM = QStringLiteral("Nom");
+        e.PRENOM = QStringLiteral("Prenom");
         e.FlgOrganisme = QByteArray(c.label) == "no outside body is NULL";
         e.GetAdresse(); // the cached record must follow the write, not be read again
         ScriptedMessageResponder boxes;

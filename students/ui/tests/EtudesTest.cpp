@@ -223,6 +223,8 @@ TEST_F(EtudesFixture, AnArticle45RowShowsItsDegreeAndTheYearInTheDegree)
         EXPECT_EQ(page.lblAnneeDegreCefa->isVisibleTo(&page), c.article45);
         EXPECT_EQ(page.cmbAnneeDegreCefa->currentIndex(), 1);
     }
+    // The stored year, as the page shows it: the write is conditioned on it.
+    Exec(QStringLiteral("UPDATE ETUDES SET CEFA_ANNEE_DEGRE = 2 WHERE ELEVE_ID = %1").arg(id));
     TPageEtudes &page = Page(id);
     page.cmbAnneeDegreCefa->setCurrentIndex(0);
     Q_EMIT page.cmbAnneeDegreCefa->activated(0);

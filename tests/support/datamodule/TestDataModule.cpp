@@ -2,6 +2,7 @@
 
 #include "core/CoreSchema.h"
 #include "core/Database.h"
+#include "core/GlobalRecords.h"
 #include "core/TBaseClasse.h"
 
 testsupport::CoreSchemaFirst::CoreSchemaFirst()
@@ -9,8 +10,11 @@ testsupport::CoreSchemaFirst::CoreSchemaFirst()
     RegisterCoreSchema();
 }
 
+// A session belongs to its database: a new one starts with nobody logged in,
+// and a test's login never reaches the next test's database.
 TestDataModule::TestDataModule()
 {
+    CurrentUser.SessionOuverte = false;
     auto conn = std::make_unique<TDatabase>(QStringLiteral("dbitm"));
     conn->SetProfile(m_db.Profile());
     m_module = std::make_unique<TDataModule1>(std::move(conn));
@@ -21,6 +25,7 @@ TestDataModule::TestDataModule()
 TestDataModule::~TestDataModule()
 {
     m_module.reset();
+    CurrentUser.SessionOuverte = false;
 }
 
 QVariant FirstValue(const QString &sql)

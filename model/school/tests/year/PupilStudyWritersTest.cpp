@@ -4,7 +4,10 @@
 
 #include "model/school/tests/year/YearFixture.h"
 
+#include "platform/DbError.h"
+
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -163,6 +166,59 @@ TEST_F(StudyWriters, CertificateDateIsWrittenAndClearedOnTheOpenRow)
     EXPECT_EQ(Text(QStringLiteral("SELECT DATE_CERTIFICAT FROM ETUDES WHERE ETUDE_ID = %1").arg(ouverte)),
               QStringLiteral("<NULL>"));
     EXPECT_TRUE(e->GetEtude().DATE_CERTIFICAT.IsZero());
+}
+
+// Two record windows on the same pupil, both showing the study row as read:
+// the second's change of a value the first changed is refused naming it;
+// its change of another value is written and the first's stays.
+TEST_F(StudyWriters, TheStudiesPageWritesOnlyOverTheValuesItShows)
+{
+    struct Case
+    {
+        const char *label;
+        QString langue1, langue2; // the second window's
+        QString refus;
+        const char *stored;
+    };
+    const Case cases[] = {
+        {"first language by both", QStringLiteral("E"), QString(), QStringLiteral("Langue 1"), "N|<NULL>"},
+        {"second language", QString(), QStringLiteral("D"), QString(), "N|D"},
+        {"same first language", QStringLiteral("N"), QStringLiteral("D"), QString(), "N|D"},
+    };
+    for (const Case &c : cases) {
+        const int p = AddPupil(QStringLiteral("Langues"), QString::fromLatin1(c.label));
+        const int ouverte = AddStudy(p, En3G());
+        const auto premiere = Load();
+        const auto seconde = Load();
+        TEleve *a = premiere->GetEleveById(p);
+        TEleve *b = seconde->GetEleveById(p);
+        ASSERT_TRUE(a && b) << c.label;
+        a->GetEtude(); // both pages show the row as read
+        b->GetEtude();
+        ASSERT_TRUE(a->SetEtudeAffichee(QStringLiteral("N"), QString(), QString(), QString(), -1)) << c.label;
+        ScriptedMessageResponder boxes{MessageAnswer::Ok};
+        std::optional<EDatabaseError> refus;
+        try {
+            b->SetEtudeAffichee(c.langue1, c.langue2, QString(), QString(), -1);
+        } catch (const EDatabaseError &e) {
+            refus = e;
+        }
+        if (c.refus.isEmpty()) {
+            EXPECT_FALSE(refus) << c.label;
+            EXPECT_EQ(b->GetEtude().CODE_LANGUE_2, c.langue2) << c.label;
+        } else {
+            ASSERT_TRUE(refus) << c.label;
+            EXPECT_EQ(refus->Kind(), DbErrorKind::RowChanged) << c.label;
+            EXPECT_TRUE(refus->Message().contains(QStringLiteral("(") + c.refus + QStringLiteral(")")))
+                << c.label << ": " << refus->Message().toStdString();
+            EXPECT_TRUE(b->GetEtude().CODE_LANGUE.isEmpty()) << c.label << ": the cache stays as read";
+        }
+        EXPECT_EQ(Text(QStringLiteral("SELECT COALESCE(CODE_LANGUE, '<NULL>') || '|' || "
+                                      "COALESCE(CODE_LANGUE_2, '<NULL>') FROM ETUDES WHERE ETUDE_ID = %1")
+                           .arg(ouverte)),
+                  QString::fromLatin1(c.stored))
+            << c.label;
+    }
 }
 
 TEST_F(StudyWriters, HistoryIsNewestFirstKeepsUnknownClassesAndStopsAt49)
