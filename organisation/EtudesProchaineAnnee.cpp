@@ -2,6 +2,8 @@
 
 #include "organisation/EtudesProchaineAnnee.h"
 
+#include "core/Droits.h"
+
 #include "core/Database.h"
 #include "core/TBaseClasse.h"
 #include "core/base/Exception.h"
@@ -155,6 +157,8 @@ void TEtudesProchaineAnnee::Ecrit(const QList<TChoixEtude> &choix)
 {
     if (choix.isEmpty())
         return;
+    // Both windows that write it belong to the "Etablissement" tab.
+    ExigeDroit({ModuleDroit::Etablissement});
     // Refused before anything is written: a row without one of its class
     // code's grids is not read by the next year's school at all.
     for (const TChoixEtude &c : choix) {

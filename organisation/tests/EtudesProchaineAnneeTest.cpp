@@ -1,4 +1,6 @@
 #include "organisation/EtudesProchaineAnnee.h"
+#include "core/Droits.h"
+#include "core/tests/DroitsUtilisateurs.h"
 
 #include "core/Database.h"
 #include "core/base/Exception.h"
@@ -211,3 +213,22 @@ TEST(EtudesProchaineAnnee, ReadsAgainOnlyWhenChanged)
 }
 
 } // namespace
+
+// The next-year row is written only with the change right and the
+// "Etablissement" module; a refusal writes no row.
+TEST(EtudesProchaineAnnee, RefusedToWhomLacksARight)
+{
+    for (const TUtilisateurDroits &u : UtilisateursDroits()) {
+        SCOPED_TRACE(u.nom);
+        ProchaineDb f;
+        const bool refuse = RefuseAttendu(u.manque, {.module = true});
+        SessionDroits session(u.user);
+        TEtudesProchaineAnnee ecrit(kAnnee, TDateTime::EncodeDate(2026, 9, 1));
+        const int avant = ProchaineDb::Nombre(QStringLiteral("ELEVE_ID = 3"));
+        if (refuse)
+            EXPECT_THROW(ecrit.Ecrit(Choix(3, QStringLiteral("2C"), QStringLiteral("G2"), QString())), EDroitRefuse);
+        else
+            EXPECT_NO_THROW(ecrit.Ecrit(Choix(3, QStringLiteral("2C"), QStringLiteral("G2"), QString())));
+        EXPECT_EQ(ProchaineDb::Nombre(QStringLiteral("ELEVE_ID = 3")), avant + (refuse ? 0 : 1));
+    }
+}
