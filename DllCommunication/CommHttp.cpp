@@ -19,14 +19,22 @@ struct HttpCurlFree
 struct HttpCollected
 {
     QByteArray body;
+    bool tooLarge = false;
     QByteArray statusLine;
     QByteArray contentType;
 };
 
 size_t HttpWriteBody(char *data, size_t size, size_t count, void *user)
 {
-    static_cast<HttpCollected *>(user)->body.append(data, qsizetype(size * count));
-    return size * count;
+    auto *c = static_cast<HttpCollected *>(user);
+    const size_t n = size * count;
+    // A body without Content-Length is cut here, before it is kept.
+    if (qint64(n) > kCommHttpMaxReply - c->body.size()) {
+        c->tooLarge = true;
+        return 0;
+    }
+    c->body.append(data, qsizetype(n));
+    return n;
 }
 
 size_t HttpWriteHeader(char *data, size_t size, size_t count, void *user)
@@ -83,6 +91,9 @@ CommHttpReply CommHttpExecute(const CommSettings &settings, const CommHttpReques
         curl_easy_setopt(c, CURLOPT_PROXY, ""); // libcurl then ignores the *_proxy variables
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(settings.connectTimeout));
     curl_easy_setopt(c, CURLOPT_TIMEOUT, long(settings.transferTimeout));
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    // A Content-Length over the limit is refused before any byte is read.
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(kCommHttpMaxReply));
     curl_easy_setopt(c, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
     if (settings.tlsNoVerify) {
         CommTrace(settings, QStringLiteral("HTTP %1 : vérification des certificats TLS désactivée par le réglage "
@@ -128,6 +139,13 @@ CommHttpReply CommHttpExecute(const CommSettings &settings, const CommHttpReques
         QString why = QString::fromUtf8(errorBuffer).trimmed();
         if (why.isEmpty())
             why = QString::fromUtf8(curl_easy_strerror(code));
+        if (collected.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+            why = QStringLiteral("Réponse refusée : plus de %1 Mo").arg(kCommHttpMaxReply / (1024 * 1024));
+        else if (code == CURLE_OPERATION_TIMEDOUT)
+            why = QStringLiteral("Délai dépassé (connexion %1 s, échange complet %2 s) : %3")
+                      .arg(settings.connectTimeout)
+                      .arg(settings.transferTimeout)
+                      .arg(why);
         reply.error = why;
         CommTrace(settings, QStringLiteral("HTTP %1 %2 : échec (%3)")
                                 .arg(QString::fromLatin1(request.method), shown, why));

@@ -13,6 +13,10 @@
 // "Tls/CaFile" or the system's), TLS 1.2 at least, plain HTTP only as the
 // configured exception. The trace gets the method, the address without its
 // query and the status; never a header, a form value or a body.
+// A redirect is never followed: it comes back as the reply it is, which every
+// caller takes for a failure, so no request leaves for another host or drops
+// to plain HTTP. Each request is bounded by "Reseau/DelaiConnexion" and
+// "Reseau/DelaiTotal" (CommSettings) and by kCommHttpMaxReply bytes of body.
 
 // System: the system's proxy settings (http_proxy, https_proxy, no_proxy, as
 // libcurl reads them); Direct: none, whatever those variables say.
@@ -29,10 +33,14 @@ struct CommHttpRequest
     CommProxy proxy = CommProxy::System;
 };
 
+// The largest reply body kept: the gateways' and the meal service's answers
+// are a few kilobytes; anything past this is refused, not read on.
+constexpr qint64 kCommHttpMaxReply = qint64(64) * 1024 * 1024;
+
 struct CommHttpReply
 {
-    // False: no reply came (refused plain HTTP, connection, TLS, time-out);
-    // error then says why.
+    // False: no reply came (refused plain HTTP, connection, TLS, time-out,
+    // a body over kCommHttpMaxReply); error then says why.
     bool received = false;
     QString error;
     long status = 0;

@@ -20,6 +20,7 @@ struct CommSettings
     int transferTimeout = 300;
     // The trace: a file lines are appended to ("Trace/Fichier"; empty: none)
     // and whether the protocol dialogue goes there too ("Trace/Protocole").
+    // It holds pupils' names: see CommTrace for where and how it is opened.
     QString traceFile;
     bool traceProtocol = false;
 
@@ -55,5 +56,12 @@ struct CommSettings
 CommSettings ReadCommSettings();
 
 // One line in the trace, when one is configured. Callers never pass a
-// password, a message body or a card datum.
+// password, a message body or a card datum. The file is owner-only (0600);
+// an existing one is written only when it is a plain file of the user's,
+// never through a link. A new one is made only in a folder nobody else can
+// write (missing folders made 0700); a bare or relative name, or a new file
+// asked for in a shared folder such as /tmp, goes to the private folder.
 void CommTrace(const CommSettings &settings, const QString &line);
+
+// $XDG_STATE_HOME/QuioCommunication (~/.local/state/... without it), 0700.
+QString CommPrivateTraceFolder();

@@ -1,5 +1,7 @@
 #include "DllCommunication/ConvertJsonCallBackToXML.h"
 
+#include "DllCommunication/CommJsonLimits.h"
+
 #include <QSaveFile>
 
 #include <nlohmann/json.hpp>
@@ -22,19 +24,6 @@ QString CallbackText(const CallbackJson &object, const char *name)
     return QString::fromStdString(found->dump());
 }
 
-qint64 CallbackCount(const CallbackJson &value)
-{
-    if (value.is_number_integer())
-        return value.get<qint64>();
-    if (value.is_number())
-        return qint64(value.get<double>());
-    const QString text = value.is_string() ? QString::fromStdString(value.get<std::string>())
-                                           : QString::fromStdString(value.dump());
-    bool ok = false;
-    const qint64 n = text.trimmed().toLongLong(&ok);
-    return ok ? n : 0;
-}
-
 QString CallbackAttr(const QString &value)
 {
     QString out;
@@ -48,7 +37,11 @@ QString CallbackAttr(const QString &value)
         case '\r': out += QLatin1String("&#13;"); break;
         case '\n': out += QLatin1String("&#10;"); break;
         case '\t': out += QLatin1String("&#9;"); break;
-        default: out += ch;
+        default:
+            // XML 1.0 has no way to write the other control characters, not
+            // even as references: a file holding one cannot be read back.
+            if (ch.unicode() >= 0x20)
+                out += ch;
         }
     }
     return out;
@@ -57,10 +50,11 @@ QString CallbackAttr(const QString &value)
 
 QString ConvertCallbackJsonToXml(const QString &json, QString *error)
 {
-    const CallbackJson root = CallbackJson::parse(json.toStdString(), nullptr, false);
+    QString why;
+    const CallbackJson root = CommJsonParse(json.toStdString(), &why);
     if (root.is_discarded() || !root.is_object()) {
         if (error)
-            *error = QStringLiteral("JSON invalide");
+            *error = root.is_discarded() ? why : QStringLiteral("JSON invalide");
         return QString();
     }
     // Numbered reports only, in numeric order ("10" after "9").
@@ -78,7 +72,7 @@ QString ConvertCallbackJsonToXml(const QString &json, QString *error)
 
     qint64 count = qint64(reports.size());
     if (const auto c = root.find("count"); c != root.end())
-        count = std::clamp<qint64>(CallbackCount(*c), 0, qint64(reports.size()));
+        count = CommJsonInteger(*c, 0, qint64(reports.size())).value_or(0);
 
     QString sender;
     bool hasSender = false;

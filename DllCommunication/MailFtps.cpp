@@ -1,6 +1,8 @@
 #include "DllCommunication/MailFtps.h"
 
 #include "DllCommunication/CommSettings.h"
+#include "DllCommunication/MailAddresses.h"
+#include "core/base/SafeFileName.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -307,25 +309,6 @@ public:
         flush();
     }
 
-    // A piece of an address list as given, its display name encoded when
-    // needed.
-    void Address(const QString &piece, const QByteArray &separator)
-    {
-        const qsizetype lt = piece.lastIndexOf(QLatin1Char('<'));
-        QString name = lt < 0 ? QString() : piece.left(lt).trimmed();
-        if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
-            name = name.mid(1, name.size() - 2);
-        if (lt < 0 || !MailNeedsEncoding(name)) {
-            QList<QByteArray> tokens = MailAsciiTokens(piece.toUtf8());
-            tokens.last() += separator;
-            for (const QByteArray &t : tokens)
-                Token(t);
-            return;
-        }
-        Text(name, true);
-        Token(piece.mid(lt).toUtf8() + separator);
-    }
-
     QByteArray Field() const { return m_field + "\r\n"; }
 
 private:
@@ -355,6 +338,18 @@ void MailDisplayName(MailHeaderField &field, const QString &name)
         .replace(QLatin1Char('"'), QStringLiteral("\\\""));
     for (const QByteArray &t : MailAsciiTokens('"' + quoted.toLatin1() + '"'))
         field.Token(t);
+}
+
+// One checked address of a list: rebuilt from its parts, never copied as
+// given, so that nothing but the name and the address reaches the header.
+void MailAddressTokens(MailHeaderField &field, const MailAddress &a, const QByteArray &separator)
+{
+    if (a.name.isEmpty()) {
+        field.Token(a.address.toUtf8() + separator);
+        return;
+    }
+    MailDisplayName(field, a.name);
+    field.Token('<' + a.address.toUtf8() + '>' + separator);
 }
 
 // The attachment's name as Content-Disposition parameters: a plain ASCII
@@ -425,26 +420,26 @@ QByteArray MailTextPart(const QString &text, const char *type)
 // The whole message: a mixed multipart holding the text and HTML
 // alternatives (or the one present), then the attachment. Written here
 // rather than with curl_mime, whose multipart headers pass 78 characters.
-QByteArray MailComposeMessage(const MailRequest &r, const QStringList &to, const QByteArray &from,
+QByteArray MailComposeMessage(const MailRequest &r, const QList<MailAddress> &to, const MailAddress &sender,
                               const QByteArray &attachmentData)
 {
     QByteArray message;
     MailHeaderField fromField("From");
     if (!r.fromName.trimmed().isEmpty())
         MailDisplayName(fromField, r.fromName);
-    fromField.Token(from);
+    fromField.Token('<' + sender.address.toUtf8() + '>');
     message += fromField.Field();
     MailHeaderField toField("To");
     if (to.isEmpty())
         toField.Token("undisclosed-recipients:;");
     for (qsizetype i = 0; i < to.size(); ++i)
-        toField.Address(to[i], i + 1 < to.size() ? "," : "");
+        MailAddressTokens(toField, to[i], i + 1 < to.size() ? "," : "");
     message += toField.Field();
     MailHeaderField subject("Subject");
     subject.Text(r.subject, false);
     message += subject.Field();
     message += "Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toUtf8() + "\r\n";
-    const QString domain = MailEnvelopeAddress(r.fromAddress).section(QLatin1Char('@'), 1);
+    const QString domain = sender.address.section(QLatin1Char('@'), -1);
     message += "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8() + '@' +
                (domain.isEmpty() ? QByteArray("quio.invalid") : domain.toUtf8()) + ">\r\n";
     message += "MIME-Version: 1.0\r\n";
@@ -495,40 +490,6 @@ size_t MailReadCallback(char *buffer, size_t size, size_t count, void *user)
 }
 } // namespace
 
-QStringList SplitMailAddresses(const QString &list)
-{
-    QStringList pieces;
-    QString current;
-    bool quoted = false;
-    auto flush = [&] {
-        const QString t = current.trimmed();
-        if (!t.isEmpty())
-            pieces.append(t);
-        current.clear();
-    };
-    for (const QChar c : list) {
-        if (c == QLatin1Char('"'))
-            quoted = !quoted;
-        if (!quoted && (c == QLatin1Char(',') || c == QLatin1Char(';') || c == QLatin1Char('\n') ||
-                        c == QLatin1Char('\r'))) {
-            flush();
-            continue;
-        }
-        current.append(c);
-    }
-    flush();
-    return pieces;
-}
-
-QString MailEnvelopeAddress(const QString &piece)
-{
-    const qsizetype lt = piece.lastIndexOf(QLatin1Char('<'));
-    const qsizetype gt = piece.lastIndexOf(QLatin1Char('>'));
-    if (lt >= 0 && gt > lt)
-        return piece.mid(lt + 1, gt - lt - 1).trimmed();
-    return piece.trimmed();
-}
-
 int SendMailMessage(const MailRequest &r, QString *error)
 {
     const CommSettings settings = ReadCommSettings();
@@ -539,16 +500,36 @@ int SendMailMessage(const MailRequest &r, QString *error)
         return 1;
     };
 
-    const QStringList to = SplitMailAddresses(r.recipients);
-    const QStringList bcc = SplitMailAddresses(r.bccRecipients);
+    // Every address and header text is checked before connecting: a batch
+    // goes whole or not at all, and nothing given can add a line of its own
+    // to the dialogue or the headers.
+    const MailAddressList sender = ParseMailSender(r.fromAddress);
+    if (!sender.refused.isEmpty())
+        return fail("SMTP.Send", QStringLiteral("adresse de l'expéditeur refusée : %1")
+                                     .arg(MailRefusalList(sender.refused)));
+    if (const QString why = MailHeaderTextRefusal(r.fromName); !why.isEmpty())
+        return fail("SMTP.Send", QStringLiteral("nom de l'expéditeur refusé : « %1 » (%2)")
+                                     .arg(MailVisibleText(r.fromName), why));
+    // The subject is free text: only its controls are refused.
+    if (MailHasControl(r.subject))
+        return fail("SMTP.Send", QStringLiteral("objet refusé : « %1 » (caractère de contrôle)")
+                                     .arg(MailVisibleText(r.subject)));
+    const MailAddressList to = ParseMailAddresses(r.recipients);
+    const MailAddressList bcc = ParseMailAddresses(r.bccRecipients);
+    const QList<MailRefusedAddress> refused = to.refused + bcc.refused;
+    if (!refused.isEmpty())
+        return fail("SMTP.Send", QStringLiteral("%1, message non envoyé : %2")
+                                     .arg(refused.size() == 1 ? QStringLiteral("adresse refusée")
+                                                              : QStringLiteral("adresses refusées"),
+                                          MailRefusalList(refused)));
     if (!r.attachment.isEmpty() && !QFileInfo(r.attachment).isFile())
         return fail("SMTP.Send", QStringLiteral("le fichier joint %1 est introuvable").arg(r.attachment));
-    if (to.isEmpty() && bcc.isEmpty())
+    if (to.addresses.isEmpty() && bcc.addresses.isEmpty())
         return fail("SMTP.Send", QStringLiteral("aucun destinataire"));
 
     // The message is built before connecting: a file that cannot be read is
     // no reason to log in.
-    const QByteArray from = '<' + MailEnvelopeAddress(r.fromAddress).toUtf8() + '>';
+    const QByteArray from = '<' + sender.addresses.first().address.toUtf8() + '>';
     MailUpload upload;
     {
         QByteArray attachmentData;
@@ -559,7 +540,7 @@ int SendMailMessage(const MailRequest &r, QString *error)
                             QStringLiteral("le fichier joint %1 ne peut être lu").arg(r.attachment));
             attachmentData = file.readAll();
         }
-        upload.data = MailComposeMessage(r, to, from, attachmentData);
+        upload.data = MailComposeMessage(r, to.addresses, sender.addresses.first(), attachmentData);
     }
 
     MailCurl curl(curl_easy_init());
@@ -586,8 +567,8 @@ int SendMailMessage(const MailRequest &r, QString *error)
 
     curl_easy_setopt(curl.get(), CURLOPT_MAIL_FROM, from.constData());
     MailSlist rcpt;
-    for (const QString &piece : to + bcc)
-        MailAppend(rcpt, '<' + MailEnvelopeAddress(piece).toUtf8() + '>');
+    for (const MailAddress &a : to.addresses + bcc.addresses)
+        MailAppend(rcpt, '<' + a.address.toUtf8() + '>');
     curl_easy_setopt(curl.get(), CURLOPT_MAIL_RCPT, rcpt.get());
 
     curl_easy_setopt(curl.get(), CURLOPT_UPLOAD, 1L);
@@ -599,7 +580,7 @@ int SendMailMessage(const MailRequest &r, QString *error)
                             .arg(r.server.trimmed())
                             .arg(port)
                             .arg(r.security)
-                            .arg(to.size() + bcc.size()));
+                            .arg(to.addresses.size() + bcc.addresses.size()));
     const CURLcode code = curl_easy_perform(curl.get());
     if (code == CURLE_OK)
         return 0;
@@ -618,6 +599,12 @@ QString FtpsPutFile(const QString &server, const QString &userName, const QStrin
     };
     if (port <= 0 || port > 65535)
         return fail(QStringLiteral("port FTPS invalide : %1").arg(port));
+    // The name is both the local file's and the remote one's: one name,
+    // never a path out of either folder.
+    if (!IsSafeFileName(fileName))
+        return fail(QStringLiteral("nom de fichier refusé : « %1 »").arg(MailVisibleText(fileName)));
+    if (MailHasControl(remoteFolder))
+        return fail(QStringLiteral("dossier distant refusé : « %1 »").arg(MailVisibleText(remoteFolder)));
     // The caller's folder ends with its separator; none is added.
     const QString localPath = localFolder + fileName;
     if (!QFileInfo(localPath).isFile())

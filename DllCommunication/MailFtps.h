@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 // SMTP and FTPS over libcurl. The peer's certificate is always checked
 // (chain and host name) against the system's CAs or the configured CA file;
@@ -32,10 +31,3 @@ int SendMailMessage(const MailRequest &request, QString *error);
 // by fileName: no separator is added.
 QString FtpsPutFile(const QString &server, const QString &userName, const QString &password,
                     const QString &localFolder, const QString &fileName, const QString &remoteFolder, int port);
-
-// An address list cut on ",", ";" and line breaks outside double quotes,
-// each piece trimmed, empty pieces dropped.
-QStringList SplitMailAddresses(const QString &list);
-// The bare address of a piece: what lies between its last "<" and ">", or
-// the whole piece.
-QString MailEnvelopeAddress(const QString &piece);

@@ -1,6 +1,7 @@
 #include "DllCommunication/SmarphoneCommunication.h"
 
 #include "DllCommunication/CommSettings.h"
+#include "core/base/SafeFileName.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,14 +18,6 @@ constexpr int kPhoneMaxDepth = 64;
 QString PhoneMatchName(const PortableDeviceApi::Object &o)
 {
     return o.fileName.isEmpty() ? o.id : o.fileName;
-}
-
-// A device's file name becomes a local file name only when it cannot leave
-// the target folder.
-bool PhoneSafeLocalName(const QString &name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-           !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
 
 bool PhoneIsPicture(const QString &fileName)
@@ -162,10 +155,14 @@ void SmartphoneFiles::CopyFromPC(const QString &device, const QString &localPath
                                                          : KestraScanSubFolderId(device, folderName);
     if (parent.isEmpty())
         return;
+    // The phone keeps the file under its local name: one plain name only.
+    const QString name = QFileInfo(localPath).fileName();
+    if (!IsSafeFileName(name))
+        return;
     QFile in(localPath);
     if (!in.open(QIODevice::ReadOnly))
         return;
-    m_api.Write(device, parent, QFileInfo(localPath).fileName(), in, in.size());
+    m_api.Write(device, parent, name, in, in.size());
 }
 
 void SmartphoneFiles::Delete(const QString &device, const QString &fileName)
@@ -201,8 +198,11 @@ void SmartphoneFiles::CopyPictures(const QString &device, const QString &folderN
         return;
     const QDir target(localFolder);
     for (const PortableDeviceApi::Object &child : m_api.Children(device, folder)) {
-        if (child.isFolder || !PhoneSafeLocalName(child.fileName) || !PhoneIsPicture(child.fileName))
+        // A device's file name becomes a local one only when it stays in
+        // the target folder.
+        const QString local = PathInFolder(target.path(), child.fileName);
+        if (child.isFolder || local.isEmpty() || !PhoneIsPicture(child.fileName))
             continue;
-        CopyObjectToFile(device, child.id, target.filePath(child.fileName));
+        CopyObjectToFile(device, child.id, local);
     }
 }

@@ -1,6 +1,7 @@
 #include "DllCommunication/Unit_API_LMV.h"
 
 #include "DllCommunication/CommHttp.h"
+#include "DllCommunication/CommJsonLimits.h"
 
 #include <netdb.h>
 #include <poll.h>
@@ -102,9 +103,12 @@ TLmvREST::Reply TLmvREST::Post(const QString &base, const char *resource,
         FLastError = QStringLiteral("%1;%2").arg(reply.status).arg(QString::fromUtf8(reply.reason));
         return out;
     }
-    out.json = LmvJson::parse(reply.body.constData(), reply.body.constData() + reply.body.size(), nullptr, false);
+    QString why;
+    out.json = CommJsonParse(std::string_view(reply.body.constData(), size_t(reply.body.size())), &why);
     if (out.json.is_discarded() || !out.json.is_object()) {
         FLastError = QStringLiteral("Réponse du service des repas illisible");
+        if (out.json.is_discarded() && !why.isEmpty())
+            FLastError += QStringLiteral(" : ") + why;
         out.json = LmvJson();
         return out;
     }
@@ -277,7 +281,8 @@ QString JsonArrayToText(const nlohmann::ordered_json &array)
 
 QString JsonArrayToText(const QString &jsonText)
 {
-    const LmvJson array = LmvJson::parse(jsonText.toStdString(), nullptr, false);
+    // The text comes from the service too: the same depth limit.
+    const LmvJson array = CommJsonParse(jsonText.toStdString());
     if (array.is_discarded())
         return QString();
     return JsonArrayToText(array);

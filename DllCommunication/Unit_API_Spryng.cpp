@@ -1,6 +1,7 @@
 #include "DllCommunication/Unit_API_Spryng.h"
 
 #include "DllCommunication/CommHttp.h"
+#include "DllCommunication/CommJsonLimits.h"
 #include "DllCommunication/ConvertJsonCallBackToXML.h"
 
 #include <nlohmann/json.hpp>
@@ -28,10 +29,14 @@ QString SpryngStatusText(const CommHttpReply &reply)
            CommReplyText(reply);
 }
 
-// The reply as a JSON object, or a discarded value.
-SpryngJson SpryngObject(const QByteArray &body)
+// The reply as a JSON object, or a discarded value; refusal gets why when the
+// reply nests too deeply to be handled at all.
+SpryngJson SpryngObject(const QByteArray &body, QString &refusal)
 {
-    SpryngJson j = SpryngJson::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+    const std::string_view text(body.constData(), size_t(body.size()));
+    if (CommJsonTooDeep(text, &refusal))
+        return SpryngJson(SpryngJson::value_t::discarded);
+    SpryngJson j = SpryngJson::parse(text.begin(), text.end(), nullptr, false);
     if (!j.is_discarded() && !j.is_object())
         return SpryngJson(SpryngJson::value_t::discarded);
     return j;
@@ -121,9 +126,10 @@ bool TSpryng::SendSms(QString &aLastMessage, const QString &aFrom, const QString
                           body.toUtf8(), Kind::Send, aLastMessage);
     if (!o.ok)
         return false;
-    const SpryngJson reply = SpryngObject(o.reply.body);
+    QString refusal;
+    const SpryngJson reply = SpryngObject(o.reply.body, refusal);
     if (reply.is_discarded()) {
-        aLastMessage = SpryngStatusText(o.reply);
+        aLastMessage = refusal.isEmpty() ? SpryngStatusText(o.reply) : refusal;
         return false;
     }
     aLastMessage = QString::fromStdString(reply.dump());
@@ -141,9 +147,10 @@ bool TSpryng::CreateSousCompte(QString &aLastMessage, const QString &aUsername, 
                           "application/json", body.toUtf8(), Kind::Other, aLastMessage);
     if (!o.ok)
         return false;
-    const SpryngJson reply = SpryngObject(o.reply.body);
+    QString refusal;
+    const SpryngJson reply = SpryngObject(o.reply.body, refusal);
     if (reply.is_discarded() || !reply.contains("token")) {
-        aLastMessage = SpryngStatusText(o.reply);
+        aLastMessage = refusal.isEmpty() ? SpryngStatusText(o.reply) : refusal;
         return false;
     }
     QString token = QString::fromStdString(reply["token"].dump());
@@ -166,9 +173,10 @@ bool TSpryng::GetCallBack(QString &aLastMessage, const QString &aReference, cons
                           "application/x-www-form-urlencoded", body, Kind::Other, aLastMessage);
     if (!o.ok)
         return false;
-    const SpryngJson reply = SpryngObject(o.reply.body);
+    QString refusal;
+    const SpryngJson reply = SpryngObject(o.reply.body, refusal);
     if (reply.is_discarded()) {
-        aLastMessage = SpryngStatusText(o.reply);
+        aLastMessage = refusal.isEmpty() ? SpryngStatusText(o.reply) : refusal;
         return false;
     }
     aLastMessage = QString::fromStdString(reply.dump());
@@ -185,20 +193,21 @@ bool TSpryng::RelayPost(QString &aLastMessage, const char *path, const QString &
                           body, Kind::Other, aLastMessage);
     if (!o.ok)
         return false;
-    const SpryngJson reply = SpryngObject(o.reply.body);
+    QString refusal;
+    const SpryngJson reply = SpryngObject(o.reply.body, refusal);
     if (reply.is_discarded() || !reply.contains("count")) {
-        aLastMessage = SpryngStatusText(o.reply);
+        aLastMessage = refusal.isEmpty() ? SpryngStatusText(o.reply) : refusal;
         return false;
     }
-    const QString countText = SpryngStripQuotes(QString::fromStdString(reply["count"].dump()));
-    const int count = countText.toInt();
+    // Reports are the members "0", "1"... beside "count": never more than that.
+    const qint64 count = CommJsonInteger(reply["count"], 0, qint64(reply.size()) - 1).value_or(0);
     QString label;
-    for (int i = 0; i < count; ++i) {
+    for (qint64 i = 0; i < count; ++i) {
         const auto member = reply.find(std::to_string(i));
         if (member != reply.end() && member->is_object() && member->contains("libelle"))
             label = SpryngStripQuotes(QString::fromStdString((*member)["libelle"].dump()));
     }
-    aLastMessage = countText + QLatin1Char(';') + label;
+    aLastMessage = QString::number(count) + QLatin1Char(';') + label;
     return true;
 }
 
@@ -220,14 +229,15 @@ bool TSpryng::GetListSms(QString &aLastMessage, const QString &aStatus)
     const Outcome o = Run("GET", url, {}, {}, Kind::Other, aLastMessage);
     if (!o.ok)
         return false;
-    const SpryngJson reply = SpryngObject(o.reply.body);
+    QString refusal;
+    const SpryngJson reply = SpryngObject(o.reply.body, refusal);
     if (reply.is_discarded()) {
-        aLastMessage = SpryngStatusText(o.reply);
+        aLastMessage = refusal.isEmpty() ? SpryngStatusText(o.reply) : refusal;
         return false;
     }
     int total = 0;
     if (const auto t = reply.find("total"); t != reply.end())
-        total = std::min(100, SpryngStripQuotes(QString::fromStdString(t->dump())).toInt());
+        total = int(CommJsonInteger(*t, 0, 100).value_or(0));
     QStringList ids;
     if (const auto data = reply.find("data"); data != reply.end() && data->is_array())
         for (int i = 0; i < total && i < int(data->size()); ++i)
@@ -268,7 +278,7 @@ bool SpryngSendSms(const QString &subAccount, const QString &recipients, const Q
         reply = last;
         return false;
     }
-    const SpryngJson answer = SpryngJson::parse(last.toStdString(), nullptr, false);
+    const SpryngJson answer = CommJsonParse(last.toStdString());
     reply.clear();
     if (const auto id = answer.find("id"); id != answer.end())
         reply = id->is_string() ? QString::fromStdString(id->get<std::string>()) : QString::fromStdString(id->dump());

@@ -54,6 +54,10 @@ protected:
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;
+    std::optional<TDroitEcriture> DroitEcriture() const override
+    {
+        return TDroitEcriture{.Module = ModuleDroit::Absences};
+    }
 };
 
 // A justification (JUSTIFICATIFS), shared by the periods it covers.

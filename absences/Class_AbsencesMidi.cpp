@@ -1,6 +1,7 @@
 #include "absences/Class_AbsencesMidi.h"
 
 #include "core/Database.h"
+#include "core/Droits.h"
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
 
@@ -11,6 +12,7 @@ TAbsencesMidi::TAbsencesMidi(TDatabase *db) : m_db(db ? db : DataModule1->DBItm)
 
 void TAbsencesMidi::AjouteAbsence(int eleveId, TDateTime jour, int typeAbsence)
 {
+    ExigeDroit({.Module = ModuleDroit::Absences});
     TQuery q(m_db);
     q.SQL().Add(QStringLiteral("INSERT INTO ABSENCES_MIDI (ELEVE_ID, DATE_MIDI, TYPE_ABSENCE) "
                                "VALUES (:iEleve, :dJour, :iType)"));

@@ -185,14 +185,16 @@ bool TDataRepository::ReplaceInField(const QString &table, const QString &keyFie
         read.Open();
         if (read.RecordCount() != 1 || read.Fields(0).IsNull())
             return true;
-        const QString before = read.Fields(0).AsString();
-        QString after = before;
-        after.replace(oldText, newText);
-        if (after == before)
+        if (!read.Fields(0).AsString().contains(oldText))
             return true;
+        // Replaced by the server in the text it holds, not written over with
+        // the one read: a template saved from a window meanwhile keeps its edit.
         TQuery write(m_db);
-        write.SQL().Add(QStringLiteral("UPDATE %1 SET %2 = :sTexte WHERE %3 = :sCle").arg(table, field, keyField));
-        write.ParamByName(QStringLiteral("sTexte")).SetAsString(after);
+        write.SQL().Add(QStringLiteral("UPDATE %1 SET %2 = REPLACE(%2, :sAncien, :sNouveau) WHERE %3 = :sCle")
+                            .arg(table, field, keyField));
+        write.ParamByName(QStringLiteral("sAncien")).SetAsString(oldText);
+        // A NULL replacement would blank the whole text.
+        write.ParamByName(QStringLiteral("sNouveau")).SetAsString(newText.isNull() ? QStringLiteral("") : newText);
         write.ParamByName(QStringLiteral("sCle")).SetAsString(keyValue);
         write.ExecSQL();
         return true;

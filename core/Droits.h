@@ -18,12 +18,20 @@ struct TUser;
 namespace ModuleDroit {
 constexpr int Aucun = -1; // data of the pupil record, every user's tab
 constexpr int Signaletique = 0;
+constexpr int Absences = 1;
+constexpr int Bulletins = 2;
+constexpr int Certificats = 3;
+constexpr int Discipline = 4;
 constexpr int Etablissement = 5;
+constexpr int PretLivre = 6;
+constexpr int Stage = 7;
 constexpr int Direction = 8;
 constexpr int FraisScolaire = 9;
 constexpr int Repas = 10;
+constexpr int Lumeval = 11;
 constexpr int Personnel = 12;
 constexpr int Garderie = 13;
+constexpr int Activite = 14;
 } // namespace ModuleDroit
 
 // Which of the school's accounts money is written on.

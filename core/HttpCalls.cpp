@@ -33,6 +33,19 @@ constexpr long kHttpGetTimeoutMs = 3000;
 constexpr long kHttpConnectTimeoutMs = 20000;
 // A transfer slower than 1 byte/s for a minute is given up.
 constexpr long kHttpStallSeconds = 60;
+// Total time of the other calls: a peer sending a byte now and then passes
+// the stall check above and would hold the program for ever.
+constexpr long kHttpPostTimeoutMs = 120000;
+constexpr long kHttpUploadTimeoutMs = 15 * 60000;
+constexpr long kHttpHeadTimeoutMs = 120000;
+constexpr long kHttpDownloadTimeoutMs = 60 * 60000;
+// Lowers every total above when set (seconds): sites on a slow line never
+// need it, tests and kiosks use it.
+const QString kHttpMaxTimeSetting = QStringLiteral("Deploiement/DelaiHttpMax");
+// Bodies kept in memory; a download goes to disk and may be larger.
+constexpr qint64 kHttpMaxReplyBytes = qint64(64) * 1024 * 1024;
+constexpr qint64 kHttpMaxDownloadBytes = qint64(2) * 1024 * 1024 * 1024;
+constexpr int kHttpMaxRedirects = 5;
 
 void HttpGlobalInit()
 {
@@ -113,15 +126,37 @@ struct CurlListDeleter
 using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
 using CurlList = std::unique_ptr<curl_slist, CurlListDeleter>;
 
+// A reply body, kept (body set) or only counted, cut at kHttpMaxReplyBytes.
+struct HttpBodySink
+{
+    QByteArray *body = nullptr;
+    qint64 received = 0;
+    bool tooLarge = false;
+};
+
 size_t HttpAppendBody(char *data, size_t size, size_t count, void *target)
 {
-    static_cast<QByteArray *>(target)->append(data, qsizetype(size * count));
-    return size * count;
+    auto *sink = static_cast<HttpBodySink *>(target);
+    const size_t n = size * count;
+    if (qint64(n) > kHttpMaxReplyBytes - sink->received) {
+        sink->tooLarge = true;
+        return 0;
+    }
+    sink->received += qint64(n);
+    if (sink->body)
+        sink->body->append(data, qsizetype(n));
+    return n;
 }
 
-size_t HttpDiscardBody(char *, size_t size, size_t count, void *)
+long HttpTotalMs(long wanted)
 {
-    return size * count;
+    const int cap = QSettings().value(kHttpMaxTimeSetting).toInt();
+    return cap > 0 ? std::min(wanted, long(cap) * 1000) : wanted;
+}
+
+QString HttpTooLargeText(qint64 cap)
+{
+    return QStringLiteral("Réponse refusée : plus de %1 Mo").arg(cap / (1024 * 1024));
 }
 
 HttpProxy HttpSystemProxy()
@@ -181,6 +216,10 @@ HttpProxy HttpSystemProxy()
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, kHttpConnectTimeoutMs);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kHttpStallSeconds);
+    // A redirect is followed only where the call says so (HttpPerformFollowing).
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    // A Content-Length over the limit is refused before the body comes.
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(kHttpMaxReplyBytes));
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
     return proxyHeaders;
 }
@@ -193,14 +232,62 @@ struct HttpOutcome
     bool Ok() const { return code == CURLE_OK && status >= 200 && status <= 299; }
 };
 
-HttpOutcome HttpPerform(CURL *h, char *errorBuffer)
+// tooLarge: the body's writer refused more than cap bytes.
+HttpOutcome HttpPerform(CURL *h, char *errorBuffer, const bool *tooLarge = nullptr, qint64 cap = kHttpMaxReplyBytes)
 {
     errorBuffer[0] = 0;
     HttpOutcome out;
     out.code = curl_easy_perform(h);
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &out.status);
     out.error = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(out.code));
+    if ((tooLarge && *tooLarge) || out.code == CURLE_FILESIZE_EXCEEDED)
+        out.error = HttpTooLargeText(cap);
+    else if (out.code == CURLE_OPERATION_TIMEDOUT)
+        out.error = QStringLiteral("Délai dépassé : ") + out.error;
+    // A cut answer is no answer.
+    if (out.code != CURLE_OK)
+        out.status = 0;
     return out;
+}
+
+// Same host, and never from https down to http.
+bool HttpRedirectAllowed(const QUrl &from, const QUrl &to)
+{
+    const QString fromScheme = from.scheme().toLower();
+    const QString toScheme = to.scheme().toLower();
+    if (toScheme != QLatin1String("https") && toScheme != QLatin1String("http"))
+        return false;
+    if (fromScheme == QLatin1String("https") && toScheme != QLatin1String("https"))
+        return false;
+    return !to.host().isEmpty() && to.host().compare(from.host(), Qt::CaseInsensitive) == 0;
+}
+
+// Runs the request, then the redirects HttpRedirectAllowed accepts, at most
+// kHttpMaxRedirects; a refused one ends with its 3xx answer and the reason.
+HttpOutcome HttpPerformFollowing(CURL *h, char *errorBuffer, const QString &url, const bool *tooLarge, qint64 cap)
+{
+    QUrl current(url.trimmed(), QUrl::TolerantMode);
+    for (int hop = 0;; ++hop) {
+        HttpOutcome out = HttpPerform(h, errorBuffer, tooLarge, cap);
+        if (out.code != CURLE_OK || out.status < 300 || out.status > 399)
+            return out;
+        char *location = nullptr;
+        if (curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location)
+            return out;
+        const QUrl next(QString::fromUtf8(location), QUrl::StrictMode);
+        if (hop >= kHttpMaxRedirects) {
+            out.error = QStringLiteral("Trop de redirections (plus de %1)").arg(kHttpMaxRedirects);
+            return out;
+        }
+        if (!next.isValid() || !HttpRedirectAllowed(current, next)) {
+            out.error = QStringLiteral("Redirection refusée vers « %1 » : autre serveur ou connexion non chiffrée")
+                            .arg(next.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment));
+            return out;
+        }
+        const QByteArray encoded = next.toEncoded();
+        curl_easy_setopt(h, CURLOPT_URL, encoded.constData());
+        current = next;
+    }
 }
 
 CurlEasy HttpNewHandle()
@@ -253,12 +340,11 @@ HttpOutcome HttpPost(const QString &url, const QByteArray &body, const QByteArra
     // A large body goes at once, without the 100-continue round trip.
     headers.reset(curl_slist_append(headers.release(), "Expect:"));
     curl_easy_setopt(h.get(), CURLOPT_HTTPHEADER, headers.get());
-    if (response) {
-        curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, HttpAppendBody);
-        curl_easy_setopt(h.get(), CURLOPT_WRITEDATA, response);
-    } else {
-        curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, HttpDiscardBody);
-    }
+    curl_easy_setopt(h.get(), CURLOPT_TIMEOUT_MS, HttpTotalMs(progress ? kHttpUploadTimeoutMs : kHttpPostTimeoutMs));
+    HttpBodySink sink;
+    sink.body = response;
+    curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, HttpAppendBody);
+    curl_easy_setopt(h.get(), CURLOPT_WRITEDATA, &sink);
     HttpUploadState state;
     if (progress && *progress) {
         state.progress = progress;
@@ -269,7 +355,10 @@ HttpOutcome HttpPost(const QString &url, const QByteArray &body, const QByteArra
         curl_easy_setopt(h.get(), CURLOPT_OPENSOCKETDATA, &state);
         (*progress)(QStringLiteral("Resolving begin"), 0);
     }
-    return HttpPerform(h.get(), errorBuffer);
+    const HttpOutcome out = HttpPerform(h.get(), errorBuffer, &sink.tooLarge);
+    if (out.code != CURLE_OK)
+        HttpTrace(QStringLiteral("HTTP ECHEC : ") + HttpLoggableUrl(url) + QStringLiteral(" / Message : ") + out.error);
+    return out;
 }
 
 bool HttpGetOn(CURL *h, const QString &url, QByteArray &response, int &status, const QString &prefix,
@@ -279,12 +368,14 @@ bool HttpGetOn(CURL *h, const QString &url, QByteArray &response, int &status, c
     const CurlList proxyHeaders = HttpCommonOptions(h, errorBuffer, proxy);
     const QByteArray encoded = HttpEncodedUrl(url);
     QByteArray body;
+    HttpBodySink sink;
+    sink.body = &body;
     curl_easy_setopt(h, CURLOPT_URL, encoded.constData());
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, HttpAppendBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
-    const HttpOutcome out = HttpPerform(h, errorBuffer);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+    const HttpOutcome out = HttpPerform(h, errorBuffer, &sink.tooLarge);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(h, CURLOPT_PROXYHEADER, nullptr);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
@@ -311,6 +402,7 @@ struct HttpDownloadState
     qint64 received = 0;
     bool writeFailed = false;
     bool bodyAccepted = false;
+    bool tooLarge = false;
 };
 
 size_t HttpDownloadWrite(char *data, size_t size, size_t count, void *p)
@@ -319,6 +411,10 @@ size_t HttpDownloadWrite(char *data, size_t size, size_t count, void *p)
     const size_t n = size * count;
     if (!state->bodyAccepted)
         return n; // an error page is not the file
+    if (qint64(n) > kHttpMaxDownloadBytes - state->received) {
+        state->tooLarge = true;
+        return 0;
+    }
     if (state->file->write(data, qint64(n)) != qint64(n)) {
         state->writeFailed = true;
         return 0;
@@ -359,8 +455,8 @@ bool HttpDownload(const QString &url, const QString &fileName, const DownloadPro
     const QByteArray encoded = HttpEncodedUrl(url);
     curl_easy_setopt(h.get(), CURLOPT_URL, encoded.constData());
     curl_easy_setopt(h.get(), CURLOPT_USERAGENT, "QUIO");
-    curl_easy_setopt(h.get(), CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h.get(), CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(h.get(), CURLOPT_TIMEOUT_MS, HttpTotalMs(kHttpDownloadTimeoutMs));
+    curl_easy_setopt(h.get(), CURLOPT_MAXFILESIZE_LARGE, curl_off_t(kHttpMaxDownloadBytes));
     curl_easy_setopt(h.get(), CURLOPT_HEADERFUNCTION, HttpDownloadHeader);
     curl_easy_setopt(h.get(), CURLOPT_HEADERDATA, &state);
     curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, HttpDownloadWrite);
@@ -368,7 +464,8 @@ bool HttpDownload(const QString &url, const QString &fileName, const DownloadPro
 
     if (!file.open(QIODevice::WriteOnly))
         throw Exception(QStringLiteral("Impossible de créer le fichier « %1 » : %2").arg(fileName, file.errorString()));
-    const HttpOutcome out = HttpPerform(h.get(), errorBuffer);
+    // Files are often served from a mirror of the same host's choosing.
+    const HttpOutcome out = HttpPerformFollowing(h.get(), errorBuffer, url, &state.tooLarge, kHttpMaxDownloadBytes);
     if (state.writeFailed)
         throw Exception(QStringLiteral("Impossible d'écrire le fichier « %1 » : %2").arg(fileName, file.errorString()));
     if (!out.Ok()) {
@@ -396,10 +493,16 @@ HttpOutcome HttpHead(const QString &url, const char *agent, qint64 &length)
     curl_easy_setopt(h.get(), CURLOPT_URL, encoded.constData());
     curl_easy_setopt(h.get(), CURLOPT_USERAGENT, agent);
     curl_easy_setopt(h.get(), CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(h.get(), CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h.get(), CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, HttpDiscardBody);
-    const HttpOutcome out = HttpPerform(h.get(), errorBuffer);
+    curl_easy_setopt(h.get(), CURLOPT_TIMEOUT_MS, HttpTotalMs(kHttpHeadTimeoutMs));
+    // The length asked about may be a download's, over the reply limit.
+    curl_easy_setopt(h.get(), CURLOPT_MAXFILESIZE_LARGE, curl_off_t(0));
+    HttpBodySink sink;
+    curl_easy_setopt(h.get(), CURLOPT_WRITEFUNCTION, HttpAppendBody);
+    curl_easy_setopt(h.get(), CURLOPT_WRITEDATA, &sink);
+    const HttpOutcome out = HttpPerformFollowing(h.get(), errorBuffer, url, &sink.tooLarge, kHttpMaxReplyBytes);
+    if (!out.Ok())
+        HttpTrace(QStringLiteral("HTTP ECHEC : ") + HttpLoggableUrl(url) + QStringLiteral(" / Code HTTP : ") +
+                  QString::number(out.status) + QStringLiteral(" / Message : ") + out.error);
     curl_off_t value = -1;
     if (curl_easy_getinfo(h.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &value) != CURLE_OK)
         value = -1;
@@ -485,7 +588,11 @@ bool HttpPostUrl(const QString &url)
 bool HttpPostForm(const QString &url, const QByteArray &body, QByteArray &response, int &status,
                   const HttpProxy &proxy)
 {
+    const qsizetype before = response.size();
     const HttpOutcome out = HttpPost(url, body, kHttpFormType, &response, nullptr, proxy);
+    // A cut answer is not handed on in part.
+    if (out.code != CURLE_OK)
+        response.truncate(before);
     status = int(out.status);
     return out.Ok();
 }
@@ -522,7 +629,7 @@ struct HttpClient::Impl
 HttpClient::HttpClient() : m_impl(std::make_unique<Impl>())
 {
     m_impl->handle = HttpNewHandle();
-    curl_easy_setopt(m_impl->handle.get(), CURLOPT_TIMEOUT_MS, kHttpGetTimeoutMs);
+    curl_easy_setopt(m_impl->handle.get(), CURLOPT_TIMEOUT_MS, HttpTotalMs(kHttpGetTimeoutMs));
 }
 
 HttpClient::~HttpClient() = default;
@@ -535,7 +642,7 @@ void *HttpClient::Handle() const
 bool HttpGet(const QString &url, QByteArray &response, int &status)
 {
     CurlEasy h = HttpNewHandle();
-    curl_easy_setopt(h.get(), CURLOPT_TIMEOUT_MS, kHttpGetTimeoutMs);
+    curl_easy_setopt(h.get(), CURLOPT_TIMEOUT_MS, HttpTotalMs(kHttpGetTimeoutMs));
     curl_easy_setopt(h.get(), CURLOPT_FORBID_REUSE, 1L);
     return HttpGetOn(h.get(), url, response, status, QStringLiteral("HTTP ECHEC : "), HttpProxy());
 }
@@ -543,7 +650,7 @@ bool HttpGet(const QString &url, QByteArray &response, int &status)
 bool HttpGetFresh(const QString &url, const QByteArray &agent, QByteArray &response, int &status)
 {
     CurlEasy h = HttpNewHandle();
-    curl_easy_setopt(h.get(), CURLOPT_TIMEOUT_MS, kHttpGetTimeoutMs);
+    curl_easy_setopt(h.get(), CURLOPT_TIMEOUT_MS, HttpTotalMs(kHttpGetTimeoutMs));
     curl_easy_setopt(h.get(), CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(h.get(), CURLOPT_USERAGENT, agent.constData());
     // No cache on the way may answer for the server.

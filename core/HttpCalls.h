@@ -10,7 +10,13 @@
 // Every call is synchronous. TLS peers are always verified, against the
 // system's authorities or the file named by "Deploiement/FichierCA". Success
 // of an HTTP routine means a 2xx answer; the status is always set: the HTTP
-// code, or 0 when no answer arrived.
+// code, or 0 when no answer arrived or it was cut short.
+// Limits: connection 20 s; total 3 s for the GETs, 120 s for form posts and
+// HEAD requests, 15 min for multipart uploads, 1 h for downloads, each lowered
+// by "Deploiement/DelaiHttpMax" (seconds) when set; a body kept in memory of
+// 64 MB at most, a downloaded file of 2 GB. Only downloads and HEAD requests
+// follow redirects, and only to the same host, never from https to http;
+// every other call takes the 3xx answer as its failure.
 
 // (text, number): a status text and a byte count.
 using UploadProgress = std::function<void(const QString &text, qint64 count)>;

@@ -9,10 +9,19 @@
 
 namespace {
 
-enum class TSorte { Texte, Entier, Date };
+enum class TSorte { Texte, Entier, Date, Drapeau };
+
+bool DrapeauLeve(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    return !v.isNull() && v.toString().trimmed() == QLatin1String("1");
+}
 
 TSorte SorteDe(const TColonneAffichee &c)
 {
+    if (c.comparaison == TComparaison::Drapeau)
+        return TSorte::Drapeau;
     const QVariant &v = c.nouvelle.isValid() ? c.nouvelle : c.affiche;
     switch (v.typeId()) {
     case QMetaType::Int:
@@ -39,6 +48,8 @@ QVariant Compare(const QVariant &v, TSorte sorte)
     switch (sorte) {
     case TSorte::Entier:
         return QVariant(v.isNull() ? qlonglong(0) : v.toLongLong());
+    case TSorte::Drapeau:
+        return QVariant(qlonglong(DrapeauLeve(v) ? 1 : 0));
     case TSorte::Date: {
         const TDateTime d = VariantConv::ToDateTime(v);
         return d.IsZero() ? QVariant() : QVariant(d.ToIsoText());
@@ -53,10 +64,12 @@ QVariant Compare(const QVariant &v, TSorte sorte)
 QVariant CompareChamp(TField &f, TSorte sorte)
 {
     if (f.IsNull())
-        return sorte == TSorte::Entier ? QVariant(qlonglong(0)) : QVariant();
+        return sorte == TSorte::Entier || sorte == TSorte::Drapeau ? QVariant(qlonglong(0)) : QVariant();
     switch (sorte) {
     case TSorte::Entier:
         return QVariant(f.AsLargeInt());
+    case TSorte::Drapeau:
+        return QVariant(qlonglong(f.AsString().trimmed() == QLatin1String("1") ? 1 : 0));
     case TSorte::Date:
         return QVariant(f.AsDateTime().ToIsoText());
     case TSorte::Texte:
@@ -76,6 +89,9 @@ void Lie(TParam &p, const QVariant &v, TSorte sorte)
             p.Clear();
         else
             p.SetAsInteger(v.toLongLong());
+        return;
+    case TSorte::Drapeau:
+        p.SetAsString(DrapeauLeve(v) ? QStringLiteral("1") : QStringLiteral("0"));
         return;
     case TSorte::Date: {
         const TDateTime d = VariantConv::ToDateTime(v);
@@ -109,8 +125,11 @@ QString WhereCle(const QList<std::pair<QString, QVariant>> &cle)
     return conds.join(QStringLiteral(" AND "));
 }
 
+// `textesLus`: for a date column, its text as the row was read (not null),
+// compared instead of the value shown.
 int EcritUneFois(const QString &table, const QList<std::pair<QString, QVariant>> &cle,
-                 const QList<TColonneAffichee> &colonnes, const QList<std::pair<QString, QVariant>> &avecEcriture)
+                 const QList<TColonneAffichee> &colonnes, const QList<std::pair<QString, QVariant>> &avecEcriture,
+                 const QStringList &textesLus)
 {
     const SqlDialect &dialecte = DataModule1->DBItm->Dialect();
     QStringList sets, conds{WhereCle(cle)};
@@ -122,8 +141,14 @@ int EcritUneFois(const QString &table, const QList<std::pair<QString, QVariant>>
         case TSorte::Entier:
             conds << QStringLiteral("COALESCE(%1, 0) = %2").arg(col, param);
             break;
+        case TSorte::Drapeau:
+            conds << QStringLiteral("CASE WHEN TRIM(%1) = '1' THEN 1 ELSE 0 END = %2").arg(col, param);
+            break;
         case TSorte::Date:
-            conds << dialecte.NullSafeEquals(col, param);
+            if (!textesLus.value(i).isNull())
+                conds << QStringLiteral("CAST(%1 AS TEXT) = %2").arg(col, param);
+            else
+                conds << dialecte.NullSafeEquals(col, param);
             break;
         case TSorte::Texte:
             // An empty text stored by another path reads as the NULL shown.
@@ -140,7 +165,9 @@ int EcritUneFois(const QString &table, const QList<std::pair<QString, QVariant>>
         const TSorte sorte = SorteDe(colonnes[i]);
         Lie(q.ParamByName(QStringLiteral("v%1").arg(i)), colonnes[i].nouvelle, sorte);
         TParam &a = q.ParamByName(QStringLiteral("a%1").arg(i));
-        if (sorte == TSorte::Entier)
+        if (sorte == TSorte::Date && !textesLus.value(i).isNull())
+            a.SetAsString(textesLus[i]);
+        else if (sorte == TSorte::Entier || sorte == TSorte::Drapeau)
             a.SetAsInteger(Compare(colonnes[i].affiche, sorte).toLongLong());
         else
             Lie(a, colonnes[i].affiche, sorte);
@@ -167,13 +194,18 @@ TMajConditionnee MajConditionnee(const QString &table, const QList<std::pair<QSt
     if (aEcrire.isEmpty())
         return TMajConditionnee::RienAEcrire;
     // A value the other workstation also set needs no write: the statement
-    // runs again without it. Each round drops at least one column.
+    // runs again without it. Each round drops at least one column, but for
+    // one round that compares dates by their text as stored.
+    QStringList textesLus;
+    bool parTextes = false;
     while (!aEcrire.isEmpty()) {
-        if (EcritUneFois(table, cle, aEcrire, avecEcriture) > 0)
+        if (EcritUneFois(table, cle, aEcrire, avecEcriture, textesLus) > 0)
             return TMajConditionnee::Ecrite;
         QStringList cols;
         for (const TColonneAffichee &c : aEcrire)
             cols << c.colonne;
+        for (const TColonneAffichee &c : aEcrire)
+            cols << QStringLiteral("CAST(%1 AS TEXT)").arg(c.colonne);
         TQueryInternal lu;
         lu.SetRequestLive(false);
         lu.SQL().Add(
@@ -184,6 +216,7 @@ TMajConditionnee MajConditionnee(const QString &table, const QList<std::pair<QSt
             return TMajConditionnee::LigneAbsente;
         QStringList conflits;
         QList<TColonneAffichee> reste;
+        QStringList resteTextes;
         for (int i = 0; i < aEcrire.size(); ++i) {
             const TColonneAffichee &c = aEcrire[i];
             const TSorte sorte = SorteDe(c);
@@ -193,14 +226,58 @@ TMajConditionnee MajConditionnee(const QString &table, const QList<std::pair<QSt
             if (actuelle != Compare(c.affiche, sorte))
                 conflits << (c.libelle.isEmpty() ? c.colonne : c.libelle);
             reste << c;
+            // A date written by another path in another form ("2024-10-01"
+            // for midnight) is the one shown all the same.
+            TField &texte = lu.Fields(aEcrire.size() + i);
+            resteTextes << (sorte == TSorte::Date && !actuelle.isNull() && !texte.IsNull() ? texte.AsString()
+                                                                                            : QString());
         }
         if (!conflits.isEmpty())
             throw EDatabaseError(DbErrorKind::RowChanged, RowChangedMessage(conflits));
         // Every column matched as read yet the row was refused: it changed
         // between the two statements, or the row compares otherwise.
-        if (reste.size() == aEcrire.size())
-            throw EDatabaseError(DbErrorKind::RowChanged, RowChangedMessage());
+        if (reste.size() == aEcrire.size()) {
+            bool autreForme = false;
+            for (const QString &t : resteTextes)
+                autreForme = autreForme || !t.isNull();
+            if (parTextes || !autreForme)
+                throw EDatabaseError(DbErrorKind::RowChanged, RowChangedMessage());
+            parTextes = true;
+        }
         aEcrire = reste;
+        textesLus = resteTextes;
     }
     return TMajConditionnee::Ecrite;
+}
+
+TMajConditionnee MajConditionneeOuAjout(const QString &table, const QList<std::pair<QString, QVariant>> &cle,
+                                        const QList<TColonneAffichee> &colonnes)
+{
+    const TMajConditionnee faite = MajConditionnee(table, cle, colonnes);
+    if (faite != TMajConditionnee::LigneAbsente)
+        return faite;
+    // A value was shown: the row went away meanwhile.
+    QStringList disparus;
+    for (const TColonneAffichee &c : colonnes) {
+        const TSorte sorte = SorteDe(c);
+        if (Compare(c.affiche, sorte) != Compare(QVariant(), sorte))
+            disparus << (c.libelle.isEmpty() ? c.colonne : c.libelle);
+    }
+    if (!disparus.isEmpty())
+        throw EDatabaseError(DbErrorKind::RowChanged, RowChangedMessage(disparus));
+    QStringList noms, params;
+    for (int i = 0; i < cle.size(); ++i) {
+        noms << cle[i].first;
+        params << QStringLiteral(":k%1").arg(i);
+    }
+    TQueryInternal ajout;
+    // Both servers spell it alike; the key's constraint tells the rows apart.
+    ajout.SQL().Add(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT DO NOTHING")
+                        .arg(table, noms.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))));
+    LieCle(ajout, cle);
+    ajout.ExecSQL();
+    const TMajConditionnee apres = MajConditionnee(table, cle, colonnes);
+    if (apres == TMajConditionnee::LigneAbsente)
+        throw EDatabaseError(DbErrorKind::RowChanged, RowChangedMessage());
+    return apres;
 }

@@ -9,6 +9,15 @@
 #include <QVariant>
 #include <utility>
 
+// How a column's shown, new and stored values compare.
+enum class TComparaison {
+    ParValeur, // by the values' type, as told below
+    // A text flag: "1" is on, anything else ("0", NULL, empty) off, so that
+    // a row never written reads as the "0" shown. Values: a bool, an integer
+    // or a text; written "1" or "0".
+    Drapeau
+};
+
 struct TColonneAffichee
 {
     QString colonne;
@@ -16,6 +25,7 @@ struct TColonneAffichee
     QString libelle;
     QVariant affiche;  // the value the user was shown
     QVariant nouvelle; // the value the user left
+    TComparaison comparaison = TComparaison::ParValeur;
 };
 
 enum class TMajConditionnee {
@@ -36,3 +46,11 @@ enum class TMajConditionnee {
 TMajConditionnee MajConditionnee(const QString &table, const QList<std::pair<QString, QVariant>> &cle,
                                  const QList<TColonneAffichee> &colonnes,
                                  const QList<std::pair<QString, QVariant>> &avecEcriture = {});
+
+// The same for a row that may not exist yet: a missing row is first made of
+// its key alone (the table's other columns must allow NULL), by whichever
+// workstation comes first, a key taken meanwhile making no second row; the
+// columns are then written as above. A row missing where values were shown
+// went away meanwhile: refused naming them. Never answers LigneAbsente.
+TMajConditionnee MajConditionneeOuAjout(const QString &table, const QList<std::pair<QString, QVariant>> &cle,
+                                        const QList<TColonneAffichee> &colonnes);

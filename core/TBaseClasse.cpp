@@ -54,6 +54,9 @@ void WithDistributorErrors(const std::function<void()> &work)
         throw;
     } catch (const EAbort &) {
         throw;
+    } catch (const EDroitRefuse &) {
+        // The windows tell a refused right from a failed save.
+        throw;
     } catch (const Exception &e) {
         throw EDistributor(e.Message());
     }

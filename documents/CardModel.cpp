@@ -1,7 +1,9 @@
 #include "documents/CardModel.h"
 
 #include "core/Database.h"
+#include "core/Droits.h"
 #include "core/GlobalRecords.h"
+#include "core/MajConditionnee.h"
 #include "core/base/Clock.h"
 #include "core/base/Messages.h"
 #include "core/base/NumberRoutines.h"
@@ -96,81 +98,111 @@ TInfoComposant LoadCardComponent(TDatabase &db, int flag, const QString &code)
     return info;
 }
 
-void SaveCardLayout(TDatabase &db, int flag, int cardWidth, int cardHeight,
-                    const std::vector<TCardComponentSave> &components, const TCardSettingsChange &settings)
+namespace {
+
+// The columns a save writes for one component, as the designer names them.
+QList<TColonneAffichee> CardColumns(const QString &code, const TInfoComposant &shown, const TInfoComposant &now)
 {
-    auto bit = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    const auto entier = [&code](const char *col, const char *nom, int avant, int apres) {
+        return TColonneAffichee{QLatin1String(col), code + QStringLiteral(" (%1)").arg(QString::fromUtf8(nom)),
+                                avant, apres};
+    };
+    const auto drapeau = [&code](const char *col, const char *nom, bool avant, bool apres) {
+        return TColonneAffichee{QLatin1String(col), code + QStringLiteral(" (%1)").arg(QString::fromUtf8(nom)),
+                                avant, apres, TComparaison::Drapeau};
+    };
+    QList<TColonneAffichee> cols{entier("COMPO_POSX", "position horizontale", shown.PosX, now.PosX),
+                                 entier("COMPO_POSY", "position verticale", shown.PosY, now.PosY),
+                                 drapeau("VISIBLE", "visible", shown.Visible, now.Visible)};
+    if (now.Kind == 0) {
+        cols << entier("COMPO_LARG", "largeur", shown.Largeur, now.Largeur)
+             << entier("COMPO_HAUT", "hauteur", shown.Hauteur, now.Hauteur);
+        return cols;
+    }
+    const auto style = [](const TInfoComposant &i, std::uint8_t bit) { return (i.FontStyle & bit) != 0; };
+    cols << entier("FONT_SIZE", "taille", shown.FontSize, now.FontSize)
+         << entier("FONT_COLOR", "couleur", shown.FontColor, now.FontColor)
+         << drapeau("FONT_BOLD", "gras", style(shown, kCardFontBold), style(now, kCardFontBold))
+         << drapeau("FONT_ITAL", "italique", style(shown, kCardFontItalic), style(now, kCardFontItalic))
+         << drapeau("FONT_UNDE", "souligné", style(shown, kCardFontUnderline), style(now, kCardFontUnderline));
+    if (now.IsCustom)
+        cols << TColonneAffichee{QStringLiteral("CUSTOM_LIBELLE"), code + QStringLiteral(" (texte)"),
+                                 shown.CustomLibelle, now.CustomLibelle.left(25)};
+    return cols;
+}
+
+QList<std::pair<QString, QVariant>> CardKey(const QString &code, int flag)
+{
+    return {{QStringLiteral("CODE"), code}, {QStringLiteral("FLG_FONDAMENTAL"), flag}};
+}
+
+QList<std::pair<QString, QVariant>> ParamKey(const char *code)
+{
+    return {{QStringLiteral("CODE_PARAM"), QLatin1String(code)}};
+}
+
+} // namespace
+
+void ReadCardSettingsShown(TDatabase &db, TCardLayoutShown &shown)
+{
+    TQuery q(&db);
+    q.SQL().Add(QStringLiteral("SELECT CODE_PARAM, VALEUR FROM PARAM WHERE CODE_PARAM IN ('FRMT_CARTE', "
+                               "'COL_SORTIE')"));
+    shown.formatCarte.clear();
+    shown.couleurSortie.clear();
+    for (q.Open(); !q.Eof(); q.Next())
+        (q.Fields(0).AsString().trimmed() == QLatin1String("FRMT_CARTE") ? shown.formatCarte : shown.couleurSortie) =
+            q.Fields(1).AsString();
+}
+
+void SaveCardLayout(TDatabase &db, int flag, int cardWidth, int cardHeight,
+                    const std::vector<TCardComponentSave> &components, const TCardSettingsChange &settings,
+                    TCardLayoutShown &shown)
+{
+    ExigeDroit();
+    const QString carte = QStringLiteral("CARTE");
+    std::vector<TCardComponentSave> saved = shown.components;
     db.StartTransaction();
     try {
-        TQuery card(&db);
-        card.SQL().Add(QStringLiteral("UPDATE CARTE SET COMPO_LARG = :iLarg, COMPO_HAUT = :iHaut "
-                                      "WHERE CODE = :sCode AND FLG_FONDAMENTAL = :iFlg"));
-        card.ParamByName(QStringLiteral("iLarg")).SetAsInteger(cardWidth);
-        card.ParamByName(QStringLiteral("iHaut")).SetAsInteger(cardHeight);
-        card.ParamByName(QStringLiteral("sCode")).SetAsString(QStringLiteral("CARTE"));
-        card.ParamByName(QStringLiteral("iFlg")).SetAsInteger(flag);
-        card.ExecSQL();
-
-        TQuery picture(&db);
-        picture.SQL().Add(QStringLiteral(
-            "UPDATE CARTE SET COMPO_POSX = :iX, COMPO_POSY = :iY, VISIBLE = :sVisible, COMPO_LARG = :iLarg, "
-            "COMPO_HAUT = :iHaut WHERE CODE = :sCode AND FLG_FONDAMENTAL = :iFlg"));
-        TQuery label(&db);
-        label.SQL().Add(QStringLiteral(
-            "UPDATE CARTE SET COMPO_POSX = :iX, COMPO_POSY = :iY, VISIBLE = :sVisible, FONT_SIZE = :iSize, "
-            "FONT_COLOR = :iColor, FONT_BOLD = :sBold, FONT_ITAL = :sItal, FONT_UNDE = :sUnde "
-            "WHERE CODE = :sCode AND FLG_FONDAMENTAL = :iFlg"));
-        TQuery custom(&db);
-        custom.SQL().Add(QStringLiteral(
-            "UPDATE CARTE SET COMPO_POSX = :iX, COMPO_POSY = :iY, VISIBLE = :sVisible, FONT_SIZE = :iSize, "
-            "FONT_COLOR = :iColor, FONT_BOLD = :sBold, FONT_ITAL = :sItal, FONT_UNDE = :sUnde, "
-            "CUSTOM_LIBELLE = :sCustom WHERE CODE = :sCode AND FLG_FONDAMENTAL = :iFlg"));
+        MajConditionnee(carte, CardKey(carte, flag),
+                        {{QStringLiteral("COMPO_LARG"), QStringLiteral("CARTE (largeur)"), shown.cardWidth, cardWidth},
+                         {QStringLiteral("COMPO_HAUT"), QStringLiteral("CARTE (hauteur)"), shown.cardHeight,
+                          cardHeight}});
         for (const TCardComponentSave &c : components) {
-            const TInfoComposant &i = c.info;
-            TQuery &q = i.Kind == 0 ? picture : (i.IsCustom ? custom : label);
-            q.ParamByName(QStringLiteral("iX")).SetAsInteger(i.PosX);
-            q.ParamByName(QStringLiteral("iY")).SetAsInteger(i.PosY);
-            q.ParamByName(QStringLiteral("sVisible")).SetAsString(bit(i.Visible));
-            if (i.Kind == 0) {
-                q.ParamByName(QStringLiteral("iLarg")).SetAsInteger(i.Largeur);
-                q.ParamByName(QStringLiteral("iHaut")).SetAsInteger(i.Hauteur);
-            } else {
-                q.ParamByName(QStringLiteral("iSize")).SetAsInteger(i.FontSize);
-                q.ParamByName(QStringLiteral("iColor")).SetAsInteger(i.FontColor);
-                q.ParamByName(QStringLiteral("sBold")).SetAsString(bit(i.FontStyle & kCardFontBold));
-                q.ParamByName(QStringLiteral("sItal")).SetAsString(bit(i.FontStyle & kCardFontItalic));
-                q.ParamByName(QStringLiteral("sUnde")).SetAsString(bit(i.FontStyle & kCardFontUnderline));
-                if (i.IsCustom)
-                    q.ParamByName(QStringLiteral("sCustom")).SetAsString(i.CustomLibelle.left(25));
-            }
-            q.ParamByName(QStringLiteral("sCode")).SetAsString(c.code);
-            q.ParamByName(QStringLiteral("iFlg")).SetAsInteger(flag);
-            q.ExecSQL();
+            const auto vu = std::find_if(saved.begin(), saved.end(),
+                                         [&c](const TCardComponentSave &s) { return s.code == c.code; });
+            // A component the designer did not load has no row to write.
+            if (vu == saved.end())
+                continue;
+            MajConditionnee(carte, CardKey(c.code, flag), CardColumns(c.code, vu->info, c.info));
+            vu->info = c.info;
         }
-
-        TQuery param(&db);
-        param.SQL().Add(QStringLiteral("UPDATE PARAM SET VALEUR = :sValeur WHERE CODE_PARAM = :sCode"));
-        auto writeParam = [&param](const QString &code, const QString &value) {
-            param.ParamByName(QStringLiteral("sValeur")).SetAsString(value);
-            param.ParamByName(QStringLiteral("sCode")).SetAsString(code);
-            param.ExecSQL();
-        };
         if (settings.formatCarte)
-            writeParam(QStringLiteral("FRMT_CARTE"), *settings.formatCarte);
+            MajConditionnee(QStringLiteral("PARAM"), ParamKey("FRMT_CARTE"),
+                            {{QStringLiteral("VALEUR"), QStringLiteral("Format d'impression"), shown.formatCarte,
+                              *settings.formatCarte}});
         if (settings.couleurSortie)
-            writeParam(QStringLiteral("COL_SORTIE"), bit(*settings.couleurSortie));
+            MajConditionnee(QStringLiteral("PARAM"), ParamKey("COL_SORTIE"),
+                            {{QStringLiteral("VALEUR"), QStringLiteral("Couleur de sortie"), shown.couleurSortie,
+                              *settings.couleurSortie, TComparaison::Drapeau}});
         db.Commit();
     } catch (...) {
         db.Rollback();
         throw;
     }
+    shown.cardWidth = cardWidth;
+    shown.cardHeight = cardHeight;
+    shown.components = std::move(saved);
     // The program's copies, once the rows hold them.
     if (settings.formatCarte) {
+        shown.formatCarte = *settings.formatCarte;
         int format = 0;
         GlobalParams.FRMT_CARTE = TryStrToInt(settings.formatCarte->trimmed(), format) ? format : 0;
     }
-    if (settings.couleurSortie)
+    if (settings.couleurSortie) {
+        shown.couleurSortie = *settings.couleurSortie ? QStringLiteral("1") : QStringLiteral("0");
         GlobalParams.COL_SORTIE = *settings.couleurSortie;
+    }
 }
 
 TCardSettings ReadCardSettings(TDatabase &db)

@@ -80,12 +80,28 @@ struct TCardSettingsChange
     std::optional<bool> couleurSortie;  // COL_SORTIE, written "1" or "0"
 };
 
+// The layout as the designer showed it, kept from its load: a save writes
+// only the values that differ from it, each conditioned on it, so that
+// another workstation's change made meanwhile is not overwritten.
+struct TCardLayoutShown
+{
+    int cardWidth = 0, cardHeight = 0;
+    std::vector<TCardComponentSave> components; // as loaded
+    QString formatCarte, couleurSortie;          // the PARAM values as stored
+};
+// FRMT_CARTE and COL_SORTIE as PARAM stores them (empty when missing).
+void ReadCardSettingsShown(TDatabase &db, TCardLayoutShown &shown);
+
 // Writes the card's size (row CARTE), each component and the settings in
-// one transaction, with bound parameters; rows that do not exist are
-// skipped silently. Then the program's copies (GlobalParams) of the settings
-// written. Raises (after the rollback) when the database refuses.
+// one transaction; rows that do not exist, and components `shown` lacks,
+// are skipped silently. Then the program's copies (GlobalParams) of the
+// settings written, and `shown` takes the values saved. A value another
+// workstation changed meanwhile raises EDatabaseError of kind RowChanged
+// naming it, nothing written. Raises (after the rollback) when the database
+// refuses. On the main database.
 void SaveCardLayout(TDatabase &db, int flag, int cardWidth, int cardHeight,
-                    const std::vector<TCardComponentSave> &components, const TCardSettingsChange &settings);
+                    const std::vector<TCardComponentSave> &components, const TCardSettingsChange &settings,
+                    TCardLayoutShown &shown);
 
 // The settings the cards read, from PARAM at the time of the call (a
 // missing row reads empty, 0 or off).

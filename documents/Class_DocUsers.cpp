@@ -2,6 +2,7 @@
 
 #include "core/FieldFlags.h"
 #include "core/GlobalRecords.h"
+#include "core/MajConditionnee.h"
 #include "core/base/Collation.h"
 #include "core/base/DateRoutines.h"
 #include "documents/LetterPrinting.h"
@@ -278,6 +279,7 @@ QByteArray TDocUser::GetContent() const
 
 void TDocUser::SaveContent(const QByteArray &rtf)
 {
+    ExigeDroit();
     WithDistributorErrors([&] {
         TQuery q(DocUserDatabase(*this, m_db));
         q.SQL().Add(
@@ -292,6 +294,21 @@ void TDocUser::SaveContent(const QByteArray &rtf)
                     .arg(Id)
                     .arg(Libelle));
     });
+}
+
+void TDocUser::SaveEditedContent(const QByteArray &shown, const QByteArray &rtf)
+{
+    ExigeDroit();
+    DocUserDatabase(*this, m_db);
+    const TMajConditionnee fait = MajConditionnee(
+        QStringLiteral("DOCUMENT_USER"), {{QStringLiteral("DOCUMENT_USER_ID"), Id}},
+        {{QStringLiteral("CONTENU"), QStringLiteral("Document « %1 »").arg(Libelle), QString::fromLatin1(shown),
+          QString::fromLatin1(rtf)}});
+    if (fait == TMajConditionnee::LigneAbsente)
+        throw EDistributor(QStringLiteral("Le document %1 (« %2 ») n'existe pas dans la base de données : son "
+                                          "contenu n'a pas été enregistré.")
+                               .arg(Id)
+                               .arg(Libelle));
 }
 
 TDocUsers::TDocUsers(TDatabase *db) : TDistributor(false, db)

@@ -57,6 +57,11 @@ public:
     // Writes the RTF into the document's row, which must already exist (save
     // the item first); raises EDistributor otherwise.
     void SaveContent(const QByteArray &rtf);
+    // The user's edit of the text `shown`: written only while the row still
+    // holds it. Another workstation's change made meanwhile raises
+    // EDatabaseError of kind RowChanged naming the document, nothing written.
+    // The document's row must exist, as for SaveContent; on the main database.
+    void SaveEditedContent(const QByteArray &shown, const QByteArray &rtf);
 
 private:
     friend class TDocUsers;
@@ -91,6 +96,8 @@ protected:
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;
+    // The documents belong to no module: the change right alone.
+    std::optional<TDroitEcriture> DroitEcriture() const override { return TDroitEcriture{}; }
 
 private:
     void SortByLibelle();

@@ -197,6 +197,9 @@ bool TModelesDocuments::DeleteModele(TModeleDocument *model)
 
 bool TModelesDocuments::Save()
 {
+    // Before a deleted model in use is turned into an obsolete one.
+    if (IsModified())
+        ExigeDroit(*DroitEcriture());
     TDatabase *db = Query->Database();
     const bool own = db && !db->InTransaction();
     if (own)

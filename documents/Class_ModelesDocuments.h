@@ -91,4 +91,6 @@ protected:
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;
+    // The documents belong to no module: the change right alone.
+    std::optional<TDroitEcriture> DroitEcriture() const override { return TDroitEcriture{}; }
 };

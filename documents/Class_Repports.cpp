@@ -172,6 +172,8 @@ void TRepports::Delete(TRepport *item)
 {
     if (!item || !Items.contains(item))
         return;
+    // Before the columns go from the list.
+    ExigeDroit(*DroitEcriture());
     RunInRepportTransaction([&] {
         TRepportItems *colonnes = item->GetItems();
         while (colonnes->Count() > 0)

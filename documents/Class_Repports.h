@@ -49,6 +49,8 @@ protected:
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;
+    // The documents belong to no module: the change right alone.
+    std::optional<TDroitEcriture> DroitEcriture() const override { return TDroitEcriture{}; }
 
 private:
     TRepport *m_parent;
@@ -93,6 +95,8 @@ protected:
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;
+    // The documents belong to no module: the change right alone.
+    std::optional<TDroitEcriture> DroitEcriture() const override { return TDroitEcriture{}; }
 };
 
 // Runs `work` in a transaction of the main database, or in the caller's when

@@ -35,6 +35,8 @@ protected:
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;
+    // The documents belong to no module: the change right alone.
+    std::optional<TDroitEcriture> DroitEcriture() const override { return TDroitEcriture{}; }
 };
 
 // The program's collection, loaded after the login and freed with the main

@@ -1,5 +1,6 @@
 #include "documents/WordMerge.h"
 
+#include "core/base/XmlReading.h"
 #include "platform/office/DocxPackage.h"
 
 #include <QDir>
@@ -941,6 +942,8 @@ bool TWordMerge::Open(const QByteArray &docx, const QStringList &names, QString 
     if (!package)
         return fail(QStringLiteral("Le modèle de document ne peut pas être lu : ") + zipError);
     d->package = std::move(*package);
+    if (const QString dtd = d->package.XmlPartWithDtd(); !dtd.isEmpty())
+        return fail(XmlDtdRefusee(QStringLiteral("« %1 » du modèle").arg(dtd)));
 
     // The main part is the one the package's relationships name as the
     // office document, of a Word content type.

@@ -155,6 +155,8 @@ void TListeFrais::Delete(TFrais *frais)
 {
     if (!Items.contains(frais))
         return;
+    // Checked before the attributions are marked: a refusal leaves them held.
+    ExigeDroit(kDroitListeFrais);
     // The attributions go at once, whether or not the list is saved later:
     // no attribution row may outlive its fee.
     if (TFraisAttributions *attributions = frais->Attributions()) {

@@ -9,6 +9,10 @@
 
 class TFrais;
 
+// The fee list and its attributions define fees, they charge nobody: no
+// money right.
+inline constexpr TDroitEcriture kDroitListeFrais{.Module = ModuleDroit::FraisScolaire};
+
 // Where a legacy fee applies: a year of study (ANNEE) or a class
 // (CODE_CLASSE and SOUS_CLASSE). Id is LISTEFRAISATTRIBUTION_ID.
 class TFraisAttribution : public TBaseObject
@@ -39,6 +43,7 @@ protected:
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;
+    std::optional<TDroitEcriture> DroitEcriture() const override { return kDroitListeFrais; }
 
 private:
     TFrais *m_owner;
@@ -83,10 +88,12 @@ public:
     // A fee that becomes new by it receives attributions of its own.
     TFrais *Add(TFrais *frais);
     // Its attributions are deleted at once; the fee's row at the next Save.
+    // Raises EDroitRefuse, the fee untouched, for a user who may not.
     void Delete(TFrais *frais);
 
 protected:
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;
+    std::optional<TDroitEcriture> DroitEcriture() const override { return kDroitListeFrais; }
 };

@@ -57,6 +57,7 @@ TRepasMachine *TRepasMachines::AddMachine(TRepasMachine *machine)
 
 void TRepasMachines::MarqueNouveauPersonnel()
 {
+    ExigeDroit({.Module = ModuleDroit::Personnel});
     TQueryInternal q;
     q.SetRequestLive(false);
     q.SQL().Add(QStringLiteral("UPDATE REPAS_MACHINE SET FLG_NEW_PERSONNEL = :nFlag"));

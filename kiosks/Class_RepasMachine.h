@@ -31,11 +31,17 @@ public:
 
     // Asks every kiosk to read the staff again: one statement over every row
     // (those another workstation added since the load included), and the
-    // items follow.
+    // items follow. Part of the staff record's save: needs its rights.
     void MarqueNouveauPersonnel();
 
 protected:
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;
+    // The machines are meal settings; the kiosk clearing its own reload
+    // requests runs without a session.
+    std::optional<TDroitEcriture> DroitEcriture() const override
+    {
+        return TDroitEcriture{.Module = ModuleDroit::Repas};
+    }
 };

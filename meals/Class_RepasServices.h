@@ -42,6 +42,10 @@ protected:
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;
+    std::optional<TDroitEcriture> DroitEcriture() const override
+    {
+        return TDroitEcriture{.Module = ModuleDroit::Repas};
+    }
 };
 
 // ---------------------------------------------------------------- presences
@@ -127,6 +131,7 @@ public:
     // with the deletion's moment, user, workstation and the caller's
     // identifier (a teacher's, else 0). Database errors raise: the caller
     // then does not delete. Inside the caller's transaction when there is one.
+    // Needs the rights of the meal's deletion (EDroitRefuse).
     void LogDeletion(const TRepasEleve &repas, const QString &codeUser, TDateTime quand, const QString &machine,
                      int identifiant);
     // Clears the list, then one line per row of the log (rows logged since
@@ -168,6 +173,10 @@ protected:
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;
+    std::optional<TDroitEcriture> DroitEcriture() const override
+    {
+        return TDroitEcriture{.Module = ModuleDroit::Repas};
+    }
 };
 
 // A catalogue item in a group (GROUPE_REPAS); an item may be in several.
@@ -196,4 +205,8 @@ protected:
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;
+    std::optional<TDroitEcriture> DroitEcriture() const override
+    {
+        return TDroitEcriture{.Module = ModuleDroit::Repas};
+    }
 };

@@ -1,6 +1,7 @@
 #include "meals/Class_RepasServices.h"
 
 #include "core/Database.h"
+#include "core/Droits.h"
 #include "core/SqlValues.h"
 #include "core/base/Exception.h"
 #include "core/base/NumberRoutines.h"
@@ -54,6 +55,8 @@ TRepasSupprimer::~TRepasSupprimer() = default;
 void TRepasSupprimer::LogDeletion(const TRepasEleve &repas, const QString &codeUser, TDateTime quand,
                                   const QString &machine, int identifiant)
 {
+    // Logged only by who may delete the meal: no log row for a refused one.
+    ExigeDroit({.Module = ModuleDroit::Repas, .Compte = TCompteDroit::Repas});
     // No identity column on both servers: the key comes from its counter.
     const int id = DataModule1->NextCounter(QStringLiteral("REPAS_ELEVE_SUPPRIMER"));
     if (id <= 0)

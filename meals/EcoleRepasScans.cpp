@@ -3,6 +3,7 @@
 
 #include "absences/Class_AbsencesMidi.h"
 #include "core/Database.h"
+#include "core/Droits.h"
 #include "core/GlobalRecords.h"
 #include "core/base/Clock.h"
 #include "core/base/ComputerFacts.h"
@@ -182,6 +183,9 @@ bool TEcole::AjouteAbsenceMidi(TEleve *eleve, TDateTime date)
     } catch (const EDatabaseError &e) {
         // Already recorded: the day's one row is there.
         return e.Kind() == DbErrorKind::KeyViolation;
+    } catch (const EDroitRefuse &) {
+        // A refusal is the user's to read, not a failed mark.
+        throw;
     } catch (const Exception &) {
         return false;
     }

@@ -2,6 +2,7 @@
 // collection of the school year.
 
 #include "core/Database.h"
+#include "core/Droits.h"
 #include "core/GlobalRecords.h"
 #include "core/base/Clock.h"
 #include "core/base/ComputerFacts.h"
@@ -372,6 +373,11 @@ int TEcole::ImporteReservationsRepasLmv(const QString &texte, int eleveId, TType
     const std::vector<LmvReservation> reservations = LmvLitTexte(texte);
     if (!repasEleves)
         return 0;
+    // The new meals are written before the collection's save, which checks
+    // too late for them. An empty answer (offline) changes nothing: the
+    // windows' refresh of a user who may not write runs on.
+    if (!reservations.empty())
+        ExigeDroit({.Module = ModuleDroit::Repas, .Compte = TCompteDroit::Repas});
     TTypesRepas *types = typesRepas ? typesRepas : GetTypesRepas();
     const QString version = GetVersionApplication().left(40);
     const QString machine = GetComputerNameStr().left(250);

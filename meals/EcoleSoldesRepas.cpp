@@ -2,6 +2,7 @@
 // platform reservations.
 
 #include "core/Database.h"
+#include "core/Droits.h"
 #include "core/GlobalRecords.h"
 #include "core/TBaseClasse.h"
 #include "model/school/Class_Personnel.h"
@@ -122,6 +123,8 @@ void TEcole::ChargeSoldesRepas()
 
 int TEcole::SupprimeDoublonsReservationsRepas()
 {
+    // The duplicates were charged: removing them changes the meal balances.
+    ExigeDroit({.Module = ModuleDroit::Repas, .Compte = TCompteDroit::Repas});
     const QString colonnes = DoublonsColonnesRepas();
     const QString condition = QLatin1String(kConditionDoublons);
     const TDateTime debut = GetDateDebutAnnee();

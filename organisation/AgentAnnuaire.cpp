@@ -5,6 +5,7 @@
 #include "core/Secrets.h"
 #include "core/base/Exception.h"
 #include "core/base/TextRoutines.h"
+#include "core/base/TraceLogs.h"
 #include "model/school/Classe_Professeurs.h"
 
 #include <QSettings>
@@ -24,8 +25,13 @@ TAgentAnnuaireReglages TAgentAnnuaireReglages::FromParametres()
     const int port = reglages.value(QStringLiteral("Deploiement/AgentAnnuairePortTLS")).toInt();
     r.PortTls = port > 0 && port <= 65535 ? quint16(port) : 0;
     r.FichierCA = reglages.value(QStringLiteral("Deploiement/AgentAnnuaireCA")).toString().trimmed();
+    r.ClairPermis = reglages.value(QStringLiteral("Deploiement/AgentAnnuaireClairPermis"), false).toBool();
     return r;
 }
+
+const QString kAgentClairRefuse = QStringLiteral(
+    "Les mots de passe ne sont pas envoyés en clair au serveur Windows : configurez le port TLS de l'agent "
+    "(Deploiement/AgentAnnuairePortTLS), ou autorisez l'échange en clair (Deploiement/AgentAnnuaireClairPermis).");
 
 QString AgentCommande(TAgentAction action, const TAgentAnnuaireReglages &reglages, int professeurId,
                       const QString &codeUtilisateur, const QString &motDePasse, QString &raison)
@@ -103,6 +109,18 @@ TAgentSession::~TAgentSession()
 
 QString TAgentSession::Connecte()
 {
+    if (!m_reglages.PortTls) {
+        if (!m_reglages.ClairPermis)
+            throw Exception(kAgentClairRefuse);
+        try {
+            WriteExceptionLog(QStringLiteral("Agent d'annuaire : échange en clair avec %1:%2 (autorisé par "
+                                             "Deploiement/AgentAnnuaireClairPermis)")
+                                  .arg(m_reglages.Hote)
+                                  .arg(m_reglages.Port));
+        } catch (const Exception &) {
+            // An unwritable log does not stop the exchange the school allowed.
+        }
+    }
     QByteArray greeting;
     m_socket = m_reglages.PortTls
                    ? OpenTextSocketTls(m_reglages.Hote, m_reglages.PortTls, m_reglages.FichierCA, greeting,
@@ -196,6 +214,9 @@ bool AgentChangeMotDePasse(const TProfesseur &teacher, int anneeEcole, const TAg
         }
     } catch (const ENetworkError &e) {
         raison = QStringLiteral("Le serveur Windows ne peut pas être joint : ") + e.Message();
+        return false;
+    } catch (const Exception &e) {
+        raison = e.Message();
         return false;
     }
     const QString reponse = session.Envoie(commande);

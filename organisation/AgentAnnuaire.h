@@ -28,10 +28,15 @@ struct TAgentAnnuaireReglages
     // authority that signed its certificate (besides the system's).
     quint16 PortTls = 0;
     QString FichierCA;
+    // Passwords travel in clear only when the installation says so
+    // ("Deploiement/AgentAnnuaireClairPermis"); each such exchange is logged.
+    bool ClairPermis = false;
 
     // From the school's settings.
     static TAgentAnnuaireReglages FromParametres();
 };
+
+extern const QString kAgentClairRefuse;
 
 enum class TAgentAction { Creation, ChangementMotDePasse };
 
@@ -58,7 +63,8 @@ class TAgentSession
 public:
     explicit TAgentSession(const TAgentAnnuaireReglages &reglages);
     ~TAgentSession();
-    // Raises ENetworkError when the server cannot be reached.
+    // Raises ENetworkError when the server cannot be reached, Exception
+    // (kAgentClairRefuse) for a plain port the installation has not allowed.
     QString Connecte();
     bool Accepte() const { return m_greeting.contains(QStringLiteral("Client connecté")); }
     // The reply; empty when the agent stays silent until the time-out.

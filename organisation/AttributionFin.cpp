@@ -1,5 +1,6 @@
 #include "organisation/AttributionFin.h"
 
+#include "core/Droits.h"
 #include "core/SaveTransaction.h"
 #include "core/TBaseClasse.h"
 #include "model/evaluation/Class_GrillesEvaluations.h"
@@ -86,6 +87,10 @@ QList<TProfesseur *> ProfesseursModifies(const TAttributionEtat &etat)
 
 void EnregistreAttributions(TAttributionEtat &etat)
 {
+    ExigeDroit({.Module = ModuleDroit::Etablissement});
+    // The staff rows the wizard changed need the staff module as well.
+    if (etat.Personnels && etat.Personnels->IsModified())
+        ExigeDroit({.Module = ModuleDroit::Personnel});
     WithDistributorErrors([&] {
         TSaveTransaction tx;
         SaveDansTransaction(*etat.Matieres);

@@ -348,7 +348,7 @@ void DesattribueMatiere(TAttributionEtat &etat, TMatieresClasse &matieresClasse,
     // A deleted row is freed by the save: the list of chosen subjects must not
     // keep it.
     grillesRetireChoisies(etat, matieresClasse, matiereClasse);
-    matieresClasse.Delete(matiereClasse);
+    matieresClasse.Retire(matiereClasse);
 }
 
 void DesattribueProfesseur(TMatieresClasse &matieresClasse, TMatiereClasse *matiereClasse)

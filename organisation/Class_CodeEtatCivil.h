@@ -22,6 +22,8 @@ public:
     TCodeEtatCivil *GetCode(int index) const { return static_cast<TCodeEtatCivil *>(Items[index]); }
 
 protected:
+    // A reference list of every user's, no module's.
+    std::optional<TDroitEcriture> DroitEcriture() const override { return TDroitEcriture{}; }
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;

@@ -25,6 +25,8 @@ public:
     TCentreSante *GetCentre(int index) const { return static_cast<TCentreSante *>(Items[index]); }
 
 protected:
+    // A reference list of every user's, no module's.
+    std::optional<TDroitEcriture> DroitEcriture() const override { return TDroitEcriture{}; }
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;

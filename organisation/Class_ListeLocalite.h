@@ -40,6 +40,8 @@ public:
     static QString LibelleProvince(int typeProvince);
 
 protected:
+    // A reference list of every user's, no module's.
+    std::optional<TDroitEcriture> DroitEcriture() const override { return TDroitEcriture{}; }
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;

@@ -49,6 +49,10 @@ public:
     void InvalidateIndex() { m_indexValide = false; }
 
 protected:
+    std::optional<TDroitEcriture> DroitEcriture() const override
+    {
+        return TDroitEcriture{.Module = ModuleDroit::Personnel};
+    }
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;

@@ -1,6 +1,7 @@
 #include "organisation/ExportAttributions.h"
 
 #include "core/Database.h"
+#include "core/Droits.h"
 #include "core/SaveTransaction.h"
 #include "core/base/Exception.h"
 #include "model/school/Classe_Matieres.h"
@@ -223,6 +224,7 @@ QString TResultatExportAttributions::Message() const
 
 TResultatExportAttributions ExporteAttributions(TEcole &ecole, const TOptionsExportAttributions &options)
 {
+    ExigeDroit({.Module = ModuleDroit::Etablissement});
     TResultatExportAttributions resultat;
     TAttributionsClasses attributions(ecole.AnneeScolaire, ecole.GetMatieres());
     attributions.LoadAllLevels();

@@ -1,5 +1,6 @@
 #include "organisation/ImportReferencesWBE.h"
 
+#include "core/Droits.h"
 #include "core/base/Exception.h"
 #include "core/base/TextRoutines.h"
 #include "platform/Schema.h"
@@ -297,6 +298,7 @@ QStringList TablesReferencesWBE()
 
 TImportWBEResultat ImportReferencesWBE(TDatabase &db, const QStringList &fichiers)
 {
+    ExigeDroit({.Module = ModuleDroit::Etablissement});
     TImportWBEResultat r;
     std::vector<ImportWbeFichier> lus;
     for (const QString &chemin : fichiers) {

@@ -15,7 +15,10 @@ jobs="${QUIO_SANITIZE_JOBS:-$(nproc)}"
 # GCC leaves float-to-integer overflow out of "undefined": named apart, as the
 # conversions of out-of-range doubles are among the faults looked for.
 checks="address,undefined,float-cast-overflow"
-flags="-fsanitize=$checks -fno-omit-frame-pointer -fno-sanitize-recover=undefined,float-cast-overflow"
+# nonnull-attribute alone is made recoverable so that the UBSan suppressions
+# file below can silence it in Qt's header (an unrecoverable check cannot be
+# suppressed); halt_on_error=1 still stops the process at any other report.
+flags="-fsanitize=$checks -fno-omit-frame-pointer -fno-sanitize-recover=undefined,float-cast-overflow -fsanitize-recover=nonnull-attribute"
 
 export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 # -O1 keeps the build and the stacks readable; the tests' own code is -O0 anyway.
@@ -30,7 +33,11 @@ rm -rf "$logs"
 mkdir -p "$logs"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="log_path=$logs/asan:detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
-export UBSAN_OPTIONS="log_path=$logs/ubsan:print_stacktrace=1:halt_on_error=1"
+# Qt 6.4's QPodArrayOps::compare (qarraydataops.h) calls memcmp(nullptr,
+# nullptr, 0) when two empty lists of a trivial type are compared: a fault of
+# that Qt header, suppressed there by its file name (ubsan-suppressions.txt),
+# for that check only; never our own code.
+export UBSAN_OPTIONS="log_path=$logs/ubsan:print_stacktrace=1:halt_on_error=1:suppressions=$root/scripts/ubsan-suppressions.txt"
 # Leaks are looked for too, without any suppression: at present the suite
 # leaves none, Qt's and the drivers' included. Should one appear inside a
 # library outside the project, suppress that library by name in a file given

@@ -3,6 +3,7 @@
 #include "core/ConstantLists.h"
 #include "core/Database.h"
 #include "core/GlobalRecords.h"
+#include "core/MajConditionnee.h"
 #include "core/Secrets.h"
 #include "core/UserCodes.h"
 #include "core/base/Messages.h"
@@ -18,6 +19,7 @@
 #include "model/school/ui/OutilsArbreGrille.h"
 #include "model/school/ui/QUIOCLASSE_Arbres.h"
 #include "model/student/Class_Eleve.h"
+#include "platform/DbError.h"
 #include "shell/Frm_Login.h"
 #include "shell/Frm_Search.h"
 #include "shell/QuioApplication.h"
@@ -628,29 +630,27 @@ void TFrmMain::BasculeNouveauModuleSms(bool actif)
         q.Open();
         return q.IsEmpty() ? QString() : q.Fields(0).AsString();
     };
-    auto write = [&db](int id, const QString &value) {
-        TQuery q(&db);
-        q.SQL().Add(QStringLiteral("UPDATE PARAM_ECOLE SET VALEUR = :sValeur WHERE PARAM_ECOLE_ID = :iId"));
-        q.ParamByName(QStringLiteral("sValeur")).SetAsString(value);
-        q.ParamByName(QStringLiteral("iId")).SetAsInteger(id);
-        q.ExecSQL();
-        if (q.RowsAffected() > 0)
-            return;
-        TQuery insert(&db);
-        insert.SQL().Add(QStringLiteral("INSERT INTO PARAM_ECOLE (PARAM_ECOLE_ID, VALEUR) VALUES (:iId, :sValeur)"));
-        insert.ParamByName(QStringLiteral("iId")).SetAsInteger(id);
-        insert.ParamByName(QStringLiteral("sValeur")).SetAsString(value);
-        insert.ExecSQL();
+    // Over the value read, so that a key another workstation set meanwhile
+    // is not lost; a missing row is made once however many switch at once.
+    auto write = [](int id, const QString &lu, const QString &value) {
+        MajConditionneeOuAjout(QStringLiteral("PARAM_ECOLE"), {{QStringLiteral("PARAM_ECOLE_ID"), id}},
+                               {{QStringLiteral("VALEUR"), QStringLiteral("Clé du nouveau module SMS"), lu, value}});
     };
     db.StartTransaction();
     try {
         const QString moving = stored(source);
         if (!IsBlank(moving)) {
             const QString waiting = stored(cible);
-            write(cible, moving);
-            write(source, waiting);
+            write(cible, waiting, moving);
+            write(source, moving, waiting);
         }
         db.Commit();
+    } catch (const EDatabaseError &e) {
+        db.Rollback();
+        if (e.Kind() != DbErrorKind::RowChanged)
+            throw;
+        ShowError(e.Message());
+        return;
     } catch (...) {
         db.Rollback();
         throw;
@@ -909,7 +909,16 @@ void TFrmMain::RefreshTreeAndReselectStudent(int eleveId)
 {
     TWindowMessage avant(MSG_ARBRES_RECONSTRUITS);
     SendToAllWindows(avant);
-    ChargeAnnee(m_ecole->AnneeScolaire);
+    const int annee = m_ecole->AnneeScolaire;
+    {
+        m_changementAnnee = true;
+        const auto fin = qScopeGuard([this] { m_changementAnnee = false; });
+        ChargeAnnee(annee);
+        // The windows still hold the year object just destroyed: they take
+        // the new one as after a change of year.
+        TWindowMessage apres(MSG_ANNEE_CHANGEE, annee);
+        SendToAllWindows(apres);
+    }
     if (eleveId <= 0)
         return;
     QTreeWidgetItem *n = nullptr;

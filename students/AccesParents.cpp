@@ -1,6 +1,7 @@
 #include "students/AccesParents.h"
 
 #include "core/Database.h"
+#include "core/Droits.h"
 #include "core/GlobalRecords.h"
 #include "core/SaveTransaction.h"
 #include "core/TBaseClasse.h"
@@ -127,6 +128,10 @@ namespace {
 // The identifiers of the rows deleted.
 QList<int> AccesPurge()
 {
+    // Opening the window purges; a user who may not change data leaves the
+    // twins to the next one who may.
+    if (!PeutEcrire())
+        return {};
     // The grouping query first: most databases have no twin at all.
     const int groupes = AccesCompte(
         QStringLiteral(" SELECT   COUNT(*) FROM (SELECT COUNT(*) AS nbr_doublon, PARENT_ID, ELEVE_ID, "
@@ -444,6 +449,7 @@ bool TAccesParents::Pousse()
 
 bool TAccesParents::CreeAcces(const QList<TEleve *> &eleves, const TProgression &progression)
 {
+    ExigeDroit();
     m_lettres.clear();
     if (eleves.isEmpty())
         return false;
@@ -600,6 +606,7 @@ bool AccesSauveEtPousse(AccesChangements &changements, const std::function<bool(
 
 bool TAccesParents::SupprimeAcces(const QList<QPair<TEleve *, TParent *>> &lignes)
 {
+    ExigeDroit();
     TParentsEleves *liens = Liens();
     AccesChangements changements{*Parents(), *liens, {}, {}};
     const int majeursAvant = m_nbMajeurs;
@@ -624,6 +631,7 @@ bool TAccesParents::SupprimeAcces(const QList<QPair<TEleve *, TParent *>> &ligne
 
 bool TAccesParents::SupprimeAccesSortis(const QList<TParentEleve *> &liensSortis)
 {
+    ExigeDroit();
     TParents *parents = Parents();
     TParentsEleves *liens = Liens();
     AccesChangements changements{*parents, *liens, {}, {}};
@@ -640,6 +648,7 @@ bool TAccesParents::SupprimeAccesSortis(const QList<TParentEleve *> &liensSortis
 
 bool TAccesParents::ReinitialiseMotsDePasse(const QList<TParent *> &comptes)
 {
+    ExigeDroit();
     std::unique_ptr<TSynchronisationPlateforme> s = CreeSynchronisationPlateforme();
     if (!s)
         return false;

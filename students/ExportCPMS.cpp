@@ -3,6 +3,7 @@
 #include "core/TBaseClasse.h"
 #include "core/base/Exception.h"
 #include "core/base/Messages.h"
+#include "core/base/SafeFileName.h"
 #include "core/base/TextRoutines.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
@@ -225,11 +226,12 @@ TResultatCpms EcritFichierCpms(const QList<TEleve *> &eleves, QIODevice &flux)
 
 QString NomFichierCpms(const QString &fase, const QDate &jour)
 {
-    return QStringLiteral("Ecole %1 - Exportation CPMS du %2-%3-%4")
-        .arg(fase)
-        .arg(jour.day())
-        .arg(jour.month())
-        .arg(jour.year());
+    // The school code comes from the database: it names a file, not a path.
+    return SafeFileName(QStringLiteral("Ecole %1 - Exportation CPMS du %2-%3-%4")
+                            .arg(fase)
+                            .arg(jour.day())
+                            .arg(jour.month())
+                            .arg(jour.year()));
 }
 
 bool EnregistreFichierCpms(const QString &chemin, const QList<TEleve *> &eleves, TResultatCpms *resultat)

@@ -6,6 +6,7 @@
 #include "core/base/DateRoutines.h"
 #include "core/base/Exception.h"
 #include "core/base/Folders.h"
+#include "core/base/SafeFileName.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
 #include "platform/TQuery.h"
@@ -210,7 +211,8 @@ TResultatImportPhotos ImportePhotosDossier(const TEcole &ecole, const QString &d
         if (!eleve)
             continue;
         QString erreur;
-        const QImage image = LitPhotoFichier(QDir(dossier).filePath(nom), &erreur, reduite);
+        const QString chemin = PathInFolder(dossier, nom);
+        const QImage image = chemin.isEmpty() ? QImage() : LitPhotoFichier(chemin, &erreur, reduite);
         if (image.isNull()) {
             resultat.Illisibles << nom;
             continue;
@@ -250,10 +252,10 @@ void DeplacePhotosTraitees(const QStringList &fichiers)
     const QString cible = DossierPhotoScanTraiter();
     QDir().mkdir(cible);
     for (const QString &nom : fichiers) {
-        const QString depuis = source.filePath(nom);
-        if (!QFileInfo::exists(depuis))
+        const QString depuis = PathInFolder(source.path(), nom);
+        const QString vers = PathInFolder(cible, nom);
+        if (depuis.isEmpty() || vers.isEmpty() || !QFileInfo::exists(depuis))
             continue;
-        const QString vers = QDir(cible).filePath(nom);
         QFile::remove(vers);
         QFile::rename(depuis, vers);
     }
@@ -287,12 +289,16 @@ int EnvoiePhotosTelephone(TEcole &ecole, TTelephoneScanner &telephone, const QSt
             continue;
         if (progression)
             progression(n - 1, total - 1, eleve->GetNomMajuscule() + QLatin1Char(' ') + eleve->PRENOM);
+        // The phone finds a photo by the matricule: one that cannot name a
+        // file inside the folder is not sent rather than sent renamed.
         const QString nom = eleve->GetMatricule() + QStringLiteral(".jpg");
+        const QString local = PathInFolder(temporaire.path(), nom);
+        if (local.isEmpty())
+            continue;
         telephone.Supprime(QLatin1String(kDossierImagesTelephone) + QLatin1Char('/') + nom);
         QImage photo;
         if (!temporaire.isValid() || !eleve->GetPhoto(photo))
             continue;
-        const QString local = temporaire.filePath(nom);
         QSaveFile f(local);
         if (!f.open(QIODevice::WriteOnly) || f.write(EncodePhotoJpeg(photo)) <= 0 || !f.commit())
             continue;

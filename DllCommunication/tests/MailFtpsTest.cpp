@@ -231,7 +231,8 @@ TEST_F(MailExports, MessageAddressesHeadersAndParts)
     MailSettingsFile settings(pki->CaFile());
     QTemporaryDir dir;
     const QString attachment = dir.filePath(QStringLiteral("bulletin-é.pdf"));
-    const QByteArray attachmentBytes("%PDF-1.4\n\x00\x01\xff binaire\n", 24);
+    static const char attachmentRaw[] = "%PDF-1.4\n\x00\x01\xff binaire\n";
+    const QByteArray attachmentBytes(attachmentRaw, sizeof attachmentRaw - 1);
     {
         QFile f(attachment);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

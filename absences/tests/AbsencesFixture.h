@@ -17,6 +17,7 @@
 
 #include <QSettings>
 #include <memory>
+#include <vector>
 
 // The small demo school of 2024 with the absence tables, eight periods a day
 // (ABS_AM_FIN 5, ABS_PM_DEB 6, thresholds 3 and 2) and the clock on
@@ -84,7 +85,7 @@ protected:
     }
 
     // The periods of one day, each with its kind and justification (0: none).
-    static void AddPeriods(int eleveId, TDateTime day, std::initializer_list<int> periods, int kind,
+    static void AddPeriods(int eleveId, TDateTime day, const std::vector<int> &periods, int kind,
                            int justification = 0)
     {
         TQueryInternal q;

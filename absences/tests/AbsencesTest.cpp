@@ -9,7 +9,7 @@ namespace {
 
 struct Period
 {
-    std::initializer_list<int> periods;
+    std::vector<int> periods; // owned: a braced list member would die with its full-expression
     int kind;
     int model; // 0: no justification; -1: the medical model, -2 the excuse, -3 refused, -4 information
     int number = 0;

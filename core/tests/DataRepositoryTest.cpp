@@ -149,6 +149,9 @@ TEST_F(DataRepositoryTest, SingleRowsAreWrittenWithBoundValues)
     EXPECT_TRUE(repo.ReplaceInField(docs, QStringLiteral("CODE_DOC"), QStringLiteral("FRAISRAP1"),
                                     QStringLiteral("CONTENU"), QStringLiteral("BE00 1111"),
                                     QStringLiteral("[CompteBancaireEcole]")));
+    // Replaced by nothing: the rest of the text stays.
+    EXPECT_TRUE(repo.ReplaceInField(docs, QStringLiteral("CODE_DOC"), QStringLiteral("FRAISRAP1"),
+                                    QStringLiteral("CONTENU"), QStringLiteral(" ; rappel"), QString()));
     EXPECT_TRUE(repo.ReplaceInField(docs, QStringLiteral("CODE_DOC"), QStringLiteral("ABSENT"),
                                     QStringLiteral("CONTENU"), QStringLiteral("x"), QStringLiteral("y")));
     for (int id : {1001, 1002, 1003})
@@ -157,7 +160,7 @@ TEST_F(DataRepositoryTest, SingleRowsAreWrittenWithBoundValues)
     EXPECT_TRUE(repo.Failures().isEmpty());
 
     EXPECT_EQ(Rows(docs), (QStringList{
-                              QStringLiteral("FRAISRAP1:Frais:Compte [CompteBancaireEcole] ; rappel "
+                              QStringLiteral("FRAISRAP1:Frais:Compte [CompteBancaireEcole] "
                                              "[CompteBancaireEcole].:NULL"),
                               QStringLiteral("LETRENPAR:Lettre de renvoi::NULL"),
                               QStringLiteral("LTR'1:Lettre d'absence:Madame, \"Monsieur\":1"),

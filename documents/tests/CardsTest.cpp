@@ -4,6 +4,7 @@
 #include "documents/CardPrinting.h"
 #include "documents/tests/CardsFixture.h"
 #include "documents/tests/PrintableArea.h"
+#include "platform/DbError.h"
 
 namespace {
 
@@ -133,6 +134,12 @@ TEST_F(Cards, TheLoaderReadsTheRowOfTheLevel)
 
 TEST_F(Cards, ASaveWritesTheRowsAndTheSettingsInOneTransaction)
 {
+    TCardLayoutShown shown;
+    const TInfoComposant carte = LoadCardComponent(Db(), 0, QStringLiteral("CARTE"));
+    shown.cardWidth = carte.Largeur;
+    shown.cardHeight = carte.Hauteur;
+    for (const char *code : {"NOM", "PHOTO", "LIBELLE1"})
+        shown.components.push_back({QLatin1String(code), LoadCardComponent(Db(), 0, QLatin1String(code))});
     TInfoComposant nom = LoadCardComponent(Db(), 0, QStringLiteral("NOM"));
     nom.PosX = 20, nom.PosY = 21, nom.FontSize = 12, nom.FontColor = 255, nom.Visible = false;
     nom.FontStyle = kCardFontBold | kCardFontUnderline;
@@ -150,7 +157,8 @@ TEST_F(Cards, ASaveWritesTheRowsAndTheSettingsInOneTransaction)
     };
     Exec(QStringLiteral("DELETE FROM PARAM WHERE CODE_PARAM = 'COL_SORTIE'"));
     GlobalParams.FRMT_CARTE = 0;
-    SaveCardLayout(Db(), 0, 90, 60, rows, {QStringLiteral("1"), true});
+    ReadCardSettingsShown(Db(), shown);
+    SaveCardLayout(Db(), 0, 90, 60, rows, {QStringLiteral("1"), true}, shown);
 
     EXPECT_EQ(CardColumn("CARTE", "COMPO_LARG").toInt(), 90);
     EXPECT_EQ(CardColumn("CARTE", "COMPO_HAUT").toInt(), 60);
@@ -174,9 +182,13 @@ TEST_F(Cards, ASaveWritesTheRowsAndTheSettingsInOneTransaction)
     EXPECT_EQ(GlobalParams.FRMT_CARTE, 1);
     EXPECT_TRUE(GlobalParams.COL_SORTIE);
 
-    // A refused write undoes the rows written before it.
-    TCardComponentSave broken{QStringLiteral("PRE") + QChar(0) + QStringLiteral("NOM"), nom};
-    EXPECT_THROW(SaveCardLayout(Db(), 0, 70, 50, {broken}, {QStringLiteral("0"), {}}), Exception);
+    // A refused write undoes the rows written before it: here the name's
+    // position, which another workstation moved since.
+    Exec(QStringLiteral("UPDATE CARTE SET COMPO_POSX = 5 WHERE CODE = 'NOM'"));
+    nom.PosX = 33;
+    EXPECT_THROW(SaveCardLayout(Db(), 0, 70, 50, {{QStringLiteral("NOM"), nom}}, {QStringLiteral("0"), {}}, shown),
+                 EDatabaseError);
+    EXPECT_EQ(CardColumn("NOM", "COMPO_POSX").toInt(), 5);
     EXPECT_EQ(CardColumn("CARTE", "COMPO_LARG").toInt(), 90);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT VALEUR FROM PARAM WHERE CODE_PARAM = 'FRMT_CARTE'")).toString(),
               QStringLiteral("1"));

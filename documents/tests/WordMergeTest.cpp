@@ -283,6 +283,19 @@ TEST(WordMerge, MalformedModelsAreRefusedInFrench)
                        noMain.Parts.end());
     TZipPackage broken = DocxFixture::Read(good);
     broken.SetPart("word/document.xml", broken.Part("word/document.xml")->replace("</w:body>", "</w:bod>"));
+    // Ten levels of ten entities: 10^10 characters had they been expanded.
+    QByteArray bombe = "<!DOCTYPE w:document [<!ENTITY e0 \"x\">";
+    for (int i = 1; i <= 10; ++i) {
+        bombe += "<!ENTITY e" + QByteArray::number(i) + " \"";
+        for (int j = 0; j < 10; ++j)
+            bombe += "&e" + QByteArray::number(i - 1) + ";";
+        bombe += "\">";
+    }
+    bombe += "]>";
+    TZipPackage entites = DocxFixture::Read(good);
+    QByteArray corps = *entites.Part("word/document.xml");
+    corps.insert(corps.indexOf("<w:document"), bombe);
+    entites.SetPart("word/document.xml", corps.replace("</w:body>", "<w:p><w:r><w:t>&e10;</w:t></w:r></w:p></w:body>"));
     const struct
     {
         const char *what;
@@ -292,6 +305,8 @@ TEST(WordMerge, MalformedModelsAreRefusedInFrench)
         {"not a zip", QByteArray("Bonjour, ceci n'est pas un document"), "n'est pas un document Word"},
         {"no main part", WriteZipPackage(noMain), "ne contient pas de document Word principal"},
         {"XML not well formed", WriteZipPackage(broken), "n'est pas un XML valide"},
+        {"entities declared", WriteZipPackage(entites),
+         "« word/document.xml » du modèle contient une déclaration de type de document"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

@@ -77,6 +77,9 @@ TCarte::TCarte(QWidget *host, int left, int top, const QImage &photo, const QIma
     }
     CardWidth = card.Largeur;
     CardHeight = card.Hauteur;
+    Affiche.cardWidth = CardWidth;
+    Affiche.cardHeight = CardHeight;
+    ReadCardSettingsShown(*DataModule1->DBItm, Affiche);
     CardPanel = new QFrame(host);
     CardPanel->setFrameShape(QFrame::NoFrame);
     CardPanel->setGeometry(left, top, CardWidth * Zoom, CardHeight * Zoom);
@@ -101,6 +104,7 @@ TCarte::TCarte(QWidget *host, int left, int top, const QImage &photo, const QIma
         LoadComponent(code, info);
         if (info.Libelle == QLatin1String("-1"))
             continue;
+        Affiche.components.push_back({code, info});
         if (code == QLatin1String("BACKGROUND")) {
             BackgroundImage = AddPicture(info, code, BackgroundBitmap);
         } else if (code == QLatin1String("CODEBAR")) {
@@ -391,7 +395,7 @@ bool TCarte::Save(const TCardSettingsChange &settings)
         GetComponentInfo(i, row.info);
         rows.push_back(std::move(row));
     }
-    SaveCardLayout(*DataModule1->DBItm, CardLayoutFlag(Fondamental), CardWidth, CardHeight, rows, settings);
+    SaveCardLayout(*DataModule1->DBItm, CardLayoutFlag(Fondamental), CardWidth, CardHeight, rows, settings, Affiche);
     Modified = false;
     return true;
 }

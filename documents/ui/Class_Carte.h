@@ -72,6 +72,8 @@ public:
     QString SchoolName;
     int Zoom = 3;
     bool Modified = false;
+    // The layout as loaded, then as last saved: what a save is conditioned on.
+    TCardLayoutShown Affiche;
 
     // The component's row of the card's level (CardLayoutFlag).
     void LoadComponent(const QString &code, TInfoComposant &info);

@@ -168,8 +168,11 @@ QByteArray MailErreursTemplate(const QTreeWidget *vue)
         memo(0, 46, ref, 16, QStringLiteral("[COLREFTITLE]"), titre),
         memo(ref, 46, 60, 16, QStringLiteral("[COLTITLE]"), titre),
     };
-    const QStringList ligne = {memo(0, 0, ref, 15, QStringLiteral("[COLREF]"), cadre),
-                               memo(ref, 0, 60, 15, QStringLiteral("[COL]"), cadre)};
+    // A server's or the address check's reason can be long: the row grows
+    // to show it whole rather than cut it at the column's edge.
+    const QString cellule = cadre + QStringLiteral(R"(, "stretch": true)");
+    const QStringList ligne = {memo(0, 0, ref, 15, QStringLiteral("[COLREF]"), cellule),
+                               memo(ref, 0, 60, 15, QStringLiteral("[COL]"), cellule)};
     const QStringList pied = {
         memo(0, 4, largeurPage / 2, 14, QStringLiteral("[DATE]"), QStringLiteral(R"(, "font": {"size": 8})")),
         memo(largeurPage / 2, 4, largeurPage / 2, 14, QStringLiteral("Page [PAGE#] / [TOTALPAGES]"),

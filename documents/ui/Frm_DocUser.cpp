@@ -8,6 +8,7 @@
 #include "documents/ReportFields.h"
 #include "documents/ui/ReportTreeItems.h"
 #include "documents/ui/TRapport.h"
+#include "platform/DbError.h"
 #include "platform/report/ReportTemplate.h"
 #include "platform/rtf/RtfReader.h"
 #include "platform/rtf/RtfWriter.h"
@@ -595,6 +596,7 @@ void TFrmDocUser::ChargeTexte(const TDocUser *doc)
     reDocument->clear();
     QTextDocument &text = *reDocument->document();
     const QByteArray rtf = doc ? doc->GetContent() : QByteArray();
+    m_texteAffiche = rtf;
     if (rtf.trimmed().startsWith("{\\rtf")) {
         QString error;
         if (!ReadRtf(rtf, text, &error))
@@ -797,8 +799,15 @@ void TFrmDocUser::Enregistrer()
     m_nouveau = nullptr;
     ReconstruitArbre(doc->Id, doc->TypeDoc, false);
     try {
-        doc->SaveContent(WriteRtf(*reDocument->document()));
+        doc->SaveEditedContent(m_texteAffiche, WriteRtf(*reDocument->document()));
     } catch (const EDistributor &e) {
+        ShowError(e.Message());
+        SetEtat(etModification);
+        return;
+    } catch (const EDatabaseError &e) {
+        if (e.Kind() != DbErrorKind::RowChanged)
+            throw;
+        // Another workstation's text stays; the user's is still in the editor.
         ShowError(e.Message());
         SetEtat(etModification);
         return;

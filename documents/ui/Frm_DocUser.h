@@ -122,6 +122,8 @@ private:
     std::unique_ptr<TDocUsers> m_docs;
     TEtat m_etat = etLecture;
     TDocUser *m_nouveau = nullptr; // a new document not saved yet, in m_docs
+    // The stored text the editor was filled with: the save is conditioned on it.
+    QByteArray m_texteAffiche;
     QActionGroup *m_alignements;
 };
 

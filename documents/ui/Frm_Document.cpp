@@ -2,6 +2,7 @@
 
 #include "core/ConstantLists.h"
 #include "core/Database.h"
+#include "core/Droits.h"
 #include "core/base/Clock.h"
 #include "core/base/DateRoutines.h"
 #include "core/base/Messages.h"
@@ -247,6 +248,7 @@ void TFrmDocument::Modifier()
 
 bool TFrmDocument::PosteRapport()
 {
+    ExigeDroit();
     TQuery &q = *m_qryRapport;
     q.FieldByName(QStringLiteral("CONTENU")).SetAsString(FrmDocumentStoredText(memRapport->toPlainText()));
     try {

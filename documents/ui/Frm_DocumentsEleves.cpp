@@ -6,6 +6,7 @@
 #include "core/HttpCalls.h"
 #include "core/base/Folders.h"
 #include "core/base/Messages.h"
+#include "core/base/XmlReading.h"
 #include "documents/Class_ModelesDocuments.h"
 #include "documents/SmsRoutes.h"
 #include "documents/ui/PrintWindows.h"
@@ -144,12 +145,18 @@ bool LitStatutsSms(const QByteArray &xml, QList<TStatutSms> &statuts, QString &e
 {
     statuts.clear();
     erreur.clear();
+    const QString source = QStringLiteral("des statuts de SMS");
+    if (XmlDeclareDtd(xml)) {
+        erreur = XmlDtdRefusee(source);
+        erreur[0] = erreur[0].toLower();
+        return false;
+    }
     QXmlStreamReader lecteur(xml);
     int annonces = 0;
     bool racine = false;
     QList<TStatutSms> lus;
     while (!lecteur.atEnd()) {
-        if (lecteur.readNext() != QXmlStreamReader::StartElement)
+        if (XmlLitSuivant(lecteur, source) != QXmlStreamReader::StartElement)
             continue;
         if (!racine) {
             racine = true;
@@ -193,6 +200,8 @@ int EnregistreStatutsSms(const QList<TStatutSms> &statuts, TDatabase *db,
 {
     if (!db)
         db = DataModule1->DBItm;
+    // The gateway's answer, recorded by the program for any user who asks
+    // it: no edit of the user's, so no right asked.
     const bool propre = !db->InTransaction();
     if (propre)
         db->StartTransaction();

@@ -4,6 +4,7 @@
 #include "core/base/Exception.h"
 #include "core/base/Folders.h"
 #include "core/base/Messages.h"
+#include "core/base/SafeFileName.h"
 #include "core/base/TextRoutines.h"
 #include "documents/Class_ModelesDocuments.h"
 #include "documents/PupilMergeFields.h"
@@ -47,13 +48,10 @@ QString MergeRunErrorText(const QString &text)
            text + QStringLiteral("\r\nVeuillez signaler cette erreur à votre support technique.");
 }
 
-// The title as a file name: characters no file system takes become "_".
+// The title, typed by anybody, as a file name inside the run's folder.
 QString MergeRunFileName(const QString &title)
 {
-    QString name = title.trimmed();
-    for (QChar &c : name)
-        if (QStringLiteral("\"*/:?\\|<>").contains(c) || c.unicode() < 0x20)
-            c = QLatin1Char('_');
+    const QString name = SafeFileName(title.trimmed());
     return name.isEmpty() ? QStringLiteral("Document") : name;
 }
 

@@ -1,6 +1,7 @@
 #include "documents/ui/WordModelViewer.h"
 
 #include "core/base/Folders.h"
+#include "core/base/XmlReading.h"
 #include "platform/office/DocxPackage.h"
 #include "platform/office/OfficeConverter.h"
 
@@ -217,6 +218,8 @@ std::unique_ptr<QTextDocument> DocxTextPreview(const QByteArray &docx, QString *
     const std::optional<TZipPackage> package = ReadZipPackage(docx, &zipError);
     if (!package)
         return fail(zipError);
+    if (const QString dtd = package->XmlPartWithDtd(); !dtd.isEmpty())
+        return fail(XmlDtdRefusee(QStringLiteral("« %1 » du document").arg(dtd)));
     const QByteArray *body = package->Part(QStringLiteral("word/document.xml"));
     if (!body)
         return fail(QStringLiteral("Le fichier n'est pas un document Word (.docx) : son texte est absent."));

@@ -42,6 +42,11 @@ protected:
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;
+    // The report cards' settings.
+    std::optional<TDroitEcriture> DroitEcriture() const override
+    {
+        return TDroitEcriture{.Module = ModuleDroit::Bulletins};
+    }
 
 private:
     Table m_table;

@@ -14,7 +14,8 @@ public:
     QString LIBELLE;
 };
 
-// The general competences of one teacher in one subject.
+// The general competences of one teacher in one subject, which the teacher
+// keeps himself: no right asked.
 class TCompetencesProfesseurMatiere : public TDistributor
 {
 public:

@@ -46,6 +46,11 @@ protected:
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;
+    // The report cards' settings.
+    std::optional<TDroitEcriture> DroitEcriture() const override
+    {
+        return TDroitEcriture{.Module = ModuleDroit::Bulletins};
+    }
 };
 
 // A follow-up observation of one subject at a council (SUIVI_SCOLAIRE).
@@ -143,6 +148,8 @@ private:
 };
 
 // The councils of one student in one school year, by DATE_CONSEIL.
+// Teachers write the councils, their follow-ups and remediations (a teacher
+// has no change right): these lists ask for no right.
 class TConseilsClasse : public TDistributor
 {
 public:

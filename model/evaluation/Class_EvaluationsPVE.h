@@ -40,6 +40,11 @@ protected:
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;
+    // The report cards' settings.
+    std::optional<TDroitEcriture> DroitEcriture() const override
+    {
+        return TDroitEcriture{.Module = ModuleDroit::Bulletins};
+    }
 };
 
 // A criterion of the UAA reference (UAA_CRITERE).
@@ -62,6 +67,11 @@ protected:
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;
+    // The report cards' settings.
+    std::optional<TDroitEcriture> DroitEcriture() const override
+    {
+        return TDroitEcriture{.Module = ModuleDroit::Bulletins};
+    }
 };
 
 // An indicator of a criterion (INDICATEUR); the school's own have no number.
@@ -85,6 +95,11 @@ protected:
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;
+    // The report cards' settings.
+    std::optional<TDroitEcriture> DroitEcriture() const override
+    {
+        return TDroitEcriture{.Module = ModuleDroit::Bulletins};
+    }
 };
 
 // The UAA reference: its criteria, loaded at creation, and their indicators,

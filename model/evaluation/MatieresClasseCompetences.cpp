@@ -148,6 +148,9 @@ void TCompetencesAttribuees<TItem, TComp, EExist>::MoveDown(const TComp *compete
 
 template <class TItem, class TComp, class EExist> bool TCompetencesAttribuees<TItem, TComp, EExist>::Save()
 {
+    // Before the deletions, which run first, and refused as itself.
+    if (IsModified())
+        ExigeDroit(*DroitEcriture());
     return SaveDansTransaction(*this);
 }
 

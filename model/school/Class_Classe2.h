@@ -32,6 +32,11 @@ public:
     void Reload();
 
 protected:
+    // The meal service of the classes, set in the meal-service window.
+    std::optional<TDroitEcriture> DroitEcriture() const override
+    {
+        return TDroitEcriture{.Module = ModuleDroit::Repas};
+    }
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;

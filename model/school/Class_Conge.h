@@ -59,6 +59,10 @@ public:
     bool IsCoursMercrediPM(const QString &site, const QString &classCode, const QString &subClass);
 
 protected:
+    std::optional<TDroitEcriture> DroitEcriture() const override
+    {
+        return TDroitEcriture{.Module = ModuleDroit::Etablissement};
+    }
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;

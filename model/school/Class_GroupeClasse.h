@@ -71,6 +71,10 @@ public:
     void GetElevesGroupe(const QString &nomGroupe, const TMatiere *matiere, QList<TEleve *> &eleves) const;
 
 protected:
+    std::optional<TDroitEcriture> DroitEcriture() const override
+    {
+        return TDroitEcriture{.Module = ModuleDroit::Etablissement};
+    }
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;

@@ -31,6 +31,11 @@ public:
     TMatiereModule *FindByMatiereClasse(int classSubjectId, int moduleNumber) const;
 
 protected:
+    // Edited in the report cards' administration windows.
+    std::optional<TDroitEcriture> DroitEcriture() const override
+    {
+        return TDroitEcriture{.Module = ModuleDroit::Bulletins};
+    }
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;

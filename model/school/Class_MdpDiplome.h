@@ -61,6 +61,10 @@ public:
     TMdpDiplome *Add(TMdpDiplome *diplome);
 
 protected:
+    std::optional<TDroitEcriture> DroitEcriture() const override
+    {
+        return TDroitEcriture{.Module = ModuleDroit::Personnel};
+    }
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;

@@ -44,6 +44,10 @@ public:
     TInfoFamille *Add(TInfoFamille *parent);
 
 protected:
+    std::optional<TDroitEcriture> DroitEcriture() const override
+    {
+        return TDroitEcriture{.Module = ModuleDroit::Personnel};
+    }
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;

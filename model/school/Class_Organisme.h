@@ -34,6 +34,11 @@ public:
     void Delete(TOrganisme *body) { TDistributor::Delete(body); }
 
 protected:
+    // Edited with the school's parameters.
+    std::optional<TDroitEcriture> DroitEcriture() const override
+    {
+        return TDroitEcriture{.Module = ModuleDroit::Etablissement};
+    }
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;

@@ -108,8 +108,11 @@ public:
     bool HasRepas() const;
     bool HasPaiementsRepas() const;
     // Writes CODE_CARTE at once and keeps the text; raises, keeping the old
-    // code, when no row was changed.
+    // code, when no row was changed or another workstation changed it since
+    // it was read.
     void SetCodeCarte(const QString &codeCarte);
+    // The stored number read again, after such a refusal.
+    void RelitCodeCarte();
     // The member's diplomas and household, read on first use and kept with
     // the member; the diplomas name items of the school's diploma lists.
     TMdpDiplomes *GetDiplomes();

@@ -1,5 +1,6 @@
 #include "core/base/Exception.h"
 #include "core/Droits.h"
+#include "core/MajConditionnee.h"
 #include "core/TBaseClasse.h"
 #include "model/school/Class_ListesDiplomes.h"
 #include "model/school/Class_MdpDiplome.h"
@@ -95,15 +96,23 @@ bool TPersonnel::HasPaiementsRepas() const
 void TPersonnel::SetCodeCarte(const QString &codeCarte)
 {
     ExigeDroit({.Module = ModuleDroit::Personnel});
-    TQueryInternal q;
-    q.SetRequestLive(false);
-    q.SQL().Add(QStringLiteral("UPDATE PERSONNEL SET CODE_CARTE = :sCodeCarte WHERE PERSONNEL_ID = :nPersonnelId"));
-    q.ParamByName(QStringLiteral("sCodeCarte")).SetAsString(codeCarte);
-    q.ParamByName(QStringLiteral("nPersonnelId")).SetAsInteger(Id);
-    q.ExecSQL();
-    if (q.RowsAffected() == 0)
+    // The cached number is what the staff window shows.
+    if (MajConditionnee(QStringLiteral("PERSONNEL"), {{QStringLiteral("PERSONNEL_ID"), Id}},
+                        {{QStringLiteral("CODE_CARTE"), QStringLiteral("N° de carte"), CodeCarte, codeCarte}}) ==
+        TMajConditionnee::LigneAbsente)
         throw Exception(QStringLiteral("Une erreur s'est produite pendant l'enregistrement du numéro de carte."));
     CodeCarte = codeCarte;
+}
+
+void TPersonnel::RelitCodeCarte()
+{
+    TQueryInternal q;
+    q.SetRequestLive(false);
+    q.SQL().Add(QStringLiteral("SELECT CODE_CARTE FROM PERSONNEL WHERE PERSONNEL_ID = :nPersonnelId"));
+    q.ParamByName(QStringLiteral("nPersonnelId")).SetAsInteger(Id);
+    q.Open();
+    if (!q.Eof())
+        CodeCarte = q.Fields(0).AsString();
 }
 
 TMdpDiplomes *TPersonnel::GetDiplomes()

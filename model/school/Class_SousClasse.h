@@ -48,6 +48,10 @@ public:
     TSousClasse *Add(TSousClasse *subClass);
 
 protected:
+    std::optional<TDroitEcriture> DroitEcriture() const override
+    {
+        return TDroitEcriture{.Module = ModuleDroit::Etablissement};
+    }
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;

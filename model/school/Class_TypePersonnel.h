@@ -38,6 +38,10 @@ public:
     void Delete(TPersonnelType *type);
 
 protected:
+    std::optional<TDroitEcriture> DroitEcriture() const override
+    {
+        return TDroitEcriture{.Module = ModuleDroit::Personnel};
+    }
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;

@@ -64,6 +64,10 @@ public:
     bool IsToutesObsoletes() const;
 
 protected:
+    std::optional<TDroitEcriture> DroitEcriture() const override
+    {
+        return TDroitEcriture{.Module = ModuleDroit::Etablissement};
+    }
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;

@@ -72,6 +72,10 @@ public:
     int CountFondamental() const;
 
 protected:
+    std::optional<TDroitEcriture> DroitEcriture() const override
+    {
+        return TDroitEcriture{.Module = ModuleDroit::Etablissement};
+    }
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;

@@ -141,6 +141,28 @@ void ExecAvecId(const char *sql, int id)
     q.ExecSQL();
 }
 
+// Whether a save would write anything, down to the teachers' pupils: the
+// refusal must come before the transaction, which would turn it into a
+// database error.
+bool ElevesModifies(TMatiereClasseProf *entry)
+{
+    return entry->HasEleves() && entry->GetEleves()->IsModified();
+}
+
+bool ProfesseursModifies(TMatiereClasseProfesseurs *teachers)
+{
+    if (!teachers)
+        return false;
+    if (teachers->IsModified())
+        return true;
+    for (int i = 0; i < teachers->Count(); ++i)
+        if (ElevesModifies(teachers->GetItem(i)))
+            return true;
+    return false;
+}
+
+const TDroitEcriture kDroitMatieresClasse{.Module = ModuleDroit::Etablissement};
+
 } // namespace
 
 void DeleteEtGarde(TDistributor &list, TBaseObject *item, TItemsRetires *kept)
@@ -579,6 +601,11 @@ void TMatieresClasse::AfterSaveItem(int index)
 
 bool TMatieresClasse::Save()
 {
+    bool modifie = IsModified();
+    for (int i = 0; i < Count() && !modifie; ++i)
+        modifie = ProfesseursModifies(GetItem(i)->m_professeurs.get());
+    if (modifie)
+        ExigeDroit(kDroitMatieresClasse);
     return SaveDansTransaction(*this, [](int id) {
         ExecAvecId("DELETE FROM MATIERES_CLASSES_PROFS_ELEVES WHERE MATIERESCLASSESPROF_ID IN (SELECT "
                    "MATIERESCLASSESPROF_ID FROM MATIERES_CLASSES_PROFS WHERE MATIERESCLASSEID = :iId)",
@@ -1108,6 +1135,8 @@ TMatiereClasseProf *TMatiereClasseProfesseurs::FindByProfesseur(int teacherId) c
 
 bool TMatiereClasseProfesseurs::Save()
 {
+    if (ProfesseursModifies(this))
+        ExigeDroit(kDroitMatieresClasse);
     return SaveDansTransaction(*this, [](int id) {
         ExecAvecId("DELETE FROM MATIERES_CLASSES_PROFS_ELEVES WHERE MATIERESCLASSESPROF_ID = :iId", id);
     });
@@ -1188,6 +1217,8 @@ void TMatiereClasseProfEleves::RemoveEleve(int pupilId)
 
 bool TMatiereClasseProfEleves::Save()
 {
+    if (IsModified())
+        ExigeDroit(kDroitMatieresClasse);
     return SaveDansTransaction(*this);
 }
 

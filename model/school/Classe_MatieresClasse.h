@@ -202,6 +202,9 @@ private:
 class TMatieresClasse : public TDistributor
 {
 public:
+    // Delete, the list keeping an item that never had a row until it is
+    // freed: for callers that hold no ownership of the list's items.
+    void Retire(TMatiereClasse *classSubject) { DeleteAvecSousMatieres(classSubject, true); }
     TMatieresClasse(const QString &classCode, const QString &gridCode, int year, TMatieres *matieres,
                     TProfesseurs *professeurs);
 
@@ -279,6 +282,10 @@ protected:
     void LoadItems() override;
     void WriteItem(int index) override;
     void AfterSaveItem(int index) override;
+    std::optional<TDroitEcriture> DroitEcriture() const override
+    {
+        return TDroitEcriture{.Module = ModuleDroit::Etablissement};
+    }
 
 private:
     struct TSansLecture
@@ -349,6 +356,10 @@ protected:
     void LoadItems() override;
     void WriteItem(int index) override;
     void AfterSaveItem(int index) override;
+    std::optional<TDroitEcriture> DroitEcriture() const override
+    {
+        return TDroitEcriture{.Module = ModuleDroit::Etablissement};
+    }
 
 private:
     friend class TMatiereClasse;
@@ -378,6 +389,10 @@ protected:
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;
+    std::optional<TDroitEcriture> DroitEcriture() const override
+    {
+        return TDroitEcriture{.Module = ModuleDroit::Etablissement};
+    }
 
 private:
     TMatiereClasseProfEleve *FindEleve(int pupilId) const;

@@ -61,6 +61,9 @@ public:
     int CountActifs() const;
 
 protected:
+    // Written by the staff window and by the attributions, each checking its
+    // own module first.
+    std::optional<TDroitEcriture> DroitEcriture() const override { return TDroitEcriture{}; }
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;

@@ -29,10 +29,10 @@ QString EtudesEleveDrapeau(bool actif)
     return actif ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-// Each row `where` selects, its column written over the value the page
+// Each row `where` selects, its columns written over the values the page
 // shows (core/MajConditionnee.h); the rows found.
 int EtudesEleveMajAffichee(const QString &where, const std::function<void(TQuery &)> &lie,
-                           const TColonneAffichee &colonne)
+                           const QList<TColonneAffichee> &colonnes)
 {
     TQueryInternal s;
     s.SetRequestLive(false);
@@ -42,7 +42,7 @@ int EtudesEleveMajAffichee(const QString &where, const std::function<void(TQuery
     int lignes = 0;
     for (; !s.Eof(); s.Next())
         if (MajConditionnee(QStringLiteral("ETUDES"), {{QStringLiteral("ETUDE_ID"), s.Fields(0).AsInteger()}},
-                            {colonne}) != TMajConditionnee::LigneAbsente)
+                            colonnes) != TMajConditionnee::LigneAbsente)
             ++lignes;
     return lignes;
 }
@@ -100,6 +100,18 @@ void TEleve::SetInfosEtude(bool anneePassee, bool dispense, TDateTime dateInscri
     };
     const TDateTime libreLe = libre ? dateLibre : TDateTime();
     const bool recouvrement = libre && demandeRecouvrement;
+    // What the page shows is the cached row of the year.
+    const tEtudeEleve vu = GetEtude();
+    const auto date = [](TDateTime d) { return d.IsZero() ? QVariant() : QVariant(d.ToDateTime()); };
+    const QList<TColonneAffichee> colonnes{
+        {QStringLiteral("DISPENSE_CG"), QStringLiteral("Dispensé des cours généraux"), vu.DISPENSE_CG, dispense,
+         TComparaison::Drapeau},
+        {QStringLiteral("DATE_LIBRE"), QStringLiteral("Eleve libre depuis le"), date(vu.DATE_LIBRE), date(libreLe)},
+        {QStringLiteral("IGNORE_AN_PHASE"),
+         QStringLiteral("Ne pas recopier les compétences seuils de l'année précédente"), vu.IGNORE_AN_PHASE,
+         ignorePhase, TComparaison::Drapeau},
+        {QStringLiteral("DEMANDE_RECOUVREMENT"), QStringLiteral("En demande de recouvrement"),
+         vu.FlgDemandeRecouvrement, recouvrement, TComparaison::Drapeau}};
     Ecrit([&] {
         TQueryInternal c;
         c.SetRequestLive(false);
@@ -113,23 +125,15 @@ void TEleve::SetInfosEtude(bool anneePassee, bool dispense, TDateTime dateInscri
             throw Exception(QStringLiteral(
                 "Impossible de modifier ces informations. Veuillez contacter votre support QUIO"));
         const bool parLigneTrouvee = lignes == 1 || anneePassee;
-        TQueryInternal q;
-        q.SQL().Add(
-            QStringLiteral("UPDATE ETUDES SET DISPENSE_CG = :sDispense, DATE_LIBRE = :dLibre, "
-                           "IGNORE_AN_PHASE = :sIgnore, DEMANDE_RECOUVREMENT = :sRecouvrement WHERE ") +
-            (parLigneTrouvee ? parDates : kEtudesEleveLigneOuverte));
-        q.ParamByName(QStringLiteral("sDispense")).SetAsString(EtudesEleveDrapeau(dispense));
-        LieDate(q, "dLibre", libreLe);
-        q.ParamByName(QStringLiteral("sIgnore")).SetAsString(EtudesEleveDrapeau(ignorePhase));
-        q.ParamByName(QStringLiteral("sRecouvrement")).SetAsString(EtudesEleveDrapeau(recouvrement));
-        if (parLigneTrouvee) {
-            lieDates(q);
-        } else {
-            q.ParamByName(QStringLiteral("nEleveId")).SetAsInteger(ELEVE_ID);
-            q.ParamByName(QStringLiteral("nAnnee")).SetAsInteger(AnneeScolaire);
-        }
-        q.ExecSQL();
-        return q.RowsAffected();
+        if (parLigneTrouvee)
+            return EtudesEleveMajAffichee(parDates, lieDates, colonnes);
+        return EtudesEleveMajAffichee(
+            kEtudesEleveLigneOuverte,
+            [&](TQuery &q) {
+                q.ParamByName(QStringLiteral("nEleveId")).SetAsInteger(ELEVE_ID);
+                q.ParamByName(QStringLiteral("nAnnee")).SetAsInteger(AnneeScolaire);
+            },
+            colonnes);
     });
     m_etude.DISPENSE_CG = EtudesEleveDrapeau(dispense);
     m_etude.DATE_LIBRE = libreLe;
@@ -174,9 +178,9 @@ void TEleve::SetDateCertificat(bool anneeCourante, TDateTime date)
                 q.ParamByName(QStringLiteral("nEleveId")).SetAsInteger(ELEVE_ID);
                 q.ParamByName(QStringLiteral("nAnnee")).SetAsInteger(AnneeScolaire);
             },
-            {QStringLiteral("DATE_CERTIFICAT"), QStringLiteral("Obtention du certificat"),
-             etude.DATE_CERTIFICAT.IsZero() ? QVariant() : QVariant(etude.DATE_CERTIFICAT.ToDateTime()),
-             date.IsZero() ? QVariant() : QVariant(date.ToDateTime())});
+            {{QStringLiteral("DATE_CERTIFICAT"), QStringLiteral("Obtention du certificat"),
+              etude.DATE_CERTIFICAT.IsZero() ? QVariant() : QVariant(etude.DATE_CERTIFICAT.ToDateTime()),
+              date.IsZero() ? QVariant() : QVariant(date.ToDateTime())}});
     });
     m_etude.DATE_CERTIFICAT = date;
 }
@@ -197,7 +201,8 @@ void TEleve::SetCefaAnneeDegre(int anneeDegre)
                 q.ParamByName(QStringLiteral("nEleveId")).SetAsInteger(ELEVE_ID);
                 q.ParamByName(QStringLiteral("nAnnee")).SetAsInteger(AnneeScolaire);
             },
-            {QStringLiteral("CEFA_ANNEE_DEGRE"), QStringLiteral("Année de formation dans le degré"), affiche, anneeDegre});
+            {{QStringLiteral("CEFA_ANNEE_DEGRE"), QStringLiteral("Année de formation dans le degré"), affiche,
+              anneeDegre}});
     });
     m_etude.CEFA_ANNEE_DEGRE = anneeDegre;
 }

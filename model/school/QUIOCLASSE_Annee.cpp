@@ -1,6 +1,7 @@
 #include "model/school/QUIOCLASSE.h"
 
 #include "core/Database.h"
+#include "core/Droits.h"
 #include "core/GlobalRecords.h"
 #include "core/base/Clock.h"
 #include "core/base/DateRoutines.h"
@@ -197,6 +198,7 @@ QString TEcole::GetCommunicationEcole() const
 
 void TEcole::SetCommunicationEcole(const QString &texte)
 {
+    ExigeDroit({.Module = ModuleDroit::Etablissement});
     DataModule1->SetSchoolParameter(4, texte);
 }
 

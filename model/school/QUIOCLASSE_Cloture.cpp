@@ -1,6 +1,7 @@
 // Closing the active school year and merging a pupil entered twice.
 
 #include "core/Database.h"
+#include "core/Droits.h"
 #include "core/GlobalRecords.h"
 #include "core/TBaseClasse.h"
 #include "core/base/Clock.h"
@@ -30,6 +31,8 @@ int ExecuteCloture(const QString &sql)
 
 void TEcole::ClotureAnnee()
 {
+    // It moves the school's active year for every user.
+    ExigeDroit({.Module = ModuleDroit::Etablissement});
     const QString codeAnnee = QStringLiteral("ANNEE");
     const int annee = GlobalParams.ANNEE;
     auto lieAnnee = [&](TQuery &q) { q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(annee); };
@@ -90,6 +93,7 @@ void TEcole::ClotureAnnee()
 
 void TEcole::FusionneEleves(int doublonId, int resteId)
 {
+    ExigeDroit();
     if (doublonId == resteId)
         return;
     auto lie = [&](TQuery &q) {

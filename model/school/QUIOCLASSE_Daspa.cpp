@@ -4,6 +4,7 @@
 #include "model/school/QUIOCLASSE.h"
 
 #include "core/Database.h"
+#include "core/Droits.h"
 #include "core/TBaseClasse.h"
 #include "core/base/Exception.h"
 #include "model/school/EcritureEleves.h"
@@ -62,6 +63,8 @@ void TEcole::IntegreEleveDaspa(int eleveId, const QString &codeImplantation, con
                                const QString &grilleCode, const QString &sousClasse,
                                TDateTime dateIntegration)
 {
+    // A class change: a year shown read-only keeps its studies.
+    ExigeDroit({.AnneePassee = AnneePassee});
     TEleve *eleve = EleveDaspaRequis(*this, eleveId);
     const tEtudeEleve etude = eleve->GetEtude();
     // From the reception class itself, or moving on from another
@@ -124,6 +127,7 @@ void TEcole::ChangeClasseIntegration(int eleveId, const QString &codeImplantatio
                                      const QString &grilleCode, const QString &sousClasse,
                                      TDateTime dateDebut)
 {
+    ExigeDroit({.AnneePassee = AnneePassee});
     TEleve *eleve = EleveDaspaRequis(*this, eleveId);
     const TDateTime jour = DateOnly(dateDebut);
     TQueryInternal q;
@@ -158,6 +162,7 @@ void TEcole::ChangeClasseIntegration(int eleveId, const QString &codeImplantatio
 void TEcole::AnnuleIntegration(int eleveId, const QString &codeImplantation, const QString &classeCode,
                                const QString &grilleCode, const QString &sousClasse)
 {
+    ExigeDroit({.AnneePassee = AnneePassee});
     TEleve *eleve = EleveDaspaRequis(*this, eleveId);
     const QString classeDaspa = eleve->CLASSE_CODE_DASPA;
     const QString grilleDaspa = eleve->GRILLE_CODE_DASPA;
@@ -218,6 +223,7 @@ void TEcole::AnnuleIntegration(int eleveId, const QString &codeImplantation, con
 void TEcole::SetClasseDaspa(int eleveId, const QString &classeCode, const QString &grilleCode,
                             const QString &sousClasse)
 {
+    ExigeDroit();
     EleveDaspaRequis(*this, eleveId);
     const TDateTime maj = GetDateServeur();
     EnTransaction([&] {
@@ -256,6 +262,7 @@ void TEcole::SetClasseDaspa(int eleveId, const QString &classeCode, const QStrin
 void TEcole::ModifieDatesEtude(int eleveId, const tEtudeEleve &etude, TDateTime dateInsClasse,
                                TDateTime dateSortie)
 {
+    ExigeDroit();
     TEleve *eleve = EleveDaspaRequis(*this, eleveId);
     bool inscriptionChangee = false;
     EnTransaction([&] {

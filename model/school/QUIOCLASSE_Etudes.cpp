@@ -1,6 +1,7 @@
 // Study rows upkeep: duplicates, archived deletion, the update from the
 // administration's file, and the justification numbers.
 #include "core/Database.h"
+#include "core/Droits.h"
 #include "core/TBaseClasse.h"
 #include "core/base/Exception.h"
 #include "core/base/Messages.h"
@@ -99,6 +100,7 @@ int TireCompteurJustificatif(TDatabase &db, TCompteurJustificatif compteur, cons
 
 void TEcole::SupprimeDoublonsEtudes()
 {
+    ExigeDroit();
     // Of two open rows of a pupil in a year with the same inscription date,
     // the one changed before the other goes.
     const QString avant = QStringLiteral(
@@ -122,6 +124,7 @@ void TEcole::SupprimeDoublonsEtudes()
 
 void TEcole::SupprimeEtude(int eleveId, const QString &codeUtilisateur, TDateTime dateMaj)
 {
+    ExigeDroit();
     // The row is named by its last change, to the second: a bound range.
     const TDateTime debut = DebutSeconde(dateMaj);
     const TDateTime fin = TDateTime::FromDateTime(debut.ToDateTime().addSecs(1));
@@ -160,6 +163,7 @@ void TEcole::SupprimeEtude(int eleveId, const QString &codeUtilisateur, TDateTim
 
 void TEcole::SupprimeEtudeId(int eleveId, int etudeId, const QString &codeUtilisateur)
 {
+    ExigeDroit();
     const QString colonnes = ColonnesEtudesArchivees().join(QStringLiteral(", "));
     const TDateTime maintenant = GetDateServeur();
     EtudesEnTransaction(*DataModule1->DBItm, [&] {
@@ -187,6 +191,7 @@ void TEcole::SupprimeEtudeId(int eleveId, int etudeId, const QString &codeUtilis
 
 void TEcole::MetAJourEtudeSiel(int eleveId, const TInfoSiel &siel)
 {
+    ExigeDroit();
     TQueryInternal q;
     q.SQL().Add(QStringLiteral("SELECT * FROM ETUDES WHERE ELEVE_ID = :iEleve AND DATE_SORTIE IS NULL "
                                "AND ANNEE_SCOLAIRE = :iAnnee"));

@@ -5,6 +5,7 @@
 #include "model/school/QUIOCLASSE.h"
 
 #include "core/Database.h"
+#include "core/Droits.h"
 #include "core/GlobalRecords.h"
 #include "core/GridCodes.h"
 #include "core/TBaseClasse.h"
@@ -518,6 +519,7 @@ int AnneeDeEntree(const TEcole &ecole, TDateTime date)
 
 bool TEcole::ImporteIdentiteEleve(int eleveId, const TInfoSiel &info, int mode, int &eleveIdTrouve)
 {
+    ExigeDroit();
     const std::optional<PlanIdentite> plan = PrepareIdentite(eleveId, info, mode);
     if (mode == 2 && plan)
         eleveIdTrouve = plan->eleveId;
@@ -530,6 +532,7 @@ bool TEcole::ImporteIdentiteEleve(int eleveId, const TInfoSiel &info, int mode, 
 
 void TEcole::MajEtudeImport(int eleveId, const TInfoSiel &info, TDateTime dateChangement)
 {
+    ExigeDroit();
     EnTransaction([&] {
         bool plusieurs = false;
         MetAJourEtude(*this, eleveId, info, dateChangement, plusieurs);
@@ -539,6 +542,7 @@ void TEcole::MajEtudeImport(int eleveId, const TInfoSiel &info, TDateTime dateCh
 
 void TEcole::AjouteEtudeImport(int eleveId, const TInfoSiel &info, TDateTime dateEntree)
 {
+    ExigeDroit();
     const TDateTime jour = DateOnly(dateEntree);
     const int annee = AnneeDeEntree(*this, jour);
     QString ancienneEcole;
@@ -555,6 +559,7 @@ void TEcole::AjouteEtudeImport(int eleveId, const TInfoSiel &info, TDateTime dat
 
 void TEcole::AjouteEtudeAnterieure(int eleveId, const TInfoSiel &info, TDateTime date, bool historique)
 {
+    ExigeDroit();
     const TDateTime jour = DateOnly(date);
     EnTransaction([&] {
         if (historique) {
@@ -574,6 +579,7 @@ void TEcole::AjouteEtudeAnterieure(int eleveId, const TInfoSiel &info, TDateTime
 bool TEcole::ImporteEleve(int eleveId, const TInfoSiel &info, int mode, TDateTime dateChangement,
                           int &eleveIdTrouve)
 {
+    ExigeDroit();
     const std::optional<PlanIdentite> plan = PrepareIdentite(eleveId, info, mode);
     if (mode == 2 && plan)
         eleveIdTrouve = plan->eleveId;
@@ -601,6 +607,7 @@ bool TEcole::ImporteEleve(int eleveId, const TInfoSiel &info, int mode, TDateTim
 
 void TEcole::VerifieClasse(const QString &classeCode)
 {
+    ExigeDroit();
     // A row without class makes no class.
     if (classeCode.trimmed().isEmpty())
         return;
@@ -693,6 +700,7 @@ void TEcole::NiveauxClasseProEco(const QString &classeCode, QString &degre, QStr
 void TEcole::VerifieGrille(const QString &classeCode, const QString &grilleCode, const QString &phase,
                            const QString &descriptif)
 {
+    ExigeDroit();
     if (classeCode.trimmed().isEmpty() || grilleCode.trimmed().isEmpty())
         return;
     TQueryInternal q;
@@ -719,6 +727,7 @@ void TEcole::VerifieGrille(const QString &classeCode, const QString &grilleCode,
 void TEcole::CopieInfosGrille(const QString &classeCode, const QString &grilleSource,
                               const QString &grilleDestination)
 {
+    ExigeDroit({.Module = ModuleDroit::Etablissement});
     const QString source = QStringLiteral("(SELECT G1.%1 FROM GRILLE G1 WHERE G1.CLASSE_CODE = :sClasseCode "
                                           "AND G1.GRILLE_CODE = :sCodeGrilleSource)");
     TQueryInternal q;

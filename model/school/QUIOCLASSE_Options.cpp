@@ -4,6 +4,7 @@
 #include "model/school/QUIOCLASSE.h"
 
 #include "core/Database.h"
+#include "core/Droits.h"
 #include "core/base/Exception.h"
 #include "core/base/Messages.h"
 #include "model/student/Class_Eleve.h"
@@ -83,6 +84,7 @@ void TEcole::GetLibelleOfficielGrilleTable(const QString &classeCode, const QStr
 
 void TEcole::SetCodeOptionGrille(const QString &classeCode, const QString &grilleCode, const QString &code)
 {
+    ExigeDroit({.Module = ModuleDroit::Etablissement});
     if (!OptLocaliseGrille(classeCode, grilleCode))
         return;
     // Only the official four digits are a code; blank is none.

@@ -1,5 +1,6 @@
 #include "model/school/QUIOCLASSE.h"
 
+#include "core/Droits.h"
 #include "core/SaveTransaction.h"
 #include "core/UserCodes.h"
 #include "core/base/NumberRoutines.h"
@@ -40,6 +41,7 @@ TParentEleve *TEleve::GetParentEleve(const TParent *account)
 
 TParent *TEleve::CreerResponsable(bool second)
 {
+    ExigeDroit();
     if (!Ecole)
         return nullptr;
     TParents *parents = Ecole->GetParents();

@@ -1,5 +1,6 @@
 #include "model/school/SchoolYearServices.h"
 
+#include "core/Droits.h"
 #include "core/TBaseClasse.h"
 #include "core/base/Collation.h"
 #include "model/school/EcritureEleves.h"
@@ -68,6 +69,7 @@ void SortPupilsByClassAndName(QList<TEleve *> &eleves)
 void LinkSpesGrid(TEcole &ecole, const QString &classeCode, const QString &codeSpes, const QString &phase,
                   const QString &libelle, const QString &codeIndex, const QStringList &classes)
 {
+    ExigeDroit({.Module = ModuleDroit::Etablissement});
     EcritureEleves::EnTransaction([&] {
         if (classes.isEmpty())
             ecole.VerifieGrille(classeCode, codeSpes, phase, libelle);

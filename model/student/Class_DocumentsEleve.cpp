@@ -102,6 +102,7 @@ bool TEleve::EnregistreDocument(TDocumentEleve *document)
     // edits of the cached log are not saved with it; the cache is dropped
     // afterwards and reads the new entry on next use.
     TDocumentsEleve log(ELEVE_ID, AnneeScolaire);
+    log.m_journal = true;
     document->State = osNew;
     log.Add(document);
     const bool saved = log.Save() && document->Id > 0;

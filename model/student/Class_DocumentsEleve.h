@@ -44,8 +44,16 @@ protected:
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;
+    // Changing or deleting entries needs the change right; recording a
+    // document sent is the sending's own trace, whoever was allowed to send.
+    std::optional<TDroitEcriture> DroitEcriture() const override
+    {
+        return m_journal ? std::nullopt : std::optional<TDroitEcriture>(TDroitEcriture{});
+    }
 
 private:
+    friend class TEleve;
     int m_eleveId;
     int m_annee;
+    bool m_journal = false; // the list of TEleve::EnregistreDocument
 };

@@ -142,10 +142,11 @@ QString TEleve::GetCodeLogin() const
         candidat = base + QString::number(n);
     EcritureEleve::Ecrit([&] {
         // Only an empty login is filled: another workstation's, made
-        // meanwhile, stands and is the one read back below.
+        // meanwhile, stands and is the one read back below. Blanks are no
+        // login, as the reader trims them.
         TQueryInternal q;
         q.SQL().Add(QStringLiteral("UPDATE INFO_ELEVE SET CODE_LOGIN = :sLogin WHERE ELEVE_ID = :nEleveId "
-                                   "AND (CODE_LOGIN IS NULL OR CODE_LOGIN = '')"));
+                                   "AND (CODE_LOGIN IS NULL OR TRIM(CODE_LOGIN) = '')"));
         q.ParamByName(QStringLiteral("sLogin")).SetAsString(candidat);
         q.ParamByName(QStringLiteral("nEleveId")).SetAsInteger(ELEVE_ID);
         q.ExecSQL();

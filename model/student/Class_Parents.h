@@ -35,6 +35,8 @@ protected:
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;
+    // Tabs of the pupil record: the change right, no module.
+    std::optional<TDroitEcriture> DroitEcriture() const override { return TDroitEcriture{}; }
 };
 
 // The link of a pupil to a platform account.
@@ -67,4 +69,6 @@ protected:
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;
+    // Tabs of the pupil record: the change right, no module.
+    std::optional<TDroitEcriture> DroitEcriture() const override { return TDroitEcriture{}; }
 };

@@ -24,6 +24,8 @@ protected:
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;
+    // The kinds the record's exit tab offers: the change right, no module.
+    std::optional<TDroitEcriture> DroitEcriture() const override { return TDroitEcriture{}; }
 };
 
 // One exit permission of a pupil: a kind of TYPE_SORTIE.
@@ -57,6 +59,8 @@ protected:
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;
+    // Tabs of the pupil record: the change right, no module.
+    std::optional<TDroitEcriture> DroitEcriture() const override { return TDroitEcriture{}; }
 
 private:
     QString Joint(const char *colonne, const QString &separateur) const;

@@ -24,6 +24,7 @@ TAgentAnnuaireReglages AgentReglagesTest(quint16 port, bool annuaire, int delaiM
         r.UniteGroupe = QStringLiteral("OU=Groupes");
     }
     r.DelaiMs = delaiMs;
+    r.ClairPermis = true;
     return r;
 }
 
@@ -263,6 +264,29 @@ TEST(AgentAnnuaire, ChangeMotDePasseChecksGreetingAndReply)
     QString raison;
     EXPECT_FALSE(AgentChangeMotDePasse(prof, 2026, sansHote, raison));
     EXPECT_EQ(raison, QStringLiteral("L'adresse du serveur d'annuaire n'est pas définie dans QUIO."));
+}
+
+// A plain port is used only when the installation allows it: otherwise the
+// password never leaves, not even the connection is opened.
+TEST(AgentAnnuaire, PlainPortNeedsTheInstallationsConsent)
+{
+    TProfesseur prof;
+    prof.Id = 9;
+    prof.CODE_LOGIN = QStringLiteral("martin");
+    prof.MOT_PASSE = QStringLiteral("abcdefgh");
+    for (const bool permis : {false, true}) {
+        SCOPED_TRACE(permis);
+        FakeAgentAnnuaire agent(kAgentBienvenue, {{"9;OK"}}, permis ? 5000 : 300);
+        TAgentAnnuaireReglages reglages = AgentReglagesTest(agent.Port(), false, 600);
+        reglages.ClairPermis = permis;
+        QString raison;
+        EXPECT_EQ(AgentChangeMotDePasse(prof, GlobalParams.ANNEE, reglages, raison), permis);
+        EXPECT_EQ(raison, permis ? QString() : kAgentClairRefuse);
+        EXPECT_EQ(agent.Connexions(), permis ? 1 : 0);
+        TAgentSession session(reglages);
+        if (!permis)
+            EXPECT_THROW(session.Connecte(), Exception);
+    }
 }
 
 // Set up for TLS, the agent is reached only when its certificate is signed

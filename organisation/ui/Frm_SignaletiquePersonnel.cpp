@@ -1158,7 +1158,14 @@ void TFrmSignaletiquePersonnel::edNumeroCarteExit()
     if (!m_personnel || !m_carteEditee)
         return;
     m_carteEditee = false;
-    m_personnel->SetCodeCarte(edNumeroCarte->text());
+    try {
+        m_personnel->SetCodeCarte(edNumeroCarte->text());
+    } catch (const Exception &e) {
+        // Another workstation's number, or none: the field shows what is stored.
+        ShowWarning(e.Message());
+        m_personnel->RelitCodeCarte();
+        edNumeroCarte->setText(m_personnel->CodeCarte);
+    }
 }
 
 void TFrmSignaletiquePersonnel::edNumeroCarteKeyDown()

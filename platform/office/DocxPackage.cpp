@@ -1,5 +1,7 @@
 #include "platform/office/DocxPackage.h"
 
+#include "core/base/XmlReading.h"
+
 #include <zip.h>
 
 #include <memory>
@@ -176,4 +178,14 @@ QByteArray WriteZipPackage(const TZipPackage &package, QString *error)
     if (out.isEmpty())
         SetZipError(error, failed);
     return out;
+}
+
+QString TZipPackage::XmlPartWithDtd() const
+{
+    for (const auto &[name, bytes] : Parts)
+        if ((name.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive) ||
+             name.endsWith(QLatin1String(".rels"), Qt::CaseInsensitive)) &&
+            XmlDeclareDtd(bytes))
+            return name;
+    return {};
 }

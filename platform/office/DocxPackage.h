@@ -19,6 +19,9 @@ struct TZipPackage
     // Replaces the part's bytes, or adds the part at the end.
     void SetPart(const QString &name, const QByteArray &bytes);
     bool HasPart(const QString &name) const { return Part(name) != nullptr; }
+    // The first XML part that declares a document type, empty when none: a
+    // package from outside with one is refused before any part is read.
+    QString XmlPartWithDtd() const;
 };
 
 // Reads a zip held in memory. On failure (not a zip, a damaged entry) the

@@ -2,6 +2,7 @@
 
 #include "core/base/Exception.h"
 #include "core/base/Messages.h"
+#include "core/base/XmlReading.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,10 +46,16 @@ bool TPrintingRecord::Has(const QString &name) const
 bool ReadPrintingRecords(const QByteArray &xml, QList<TPrintingRecord> &records, QString *error)
 {
     records.clear();
+    const QString source = QStringLiteral("des données à imprimer");
+    if (XmlDeclareDtd(xml)) {
+        if (error)
+            *error = XmlDtdRefusee(source);
+        return false;
+    }
     QXmlStreamReader reader(xml);
     int depth = 0;
     while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
+        const QXmlStreamReader::TokenType token = XmlLitSuivant(reader, source);
         if (token == QXmlStreamReader::StartElement) {
             if (++depth == 2) {
                 TPrintingRecord record;

@@ -558,7 +558,10 @@ TEST_F(MainWindow, ReloadingTheYearReselectsThePupilAndOtherWindowsMessagesReach
     QList<int> heard;
     for (const Received &r : receiver.got)
         heard << r.type;
-    EXPECT_EQ(heard, (QList<int>{MSG_ARBRES_RECONSTRUITS, MSG_ELEVE_SELECTIONNE, MSG_RECHARGER_ANNEE}));
+    // The windows let go of the old year's objects, then take the new year
+    // object before its pupil is shown to them.
+    EXPECT_EQ(heard, (QList<int>{MSG_ARBRES_RECONSTRUITS, MSG_ANNEE_CHANGEE, MSG_ELEVE_SELECTIONNE,
+                                 MSG_RECHARGER_ANNEE}));
     TEleve *pupil = frm.EleveSelectionne();
     ASSERT_NE(pupil, nullptr);
     EXPECT_EQ(pupil->ELEVE_ID, id);
@@ -714,6 +717,17 @@ TEST_F(MainWindow, TheSmsSwitchMovesTheKeyEncipheredAndLosesNone)
             if (!value.isEmpty())
                 EXPECT_TRUE(Secrets::Decrypt(value).startsWith(QStringLiteral("cle-api-")));
     }
+    // The row the key goes to is missing: it is made, once.
+    DataModule1->DBItm->Execute(QStringLiteral("DELETE FROM PARAM_ECOLE WHERE PARAM_ECOLE_ID = 1"));
+    setRow(2, a);
+    frm.mnuDebug->findChild<QAction *>(QStringLiteral("mnuActiverSms"))->trigger();
+    EXPECT_EQ(row(1).toStdString(), a.toStdString());
+    EXPECT_EQ(row(2), QString());
+    TQuery n(DataModule1->DBItm);
+    n.SQL().Add(QStringLiteral("SELECT COUNT(*) FROM PARAM_ECOLE WHERE PARAM_ECOLE_ID = 1"));
+    n.Open();
+    EXPECT_EQ(n.Fields(0).AsInteger(), 1);
+    EXPECT_EQ(GlobalParams.CleSmsNouveauModule, QStringLiteral("cle-api-A"));
     Secrets::SetSchoolKeyFile(QString());
 }
 

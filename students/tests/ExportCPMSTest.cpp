@@ -82,6 +82,8 @@ TEST(ExportCpmsChamp, DefaultFileNameHasNoLeadingZeros)
               QStringLiteral("Ecole 1234 - Exportation CPMS du 5-9-2024"));
     EXPECT_EQ(NomFichierCpms(QStringLiteral("77"), QDate(2025, 12, 31)),
               QStringLiteral("Ecole 77 - Exportation CPMS du 31-12-2025"));
+    // A school code is no path.
+    EXPECT_FALSE(NomFichierCpms(QStringLiteral("../../etc/x"), QDate(2025, 12, 31)).contains(QLatin1Char('/')));
 }
 
 struct CpmsDemoSchema

@@ -4,6 +4,7 @@
 #include "demo/SchoolFixture.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
+#include "students/TelephoneScanner.h"
 #include "tests/support/datamodule/TestDataModule.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <memory>
@@ -103,7 +105,7 @@ TEST(PhotosEleves, PictureIsDecodedByItsContent)
     const QImage image = PhotosTestImage(40, 30);
     PhotosEcrit(dossier.filePath(QStringLiteral("bmp.jpg")), PhotosEncode(image, "BMP"));
     PhotosEcrit(dossier.filePath(QStringLiteral("jpeg.bmp")), PhotosEncode(image, "JPG"));
-    PhotosEcrit(dossier.filePath(QStringLiteral("casse.jpg")), QByteArray("\xFF\xD8 pas une photo", 18));
+    PhotosEcrit(dossier.filePath(QStringLiteral("casse.jpg")), QByteArray("\xFF\xD8 pas une photo"));
     EXPECT_EQ(LitPhotoFichier(dossier.filePath(QStringLiteral("bmp.jpg"))).size(), QSize(40, 30));
     EXPECT_EQ(LitPhotoFichier(dossier.filePath(QStringLiteral("jpeg.bmp"))).size(), QSize(40, 30));
     QString erreur;
@@ -164,7 +166,10 @@ TEST(PhotosEleves, ProcessedFilesMoveToPhotoScanTraiter)
     QDir().mkpath(DossierPhotoScan());
     PhotosEcrit(DossierPhotoScan() + QStringLiteral("/a.jpg"), "a");
     PhotosEcrit(DossierPhotoScan() + QStringLiteral("/b.jpg"), "b");
-    DeplacePhotosTraitees({QStringLiteral("a.jpg"), QStringLiteral("absent.jpg")});
+    PhotosEcrit(appData.filePath(QStringLiteral("dehors.jpg")), "dehors");
+    DeplacePhotosTraitees({QStringLiteral("a.jpg"), QStringLiteral("absent.jpg"), QStringLiteral("../dehors.jpg"),
+                           QStringLiteral("../../dehors.jpg")});
+    EXPECT_TRUE(QFile::exists(appData.filePath(QStringLiteral("dehors.jpg"))));
     const QStringList restes = QDir(DossierPhotoScan()).entryList(QDir::Files);
     const QStringList deplaces = QDir(DossierPhotoScanTraiter()).entryList(QDir::Files);
     EXPECT_TRUE(DossierPhotoScanTraiter().startsWith(appData.path()));
@@ -295,4 +300,70 @@ TEST_F(PhotosImportTest, ChangedPhotosAreThoseOfPresentPupilsSinceTheDate)
     };
     EXPECT_EQ(ids(TDateTime()), QList<int>{second});
     EXPECT_EQ(ids(TDateTime::EncodeDate(2000, 1, 1)), (QList<int>{premier, second}));
+}
+
+namespace {
+// Records what would reach the phone; the files sent are copied aside.
+class PhotosTelephoneTemoin : public TTelephoneScanner
+{
+public:
+    explicit PhotosTelephoneTemoin(QString recus) : m_recus(std::move(recus)) {}
+    bool Disponible() override { return true; }
+    bool EstConnecte() override { return true; }
+    void CopieNouvellesImages(const QString &) override {}
+    bool FichierExiste(const QString &) override { return false; }
+    void CopieVersPC(const QString &, const QString &) override {}
+    void CopieVersTelephone(const QString &fichierLocal, const QString &) override
+    {
+        Envoyes << QFileInfo(fichierLocal).fileName();
+        QFile::copy(fichierLocal, QDir(m_recus).filePath(QFileInfo(fichierLocal).fileName()));
+    }
+    void Supprime(const QString &chemin) override { Supprimes << chemin; }
+    void SupprimeDepuisDossier(const QString &, const QString &) override {}
+
+    QStringList Envoyes;
+    QStringList Supprimes;
+
+private:
+    QString m_recus;
+};
+} // namespace
+
+// A matricule is a value anybody typed: one that climbs out of the folder
+// or names a device neither writes nor removes anything, nor reaches the
+// phone; the others still go.
+TEST_F(PhotosImportTest, HostileMatriculesNeverLeaveTheirFolder)
+{
+    QTemporaryDir racine;
+    const QString annee = racine.filePath(QStringLiteral("annee"));
+    const QString recus = racine.filePath(QStringLiteral("recus"));
+    QDir().mkpath(annee);
+    QDir().mkpath(recus);
+    const QString victime = racine.filePath(QStringLiteral("dehors.jpg"));
+    PhotosEcrit(victime, "garder");
+    const QString tmpVictime = QDir::tempPath() + QStringLiteral("/dehors.jpg");
+    ASSERT_FALSE(QFile::exists(tmpVictime));
+
+    for (const QString &matricule :
+         {QStringLiteral("../dehors"), QStringLiteral("../../dehors"), QStringLiteral("/tmp/dehors"),
+          QStringLiteral("..\\dehors"), QStringLiteral("CON"), QStringLiteral("a\nb")}) {
+        SCOPED_TRACE(matricule.toStdString());
+        ExecSql(QStringLiteral("UPDATE ELEVES SET MATRICULE = '%1' WHERE ELEVE_ID = %2")
+                    .arg(QString(matricule).replace(QLatin1Char('\''), QStringLiteral("''")))
+                    .arg(premier));
+        ecole = std::make_unique<TEcole>(QStringLiteral("0"), school.year, QString(), false, TDateTime(),
+                                         std::nullopt, false);
+        ASSERT_TRUE(ecole->GetEleveById(premier)->SavePhoto(PhotosTestImage(108, 144), true));
+        ASSERT_TRUE(ecole->GetEleveById(second)->SavePhoto(PhotosTestImage(108, 144), true));
+        PhotosTelephoneTemoin telephone(recus);
+        EXPECT_EQ(EnvoiePhotosTelephone(*ecole, telephone, annee, {}), 1);
+        EXPECT_EQ(telephone.Envoyes, (QStringList{QStringLiteral("1234567.jpg"), QStringLiteral("ParamsScan.ini")}));
+        for (const QString &chemin : telephone.Supprimes)
+            EXPECT_FALSE(chemin.contains(matricule)) << chemin.toStdString();
+        QFile f(victime);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("garder"));
+        EXPECT_FALSE(QFile::exists(tmpVictime));
+        EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/dehors.jpg")));
+    }
 }

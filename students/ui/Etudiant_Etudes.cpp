@@ -11,6 +11,7 @@
 #include "model/school/QUIOCLASSE.h"
 #include "model/school/ui/QUIOCLASSE_Arbres.h"
 #include "model/student/Class_Eleve.h"
+#include "platform/DbError.h"
 #include "shell/Frm_Main.h"
 #include "students/ui/FrmSortie.h"
 #include "students/ui/Frm_Etudiant.h"
@@ -483,8 +484,12 @@ void TPageEtudes::EcritInfosEtude()
         e.SetInfosEtude(f.AnneePassee(), cbDispense->isChecked(), m_dateInscription, m_dateSortie,
                         EtudesDateDe(dtEleveLibre), cbPasRecopierPhase->isChecked(),
                         cbDemandeRecouvrement->isChecked(), cbEleveLibre->isChecked());
-    } catch (const Exception &) {
-        // The writer has told why; the page shows again what is stored.
+    } catch (const Exception &erreur) {
+        // The writer has told why; the page shows again what is stored, read
+        // afresh when another workstation changed it.
+        const auto *base = dynamic_cast<const EDatabaseError *>(&erreur);
+        if (base && base->Kind() == DbErrorKind::RowChanged)
+            e.SetEtude(tEtudeEleve());
         f.AfficheEleve();
         throw EAbort();
     }

@@ -9,7 +9,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -59,7 +63,7 @@ TEST_F(TraceLogsTest, TraceLinesGoToTheFileOfTheirOwnDay)
     WriteTraceLog(QStringLiteral("ligne 1\r\nligne 2"));
     WriteTraceLog(QStringLiteral("élève"));
 
-    const QString temp = dir.filePath(QStringLiteral("temp"));
+    const QString temp = dir.filePath(QStringLiteral("temp/quio-")) + QString::number(geteuid());
     EXPECT_EQ(ReadAll(temp + QStringLiteral("/QuioTrace-Log 2024.03.06.txt")),
               QByteArray("2024-3-6;23:59:59;avant minuit\r\n"));
     EXPECT_EQ(ReadAll(temp + QStringLiteral("/QuioTrace-Log 2024.03.07.txt")),
@@ -77,6 +81,38 @@ TEST_F(TraceLogsTest, AnExceptionIsOneLine)
               QStringLiteral("2024-12-1;14:30:0;FrmMain;EDatabaseError;connexion  perdue ici\r\n"
                              "2024-12-1;14:30:0;deuxième\r\n")
                   .toUtf8());
+}
+
+TEST_F(TraceLogsTest, OnlyTheUserReadsTheTrace)
+{
+    WriteTraceLog(QStringLiteral("Dupont Marie"));
+    WriteExceptionLog(QStringLiteral("Dupont Marie"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(TraceLogPath()).path()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    for (const QString &path : {TraceLogPath(), ExceptionLogPath()}) {
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << path.toStdString();
+    }
+}
+
+TEST_F(TraceLogsTest, NoLogThroughAPlantedLinkOrFolder)
+{
+    const QString victim = dir.filePath(QStringLiteral("victime"));
+    QDir().mkpath(QFileInfo(TraceLogPath()).path());
+    ASSERT_TRUE(QFile::link(victim, TraceLogPath()));
+    EXPECT_THROW(WriteTraceLog(QStringLiteral("Dupont Marie")), Exception);
+    EXPECT_FALSE(QFile::exists(victim));
+
+    // A folder planted at the private folder's name as a link elsewhere.
+    QFile::remove(TraceLogPath());
+    const QString folder = QFileInfo(TraceLogPath()).path();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    const QString elsewhere = dir.filePath(QStringLiteral("ailleurs"));
+    QDir().mkpath(elsewhere);
+    ASSERT_TRUE(QFile::link(elsewhere, folder));
+    EXPECT_THROW(WriteTraceLog(QStringLiteral("Dupont Marie")), Exception);
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
 }
 
 TEST_F(TraceLogsTest, AnUnwritableFolderRaises)

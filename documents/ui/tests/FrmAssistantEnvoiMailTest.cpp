@@ -646,8 +646,11 @@ TEST_F(MailWizard, ErrorReportPrintsTheRefusedPupils)
     SetReportPreviewHandler([&](TReportDocument &document) {
         for (const TReportPage &page : document.Pages())
             pages << page.Texts();
-        if (const auto *t = document.Pages().front().FindText(erreur))
-            largeur = t->rect.width();
+        // The reason wraps in its cell: its first line gives the width.
+        for (const QString &texte : document.Pages().front().Texts())
+            if (texte.size() > 10 && erreur.startsWith(texte))
+                if (const auto *t = document.Pages().front().FindText(texte))
+                    largeur = t->rect.width();
         return true;
     });
     wizard->fpurlImpression->linkActivated(QStringLiteral("#"));
@@ -658,7 +661,8 @@ TEST_F(MailWizard, ErrorReportPrintsTheRefusedPupils)
                                   ecole->GetEleveById(ids[1])->GetNomPrenom(), ecole->GetEleveById(ids[1])->Classe->GetLibelle(),
                                   erreur};
     for (const QString &t : expected)
-        EXPECT_TRUE(pages[0].contains(t)) << t.toStdString() << " in " << pages[0].join('|').toStdString();
+        EXPECT_TRUE(pages[0].contains(t) || (t == erreur && pages[0].join(QLatin1Char(' ')).contains(t)))
+            << t.toStdString() << " in " << pages[0].join('|').toStdString();
     EXPECT_FALSE(pages[0].contains(ecole->GetEleveById(ids[0])->GetNomPrenom()));
     EXPECT_NEAR(largeur, 381 - 4, 1);   // less the memo's padding
 }

@@ -503,7 +503,12 @@ protected:
              {"/sms/down/acknowledge_liste_sms_compte.xml",
               {200, R"(<liste><sms StatusCode="5" ClientSmsID="501"/></liste>)"}},
              {"/sms/down/acknowledge_liste_sms_nombre.xml",
-              {200, R"(<liste record_count="3"><sms StatusCode="5" ClientSmsID="501"/></liste>)"}}});
+              {200, R"(<liste record_count="3"><sms StatusCode="5" ClientSmsID="501"/></liste>)"}},
+             // Entities nested ten deep: minutes of expansion had they been read.
+             {"/sms/down/acknowledge_liste_sms_bombe.xml",
+              {200, R"(<!DOCTYPE liste [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">)"
+                    R"(<!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;"><!ENTITY d "&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;">]>)"
+                    R"(<liste record_count="1"><sms StatusCode="&d;" ClientSmsID="501"/></liste>)"}}});
     }
     static void TearDownTestSuite()
     {
@@ -602,6 +607,10 @@ TEST_F(SmsStates, RefreshUpdatesOnlyTheSmsRowsOfAGoodFile)
          2},
         {"compte", "", untouched, notUpdated + "l'attribut « record_count » manque sur l'élément racine.", 2},
         {"nombre", "", untouched, notUpdated + "le fichier annonce 3 enregistrements mais en contient 1.", 2},
+        {"bombe", "", untouched,
+         notUpdated + "le fichier des statuts de SMS contient une déclaration de type de document (DTD) : il est "
+                      "refusé.",
+         2},
         {"absent", "", untouched,
          "Une erreur s'est produite durant le téléchargement du fichier.\nVeuillez contacter votre support.",
          2},

@@ -212,8 +212,10 @@ TEST_F(MailGenerique, SendsEachLetterAndRetriesOnlyTheRefused)
     window.fpurlImpression->linkActivated(QStringLiteral("#"));
     SetReportPreviewHandler(nullptr);
     for (const QString &t : {GlobalParams.NOM_ECOLE, kRapportErreursMail, QStringLiteral("Adresse mail du responsable"),
-                             QStringLiteral("Erreur"), QStringLiteral("Bruno"), row->text(3)})
+                             QStringLiteral("Erreur"), QStringLiteral("Bruno")})
         EXPECT_TRUE(page.contains(t)) << t.toStdString() << " in " << page.join('|').toStdString();
+    // The reason, wrapped in its cell, is printed whole.
+    EXPECT_TRUE(page.join(QLatin1Char(' ')).contains(row->text(3))) << page.join('|').toStdString();
 
     window.ListView2->topLevelItem(0)->setText(2, Adresse("Bruno"));
     window.btnEnvoi->click();

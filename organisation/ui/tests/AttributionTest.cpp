@@ -523,6 +523,7 @@ TEST_F(AttributionFixture, ChangedTeachersPasswordsGoToTheWindowsServer)
     r.Hote = QStringLiteral("127.0.0.1");
     r.Port = agent.Port();
     r.DelaiMs = 2000;
+    r.ClairPermis = true;
     form->SetReglagesAgent(r);
     ScriptedMessageResponder boxes{MessageAnswer::Ok};
     Termine();

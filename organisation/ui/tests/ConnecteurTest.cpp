@@ -126,6 +126,7 @@ protected:
             r.UniteGroupe = QStringLiteral("OU=G");
         }
         r.DelaiMs = 2000;
+        r.ClairPermis = true;
         form->SetReglages(r);
     }
     static QString Login(int id)

@@ -780,6 +780,18 @@ TEST_F(SignaletiquePersonnel, CardNumberIsWrittenOnlyAfterAnEdit)
     form->edNumeroCarteExit();
     form->edNumeroCarteKeyDown();
     EXPECT_EQ(Texte(ligne), QStringLiteral("AUTRE"));
+    // Edited over it: refused, naming the field, and the stored one shown.
+    {
+        ScriptedMessageResponder boites{MessageAnswer::Ok};
+        form->edNumeroCarte->setText(QStringLiteral("04A1B2C3"));
+        Q_EMIT form->edNumeroCarte->textEdited(QStringLiteral("04A1B2C3"));
+        form->edNumeroCarteKeyDown();
+        ASSERT_EQ(boites.Shown().size(), 1);
+        EXPECT_TRUE(boites.Shown().constFirst().text.contains(QStringLiteral("N° de carte")));
+    }
+    EXPECT_EQ(Texte(ligne), QStringLiteral("AUTRE"));
+    EXPECT_EQ(form->edNumeroCarte->text(), QStringLiteral("AUTRE"));
+    EXPECT_EQ(p->CodeCarte, QStringLiteral("AUTRE"));
     form->edNumeroCarte->setText(QStringLiteral("04A1B2C3"));
     Q_EMIT form->edNumeroCarte->textEdited(QStringLiteral("04A1B2C3"));
     form->edNumeroCarteKeyDown();

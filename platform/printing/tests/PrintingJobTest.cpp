@@ -62,6 +62,9 @@ TEST(PrintingRecords, MalformedDataGivesNoRecordAtAll)
         {"<Root><Eleve Nom=\"A\"/></Root><Root/>", "mal formées"},
         {"", "mal formées (ligne 1, colonne 0)"},
         {"<?xml version=\"1.0\"?>", "mal formées"},
+        {"<!DOCTYPE Root [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
+         "<Root><Eleve Nom=\"&b;\"/></Root>",
+         "déclaration de type de document"},
     };
     for (const auto &c : cases) {
         QList<TPrintingRecord> records{TPrintingRecord{}};

@@ -144,7 +144,8 @@ public:
     {
         QStringList args{QStringLiteral(SMTP_PEER_SCRIPT), QStringLiteral("--user"), QString::fromUtf8(kUser),
                          QStringLiteral("--password"), QString::fromUtf8(kPassword), QStringLiteral("--out"),
-                         m_out.path(), QStringLiteral("--lifetime"), QStringLiteral("300")};
+                         m_out.path(), QStringLiteral("--lifetime"), QStringLiteral("300"),
+                         QStringLiteral("--events"), EventsPath()};
         for (const QString &l : listen)
             args << QStringLiteral("--listen") << l;
         m_process.start(Python(), args);
@@ -181,8 +182,26 @@ public:
         return out;
     }
 
+    // Connections, MAIL and RCPT commands seen since the last call, oldest
+    // first, each {"event": "connect"|"mail"|"rcpt", "server", "address"};
+    // forgets them.
+    QList<QJsonObject> TakeEvents()
+    {
+        QList<QJsonObject> out;
+        QFile file(EventsPath());
+        if (!file.open(QIODevice::ReadWrite))
+            return out;
+        for (const QByteArray &line : file.readAll().split('\n'))
+            if (!line.trimmed().isEmpty())
+                out.append(QJsonDocument::fromJson(line).object());
+        file.resize(0);
+        return out;
+    }
+
 private:
+    QString EventsPath() const { return m_events.filePath(QStringLiteral("events.jsonl")); }
     QTemporaryDir m_out;
+    QTemporaryDir m_events;
     QProcess m_process;
     QHash<QString, int> m_ports;
 };

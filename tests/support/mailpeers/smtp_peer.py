@@ -6,7 +6,10 @@ plain, starttls (STARTTLS required before AUTH) or tls (TLS from the first
 byte). Every server asks for AUTH with --user/--password. The ports are
 printed as one JSON line {"NAME": port, ...}; every accepted message is
 written to --out as NNN.json (envelope, decoded headers, MIME parts, and
-the message as received, base64). The
+the message as received, base64). With --events, each connection, MAIL and
+RCPT command is appended there as one JSON line, whatever its outcome, so
+that a test sees what reached the peer even when no message did; RCPT to
+the domain refuse.test is answered 550. The
 peer stops by itself after --lifetime seconds.
 """
 import argparse
@@ -27,10 +30,23 @@ def main():
     p.add_argument("--password", required=True)
     p.add_argument("--out", required=True)
     p.add_argument("--lifetime", type=float, default=120)
+    p.add_argument("--events", default="")
     a = p.parse_args()
     user = a.user.encode()
     password = a.password.encode()
     counter = [0]
+
+    def event(**fields):
+        if a.events:
+            with open(a.events, "a", encoding="utf-8") as f:
+                f.write(json.dumps(fields, ensure_ascii=False) + "\n")
+
+    class RecordingSMTP(SMTP):
+        def connection_made(self, transport):
+            # STARTTLS calls this again on the same connection.
+            if self.transport is None:
+                event(event="connect", server=self.event_server)
+            super().connection_made(transport)
 
     def authenticator(server, session, envelope, mechanism, auth_data):
         ok = isinstance(auth_data, LoginPassword) and auth_data.login == user and auth_data.password == password
@@ -39,6 +55,21 @@ def main():
     class Handler:
         def __init__(self, name):
             self.name = name
+
+        async def handle_MAIL(self, server, session, envelope, address, mail_options):
+            event(event="mail", server=self.name, address=address)
+            envelope.mail_from = address
+            envelope.mail_options.extend(mail_options)
+            return "250 OK"
+
+        async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+            event(event="rcpt", server=self.name, address=address)
+            # The domain refuse.test stands for a mailbox the server rejects.
+            if address.lower().endswith("@refuse.test"):
+                return "550 5.1.1 Destinataire inconnu"
+            envelope.rcpt_tos.append(address)
+            envelope.rcpt_options.extend(rcpt_options)
+            return "250 OK"
 
         async def handle_DATA(self, server, session, envelope):
             import email
@@ -96,7 +127,9 @@ def main():
                     kwargs.update(tls_context=ctx, require_starttls=True, auth_require_tls=True)
                 else:
                     kwargs.update(auth_require_tls=False)
-                return SMTP(Handler(name), hostname="peer.test", **kwargs)
+                smtp = RecordingSMTP(Handler(name), hostname="peer.test", **kwargs)
+                smtp.event_server = name
+                return smtp
 
             srv = await loop.create_server(factory, host="127.0.0.1", port=0, ssl=ctx if mode == "tls" else None)
             servers.append(srv)

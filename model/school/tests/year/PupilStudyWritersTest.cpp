@@ -113,8 +113,9 @@ TEST_F(StudyWriters, StudyFlagsWriteTheMatchingRowOrRefuseTwo)
             *stored; // DISPENSE_CG|DATE_LIBRE set|IGNORE_AN_PHASE|DEMANDE_RECOUVREMENT of the first row
     };
     const Case cases[] = {
-        {"free, in recovery", 1, true, true, "1|1|0|1"},
-        {"not free: no date, no recovery", 1, false, true, "1|0|0|0"},
+        // Only what changed is written: the unticked flags stay as stored.
+        {"free, in recovery", 1, true, true, "1|1|<NULL>|1"},
+        {"not free: no date, no recovery", 1, false, true, "1|0|<NULL>|<NULL>"},
         {"two rows with those dates", 2, true, true, "<NULL>|0|<NULL>|<NULL>"},
     };
     for (const Case &c : cases) {
@@ -319,6 +320,7 @@ TEST_F(StudyWriters, LoginIsMadeOnceFreeAmongEveryAccountWithoutRegardToCase)
         {"access off", "Aoff", nullptr, nullptr, nullptr, ""},
         {"kept", "Akept", "x", "deja", nullptr, "deja"},
         {"free", "Afree", "x", nullptr, nullptr, "MAFREE"},
+        {"blanks are no login", "Ablank", "x", "  ", nullptr, "MABLANK"},
         {"a teacher holds it", "Ateach", "x", nullptr,
          [](const QString &l) {
              Exec(QStringLiteral("INSERT INTO PROFESSEUR (PROFESSEUR_ID, NOM, PRENOM, CODE_LOGIN) "

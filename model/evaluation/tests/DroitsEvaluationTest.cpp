@@ -1,0 +1,206 @@
+// The report cards' settings ask for the change right and the report cards'
+// module; what teachers write (councils, their follow-ups and remediations,
+// a teacher's own competences) asks for nothing, a teacher having no right.
+
+#include "core/Database.h"
+#include "core/Droits.h"
+#include "core/tests/DroitsUtilisateurs.h"
+#include "model/evaluation/Class_Competences.h"
+#include "model/evaluation/Class_CompetencesGenerales.h"
+#include "model/evaluation/Class_ConseilsClasse.h"
+#include "model/evaluation/Class_EvaluationsPVE.h"
+#include "model/evaluation/EvaluationSchema.h"
+#include "model/evaluation/MatieresClasseCompetences.h"
+#include "model/school/Classe_MatieresClasse.h"
+#include "model/school/SchoolSchema.h"
+#include "tests/support/datamodule/TestDataModule.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int kEleveDroits = 41;
+constexpr int kAnneeDroits = 2025;
+
+class DroitsEvaluation : public ::testing::Test
+{
+public:
+    DroitsEvaluation()
+    {
+        RegisterSchoolSchema();
+        RegisterEvaluationSchema();
+        env = std::make_unique<TestDataModule>();
+        ExecSql(
+            QStringLiteral("INSERT INTO TYPE_REMEDIATION (TYPE_REMEDIATION_ID, LIBELLE, TYPE_CHAMPS, DEGRE) "
+                           "VALUES (900, 'Etude dirigée', 0, 0)"));
+        TConseilsClasse conseils(kEleveDroits, kAnneeDroits, nullptr);
+        auto *c = new TConseilClasse(&conseils);
+        c->DATE_CONSEIL = TDateTime::EncodeDateTime(2026, 3, 2, 16, 0, 0, 0);
+        conseils.Add(c);
+        conseils.Save();
+        conseilId = c->Id;
+    }
+    std::unique_ptr<TestDataModule> env;
+    int conseilId = 0;
+};
+
+struct TCheminEvaluation
+{
+    const char *nom;
+    bool module; // the report cards' module; false: what a teacher writes
+    std::function<void(DroitsEvaluation &, int n)> ecrit;
+    const char *compte; // the rows the write adds
+};
+
+// A teacher's login: a session without any right.
+TUtilisateurDroits Professeur()
+{
+    TUser prof;
+    prof.NomUtilisateur = QStringLiteral("M Martin");
+    prof.SessionOuverte = true;
+    return {"professeur", TManqueDroit::Modification, prof};
+}
+
+template <class TListe, class TItem> void AjouteEtSauve(TListe &liste, TItem *item)
+{
+    liste.Add(item);
+    liste.Save();
+}
+
+} // namespace
+
+TEST_F(DroitsEvaluation, SettingsNeedTheModuleWhatTeachersWriteNeedsNothing)
+{
+    const TCheminEvaluation chemins[] = {
+        {"compétence du catalogue", true,
+         [](DroitsEvaluation &, int n) {
+             TCompetences catalogue;
+             auto *c = new TCompetence;
+             c->Famille = QStringLiteral("Sciences");
+             c->Libelle = QStringLiteral("Observer %1").arg(n);
+             AjouteEtSauve(catalogue, c);
+         },
+         "SELECT COUNT(*) FROM COMPETENCES"},
+        {"compétence PIA", true,
+         [](DroitsEvaluation &, int n) {
+             TCompetencesPIA catalogue;
+             auto *c = new TCompetencePIA;
+             c->Libelle = QStringLiteral("Lire %1").arg(n);
+             AjouteEtSauve(catalogue, c);
+         },
+         "SELECT COUNT(*) FROM COMPETENCES_PIA"},
+        {"compétence d'une matière de classe", true,
+         [](DroitsEvaluation &, int n) {
+             TCompetence competence;
+             competence.Id = n;
+             TMatiereClasse matiere(nullptr);
+             matiere.Id = 77;
+             TMatiereClasseCompetences attribuees(&matiere);
+             attribuees.AddCompetence(&competence, attribuees.Count());
+             attribuees.Save();
+         },
+         "SELECT COUNT(*) FROM MATIERES_CLASSES_COMPETENCES"},
+        {"type de remédiation", true,
+         [](DroitsEvaluation &, int n) {
+             TRemediationsTypes types;
+             auto *t = new TRemediationType;
+             t->LIBELLE = QStringLiteral("Tutorat %1").arg(n);
+             AjouteEtSauve(types, t);
+         },
+         "SELECT COUNT(*) FROM TYPE_REMEDIATION"},
+        {"grille du parcours vers l'entreprise", true,
+         [](DroitsEvaluation &, int n) {
+             TEvaluationsPVEGrilles grille;
+             auto *e = new TEvaluationPVEGrille;
+             e->TYPE_ETUDE = QStringLiteral("P");
+             e->NUM_OPTION = QStringLiteral("OPT");
+             e->ANNEE_ETUDE = 4;
+             e->INDICATEUR_ID = n;
+             AjouteEtSauve(grille, e);
+         },
+         "SELECT COUNT(*) FROM EVALUATION_PVE_OBG"},
+        {"critère UAA", true,
+         [](DroitsEvaluation &, int n) {
+             TUUAsCriteres criteres;
+             auto *c = new TUAACritere;
+             c->NUMERO = n;
+             c->LIBELLE = QStringLiteral("Critère %1").arg(n);
+             AjouteEtSauve(criteres, c);
+         },
+         "SELECT COUNT(*) FROM UAA_CRITERE"},
+        {"indicateur de l'école", true,
+         [](DroitsEvaluation &, int n) {
+             TUUAsIndicateurs indicateurs;
+             auto *i = new TIndicateur;
+             i->UAA_CRITERE_ID = 1;
+             i->LIBELLE = QStringLiteral("Indicateur %1").arg(n);
+             i->FLG_CUSTOM = true;
+             AjouteEtSauve(indicateurs, i);
+         },
+         "SELECT COUNT(*) FROM INDICATEUR"},
+        {"conseil de classe", false,
+         [](DroitsEvaluation &, int n) {
+             TConseilsClasse conseils(kEleveDroits, kAnneeDroits, nullptr);
+             auto *c = new TConseilClasse(&conseils);
+             c->DATE_CONSEIL = TDateTime::EncodeDateTime(2026, 4, 1, 8 + n / 60, n % 60, 0, 0);
+             c->SYNTHESE = QStringLiteral("Synthèse %1").arg(n);
+             conseils.Add(c);
+             conseils.Save();
+         },
+         "SELECT COUNT(*) FROM CONSEIL_CLASSE"},
+        {"remarque pour le conseil", false,
+         [](DroitsEvaluation &db, int n) {
+             TSuivisScolaires suivis(db.conseilId);
+             auto *s = new TSuiviScolaire;
+             s->MATIERE_ID = n;
+             s->OBSERVATION = QStringLiteral("Observation %1").arg(n);
+             AjouteEtSauve(suivis, s);
+         },
+         "SELECT COUNT(*) FROM SUIVI_SCOLAIRE"},
+        {"remédiation", false,
+         [](DroitsEvaluation &db, int n) {
+             TRemediations remediations(db.conseilId, kEleveDroits, nullptr);
+             auto *r = new TRemediation;
+             r->TYPE_REMEDIATION_ID = 900;
+             r->TEXTE = QStringLiteral("Remédiation %1").arg(n);
+             AjouteEtSauve(remediations, r);
+         },
+         "SELECT COUNT(*) FROM REMEDIATION"},
+        {"compétence du professeur", false,
+         [](DroitsEvaluation &, int n) {
+             TCompetencesProfesseurMatiere competences(13, 5);
+             auto *c = new TCompetenceGenerale;
+             c->MATIERE_ID = 5;
+             c->PROFESSEUR_ID = 13;
+             c->LIBELLE = QStringLiteral("Compétence %1").arg(n);
+             AjouteEtSauve(competences, c);
+         },
+         "SELECT COUNT(*) FROM COMPETENCE_GENERALE"},
+    };
+    QList<TUtilisateurDroits> utilisateurs = UtilisateursDroits();
+    utilisateurs << Professeur();
+    int n = 0;
+    for (const TCheminEvaluation &c : chemins)
+        for (const TUtilisateurDroits &u : utilisateurs) {
+            SCOPED_TRACE(std::string(c.nom) + " / " + u.nom);
+            const QString compte = QLatin1String(c.compte);
+            const int avant = FirstValue(compte).toInt();
+            const bool refuse = c.module && RefuseAttendu(u.manque, {.module = true});
+            SessionDroits session(u.user);
+            if (refuse) {
+                try {
+                    c.ecrit(*this, ++n);
+                    ADD_FAILURE() << "written";
+                } catch (const EDroitRefuse &e) {
+                    EXPECT_EQ(e.Message(), QStringLiteral("Vous n'êtes pas autorisé à faire cette action."));
+                }
+                EXPECT_EQ(FirstValue(compte).toInt(), avant);
+            } else {
+                EXPECT_NO_THROW(c.ecrit(*this, ++n));
+                EXPECT_EQ(FirstValue(compte).toInt(), avant + 1);
+            }
+        }
+}
