@@ -1,5 +1,8 @@
 #include "core/ParamCodes.h"
 
+#include "core/base/Clock.h"
+#include "core/base/DateRoutines.h"
+
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
 
@@ -80,4 +83,11 @@ void SeedParamRows(TDatabase &db)
             q.ParamByName(QStringLiteral("sActif")).SetAsString(actif);
         q.ExecSQL();
     }
+    // A new school works in the current school year: in year 0 its first
+    // pupils would be stored where no window shows them.
+    TQuery annee(&db);
+    annee.SQL().Add(QStringLiteral("UPDATE PARAM SET VALEUR = :sAnnee WHERE CODE_PARAM = 'ANNEE' "
+                                   "AND (VALEUR IS NULL OR TRIM(VALEUR) = '' OR TRIM(VALEUR) = '0')"));
+    annee.ParamByName(QStringLiteral("sAnnee")).SetAsString(QString::number(SchoolYearOf(Clock::Now())));
+    annee.ExecSQL();
 }

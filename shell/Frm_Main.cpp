@@ -275,7 +275,9 @@ TFrmMain::TFrmMain(const TLoginResult &login, QWidget *parent)
     connect(tabModules, &QTabBar::currentChanged, this, &TFrmMain::AfficheCommandesModule);
     AfficheCommandesModule(tabModules->currentIndex());
 
-    setWindowTitle(QStringLiteral("QUIO - ") + GlobalParams.NOM_ECOLE);
+    // A new school has no name yet: no dangling dash.
+    const QString nomEcole = GlobalParams.NOM_ECOLE.trimmed();
+    setWindowTitle(nomEcole.isEmpty() ? QStringLiteral("QUIO") : QStringLiteral("QUIO - ") + nomEcole);
     resize(1100, 720);
     for (const TSessionWindowsMaker &maker : ShellHooks().FenetresSession)
         if (maker)

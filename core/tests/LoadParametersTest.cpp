@@ -4,7 +4,9 @@
 
 #include "core/CoreSchema.h"
 #include "core/Database.h"
+#include "core/base/Clock.h"
 #include "core/base/ComputerFacts.h"
+#include "core/base/DateRoutines.h"
 #include "core/GlobalRecords.h"
 #include "core/ParamCodes.h"
 #include "core/Secrets.h"
@@ -164,7 +166,10 @@ TEST_F(LoadParameters, AFreshDatabaseHoldsEveryCodeAndLoadsCleanly)
     EXPECT_EQ(g.BORNE_EXTE, 1);
     EXPECT_EQ(g.TOTPERIODE, 0);
     EXPECT_EQ(g.REPA_HEURE, TDateTime());
-    EXPECT_EQ(g.SMS_SYNCH, TDateTime()); // no school year to fall back on
+    // A fresh database works in the current school year; the SMS date falls
+    // back on its August.
+    EXPECT_EQ(g.ANNEE, SchoolYearOf(Clock::Now()));
+    EXPECT_EQ(g.SMS_SYNCH, TDateTime::EncodeDateTime(g.ANNEE, 8, 28, 6, 0, 0));
     EXPECT_TRUE(g.NO_LOG_ELE);           // an empty value is not "1"
     EXPECT_FALSE(g.OLD_REGIST);
     EXPECT_EQ(g.ADRS_ECOLE, QString()); // an empty number adds nothing
@@ -184,6 +189,35 @@ TEST_F(LoadParameters, SeedingAddsMissingRowsAndKeepsTheSchoolsValues)
     SeedParamRows(*DataModule1->DBItm);
     EXPECT_EQ(Stored(QStringLiteral("TOTPERIODE")), QStringLiteral("7"));
     EXPECT_EQ(Stored(QStringLiteral("ABS_AM_FIN")), QStringLiteral("5"));
+}
+
+// A new school, or one whose year was never set, starts in the current
+// school year (from August, as the program counts it); a school's own year is
+// kept.
+TEST_F(LoadParameters, SeedingGivesAnEmptyYearTheCurrentSchoolYear)
+{
+    const struct
+    {
+        const char *stocke;
+        TDateTime maintenant;
+        const char *attendu;
+    } cas[] = {
+        {"", TDateTime::EncodeDate(2026, 12, 15), "2026"},
+        {"0", TDateTime::EncodeDate(2027, 7, 31), "2026"},
+        {" ", TDateTime::EncodeDate(2027, 8, 1), "2027"},
+        {"2019", TDateTime::EncodeDate(2027, 9, 1), "2019"},
+    };
+    for (const auto &c : cas) {
+        SCOPED_TRACE(c.stocke);
+        Set(QStringLiteral("ANNEE"), QString::fromLatin1(c.stocke));
+        Clock::SetFixed(c.maintenant);
+        SeedParamRows(*DataModule1->DBItm);
+        Clock::Reset();
+        EXPECT_EQ(Stored(QStringLiteral("ANNEE")), QString::fromLatin1(c.attendu));
+    }
+    Remove(QStringLiteral("ANNEE"));
+    SeedParamRows(*DataModule1->DBItm);
+    EXPECT_EQ(Stored(QStringLiteral("ANNEE")), QString::number(SchoolYearOf(Clock::Now())));
 }
 
 TEST_F(LoadParameters, OnlyTheFullUpgradeRestoresARowOfAnUpToDateDatabase)

@@ -6,11 +6,22 @@
 #include "documents/tests/PrintableArea.h"
 #include "platform/DbError.h"
 
+#include <QDate>
+
 namespace {
 
 using Cards = CardsDb;
 
 // ---------------------------------------------------------------- table
+
+// The year the test database was made in, by the machine's calendar: the
+// fixture fixes the program's clock only afterwards.
+QString CardsAnneeCourante()
+{
+    const QDate jour = QDate::currentDate();
+    const int annee = jour.month() <= 7 ? jour.year() - 1 : jour.year();
+    return QStringLiteral("%1 - %2").arg(annee).arg(annee + 1);
+}
 
 TEST_F(Cards, DefaultRowsAreTheDeliveredLayout)
 {
@@ -46,9 +57,9 @@ TEST_F(Cards, DefaultRowsAreTheDeliveredLayout)
         EXPECT_EQ(CardColumn(r.code, "FONT_BOLD").toString(), r.bold.toString());
         EXPECT_EQ(CardColumn(r.code, "VISIBLE").toString(), r.visible.toString());
     }
-    // The first free text carries the school year of the settings, when the
-    // database has one at its creation.
-    EXPECT_EQ(CardColumn("LIBELLE1", "CUSTOM_LIBELLE").toString(), QStringLiteral("Année scolaire"));
+    // The first free text carries the school year of the settings at the
+    // database's creation: a new database starts in the current one.
+    EXPECT_EQ(CardColumn("LIBELLE1", "CUSTOM_LIBELLE").toString(), CardsAnneeCourante());
     Exec(QStringLiteral("DELETE FROM CARTE WHERE CODE IN ('LIBELLE1', 'NOM')"));
     SetCardColumn("PRENOM", "COMPO_POSX", 50);
     Schema::Ensure(Db(), true);
@@ -77,7 +88,7 @@ TEST_F(Cards, TheFundamentalCopyFollowsTheSettingAndKeepsRowsThere)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT MAX(CARTE_ID) FROM CARTE WHERE FLG_FONDAMENTAL = 1")).toInt(), 69);
     EXPECT_EQ(CardColumn("NOM", "COMPO_POSX", 1).toInt(), 61);
     EXPECT_EQ(CardColumn("PRENOM", "COMPO_POSY", 1).toInt(), 18);
-    EXPECT_EQ(CardColumn("LIBELLE1", "CUSTOM_LIBELLE", 1).toString(), QStringLiteral("Année scolaire"));
+    EXPECT_EQ(CardColumn("LIBELLE1", "CUSTOM_LIBELLE", 1).toString(), CardsAnneeCourante());
     Schema::Ensure(Db(), true);
     EXPECT_EQ(count(1), 20) << "a repair copies nothing twice";
 }

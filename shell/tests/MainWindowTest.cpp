@@ -790,3 +790,19 @@ TEST_F(MainWindow, Screenshot)
 }
 
 } // namespace
+
+// A school that has not given its name yet gets no dangling dash.
+TEST_F(MainWindow, TheTitleNamesTheSchoolOnceItIsSet)
+{
+    LogInUser(32766);
+    const QString avant = GlobalParams.NOM_ECOLE;
+    for (const auto &[nom, titre] : {std::pair{QString(), QStringLiteral("QUIO")},
+                                     std::pair{QStringLiteral("  "), QStringLiteral("QUIO")},
+                                     std::pair{QStringLiteral("Athénée des Deux Rives"),
+                                               QStringLiteral("QUIO - Athénée des Deux Rives")}}) {
+        GlobalParams.NOM_ECOLE = nom;
+        TFrmMain frm(login);
+        EXPECT_EQ(frm.windowTitle(), titre);
+    }
+    GlobalParams.NOM_ECOLE = avant;
+}
