@@ -111,9 +111,10 @@ void grillesNettoieApresCopie(TAttributionEtat &etat, TClasse *grille, TMatieres
             (mc->Matiere->TYPE_MATIERE == kMatiereFillesGarcons && !sexes.contains(lien)))
             aSupprimer << mc;
     }
+    // Nothing here owns the copies: the list keeps those it drops.
     for (TMatiereClasse *mc : aSupprimer)
         if (liste.Contains(mc))
-            liste.Delete(mc);
+            liste.Retire(mc);
     CreeCoursPhilosophiques(etat, grille);
 }
 

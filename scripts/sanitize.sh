@@ -32,16 +32,22 @@ logs="$build/sanitizer-logs"
 rm -rf "$logs"
 mkdir -p "$logs"
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS="log_path=$logs/asan:detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
-# Qt 6.4's QPodArrayOps::compare (qarraydataops.h) calls memcmp(nullptr,
-# nullptr, 0) when two empty lists of a trivial type are compared: a fault of
-# that Qt header, suppressed there by its file name (ubsan-suppressions.txt),
+# strict_string_checks is met by everything but libcurl's strtol on its FTP
+# replies (asan-suppressions.txt): that interceptor alone is suppressed, the
+# project calling no strtol, rather than all of libcurl, whose callbacks into
+# our code would then be hidden too.
+export ASAN_OPTIONS="log_path=$logs/asan:detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:suppressions=$root/scripts/asan-suppressions.txt"
+# Qt 6.4's QPodArrayOps::compare (qarraydataops.h) calls memcmp with a null
+# pointer and a length of 0 when two empty lists of a trivial type are
+# compared, one of them without storage: a fault of that Qt header, suppressed there by its file name (ubsan-suppressions.txt),
 # for that check only; never our own code.
 export UBSAN_OPTIONS="log_path=$logs/ubsan:print_stacktrace=1:halt_on_error=1:suppressions=$root/scripts/ubsan-suppressions.txt"
-# Leaks are looked for too, without any suppression: at present the suite
-# leaves none, Qt's and the drivers' included. Should one appear inside a
-# library outside the project, suppress that library by name in a file given
-# here through LSAN_OPTIONS=suppressions=..., and say so; never our own code.
+# Leaks are looked for too. The suite leaves none but two of Qt 6.4's own in
+# QPdfView (lsan-suppressions.txt), suppressed by Qt's function names. Should
+# another appear inside a library outside the project, suppress it there by
+# name in that file and say so; never our own code.
+# print_suppressions=0: the table of suppressed leaks would be a log file.
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan-suppressions.txt:print_suppressions=0"
 unset QUIO_TEST_PGHOST
 
 status=0

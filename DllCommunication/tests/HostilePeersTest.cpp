@@ -7,6 +7,7 @@
 #include "DllCommunication/abi/QuioCommunicationAbi.h"
 #include "tests/support/httpproxy/HostileHttpPeer.h"
 #include "tests/support/mailpeers/MailPeers.h"
+#include "tests/support/main/PeakMemory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,8 +17,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
-
-#include <sys/resource.h>
 
 #include <functional>
 #include <memory>
@@ -44,13 +43,6 @@ QByteArray NestedObject(int depth)
 const char16_t *U(const QString &s)
 {
     return reinterpret_cast<const char16_t *>(s.utf16());
-}
-
-long PeakRssKb()
-{
-    rusage u{};
-    ::getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
 }
 
 class HostilePeers : public ::testing::Test
@@ -243,7 +235,7 @@ TEST_F(HostilePeers, RedirectsDripsAndOversizedRepliesEndInAFrenchErrorInTime)
         {"300 MB announced", hostilepeer::Stream(qint64(300) << 20, true), 20, "plus de 64 Mo", 3000},
         {"300 MB unannounced", hostilepeer::Stream(qint64(300) << 20, false), 20, "plus de 64 Mo", 20000},
     };
-    const long rssBefore = PeakRssKb();
+    const PeakMemory memory;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         peer->On("/v1/messages", c.behaviour);
@@ -261,7 +253,7 @@ TEST_F(HostilePeers, RedirectsDripsAndOversizedRepliesEndInAFrenchErrorInTime)
     EXPECT_EQ(plain.Hits("/v1/messages"), 0);
     EXPECT_EQ(peer->Hits("/autre/v1/messages"), 0);
     // The 300 MB never sat in memory: at most the 64 MB kept and its growth.
-    EXPECT_LT(PeakRssKb() - rssBefore, 200 * 1024);
+    EXPECT_LT(memory.GrowthKb(), 200 * 1024);
 }
 
 TEST_F(HostilePeers, RelayCountsBeyondAnyIntegerAreBroughtWithinTheReports)

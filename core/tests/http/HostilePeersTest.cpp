@@ -4,6 +4,7 @@
 #include "core/HttpCalls.h"
 #include "core/base/TraceLogs.h"
 #include "tests/support/httpproxy/HostileHttpPeer.h"
+#include "tests/support/main/PeakMemory.h"
 #include "tests/support/main/TestPki.h"
 
 #include <QElapsedTimer>
@@ -11,8 +12,6 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
-
-#include <sys/resource.h>
 
 #include <functional>
 
@@ -22,13 +21,6 @@
 using hostilepeer::HostileHttpPeer;
 
 namespace hostilecalls {
-
-long PeakRssKb()
-{
-    rusage u{};
-    ::getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
 
 class HostileCalls : public ::testing::Test
 {
@@ -172,7 +164,7 @@ TEST_F(HostileCalls, RepliesOverTheirCapAreRefusedWithoutBeingKept)
         {"download, 80 MB to disk", hostilepeer::Stream(80 * kMb, false),
          [&](const QString &u) { return DownloadFile(u, file, {}, 0); }, true, ""},
     };
-    const long rssBefore = PeakRssKb();
+    const PeakMemory memory;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         peer->On("/gros", c.behaviour);
@@ -189,7 +181,7 @@ TEST_F(HostileCalls, RepliesOverTheirCapAreRefusedWithoutBeingKept)
             EXPECT_EQ(response, c.responseAfter);
     }
     // Nothing near the 300 MB offered was ever held.
-    EXPECT_LT(PeakRssKb() - rssBefore, 200 * 1024);
+    EXPECT_LT(memory.GrowthKb(), 200 * 1024);
 }
 
 } // namespace hostilecalls
