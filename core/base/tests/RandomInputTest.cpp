@@ -9,8 +9,13 @@
 #include "core/base/DateRoutines.h"
 #include "core/base/Exception.h"
 #include "core/base/NumberRoutines.h"
+#include "core/base/SafeFileName.h"
 #include "core/base/TextLists.h"
 #include "core/base/TextRoutines.h"
+#include "core/base/XmlReading.h"
+
+#include <QFileInfo>
+#include <QXmlStreamReader>
 
 #include <cfloat>
 #include <climits>
@@ -412,5 +417,52 @@ TEST(RandomInput, Texts)
             ASSERT_LE(line1.size(), first) << Std(t);
             ASSERT_LE(line2.size(), second) << Std(t);
         }
+    }
+}
+
+// Names from the database or a peer: whatever comes in, what the routine
+// keeps names one file inside the folder, and cleaning twice changes nothing.
+// XML: the byte scan sees every declaration the reader would meet.
+TEST(RandomInput, FileNamesAndXml)
+{
+    RandomInputs in(0x5EED0007);
+    const QStringList morceaux = {QStringLiteral(".."), QStringLiteral("/"), QStringLiteral("\\"),
+                                  QStringLiteral("CON"), QStringLiteral("nul.txt"), QStringLiteral(" "),
+                                  QStringLiteral("."), QStringLiteral(":"), QStringLiteral("élève"),
+                                  QString(QChar(0)), QStringLiteral("\n")};
+    const QString dossier = QStringLiteral("/srv/quio/photos");
+    for (int i = 0; i < 5000; ++i) {
+        QString nom = in.AnyText();
+        for (int k = in.Below(4); k > 0; --k)
+            nom.insert(in.Below(int(nom.size()) + 1), morceaux[in.Below(int(morceaux.size()))]);
+        const QString propre = SafeFileName(nom);
+        if (!propre.isEmpty()) {
+            ASSERT_TRUE(IsSafeFileName(propre)) << Std(nom);
+            ASSERT_EQ(SafeFileName(propre), propre) << Std(nom);
+        }
+        const QString chemin = PathInFolder(dossier, nom);
+        ASSERT_EQ(chemin.isEmpty(), !IsSafeFileName(nom)) << Std(nom);
+        if (!chemin.isEmpty())
+            ASSERT_EQ(QFileInfo(chemin).absolutePath(), dossier) << Std(nom);
+    }
+
+    const QStringList xml = {QStringLiteral("<r>"), QStringLiteral("</r>"), QStringLiteral("<!DOCTYPE r>"),
+                             QStringLiteral("<!doctype r [<!ENTITY a \"b\">]>"), QStringLiteral("&a;"),
+                             QStringLiteral("<?xml version=\"1.0\"?>"), QStringLiteral("<!-- -->"),
+                             QStringLiteral("<![CDATA[<!DOCTYPE]]>"), QStringLiteral("<s a=\"&lt;\"/>")};
+    for (int i = 0; i < 3000; ++i) {
+        QString texte;
+        for (int k = in.Below(8); k > 0; --k)
+            texte += in.Below(4) == 0 ? in.AnyText() : xml[in.Below(int(xml.size()))];
+        const QByteArray octets = texte.toUtf8();
+        QXmlStreamReader lecteur(octets);
+        bool dtd = false;
+        for (int n = 0; !lecteur.atEnd() && n < 10000; ++n)
+            if (XmlLitSuivant(lecteur, QStringLiteral("x.xml")) == QXmlStreamReader::Invalid &&
+                lecteur.errorString() == XmlDtdRefusee(QStringLiteral("x.xml")))
+                dtd = true;
+        ASSERT_TRUE(lecteur.atEnd()) << Std(texte);
+        if (dtd)
+            ASSERT_TRUE(XmlDeclareDtd(octets)) << Std(texte);
     }
 }
