@@ -22,6 +22,7 @@
 #include "documents/ui/Frm_Languette.h"
 #include "documents/ui/Frm_Rapport2.h"
 #include "documents/ui/ModelesDocumentsQuioSession.h"
+#include "documents/ui/ParamTests.h"
 #include "documents/ui/PrintWindows.h"
 #include "documents/ui/Wiz_Gsm.h"
 #include "documents/ui/Wiz_ModeleDocument.h"
@@ -162,6 +163,7 @@ void InstallDocuments()
     RegisterMessageSmsCommand();
     RegisterEnvoiMailCommand();
     RegisterAbsencesSmsCommand();
+    InstallParamTestButtons();
 }
 
 void InstallInternships()

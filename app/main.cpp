@@ -1,5 +1,6 @@
 #include "app/Install.h"
 #include "core/base/ComputerFacts.h"
+#include "core/base/QtTranslations.h"
 #include "shell/QuioApplication.h"
 #include "shell/QuioStartup.h"
 
@@ -10,6 +11,8 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("Quio"));
     // The version the database and the update server are compared with.
     QCoreApplication::setApplicationVersion(GetProgramVersion());
+    // After the names: a missing catalog is written in the exception log of this program.
+    InstallQtTranslations();
     InstallQuio();
     return RunQuio(app, app.arguments().mid(1));
 }

@@ -2,6 +2,7 @@
 
 #include "core/GlobalRecords.h"
 #include "core/ParamCodes.h"
+#include "core/ParamEdition.h"
 #include "core/ParamValues.h"
 #include "core/Secrets.h"
 #include "core/base/DateParsing.h"
@@ -715,4 +716,78 @@ void TDataModule1::LoadParameters()
         qWarning().noquote()
             << QStringLiteral("Signature de l'école illisible: %1").arg(QString::fromUtf8(e.what()));
     }
+}
+
+// The window's view of the loader's rules: the same table decides how a
+// setting is read and how the window edits and writes it.
+namespace {
+const Binding *ParamBindingOf(const QString &code)
+{
+    const QByteArray latin = code.toLatin1();
+    return FindBinding(QLatin1String(latin));
+}
+} // namespace
+
+TParamKind ParamLoadedKind(const QString &code)
+{
+    const Binding *b = ParamBindingOf(code);
+    if (!b)
+        return TParamKind::Aucun;
+    switch (FieldKind(b->rule)) {
+    case 0:
+        return TParamKind::Text;
+    case 1:
+        return TParamKind::Integer;
+    case 2:
+        return TParamKind::Byte;
+    case 3:
+        return TParamKind::Flag;
+    case 4:
+        return TParamKind::Float;
+    case 5:
+        return TParamKind::Money;
+    case 6:
+        return b->rule == Rule::Time ? TParamKind::Time : TParamKind::DateTime;
+    }
+    return TParamKind::Aucun;
+}
+
+bool ParamFlagChecked(const QString &code, const QString &valeur, const QString &actif)
+{
+    const Binding *b = ParamBindingOf(code);
+    int n = 0;
+    switch (b ? b->rule : Rule::Flag) {
+    case Rule::FlagNumberOne:
+        return TryStrToInt(valeur, n) && n == 1;
+    case Rule::FlagActif:
+        return TryStrToInt(actif, n) && n == 1;
+    case Rule::FlagNotOne:
+        return valeur != u"1";
+    case Rule::FlagZero:
+        return valeur == u"0";
+    case Rule::FlagTwo:
+        return valeur == u"2";
+    default:
+        return valeur == u"1";
+    }
+}
+
+QString ParamFlagText(const QString &code, bool checked)
+{
+    const Binding *b = ParamBindingOf(code);
+    switch (b ? b->rule : Rule::Flag) {
+    case Rule::FlagNotOne:
+    case Rule::FlagZero:
+        return checked ? QStringLiteral("0") : QStringLiteral("1");
+    case Rule::FlagTwo:
+        return checked ? QStringLiteral("2") : QStringLiteral("0");
+    default:
+        return checked ? QStringLiteral("1") : QStringLiteral("0");
+    }
+}
+
+bool ParamFlagInActif(const QString &code)
+{
+    const Binding *b = ParamBindingOf(code);
+    return b && b->rule == Rule::FlagActif;
 }

@@ -365,25 +365,27 @@ void InstallServerJobs(const TServerTaskTarget &target, const TConnectionProfile
                        const QString &user)
 {
     const QString version = GetProgramVersion();
-    const bool local = IsDatabaseOnThisMachine(profile);
-    for (const TServerJob *job : {&ServerUpdateJob(), &StatisticsJob()}) {
+    const auto logged = [&](const QString &message) {
         try {
-            if (local)
-                ScheduleServerJob(target, *job, fase);
-            else
-                MaintenanceLog(0, ManualServerJobText(target, *job, fase, MaintenanceDatabaseHost(profile)), user,
-                               version);
-        } catch (const std::exception &e) {
-            try {
-                MaintenanceLog(0,
-                               QStringLiteral("ERREUR : Tâche « %1 » non installée : %2")
-                                   .arg(job->Name, QString::fromUtf8(e.what())),
-                               user, version);
-            } catch (const std::exception &logError) {
-                MaintenanceNote(QString::fromUtf8(e.what()) + QStringLiteral(" / ") +
-                                QString::fromUtf8(logError.what()));
-            }
+            MaintenanceLog(0, message, user, version);
+        } catch (const std::exception &logError) {
+            MaintenanceNote(message + QStringLiteral(" / ") + QString::fromUtf8(logError.what()));
         }
+    };
+    try {
+        if (!IsDatabaseOnThisMachine(profile)) {
+            for (const TServerJob *job : {&ServerUpdateJob(), &StatisticsJob()})
+                logged(ManualServerJobText(target, *job, fase, MaintenanceDatabaseHost(profile)));
+        } else if (target.AsRoot) {
+            // Root's jobs would run without the school's settings: the
+            // administrator installs them for the right account.
+            for (const QString &row : RootServerJobsRows(target, fase, SudoAccount()))
+                logged(row);
+        } else {
+            ScheduleServerJobs(target, fase);
+        }
+    } catch (const std::exception &e) {
+        logged(QStringLiteral("ERREUR : Tâches du serveur non installées : ") + QString::fromUtf8(e.what()));
     }
 }
 
@@ -423,16 +425,22 @@ void InstallServerOnFirstRun(const QString &userCode)
         if (!DataModule1 || !DataModule1->DBItm || !CreateGlobalLogTechnique().IsLogEmpty())
             return;
         const TConnectionProfile profile = DataModule1->DBItm->Profile();
-        InstallServerJobs(TServerTaskTarget::ThisMachine(), profile, GlobalParams.FASE, userCode);
-        if (IsDatabaseOnThisMachine(profile)) {
+        const TServerTaskTarget target = TServerTaskTarget::ThisMachine();
+        InstallServerJobs(target, profile, GlobalParams.FASE, userCode);
+        const bool local = IsDatabaseOnThisMachine(profile);
+        if (local && !target.AsRoot) {
             InstallServerUpdater(GetProgramVersion(), userCode);
             return;
         }
-        // The updater belongs on the database's machine, not on this workstation.
+        // The updater belongs on the database's machine, not on this
+        // workstation, and is not started as root either.
         MaintenanceLog(0,
-                       QStringLiteral("Programme de mise à jour du serveur non installé : la base est sur « %1 ». "
-                                      "Sur ce serveur, lancez « %2 -MAJSERVEUR ».")
-                           .arg(MaintenanceDatabaseHost(profile), TServerTaskTarget::ThisMachine().Program),
+                       local ? QStringLiteral("Programme de mise à jour du serveur non installé : QUIO tourne sous "
+                                              "root. Sous le compte qui fait tourner QUIO, lancez « %1 -MAJSERVEUR ».")
+                                   .arg(target.Program)
+                             : QStringLiteral("Programme de mise à jour du serveur non installé : la base est sur « %1 "
+                                              "». Sur ce serveur, lancez « %2 -MAJSERVEUR ».")
+                                   .arg(MaintenanceDatabaseHost(profile), target.Program),
                        userCode, GetProgramVersion());
         SendUsageReport(QString());
         MaintenanceLog(3, QStringLiteral("Message Hello Envoyé"), userCode, GetProgramVersion());

@@ -24,14 +24,15 @@ extern const QString kFichierMiseAJourPoste;   // "QUIO-Upgrade.exe"
 void SendUsageReport(const QString &folder);
 
 // At login, when the technical log is still empty (the database's first run):
-// the two daily jobs, then the server updater. Failures are logged, never
-// raised: a login is not refused for them.
+// the two daily jobs, then the server updater; run as root, neither, and the
+// technical log says how to install them. Failures are logged, never raised
+// nor shown: a login is not refused for them.
 void InstallServerOnFirstRun(const QString &userCode);
 
-// The two daily jobs for the database of `profile`: written into `target`
-// when the database runs on this machine, otherwise one technical-log row
-// per job telling where and how to add it. Each failure is logged, never
-// raised.
+// The two daily jobs for the database of `profile`: written into the crontab
+// of `target` when the database runs on this machine and the program does
+// not run as root; otherwise technical-log rows telling where and how to add
+// them. A failure is logged, never raised, nor shown.
 void InstallServerJobs(const TServerTaskTarget &target, const TConnectionProfile &profile, const QString &fase,
                        const QString &user);
 

@@ -10,15 +10,26 @@
 #include <QFileInfo>
 #include <QHostInfo>
 #include <QProcess>
-#include <QSaveFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QSysInfo>
+
+#include <unistd.h>
+
+#include <utility>
 
 namespace {
 
-QString TasksUnitBase(const TServerTaskTarget &target, const TServerJob &job)
+// The mark ending each job's line: letters and digits of the alias only.
+QString TasksMark(const TServerTaskTarget &target, const TServerJob &job)
 {
-    const QString alias = target.Alias.trimmed().isEmpty() ? QStringLiteral("QUIO") : target.Alias.trimmed();
-    return alias.toLower() + QLatin1Char('-') + job.Unit;
+    QString alias;
+    for (const QChar c : target.Alias.trimmed().toLower())
+        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+            alias += c;
+    if (alias.isEmpty())
+        alias = QStringLiteral("quio");
+    return QStringLiteral(" # ") + alias + QLatin1Char('-') + job.Unit;
 }
 
 // "-DB2" for the alias QUIO2: the job must reach the database it was set up for.
@@ -27,46 +38,43 @@ QString TasksAliasSwitch(const TServerTaskTarget &target)
     const QString alias = target.Alias.trimmed().toUpper();
     if (alias.isEmpty() || alias == QLatin1String("QUIO") || !alias.startsWith(QLatin1String("QUIO")))
         return {};
-    return QStringLiteral("-DB") + alias.mid(4);
+    const QString number = alias.mid(4);
+    for (const QChar c : number)
+        if (!c.isDigit() || c.unicode() > 127)
+            return {};
+    return QStringLiteral("-DB") + number;
 }
 
-void TasksRefuseLineEnds(const QString &program)
+void TasksRefuseLineEnds(const QString &path, bool folder)
 {
-    if (program.contains(QLatin1Char('\n')) || program.contains(QLatin1Char('\r')) || program.isEmpty())
-        throw Exception(QStringLiteral("Le chemin du programme « %1 » ne peut pas être écrit dans une tâche planifiée.")
-                            .arg(program));
+    if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')) || path.isEmpty() ||
+        (folder && !path.startsWith(QLatin1Char('/'))))
+        throw Exception(QStringLiteral("Le chemin « %1 » ne peut pas être écrit dans une tâche planifiée.").arg(path));
 }
 
-// One word of ExecStart: between double quotes, with systemd's C escapes and
-// its specifier (%) and variable ($) signs doubled.
-QString TasksSystemdQuoted(const QString &word)
+// One word for /bin/sh: as it is when it holds nothing the shell reads,
+// else between single quotes (a quote inside as '\'').
+QString TasksShellWord(const QString &word)
 {
-    QString out;
-    for (const QChar c : word) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
-            out += QLatin1Char('\\');
-        else if (c == QLatin1Char('%') || c == QLatin1Char('$'))
-            out += c;
-        out += c;
-    }
-    return QLatin1Char('"') + out + QLatin1Char('"');
-}
-
-// One word for the shell that cron hands the line to: between single quotes
-// (a quote inside as '\''); cron itself turns a bare % into a line end, so
-// each is escaped for cron, which drops the backslash before the shell sees it.
-QString TasksCronQuoted(const QString &word)
-{
+    bool plain = !word.isEmpty();
+    for (const QChar c : word)
+        plain = plain && c.unicode() < 128 &&
+                (c.isLetterOrNumber() || QStringLiteral("/._+-,:=@").contains(c));
+    if (plain)
+        return word;
     QString out = QStringLiteral("'");
-    for (const QChar c : word) {
-        if (c == QLatin1Char('\''))
-            out += QStringLiteral("'\\''");
-        else if (c == QLatin1Char('%'))
-            out += QStringLiteral("\\%");
-        else
-            out += c;
-    }
+    for (const QChar c : word)
+        out += c == QLatin1Char('\'') ? QStringLiteral("'\\''") : QString(c);
     return out + QLatin1Char('\'');
+}
+
+// cron turns a bare % into a line end: each is escaped for cron, which drops
+// the backslash before the shell sees the line.
+QString TasksCronWord(const QString &word)
+{
+    QString out = TasksShellWord(word);
+    out.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    return out;
 }
 
 QString TasksArguments(const TServerTaskTarget &target, const TServerJob &job)
@@ -75,69 +83,54 @@ QString TasksArguments(const TServerTaskTarget &target, const TServerJob &job)
     return job.Switch + (alias.isEmpty() ? QString() : QLatin1Char(' ') + alias);
 }
 
-void TasksWriteFile(const QString &path, const QByteArray &content)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("Impossible d'écrire le fichier « %1 » : %2").arg(path, file.errorString()));
-    file.write(content);
-    // Read by the scheduler, written by its owner only.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                        QFileDevice::ReadOther);
-    if (!file.commit())
-        throw Exception(QStringLiteral("Impossible d'écrire le fichier « %1 » : %2").arg(path, file.errorString()));
-}
-
-// What `systemctl enable` makes: timers.target.wants/<timer> -> ../<timer>.
-void TasksLinkTimer(const QString &folder, const QString &timer)
-{
-    const QString wants = QDir(folder).filePath(QStringLiteral("timers.target.wants"));
-    if (!QDir().mkpath(wants))
-        throw Exception(QStringLiteral("Impossible de créer le dossier « %1 ».").arg(wants));
-    const QString link = QDir(wants).filePath(timer);
-    const QString target = QStringLiteral("../") + timer;
-    const QFileInfo info(link);
-    if (info.isSymLink() && info.symLinkTarget() == QFileInfo(QDir(folder).filePath(timer)).absoluteFilePath())
-        return;
-    if (info.exists() || info.isSymLink())
-        QFile::remove(link);
-    if (!QFile::link(target, link))
-        throw Exception(QStringLiteral("Impossible de créer le lien « %1 ».").arg(link));
-}
-
-void TasksSystemctl(const QStringList &args)
+// Runs the crontab command without a shell; false with the reason.
+bool TasksRunCrontab(const QString &crontab, const QStringList &args, const QByteArray &input, QByteArray &output,
+                     QString &failure)
 {
     QProcess p;
-    p.start(QStringLiteral("systemctl"), args);
-    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        throw Exception(QStringLiteral("Les fichiers sont en place, mais « systemctl %1 » a échoué : %2")
-                            .arg(args.join(QLatin1Char(' ')),
-                                 QString::fromLocal8Bit(p.readAllStandardError()).trimmed() + p.errorString()));
+    p.start(crontab, args);
+    if (!p.waitForStarted(10000)) {
+        failure = p.errorString();
+        return false;
+    }
+    if (!input.isNull())
+        p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit) {
+        p.kill();
+        failure = p.errorString();
+        return false;
+    }
+    output = p.readAllStandardOutput();
+    failure = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+    if (failure.isEmpty())
+        failure = QStringLiteral("code de sortie %1").arg(p.exitCode());
+    return p.exitCode() == 0;
 }
 
-struct TasksFolderOverride
+struct TasksRunnerOverride
 {
-    QString folder; // empty: the machine's own
-    TSchedulerKind kind = TSchedulerKind::Systemd;
+    QString crontab; // empty: the machine's own, and geteuid()
+    bool asRoot = false;
 };
 
-TasksFolderOverride &TasksOverride()
+TasksRunnerOverride &TasksOverride()
 {
-    static TasksFolderOverride value;
+    static TasksRunnerOverride value;
     return value;
 }
 
 } // namespace
 
-ScopedServerTaskFolder::ScopedServerTaskFolder(const QString &folder, TSchedulerKind kind)
-    : m_previousFolder(TasksOverride().folder), m_previousKind(TasksOverride().kind)
+ScopedServerTaskRunner::ScopedServerTaskRunner(const QString &crontab, bool asRoot)
+    : m_previousCrontab(TasksOverride().crontab), m_previousAsRoot(TasksOverride().asRoot)
 {
-    TasksOverride() = {folder, kind};
+    TasksOverride() = {crontab, asRoot};
 }
 
-ScopedServerTaskFolder::~ScopedServerTaskFolder()
+ScopedServerTaskRunner::~ScopedServerTaskRunner()
 {
-    TasksOverride() = {m_previousFolder, m_previousKind};
+    TasksOverride() = {m_previousCrontab, m_previousAsRoot};
 }
 
 const TServerJob &ServerUpdateJob()
@@ -177,66 +170,109 @@ QString ServerJobTimeText(const TServerJob &job, const QString &fase)
 TServerTaskTarget TServerTaskTarget::ThisMachine()
 {
     TServerTaskTarget t;
-    t.Kind = QFileInfo(QStringLiteral("/run/systemd/system")).isDir() ? TSchedulerKind::Systemd
-                                                                        : TSchedulerKind::Cron;
-    t.Folder = t.Kind == TSchedulerKind::Systemd ? QStringLiteral("/etc/systemd/system")
-                                                 : QStringLiteral("/etc/cron.d");
     t.Program = QCoreApplication::applicationFilePath();
     if (!GlobalParams.DatabaseAlias.trimmed().isEmpty())
         t.Alias = GlobalParams.DatabaseAlias.trimmed();
-    t.Activate = true;
-    if (!TasksOverride().folder.isEmpty()) {
-        t.Kind = TasksOverride().kind;
-        t.Folder = TasksOverride().folder;
-        t.Activate = false;
+    t.ConfigHome = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    t.DataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    t.AsRoot = ::geteuid() == 0;
+    if (!TasksOverride().crontab.isEmpty()) {
+        t.Crontab = TasksOverride().crontab;
+        t.AsRoot = TasksOverride().asRoot;
     }
     return t;
 }
 
-QList<TScheduledFile> ServerJobFiles(const TServerTaskTarget &target, const TServerJob &job,
-                                     const QString &fase)
+QString ServerJobLine(const TServerTaskTarget &target, const TServerJob &job, const QString &fase)
 {
-    TasksRefuseLineEnds(target.Program);
-    const QString base = TasksUnitBase(target, job);
-    const QTime at = ServerJobTime(job, fase);
-    const QString header = QStringLiteral("# Écrit par QUIO : tâche quotidienne « %1 ».\n").arg(job.Name);
-    if (target.Kind == TSchedulerKind::Cron) {
-        // cron has no seconds: the job starts in the minute of its time.
-        const QString line = QStringLiteral("%1 %2 * * * root %3 %4\n")
-                                 .arg(at.minute())
-                                 .arg(at.hour())
-                                 .arg(TasksCronQuoted(target.Program), TasksArguments(target, job));
-        const QString content = header + QStringLiteral("SHELL=/bin/sh\n") +
-                                // The program is a window program: no screen at night.
-                                QStringLiteral("QT_QPA_PLATFORM=offscreen\n") + line;
-        return {{base, content.toUtf8()}};
+    TasksRefuseLineEnds(target.Program, false);
+    QString environment = QStringLiteral("QT_QPA_PLATFORM=offscreen"); // a window program: no screen at night
+    for (const auto &[name, folder] : {std::pair{QStringLiteral("XDG_CONFIG_HOME"), target.ConfigHome},
+                                       std::pair{QStringLiteral("XDG_DATA_HOME"), target.DataHome}}) {
+        if (folder.isEmpty())
+            continue;
+        TasksRefuseLineEnds(folder, true);
+        environment += QLatin1Char(' ') + name + QLatin1Char('=') + TasksCronWord(folder);
     }
-    const QString service = header + QStringLiteral("[Unit]\nDescription=QUIO - %1\n\n").arg(job.Name) +
-                            QStringLiteral("[Service]\nType=oneshot\nEnvironment=QT_QPA_PLATFORM=offscreen\n") +
-                            QStringLiteral("ExecStart=%1 %2\n")
-                                .arg(TasksSystemdQuoted(target.Program), TasksArguments(target, job));
-    const QString timer = header + QStringLiteral("[Unit]\nDescription=QUIO - %1, chaque jour\n\n").arg(job.Name) +
-                          QStringLiteral("[Timer]\nOnCalendar=*-*-* %1\nPersistent=true\nUnit=%2.service\n\n")
-                              .arg(at.toString(QStringLiteral("HH:mm:ss")), base) +
-                          QStringLiteral("[Install]\nWantedBy=timers.target\n");
-    return {{base + QStringLiteral(".service"), service.toUtf8()}, {base + QStringLiteral(".timer"), timer.toUtf8()}};
+    const QTime at = ServerJobTime(job, fase);
+    return QStringLiteral("%1 %2 * * * %3 %4 %5%6\n")
+        .arg(at.minute())
+        .arg(at.hour())
+        .arg(environment, TasksCronWord(target.Program), TasksArguments(target, job), TasksMark(target, job));
 }
 
-void ScheduleServerJob(const TServerTaskTarget &target, const TServerJob &job, const QString &fase)
+QString MergeServerJobLines(const QString &table, const TServerTaskTarget &target, const QString &fase)
 {
-    const QList<TScheduledFile> files = ServerJobFiles(target, job, fase);
-    if (!QDir(target.Folder).exists())
-        throw Exception(QStringLiteral("Le dossier « %1 » n'existe pas.").arg(target.Folder));
-    for (const TScheduledFile &f : files)
-        TasksWriteFile(QDir(target.Folder).filePath(f.Name), f.Content);
-    if (target.Kind != TSchedulerKind::Systemd)
-        return;
-    const QString timer = TasksUnitBase(target, job) + QStringLiteral(".timer");
-    TasksLinkTimer(target.Folder, timer);
-    if (target.Activate) {
-        TasksSystemctl({QStringLiteral("daemon-reload")});
-        TasksSystemctl({QStringLiteral("start"), timer});
+    const QList<const TServerJob *> jobs{&ServerUpdateJob(), &StatisticsJob()};
+    QString lines;
+    for (const TServerJob *job : jobs)
+        lines += ServerJobLine(target, *job, fase);
+    QString out;
+    for (const QString &line : table.split(QLatin1Char('\n'))) {
+        bool ours = false;
+        for (const TServerJob *job : jobs)
+            ours = ours || line.trimmed().endsWith(TasksMark(target, *job));
+        if (!ours)
+            out += line + QLatin1Char('\n');
     }
+    // split() leaves one empty piece after the last line end.
+    while (out.endsWith(QStringLiteral("\n\n")) || out == QLatin1String("\n"))
+        out.chop(1);
+    return out + lines;
+}
+
+void ScheduleServerJobs(const TServerTaskTarget &target, const QString &fase)
+{
+    if (target.AsRoot)
+        throw Exception(QStringLiteral("QUIO tourne sous root : les tâches du serveur ne sont pas installées."));
+    // A path no line can hold is refused before the table is even read.
+    MergeServerJobLines(QString(), target, fase);
+    QByteArray current;
+    QString failure;
+    if (!TasksRunCrontab(target.Crontab, {QStringLiteral("-l")}, QByteArray(), current, failure)) {
+        // An account without a table yet: "no crontab for ...".
+        if (!failure.contains(QLatin1String("no crontab"), Qt::CaseInsensitive))
+            throw Exception(QStringLiteral("Lecture de la table cron impossible (« %1 -l ») : %2")
+                                .arg(target.Crontab, failure));
+        current.clear();
+    }
+    const QByteArray table = MergeServerJobLines(QString::fromLocal8Bit(current), target, fase).toLocal8Bit();
+    QByteArray ignored;
+    if (!TasksRunCrontab(target.Crontab, {QStringLiteral("-")}, table, ignored, failure))
+        throw Exception(
+            QStringLiteral("Écriture de la table cron impossible (« %1 - ») : %2").arg(target.Crontab, failure));
+}
+
+QStringList RootServerJobsRows(const TServerTaskTarget &target, const QString &fase, const QString &account)
+{
+    // The account's own folders are its defaults, not root's.
+    TServerTaskTarget forAccount = target;
+    forAccount.ConfigHome.clear();
+    forAccount.DataHome.clear();
+    const QString crontab =
+        account.isEmpty() ? QStringLiteral("crontab") : QStringLiteral("crontab -u ") + TasksShellWord(account);
+    QStringList rows{account.isEmpty()
+                         ? QStringLiteral("Tâches du serveur non installées : QUIO tourne sous root. Sous le compte "
+                                          "qui fait tourner QUIO (pas root), lancez :")
+                         : QStringLiteral("Tâches du serveur non installées : QUIO tourne sous root. Pour le compte "
+                                          "« %1 », lancez :")
+                               .arg(account)};
+    for (const TServerJob *job : {&ServerUpdateJob(), &StatisticsJob()}) {
+        QString line = ServerJobLine(forAccount, *job, fase);
+        line.chop(1);
+        rows << QStringLiteral("(%1 -l 2>/dev/null | grep -vF %2; printf '%s\\n' %3) | %1 -")
+                    .arg(crontab, TasksShellWord(TasksMark(forAccount, *job)), TasksShellWord(line));
+    }
+    return rows;
+}
+
+QString SudoAccount()
+{
+    const QString account = qEnvironmentVariable("SUDO_USER").trimmed();
+    static const QRegularExpression plain(QStringLiteral("^[a-z_][a-z0-9_.-]{0,31}$"));
+    if (account.isEmpty() || account == QLatin1String("root") || !plain.match(account).hasMatch())
+        return {};
+    return account;
 }
 
 bool IsDatabaseOnThisMachine(const TConnectionProfile &profile)
@@ -268,7 +304,7 @@ QString ManualServerJobText(const TServerTaskTarget &target, const TServerJob &j
                             const QString &databaseHost)
 {
     return QStringLiteral("Tâche « %1 » non installée : la base est sur « %2 ». Sur ce serveur, planifiez chaque "
-                          "jour à %3 « %4 %5 » (minuteur systemd ou /etc/cron.d).")
+                          "jour à %3 « %4 %5 » dans la table cron du compte qui fait tourner QUIO (pas root).")
         .arg(job.Name, databaseHost, ServerJobTime(job, fase).toString(QStringLiteral("HH:mm:ss")), target.Program,
              TasksArguments(target, job));
 }

@@ -3,18 +3,20 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 
 struct TConnectionProfile;
 
-// The two daily jobs of the server that holds the database, as entries of
-// the machine's own scheduler: systemd timers where systemd runs, else
-// /etc/cron.d files. Nothing goes through the database.
+// The two daily jobs of the server that holds the database, as lines of the
+// crontab of the account that runs the program, never root's: the jobs then
+// read the same settings as the program that installed them. Nothing goes
+// through the database.
 
 struct TServerJob
 {
     QString Name;   // as the logs name it: "Update QUIO"
-    QString Unit;   // file name without the alias nor the extension
+    QString Unit;   // the line's mark without the alias
     QString Switch; // the program's switch: "-MAJSERVEUR"
     QTime BaseTime; // before the school's offset
 };
@@ -32,64 +34,64 @@ QTime ServerJobTime(const TServerJob &job, const QString &fase);
 // Six digits HHMMSS.
 QString ServerJobTimeText(const TServerJob &job, const QString &fase);
 
-enum class TSchedulerKind { Systemd, Cron };
-
-// Where and how the jobs are written.
+// Whose crontab takes the jobs, and what they start.
 struct TServerTaskTarget
 {
-    TSchedulerKind Kind = TSchedulerKind::Systemd;
-    QString Folder;                       // /etc/systemd/system or /etc/cron.d on the machine
-    QString Program;                      // the executable the jobs start
+    QString Program;                        // the executable the jobs start
     QString Alias = QStringLiteral("QUIO"); // another alias adds its switch (-DB2...)
-    // Asks systemd to read the units again and start the timers (the
-    // machine's own folder only: a test folder is nobody's configuration).
-    bool Activate = false;
+    // This account's settings and data folders (XDG_CONFIG_HOME,
+    // XDG_DATA_HOME), written into each line; empty: the account's defaults.
+    QString ConfigHome;
+    QString DataHome;
+    // The command that lists (-l) and replaces (-) the account's crontab.
+    QString Crontab = QStringLiteral("crontab");
+    // The program runs as root: nothing is installed.
+    bool AsRoot = false;
 
-    // This machine: systemd when it runs (/run/systemd/system), the running
-    // executable, the alias of this start, activation on; while a
-    // ScopedServerTaskFolder lives, its folder and kind instead, without
-    // activation.
+    // This account: the running executable, the alias of this start, its
+    // folders, "crontab", geteuid() == 0; while a ScopedServerTaskRunner
+    // lives, its command and its answer to "root?" instead.
     static TServerTaskTarget ThisMachine();
 };
 
-// Tests (which may well run as root) name a folder of their own, so that
-// nothing reaches the machine's scheduler.
-class ScopedServerTaskFolder
+// Tests (which may well run as root) name a crontab command of their own and
+// say whether the program counts as run by root, so that nothing reaches the
+// machine's scheduler.
+class ScopedServerTaskRunner
 {
 public:
-    ScopedServerTaskFolder(const QString &folder, TSchedulerKind kind);
-    ~ScopedServerTaskFolder();
-    ScopedServerTaskFolder(const ScopedServerTaskFolder &) = delete;
-    ScopedServerTaskFolder &operator=(const ScopedServerTaskFolder &) = delete;
+    ScopedServerTaskRunner(const QString &crontab, bool asRoot);
+    ~ScopedServerTaskRunner();
+    ScopedServerTaskRunner(const ScopedServerTaskRunner &) = delete;
+    ScopedServerTaskRunner &operator=(const ScopedServerTaskRunner &) = delete;
 
 private:
-    QString m_previousFolder;
-    TSchedulerKind m_previousKind;
+    QString m_previousCrontab;
+    bool m_previousAsRoot;
 };
 
-struct TScheduledFile
-{
-    QString Name; // relative to the target's folder
-    QByteArray Content;
-};
-// The files of one job: "<alias>-<unit>.service" and ".timer", or one
-// cron.d file "<alias>-<unit>". Raises Exception for a program path that no
-// scheduler line can hold (a line end in it).
-QList<TScheduledFile> ServerJobFiles(const TServerTaskTarget &target, const TServerJob &job,
-                                     const QString &fase);
+// The job's crontab line (with its line end): "MM HH * * *" (cron has no
+// seconds), the environment, the quoted program, its switches, and the mark
+// " # <alias>-<unit>" that finds it again. Raises Exception for a program or
+// folder path that no line can hold (a line end, or a relative folder).
+QString ServerJobLine(const TServerTaskTarget &target, const TServerJob &job, const QString &fase);
+// `table` with the lines of both jobs replaced by today's (appended); the
+// other lines as they were.
+QString MergeServerJobLines(const QString &table, const TServerTaskTarget &target, const QString &fase);
 
-// Writes the job's files (each atomically; a second run writes the same
-// files again) and, for systemd, the timer's link in timers.target.wants.
-// Raises Exception with a French message naming the file on any failure.
-void ScheduleServerJob(const TServerTaskTarget &target, const TServerJob &job, const QString &fase);
-inline void ScheduleServerUpdateJob(const TServerTaskTarget &target, const QString &fase)
-{
-    ScheduleServerJob(target, ServerUpdateJob(), fase);
-}
-inline void ScheduleStatisticsJob(const TServerTaskTarget &target, const QString &fase)
-{
-    ScheduleServerJob(target, StatisticsJob(), fase);
-}
+// Reads the account's crontab, merges both jobs' lines and writes it back,
+// through target.Crontab without a shell. A second run leaves one line per
+// job. Raises Exception with a French message, without touching anything,
+// when target.AsRoot or when the crontab command fails.
+void ScheduleServerJobs(const TServerTaskTarget &target, const QString &fase);
+
+// The technical-log rows of a start as root: nothing installed, then for each
+// job the exact command that installs it, to be run by the account that runs
+// QUIO (with `account` given, by root for that account: "crontab -u").
+QStringList RootServerJobsRows(const TServerTaskTarget &target, const QString &fase, const QString &account);
+// The account that started the program through sudo, when it is not root and
+// is a plain account name; else empty.
+QString SudoAccount();
 
 // Whether the database runs on this machine: SQLite; PostgreSQL over a
 // socket (no host, or a folder) or on localhost, 127.0.0.1, ::1 or this
@@ -97,6 +99,6 @@ inline void ScheduleStatisticsJob(const TServerTaskTarget &target, const QString
 bool IsDatabaseOnThisMachine(const TConnectionProfile &profile);
 
 // The technical-log line telling an administrator how to add the job on the
-// database's machine himself.
+// database's machine himself, in the crontab of the account that runs QUIO.
 QString ManualServerJobText(const TServerTaskTarget &target, const TServerJob &job, const QString &fase,
                             const QString &databaseHost);

@@ -20,6 +20,15 @@ QString TModemGsmSerie::PeripheriqueDuPort(int port)
     return modele.contains(QLatin1String("%1")) ? modele.arg(port) : modele;
 }
 
+bool TModemGsmSerie::PeripheriqueDesigne(int port)
+{
+    if (port > 0)
+        return true;
+    const QString modele =
+        QSettings().value(QStringLiteral("Deploiement/PeripheriqueGsm")).toString().trimmed();
+    return !modele.isEmpty() && !modele.contains(QLatin1String("%1"));
+}
+
 bool TModemGsmSerie::Echange(const QByteArray &commande, const QList<QByteArray> &fins, int delai,
                              QByteArray &reponse)
 {

@@ -22,6 +22,8 @@ public:
     void Deconnecte() override;
 
     static QString PeripheriqueDuPort(int port);
+    // A port number is set, or the deployment names one fixed device.
+    static bool PeripheriqueDesigne(int port);
     // Milliseconds allowed for a command's answer and for the network's
     // answer to an SMS.
     int DelaiCommande = 3000;

@@ -225,6 +225,45 @@ TCompteSms CompteSmsEcole()
             GlobalParams.SMS_ACRECO};
 }
 
+QStringList ReglagesSmsManquants(TFenetreSms fenetre, TRouteSms route, const TCompteSms &compte,
+                                 bool modemDesigne)
+{
+    QStringList manquants;
+    auto exige = [&manquants](const char *code, const QString &valeur) {
+        if (IsBlank(valeur))
+            manquants << QLatin1String(code);
+    };
+    switch (route) {
+    case TRouteSms::Aucune:
+        return {QStringLiteral("SMS_SENDER")};
+    case TRouteSms::Telephone:
+        if (!modemDesigne)
+            manquants << QStringLiteral("GSM_PORT");
+        break;
+    case TRouteSms::Messenger:
+        // The messenger program is found, or not, when the run starts.
+        break;
+    case TRouteSms::Spryng:
+        // The sub-account's key switches the module on: only the name can lack.
+        exige("SMS_CPTCLI", compte.Compte);
+        break;
+    case TRouteSms::ExtraPro:
+        // SMS-ExtraPro ignores the customer account.
+        if (fenetre == TFenetreSms::AssistantAbsences)
+            exige("SMS_CPTCLI", compte.Compte);
+        exige("SMS_LOGCLI", compte.Login);
+        exige("SMS_PASCLI", compte.MotDePasse);
+        break;
+    case TRouteSms::PasserelleFormulaire:
+    case TRouteSms::Ovh:
+        exige("SMS_CPTCLI", compte.Compte);
+        exige("SMS_LOGCLI", compte.Login);
+        exige("SMS_PASCLI", compte.MotDePasse);
+        break;
+    }
+    return manquants;
+}
+
 QString AdressePasserelleSms(const char *setting, const char *chemin)
 {
     QString host = SmsDeploymentSetting(setting);

@@ -60,6 +60,15 @@ struct TCompteSms
 };
 TCompteSms CompteSmsEcole();
 
+// The school settings (PARAM codes) a window's road still lacks, in the order
+// the parameters window shows them; empty when it can send. "SMS_SENDER" alone
+// when the setting gives the window no road. modemDesigne: the phone's
+// serial device is known (GSM_PORT, or the deployment's fixed device).
+// The absence wizard asks the three account values of every gateway; the
+// family windows only those their sender uses.
+QStringList ReglagesSmsManquants(TFenetreSms fenetre, TRouteSms route, const TCompteSms &compte,
+                                 bool modemDesigne);
+
 // ---- the senders of roads 1, 3 and 4
 
 // The gateways' addresses are deployment settings (QSettings "Deploiement/"):

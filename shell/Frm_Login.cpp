@@ -1,5 +1,7 @@
 #include "shell/Frm_Login.h"
 
+#include "shell/ComptesUtilisateurs.h"
+
 #include "core/Class_LogTechnique.h"
 #include "core/ConstantLists.h"
 #include "core/Database.h"
@@ -127,10 +129,6 @@ TLoginResult VerifyLogin(const QString &typedCode, const QString &password)
 }
 
 namespace {
-// The widths of UTILISATEUR's columns.
-constexpr int kLongueurCodeUtilisateur = 10;
-constexpr int kLongueurNom = 30;
-
 const QString kSignesMotPasse = QStringLiteral("@ - * + / . ?");
 
 QString MissingPasswordClasses(const QString &password)
@@ -156,34 +154,6 @@ QString MissingPasswordClasses(const QString &password)
     if (!signe)
         manque << QStringLiteral("un signe autre qu'une lettre ou un chiffre");
     return manque.join(QStringLiteral(", "));
-}
-
-// The codes of the system's own accounts, and any code holding the
-// fundamental one (it would open the nursery-and-primary mode).
-bool ReservedUserCode(const QString &upperCode)
-{
-    return upperCode == TechnicalUserCode().toUpper() || upperCode == FundamentalUserCode().toUpper() ||
-           upperCode == HiddenUserCode().toUpper() || IsFundamentalUser(upperCode);
-}
-
-bool UserCodeTaken(const QString &code)
-{
-    TQueryInternal q;
-    q.SetRequestLive(false);
-    q.SQL().Add(QStringLiteral("SELECT 1 FROM UTILISATEUR WHERE ") + UpperEquals(QStringLiteral("USER_CODE")));
-    q.ParamByName(QStringLiteral("sCode")).SetAsString(code);
-    q.Open();
-    return !q.IsEmpty();
-}
-
-// Every right bit the rights list names (entry 0 is the identity tab,
-// every user's, no bit).
-int AllModuleRights()
-{
-    int rights = 0;
-    for (int bit = 1; bit < ModulesDroits.size(); ++bit)
-        rights |= 1 << bit;
-    return rights;
 }
 
 void WriteExceptionLogQuietly(const QString &line)
@@ -257,20 +227,16 @@ QString CreateFirstAdministrator(const TNewAdministrator &admin, QString *stored
     const QString prenom = admin.Prenom.trimmed();
     if (code.isEmpty())
         return QStringLiteral("Veuillez introduire le code de l'administrateur.");
-    if (code.size() > kLongueurCodeUtilisateur)
-        return QStringLiteral("Le code utilisateur compte au plus %1 caractères.").arg(kLongueurCodeUtilisateur);
-    for (const QChar c : code)
-        if (!((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'_'))
-            return QStringLiteral("Le code utilisateur ne peut contenir que des lettres sans accent, des chiffres, "
-                                  "des points, des tirets et des soulignés.");
+    if (const QString regleCode = UserCodeRuleError(code); !regleCode.isEmpty())
+        return regleCode;
     if (ReservedUserCode(code))
         return QStringLiteral("Le code « %1 » est réservé aux comptes du système.").arg(code);
     if (nom.isEmpty())
         return QStringLiteral("Veuillez introduire le nom de l'administrateur.");
     if (prenom.isEmpty())
         return QStringLiteral("Veuillez introduire le prénom de l'administrateur.");
-    if (nom.size() > kLongueurNom || prenom.size() > kLongueurNom)
-        return QStringLiteral("Le nom et le prénom comptent chacun au plus %1 caractères.").arg(kLongueurNom);
+    if (nom.size() > kLongueurNomUtilisateur || prenom.size() > kLongueurNomUtilisateur)
+        return QStringLiteral("Le nom et le prénom comptent chacun au plus %1 caractères.").arg(kLongueurNomUtilisateur);
     const QString regle = PasswordRuleError(admin.MotPasse, admin.Confirmation, code);
     if (!regle.isEmpty())
         return regle;
@@ -354,6 +320,39 @@ void UpgradeAtLogin(const QString &code)
         ServerInstallHook()(code);
 }
 
+namespace {
+// The user's own row as QryUtilisateur holds it.
+void ReadUserRights(TQuery &q, TUser &user)
+{
+    user.DroitLumeval = (q.FieldByName(QStringLiteral("AUTORISATION")).AsLargeInt() >> kBitLumeval) & 1;
+    user.DroitModification = q.FieldByName(QStringLiteral("FLG_MODIFICATION")).AsString() == QLatin1String("1");
+    user.Autorisation = q.FieldByName(QStringLiteral("AUTORISATION")).AsLargeInt();
+    user.RestreintImplantation = !q.FieldByName(QStringLiteral("CODE_IMPLANTATION")).AsString().trimmed().isEmpty();
+    user.Distant = q.FieldByName(QStringLiteral("FLG_REMOTE")).AsInteger() == 1;
+    user.NumCompte = q.FieldByName(QStringLiteral("NUM_COMPTE")).AsString();
+}
+} // namespace
+
+void RefreshSessionRights()
+{
+    if (!CurrentUser.SessionOuverte)
+        return;
+    TQuery &q = DataModule1->QryUtilisateur;
+    q.Close();
+    q.ParamByName(QStringLiteral("sCodeUtilisateur")).SetAsString(CurrentUser.NomUtilisateur);
+    q.Open();
+    // A row gone meanwhile leaves no right at all.
+    if (q.IsEmpty()) {
+        CurrentUser.DroitLumeval = CurrentUser.DroitModification = CurrentUser.Distant = false;
+        CurrentUser.Autorisation = 0;
+        CurrentUser.NumCompte.clear();
+    } else {
+        ReadUserRights(q, CurrentUser);
+    }
+    ApplyFinanceRule(CurrentUser);
+    ApplyAccountRule(CurrentUser);
+}
+
 void StartSession(const TLoginResult &login)
 {
     // A session opened over another ends the other's connection row.
@@ -370,15 +369,7 @@ void StartSession(const TLoginResult &login)
 
     if (login.Kind == TLoginKind::Utilisateur) {
         CurrentUser.NomUtilisateur = login.Code;
-        CurrentUser.DroitLumeval =
-            (q.FieldByName(QStringLiteral("AUTORISATION")).AsLargeInt() >> kBitLumeval) & 1;
-        CurrentUser.DroitModification =
-            q.FieldByName(QStringLiteral("FLG_MODIFICATION")).AsString() == QLatin1String("1");
-        CurrentUser.Autorisation = q.FieldByName(QStringLiteral("AUTORISATION")).AsLargeInt();
-        CurrentUser.RestreintImplantation =
-            !q.FieldByName(QStringLiteral("CODE_IMPLANTATION")).AsString().trimmed().isEmpty();
-        CurrentUser.Distant = q.FieldByName(QStringLiteral("FLG_REMOTE")).AsInteger() == 1;
-        CurrentUser.NumCompte = q.FieldByName(QStringLiteral("NUM_COMPTE")).AsString();
+        ReadUserRights(q, CurrentUser);
     } else {
         CurrentUser.NomUtilisateur = login.NomProfesseur;
         CurrentUser.RestreintImplantation = !GlobalParams.IMPLANTA.trimmed().isEmpty();
@@ -467,8 +458,8 @@ void TFrmLogin::BuildFirstAdministratorOffer()
         return e;
     };
     edtAdminCode = edit("edtAdminCode", kLongueurCodeUtilisateur, false);
-    edtAdminNom = edit("edtAdminNom", kLongueurNom, false);
-    edtAdminPrenom = edit("edtAdminPrenom", kLongueurNom, false);
+    edtAdminNom = edit("edtAdminNom", kLongueurNomUtilisateur, false);
+    edtAdminPrenom = edit("edtAdminPrenom", kLongueurNomUtilisateur, false);
     edtAdminMotPasse = edit("edtAdminMotPasse", 128, true);
     edtAdminConfirmation = edit("edtAdminConfirmation", 128, true);
     btnCreerAdministrateur = new QPushButton(QStringLiteral("Créer l'administrateur"), gbPremierAdministrateur);

@@ -36,6 +36,11 @@ TLoginResult VerifyLogin(const QString &code, const QString &password);
 // variables that a login starts afresh.
 void StartSession(const TLoginResult &login);
 
+// An office user's session reads again its own row (QryUtilisateur) and
+// rights after a change to it; the modules the main window shows stay those
+// of the login.
+void RefreshSessionRights();
+
 // After a user's or a teacher's login: the ordinary database upgrade when this
 // program is newer than the database (or its version cannot be read), then
 // the server's first-run installation hook. A failed upgrade is shown and

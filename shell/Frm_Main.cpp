@@ -21,7 +21,9 @@
 #include "model/student/Class_Eleve.h"
 #include "platform/DbError.h"
 #include "shell/Frm_Login.h"
+#include "shell/Frm_Param.h"
 #include "shell/Frm_Search.h"
+#include "shell/Frm_Utilisateurs.h"
 #include "shell/QuioApplication.h"
 #include "shell/QuioStartup.h"
 #include "shell/StaffTree.h"
@@ -144,6 +146,26 @@ TFrmMain *TFrmMain::Instance()
 {
     return g_instance;
 }
+
+namespace fenetreprincipale {
+// The sites a year object shows differ from those stored: one added,
+// renamed, archived or removed meanwhile.
+bool SitesAffichesPerimes(const TImplantations *affiches)
+{
+    const auto signature = [](const TImplantations *sites) -> QStringList {
+        QStringList s;
+        for (int i = 0; sites && i < sites->Count(); ++i) {
+            const TImplantation *site = sites->GetItem(i);
+            s << site->CODE_IMPLANTATION + QLatin1Char('\t') + site->LIBELLE_COURT + QLatin1Char('\t') +
+                     QString::number(site->OBSOLETE);
+        }
+        return s;
+    };
+    const TImplantations stockes;
+    return signature(affiches) != signature(&stockes);
+}
+} // namespace fenetreprincipale
+using fenetreprincipale::SitesAffichesPerimes;
 
 TFrmMain::TFrmMain(const TLoginResult &login, QWidget *parent)
     : QMainWindow(parent), tabModules(new QTabBar(this)), barModule(new QToolBar(this)),
@@ -275,9 +297,7 @@ TFrmMain::TFrmMain(const TLoginResult &login, QWidget *parent)
     connect(tabModules, &QTabBar::currentChanged, this, &TFrmMain::AfficheCommandesModule);
     AfficheCommandesModule(tabModules->currentIndex());
 
-    // A new school has no name yet: no dangling dash.
-    const QString nomEcole = GlobalParams.NOM_ECOLE.trimmed();
-    setWindowTitle(nomEcole.isEmpty() ? QStringLiteral("QUIO") : QStringLiteral("QUIO - ") + nomEcole);
+    AfficheNomEcole();
     resize(1100, 720);
     for (const TSessionWindowsMaker &maker : ShellHooks().FenetresSession)
         if (maker)
@@ -303,6 +323,15 @@ TFrmMain::~TFrmMain()
         GlobalVar.ElevesGroupe = nullptr;
 }
 
+void TFrmMain::AfficheNomEcole()
+{
+    // A new school has no name yet: no dangling dash.
+    const QString nomEcole = GlobalParams.NOM_ECOLE.trimmed();
+    setWindowTitle(nomEcole.isEmpty() ? QStringLiteral("QUIO") : QStringLiteral("QUIO - ") + nomEcole);
+    if (auto *ecole = panMessages->findChild<QLabel *>(QStringLiteral("lblNomEcole")))
+        ecole->setText(GlobalParams.NOM_ECOLE);
+}
+
 void TFrmMain::CreeMenus()
 {
     QMenu *fichier = menuBar()->addMenu(QStringLiteral("&Fichier"));
@@ -317,6 +346,20 @@ void TFrmMain::CreeMenus()
     mnuMiseAJourBase->setObjectName(QStringLiteral("mnuMiseAJourBase"));
     mnuMiseAJourBase->setVisible(m_login.Kind == TLoginKind::Utilisateur);
     connect(mnuMiseAJourBase, &QAction::triggered, this, &TFrmMain::MiseAJourBase);
+    mnuParametresEcole = fichier->addAction(QStringLiteral("&Paramètres de l'école..."));
+    mnuParametresEcole->setObjectName(QStringLiteral("mnuParametresEcole"));
+    mnuParametresEcole->setVisible(m_login.Kind == TLoginKind::Utilisateur && CurrentUser.DroitModification);
+    connect(mnuParametresEcole, &QAction::triggered, this, [this] {
+        OuvreParametresEcole(this);
+        // A site is written as soon as its dialog is accepted, even when the
+        // settings are not: the tree and the site filter must show it now.
+        if (m_ecole && SitesAffichesPerimes(m_ecole->Implantations.get()))
+            ChangeAnnee(m_ecole->AnneeScolaire);
+    });
+    mnuUtilisateurs = fichier->addAction(QStringLiteral("&Utilisateurs..."));
+    mnuUtilisateurs->setObjectName(QStringLiteral("mnuUtilisateurs"));
+    mnuUtilisateurs->setVisible(m_login.Kind == TLoginKind::Utilisateur && PeutGererUtilisateurs(CurrentUser));
+    connect(mnuUtilisateurs, &QAction::triggered, this, [this] { OuvreUtilisateurs(this); });
     fichier->addSeparator();
     QAction *quitter = fichier->addAction(QStringLiteral("&Quitter"));
     connect(quitter, &QAction::triggered, this, &QWidget::close);

@@ -118,6 +118,8 @@ public:
     QAction *mnuPersonnelArchive;
     QAction *mnuInformationsUtilisateur;
     QAction *mnuMiseAJourBase;
+    QAction *mnuParametresEcole;
+    QAction *mnuUtilisateurs;
     QMenu *mnuAnnee;
     QMenu *mnuDebug;
     QMenu *mnuMode;
@@ -188,6 +190,9 @@ public:
     void EnvoieAuModule(TMessageFenetre message);
     // Shows the maintenance menus (Shift + right click on either title).
     void ActiveModeMaintenance();
+    // The title and the home panel's label name the school as GlobalParams
+    // now does (after the parameters window changed it).
+    void AfficheNomEcole();
 
 public Q_SLOTS:
     // Tells every window which pupil (6024) or class (6025) is selected.

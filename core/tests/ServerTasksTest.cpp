@@ -2,13 +2,11 @@
 
 #include "core/ServerTasks.h"
 #include "core/base/Exception.h"
+#include "core/tests/FakeCrontab.h"
 #include "platform/TDatabase.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QHostInfo>
-#include <QTemporaryDir>
+#include <QProcess>
 
 namespace {
 
@@ -55,116 +53,157 @@ TEST(ServerJobTimes, TheFaseNumberGivesEachSchoolItsOwnMinute)
     }
 }
 
-QByteArray ReadFile(const QString &path)
+TEST(ServerJobLines, EachJobIsOneCrontabLineWithTheAccountsFolders)
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(absent)");
-}
-
-// Every file of the folder, links as "-> target", in name order.
-QMap<QString, QByteArray> FolderContent(const QString &folder)
-{
-    QMap<QString, QByteArray> out;
-    QDir dir(folder);
-    for (const QFileInfo &fi :
-         dir.entryInfoList(QDir::Files | QDir::System | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-        if (fi.isSymLink())
-            out.insert(fi.fileName(), "-> " + QFile::encodeName(QFile::symLinkTarget(fi.filePath())));
-        else if (fi.isDir())
-            for (auto [name, content] : FolderContent(fi.filePath()).asKeyValueRange())
-                out.insert(fi.fileName() + QLatin1Char('/') + name, content);
-        else
-            out.insert(fi.fileName(), ReadFile(fi.filePath()));
+    const struct
+    {
+        const char *program;
+        const char *alias;
+        const char *config;
+        const char *data;
+        const char *fase;
+        const char *update;
+        const char *stats;
+    } cases[] = {
+        // 17:30:00 and 18:35:00 without offset; cron has no seconds.
+        {"/opt/quio/quio", "QUIO", "", "", "",
+         "30 17 * * * QT_QPA_PLATFORM=offscreen /opt/quio/quio -MAJSERVEUR # quio-maj-serveur\n",
+         "35 18 * * * QT_QPA_PLATFORM=offscreen /opt/quio/quio -STATWBE # quio-statistiques-wbe\n"},
+        // 18:16:37 and 19:21:37; the folders say where this account's settings are.
+        {"/opt/quio/quio", "QUIO2", "/home/direction/.config", "/home/direction/.local/share", "0123456",
+         "16 18 * * * QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=/home/direction/.config "
+         "XDG_DATA_HOME=/home/direction/.local/share /opt/quio/quio -MAJSERVEUR -DB2 # quio2-maj-serveur\n",
+         "21 19 * * * QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=/home/direction/.config "
+         "XDG_DATA_HOME=/home/direction/.local/share /opt/quio/quio -STATWBE -DB2 # quio2-statistiques-wbe\n"},
+        // Quoted for the shell, % escaped for cron; an odd alias gives no switch.
+        {"/opt/l'école 100%/quio", "QUIO;rm", "/home/a b/$HOME", "", "00042",
+         "48 17 * * * QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME='/home/a b/$HOME' '/opt/l'\\''école 100\\%/quio' "
+         "-MAJSERVEUR # quiorm-maj-serveur\n",
+         "53 18 * * * QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME='/home/a b/$HOME' '/opt/l'\\''école 100\\%/quio' "
+         "-STATWBE # quiorm-statistiques-wbe\n"},
+    };
+    for (const auto &c : cases) {
+        TServerTaskTarget target;
+        target.Program = QString::fromUtf8(c.program);
+        target.Alias = QString::fromUtf8(c.alias);
+        target.ConfigHome = QString::fromUtf8(c.config);
+        target.DataHome = QString::fromUtf8(c.data);
+        const QString fase = QString::fromLatin1(c.fase);
+        EXPECT_EQ(ServerJobLine(target, ServerUpdateJob(), fase), QString::fromUtf8(c.update)) << c.program;
+        EXPECT_EQ(ServerJobLine(target, StatisticsJob(), fase), QString::fromUtf8(c.stats)) << c.program;
     }
-    return out;
 }
 
-TEST(ServerJobFiles, SystemdUnitsAndTheirTimerLink)
+TEST(ServerJobLines, TheAccountsCrontabGetsOneLinePerJobAndKeepsTheRest)
 {
-    QTemporaryDir dir;
+    FakeCrontab crontab;
     TServerTaskTarget target;
-    target.Kind = TSchedulerKind::Systemd;
-    target.Folder = dir.path();
-    target.Program = QStringLiteral("/opt/mon quio/100% \"quio\"\\bin");
-    ScheduleServerUpdateJob(target, QStringLiteral("0123456"));
-    ScheduleStatisticsJob(target, QStringLiteral("0123456"));
-    const auto files = FolderContent(dir.path());
-    ASSERT_EQ(files.keys(),
-              (QStringList{"quio-maj-serveur.service", "quio-maj-serveur.timer", "quio-statistiques-wbe.service",
-                           "quio-statistiques-wbe.timer", "timers.target.wants/quio-maj-serveur.timer",
-                           "timers.target.wants/quio-statistiques-wbe.timer"}));
-    // The path is one quoted word: systemd's escapes, % and nothing else doubled.
-    EXPECT_EQ(QString::fromUtf8(files["quio-maj-serveur.service"]),
-              QStringLiteral("# Écrit par QUIO : tâche quotidienne « Update QUIO ».\n"
-                             "[Unit]\nDescription=QUIO - Update QUIO\n\n"
-                             "[Service]\nType=oneshot\nEnvironment=QT_QPA_PLATFORM=offscreen\n"
-                             "ExecStart=\"/opt/mon quio/100%% \\\"quio\\\"\\\\bin\" -MAJSERVEUR\n"));
-    EXPECT_EQ(QString::fromUtf8(files["quio-maj-serveur.timer"]),
-              QStringLiteral("# Écrit par QUIO : tâche quotidienne « Update QUIO ».\n"
-                             "[Unit]\nDescription=QUIO - Update QUIO, chaque jour\n\n"
-                             "[Timer]\nOnCalendar=*-*-* 18:16:37\nPersistent=true\nUnit=quio-maj-serveur.service\n\n"
-                             "[Install]\nWantedBy=timers.target\n"));
-    EXPECT_TRUE(files["quio-statistiques-wbe.service"].contains(
-        "ExecStart=\"/opt/mon quio/100%% \\\"quio\\\"\\\\bin\" -STATWBE\n"));
-    EXPECT_TRUE(files["quio-statistiques-wbe.timer"].contains("OnCalendar=*-*-* 19:21:37\n"));
-    EXPECT_EQ(files["timers.target.wants/quio-maj-serveur.timer"],
-              "-> " + QFile::encodeName(dir.filePath(QStringLiteral("quio-maj-serveur.timer"))));
-    // Owner bits (Qt also sets the "user" ones) and the group's and others'.
-    EXPECT_EQ(QFile::permissions(dir.filePath(QStringLiteral("quio-maj-serveur.timer"))) & 0x7077,
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-
-    // Once more: the same files, nothing added.
-    ScheduleServerUpdateJob(target, QStringLiteral("0123456"));
-    ScheduleStatisticsJob(target, QStringLiteral("0123456"));
-    EXPECT_EQ(FolderContent(dir.path()), files);
-}
-
-TEST(ServerJobFiles, CronLinesQuoteThePathForTheShellAndForCron)
-{
-    QTemporaryDir dir;
-    TServerTaskTarget target;
-    target.Kind = TSchedulerKind::Cron;
-    target.Folder = dir.path();
-    target.Program = QStringLiteral("/opt/l'école 100%/quio");
-    target.Alias = QStringLiteral("QUIO2");
-    ScheduleServerUpdateJob(target, QString());
-    ScheduleStatisticsJob(target, QStringLiteral("00042"));
-    const auto files = FolderContent(dir.path());
-    ASSERT_EQ(files.keys(), (QStringList{"quio2-maj-serveur", "quio2-statistiques-wbe"}));
-    EXPECT_EQ(QString::fromUtf8(files["quio2-maj-serveur"]),
-              QStringLiteral("# Écrit par QUIO : tâche quotidienne « Update QUIO ».\n"
-                             "SHELL=/bin/sh\nQT_QPA_PLATFORM=offscreen\n"
-                             "30 17 * * * root '/opt/l'\\''école 100\\%/quio' -MAJSERVEUR -DB2\n"));
-    EXPECT_TRUE(files["quio2-statistiques-wbe"].endsWith(
-        QStringLiteral("53 18 * * * root '/opt/l'\\''école 100\\%/quio' -STATWBE -DB2\n").toUtf8()));
-
-    ScheduleServerUpdateJob(target, QString());
-    ScheduleStatisticsJob(target, QStringLiteral("00042"));
-    EXPECT_EQ(FolderContent(dir.path()), files);
-}
-
-TEST(ServerJobFiles, WhatCannotBeWrittenIsRefusedInFrench)
-{
-    QTemporaryDir dir;
-    TServerTaskTarget target;
-    target.Folder = dir.filePath(QStringLiteral("absent"));
     target.Program = QStringLiteral("/opt/quio/quio");
-    try {
-        ScheduleServerUpdateJob(target, QString());
-        ADD_FAILURE() << "a missing folder must be refused";
-    } catch (const Exception &e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Le dossier « %1 » n'existe pas.").arg(target.Folder));
-    }
-    target.Folder = dir.path();
-    target.Program = QStringLiteral("/opt/quio\n* * * * * root rm -rf /");
-    for (TSchedulerKind kind : {TSchedulerKind::Systemd, TSchedulerKind::Cron}) {
-        target.Kind = kind;
-        EXPECT_THROW(ScheduleServerUpdateJob(target, QString()), Exception);
-    }
-    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+    target.Crontab = crontab.Program();
+    const QString ours = QStringLiteral("30 17 * * * QT_QPA_PLATFORM=offscreen /opt/quio/quio -MAJSERVEUR # "
+                                        "quio-maj-serveur\n35 18 * * * QT_QPA_PLATFORM=offscreen /opt/quio/quio "
+                                        "-STATWBE # quio-statistiques-wbe\n");
+
+    // No table yet: one is made.
+    ScheduleServerJobs(target, QString());
+    EXPECT_EQ(crontab.Table(), ours);
+    // Twice: the same lines, not two sets.
+    ScheduleServerJobs(target, QString());
+    EXPECT_EQ(crontab.Table(), ours);
+    EXPECT_EQ(crontab.Calls(), QStringLiteral("-l\n-\n-l\n-\n"));
+
+    // The account's own lines stay; an older line of ours (another time, another
+    // folder) is replaced; another alias's line is not ours.
+    const QString others = QStringLiteral("MAILTO=direction\n0 3 * * * /usr/bin/sauvegarde\n");
+    const QString otherAlias =
+        QStringLiteral("1 2 * * * QT_QPA_PLATFORM=offscreen /opt/quio/quio -MAJSERVEUR -DB2 # quio2-maj-serveur\n");
+    crontab.SetTable((others + QStringLiteral("5 17 * * * /ancien/quio -MAJSERVEUR # quio-maj-serveur\n") +
+                      otherAlias)
+                         .toUtf8());
+    ScheduleServerJobs(target, QString());
+    EXPECT_EQ(crontab.Table(), others + otherAlias + ours);
 }
 
-TEST(ServerJobFiles, TheDatabaseIsLocalOnlyWhenItRunsHere)
+TEST(ServerJobLines, AsRootOrWithAnUnwritablePathNothingIsInstalled)
+{
+    const struct
+    {
+        const char *what;
+        bool root;
+        QString program;
+        QString config;
+        QString message; // empty: any
+    } cases[] = {
+        {"root", true, QStringLiteral("/opt/quio/quio"), QString(),
+         QStringLiteral("QUIO tourne sous root : les tâches du serveur ne sont pas installées.")},
+        {"line end", false, QStringLiteral("/opt/quio\n* * * * * rm -rf /"), QString(), QString()},
+        {"relative folder", false, QStringLiteral("/opt/quio/quio"), QStringLiteral("config"), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeCrontab crontab;
+        ScopedServerTaskRunner runner(crontab.Program(), c.root);
+        TServerTaskTarget target = TServerTaskTarget::ThisMachine();
+        EXPECT_EQ(target.AsRoot, c.root);
+        EXPECT_EQ(target.Crontab, crontab.Program());
+        target.Program = c.program;
+        target.ConfigHome = c.config;
+        try {
+            ScheduleServerJobs(target, QString());
+            ADD_FAILURE() << "must be refused";
+        } catch (const Exception &e) {
+            if (!c.message.isEmpty())
+                EXPECT_EQ(e.Message(), c.message);
+        }
+        EXPECT_EQ(crontab.Calls(), QStringLiteral("(absent)"));
+        EXPECT_EQ(crontab.Table(), QStringLiteral("(absent)"));
+    }
+}
+
+TEST(ServerJobLines, AsRootTheLogGivesTheCommandForTheRightAccount)
+{
+    TServerTaskTarget target;
+    target.Program = QStringLiteral("/opt/quio/quio");
+    target.ConfigHome = QStringLiteral("/root/.config"); // root's, not the account's
+    target.AsRoot = true;
+    const QStringList rows = RootServerJobsRows(target, QString(), QStringLiteral("direction"));
+    EXPECT_EQ(rows, (QStringList{
+                        QStringLiteral("Tâches du serveur non installées : QUIO tourne sous root. Pour le compte « "
+                                       "direction », lancez :"),
+                        QStringLiteral("(crontab -u direction -l 2>/dev/null | grep -vF ' # quio-maj-serveur'; "
+                                       "printf '%s\\n' '30 17 * * * QT_QPA_PLATFORM=offscreen /opt/quio/quio -MAJSERVEUR # "
+                                       "quio-maj-serveur') | crontab -u direction -"),
+                        QStringLiteral("(crontab -u direction -l 2>/dev/null | grep -vF ' # quio-statistiques-wbe'; "
+                                       "printf '%s\\n' '35 18 * * * QT_QPA_PLATFORM=offscreen /opt/quio/quio -STATWBE # "
+                                       "quio-statistiques-wbe') | crontab -u direction -"),
+                    }));
+    for (const QString &row : rows)
+        EXPECT_LE(row.size(), 250) << row.toStdString(); // the log's column
+
+    // The command itself, run by a shell against the fake crontab, installs
+    // each line once, twice run.
+    FakeCrontab crontab;
+    crontab.SetTable("0 3 * * * /usr/bin/sauvegarde\n");
+    QStringList own = RootServerJobsRows(target, QString(), QString());
+    EXPECT_EQ(own.value(0), QStringLiteral("Tâches du serveur non installées : QUIO tourne sous root. Sous le compte "
+                                           "qui fait tourner QUIO (pas root), lancez :"));
+    for (int run = 0; run < 2; ++run)
+        for (const QString &command : own.mid(1)) {
+            QString script = command;
+            script.replace(QStringLiteral("crontab"), crontab.Program());
+            QProcess sh;
+            sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
+            ASSERT_TRUE(sh.waitForFinished(10000));
+            EXPECT_EQ(sh.exitCode(), 0) << script.toStdString();
+        }
+    EXPECT_EQ(crontab.Table(), QStringLiteral("0 3 * * * /usr/bin/sauvegarde\n"
+                                              "30 17 * * * QT_QPA_PLATFORM=offscreen /opt/quio/quio -MAJSERVEUR # "
+                                              "quio-maj-serveur\n"
+                                              "35 18 * * * QT_QPA_PLATFORM=offscreen /opt/quio/quio -STATWBE # "
+                                              "quio-statistiques-wbe\n"));
+}
+
+TEST(ServerJobLines, TheDatabaseIsLocalOnlyWhenItRunsHere)
 {
     const QString own = QHostInfo::localHostName();
     const struct

@@ -8,6 +8,7 @@
 #include "core/ui/BackgroundCall.h"
 #include "core/ui/InputControls.h"
 #include "core/ui/ListRoutines.h"
+#include "documents/ui/ReglagesMessagerie.h"
 #include "documents/ui/SmsRunEnd.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_DocumentsEleve.h"
@@ -1073,7 +1074,7 @@ void TFrmAssistantEnvoiMail::PrintErrorReport()
 
 bool OuvreAssistantEnvoiMail(TEcole *ecole, QWidget *parent)
 {
-    if (GlobalParams.SMTP_SRV.trimmed().isEmpty())
+    if (!ServeurMailPret())
         return false;
     TFrmAssistantEnvoiMail assistant(parent);
     assistant.SetEcole(ecole);

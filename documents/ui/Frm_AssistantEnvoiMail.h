@@ -227,5 +227,6 @@ private:
 // The main window's "Envoi de courriers électroniques": the wizard, modal,
 // with the displayed year, when the school has an SMTP server (SMTP_SRV).
 void RegisterEnvoiMailCommand();
-// What the command does; false when SMTP_SRV is blank (nothing opened).
+// What the command does; false when SMTP_SRV is blank (nothing opened, its
+// warning shown).
 bool OuvreAssistantEnvoiMail(TEcole *ecole, QWidget *parent);

@@ -12,6 +12,7 @@
 #include "core/ui/BackgroundCall.h"
 #include "core/ui/ListRoutines.h"
 #include "documents/ui/Frm_RecapitulatifErreur.h"
+#include "documents/ui/ReglagesMessagerie.h"
 #include "documents/ui/SmsRunEnd.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_DocumentsEleve.h"
@@ -733,6 +734,10 @@ bool OuvreMessageSms(TEcole *ecole, TEleve *eleve, QWidget *parent)
 {
     // Read afresh before an SMS window: the library may have been replaced.
     GlobalVar.InfoCommunication = TQuioCommunicationInfo();
+    // What is missing is said before the user writes a word.
+    if (!ReglagesSmsPrets(GlobalParams.NouveauModuleSmsActif ? TFenetreSms::EnvoiSms2
+                                                             : TFenetreSms::EnvoiSms))
+        return false;
     if (GlobalParams.NouveauModuleSmsActif) {
         if (!CheckCommLibraryVersion(kCommVersionSmsSecondWindow))
             return false;

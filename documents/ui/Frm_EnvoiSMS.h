@@ -176,6 +176,6 @@ public:
 
 // "Message SMS": TFrmEnvoiSMS2 with the new module and a library of at least
 // 1.9.7.0, TFrmEnvoiSMS without it and at least 1.6.0.0; modal. False when
-// the library stopped it (its box shown).
+// the window's road lacks a setting or the library stopped it (its box shown).
 bool OuvreMessageSms(TEcole *ecole, TEleve *eleve, QWidget *parent);
 void RegisterMessageSmsCommand();

@@ -28,3 +28,13 @@ inline const QString kMailTestEnvoye =
 bool TestSmsSettings(QWidget *parent, const TSaisieSmsTest &saisie);
 // True when the mail went out (its confirmation shown).
 bool TestMailSettings(QWidget *parent, const TParametresMailTest &saisie);
+
+class TFrmParam;
+
+// The typed SMS account and mail settings of the parameters window; a secret
+// field left untouched stands for the stored secret, deciphered in memory.
+TSaisieSmsTest SaisieSmsDe(const TFrmParam &fenetre);
+TParametresMailTest SaisieMailDe(const TFrmParam &fenetre);
+
+// Sets the window's two test buttons (ParamHooks) to the tests above.
+void InstallParamTestButtons();

@@ -16,6 +16,7 @@
 #include "core/ui/BackgroundCall.h"
 #include "core/ui/ListRoutines.h"
 #include "documents/GsmModem.h"
+#include "documents/ui/ReglagesMessagerie.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_DocumentsEleve.h"
 #include "model/student/Class_Eleve.h"
@@ -826,6 +827,8 @@ void RegisterAbsencesSmsCommand()
     command.ObjectName = QStringLiteral("btnAbsencesSms");
     command.Caption = QStringLiteral("Absences SMS");
     command.Action = [](TFrmMain &main) {
+        if (!ReglagesSmsPrets(TFenetreSms::AssistantAbsences))
+            return;
         if (!CheckCommLibraryVersion(QStringLiteral("1.6.0.0")))
             return;
         TWizGsm wizard(&main);

@@ -174,12 +174,16 @@ QStringList TEcole::LignesListeEleves(bool anneePassee, const QString &niveauFil
             "ETUDES.SOUS_CLASSE_DASPA, ETUDES.CODE_IMPLANTATION_DASPA, ETUDES.DATE_INTEGRATION, "),
         QStringLiteral("ETUDES.TYPE, ETUDES.FORME, ETUDES.PHASE_SP, ETUDES.MATURITE, ETUDES.CODE_INTEXT, "
                        "GRILLE.FLG_DFPC_6TQ"),
-        QStringLiteral("from ELEVES, ETUDES, GRILLE, CLASSE"),
+        QStringLiteral("from ELEVES"),
+        QStringLiteral("join ETUDES on ETUDES.ELEVE_ID = ELEVES.ELEVE_ID"),
+        QStringLiteral("join CLASSE on CLASSE.CLASSE_CODE = ETUDES.CLASSE_CODE"),
+        QStringLiteral("left join GRILLE on GRILLE.CLASSE_CODE = ETUDES.CLASSE_CODE and GRILLE.GRILLE_CODE = "
+                       "ETUDES.GRILLE_CODE"),
         QStringLiteral("where ETUDES.ANNEE_SCOLAIRE = :iAnneeScolaire"),
-        QStringLiteral("and   ETUDES.ELEVE_ID = ELEVES.ELEVE_ID"),
-        QStringLiteral("and   ETUDES.CLASSE_CODE = GRILLE.CLASSE_CODE"),
-        QStringLiteral("and   ETUDES.GRILLE_CODE = GRILLE.GRILLE_CODE"),
-        QStringLiteral("and   CLASSE.CLASSE_CODE = GRILLE.CLASSE_CODE")};
+        // The grid is optional for nursery and primary classes: a row without
+        // one loads its pupil; a grid the school does not know still does not.
+        QStringLiteral("and  (GRILLE.GRILLE_CODE IS NOT NULL OR ETUDES.GRILLE_CODE IS NULL OR "
+                       "TRIM(ETUDES.GRILLE_CODE) = '')")};
     if (!anneePassee) {
         // A closed row counts only when its pupil has no open row in the same
         // year: an open row of another year must not hide a pupil who left.

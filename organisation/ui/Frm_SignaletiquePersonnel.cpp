@@ -451,62 +451,83 @@ void TFrmAjoutTypePersonnel::btnValiderClick()
 // ---------------------------------------------------------------------------
 // TFrmLiaisonProf
 
-TFrmLiaisonProf::TFrmLiaisonProf(const TProfesseur &professeur, const TPersonnels &personnels, QWidget *parent)
+TFrmLiaisonProf::TFrmLiaisonProf(const QList<TProfesseur *> &professeurs, const TPersonnels &personnels,
+                                 QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmLiaisonProf"));
     setWindowTitle(QStringLiteral("Lier un professeur à un membre du personnel"));
-    lblProfesseur = new QLabel(QStringLiteral("Le professeur ") + professeur.NOM + QLatin1Char(' ') +
-                                   professeur.PRENOM + QStringLiteral(" a été ajouté dans le module des attributions"),
-                               this);
+    const QString entete =
+        professeurs.size() == 1
+            ? QStringLiteral("Le professeur ") + professeurs[0]->NOM + QLatin1Char(' ') +
+                  professeurs[0]->PRENOM + QStringLiteral(" a été ajouté dans le module des attributions")
+            : QStringLiteral("Les professeurs suivants ont été ajoutés dans le module des attributions :");
+    lblProfesseur = new QLabel(entete, this);
     lblProfesseur->setObjectName(QStringLiteral("lblProfesseur"));
     auto *explication = new QLabel(
-        QStringLiteral("Vous pouvez créer ce professeur dans la liste des membres du personnel,\n"
+        QStringLiteral("Vous pouvez créer chaque professeur coché dans la liste des membres du personnel,\n"
                        "ou le lier à un membre du personnel déjà encodé qui n'est pas encore un professeur."),
         this);
-    rbCreer = new QRadioButton(QStringLiteral("Créer le professeur"), this);
-    rbCreer->setObjectName(QStringLiteral("rbCreer"));
-    rbCreer->setChecked(true);
-    rbLier = new QRadioButton(QStringLiteral("Lier le professeur avec le membre du personnel :"), this);
-    rbLier->setObjectName(QStringLiteral("rbLier"));
-    cmbPersonnel = new QComboBox(this);
-    cmbPersonnel->setObjectName(QStringLiteral("cmbPersonnel"));
-    for (int i = 0; i < personnels.Count(); ++i) {
-        TPersonnel *p = personnels.GetItem(i);
-        if (p->ProfId == 0)
-            cmbPersonnel->addItem(p->Nom + QLatin1Char(' ') + p->Prenom, QVariant::fromValue<void *>(p));
+    lvProfesseurs = new QTreeWidget(this);
+    lvProfesseurs->setObjectName(QStringLiteral("lvProfesseurs"));
+    lvProfesseurs->setRootIsDecorated(false);
+    lvProfesseurs->setHeaderLabels(
+        {QStringLiteral("Professeur"), QStringLiteral("Créer ou lier avec le membre du personnel")});
+    lvProfesseurs->setColumnWidth(0, 220);
+    QList<TPersonnel *> libres;
+    for (int i = 0; i < personnels.Count(); ++i)
+        if (personnels.GetItem(i)->ProfId == 0)
+            libres << personnels.GetItem(i);
+    for (TProfesseur *prof : professeurs) {
+        auto *ligne = new QTreeWidgetItem(lvProfesseurs, {prof->NOM + QLatin1Char(' ') + prof->PRENOM});
+        ligne->setCheckState(0, Qt::Checked);
+        ligne->setData(0, Qt::UserRole, QVariant::fromValue<void *>(prof));
+        auto *choix = new QComboBox(lvProfesseurs);
+        choix->addItem(QStringLiteral("Créer le professeur"), QVariant::fromValue<void *>(nullptr));
+        for (TPersonnel *p : libres)
+            choix->addItem(p->Nom + QLatin1Char(' ') + p->Prenom, QVariant::fromValue<void *>(p));
+        lvProfesseurs->setItemWidget(ligne, 1, choix);
     }
-    cmbPersonnel->setCurrentIndex(-1);
     btnValider = new QPushButton(QStringLiteral("Valider"), this);
     btnValider->setObjectName(QStringLiteral("btnValider"));
     auto *tout = new QVBoxLayout(this);
     tout->addWidget(lblProfesseur);
     tout->addWidget(explication);
-    tout->addWidget(rbCreer);
-    tout->addWidget(rbLier);
-    tout->addWidget(cmbPersonnel);
+    tout->addWidget(lvProfesseurs);
     tout->addWidget(btnValider, 0, Qt::AlignRight);
+    resize(620, 200 + 22 * int(std::min<qsizetype>(professeurs.size(), 15)));
     connect(btnValider, &QPushButton::clicked, this, &TFrmLiaisonProf::btnValiderClick);
 }
 
-bool TFrmLiaisonProf::Creer() const
+QComboBox *TFrmLiaisonProf::ChoixDe(int ligne) const
 {
-    return rbCreer->isChecked();
+    QTreeWidgetItem *item = lvProfesseurs->topLevelItem(ligne);
+    return item ? qobject_cast<QComboBox *>(lvProfesseurs->itemWidget(item, 1)) : nullptr;
 }
 
-TPersonnel *TFrmLiaisonProf::MembreChoisi() const
+QList<TFrmLiaisonProf::Choix> TFrmLiaisonProf::ChoixRetenus() const
 {
-    return cmbPersonnel->currentIndex() < 0 ? nullptr
-                                            : static_cast<TPersonnel *>(cmbPersonnel->currentData().value<void *>());
+    QList<Choix> retenus;
+    for (int i = 0; i < lvProfesseurs->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = lvProfesseurs->topLevelItem(i);
+        if (item->checkState(0) != Qt::Checked)
+            continue;
+        retenus.append({static_cast<TProfesseur *>(item->data(0, Qt::UserRole).value<void *>()),
+                        static_cast<TPersonnel *>(ChoixDe(i)->currentData().value<void *>())});
+    }
+    return retenus;
 }
 
 void TFrmLiaisonProf::btnValiderClick()
 {
-    // Linking needs a member: the dialog stays open rather than guess one.
-    if (!Creer() && !MembreChoisi()) {
-        ShowWarning(QStringLiteral("Veuillez choisir le membre du personnel à lier au professeur."));
-        cmbPersonnel->setFocus();
-        return;
+    // One member, one teacher: the dialog stays open rather than guess.
+    QList<TPersonnel *> lies;
+    for (const Choix &c : ChoixRetenus()) {
+        if (c.Membre && lies.contains(c.Membre)) {
+            ShowWarning(QStringLiteral("Un membre du personnel ne peut être lié qu'à un seul professeur."));
+            return;
+        }
+        lies << c.Membre;
     }
     accept();
 }
@@ -877,22 +898,28 @@ void TFrmSignaletiquePersonnel::LieProfesseurs()
         ReconstruitArbre(nullptr, nullptr);
         return;
     }
-    for (const TProfesseur *prof : nonLies) {
-        TFrmLiaisonProf dialogue(*prof, *liste, this);
-        if (ShowModal(dialogue) != QDialog::Accepted)
-            continue;
-        if (dialogue.Creer()) {
-            TPersonnel *p = CreePersonnelProfesseur(*prof);
-            liste->Save();
-            MarqueBornes();
-            ReconstruitArbre(p, nullptr);
-        } else if (TPersonnel *p = dialogue.MembreChoisi()) {
-            p->ProfId = prof->Id;
-            liste->Add(p); // marks it changed
-            liste->Save();
-            ReconstruitArbre(p, nullptr);
+    // One question for all of them, however many the attribution module added.
+    TFrmLiaisonProf dialogue(nonLies, *liste, this);
+    if (ShowModal(dialogue) != QDialog::Accepted)
+        return;
+    const QList<TFrmLiaisonProf::Choix> choix = dialogue.ChoixRetenus();
+    if (choix.isEmpty())
+        return;
+    TPersonnel *dernier = nullptr;
+    bool cree = false;
+    for (const TFrmLiaisonProf::Choix &c : choix) {
+        if (c.Membre) {
+            c.Membre->ProfId = c.Professeur->Id;
+            dernier = liste->Add(c.Membre); // marks it changed
+        } else {
+            dernier = CreePersonnelProfesseur(*c.Professeur);
+            cree = true;
         }
     }
+    liste->Save();
+    if (cree)
+        MarqueBornes();
+    ReconstruitArbre(dernier, nullptr);
 }
 
 void TFrmSignaletiquePersonnel::SauveMembre()

@@ -105,23 +105,30 @@ private:
     TPersonnelType *m_groupe;
 };
 
-// A teacher of the attribution module without staff record: create one, or
-// link an existing member that has no teacher yet.
+// The teachers of the attribution module without staff record, all in one
+// list: each ticked one gets a new record, or is linked to an existing member
+// that has no teacher yet. Unticked ones, or all when the dialog is closed,
+// are asked again at the next opening.
 class TFrmLiaisonProf : public QDialog
 {
     Q_OBJECT
 
 public:
-    TFrmLiaisonProf(const TProfesseur &professeur, const TPersonnels &personnels, QWidget *parent = nullptr);
+    TFrmLiaisonProf(const QList<TProfesseur *> &professeurs, const TPersonnels &personnels,
+                    QWidget *parent = nullptr);
 
-    bool Creer() const;
-    // The member chosen in the list; null when none.
-    TPersonnel *MembreChoisi() const;
+    struct Choix
+    {
+        TProfesseur *Professeur = nullptr;
+        TPersonnel *Membre = nullptr; // null: create the record
+    };
+    // The ticked teachers, in list order, once validated.
+    QList<Choix> ChoixRetenus() const;
+    // The list of row `ligne`: "Créer le professeur", then the free members.
+    QComboBox *ChoixDe(int ligne) const;
 
     QLabel *lblProfesseur;
-    QRadioButton *rbCreer;
-    QRadioButton *rbLier;
-    QComboBox *cmbPersonnel;
+    QTreeWidget *lvProfesseurs;
     QPushButton *btnValider;
 
 public Q_SLOTS:

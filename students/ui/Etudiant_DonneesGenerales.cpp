@@ -6,6 +6,7 @@
 #include "core/ui/InputControls.h"
 #include "model/student/Class_Eleve.h"
 #include "students/ui/Frm_Etudiant.h"
+#include "students/ui/SaisieVerrouillee.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -98,7 +99,7 @@ TPageDonneesGenerales::TPageDonneesGenerales(TFrmEtudiant &fenetre) : TPageEtudi
         e->setObjectName(QString::fromLatin1(nom));
         if (longueur > 0)
             e->setMaxLength(longueur);
-        e->setReadOnly(lectureSeule);
+        VerrouilleSaisie(e, lectureSeule, RaisonDonneesInscription());
         auto *l = new QLabel(libelle, this);
         l->setBuddy(e);
         grille->addWidget(l, ligne, 0);
@@ -156,7 +157,7 @@ bool TPageDonneesGenerales::ChargePour(const TEleve *eleve) const
 void TPageDonneesGenerales::Charge()
 {
     TFrmEtudiant &f = Fenetre();
-    setEnabled(f.PeutModifier());
+    VerrouilleSaisie(this, !f.PeutModifier(), RaisonSansDroitModification());
     TEleve &e = *f.Eleve();
     const tInfoEleve info = e.GetInfo();
     TInfoEleveAffiche &affiche = f.cdsInfoEleve;
@@ -186,8 +187,8 @@ void TPageDonneesGenerales::Charge()
     // The window opens the header's name for a past year or a struck-off
     // pupil; birth place and national number follow the same rule.
     const bool identiteOuverte = !f.edNom->isReadOnly();
-    edLieuNaissance->setReadOnly(!identiteOuverte);
-    edNiss->setReadOnly(!identiteOuverte);
+    for (QLineEdit *box : {edLieuNaissance, edNiss})
+        VerrouilleSaisie(box, !identiteOuverte, RaisonIdentite());
 
     m_eleveCharge = &e;
     m_eleveIdCharge = e.ELEVE_ID;

@@ -15,6 +15,7 @@
 #include "shell/Frm_Main.h"
 #include "students/ui/FrmSortie.h"
 #include "students/ui/Frm_Etudiant.h"
+#include "students/ui/SaisieVerrouillee.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -74,7 +75,7 @@ QLineEdit *EtudesValeur(QWidget *parent, const char *nom)
 {
     auto *e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(nom));
-    e->setReadOnly(true);
+    VerrouilleSaisie(e, true, RaisonDonneesInscription());
     return e;
 }
 
@@ -132,6 +133,8 @@ TPageEtudes::TPageEtudes(TFrmEtudiant &fenetre) : TPageEtudiant(fenetre)
     edDateInscription = EtudesValeur(etude, "edDateInscription");
     edDateSortie = EtudesValeur(etude, "edDateSortie");
     edInterneExterne = EtudesValeur(etude, "edInterneExterne");
+    for (QLineEdit *classe : {edCodeClasse, edCodeGrille, edSousClasse, edImplantation})
+        VerrouilleSaisie(classe, true, RaisonChangementClasse());
     edAncienneEcole = new QLineEdit(etude);
     edAncienneEcole->setObjectName(QStringLiteral("edAncienneEcole"));
     edAncienneEcole->setMaxLength(60);
@@ -318,11 +321,13 @@ void TPageEtudes::AuAffichage()
 
 void TPageEtudes::ActiveSaisies(bool actif)
 {
+    const TFrmEtudiant &f = Fenetre();
+    const QString raison = f.PeutModifier() ? RaisonAnneePassee() : RaisonSansDroitModification();
     for (QWidget *saisie : std::initializer_list<QWidget *>{
              cmbLM1, cmbLM2, cmbLM3, cmbReligion, cmbProfs, edAncienneEcole, dtEleveLibre,
              cbDemandeRecouvrement, cbDispense, cbPasRecopierPhase, dtDateObtentionCertificat, btnCalendrier,
              btnEffacer, cmbAnneeDegreCefa})
-        saisie->setEnabled(actif);
+        VerrouilleSaisie(saisie, !actif, raison);
 }
 
 void TPageEtudes::Charge()

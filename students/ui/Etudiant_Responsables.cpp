@@ -1,6 +1,7 @@
 #include "students/ui/Etudiant_Responsables.h"
 
 #include "core/GlobalRecords.h"
+#include "core/SchoolServices.h"
 #include "core/base/Exception.h"
 #include "core/base/Messages.h"
 #include "core/base/TextRoutines.h"
@@ -11,6 +12,7 @@
 #include "students/ui/Etudiant_DonneesGenerales.h"
 #include "students/ui/Etudiant_Lumeval.h"
 #include "students/ui/Frm_Etudiant.h"
+#include "students/ui/SaisieVerrouillee.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -40,6 +42,29 @@ QString RsSansControles(const QString &texte)
     return propre;
 }
 
+QString RsRaisonDonneesAdministration()
+{
+    return QStringLiteral("Modifiable uniquement par l'importation des données de l'administration (SIEL)");
+}
+
+QString RsRaisonZoneTelephones()
+{
+    return QStringLiteral("Modifiable uniquement quand le paramètre OPENZONE de l'école ouvre ces téléphones ; "
+                          "sinon par la modification des données d'inscription");
+}
+
+QString RsRaisonMail()
+{
+    return GlobalParams.SIEL_MAIL
+               ? QStringLiteral("Modifiable uniquement par l'importation des données de l'administration (SIEL)")
+               : QStringLiteral("Modifiable uniquement après avoir coché « Communication e-mail »");
+}
+
+QString RsRaisonSms()
+{
+    return QStringLiteral("Modifiable uniquement après avoir coché « Communication SMS »");
+}
+
 void RsPoliceGrasse(QLineEdit *box, bool grasse)
 {
     QFont f = box->font();
@@ -49,12 +74,17 @@ void RsPoliceGrasse(QLineEdit *box, bool grasse)
     }
 }
 
-// The country of a code in a country combo; the empty entry when the code is
-// not in the list.
+// The country of a code in a country combo (filled from the shared country
+// table): the school's own label when the combo holds it, else the table's
+// name of the code; the empty entry when neither knows the code.
 void RsChoisitPays(QComboBox *combo, TEcole *ecole, const QString &code)
 {
     const QString libelle = ecole && ecole->GetListePays() ? ecole->GetListePays()->GetLibelle(code) : QString();
-    const int index = libelle.isEmpty() ? -1 : combo->findText(libelle, Qt::MatchFixedString);
+    int index = libelle.isEmpty() ? -1 : combo->findText(libelle, Qt::MatchFixedString);
+    if (index < 0 && !code.trimmed().isEmpty()) {
+        const QString nom = CountryNameOfCode(code.trimmed().toUpper());
+        index = nom.isEmpty() ? -1 : combo->findText(nom, Qt::MatchFixedString);
+    }
     const QSignalBlocker bloque(combo);
     combo->setCurrentIndex(index >= 0 ? index : (combo->count() > 0 ? 0 : -1));
 }
@@ -65,6 +95,8 @@ QComboBox *RsComboPays(QWidget *parent, const char *nom)
     combo->setObjectName(QString::fromLatin1(nom));
     combo->setFocusPolicy(Qt::TabFocus);
     TCrochetSaisie::Installe(combo)->RefuseSaisie = true;
+    // Choosing would change nothing: the country is shown, not offered.
+    VerrouilleSaisie(combo, true, RaisonDonneesInscription());
     return combo;
 }
 
@@ -78,7 +110,7 @@ public:
     {
         auto *e = new QLineEdit(m_page);
         e->setObjectName(QString::fromLatin1(nom));
-        e->setReadOnly(lectureSeule);
+        VerrouilleSaisie(e, lectureSeule, RaisonDonneesInscription());
         if (longueur > 0)
             e->setMaxLength(longueur);
         Ligne(libelle, e);
@@ -131,6 +163,7 @@ TPageResponsable1::TPageResponsable1(TFrmEtudiant &fenetre) : TPageEtudiant(fene
     edTelDomicile = g.Edit("edTelDomicile", QStringLiteral("Téléphone 1:"), false);
     edTelBureau = g.Edit("edTelBureau", QStringLiteral("Téléphone 2:"), false);
     edTelephone3 = g.Edit("edTelephone3", QStringLiteral("Téléphone 3:"), true);
+    VerrouilleSaisie(edTelephone3, true, RsRaisonDonneesAdministration());
     cbSms = new QCheckBox(QStringLiteral("Communication SMS"), this);
     cbSms->setObjectName(QStringLiteral("cbSms"));
     g.Ligne(QString(), cbSms);
@@ -138,12 +171,12 @@ TPageResponsable1::TPageResponsable1(TFrmEtudiant &fenetre) : TPageEtudiant(fene
     cmbSms->setObjectName(QStringLiteral("cmbSms"));
     cmbSms->setEditable(true);
     cmbSms->setInsertPolicy(QComboBox::NoInsert);
-    cmbSms->setEnabled(false);
+    VerrouilleSaisie(cmbSms, true, RsRaisonSms());
     g.Ligne(QStringLiteral("SMS:"), cmbSms);
     cbEMail = new QCheckBox(QStringLiteral("Communication e-mail"), this);
     cbEMail->setObjectName(QStringLiteral("cbEMail"));
     g.Ligne(QString(), cbEMail);
-    edMail = g.Edit("edMail", QStringLiteral("Courriel:"), true);
+    edMail = g.Edit("edMail", QStringLiteral("Courriel:"), false);
     edRegistreResponsable1 = g.Edit("edRegistreResponsable1", QStringLiteral("NISS:"), false, 20);
     edMailParent = g.Edit("edMailParent", QString(), false);
     edGsmParent = g.Edit("edGsmParent", QString(), false);
@@ -176,14 +209,14 @@ void TPageResponsable1::AuAffichage()
     FillCountryCombo(cmbPays);
     // The school opens the two phones to the secretariat by its setting.
     const bool telephonesFermes = GlobalParams.OPENZONE == 0;
-    edTelDomicile->setReadOnly(telephonesFermes);
-    edTelBureau->setReadOnly(telephonesFermes);
+    for (QLineEdit *telephone : {edTelDomicile, edTelBureau})
+        VerrouilleSaisie(telephone, telephonesFermes, RsRaisonZoneTelephones());
 }
 
 void TPageResponsable1::Charge()
 {
     TFrmEtudiant &f = Fenetre();
-    setEnabled(f.PeutModifier());
+    VerrouilleSaisie(this, !f.PeutModifier(), RaisonSansDroitModification());
     TEleve &e = *f.Eleve();
     const tAdresseEleve a = e.GetAdresse();
     TInfoEleveAffiche &affiche = f.cdsInfoEleve;
@@ -223,11 +256,11 @@ void TPageResponsable1::Charge()
         cmbSms->setEditText(a.TEL_SMS);
     }
     cbSms->setChecked(!a.TEL_SMS.isEmpty());
-    cmbSms->setEnabled(cbSms->isChecked());
+    VerrouilleSaisie(cmbSms, !cbSms->isChecked(), RsRaisonSms());
 
     m_mailAffiche = e.GetMail();
     edMail->setText(m_mailAffiche);
-    edMail->setReadOnly(true);
+    VerrouilleSaisie(edMail, true, RsRaisonMail());
     cbEMail->setChecked(GlobalParams.SIEL_MAIL ? a.FLG_RESPONSABLE1_MAIL == 1 : !edMail->text().isEmpty());
 
     edRegistreResponsable1->setText(RsSansBlancs(a.RESPONSABLE1_NISS));
@@ -280,7 +313,7 @@ void TPageResponsable1::cbEMailMouseUp()
             // box only says whether it is used.
             f.Ecole()->SetMailResponsable1(e->ELEVE_ID, coche);
         } else if (coche) {
-            edMail->setReadOnly(false);
+            VerrouilleSaisie(edMail, false, QString());
             edMail->setFocus();
         } else {
             e->SetMailIfNoSielMail(QString(), m_mailAffiche);
@@ -290,7 +323,7 @@ void TPageResponsable1::cbEMailMouseUp()
     } catch (const Exception &) {
     }
     if (!coche)
-        edMail->setReadOnly(true);
+        VerrouilleSaisie(edMail, true, RsRaisonMail());
 }
 
 void TPageResponsable1::edMailExit()
@@ -342,7 +375,7 @@ void TPageResponsable1::cbSmsClick()
     if (!f.EleveAffiche())
         return;
     if (cbSms->isChecked()) {
-        cmbSms->setEnabled(true);
+        VerrouilleSaisie(cmbSms, false, QString());
         return;
     }
     try {
@@ -351,7 +384,7 @@ void TPageResponsable1::cbSmsClick()
         return;
     }
     cmbSms->setEditText(QString());
-    cmbSms->setEnabled(false);
+    VerrouilleSaisie(cmbSms, true, RsRaisonSms());
 }
 
 void TPageResponsable1::edGsmParentExit()
@@ -461,7 +494,7 @@ void TPageResponsable2::AuAffichage()
 void TPageResponsable2::Charge()
 {
     TFrmEtudiant &f = Fenetre();
-    setEnabled(f.PeutModifier());
+    VerrouilleSaisie(this, !f.PeutModifier(), RaisonSansDroitModification());
     const tAdresseEleve a = f.Eleve()->GetAdresse();
     edNomResp2->setText(a.RESPONSABLE2_NOM);
     edPrenomResp2->setText(a.RESPONSABLE2_PRENOM);
@@ -563,13 +596,7 @@ void TPageResponsable2::EnregistreResponsable2()
     a.RESPONSABLE2_TELEPHONE1 = edTel1Resp2->text();
     a.RESPONSABLE2_TELEPHONE2 = edTel2Resp2->text();
     a.RESPONSABLE2_TELEPHONE3 = edTel3Resp2->text();
-    // The combo takes no input, so it shows the recorded country; a code the
-    // country list does not know shows as the empty entry and is kept.
-    const QString libelle = cmbPaysResp2->currentText();
-    if (!libelle.trimmed().isEmpty() && f.Ecole() && f.Ecole()->GetListePays()) {
-        a.RESPONSABLE2_CODE_PAYS = f.Ecole()->GetListePays()->GetCodeFromLibelle(libelle);
-        a.RESPONSABLE2_LIBELLE_PAYS = libelle;
-    }
+    // The combo takes no input: the recorded country code stays as it is.
     a.FLG_RESPONSABLE2_COURRIER = cbCourrierResp2->isChecked() ? 1 : 0;
     a.FLG_RESPONSABLE2_MAIL = cbMailResp2->isChecked() ? 1 : 0;
     a.FLG_RESPONSABLE2_SMS_TEL1 = 0;

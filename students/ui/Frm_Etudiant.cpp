@@ -26,6 +26,7 @@
 #include "students/ui/Etudiant_Impression.h"
 #include "students/ui/Etudiant_Lumeval.h"
 #include "students/ui/Etudiant_Responsables.h"
+#include "students/ui/SaisieVerrouillee.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -271,7 +272,8 @@ void TFrmEtudiant::FormShow()
     TFrmMain *main = TFrmMain::Instance();
     pgControl->setTabVisible(pgControl->indexOf(TabTransport),
                              main && main->mnuDebug && main->mnuDebug->menuAction()->isVisible());
-    edMatricule->setReadOnly(!GlobalParams.MATR_MODIF);
+    VerrouilleSaisie(edMatricule, !GlobalParams.MATR_MODIF,
+                     QStringLiteral("Modifiable uniquement quand le paramètre MATR_MODIF de l'école l'autorise"));
     for (int i = 0; i < pgControl->count(); ++i)
         if (auto *page = dynamic_cast<TPageEtudiant *>(pgControl->widget(i)))
             page->AuAffichage();
@@ -363,13 +365,15 @@ void TFrmEtudiant::ActivePages()
 {
     const bool modifiable = PeutModifier();
     const bool courant = modifiable && !AnneePassee();
-    TabDonneeGenerale->setEnabled(modifiable);
-    TabAdresse->setEnabled(modifiable);
-    TabResponsable2->setEnabled(modifiable);
-    TabNotes->setEnabled(courant);
-    TabFraisScolaires->setEnabled(courant);
-    TabDivers->setEnabled(courant);
-    TabSortie->setEnabled(courant);
+    for (QWidget *page : std::initializer_list<QWidget *>{TabDonneeGenerale, TabAdresse, TabResponsable2}) {
+        VerrouilleSaisie(page, !modifiable, RaisonSansDroitModification());
+        pgControl->setTabToolTip(pgControl->indexOf(page), modifiable ? QString() : RaisonSansDroitModification());
+    }
+    const QString raison = modifiable ? RaisonAnneePassee() : RaisonSansDroitModification();
+    for (QWidget *page : std::initializer_list<QWidget *>{TabNotes, TabFraisScolaires, TabDivers, TabSortie}) {
+        VerrouilleSaisie(page, !courant, raison);
+        pgControl->setTabToolTip(pgControl->indexOf(page), courant ? QString() : raison);
+    }
 }
 
 void TFrmEtudiant::AfficheEleve()
@@ -395,8 +399,8 @@ void TFrmEtudiant::AfficheEleve()
     // A current pupil's identity is corrected elsewhere (identity sheet,
     // enrolment); a past year's or a struck-off pupil's here.
     const bool identite = AnneePassee() || e.FlgSortie;
-    edNom->setReadOnly(!identite);
-    edPrenom->setReadOnly(!identite);
+    for (QLineEdit *box : {edNom, edPrenom})
+        VerrouilleSaisie(box, !identite, RaisonIdentite());
     // A page change keeps the picture drawn for the pupil.
     if (m_photoPour != e.ELEVE_ID) {
         QImage photo;
@@ -610,6 +614,7 @@ void TFrmEtudiant::ImprimeDocumentGeneral(int index, const QList<TEleve *> &elev
         if (ArbreImpression->topLevelItemCount() == 0)
             return;
         TRapport rapport(a.Titre, ModeleImpressionEtudiant(a.NomModele), ArbreImpression);
+        rapport.SetPicture(GlobalVar.LogoImage.isNull() ? GlobalParams.Logo : GlobalVar.LogoImage);
         EtudiantAfficheRapport(rapport, a.Variables);
         return;
     }

@@ -71,6 +71,12 @@ QComboBox *ComboIdentite(QWidget *parent, const char *nom)
     return c;
 }
 
+QString RaisonResponsableMajeur()
+{
+    return QStringLiteral("Modifiable uniquement sur la page de l'élève : un élève majeur est son propre "
+                          "responsable");
+}
+
 void Requis(QWidget *w, bool requis)
 {
     SetControlColour(w, requis ? RequiredColour() : QColor(Qt::white));
@@ -82,6 +88,9 @@ void ActiveAvertissement(QWidget *champ, bool actif)
 {
     champ->setEnabled(actif);
     SetControlColour(champ, actif ? RequiredColour() : ButtonFaceColour());
+    champ->setToolTip(actif ? QString()
+                            : QStringLiteral("Modifiable uniquement quand la case « M'avertir » qui le précède "
+                                             "est cochée"));
     if (actif)
         return;
     if (auto *e = qobject_cast<QLineEdit *>(champ))
@@ -668,12 +677,14 @@ void TPagePreInscriptionResponsable1::PasseMajeur(bool majeur, const QString &se
         for (QLineEdit *e : {edNom, edPrenom}) {
             e->setReadOnly(true);
             SetControlColour(e, ButtonFaceColour());
+            e->setToolTip(RaisonResponsableMajeur());
         }
         edNom->setText(nom);
         edPrenom->setText(prenom);
         cmbQualite->setCurrentIndex(0);
         cmbQualite->setEnabled(false);
         SetControlColour(cmbQualite, ButtonFaceColour());
+        cmbQualite->setToolTip(RaisonResponsableMajeur());
         if (!rue.isEmpty())
             edRue->setText(rue);
         if (!codePostal.isEmpty())
@@ -690,10 +701,12 @@ void TPagePreInscriptionResponsable1::PasseMajeur(bool majeur, const QString &se
             e->clear();
             e->setReadOnly(false);
             SetControlColour(e, RequiredColour());
+            e->setToolTip(QString());
         }
         cmbQualite->setCurrentIndex(0);
         cmbQualite->setEnabled(true);
         SetControlColour(cmbQualite, RequiredColour());
+        cmbQualite->setToolTip(QString());
         btnCarteIdentite->show();
     }
     cmbTitre->setFocus();

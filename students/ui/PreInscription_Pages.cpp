@@ -3,6 +3,7 @@
 #include "core/TBaseClasse.h"
 #include "core/base/DateParsing.h"
 #include "core/base/Messages.h"
+#include "core/ui/InputControls.h"
 #include "students/EtatPreInscription.h"
 
 #include <QButtonGroup>
@@ -758,8 +759,12 @@ TPagePreInscriptionAncienneEcole::TPagePreInscriptionAncienneEcole(TEtatPreInscr
         EditPagesPreInscription(this, grille, ligne, "edEcoleCodePostal", QStringLiteral("Code Postal:"));
     edEcoleLocalite =
         EditPagesPreInscription(this, grille, ligne, "edEcoleLocalite", QStringLiteral("Localité:"));
-    for (QLineEdit *e : {edEcoleAdresse, edEcoleCodePostal, edEcoleLocalite})
+    for (QLineEdit *e : {edEcoleAdresse, edEcoleCodePostal, edEcoleLocalite}) {
         e->setReadOnly(true);
+        SetControlColour(e, ButtonFaceColour());
+        e->setToolTip(QStringLiteral("Modifiable uniquement dans la liste des écoles : l'adresse suit l'école "
+                                     "choisie"));
+    }
     edDummy = new QLineEdit(this);
     edDummy->setObjectName(QStringLiteral("edDummy"));
     edDummy->setReadOnly(true);

@@ -204,6 +204,8 @@ void TWizInscription::ConstruitPages()
     edMatricule = new QLineEdit(wpDonneeGenerale);
     edMatricule->setObjectName(QStringLiteral("edMatricule"));
     edMatricule->setReadOnly(true);
+    edMatricule->setToolTip(QStringLiteral("Modifiable uniquement par le programme : le matricule est attribué à "
+                                           "l'enregistrement de l'inscription"));
     grille->addWidget(edMatricule, ligne++, 1);
     edNumNational = edit(wpDonneeGenerale, "edNumNational", QStringLiteral("Numéro National:"), 11);
     cmbSexe = combo(wpDonneeGenerale, "cmbSexe", QStringLiteral("Sexe:"));

@@ -7,6 +7,7 @@
 #include "core/HttpCalls.h"
 #include "core/ServerMaintenance.h"
 #include "core/ServerTasks.h"
+#include "core/tests/FakeCrontab.h"
 #include "core/TBaseClasse.h"
 #include "core/WorkstationSettings.h"
 #include "core/base/ComputerFacts.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -344,17 +346,20 @@ TEST_F(ServerUpkeep, TheServerInstallationLogsEachStep)
 TEST_F(ServerUpkeep, TheFirstRunInstallsTheJobsAndTheUpdaterOnTheDatabasesMachine)
 {
     // The test database is a file here or a server on 127.0.0.1: this machine.
-    QTemporaryDir folder;
-    ScopedServerTaskFolder scheduler(folder.path(), TSchedulerKind::Cron);
+    FakeCrontab crontab;
+    ScopedServerTaskRunner scheduler(crontab.Program(), false);
     Serve(Routes("1.0"));
     GlobalParams.FASE = QStringLiteral("0123456");
     InstallServerOnFirstRun(QStringLiteral("DUPONT"));
     EXPECT_EQ(LogRows(), (QStringList{QStringLiteral("1/0/DUPONT/Création du log"),
                                       QStringLiteral("1/1/DUPONT/Téléchargement Quio-UpdateServeur.exe effectué"),
                                       QStringLiteral("1/2/DUPONT/"), QStringLiteral("1/3/DUPONT/Message Hello Envoyé")}));
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files, QDir::Name),
-              (QStringList{QStringLiteral("quio-maj-serveur"), QStringLiteral("quio-statistiques-wbe")}));
-    EXPECT_TRUE(ReadBytes(folder.filePath(QStringLiteral("quio-maj-serveur"))).contains("16 18 * * * root "));
+    // The account's own table, with its own folders: the job reads the same settings.
+    const TServerTaskTarget here = TServerTaskTarget::ThisMachine();
+    EXPECT_EQ(crontab.Table(), ServerJobLine(here, ServerUpdateJob(), GlobalParams.FASE) +
+                                   ServerJobLine(here, StatisticsJob(), GlobalParams.FASE));
+    EXPECT_TRUE(crontab.Table().startsWith(QStringLiteral("16 18 * * * QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=")));
+    EXPECT_TRUE(crontab.Table().contains(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)));
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].program, UpdaterPath());
 
@@ -365,13 +370,37 @@ TEST_F(ServerUpkeep, TheFirstRunInstallsTheJobsAndTheUpdaterOnTheDatabasesMachin
     EXPECT_EQ(LogRows().size(), 4);
     EXPECT_TRUE(server->Requests().empty());
     EXPECT_TRUE(started.empty());
+    EXPECT_EQ(crontab.Calls(), QStringLiteral("-l\n-\n"));
+}
+
+TEST_F(ServerUpkeep, TheFirstRunAsRootInstallsNothingAndSaysHow)
+{
+    FakeCrontab crontab;
+    ScopedServerTaskRunner scheduler(crontab.Program(), true);
+    Serve(Routes("1.0"));
+    GlobalParams.FASE = QString();
+    InstallServerOnFirstRun(QStringLiteral("DUPONT"));
+    TServerTaskTarget target = TServerTaskTarget::ThisMachine();
+    QStringList expected;
+    for (const QString &row : RootServerJobsRows(target, QString(), SudoAccount()))
+        expected << QStringLiteral("1/0/DUPONT/") + row;
+    expected << QStringLiteral("1/0/DUPONT/Programme de mise à jour du serveur non installé : QUIO tourne sous root. "
+                               "Sous le compte qui fait tourner QUIO, lancez « %1 -MAJSERVEUR ».")
+                    .arg(target.Program)
+             << QStringLiteral("1/3/DUPONT/Message Hello Envoyé");
+    EXPECT_EQ(LogRows(), expected);
+    ASSERT_EQ(expected.size(), 5);
+    EXPECT_TRUE(expected[1].contains(QStringLiteral("30 17 * * * QT_QPA_PLATFORM=offscreen ")));
+    // Neither the crontab nor the updater was touched.
+    EXPECT_EQ(crontab.Calls(), QStringLiteral("(absent)"));
+    EXPECT_TRUE(started.empty());
 }
 
 TEST_F(ServerUpkeep, JobsForADatabaseElsewhereAreDescribedInTheLog)
 {
-    QTemporaryDir folder;
+    FakeCrontab crontab;
     TServerTaskTarget target;
-    target.Folder = folder.path();
+    target.Crontab = crontab.Program();
     target.Program = QStringLiteral("/opt/quio/quio");
     TConnectionProfile elsewhere;
     elsewhere.kind = SqlDialect::Kind::PostgreSQL;
@@ -380,31 +409,28 @@ TEST_F(ServerUpkeep, JobsForADatabaseElsewhereAreDescribedInTheLog)
     EXPECT_EQ(LogRows(),
               (QStringList{QStringLiteral("1/0/DUPONT/Tâche « Update QUIO » non installée : la base est sur « "
                                           "db.ecole.example ». Sur ce serveur, planifiez chaque jour à 18:16:37 « "
-                                          "/opt/quio/quio -MAJSERVEUR » (minuteur systemd ou /etc/cron.d)."),
+                                          "/opt/quio/quio -MAJSERVEUR » dans la table cron du compte qui fait "
+                                          "tourner QUIO (pas root)."),
                            QStringLiteral("1/0/DUPONT/Tâche « Envoi Statistiques WBE » non installée : la base est "
                                           "sur « db.ecole.example ». Sur ce serveur, planifiez chaque jour à 19:21:37 « "
-                                          "/opt/quio/quio -STATWBE » (minuteur systemd ou /etc/cron.d).")}));
-    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+                                          "/opt/quio/quio -STATWBE » dans la table cron du compte qui fait tourner "
+                                          "QUIO (pas root).")}));
+    EXPECT_EQ(crontab.Calls(), QStringLiteral("(absent)"));
 
-    // Here, but the folder cannot take them: each job's failure is a row, nothing escapes.
+    // Here, but the crontab command fails: one row, nothing escapes.
     ClearLog();
     TConnectionProfile here;
-    target.Folder = folder.filePath(QStringLiteral("absent"));
+    target.Crontab = QStringLiteral("/bin/false");
     InstallServerJobs(target, here, QString(), QStringLiteral("DUPONT"));
-    EXPECT_EQ(LogRows(), (QStringList{QStringLiteral("1/0/DUPONT/ERREUR : Tâche « Update QUIO » non installée : Le "
-                                                     "dossier « %1 » n'existe pas.")
-                                          .arg(target.Folder),
-                                      QStringLiteral("1/0/DUPONT/ERREUR : Tâche « Envoi Statistiques WBE » non "
-                                                     "installée : Le dossier « %1 » n'existe pas.")
-                                          .arg(target.Folder)}));
+    EXPECT_EQ(LogRows(), (QStringList{QStringLiteral("1/0/DUPONT/ERREUR : Tâches du serveur non installées : Lecture "
+                                                     "de la table cron impossible (« /bin/false -l ») : code de sortie 1")}));
 
-    // Here, and the folder takes them: files, no row.
+    // Here, and the crontab takes them: lines, no row.
     ClearLog();
-    target.Folder = folder.path();
+    target.Crontab = crontab.Program();
     InstallServerJobs(target, here, QString(), QStringLiteral("DUPONT"));
     EXPECT_TRUE(LogRows().isEmpty());
-    EXPECT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("quio-maj-serveur.timer"))));
-    EXPECT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("quio-statistiques-wbe.timer"))));
+    EXPECT_EQ(crontab.Table().count(QLatin1Char('\n')), 2);
 }
 
 TEST_F(ServerUpkeep, TheUsageReportNamesTheSchoolByItsFaseNumber)

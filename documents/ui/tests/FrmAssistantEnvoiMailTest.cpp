@@ -704,12 +704,19 @@ TEST_F(MailWizard, BodyIsTheHtmlOrThePlainTextFallback)
     }
 }
 
-// The command opens the wizard modally with the year, only with a server.
+// The command opens the wizard modally with the year, only with a server;
+// without one it says at once which setting to fill in, and where.
 TEST_F(MailWizard, CommandNeedsTheSmtpServer)
 {
+    const QString missing = QStringLiteral(
+        "Aucun serveur de courrier sortant n'est configuré. Renseignez « Serveur de courier sortant (SMTP) » "
+        "dans Fichier > Paramètres de l'école, page « Courrier électronique ».");
     for (const QString &server : {QString(), QStringLiteral("  "), QStringLiteral("127.0.0.1")}) {
         SCOPED_TRACE(server.toStdString());
         GlobalParams.SMTP_SRV = server;
+        ScriptedMessageResponder boxes;
+        if (server.trimmed().isEmpty())
+            boxes.Script(MessageAnswer::Ok);
         int shown = 0;
         ScopedModalHandler handler([&](QDialog &d) {
             ++shown;
@@ -722,6 +729,10 @@ TEST_F(MailWizard, CommandNeedsTheSmtpServer)
         const bool opened = OuvreAssistantEnvoiMail(ecole.get(), nullptr);
         EXPECT_EQ(opened, !server.trimmed().isEmpty());
         EXPECT_EQ(shown, opened ? 1 : 0);
+        QStringList texts;
+        for (const MessageRequest &b : boxes.Shown())
+            texts << b.text;
+        EXPECT_EQ(texts, opened ? QStringList{} : QStringList{missing});
     }
 }
 

@@ -821,6 +821,7 @@ TEST_F(SmsFamilies, MessageSmsOpensTheWindowTheLibraryAllows)
 {
     FakeCommFolder fake;
     fake.Use();
+    GlobalParams.SMS_SENDER = 3;
     struct Case
     {
         bool module;
@@ -849,6 +850,79 @@ TEST_F(SmsFamilies, MessageSmsOpensTheWindowTheLibraryAllows)
         if (c.window)
             EXPECT_EQ(pupil, Pupil(idA)->GetNomPrenom());
         EXPECT_EQ(boxes.Shown().size(), c.window ? 0 : 1);
+    }
+}
+
+// Without what its road needs, "Message SMS" names the settings at once,
+// before any window, and the library is not even asked.
+TEST_F(SmsFamilies, MessageSmsNamesTheMissingSettingsBeforeAnyWindow)
+{
+    FakeCommFolder fake;
+    fake.Use();
+    fake.Set("QUIO_FAKECOMM_VERSION", "1.10.0.0");
+    const QString incomplet = QStringLiteral("Les paramètres d'envoi des SMS sont incomplets. Renseignez ");
+    const QString ou = QStringLiteral(" dans Fichier > Paramètres de l'école, page « SMS ».");
+    const QString aucun =
+        QStringLiteral(
+            "Aucun service d'envoi de SMS n'est configuré pour cet envoi. Renseignez « Service d'envoi "
+            "des SMS » (3 pour SMS-ExtraPro, 4 pour OVH)") +
+        ou;
+    struct Case
+    {
+        const char *name;
+        int sender;
+        bool module;
+        QStringList blank; // of SMS_CPTCLI, SMS_LOGCLI, SMS_PASCLI
+        QString box;       // empty: the window opens
+        const char *window;
+    } cases[] = {
+        {"no service", 0, false, {}, aucun, nullptr},
+        {"the absence wizard's messenger", 2, false, {}, aucun, nullptr},
+        {"ExtraPro without login",
+         3,
+         false,
+         {"SMS_LOGCLI"},
+         incomplet + "« Code Utilisateur »" + ou,
+         nullptr},
+        {"OVH without account",
+         4,
+         false,
+         {"SMS_CPTCLI", "SMS_LOGCLI", "SMS_PASCLI"},
+         incomplet + "« Compte Client », « Code Utilisateur » et « Mot de passe »" + ou,
+         nullptr},
+        {"Spryng without sub-account",
+         0,
+         true,
+         {"SMS_CPTCLI"},
+         incomplet + "« Compte Client »" + ou,
+         nullptr},
+        {"Spryng needs no login", 0, true, {"SMS_LOGCLI", "SMS_PASCLI"}, {}, "FrmEnvoiSMS2"},
+        {"ExtraPro needs no customer account", 3, false, {"SMS_CPTCLI"}, {}, "FrmEnvoiSMS"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TQuioGlobalParams saved = GlobalParams;
+        GlobalParams.SMS_SENDER = c.sender;
+        GlobalParams.NouveauModuleSmsActif = c.module;
+        for (const QString &code : c.blank)
+            (code == QLatin1String("SMS_CPTCLI")   ? GlobalParams.SMS_CPTCLI
+             : code == QLatin1String("SMS_LOGCLI") ? GlobalParams.SMS_LOGCLI
+                                                   : GlobalParams.SMS_PASCLI) = QStringLiteral("  ");
+        QStringList opened;
+        ScopedModalHandler handler([&](QDialog &d) {
+            opened << d.objectName();
+            return int(QDialog::Rejected);
+        });
+        ScriptedMessageResponder boxes;
+        if (!c.box.isEmpty())
+            boxes.Script(MessageAnswer::Ok);
+        EXPECT_EQ(OuvreMessageSms(ecole.get(), Pupil(idA), nullptr), c.box.isEmpty());
+        EXPECT_EQ(opened, c.window ? QStringList{QLatin1String(c.window)} : QStringList{});
+        QStringList shown;
+        for (const MessageRequest &b : boxes.Shown())
+            shown << b.text;
+        EXPECT_EQ(shown, c.box.isEmpty() ? QStringList{} : QStringList{c.box});
+        GlobalParams = saved;
     }
 }
 

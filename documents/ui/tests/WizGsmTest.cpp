@@ -842,8 +842,9 @@ TEST_F(WizGsmDb, PhoneAndMessengerRoads)
 }
 
 // The main window's command on the Absences tab: the wizard with the year,
-// once the library is recent enough.
-TEST_F(WizGsmDb, TheMainWindowsCommandChecksTheLibrary)
+// once the road's settings are there (else they are named at once) and the
+// library is recent enough.
+TEST_F(WizGsmDb, TheMainWindowsCommandChecksTheSettingsThenTheLibrary)
 {
     const int tab = int(ModulesDroits.indexOf(QStringLiteral("Absences")));
     InsertUser(*DataModule1->DBItm,
@@ -853,12 +854,39 @@ TEST_F(WizGsmDb, TheMainWindowsCommandChecksTheLibrary)
     login.Code = QStringLiteral("SECRETAIRE");
     StartSession(login);
     RegisterAbsencesSmsCommand();
+    const QString incomplet = QStringLiteral("Les paramètres d'envoi des SMS sont incomplets. Renseignez ");
+    const QString ou = QStringLiteral(" dans Fichier > Paramètres de l'école, page « SMS ».");
+    const QStringList compte{QStringLiteral("SMS_CPTCLI"), QStringLiteral("SMS_LOGCLI"),
+                             QStringLiteral("SMS_PASCLI")};
     struct Case
     {
+        int sender;
+        int port;
+        const char *device; // the deployment's fixed phone device
+        QStringList blank;
         const char *version;
-        bool opened;
-    } cases[] = {{"1.5.9.9", false}, {"1.6.0.0", true}, {"1.9.7.2", true}};
+        QString box; // empty: the wizard opens
+    } cases[] = {
+        {0, 3, "", {}, "1.5.9.9", ObsoleteCommLibraryText()},
+        {0, 3, "", {}, "1.6.0.0", {}},
+        {0, 3, "", {}, "1.9.7.2", {}},
+        {0, 0, "", {}, "1.9.7.2", incomplet + "« Port du modem GSM »" + ou},
+        {0, 0, "/dev/ttyUSB0", {}, "1.9.7.2", {}},
+        {2, 0, "", compte, "1.9.7.2", {}},
+        {1, 3, "", {QStringLiteral("SMS_PASCLI")}, "1.9.7.2", incomplet + "« Mot de passe »" + ou},
+        {3, 3, "", compte, "1.5.9.9",
+         incomplet + "« Compte Client », « Code Utilisateur » et « Mot de passe »" + ou},
+    };
     for (const Case &c : cases) {
+        SCOPED_TRACE(
+            QStringLiteral("route %1, port %2, %3").arg(c.sender).arg(c.port).arg(c.version).toStdString());
+        SetGsm(0, c.port);
+        GlobalParams.SMS_SENDER = c.sender;
+        for (const QString &code : c.blank)
+            (code == compte[0]   ? GlobalParams.SMS_CPTCLI
+             : code == compte[1] ? GlobalParams.SMS_LOGCLI
+                                 : GlobalParams.SMS_PASCLI) = QString();
+        QSettings().setValue(QStringLiteral("Deploiement/PeripheriqueGsm"), QString::fromLatin1(c.device));
         GlobalVar.InfoCommunication.Version = QString::fromLatin1(c.version);
         TFrmMain frm(login);
         frm.show();
@@ -869,24 +897,28 @@ TEST_F(WizGsmDb, TheMainWindowsCommandChecksTheLibrary)
         ASSERT_NE(command, nullptr);
         EXPECT_EQ(command->text(), QStringLiteral("Absences SMS"));
         TEcole *year = nullptr;
-        bool shown = false;
+        int shown = 0;
         ScopedModalHandler answer([&](QDialog &dialog) {
-            if (auto *w = qobject_cast<TWizGsm *>(&dialog)) {
-                shown = true;
+            ++shown;
+            if (auto *w = qobject_cast<TWizGsm *>(&dialog))
                 year = w->Ecole();
-            }
             dialog.reject();
             return int(QDialog::Rejected);
         });
-        if (!c.opened)
+        const qsizetype before = boxes.Shown().size();
+        if (!c.box.isEmpty())
             boxes.Script(MessageAnswer::Ok);
         command->trigger();
-        EXPECT_EQ(shown, c.opened) << c.version;
-        if (c.opened)
+        EXPECT_EQ(shown, c.box.isEmpty() ? 1 : 0);
+        if (c.box.isEmpty())
             EXPECT_EQ(year, frm.Ecole());
+        QStringList texts;
+        for (const MessageRequest &b : boxes.Shown().mid(before))
+            texts << b.text;
+        EXPECT_EQ(texts, c.box.isEmpty() ? QStringList{} : QStringList{c.box});
     }
-    ASSERT_EQ(boxes.Shown().size(), 1);
-    EXPECT_EQ(boxes.Shown()[0].text, ObsoleteCommLibraryText());
+    QSettings().remove(QStringLiteral("Deploiement/PeripheriqueGsm"));
+    SmsSettings();
     GlobalVar.InfoCommunication = TQuioCommunicationInfo();
     UnregisterModuleCommand(QStringLiteral("btnAbsencesSms"));
 }

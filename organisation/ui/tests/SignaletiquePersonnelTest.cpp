@@ -262,77 +262,112 @@ TEST_F(SignaletiquePersonnel, OnTheDemoSchoolNoTeacherIsLeftToLink)
     EXPECT_EQ(KiosquesMarques(), 0);
 }
 
-TEST_F(SignaletiquePersonnel, EachUnlinkedTeacherIsAskedOnceToCreateOrLink)
+// A database whose teachers have no record yet (as the demo school made before
+// it wrote them): one dialog lists them all; each ticked one is created or
+// linked, the others are asked again at the next opening, and only then.
+TEST_F(SignaletiquePersonnel, UnlinkedTeachersAreAllAskedInOneDialog)
 {
-    // Three teachers lose their record; the others, still linked, are not asked.
-    QList<int> sansFiche;
-    {
-        const QList<TProfesseur *> actifs = ProfesseursActifs();
-        ASSERT_GE(actifs.size(), 5);
-        for (int i : {0, 2, 4})
-            sansFiche << actifs[i]->Id;
-    }
-    for (int id : sansFiche)
-        ExecSql(QStringLiteral("DELETE FROM PERSONNEL WHERE PROF_ID = %1").arg(id));
+    ExecSql(QStringLiteral("DELETE FROM PERSONNEL WHERE PROF_ID > 0 AND FLG_ARCHIVER = 0"));
     NouvelleEcole();
-    QList<TProfesseur *> profs;
-    for (int id : sansFiche)
-        profs << ecole->GetProfesseurs()->FindById(id);
+    const QList<TProfesseur *> profs = ProfesseursActifs();
+    ASSERT_GE(profs.size(), 5);
+    QStringList noms;
+    for (const TProfesseur *prof : profs)
+        noms << prof->NOM + QLatin1Char(' ') + prof->PRENOM;
     const int avant = Nombre(QStringLiteral("SELECT COUNT(*) FROM PERSONNEL"));
-    QStringList textes;
-    int question = 0;
-    ScopedModalHandler repond([&](QDialog &d) {
+
+    struct Vu
+    {
+        QString entete;
+        QStringList lignes;
+    };
+    QList<Vu> vus;
+    // Row 0 is created, row 1 linked with Lemaire, the others unticked.
+    auto repond = [&vus](QDialog &d) {
         auto *liaison = qobject_cast<TFrmLiaisonProf *>(&d);
         if (!liaison)
             return int(QDialog::Rejected);
-        textes << liaison->lblProfesseur->text();
-        switch (question++) {
-        case 0: // create
-            liaison->btnValider->click();
-            break;
-        case 1: // link with Lemaire
-            liaison->rbLier->setChecked(true);
-            liaison->cmbPersonnel->setCurrentIndex(
-                liaison->cmbPersonnel->findText(QStringLiteral("Lemaire Sébastien")));
-            liaison->btnValider->click();
-            break;
-        default: // closed: skipped
-            break;
+        Vu vu{liaison->lblProfesseur->text(), {}};
+        for (int i = 0; i < liaison->lvProfesseurs->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *ligne = liaison->lvProfesseurs->topLevelItem(i);
+            vu.lignes << ligne->text(0);
+            if (i == 1)
+                liaison->ChoixDe(i)->setCurrentIndex(
+                    liaison->ChoixDe(i)->findText(QStringLiteral("Lemaire Sébastien")));
+            else if (i > 1)
+                ligne->setCheckState(0, Qt::Unchecked);
         }
+        vus << vu;
+        liaison->btnValider->click();
         return d.result();
-    });
-    Ouvre(false);
-    ASSERT_EQ(textes.size(), profs.size());
-    for (int i = 0; i < profs.size(); ++i)
-        EXPECT_EQ(textes[i], QStringLiteral("Le professeur ") + profs[i]->NOM + QLatin1Char(' ') + profs[i]->PRENOM +
-                                 QStringLiteral(" a été ajouté dans le module des attributions"));
+    };
+    {
+        ScopedModalHandler reponse(repond);
+        Ouvre(false);
+    }
+    ASSERT_EQ(vus.size(), 1);
+    EXPECT_EQ(vus[0].entete,
+              QStringLiteral("Les professeurs suivants ont été ajoutés dans le module des attributions :"));
+    EXPECT_EQ(vus[0].lignes, noms);
     EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM PERSONNEL")), avant + 1);
     EXPECT_EQ(Texte(QStringLiteral("SELECT NOM FROM PERSONNEL WHERE PROF_ID = %1").arg(profs[0]->Id)), profs[0]->NOM);
     EXPECT_EQ(Nombre(QStringLiteral("SELECT PROF_ID FROM PERSONNEL WHERE PERSONNEL_ID = %1").arg(school.staffIds[1])),
               profs[1]->Id);
     EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM PERSONNEL WHERE PROF_ID = %1").arg(profs[2]->Id)), 0);
     EXPECT_EQ(KiosquesMarques(), 2);
+
+    // Next opening: the teachers left, once more in one dialog; closed, nothing written.
+    NouvelleEcole();
+    int dialogues = 0;
+    QStringList restants;
+    {
+        ScopedModalHandler ferme([&](QDialog &d) {
+            ++dialogues;
+            if (auto *liaison = qobject_cast<TFrmLiaisonProf *>(&d))
+                for (int i = 0; i < liaison->lvProfesseurs->topLevelItemCount(); ++i)
+                    restants << liaison->lvProfesseurs->topLevelItem(i)->text(0);
+            return int(QDialog::Rejected);
+        });
+        Ouvre(false);
+    }
+    EXPECT_EQ(dialogues, 1);
+    EXPECT_EQ(restants, noms.mid(2));
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM PERSONNEL")), avant + 1);
 }
 
-// Lier with no member chosen is refused and the dialog stays open.
-TEST_F(SignaletiquePersonnel, LinkingWithoutAMemberIsRefused)
+// One teacher is named in the heading; only members without teacher are
+// offered, and one member linked to two teachers is refused.
+TEST_F(SignaletiquePersonnel, LinkingOneMemberTwiceIsRefused)
 {
-    const TProfesseur *prof = ProfesseursActifs().constFirst();
-    TFrmLiaisonProf dialogue(*prof, *ecole->GetPersonnels());
-    // Only members without teacher are offered.
+    const QList<TProfesseur *> profs = ProfesseursActifs();
+    ASSERT_GE(profs.size(), 2);
+    TFrmLiaisonProf seul({profs[0]}, *ecole->GetPersonnels());
+    EXPECT_EQ(seul.lblProfesseur->text(),
+              QStringLiteral("Le professeur ") + profs[0]->NOM + QLatin1Char(' ') + profs[0]->PRENOM +
+                  QStringLiteral(" a été ajouté dans le module des attributions"));
+    ASSERT_EQ(seul.lvProfesseurs->topLevelItemCount(), 1);
+    EXPECT_EQ(seul.ChoixDe(0)->itemText(0), QStringLiteral("Créer le professeur"));
+    EXPECT_NE(seul.ChoixDe(0)->findText(QStringLiteral("Verhaegen Claire")), -1);
     Membre(0)->ProfId = 999;
-    TFrmLiaisonProf avecLien(*prof, *ecole->GetPersonnels());
-    EXPECT_EQ(avecLien.cmbPersonnel->count() + 1, dialogue.cmbPersonnel->count());
-    EXPECT_EQ(avecLien.cmbPersonnel->findText(QStringLiteral("Verhaegen Claire")), -1);
+    TFrmLiaisonProf deux({profs[0], profs[1]}, *ecole->GetPersonnels());
+    EXPECT_EQ(deux.ChoixDe(0)->count() + 1, seul.ChoixDe(0)->count());
+    EXPECT_EQ(deux.ChoixDe(1)->findText(QStringLiteral("Verhaegen Claire")), -1);
+    for (int i : {0, 1})
+        deux.ChoixDe(i)->setCurrentIndex(deux.ChoixDe(i)->findText(QStringLiteral("Lemaire Sébastien")));
     ScriptedMessageResponder boites{MessageAnswer::Ok};
-    dialogue.rbLier->setChecked(true);
-    dialogue.btnValider->click();
-    EXPECT_EQ(dialogue.result(), QDialog::Rejected);
-    EXPECT_EQ(boites.Shown().size(), 1);
-    dialogue.cmbPersonnel->setCurrentIndex(0);
-    dialogue.btnValider->click();
-    EXPECT_EQ(dialogue.result(), QDialog::Accepted);
-    EXPECT_NE(dialogue.MembreChoisi(), nullptr);
+    deux.btnValider->click();
+    EXPECT_EQ(deux.result(), QDialog::Rejected);
+    ASSERT_EQ(boites.Shown().size(), 1);
+    EXPECT_EQ(boites.Shown()[0].text,
+              QStringLiteral("Un membre du personnel ne peut être lié qu'à un seul professeur."));
+    deux.ChoixDe(1)->setCurrentIndex(0);
+    deux.btnValider->click();
+    EXPECT_EQ(deux.result(), QDialog::Accepted);
+    const QList<TFrmLiaisonProf::Choix> choix = deux.ChoixRetenus();
+    ASSERT_EQ(choix.size(), 2);
+    EXPECT_EQ(choix[0].Membre, Membre(1));
+    EXPECT_EQ(choix[1].Membre, nullptr);
+    EXPECT_EQ(choix[1].Professeur, profs[1]);
 }
 
 // ---------------------------------------------------------------------------

@@ -144,8 +144,15 @@ TEST_F(EtudesFixture, APastYearsInputsAreDisabledAndWriteNothing)
     TPageEtudes &page = Page(id);
     for (QWidget *w : std::initializer_list<QWidget *>{
              page.cmbProfs, page.edAncienneEcole, page.cbDispense, page.cbPasRecopierPhase,
-             page.cbDemandeRecouvrement, page.dtEleveLibre, page.btnCalendrier, page.cmbAnneeDegreCefa})
-        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+             page.cbDemandeRecouvrement, page.dtEleveLibre, page.btnCalendrier, page.cmbAnneeDegreCefa}) {
+        // Edits stay selectable but read-only; the others are disabled.
+        const auto *ligne = qobject_cast<QLineEdit *>(w);
+        const auto *date = qobject_cast<QAbstractSpinBox *>(w);
+        EXPECT_TRUE(ligne ? ligne->isReadOnly() : date ? date->isReadOnly() : !w->isEnabled())
+            << w->objectName().toStdString();
+        EXPECT_TRUE(w->toolTip().startsWith(QStringLiteral("Modifiable uniquement")))
+            << w->objectName().toStdString();
+    }
     EXPECT_TRUE(page.cbEleveLibre->isEnabled());
     const QString avant = Etude(id, "ANCIENNE_ECOLE");
     page.edAncienneEcole->setText(QStringLiteral("Athénée du Parc"));

@@ -5,10 +5,12 @@
 #include "platform/report/ui/Frm_ReportPreview.h"
 #include "platform/report/ui/ReportWindows.h"
 #include "tests/support/main/PdfPages.h"
+#include "tests/support/main/ui/EnglishTexts.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -351,6 +353,7 @@ TEST(ReportPreview, EnregistrerEnPdfWritesTheFileChosenOrSaysWhyNot)
         ASSERT_TRUE(report.Prepare());
         ShownPreview preview(report);
         QString title, proposed;
+        QStringList qtTexts;
         ScriptedMessageResponder boxes{MessageAnswer::Ok};
         {
             ScopedModalHandler answer([&](QDialog &dialog) {
@@ -359,6 +362,12 @@ TEST(ReportPreview, EnregistrerEnPdfWritesTheFileChosenOrSaysWhyNot)
                     return int(QDialog::Rejected);
                 title = files->windowTitle();
                 proposed = QFileInfo(files->selectedFiles().value(0)).fileName();
+                for (const char *name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"})
+                    if (const auto *label = files->findChild<QLabel *>(QLatin1String(name)))
+                        qtTexts << PlainShownText(label->text());
+                if (const auto *buttons = files->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox")))
+                    for (const QAbstractButton *b : buttons->buttons())
+                        qtTexts << PlainShownText(b->text());
                 files->selectFile(c.path);
                 static_cast<QDialog *>(files)->accept();
                 return files->result();
@@ -366,6 +375,8 @@ TEST(ReportPreview, EnregistrerEnPdfWritesTheFileChosenOrSaysWhyNot)
             preview.form.actPdf->trigger();
         }
         EXPECT_EQ(title, "Enregistrer en PDF");
+        // Qt's own texts of the dialog, in French like the rest.
+        EXPECT_EQ(qtTexts, (QStringList{"Voir dans", "Nom de fichier", "Fichiers de type", "Enregistrer", "Annuler"}));
         // The job title, without the characters a file name cannot hold.
         EXPECT_EQ(proposed, "Liste_ 6e_A.pdf");
         EXPECT_EQ(QFile::exists(c.path), c.written);
