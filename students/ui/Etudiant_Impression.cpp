@@ -7,6 +7,7 @@
 #include "core/GridCodes.h"
 #include "core/SchoolServices.h"
 #include "core/base/DateRoutines.h"
+#include "documents/DocumentLayout.h"
 #include "documents/TNewRapport.h"
 #include "documents/ui/ReportTreeItems.h"
 #include "model/school/Classe_Implantation.h"
@@ -15,9 +16,6 @@
 #include "platform/TQuery.h"
 
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTreeWidget>
 #include <algorithm>
 
@@ -228,7 +226,8 @@ TAttestationConstruite ConstruitAttestation(QTreeWidget *arbre, TAttestation sor
     const TDateTime dateDoc = DateDocumentAttestation(ecole.AnneeScolaire, ecole.AnneePassee, finAnnee, aujourdhui);
     QList<QString> direction{QStringLiteral("NomDirection=") + valeurs.DirNom,
                              QStringLiteral("PrenomDirection=") + valeurs.DirPrenom,
-                             QStringLiteral("SexeDir=") + QString::number(valeurs.DirTitre)};
+                             QStringLiteral("SexeDir=") + QString::number(valeurs.DirTitre),
+                             QStringLiteral("TitreDirection=") + DirectionTitle(valeurs.DirTitre)};
     switch (sorte) {
     case TAttestation::Partielle:
         r.NomModele = QStringLiteral("AttestationFrequentationPartielle");
@@ -443,6 +442,10 @@ QString ConstruitRegistreMatricule(TReportDataTree &arbre, const TEcole &ecole, 
                      << QStringLiteral("AdresseEcole=") + v.Adresse + QLatin1Char(' ') + v.Numero
                      << QStringLiteral("CPEcole=") + v.CodePostal << QStringLiteral("LocaliteEcole=") + v.Localite
                      << QStringLiteral("AnneeScolaire=") + annee;
+        // The page heading prints before any class is current.
+        if (arbre.Variables.isEmpty())
+            arbre.Variables = noeud.Values;
+        noeud.Values << QStringLiteral("Classe=") + classe->GetLibelle();
         for (int i = 0; i < classe->NbEleves(); ++i) {
             TEleve *eleve = classe->GetEleve(i);
             if (!eleve || eleve->FlgSortie)
@@ -485,47 +488,159 @@ QString ConstruitRegistreMatricule(TReportDataTree &arbre, const TEcole &ecole, 
     return QString();
 }
 
+namespace {
+
+// The attestations' common lines: the pupil's studies.
+void ImpressionEtudes(TDocumentLayout &d)
+{
+    d.Detail(QStringLiteral("Année d'études : [AnneeEtude]"));
+    d.Detail(QStringLiteral("Forme d'enseignement : [FormeEnseignement]"));
+    d.Detail(QStringLiteral("Orientation d'études : [OrientationEtude]"));
+    d.Detail(QStringLiteral("Section : [Section]"));
+}
+
+void ImpressionSignature(TDocumentLayout &d)
+{
+    d.Paragraph(QStringLiteral("La présente attestation est délivrée pour servir et valoir ce que de droit."));
+    d.DatePlace(QStringLiteral("Fait à [CommuneEcole], le [DateJour]."));
+    d.Signature(QStringLiteral("[TitreDirection]"), QStringLiteral("[PrenomDirection] [NomDirection]"));
+}
+
+const QString kImpressionAtteste = QStringLiteral(
+    "[TitreDirection] de l'établissement atteste que l'élève [NomEleve] [PrenomEleve], né(e) à [LieuNaissance] "
+    "le [DateNaissance], ");
+
+} // namespace
+
 QByteArray ModeleImpressionEtudiant(const QString &nomModele)
 {
-    // A plain layout: a line of the pupil's main values per record; the
-    // school fits its own layout in the report designer.
-    auto vue = [](const QString &nom, const QString &texte, double y) {
-        return QJsonObject{{QStringLiteral("type"), QStringLiteral("memo")}, {QStringLiteral("name"), nom},
-                           {QStringLiteral("x"), 0},          {QStringLiteral("y"), y},
-                           {QStringLiteral("width"), 520},    {QStringLiteral("height"), 18},
-                           {QStringLiteral("text"), texte}};
-    };
-    QJsonArray bandes;
-    const bool registre =
-        nomModele == QLatin1String("FicheInscription") || nomModele == QLatin1String("CahierMatricule");
-    const bool liste = registre || nomModele == QLatin1String("CarteFondamental");
-    const bool acces = nomModele == QLatin1String("DocumentPlateforme");
-    const QString prefixe = registre ? QStringLiteral("fr") : QString();
-    const QString ligne = registre ? QStringLiteral("[NomEcoleFull] [AnneeScolaire]")
-                          : liste  ? QStringLiteral("[Classe]")
-                          : acces ? QStringLiteral("[NomProfesseur] [PrenomProfesseur] [Classe] [LoginProf] "
-                                                   "[MotPasseProf]")
-                                  : QStringLiteral("[NomEleve] [PrenomEleve] [DateNaissance] [AnneeEtude]");
-    bandes.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("masterData")},
-                              {QStringLiteral("name"), QStringLiteral("MasterData1")},
-                              {QStringLiteral("dataset"), QString(prefixe + QStringLiteral("MasterDataSet"))},
-                              {QStringLiteral("height"), 24},
-                              {QStringLiteral("views"), QJsonArray{vue(QStringLiteral("Ligne"), ligne, 2)}}});
-    if (liste)
-        bandes.append(QJsonObject{
-            {QStringLiteral("type"), QStringLiteral("detailData")},
-            {QStringLiteral("name"), QStringLiteral("DetailData1")},
-            {QStringLiteral("dataset"), QString(prefixe + QStringLiteral("DetailDataSet"))},
-            {QStringLiteral("height"), 24},
-            {QStringLiteral("views"),
-             QJsonArray{vue(QStringLiteral("Eleve"),
-                            registre ? QStringLiteral("[Numero] [NomEleve] [PrenomEleve] [MatriculeEleve] [ClasseEleve]")
-                                     : QStringLiteral("[Nom] [Prenom] [Matricule]"),
-                            2)}}});
-    const QJsonObject page{{QStringLiteral("paper"), QStringLiteral("A4")},
-                           {QStringLiteral("orientation"), QStringLiteral("portrait")},
-                           {QStringLiteral("margins"), 36},
-                           {QStringLiteral("bands"), bandes}};
-    return QJsonDocument(QJsonObject{{QStringLiteral("name"), nomModele}, {QStringLiteral("pages"), QJsonArray{page}}})
-        .toJson(QJsonDocument::Compact);
+    TLetterhead ecole;
+    ecole.Nom = QStringLiteral("[NomEcoleOfficiel]");
+    ecole.Partenaire = QStringLiteral("[NomEcoleCooperante]");
+    ecole.Adresse = QStringLiteral("[AdresseEcole]");
+    ecole.Localite = QStringLiteral("[CodePostalEcole] [CommuneEcole]");
+    const QString donnees = QStringLiteral("MasterDataSet");
+    QByteArray modele;
+    if (nomModele == QLatin1String("AttestationFrequentationReguliere")) {
+        TDocumentLayout d(nomModele, QStringLiteral("Attestation de fréquentation régulière"));
+        ecole.Fase = QStringLiteral("FASE : [Fase]");
+        d.Letter(donnees, ecole);
+        d.Paragraph(kImpressionAtteste +
+                    QStringLiteral("est inscrit(e) dans l'établissement en qualité d'élève régulier(ère) depuis le "
+                                   "[DateInscription] et en fréquente régulièrement les cours durant l'année "
+                                   "scolaire qui a commencé le [DateDebutAnnee] [AnneeScolaire]."));
+        ImpressionEtudes(d);
+        ImpressionSignature(d);
+        modele = d.Json();
+    } else if (nomModele == QLatin1String("AttestationFrequentationPartielle")) {
+        TDocumentLayout d(nomModele, QStringLiteral("Attestation de fréquentation partielle"));
+        d.Letter(donnees, ecole);
+        d.Paragraph(kImpressionAtteste +
+                    QStringLiteral("a fréquenté l'établissement en qualité d'élève régulier(ère) du "
+                                   "[DateInscription] au [DateSortie]."));
+        ImpressionEtudes(d);
+        d.Detail(QStringLiteral("Demi-jours d'absence injustifiée dans l'établissement : [TotAbsEcole]"));
+        d.Detail(QStringLiteral(
+            "Demi-jours d'absence injustifiée, absences antérieures à l'inscription comprises : [TotAbs]"));
+        ImpressionSignature(d);
+        modele = d.Json();
+    } else if (nomModele == QLatin1String("AttestationFrequentationLibre") ||
+               nomModele == QLatin1String("AttestationFrequentationLibreAbsenceCEFA")) {
+        TDocumentLayout d(nomModele, QStringLiteral("Attestation de fréquentation élève libre"));
+        d.Letter(donnees, ecole);
+        d.Paragraph(kImpressionAtteste +
+                    QStringLiteral("a fréquenté l'établissement durant l'année scolaire qui a commencé le "
+                                   "[DateDebutAnnee] [AnneeScolaire], en qualité :"));
+        d.Detail(QStringLiteral("-         d'élève régulier(ère), du [DateInscription] au [DateLibre] ;"));
+        d.Detail(QStringLiteral("[TexteEleveLibre]."));
+        if (nomModele == QLatin1String("AttestationFrequentationLibreAbsenceCEFA"))
+            d.Paragraph(QStringLiteral(
+                "L'élève a perdu la qualité d'élève régulier(ère) le [DateLibreReelle] en raison de ses "
+                "absences injustifiées."));
+        ImpressionEtudes(d);
+        d.Paragraph(QStringLiteral("Situation arrêtée au [DateFinAttestation] ; l'année scolaire se termine le "
+                                   "[FinAnneeScolaire]."));
+        ImpressionSignature(d);
+        modele = d.Json();
+    } else if (nomModele == QLatin1String("DocumentPlateforme")) {
+        TDocumentLayout d(nomModele, QStringLiteral("Document d'accès au module des engagements"));
+        TLetterhead lettre;
+        lettre.Nom = QStringLiteral("[NomEcole]");
+        lettre.Adresse = QStringLiteral("[AdresseEcole]");
+        lettre.Localite = QStringLiteral("[CPEcole] [LocaliteEcole]");
+        lettre.Telephone = QStringLiteral("Tél. : [TelephoneEcole]");
+        d.Letter(donnees, lettre);
+        d.Paragraph(QStringLiteral("[PrenomProfesseur] [NomProfesseur], classe [Classe]"), true);
+        d.Paragraph(QStringLiteral("Voici les données qui vous permettent de vous connecter au module des "
+                                   "engagements :"));
+        d.Detail(QStringLiteral("Adresse du site : [AdresseWeb]"));
+        d.Detail(QStringLiteral("Identifiant : [LoginProf]"));
+        d.Detail(QStringLiteral("Mot de passe : [MotPasseProf]"));
+        d.Paragraph(QStringLiteral("Ces données sont personnelles : conservez-les et ne les communiquez à "
+                                   "personne."));
+        d.DatePlace(QStringLiteral("[LocaliteEcole], le [DateJourLong]."));
+        modele = d.Json();
+    } else if (nomModele == QLatin1String("CarteFondamental")) {
+        TDocumentLayout d(nomModele, QStringLiteral("Liste d'identification"));
+        TLetterhead entete;
+        entete.Nom = QStringLiteral("[NomEcole]");
+        entete.Logo = false;
+        d.List(entete, QStringLiteral("Année scolaire [AnneeScolaire]"));
+        d.Table(donnees, QStringLiteral("Classe : [Classe]"), QStringLiteral("DetailDataSet"),
+                {{QStringLiteral("Photo"), QString(), 24, true},
+                 {QStringLiteral("N°"), QStringLiteral("[LINE#]"), 10},
+                 {QStringLiteral("Nom"), QStringLiteral("[Nom]"), 55},
+                 {QStringLiteral("Prénom"), QStringLiteral("[Prenom]"), 55},
+                 {QStringLiteral("Matricule"), QStringLiteral("[Matricule]"), 40}},
+                30);
+        modele = d.Json();
+    } else if (nomModele == QLatin1String("FicheInscription") || nomModele == QLatin1String("CahierMatricule")) {
+        const bool fiche = nomModele == QLatin1String("FicheInscription");
+        TDocumentLayout d(nomModele, fiche ? QStringLiteral("Fiche d'inscription") : QStringLiteral("Cahier de matricule"),
+                          true);
+        TLetterhead entete;
+        entete.Nom = QStringLiteral("[NomEcoleFull]");
+        entete.Adresse = QStringLiteral("[AdresseEcole] – [CPEcole] [LocaliteEcole]");
+        entete.Logo = false;
+        d.List(entete, QStringLiteral("Année scolaire [AnneeScolaire]"));
+        const QString responsable = QStringLiteral("[NomResponsable] [PrenomResponsable]");
+        const QString adresse = QStringLiteral(
+            "[AdresseResponsable] [NumeroResponsable], [CodePostalResponsable] [LocaliteResponsable]");
+        QList<TLayoutColumn> colonnes;
+        if (fiche)
+            colonnes = {{QStringLiteral("N°"), QStringLiteral("[Numero]"), 9},
+                        {QStringLiteral("Nom"), QStringLiteral("[NomEleve]"), 28},
+                        {QStringLiteral("Prénom"), QStringLiteral("[PrenomEleve]"), 24},
+                        {QStringLiteral("Matricule"), QStringLiteral("[MatriculeEleve]"), 22},
+                        {QStringLiteral("Naissance"), QStringLiteral("[DateNaissanceEleve] à [LieuNaissanceEleve]"), 42},
+                        {QStringLiteral("Nationalité"), QStringLiteral("[NationaliteEleve]"), 17},
+                        {QStringLiteral("Responsable"), responsable, 36},
+                        {QStringLiteral("Adresse du responsable"), adresse, 54},
+                        {QStringLiteral("Classe"), QStringLiteral("[ClasseEleve]"), 16},
+                        {QStringLiteral("Inscrit(e) le"), QStringLiteral("[DateInscriptionEleve]"), 22}};
+        else
+            colonnes = {{QStringLiteral("N°"), QStringLiteral("[Numero]"), 9},
+                        {QStringLiteral("Matricule"), QStringLiteral("[MatriculeEleve]"), 20},
+                        {QStringLiteral("Nom et prénom"), QStringLiteral("[NomEleve] [PrenomEleve]"), 36},
+                        {QStringLiteral("Né(e) le"), QStringLiteral("[DateNaissanceShortEleve]"), 19},
+                        {QStringLiteral("Lieu de naissance"), QStringLiteral("[LieuNaissanceShortEleve]"), 24},
+                        {QStringLiteral("Pays de naissance"), QStringLiteral("[PaysNaissanceCompletEleve]"), 24},
+                        {QStringLiteral("Nat."), QStringLiteral("[NationaliteEleve]"), 11},
+                        {QStringLiteral("Responsable et adresse"), responsable + QStringLiteral(", ") + adresse, 50},
+                        {QStringLiteral("Inscrit(e) le"), QStringLiteral("[DateInscriptionEleve]"), 19},
+                        {QStringLiteral("Observations"), QStringLiteral("[Observations]"), 36},
+                        {QStringLiteral("Années scolaires"),
+                         QStringLiteral("[AnScolaireHis1] [ClasseHis1] [AnScolaireHis2] [ClasseHis2] "
+                                        "[AnScolaireHis3] [ClasseHis3] [AnScolaireHis4] [ClasseHis4]"),
+                         29}};
+        d.Table(QStringLiteral("frMasterDataSet"), QStringLiteral("Classe : [Classe]"),
+                QStringLiteral("frDetailDataSet"), colonnes, fiche ? 12 : 16);
+        modele = d.Json();
+    } else {
+        // A name this window does not print: an empty list, refused by the engine.
+        TDocumentLayout d(nomModele, nomModele);
+        d.Letter(donnees, ecole);
+        modele = d.Json();
+    }
+    return SchoolOrBuiltInTemplate(nomModele, modele);
 }

@@ -1,0 +1,86 @@
+#pragma once
+
+// The built-in documents' layouts: letters and attestations (one page a
+// record: letterhead, title, paragraphs, date, signature) and lists (a
+// heading on every page, ruled tables whose column titles repeat on every
+// page, page numbers). Texts hold [Name] values; the builder only places
+// them, as JSON templates of the report engine.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// The letterhead's values, each a template text; an empty one is left out.
+struct TLetterhead
+{
+    QString Nom;         // bold, first line
+    QString Adresse;
+    QString Localite;    // postal code and locality
+    QString Telephone;
+    QString Fase;
+    QString Partenaire;  // a second school line (a cooperating school)
+    bool Logo = true;    // the picture view "MyLogo"
+};
+
+// One column of a ruled table: its title, its cell text, its width in mm;
+// a photo column holds the picture view "MyPic" instead of a text.
+struct TLayoutColumn
+{
+    QString Titre;
+    QString Texte;
+    double Mm = 20;
+    bool Photo = false;
+};
+
+class TDocumentLayout
+{
+public:
+    TDocumentLayout(const QString &name, const QString &title, bool landscape = false);
+
+    // Letters: one page a record of `dataset` (none: a single page).
+    void Letter(const QString &dataset, const TLetterhead &head);
+    void Paragraph(const QString &text, bool bold = false);
+    // A line of a detail list under a paragraph, closer than paragraphs.
+    void Detail(const QString &text);
+    // "Fait à [Commune], le [Date]." under the body.
+    void DatePlace(const QString &text);
+    // The head's block: the function line, then the names, room to sign between.
+    void Signature(const QString &function, const QString &names);
+
+    // Lists: the heading of every page, then one group a master record
+    // (its heading text, a new page each) and a ruled row a detail record.
+    void List(const TLetterhead &head, const QString &rightHeading);
+    void Table(const QString &masterDataset, const QString &groupText, const QString &detailDataset,
+               const QList<TLayoutColumn> &columns, double rowMm);
+
+    QByteArray Json() const;
+
+    // Printable width in report units.
+    double Width() const;
+
+private:
+    struct Block
+    {
+        QString text;
+        bool bold = false;
+        int kind = 0; // 0 paragraph, 1 date, 2 signature, 3 detail line
+        QString second;
+    };
+    QString m_name, m_title;
+    bool m_landscape;
+    bool m_list = false;
+    QString m_dataset, m_rightHeading;
+    TLetterhead m_head;
+    QList<Block> m_blocks;
+    QString m_master, m_group, m_detail;
+    QList<TLayoutColumn> m_columns;
+    double m_rowMm = 8;
+};
+
+// "Le Directeur", or "La Directrice" for the head's title code 2 (SexeDir).
+QString DirectionTitle(int sexeDir);
+
+// The template a built-in document prints with: the school's own layout of
+// that name when it stored one (DOCUMENT_QUIO, a custom row whose label is
+// the name and whose layout reads), else the built-in one.
+QByteArray SchoolOrBuiltInTemplate(const QString &name, const QByteArray &builtIn);
