@@ -84,6 +84,57 @@ QJsonObject LayoutRule(double y, double width)
                        {QStringLiteral("lineWidth"), 1}};
 }
 
+QJsonObject LayoutFramed(QJsonObject memo, const QString &fill = QString())
+{
+    memo.insert(QStringLiteral("frame"), QJsonObject{{QStringLiteral("sides"), QStringLiteral("all")}});
+    memo.insert(QStringLiteral("valign"), QStringLiteral("center"));
+    if (!fill.isEmpty())
+        memo.insert(QStringLiteral("fill"), fill);
+    return memo;
+}
+
+// Column widths in units, narrowed together to fit `width`.
+QList<double> LayoutColumnWidths(const QList<TLayoutColumn> &columns, double width)
+{
+    double total = 0;
+    for (const TLayoutColumn &c : columns)
+        total += c.Mm * kReportUnitsPerMm;
+    const double scale = total > width ? width / total : 1.0;
+    QList<double> widths;
+    for (const TLayoutColumn &c : columns)
+        widths << c.Mm * kReportUnitsPerMm * scale;
+    return widths;
+}
+
+// The column titles' row, grey, from y.
+void LayoutColumnTitles(QJsonArray &views, const QList<TLayoutColumn> &columns, const QList<double> &widths,
+                        double y, double height)
+{
+    double x = 0;
+    for (int i = 0; i < columns.size(); ++i) {
+        views.append(LayoutFramed(LayoutMemo(QStringLiteral("TitreColonne%1").arg(i + 1), columns[i].Titre, x,
+                                             y, widths[i], height, 8, true, QStringLiteral("center")),
+                                  QStringLiteral("#e6e6e6")));
+        x += widths[i];
+    }
+}
+
+// A total row: the caption over all columns but the last, the value in it.
+QJsonArray LayoutTotalRow(const QString &name, const TLayoutTotal &total, const QList<double> &widths,
+                          double height, double size, const QString &fill)
+{
+    double all = 0;
+    for (double w : widths)
+        all += w;
+    const double last = widths.isEmpty() ? 0 : widths.last();
+    return QJsonArray{LayoutFramed(LayoutMemo(name + QStringLiteral("Libelle"), total.Libelle, 0, 0,
+                                              all - last, height, size, true, QStringLiteral("right")),
+                                   fill),
+                      LayoutFramed(LayoutMemo(name + QStringLiteral("Valeur"), total.Valeur, all - last, 0,
+                                              last, height, size, true, QStringLiteral("right")),
+                                   fill)};
+}
+
 } // namespace
 
 TDocumentLayout::TDocumentLayout(const QString &name, const QString &title, bool landscape)
@@ -103,24 +154,52 @@ void TDocumentLayout::Letter(const QString &dataset, const TLetterhead &head)
     m_head = head;
 }
 
-void TDocumentLayout::Paragraph(const QString &text, bool bold)
+void TDocumentLayout::Paragraph(const QString &text, bool bold, const QString &when)
 {
-    m_blocks << Block{text, bold, 0, {}};
+    m_blocks << Block{text, bold, 0, {}, when};
 }
 
-void TDocumentLayout::Detail(const QString &text)
+void TDocumentLayout::Detail(const QString &text, const QString &when)
 {
-    m_blocks << Block{text, false, 3, {}};
+    m_blocks << Block{text, false, 3, {}, when};
+}
+
+void TDocumentLayout::Recipient(const QStringList &lines)
+{
+    m_recipient = lines;
+}
+
+void TDocumentLayout::Lines(const QString &sectionDataset, const QString &sectionText,
+                            const QString &lineDataset, const QList<TLayoutColumn> &columns,
+                            const TLayoutTotal &sectionTotal, const TLayoutTotal &total)
+{
+    m_linesAt = m_blocks.size();
+    m_sectionDataset = sectionDataset;
+    m_sectionText = sectionText;
+    m_lineDataset = lineDataset;
+    m_columns = columns;
+    m_sectionTotal = sectionTotal;
+    m_total = total;
+}
+
+void TDocumentLayout::Subtitle(const QString &text)
+{
+    m_subtitle = text;
+}
+
+void TDocumentLayout::Summary(const TLayoutTotal &total)
+{
+    m_summary = total;
 }
 
 void TDocumentLayout::DatePlace(const QString &text)
 {
-    m_blocks << Block{text, false, 1, {}};
+    m_blocks << Block{text, false, 1, {}, {}};
 }
 
 void TDocumentLayout::Signature(const QString &function, const QString &names)
 {
-    m_blocks << Block{function, true, 2, names};
+    m_blocks << Block{function, true, 2, names, {}};
 }
 
 void TDocumentLayout::List(const TLetterhead &head, const QString &rightHeading)
@@ -130,8 +209,8 @@ void TDocumentLayout::List(const TLetterhead &head, const QString &rightHeading)
     m_rightHeading = rightHeading;
 }
 
-void TDocumentLayout::Table(const QString &masterDataset, const QString &groupText, const QString &detailDataset,
-                            const QList<TLayoutColumn> &columns, double rowMm)
+void TDocumentLayout::Table(const QString &masterDataset, const QString &groupText,
+                            const QString &detailDataset, const QList<TLayoutColumn> &columns, double rowMm)
 {
     m_master = masterDataset;
     m_group = groupText;
@@ -148,45 +227,110 @@ QByteArray TDocumentLayout::Json() const
         QJsonArray views;
         const double head = LayoutLetterhead(views, m_head, w, false);
         views.append(LayoutRule(head + 8, w));
-        views.append(LayoutMemo(QStringLiteral("Titre"), m_title, 0, head + 40, w, 30, 16, true,
+        double titleY = head + 40;
+        if (!m_recipient.isEmpty()) {
+            const double x = w * 0.55;
+            double y = head + 24;
+            for (int i = 0; i < m_recipient.size(); ++i) {
+                QJsonObject m = LayoutMemo(QStringLiteral("Destinataire%1").arg(i + 1), m_recipient[i], x, y,
+                                           w - x, 16, 11, i == 0);
+                m.insert(QStringLiteral("hideWhenEmpty"), true);
+                views.append(m);
+                y += 16;
+            }
+            titleY = y + 30;
+        }
+        views.append(LayoutMemo(QStringLiteral("Titre"), m_title, 0, titleY, w, 30, 16, true,
                                 QStringLiteral("center")));
-        QJsonObject master = LayoutBand(QStringLiteral("masterData"), QStringLiteral("MasterData1"), head + 100, views);
+        QJsonObject master =
+            LayoutBand(QStringLiteral("masterData"), QStringLiteral("MasterData1"), titleY + 60, views);
         if (!m_dataset.isEmpty())
             master.insert(QStringLiteral("dataset"), m_dataset);
         master.insert(QStringLiteral("forceNewPage"), true);
+        // Blocks chained as child bands, from `from` to `to`.
         QJsonArray chain;
-        for (int i = 0; i < m_blocks.size(); ++i) {
-            const Block &b = m_blocks[i];
-            QJsonArray v;
-            double height = 0;
-            if (b.kind == 0 || b.kind == 3) {
-                const bool detail = b.kind == 3;
-                QJsonObject m = LayoutMemo(QStringLiteral("Paragraphe%1").arg(i + 1), b.text, detail ? 24 : 0, 0,
-                                           detail ? w - 24 : w, 20, 11, b.bold,
-                                           detail ? QStringLiteral("left") : QStringLiteral("justify"));
-                m.insert(QStringLiteral("stretch"), true);
-                v.append(m);
-                height = detail ? 20 : 32;
-            } else if (b.kind == 1) {
-                v.append(LayoutMemo(QStringLiteral("DateDocument"), b.text, 0, 20, w, 20, 11));
-                height = 52;
-            } else {
-                v.append(LayoutMemo(QStringLiteral("SignatureFonction"), b.text, w / 2, 0, w / 2, 20, 11, true,
-                                    QStringLiteral("center")));
-                v.append(LayoutMemo(QStringLiteral("SignatureNom"), b.second, w / 2, 90, w / 2, 20, 11, false,
-                                    QStringLiteral("center")));
-                height = 120;
+        auto blocks = [&](qsizetype from, qsizetype to) {
+            for (qsizetype i = from; i < to; ++i) {
+                const Block &b = m_blocks[i];
+                QJsonArray v;
+                double height = 0;
+                if (b.kind == 0 || b.kind == 3) {
+                    const bool detail = b.kind == 3;
+                    QJsonObject m = LayoutMemo(QStringLiteral("Paragraphe%1").arg(i + 1), b.text,
+                                               detail ? 24 : 0, 0, detail ? w - 24 : w, 20, 11, b.bold,
+                                               detail ? QStringLiteral("left") : QStringLiteral("justify"));
+                    m.insert(QStringLiteral("stretch"), true);
+                    v.append(m);
+                    height = detail ? 20 : 32;
+                } else if (b.kind == 1) {
+                    v.append(LayoutMemo(QStringLiteral("DateDocument"), b.text, 0, 20, w, 20, 11));
+                    height = 52;
+                } else {
+                    v.append(LayoutMemo(QStringLiteral("SignatureFonction"), b.text, w / 2, 0, w / 2, 20, 11,
+                                        true, QStringLiteral("center")));
+                    v.append(LayoutMemo(QStringLiteral("SignatureNom"), b.second, w / 2, 90, w / 2, 20, 11,
+                                        false, QStringLiteral("center")));
+                    height = 120;
+                }
+                QJsonObject band =
+                    LayoutBand(QStringLiteral("child"), QStringLiteral("Bloc%1").arg(i + 1), height, v);
+                if (!b.when.isEmpty())
+                    band.insert(QStringLiteral("printWhen"), b.when);
+                if (i + 1 < to)
+                    band.insert(QStringLiteral("child"), QStringLiteral("Bloc%1").arg(i + 2));
+                chain.append(band);
             }
-            QJsonObject band = LayoutBand(QStringLiteral("child"), QStringLiteral("Bloc%1").arg(i + 1), height, v);
-            if (i + 1 < m_blocks.size())
-                band.insert(QStringLiteral("child"), QStringLiteral("Bloc%1").arg(i + 2));
-            chain.append(band);
-        }
-        if (!m_blocks.isEmpty())
+        };
+        const qsizetype linesAt = m_linesAt < 0 ? m_blocks.size() : m_linesAt;
+        if (linesAt > 0)
             master.insert(QStringLiteral("child"), QStringLiteral("Bloc1"));
+        blocks(0, linesAt);
         bands.append(master);
         for (const QJsonValue &b : chain)
             bands.append(b);
+        if (m_linesAt >= 0) {
+            const QList<double> widths = LayoutColumnWidths(m_columns, w);
+            double all = 0;
+            for (double cw : widths)
+                all += cw;
+            QJsonArray titles;
+            LayoutColumnTitles(titles, m_columns, widths, 10, 22);
+            bands.append(
+                LayoutBand(QStringLiteral("detailHeader"), QStringLiteral("EnTeteLignes"), 32, titles));
+            QJsonObject section =
+                LayoutBand(QStringLiteral("detailData"), QStringLiteral("DetailData1"), 22,
+                           QJsonArray{LayoutFramed(
+                               LayoutMemo(QStringLiteral("Rubrique"), m_sectionText, 0, 0, all, 22, 10, true),
+                               QStringLiteral("#f4f4f4"))});
+            section.insert(QStringLiteral("dataset"), m_sectionDataset);
+            bands.append(section);
+            QJsonArray cells;
+            double x = 0;
+            for (int i = 0; i < m_columns.size(); ++i) {
+                const bool last = i + 1 == m_columns.size();
+                cells.append(LayoutFramed(
+                    LayoutMemo(QStringLiteral("Colonne%1").arg(i + 1), m_columns[i].Texte, x, 0, widths[i],
+                               18, 9.5, false, last ? QStringLiteral("right") : QStringLiteral("left"))));
+                x += widths[i];
+            }
+            QJsonObject line =
+                LayoutBand(QStringLiteral("subDetailData"), QStringLiteral("SubdetailData1"), 18, cells);
+            line.insert(QStringLiteral("dataset"), m_lineDataset);
+            bands.append(line);
+            bands.append(LayoutBand(
+                QStringLiteral("subDetailFooter"), QStringLiteral("TotalRubrique"), 18,
+                LayoutTotalRow(QStringLiteral("SousTotal"), m_sectionTotal, widths, 18, 9.5, QString())));
+            QJsonObject footer = LayoutBand(
+                QStringLiteral("detailFooter"), QStringLiteral("TotalLignes"), 40,
+                LayoutTotalRow(QStringLiteral("Total"), m_total, widths, 24, 11, QStringLiteral("#e6e6e6")));
+            if (m_linesAt < m_blocks.size())
+                footer.insert(QStringLiteral("child"), QStringLiteral("Bloc%1").arg(m_linesAt + 1));
+            bands.append(footer);
+            chain = QJsonArray();
+            blocks(m_linesAt, m_blocks.size());
+            for (const QJsonValue &b : chain)
+                bands.append(b);
+        }
     } else {
         double total = 0;
         for (const TLayoutColumn &c : m_columns)
@@ -196,20 +340,25 @@ QByteArray TDocumentLayout::Json() const
         const double headWidth = m_rightHeading.isEmpty() ? w : w * 0.7;
         const double head = LayoutLetterhead(header, m_head, headWidth, true);
         if (!m_rightHeading.isEmpty())
-            header.append(LayoutMemo(QStringLiteral("EnteteDroite"), m_rightHeading, w * 0.7, 0, w * 0.3, 20, 10, true,
-                                     QStringLiteral("right")));
+            header.append(LayoutMemo(QStringLiteral("EnteteDroite"), m_rightHeading, w * 0.7, 0, w * 0.3, 20,
+                                     10, true, QStringLiteral("right")));
         header.append(LayoutRule(head + 4, w));
         header.append(LayoutMemo(QStringLiteral("Titre"), m_title, 0, head + 12, w, 26, 14, true,
                                  QStringLiteral("center")));
-        const double top = head + 46;
+        double top = head + 46;
+        if (!m_subtitle.isEmpty()) {
+            header.append(LayoutMemo(QStringLiteral("SousTitre"), m_subtitle, 0, head + 38, w, 18, 10, false,
+                                     QStringLiteral("center")));
+            top += 20;
+        }
         QJsonArray cells;
         double x = 0;
         const double rowHeight = m_rowMm * kReportUnitsPerMm;
         for (int i = 0; i < m_columns.size(); ++i) {
             const TLayoutColumn &c = m_columns[i];
             const double cw = c.Mm * kReportUnitsPerMm * scale;
-            QJsonObject t = LayoutMemo(QStringLiteral("TitreColonne%1").arg(i + 1), c.Titre, x, top, cw, 30, 8, true,
-                                       QStringLiteral("center"));
+            QJsonObject t = LayoutMemo(QStringLiteral("TitreColonne%1").arg(i + 1), c.Titre, x, top, cw, 30,
+                                       8, true, QStringLiteral("center"));
             t.insert(QStringLiteral("frame"), QJsonObject{{QStringLiteral("sides"), QStringLiteral("all")}});
             t.insert(QStringLiteral("fill"), QStringLiteral("#e6e6e6"));
             t.insert(QStringLiteral("valign"), QStringLiteral("center"));
@@ -228,32 +377,49 @@ QByteArray TDocumentLayout::Json() const
                                          {QStringLiteral("width"), cw - 4},
                                          {QStringLiteral("height"), rowHeight - 4}});
             } else {
-                QJsonObject m = LayoutMemo(QStringLiteral("Colonne%1").arg(i + 1), c.Texte, x, 0, cw, rowHeight, 8.5);
-                m.insert(QStringLiteral("frame"), QJsonObject{{QStringLiteral("sides"), QStringLiteral("all")}});
+                QJsonObject m =
+                    LayoutMemo(QStringLiteral("Colonne%1").arg(i + 1), c.Texte, x, 0, cw, rowHeight, 8.5,
+                               false, c.Right ? QStringLiteral("right") : QStringLiteral("left"));
+                m.insert(QStringLiteral("frame"),
+                         QJsonObject{{QStringLiteral("sides"), QStringLiteral("all")}});
                 m.insert(QStringLiteral("valign"), QStringLiteral("center"));
                 cells.append(m);
             }
             x += cw;
         }
-        bands.append(LayoutBand(QStringLiteral("pageHeader"), QStringLiteral("PageHeader1"), top + 30, header));
-        QJsonObject group = LayoutBand(
-            QStringLiteral("masterData"), QStringLiteral("MasterData1"), 22,
-            QJsonArray{QJsonObject(LayoutMemo(QStringLiteral("Groupe"), m_group, 0, 0, x, 22, 10, true))});
-        QJsonObject gm = group[QStringLiteral("views")].toArray()[0].toObject();
-        gm.insert(QStringLiteral("frame"), QJsonObject{{QStringLiteral("sides"), QStringLiteral("all")}});
-        gm.insert(QStringLiteral("fill"), QStringLiteral("#f4f4f4"));
-        gm.insert(QStringLiteral("valign"), QStringLiteral("center"));
-        group.insert(QStringLiteral("views"), QJsonArray{gm});
-        group.insert(QStringLiteral("dataset"), m_master);
-        group.insert(QStringLiteral("forceNewPage"), true);
-        bands.append(group);
-        QJsonObject detail = LayoutBand(QStringLiteral("detailData"), QStringLiteral("DetailData1"), rowHeight, cells);
-        detail.insert(QStringLiteral("dataset"), m_detail);
-        bands.append(detail);
-        bands.append(LayoutBand(QStringLiteral("pageFooter"), QStringLiteral("PageFooter1"), 24,
-                                QJsonArray{LayoutMemo(QStringLiteral("NumeroPage"),
-                                                      QStringLiteral("Page [PAGE#] / [TOTALPAGES]"), 0, 6, w, 16, 8,
-                                                      false, QStringLiteral("right"))}));
+        bands.append(
+            LayoutBand(QStringLiteral("pageHeader"), QStringLiteral("PageHeader1"), top + 30, header));
+        if (m_master.isEmpty()) {
+            QJsonObject rows =
+                LayoutBand(QStringLiteral("masterData"), QStringLiteral("MasterData1"), rowHeight, cells);
+            rows.insert(QStringLiteral("dataset"), m_detail);
+            bands.append(rows);
+        } else {
+            QJsonObject group = LayoutBand(QStringLiteral("masterData"), QStringLiteral("MasterData1"), 22,
+                                           QJsonArray{QJsonObject(LayoutMemo(
+                                               QStringLiteral("Groupe"), m_group, 0, 0, x, 22, 10, true))});
+            QJsonObject gm = group[QStringLiteral("views")].toArray()[0].toObject();
+            gm.insert(QStringLiteral("frame"), QJsonObject{{QStringLiteral("sides"), QStringLiteral("all")}});
+            gm.insert(QStringLiteral("fill"), QStringLiteral("#f4f4f4"));
+            gm.insert(QStringLiteral("valign"), QStringLiteral("center"));
+            group.insert(QStringLiteral("views"), QJsonArray{gm});
+            group.insert(QStringLiteral("dataset"), m_master);
+            group.insert(QStringLiteral("forceNewPage"), true);
+            bands.append(group);
+            QJsonObject detail =
+                LayoutBand(QStringLiteral("detailData"), QStringLiteral("DetailData1"), rowHeight, cells);
+            detail.insert(QStringLiteral("dataset"), m_detail);
+            bands.append(detail);
+        }
+        if (!m_summary.Libelle.isEmpty() || !m_summary.Valeur.isEmpty())
+            bands.append(LayoutBand(QStringLiteral("summary"), QStringLiteral("Resume1"), 24,
+                                    LayoutTotalRow(QStringLiteral("Resume"), m_summary,
+                                                   LayoutColumnWidths(m_columns, w), 24, 10,
+                                                   QStringLiteral("#e6e6e6"))));
+        bands.append(LayoutBand(
+            QStringLiteral("pageFooter"), QStringLiteral("PageFooter1"), 24,
+            QJsonArray{LayoutMemo(QStringLiteral("NumeroPage"), QStringLiteral("Page [PAGE#] / [TOTALPAGES]"),
+                                  0, 6, w, 16, 8, false, QStringLiteral("right"))}));
     }
     const QJsonObject page{{QStringLiteral("paper"), QStringLiteral("A4")},
                            {QStringLiteral("orientation"),

@@ -9,17 +9,18 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The letterhead's values, each a template text; an empty one is left out.
 struct TLetterhead
 {
-    QString Nom;         // bold, first line
+    QString Nom; // bold, first line
     QString Adresse;
-    QString Localite;    // postal code and locality
+    QString Localite; // postal code and locality
     QString Telephone;
     QString Fase;
-    QString Partenaire;  // a second school line (a cooperating school)
-    bool Logo = true;    // the picture view "MyLogo"
+    QString Partenaire; // a second school line (a cooperating school)
+    bool Logo = true;   // the picture view "MyLogo"
 };
 
 // One column of a ruled table: its title, its cell text, its width in mm;
@@ -30,6 +31,15 @@ struct TLayoutColumn
     QString Texte;
     double Mm = 20;
     bool Photo = false;
+    bool Right = false; // amounts and numbers
+};
+
+// A ruled total row: the caption right-aligned over the columns but the
+// last, the value in the last.
+struct TLayoutTotal
+{
+    QString Libelle;
+    QString Valeur;
 };
 
 class TDocumentLayout
@@ -39,9 +49,21 @@ public:
 
     // Letters: one page a record of `dataset` (none: a single page).
     void Letter(const QString &dataset, const TLetterhead &head);
-    void Paragraph(const QString &text, bool bold = false);
+    // `when`: the block prints only when that text expands to something
+    // (a caption with a blank value prints nothing and leaves no gap).
+    void Paragraph(const QString &text, bool bold = false, const QString &when = QString());
     // A line of a detail list under a paragraph, closer than paragraphs.
-    void Detail(const QString &text);
+    void Detail(const QString &text, const QString &when = QString());
+    // The addressee's lines at the right under the letterhead, where a
+    // window envelope shows them; blank lines close up.
+    void Recipient(const QStringList &lines);
+    // Ruled lines after the blocks so far: a heading row a record of
+    // `sectionDataset`, a row a record of `lineDataset` (the column titles
+    // above the first section), each section closed by `sectionTotal`, and
+    // `total` after the last one; blocks added afterwards follow it.
+    void Lines(const QString &sectionDataset, const QString &sectionText, const QString &lineDataset,
+               const QList<TLayoutColumn> &columns, const TLayoutTotal &sectionTotal,
+               const TLayoutTotal &total);
     // "Fait à [Commune], le [Date]." under the body.
     void DatePlace(const QString &text);
     // The head's block: the function line, then the names, room to sign between.
@@ -50,8 +72,13 @@ public:
     // Lists: the heading of every page, then one group a master record
     // (its heading text, a new page each) and a ruled row a detail record.
     void List(const TLetterhead &head, const QString &rightHeading);
+    // A line under the list's title (a period, an edition date).
+    void Subtitle(const QString &text);
+    // No master dataset: the rows are the records of `detailDataset`, no group rows.
     void Table(const QString &masterDataset, const QString &groupText, const QString &detailDataset,
                const QList<TLayoutColumn> &columns, double rowMm);
+    // A ruled total row under the table, once after all rows.
+    void Summary(const TLayoutTotal &total);
 
     QByteArray Json() const;
 
@@ -65,6 +92,7 @@ private:
         bool bold = false;
         int kind = 0; // 0 paragraph, 1 date, 2 signature, 3 detail line
         QString second;
+        QString when;
     };
     QString m_name, m_title;
     bool m_landscape;
@@ -75,6 +103,11 @@ private:
     QString m_master, m_group, m_detail;
     QList<TLayoutColumn> m_columns;
     double m_rowMm = 8;
+    QStringList m_recipient;
+    QString m_subtitle;
+    qsizetype m_linesAt = -1; // blocks from there follow the lines
+    QString m_sectionDataset, m_sectionText, m_lineDataset;
+    TLayoutTotal m_sectionTotal, m_total, m_summary;
 };
 
 // "Le Directeur", or "La Directrice" for the head's title code 2 (SexeDir).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/report/ReportPage.h"
+#include "platform/report/ReportTemplate.h"
 #include "tests/support/main/DecoyFonts.h"
 
 #include <QCoreApplication>

@@ -6,6 +6,7 @@
 #include "core/base/DateRoutines.h"
 #include "core/base/Messages.h"
 #include "core/base/NumberRoutines.h"
+#include "documents/DocumentLayout.h"
 #include "documents/ui/ReportTreeItems.h"
 #include "documents/ui/TRapport.h"
 #include "meals/FactureRepas.h"
@@ -56,43 +57,52 @@ void RepasValeursEleve(QTreeWidgetItem *n, TEleve &eleve)
             QStringLiteral("PaysResponsable=") + adresse.LIBELLE_PAYS});
 }
 
-// A plain layout per document; the school fits its own in the designer.
+// The built-in layouts; a school's stored layout of the same name wins.
 QByteArray ModeleImpressionRepas(const QString &nomModele)
 {
-    auto vue = [](const QString &nom, const QString &texte) {
-        return QJsonObject{{QStringLiteral("type"), QStringLiteral("memo")}, {QStringLiteral("name"), nom},
-                           {QStringLiteral("x"), 0},          {QStringLiteral("y"), 2},
-                           {QStringLiteral("width"), 520},    {QStringLiteral("height"), 18},
-                           {QStringLiteral("text"), texte}};
-    };
-    auto bande = [&vue](const QString &type, const QString &nom, const QString &dataset, const QString &texte) {
-        QJsonObject b{{QStringLiteral("type"), type},
-                      {QStringLiteral("name"), nom},
-                      {QStringLiteral("height"), 24},
-                      {QStringLiteral("views"), QJsonArray{vue(nom + QStringLiteral("Texte"), texte)}}};
-        if (!dataset.isEmpty())
-            b.insert(QStringLiteral("dataset"), dataset);
-        return b;
-    };
-    QJsonArray bandes;
+    TLetterhead ecole;
+    ecole.Nom = QStringLiteral("[NomEcole]");
+    ecole.Adresse = QStringLiteral("[AdresseEcole]");
+    ecole.Localite = QStringLiteral("[CPEcole] [LocaliteEcole]");
+    QByteArray modele;
     if (nomModele == QLatin1String("Facture")) {
-        bandes << bande(QStringLiteral("masterData"), QStringLiteral("MasterData1"), QStringLiteral("MasterDataSet"),
-                        QStringLiteral("[NomResponsable] [PrenomResponsable] - [NomEleve] [PrenomEleve] [Classe] - "
-                                       "[MoisReleve] - [TotalGeneral]"))
-               << bande(QStringLiteral("detailData"), QStringLiteral("DetailData1"), QStringLiteral("DetailDataSet"),
-                        QStringLiteral("[TitreRubrique] [TotalRubrique]"))
-               << bande(QStringLiteral("subDetailData"), QStringLiteral("SubDetailData1"),
-                        QStringLiteral("SubDetailDataSet"), QStringLiteral("[DetailRubrique] [MontantRubrique]"));
+        ecole.Telephone = QStringLiteral("Tél. : [TelephoneEcole]");
+        TDocumentLayout d(nomModele, QStringLiteral("Facture des repas"));
+        d.Letter(QStringLiteral("MasterDataSet"), ecole);
+        d.Recipient({QStringLiteral("[NomResponsable] [PrenomResponsable]"), QStringLiteral("[AdresseResponsable]"),
+                     QStringLiteral("[CPResponsable] [LocaliteResponsable]"), QStringLiteral("[PaysResponsable]")});
+        d.Paragraph(QStringLiteral("Élève : [NomEleve] [PrenomEleve], classe [Classe]"), true);
+        d.Paragraph(QStringLiteral("Relevé des repas de [MoisReleve]."));
+        d.Lines(QStringLiteral("DetailDataSet"), QStringLiteral("[TitreRubrique]"),
+                QStringLiteral("SubDetailDataSet"),
+                {{QStringLiteral("Détail"), QStringLiteral("[DetailRubrique]"), 150},
+                 {QStringLiteral("Montant"), QStringLiteral("[MontantRubrique]"), 40}},
+                {QStringLiteral("Sous-total"), QStringLiteral("[TotalRubrique]")},
+                {QStringLiteral("Total"), QStringLiteral("[TotalGeneral]")});
+        d.Paragraph(QStringLiteral("Nous vous remercions de verser [MontantAVerser] au compte [NumeroCompte] pour "
+                                   "le [DatePaiement], en indiquant le nom et la classe de l'élève."),
+                    false, QStringLiteral("[MontantAVerser]"));
+        d.Paragraph(QStringLiteral("Le solde de [MontantEnFaveur] est en votre faveur."), false,
+                    QStringLiteral("[MontantEnFaveur]"));
+        modele = d.Json();
     } else {
-        bandes << bande(QStringLiteral("masterData"), QStringLiteral("MasterData1"), QStringLiteral("MasterDataSet"),
-                        QStringLiteral("[NomEleve] [PrenomEleve] [Classe] [MontantDu]"));
+        TDocumentLayout d(nomModele, QStringLiteral("Liste des repas impayés"));
+        ecole.Adresse.clear();
+        ecole.Localite.clear();
+        ecole.Logo = false;
+        d.List(ecole, QStringLiteral("Année scolaire [AnneeScolaire]"));
+        d.Subtitle(QStringLiteral("[NomSousRapport] – [DateEdition]"));
+        d.Table(QString(), QString(), QStringLiteral("MasterDataSet"),
+                {{QStringLiteral("N°"), QStringLiteral("[LINE#]"), 12, false, true},
+                 {QStringLiteral("Nom"), QStringLiteral("[NomEleve]"), 60},
+                 {QStringLiteral("Prénom"), QStringLiteral("[PrenomEleve]"), 50},
+                 {QStringLiteral("Classe"), QStringLiteral("[Classe]"), 33},
+                 {QStringLiteral("Montant dû"), QStringLiteral("[MontantDu]"), 35, false, true}},
+                7);
+        d.Summary({QStringLiteral("Total ([NombreImpayes] élèves)"), QStringLiteral("[TotalImpayes]")});
+        modele = d.Json();
     }
-    const QJsonObject page{{QStringLiteral("paper"), QStringLiteral("A4")},
-                           {QStringLiteral("orientation"), QStringLiteral("portrait")},
-                           {QStringLiteral("margins"), 36},
-                           {QStringLiteral("bands"), bandes}};
-    return QJsonDocument(QJsonObject{{QStringLiteral("name"), nomModele}, {QStringLiteral("pages"), QJsonArray{page}}})
-        .toJson(QJsonDocument::Compact);
+    return SchoolOrBuiltInTemplate(nomModele, modele);
 }
 
 void AfficheDocumentRepas(const TDocumentRepas &document, QTreeWidget *arbre)
@@ -103,6 +113,7 @@ void AfficheDocumentRepas(const TDocumentRepas &document, QTreeWidget *arbre)
     }
     TRapport rapport(document.Titre, ModeleImpressionRepas(document.NomModele), arbre);
     rapport.SetVariables(document.Variables);
+    rapport.SetPicture(GlobalParams.Logo);
     rapport.ShowReport();
 }
 
@@ -136,6 +147,10 @@ TDocumentRepas ConstruitFactureRepas(QTreeWidget *arbre, TEcole &ecole, const QL
         SetReportItemField(n, QStringLiteral("TotalGeneral"), FormatMonnaie(total));
         SetReportItemField(n, QStringLiteral("TotalGeneral2"),
                            FormatMonnaie(total < Currency() ? -total : total));
+        // One closing sentence or the other prints, by the total's sign.
+        SetReportItemField(n, QStringLiteral("MontantAVerser"), total > Currency() ? FormatMonnaie(total) : QString());
+        SetReportItemField(n, QStringLiteral("MontantEnFaveur"),
+                           total < Currency() ? FormatMonnaie(-total) : QString());
     }
 
     const TValeursEcole v = LitValeursEcole();
@@ -167,7 +182,9 @@ TDocumentRepas ConstruitRepasImpayes(QTreeWidget *arbre, TEcole &ecole, const QL
     d.NomModele = QStringLiteral("ListeImpaye");
     d.Titre = QStringLiteral("Liste des repas impayés");
     const QList<TImpayeRepas> impayes = CalculeRepasImpayes(eleves, fin, debut, ProgressionImpayes);
+    Currency totalDu;
     for (const TImpayeRepas &impaye : impayes) {
+        totalDu += impaye.MontantDu;
         TEleve *eleve = impaye.Eleve;
         AddReportItem(arbre, nullptr, eleve->NOM.toUpper() + QLatin1Char(' ') + eleve->PRENOM,
                       {QStringLiteral("NomEleve=") + eleve->NOM, QStringLiteral("PrenomEleve=") + eleve->PRENOM,
@@ -177,7 +194,9 @@ TDocumentRepas ConstruitRepasImpayes(QTreeWidget *arbre, TEcole &ecole, const QL
     d.Variables << QStringLiteral("NomEcole=") + LitValeursEcole().NomOfficiel
                 << QStringLiteral("AnneeScolaire=") + QString::number(ecole.AnneeScolaire)
                 << QStringLiteral("NomSousRapport=Récapitulatif ") + TextePeriodeRepas(debut, fin)
-                << QStringLiteral("DateEdition=Situation au ") + FormatDateFull(aujourdhui);
+                << QStringLiteral("DateEdition=Situation au ") + FormatDateFull(aujourdhui)
+                << QStringLiteral("NombreImpayes=") + QString::number(impayes.size())
+                << QStringLiteral("TotalImpayes=") + FormatMonnaie(totalDu);
     if (impayes.isEmpty())
         d.Information = QStringLiteral("Tous les élèves sont en ordre de paiement.");
     return d;

@@ -514,6 +514,11 @@ struct TReport::Engine
         TReportBandState state = BeginBand(band);
         if (!state.visible)
             return;
+        // A line whose value is blank leaves no caption and no gap.
+        if (!band.printWhen.isEmpty() && Expand(band.printWhen).trimmed().isEmpty()) {
+            PrintChild(band);
+            return;
+        }
         if (state.forceNewPage && pageHasBody)
             StartPage();
         if (pageHasBody && band.height > limitY - cursorY)
@@ -531,6 +536,11 @@ struct TReport::Engine
             cursorY += laid.height;
         }
         pageHasBody = true;
+        PrintChild(band);
+    }
+
+    void PrintChild(const TReportBand &band)
+    {
         if (!band.child.isEmpty()) {
             const TReportBand *child = pageTemplate->FindBand(band.child);
             if (!child)

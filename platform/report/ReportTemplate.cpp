@@ -339,7 +339,7 @@ TReportView ReadTemplateView(const JsonObjectReader &r)
 TReportBand ReadTemplateBand(const JsonObjectReader &r)
 {
     r.CheckKeys({"type", "name", "height", "dataset", "visible", "forceNewPage", "onFirstPage",
-                 "child", "left", "width", "views"});
+                 "printWhen", "child", "left", "width", "views"});
     if (!r.Has("type"))
         r.Missing("type");
     TReportBand band;
@@ -350,6 +350,7 @@ TReportBand ReadTemplateBand(const JsonObjectReader &r)
     band.visible = r.Bool("visible", true);
     band.forceNewPage = r.Bool("forceNewPage", false);
     band.onFirstPage = r.Bool("onFirstPage", true);
+    band.printWhen = r.Text("printWhen");
     band.child = r.Text("child");
     band.left = r.Number("left", 0);
     band.width = r.Number("width", 0);
@@ -561,6 +562,8 @@ QJsonObject WriteTemplateBand(const TReportBand &b)
         o[QStringLiteral("forceNewPage")] = true;
     if (!b.onFirstPage)
         o[QStringLiteral("onFirstPage")] = false;
+    if (!b.printWhen.isEmpty())
+        o[QStringLiteral("printWhen")] = b.printWhen;
     if (!b.child.isEmpty())
         o[QStringLiteral("child")] = b.child;
     if (b.kind == TBandKind::Column) {

@@ -107,6 +107,8 @@ struct TReportBand
     bool visible = true;
     bool forceNewPage = false;       // starts a new page unless the page is still empty
     bool onFirstPage = true;         // page header/footer: also on the first page
+    QString printWhen;               // data and child bands: expanded blank, the band takes no
+                                     // room (its child still prints); empty: always printed
     QString child;                   // name of a Child band printed after this one
     double left = 0, width = 0;      // Column band: its x range (from the left margin)
     QVector<TReportView> views;

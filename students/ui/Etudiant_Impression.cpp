@@ -493,10 +493,18 @@ namespace {
 // The attestations' common lines: the pupil's studies.
 void ImpressionEtudes(TDocumentLayout &d)
 {
-    d.Detail(QStringLiteral("Année d'études : [AnneeEtude]"));
-    d.Detail(QStringLiteral("Forme d'enseignement : [FormeEnseignement]"));
-    d.Detail(QStringLiteral("Orientation d'études : [OrientationEtude]"));
-    d.Detail(QStringLiteral("Section : [Section]"));
+    d.Detail(QStringLiteral("Année d'études : [AnneeEtude]"), QStringLiteral("[AnneeEtude]"));
+    d.Detail(QStringLiteral("Forme d'enseignement : [FormeEnseignement]"), QStringLiteral("[FormeEnseignement]"));
+    d.Detail(QStringLiteral("Orientation d'études : [OrientationEtude]"), QStringLiteral("[OrientationEtude]"));
+    d.Detail(QStringLiteral("Section : [Section]"), QStringLiteral("[Section]"));
+}
+
+// A CEFA pupil's cooperating school, when the site names one.
+void ImpressionEcoleCooperante(TDocumentLayout &d)
+{
+    d.Detail(QStringLiteral("École coopérante : [NomEcoleCooperante], [AdresseEcoleCooperante], "
+                            "[CodePostalEcoleCooperante] [CommuneEcoleCooperante]"),
+             QStringLiteral("[NomEcoleCooperante]"));
 }
 
 void ImpressionSignature(TDocumentLayout &d)
@@ -516,7 +524,6 @@ QByteArray ModeleImpressionEtudiant(const QString &nomModele)
 {
     TLetterhead ecole;
     ecole.Nom = QStringLiteral("[NomEcoleOfficiel]");
-    ecole.Partenaire = QStringLiteral("[NomEcoleCooperante]");
     ecole.Adresse = QStringLiteral("[AdresseEcole]");
     ecole.Localite = QStringLiteral("[CodePostalEcole] [CommuneEcole]");
     const QString donnees = QStringLiteral("MasterDataSet");
@@ -529,7 +536,11 @@ QByteArray ModeleImpressionEtudiant(const QString &nomModele)
                     QStringLiteral("est inscrit(e) dans l'établissement en qualité d'élève régulier(ère) depuis le "
                                    "[DateInscription] et en fréquente régulièrement les cours durant l'année "
                                    "scolaire qui a commencé le [DateDebutAnnee] [AnneeScolaire]."));
+        d.Paragraph(QStringLiteral("L'élève est inscrit(e) dans un dispositif d'accueil et de scolarisation des "
+                                   "élèves primo-arrivants (DASPA)."),
+                    false, QStringLiteral("[EleveDaspa]"));
         ImpressionEtudes(d);
+        ImpressionEcoleCooperante(d);
         ImpressionSignature(d);
         modele = d.Json();
     } else if (nomModele == QLatin1String("AttestationFrequentationPartielle")) {
@@ -558,6 +569,7 @@ QByteArray ModeleImpressionEtudiant(const QString &nomModele)
                 "L'élève a perdu la qualité d'élève régulier(ère) le [DateLibreReelle] en raison de ses "
                 "absences injustifiées."));
         ImpressionEtudes(d);
+        ImpressionEcoleCooperante(d);
         d.Paragraph(QStringLiteral("Situation arrêtée au [DateFinAttestation] ; l'année scolaire se termine le "
                                    "[FinAnneeScolaire]."));
         ImpressionSignature(d);

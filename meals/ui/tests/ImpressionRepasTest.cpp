@@ -1,5 +1,6 @@
 #include "core/base/Messages.h"
 #include "core/base/NumberRoutines.h"
+#include "documents/tests/PrintableArea.h"
 #include "documents/ui/ReportTreeItems.h"
 #include "fees/Class_Paiements.h"
 #include "meals/tests/ComptesRepasFixture.h"
@@ -9,6 +10,8 @@
 #include "platform/report/ReportPage.h"
 #include "shell/Frm_State.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -251,6 +254,86 @@ TEST_F(ImpressionRepas, PrintShowsThePreviewOrTheInformation)
             ASSERT_EQ(boxes.Shown().size(), 1);
             EXPECT_EQ(boxes.Shown()[0].text, c.info);
         }
+    }
+}
+
+// The two documents as printed for the demo school: the title, every value
+// the code sets, the letterhead and the family's address on the invoice,
+// the totals, all inside the printable area (margins of 10 mm).
+TEST_F(ImpressionRepas, DocumentsAreLaidOutWholeOnThePage)
+{
+    ASSERT_GE(eleves.size(), 2);
+    TEleve *debiteur = eleves[0], *crediteur = eleves[1];
+    Repas(debiteur, Day(2024, 11, 5));
+    Repas(debiteur, Day(2024, 11, 6));
+    Repas(debiteur, Day(2024, 9, 10));
+    Frais(debiteur, 904, QStringLiteral("Remboursement"), Cents(-300));
+    Frais(crediteur, 905, QStringLiteral("Trop perçu"), Cents(-1000));
+    Repas(crediteur, Day(2024, 11, 5));
+
+    std::vector<TReportPage> pages;
+    QString pdf;
+    SetReportPreviewHandler([&](TReportDocument &document) {
+        EXPECT_TRUE(document.IsPrepared()) << document.ErrorText().toStdString();
+        pages = document.Pages();
+        if (!pdf.isEmpty())
+            EXPECT_TRUE(document.ExportPdf(QDir(QCoreApplication::applicationDirPath()).filePath(pdf)));
+        return true;
+    });
+    const QString ecoleNom = QStringLiteral("Institut des Deux Rives (école de démonstration)");
+    auto adresse = [](TEleve *e) {
+        const tAdresseEleve a = e->GetAdresse();
+        return QStringList{e->GetAdresseComplete(), a.CODE_POSTAL + QLatin1Char(' ') + a.LOCALITE};
+    };
+    struct Cas
+    {
+        const char *nom;
+        std::function<void()> imprime;
+        QString pdf;
+        QList<QStringList> parPage; // the texts of each page, in that order
+    };
+    const Cas cas[] = {
+        {"invoice",
+         [&] { ImprimeFactureRepas(*ecole, {debiteur, crediteur}, Day(2024, 11, 1)); },
+         QStringLiteral("facture-repas.pdf"),
+         {QStringList{ecoleNom, "Rue des Deux Rives 12", "5000 Namur", "Tél. : 081/12.34.56", "Facture des repas",
+                      debiteur->NOM.toUpper() + QLatin1Char(' ') + debiteur->PRENOM,
+                      "Relevé des repas de Novembre 2024.", "Détail Montant", "Repas de ce mois",
+                      "mardi 5 novembre 4,25 €", "mercredi 6 novembre 4,25 €", "Sous-total 8,50 €", "Rappel",
+                      "Repas de septembre 4,25 €", "Sous-total 4,25 €", "Paiements Reçus", "Remboursement 3,00 €",
+                      "Sous-total 3,00 €", "Total 9,75 €",
+                      "Nous vous remercions de verser 9,75 € au compte BE68 5390 0754 7034 pour le 4 avril 2025"} +
+              adresse(debiteur),
+          QStringList{ecoleNom, "Facture des repas", crediteur->NOM.toUpper() + QLatin1Char(' ') + crediteur->PRENOM,
+                      "Total -5,75 €", "Le solde de 5,75 € est en votre faveur."} +
+              adresse(crediteur)}},
+        {"unpaid list",
+         [&] { ImprimeRepasImpayes(*ecole, {debiteur, crediteur}, Day(2024, 11, 30), Day(2024, 9, 1)); },
+         QString(),
+         {QStringList{ecoleNom, "Année scolaire 2024", "Liste des repas impayés",
+                      "Récapitulatif du 1 septembre 2024 au 30 novembre 2024 – Situation au jeudi 20 mars 2025",
+                      "N° Nom Prénom Classe Montant dû",
+                      "1 " + debiteur->NOM + QLatin1Char(' ') + debiteur->PRENOM + QLatin1Char(' ') +
+                          debiteur->Classe->GetLibelle() + " 9,75 €",
+                      "Total (1 élèves) 9,75 €", "Page 1 / 1"}}},
+    };
+    for (const Cas &c : cas) {
+        SCOPED_TRACE(c.nom);
+        pages.clear();
+        pdf = c.pdf;
+        c.imprime();
+        ASSERT_EQ(pages.size(), size_t(c.parPage.size()));
+        for (size_t p = 0; p < pages.size(); ++p) {
+            const QString texte = pages[p].Texts().join(QLatin1Char(' ')).simplified();
+            for (const QString &attendu : c.parPage[int(p)])
+                EXPECT_TRUE(texte.contains(attendu.simplified()))
+                    << "page " << p + 1 << ": " << attendu.toStdString() << "\n" << texte.toStdString();
+            EXPECT_FALSE(texte.contains(QLatin1Char('['))) << texte.toStdString();
+        }
+        const QStringList dehors = TextsOutside(pages, [](const TReportPage &page) {
+            return QRectF(36, 36, page.size.width() - 72, page.size.height() - 72);
+        });
+        EXPECT_TRUE(dehors.isEmpty()) << dehors.join(QLatin1Char('\n')).toStdString();
     }
 }
 

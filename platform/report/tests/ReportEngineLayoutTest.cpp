@@ -164,6 +164,40 @@ TEST(ReportEngineLayout, JustifiedMemosSpreadEveryLineButAParagraphsLast)
     }
 }
 
+TEST(ReportEngineLayout, ALineWhoseValueIsBlankTakesNoRoom)
+{
+    // Three chained lines; the middle one prints only when [Section] is set.
+    const char *bands = R"({"type": "masterData", "height": 20, "child": "Annee", "views": [
+            {"type": "memo", "name": "Titre", "x": 0, "y": 0, "width": 280, "height": 20, "text": "Attestation"}]},
+        {"type": "child", "name": "Annee", "height": 20, "child": "Section", "views": [
+            {"type": "memo", "name": "Annee", "x": 0, "y": 0, "width": 280, "height": 20, "text": "Année : [Annee]"}]},
+        {"type": "child", "name": "Section", "height": 20, "child": "Fin", "printWhen": "[Section]", "views": [
+            {"type": "memo", "name": "Section", "x": 0, "y": 0, "width": 280, "height": 20,
+             "text": "Section : [Section]"}]},
+        {"type": "child", "name": "Fin", "height": 20, "views": [
+            {"type": "memo", "name": "Fin", "x": 0, "y": 0, "width": 280, "height": 20, "text": "Fin"}]})";
+    const struct { QString section; bool shown; double finTop; } cases[] = {
+        {"Sciences", true, 90},
+        {"", false, 70},
+        {"   ", false, 70},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.section.toStdString());
+        RecordsReport report(SmallPageTemplate(bands));
+        report.variables.insert("Annee", "");
+        report.variables.insert("Section", c.section);
+        ASSERT_TRUE(report.Prepare()) << report.ErrorText().toStdString();
+        ASSERT_EQ(report.Pages().size(), 1u);
+        const TReportPage &page = report.Pages()[0];
+        // A line without the condition prints its caption even when blank.
+        EXPECT_EQ(LinesOf(page, "Annee").size(), 1);
+        EXPECT_EQ(LinesOf(page, "Section").size(), c.shown ? 1 : 0);
+        const QList<QList<const TPageItem *>> fin = LinesOf(page, "Fin");
+        ASSERT_EQ(fin.size(), 1);
+        EXPECT_NEAR(fin[0][0]->rect.top(), c.finTop + 2, 0.5);
+    }
+}
+
 TEST(ReportEngineLayout, AMemoThatDoesNotWrapIsCutAtItsFrame)
 {
     const struct { QString text; double width; } cases[] = {

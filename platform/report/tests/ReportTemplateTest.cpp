@@ -121,7 +121,7 @@ TEST(ReportTemplate, WrittenTemplateReadsBackTheSame)
                 {"type": "barcode", "x": 0, "y": 12, "width": 50, "height": 15, "text": "[Code]",
                  "symbology": "code128b", "rotation": 90, "showText": false},
                 {"type": "line", "x": 0, "y": 29, "width": 100, "height": 0, "lineWidth": 3}]},
-            {"type": "child", "name": "Suite", "height": 10, "visible": false},
+            {"type": "child", "name": "Suite", "height": 10, "visible": false, "printWhen": "[Section]"},
             {"type": "pageHeader", "height": 10, "onFirstPage": false}]}]})";
     TReportTemplate first, second;
     QString error;
@@ -143,6 +143,7 @@ TEST(ReportTemplate, WrittenTemplateReadsBackTheSame)
     EXPECT_TRUE(memo.hideWhenEmpty && memo.stretch && !memo.wordWrap);
     EXPECT_EQ(second.pages[0].bands[1].views[1].rotation, 90);
     EXPECT_FALSE(second.pages[0].bands[2].visible);
+    EXPECT_EQ(second.pages[0].bands[2].printWhen, "[Section]");
     EXPECT_FALSE(second.pages[0].bands[3].onFirstPage);
 }
 

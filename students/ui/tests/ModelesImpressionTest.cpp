@@ -93,6 +93,10 @@ TEST_F(ModelesImpression, AttestationsAreWholeDocuments)
 
     // The values each attestation states, besides the pupil's identity.
     const QStringList communs{"DateInscription", "AnneeEtude", "FormeEnseignement", "OrientationEtude", "Section"};
+    // A CEFA pupil's cooperating school and a DASPA pupil, as the code sets them for such classes.
+    const QStringList cooperante{"NomEcoleCooperante=Athénée royal de Jambes", "AdresseEcoleCooperante=Rue de Dave 10",
+                                 "CodePostalEcoleCooperante=5100", "CommuneEcoleCooperante=Jambes",
+                                 "EleveDaspa=1", "AnneeEtude=troisième année", "Section=Qualification"};
     struct Cas
     {
         const char *nom;
@@ -102,9 +106,15 @@ TEST_F(ModelesImpression, AttestationsAreWholeDocuments)
         QString titre;
         QStringList champs;
         QString pdf;
+        QStringList poses = {};
+        QStringList phrases = {};
     } cas[] = {
         {"régulière", TAttestation::Reguliere, false, present, "Attestation de fréquentation régulière",
          communs + QStringList{"DateDebutAnnee", "AnneeScolaire", "Fase"}, "attestation-reguliere.pdf"},
+        {"régulière, DASPA et école coopérante", TAttestation::Reguliere, false, present,
+         "Attestation de fréquentation régulière", communs, "attestation-reguliere-cefa.pdf", cooperante,
+         {"École coopérante : Athénée royal de Jambes, Rue de Dave 10, 5100 Jambes",
+          "primo-arrivants (DASPA)"}},
         {"partielle", TAttestation::Partielle, false, sorti, "Attestation de fréquentation partielle",
          communs + QStringList{"DateSortie", "TotAbsEcole", "TotAbs"}, "attestation-partielle.pdf"},
         {"élève libre", TAttestation::Libre, false, libre, "Attestation de fréquentation élève libre",
@@ -120,6 +130,9 @@ TEST_F(ModelesImpression, AttestationsAreWholeDocuments)
         const TAttestationConstruite a = ConstruitAttestation(&arbre, c.sorte, c.absences, true, {c.eleve},
                                                               *main->Ecole(), valeurs, aujourdhui);
         ASSERT_EQ(arbre.topLevelItemCount(), 1) << a.Avertissement.toStdString();
+        for (const QString &pose : c.poses)
+            SetReportItemField(arbre.topLevelItem(0), pose.section(QLatin1Char('='), 0, 0),
+                               pose.section(QLatin1Char('='), 1));
         TRapport rapport(a.Titre, ModeleImpressionEtudiant(a.NomModele), &arbre);
         rapport.SetVariables(a.Variables);
         ASSERT_TRUE(rapport.Report().Prepare()) << rapport.Report().ErrorText().toStdString();
@@ -137,11 +150,28 @@ TEST_F(ModelesImpression, AttestationsAreWholeDocuments)
                              QStringLiteral("La Directrice"),
                              QStringLiteral("Claire Verhaegen"),
                              QStringLiteral("Fait à Namur, le")};
+        attendus << c.phrases;
         for (const QString &champ : c.champs) {
             // The demo's classes leave some study labels empty: printed when set.
             const QString valeur = ChampModele(n, champ).simplified();
             if (!valeur.isEmpty())
                 attendus << valeur;
+        }
+        // A caption prints with its value, never alone.
+        const std::pair<const char *, const char *> legendes[] = {
+            {"Année d'études :", "AnneeEtude"},
+            {"Forme d'enseignement :", "FormeEnseignement"},
+            {"Orientation d'études :", "OrientationEtude"},
+            {"Section :", "Section"},
+            {"École coopérante :", "NomEcoleCooperante"},
+            {"primo-arrivants", "EleveDaspa"}};
+        for (const auto &[legende, champ] : legendes) {
+            const QString valeur = ChampModele(n, QString::fromLatin1(champ)).simplified();
+            const QString attendu = QString::fromUtf8(legende);
+            if (valeur.isEmpty())
+                EXPECT_FALSE(texte.contains(attendu)) << legende;
+            else if (attendu.endsWith(QLatin1Char(':')))
+                EXPECT_TRUE(texte.contains(attendu + QLatin1Char(' ') + valeur)) << legende << "\n" << texte.toStdString();
         }
         for (const QString &attendu : attendus)
             EXPECT_TRUE(texte.contains(attendu)) << attendu.toStdString() << "\n" << texte.toStdString();
