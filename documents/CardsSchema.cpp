@@ -6,6 +6,9 @@
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 QString CardsTexte(const char *text)
@@ -28,15 +31,15 @@ struct TCardDefaultRow
 constexpr TCardDefaultRow kCardDefaultRows[] = {
     {1, "CARTE", "Carte", "0", 54, 84, 0, 0, 0, 0, nullptr, nullptr},
     {2, "BACKGROUND", "Arrière-plan", "0", 54, 84, 0, 0, 0, 7, "0", "0"},
-    {3, "CODEBAR", "Code à barre", "0", 6, 26, 6, 46, 0, 0, nullptr, "1"},
+    {3, "CODEBAR", "Code à barre", "0", 6, 38, 5, 46, 0, 0, nullptr, "1"},
     {4, "PHOTO", "Photo", "0", 44, 33, 1, 1, 0, 0, nullptr, "1"},
     {5, "NOM", "Nom", "0", 0, 0, 35, 13, 30, 10, "0", "1"},
     {6, "PRENOM", "Prénom", "0", 0, 0, 35, 18, 30, 10, "0", "1"},
     {7, "CLASSE", "Classe", "0", 0, 0, 35, 24, 11, 10, "0", "1"},
-    {8, "ECOLE", "Ecole", "0", 0, 0, 35, 1, 40, 10, "1", "1"},
-    {9, "LIBCARTE", "CARTE D'ETUDIANT", "0", 0, 0, 39, 45, 15, 10, "1", "1"},
+    {8, "ECOLE", "Ecole", "0", 0, 0, 35, 1, 40, 8, "1", "1"},
+    {9, "LIBCARTE", "CARTE D'ETUDIANT", "0", 0, 0, 35, 41, 15, 10, "1", "1"},
     {10, "LANGUE", "Langue", "0", 0, 0, 68, 24, 5, 10, "0", "0"},
-    {11, "SORTIE", "Sortie", "0", 0, 0, 35, 37, 20, 9, "1", "1"},
+    {11, "SORTIE", "Sortie", "0", 0, 0, 35, 36, 20, 9, "1", "1"},
     {12, "LIBELLE2", "Libellé Libre 2", "1", 0, 0, 59, 7, 0, 10, "0", "0"},
     {13, "LIBELLE1", "Libellé Libre 1", "1", 0, 0, 35, 7, 0, 8, "0", "1"},
     {14, "RELIGION", "Choix Philosophique", "0", 0, 0, 45, 30, 1, 10, "0", "0"},
@@ -107,6 +110,76 @@ void SeedCardDefaultRows(TDatabase &db)
     }
 }
 
+// The first layout's bar code (26 mm) was too narrow to be read, and the
+// school's name too wide for its zone: a layout still holding those rows as
+// first delivered takes the new places. A row the school moved or resized
+// is its own, and then the whole layout stays.
+struct TCardOldSeedPlace
+{
+    const char *code;
+    int haut, larg, posX, posY, fontSize;
+};
+constexpr TCardOldSeedPlace kCardOldSeedPlaces[] = {
+    {"CARTE", 54, 84, 0, 0, 0},
+    {"CODEBAR", 6, 26, 6, 46, 0},
+    {"LIBCARTE", 0, 0, 39, 45, 10},
+    {"SORTIE", 0, 0, 35, 37, 9},
+    {"ECOLE", 0, 0, 35, 1, 10},
+};
+
+bool CardLayoutHoldsOldSeed(TDatabase &db, int flag)
+{
+    for (const TCardOldSeedPlace &p : kCardOldSeedPlaces) {
+        TQuery q(&db);
+        q.SQL().Add(QStringLiteral(
+            "SELECT COUNT(*) FROM CARTE WHERE CODE = :sCode AND FLG_FONDAMENTAL = :iFlg AND COMPO_HAUT = :iHaut "
+            "AND COMPO_LARG = :iLarg AND COMPO_POSX = :iPosX AND COMPO_POSY = :iPosY AND FONT_SIZE = :iSize"));
+        q.ParamByName(QStringLiteral("sCode")).SetAsString(QLatin1String(p.code));
+        q.ParamByName(QStringLiteral("iFlg")).SetAsInteger(flag);
+        q.ParamByName(QStringLiteral("iHaut")).SetAsInteger(p.haut);
+        q.ParamByName(QStringLiteral("iLarg")).SetAsInteger(p.larg);
+        q.ParamByName(QStringLiteral("iPosX")).SetAsInteger(p.posX);
+        q.ParamByName(QStringLiteral("iPosY")).SetAsInteger(p.posY);
+        q.ParamByName(QStringLiteral("iSize")).SetAsInteger(p.fontSize);
+        q.Open();
+        if (q.Fields(0).AsInteger() != 1)
+            return false;
+    }
+    return true;
+}
+
+void WidenOldSeedBarcode(TDatabase &db)
+{
+    for (int flag : {0, 1}) {
+        if (!CardLayoutHoldsOldSeed(db, flag))
+            continue;
+        for (const TCardDefaultRow &r : kCardDefaultRows) {
+            const QLatin1String code(r.code);
+            if (code == QLatin1String("CARTE") ||
+                std::none_of(std::begin(kCardOldSeedPlaces), std::end(kCardOldSeedPlaces),
+                             [&code](const TCardOldSeedPlace &p) { return code == QLatin1String(p.code); }))
+                continue;
+            TQuery q(&db);
+            q.SQL().Add(QStringLiteral("UPDATE CARTE SET COMPO_HAUT = :iHaut, COMPO_LARG = :iLarg, COMPO_POSX = "
+                                       ":iPosX, COMPO_POSY = :iPosY, FONT_SIZE = :iSize WHERE CODE = :sCode AND FLG_FONDAMENTAL = :iFlg"));
+            q.ParamByName(QStringLiteral("iHaut")).SetAsInteger(r.haut);
+            q.ParamByName(QStringLiteral("iLarg")).SetAsInteger(r.larg);
+            q.ParamByName(QStringLiteral("iPosX")).SetAsInteger(r.posX);
+            q.ParamByName(QStringLiteral("iPosY")).SetAsInteger(r.posY);
+            q.ParamByName(QStringLiteral("iSize")).SetAsInteger(r.fontSize);
+            q.ParamByName(QStringLiteral("sCode")).SetAsString(QLatin1String(r.code));
+            q.ParamByName(QStringLiteral("iFlg")).SetAsInteger(flag);
+            q.ExecSQL();
+        }
+    }
+}
+
+void SeedAndUpgradeCardRows(TDatabase &db)
+{
+    SeedCardDefaultRows(db);
+    WidenOldSeedBarcode(db);
+}
+
 // Rows 1 to 20 copied as CARTE_ID + 49 for the fundamental layout.
 void CopyFundamentalCardRows(TDatabase &db)
 {
@@ -133,7 +206,7 @@ void RegisterCardsSchema()
     const auto S = CardsTexte;
     SchemaModule m;
     m.name = S("cards");
-    m.version = 1;
+    m.version = 2; // 2: the delivered bar code widened to 38 mm, the zones around it moved
     m.tables.push_back({S("CARTE"),
                         {Text(S("CODE"), 10, true), Text(S("LIBELLE"), 25, true), Text(S("COMPO_TYPE"), 15),
                          Int(S("COMPO_HAUT")), Int(S("COMPO_LARG")), Int(S("COMPO_POSX")), Int(S("COMPO_POSY")),
@@ -143,7 +216,7 @@ void RegisterCardsSchema()
                          Int(S("CARTE_ID"), true), Int(S("FLG_FONDAMENTAL"))},
                         {S("CARTE_ID")},
                         {{S("FLG_FONDAMENTAL")}}});
-    m.seed = SeedCardDefaultRows;
+    m.seed = SeedAndUpgradeCardRows;
     Schema::Register(std::move(m));
 
     // Applied once the school switches its second layout on; the rows it

@@ -37,9 +37,9 @@ TEST_F(Cards, DefaultRowsAreTheDeliveredLayout)
     } rows[] = {
         {"CARTE", 1, "Carte", "0", 54, 84, 0, 0, 0, 0, {}, {}},
         {"BACKGROUND", 2, "Arrière-plan", "0", 54, 84, 0, 0, 0, 7, "0", "0"},
-        {"CODEBAR", 3, "Code à barre", "0", 6, 26, 6, 46, 0, 0, {}, "1"},
+        {"CODEBAR", 3, "Code à barre", "0", 6, 38, 5, 46, 0, 0, {}, "1"},
         {"PHOTO", 4, "Photo", "0", 44, 33, 1, 1, 0, 0, {}, "1"},
-        {"ECOLE", 8, "Ecole", "0", 0, 0, 35, 1, 40, 10, "1", "1"},
+        {"ECOLE", 8, "Ecole", "0", 0, 0, 35, 1, 40, 8, "1", "1"},
         {"LIBELLE1", 13, "Libellé Libre 1", "1", 0, 0, 35, 7, 0, 8, "0", "1"},
         {"RESPONSABL", 20, "Responsable de l'élève", "0", 0, 0, 35, 19, 30, 7, "0", "0"},
     };
@@ -67,6 +67,68 @@ TEST_F(Cards, DefaultRowsAreTheDeliveredLayout)
     EXPECT_EQ(CardColumn("NOM", "COMPO_POSX").toInt(), 35);
     EXPECT_EQ(CardColumn("PRENOM", "COMPO_POSX").toInt(), 50) << "a row of the school is kept";
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM CARTE")).toInt(), 20);
+}
+
+// An older database holds the first, narrower bar code: at the upgrade a
+// layout still as then delivered takes the wider code; a layout the school
+// changed around it keeps every row.
+TEST_F(Cards, TheUpgradeWidensTheBarcodeOfAnUntouchedLayoutOnly)
+{
+    const struct
+    {
+        const char *what;
+        const char *code; // the school's change, or none
+        const char *column;
+        int value;
+        int flag;
+        bool widened;
+    } cases[] = {
+        {"livrée", nullptr, nullptr, 0, 0, true},
+        {"livrée, fondamental", nullptr, nullptr, 0, 1, true},
+        {"code déplacé", "CODEBAR", "COMPO_POSX", 8, 0, false},
+        {"libellé agrandi", "LIBCARTE", "FONT_SIZE", 12, 0, false},
+        {"sortie déplacée", "SORTIE", "COMPO_POSY", 40, 0, false},
+        {"carte plus large", "CARTE", "COMPO_LARG", 86, 1, false},
+    };
+    SetParam("PRJ_CAR_FO", QStringLiteral("1"));
+    Schema::Ensure(Db());
+    ASSERT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM CARTE WHERE FLG_FONDAMENTAL = 1")).toInt(), 20);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int flag : {0, 1}) {
+            SetCardColumn("CARTE", "COMPO_LARG", 84, flag);
+            SetCardColumn("CODEBAR", "COMPO_LARG", 26, flag);
+            SetCardColumn("CODEBAR", "COMPO_POSX", 6, flag);
+            SetCardColumn("CODEBAR", "COMPO_POSY", 46, flag);
+            SetCardColumn("LIBCARTE", "COMPO_POSX", 39, flag);
+            SetCardColumn("LIBCARTE", "COMPO_POSY", 45, flag);
+            SetCardColumn("LIBCARTE", "FONT_SIZE", 10, flag);
+            SetCardColumn("SORTIE", "COMPO_POSY", 37, flag);
+            SetCardColumn("ECOLE", "FONT_SIZE", 10, flag);
+        }
+        if (c.code)
+            SetCardColumn(c.code, c.column, c.value, c.flag);
+        else
+            SetCardColumn("LIBCARTE", "FONT_SIZE", 11, 1 - c.flag); // the other layout is the school's
+        Exec(QStringLiteral("UPDATE QUIO_SCHEMA SET VERSION = 1 WHERE MODULE = 'cards'"));
+        Schema::Ensure(Db());
+        const QList<int> bar = {CardColumn("CODEBAR", "COMPO_LARG", c.flag).toInt(),
+                                CardColumn("CODEBAR", "COMPO_POSX", c.flag).toInt(),
+                                CardColumn("CODEBAR", "COMPO_POSY", c.flag).toInt(),
+                                CardColumn("LIBCARTE", "COMPO_POSX", c.flag).toInt(),
+                                CardColumn("LIBCARTE", "COMPO_POSY", c.flag).toInt(),
+                                CardColumn("SORTIE", "COMPO_POSY", c.flag).toInt(),
+                                CardColumn("ECOLE", "FONT_SIZE", c.flag).toInt()};
+        QList<int> kept = {26, 6, 46, 39, 45, 37, 10};
+        if (c.code && QLatin1String(c.code) == QLatin1String("CODEBAR"))
+            kept[1] = 8;
+        if (c.code && QLatin1String(c.code) == QLatin1String("SORTIE"))
+            kept[5] = 40;
+        EXPECT_EQ(bar, c.widened ? QList<int>({38, 5, 46, 35, 41, 36, 8}) : kept);
+        EXPECT_EQ(CardColumn("CODEBAR", "COMPO_LARG", 1 - c.flag).toInt(), c.code ? 38 : 26)
+            << "the other layout";
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT VERSION FROM QUIO_SCHEMA WHERE MODULE = 'cards'")).toInt(), 2);
+    }
 }
 
 TEST_F(Cards, TheFundamentalCopyFollowsTheSettingAndKeepsRowsThere)

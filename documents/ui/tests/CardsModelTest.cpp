@@ -6,11 +6,15 @@
 #include "documents/ui/CardLayouts.h"
 #include "documents/ui/Class_Carte.h"
 #include "platform/barcode/TBarcode2.h"
+#include "platform/report/ReportPainter.h"
 #include "platform/report/ui/Frm_Apercu.h"
 #include "tests/support/main/PdfPages.h"
 
 #include <QDir>
 #include <QFontMetrics>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace {
@@ -86,10 +90,10 @@ TEST_F(Carte, TheDefaultCardAsAMockUp)
         int pixelSize;
     } cases[] = {
         {"BACKGROUND", {0, 0, 252, 162}, false, 0},
-        {"CODEBAR", {18, 138, 78, 18}, true, 0},
+        {"CODEBAR", {15, 138, 114, 18}, true, 0},
         {"PHOTO", {3, 3, 99, 132}, true, 0},
         {"NOM", {105, 39, 0, 0}, true, 13},
-        {"SORTIE", {105, 111, 0, 0}, true, 12},
+        {"SORTIE", {105, 108, 0, 0}, true, 12},
         {"LIBELLE1", {105, 21, 0, 0}, true, 11},
         {"ANNEE_SCOL", {30, 30, 0, 0}, false, 9},
     };
@@ -116,7 +120,7 @@ TEST_F(Carte, TheDefaultCardAsAMockUp)
     EXPECT_FALSE(photoInfo.IgnoreRatio);
     EXPECT_TRUE(Info(*c, "CODEBAR").IgnoreRatio);
     // The bar code control shows the sample from its left edge.
-    EXPECT_EQ(c->BarcodeImage->Picture().size(), QSize(78, 18));
+    EXPECT_EQ(c->BarcodeImage->Picture().size(), QSize(114, 18));
     EXPECT_EQ(c->BarcodeImage->Picture().pixelColor(0, 9), QColor(Qt::black));
 }
 
@@ -438,7 +442,7 @@ TEST_F(Carte, PrintsTheDesignAsShown)
               QRect(100, 100, 840, 540));
     // The mock-up keeps its sample and its design.
     EXPECT_EQ(Label(*c, "NOM")->pos(), QPoint(9, 144));
-    EXPECT_EQ(c->BarcodeImage->Picture().size(), QSize(78, 18));
+    EXPECT_EQ(c->BarcodeImage->Picture().size(), QSize(114, 18));
     EXPECT_TRUE(c->Modified);
 }
 
@@ -503,6 +507,111 @@ TEST_F(Carte, PrintedCardsAreLoggedOnceTheJobEnds)
         total += k.logged;
         EXPECT_EQ(LogCount(), total);
         EXPECT_EQ(LogCount(ids[0].toInt()), k.logged ? 1 : total / 3);
+    }
+}
+
+// The codes a reader finds on a page drawn at `dpi` (Debian's zbarimg),
+// without Codabar's start and stop characters; sorted.
+QStringList CardsDecodedCodes(const TReportPage &page, int dpi, const QString &png)
+{
+    const double pxPerUnit = dpi / 25.4 / kReportUnitsPerMm; // the image's size only
+    QImage image(QSize(int(std::ceil(page.size.width() * pxPerUnit)), int(std::ceil(page.size.height() * pxPerUnit))),
+                 QImage::Format_RGB32);
+    image.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
+    image.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image); // the page maps its units to the image's resolution
+        DrawReportPage(painter, page);
+    }
+    if (!image.save(png))
+        return {QStringLiteral("(PNG non écrit)")};
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("-Scodabar.enable"), png});
+    zbar.waitForFinished(60000);
+    QStringList codes;
+    for (const QString &line : QString::fromUtf8(zbar.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        if (!line.startsWith(QStringLiteral("Codabar:"), Qt::CaseInsensitive))
+            continue;
+        QString code = line.section(QLatin1Char(':'), 1);
+        static const QRegularExpression ends(QStringLiteral("^[A-D]|[A-D]$"));
+        codes << code.remove(ends);
+    }
+    codes.sort();
+    return codes;
+}
+
+// Every demo pupil's card, on an A4 sheet and on the card printer (300 dpi),
+// gives back the pupil's code, and on each card the zones neither overlap
+// nor lose a character.
+TEST_F(Carte, EveryDemoPupilsCardReadsBackItsCode)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty())
+        GTEST_SKIP() << "zbarimg (zbar-tools) absent";
+    QStringList ids;
+    QMap<QString, QString> expected; // ELEVE_ID -> code
+    for (int id : school.studentIds) {
+        const TEleve *e = ecole->GetEleveById(id);
+        if (!e)
+            continue;
+        ids << QString::number(id);
+        const QString code = !e->MATRICULE.trimmed().isEmpty() ? e->MATRICULE.trimmed() : e->CTI_ID.trimmed();
+        ASSERT_FALSE(code.isEmpty()) << id;
+        expected.insert(QString::number(id), code);
+        SetPhoto(id, Plain(QSize(30, 40), Qt::gray));
+    }
+    ASSERT_GE(ids.size(), 50);
+    auto c = Make();
+    ASSERT_TRUE(c->IsValid);
+    EXPECT_TRUE(c->IsBarcodeWideEnough());
+    QTemporaryDir dir;
+    const struct
+    {
+        const char *what;
+        const char *format;
+        int perPage;
+    } cases[] = {{"A4", "0", 8}, {"imprimante à cartes", "1", 1}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        SetParam("FRMT_CARTE", QLatin1String(k.format));
+        TPagePrinter prn;
+        c->PrintCards(prn, ids, *ecole, false, false);
+        ASSERT_EQ(int(prn.Pages().size()), (int(ids.size()) + k.perPage - 1) / k.perPage);
+        for (size_t p = 0; p < prn.Pages().size(); ++p) {
+            const TReportPage &page = prn.Pages()[p];
+            QStringList want;
+            for (int i = int(p) * k.perPage; i < std::min(int(ids.size()), int(p + 1) * k.perPage); ++i)
+                want << expected.value(ids[i]);
+            want.sort();
+            EXPECT_EQ(CardsDecodedCodes(page, 300, dir.filePath(QStringLiteral("%1-%2.png").arg(k.format).arg(p))),
+                      want)
+                << "page " << p;
+            if (k.perPage != 1)
+                continue;
+            // One card a page: its zones apart, each within the card.
+            const TEleve &e = Pupil(ids[int(p)].toInt());
+            const QStringList texts = {e.GetNomMajuscule(), e.PRENOM, e.Classe ? e.Classe->GetLibelle() : QString(),
+                                       e.GetMatriculeCle(), QStringLiteral("Institut des Deux Rives"),
+                                       QStringLiteral("CARTE D'ETUDIANT")};
+            for (const QString &t : texts)
+                if (!t.isEmpty())
+                    EXPECT_NE(Text(page, t), nullptr) << "whole: " << t.toStdString();
+            std::vector<const TPageItem *> zones;
+            for (const TPageItem &item : page.items)
+                if (item.kind == TPageItemKind::Text || item.kind == TPageItemKind::Picture)
+                    zones.push_back(&item);
+            ASSERT_GE(zones.size(), 8u);
+            const QRectF card(QPointF(1, 1) * kReportUnitsPerMm, QSizeF(84, 54) * kReportUnitsPerMm);
+            for (size_t a = 0; a < zones.size(); ++a) {
+                EXPECT_TRUE(card.adjusted(-0.01, -0.01, 0.01, 0.01).contains(zones[a]->rect))
+                    << zones[a]->text.toStdString();
+                for (size_t b = a + 1; b < zones.size(); ++b) {
+                    const QRectF both = zones[a]->rect.intersected(zones[b]->rect);
+                    EXPECT_TRUE(both.isEmpty() || both.width() * both.height() < 0.01)
+                        << zones[a]->text.toStdString() << " / " << zones[b]->text.toStdString();
+                }
+            }
+        }
     }
 }
 

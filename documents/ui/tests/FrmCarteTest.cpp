@@ -146,7 +146,7 @@ TEST_F(Designer, RatioKeepsTheProportionsOfThePhotoOnly)
         {"PHOTO", true, &TFrmCarte::edImgHauteur, "20", 15, 20},
         {"PHOTO", false, &TFrmCarte::edImgLarg, "45", 45, 44},
         {"BACKGROUND", true, &TFrmCarte::edImgLarg, "60", 60, 54},
-        {"CODEBAR", true, &TFrmCarte::edImgHauteur, "12", 26, 12},
+        {"CODEBAR", true, &TFrmCarte::edImgHauteur, "12", 38, 12},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.component) + (c.ratio ? " avec ratio" : " sans ratio"));
@@ -289,10 +289,10 @@ TEST_F(Designer, BackgroundRemovedThenCardsPrinted)
     Select(*frm, "NUM_ELEVE");
     TypeInto(frm->edLblHaut, QStringLiteral("40"));
     auto print = [&] {
-        ScriptedMessageResponder boxes{MessageAnswer::Yes}; // the default bar code is narrow
+        ScriptedMessageResponder boxes; // the delivered bar code is wide enough: no question
         PreviewAnswer preview(true);
         SendChoice(*frm, 0, {QString::number(eleve.ELEVE_ID)});
-        EXPECT_EQ(boxes.Shown().size(), 1);
+        EXPECT_EQ(boxes.Shown().size(), 0);
         EXPECT_EQ(preview.got.shown, 1);
         return preview.got.pages;
     };
