@@ -8,11 +8,15 @@
 #include "core/ParamEdition.h"
 #include "core/Secrets.h"
 #include "core/TBaseClasse.h"
+#include "core/ParamValues.h"
+#include "core/base/NumberRoutines.h"
+#include "core/base/tests/RandomInputs.h"
 #include "core/tests/DroitsUtilisateurs.h"
 #include "platform/DbError.h"
 #include "tests/support/datamodule/TestDataModule.h"
 
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -299,6 +303,81 @@ TEST_F(ParamSave, SecretEncipheredAndNeverLogged)
     SaveParamChanges({{QStringLiteral("SMTP_PASS"), stocke, QString(), QStringLiteral("Mot de passe")}});
     EXPECT_EQ(Valeur(QStringLiteral("SMTP_PASS")), QString());
     EXPECT_EQ(GlobalParams.SMTP_PASS, QString());
+}
+
+// Whatever a user types: refused with a reason, or written in a form the
+// loader reads back to the value typed.
+TEST(ParamEdition, RandomTypedValuesRefusedOrReadBackAlike)
+{
+    RandomInputs in(0x5EED0601);
+    const char *codes[] = {"NB_J_LETR1", "CLASSDISPL", "SMTP_PORT", "REPA_LIMIT", "PRIX_REPAS",
+                           "REPA_HEURE", "SYNCH_ABS",  "EMAIL_ABS", "NOM_ECOLE"};
+    QHash<TParamKind, int> accepted;
+    for (int i = 0; i < 4000; ++i) {
+        const QString code = QString::fromLatin1(codes[in.Below(int(std::size(codes)))]);
+        QString typed;
+        switch (in.Below(5)) {
+        case 0: typed = in.NumberText(); break;
+        case 1: typed = in.DateText(); break;
+        case 2: typed = QStringLiteral("%1:%2").arg(in.Below(30)).arg(in.Below(70), 2, 10, QLatin1Char('0')); break;
+        case 3: typed = QString::number(in.AnyInt()); break;
+        default: typed = in.AnyText(); break;
+        }
+        SCOPED_TRACE(QString(code + QStringLiteral(" ← ") + typed).toStdString());
+        if (!ParamValueError(code, typed).isEmpty())
+            continue;
+        ++accepted[ParamValueKind(code)];
+        const QString stored = ParamStoredText(code, typed);
+        bool ok = false, okTyped = false;
+        switch (ParamValueKind(code)) {
+        case TParamKind::Integer:
+        case TParamKind::Byte: {
+            int a = 0, b = 0;
+            ASSERT_TRUE(TryStrToInt(stored, a));
+            ASSERT_TRUE(TryStrToInt(typed.trimmed(), b));
+            EXPECT_EQ(a, b);
+            break;
+        }
+        case TParamKind::Float: {
+            const double a = ParseParamFloat(stored, &ok);
+            const double b = ParseParamFloat(typed.trimmed(), &okTyped);
+            ASSERT_TRUE(ok && okTyped);
+            EXPECT_NEAR(a, b, std::abs(b) * 1e-12);
+            break;
+        }
+        case TParamKind::Money: {
+            const Currency a = ParseParamCurrency(stored, &ok);
+            const Currency b = ParseParamCurrency(typed.trimmed(), &okTyped);
+            ASSERT_TRUE(ok && okTyped);
+            EXPECT_EQ(a.ToSqlText(), b.ToSqlText());
+            break;
+        }
+        case TParamKind::Time: {
+            const TDateTime a = ParseParamTime(stored, &ok);
+            const TDateTime b = ParseParamTime(typed.trimmed(), &okTyped);
+            ASSERT_TRUE(ok && okTyped);
+            EXPECT_EQ(FormatParamTime(a), FormatParamTime(b));
+            break;
+        }
+        case TParamKind::DateTime:
+            if (!typed.trimmed().isEmpty()) {
+                const TDateTime a = ParseParamDateTime(stored, &ok);
+                const TDateTime b = ParseParamDateTime(typed.trimmed(), &okTyped);
+                ASSERT_TRUE(ok && okTyped);
+                EXPECT_EQ(FormatParamDateTime(a), FormatParamDateTime(b));
+            }
+            break;
+        default:
+            EXPECT_LE(stored.size(), 255);
+            if (IsParamMailAddress(code) && !stored.isEmpty())
+                EXPECT_TRUE(IsValidMailAddress(stored));
+            break;
+        }
+    }
+    // The inputs reach every kind's written form, not only its refusal.
+    for (TParamKind kind : {TParamKind::Integer, TParamKind::Byte, TParamKind::Float, TParamKind::Money,
+                            TParamKind::Time, TParamKind::DateTime, TParamKind::Text})
+        EXPECT_GE(accepted.value(kind), 10) << int(kind);
 }
 
 } // namespace
