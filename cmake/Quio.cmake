@@ -64,6 +64,32 @@ function(quio_moc_if_needed target)
   set_target_properties(${target} PROPERTIES AUTOMOC ${needed})
 endfunction()
 
+# A unity batch is one compiler process: a large one is the build's longest
+# step and holds back everything linked after it. Batches are cut so each
+# holds at most about this many bytes of source.
+set(QUIO_UNITY_BATCH_BYTES 500000 CACHE STRING "Largest source size of one unity batch")
+function(quio_unity_batches target)
+  set(bytes 0)
+  set(count 0)
+  foreach(f IN LISTS ARGN)
+    if(f MATCHES "\\.cpp$" AND EXISTS ${f})
+      file(SIZE ${f} size)
+      math(EXPR bytes "${bytes} + ${size}")
+      math(EXPR count "${count} + 1")
+    endif()
+  endforeach()
+  if(count EQUAL 0)
+    return()
+  endif()
+  math(EXPR batches "(${bytes} + ${QUIO_UNITY_BATCH_BYTES} - 1) / ${QUIO_UNITY_BATCH_BYTES}")
+  if(batches GREATER 1)
+    math(EXPR size "(${count} + ${batches} - 1) / ${batches}")
+    if(size LESS CMAKE_UNITY_BUILD_BATCH_SIZE)
+      set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${size})
+    endif()
+  endif()
+endfunction()
+
 # quio_set_kind(<target> <logic|ui> [TEST])
 function(quio_set_kind target kind)
   set_target_properties(${target} PROPERTIES QUIO_KIND ${kind} AUTOMOC OFF)
@@ -87,6 +113,7 @@ function(quio_add_library target kind)
   target_link_libraries(${target} PUBLIC quio_qt_${kind} ${ARG_DEPS})
   quio_set_kind(${target} ${kind})
   quio_moc_if_needed(${target} ${srcs} ${hdrs})
+  quio_unity_batches(${target} ${srcs})
   foreach(sub tests bench)
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/CMakeLists.txt)
       add_subdirectory(${sub})
@@ -127,10 +154,13 @@ function(quio_executable target)
     list(APPEND files ${abs})
   endforeach()
   quio_moc_if_needed(${target}_obj ${files})
+  quio_unity_batches(${target}_obj ${files})
   add_executable(${target} $<TARGET_OBJECTS:${target}_obj>)
   target_link_libraries(${target} PRIVATE ${target}_obj)
   set_target_properties(${target} PROPERTIES AUTOMOC OFF)
 endfunction()
+
+set(QUIO_TESTS_PER_SHARD 30 CACHE STRING "Tests of one ctest entry of a long test executable")
 
 # quio_test(<target> [UI] DEPS <libs...>): the .cpp files of the calling tests/ folder.
 function(quio_test target)
@@ -141,9 +171,40 @@ function(quio_test target)
   else()
     quio_executable(${target} TEST SOURCES ${srcs} DEPS ${ARG_DEPS} quio_testmain)
   endif()
-  add_test(NAME ${target} COMMAND ${target})
-  set_tests_properties(${target} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 900)
+  # A long executable is one ctest entry per shard of its tests (GoogleTest's
+  # own sharding), so that a parallel run spreads it over the cores instead
+  # of waiting on it at the end: one shard per QUIO_TESTS_PER_SHARD tests.
+  set(count 0)
+  foreach(src IN LISTS srcs)
+    file(STRINGS ${src} hits REGEX "^TEST(_F|_P)?\\(")
+    list(LENGTH hits n)
+    math(EXPR count "${count} + ${n}")
+  endforeach()
+  math(EXPR shards "(${count} + ${QUIO_TESTS_PER_SHARD} - 1) / ${QUIO_TESTS_PER_SHARD}")
+  # The longest entries start first (a fresh build has no timings yet).
+  if(shards LESS 2)
+    add_test(NAME ${target} COMMAND ${target})
+    set_tests_properties(${target} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 900 COST ${count})
+    return()
+  endif()
+  math(EXPR cost "${count} / ${shards}")
+  math(EXPR last "${shards} - 1")
+  foreach(i RANGE ${last})
+    math(EXPR n "${i} + 1")
+    add_test(NAME ${target}_${n}of${shards} COMMAND ${target})
+    set_tests_properties(${target}_${n}of${shards} PROPERTIES TIMEOUT 900 COST ${cost} ENVIRONMENT
+      "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
+  endforeach()
 endfunction()
+
+# Benchmarks cost a sixth of a clean build, most of it linking: by default
+# only the smoke list is built and run, so the shared benchmark main and the
+# database path stay exercised; QUIO_BENCHMARKS=ON builds and smoke-runs all.
+option(QUIO_BENCHMARKS "Build every benchmark and run each one briefly in the suite" OFF)
+set(QUIO_SMOKE_BENCHMARKS collection_bench CACHE STRING
+    "Benchmarks built and smoke-run when QUIO_BENCHMARKS is OFF")
+# `cmake --build build --target benchmarks` builds them all, whatever the option.
+add_custom_target(benchmarks)
 
 # quio_benchmark(<target> [UI] SOURCES <files...> DEPS <libs...> SMOKE <args...>):
 # a Google Benchmark executable (of the window kind with UI), and a short run
@@ -154,6 +215,12 @@ function(quio_benchmark target)
     quio_executable(${target} UI SOURCES ${ARG_SOURCES} DEPS ${ARG_DEPS} benchmark::benchmark)
   else()
     quio_executable(${target} SOURCES ${ARG_SOURCES} DEPS ${ARG_DEPS} benchmark::benchmark)
+  endif()
+  add_dependencies(benchmarks ${target})
+  if(NOT QUIO_BENCHMARKS AND NOT target IN_LIST QUIO_SMOKE_BENCHMARKS)
+    # Still defined, so that the folder's own lines about it hold.
+    set_target_properties(${target} ${target}_obj PROPERTIES EXCLUDE_FROM_ALL ON)
+    return()
   endif()
   add_test(NAME ${target}_smoke COMMAND ${target} --benchmark_min_time=0.01 ${ARG_SMOKE})
   set_tests_properties(${target}_smoke PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)

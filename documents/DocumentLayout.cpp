@@ -68,6 +68,7 @@ double LayoutLetterhead(QJsonArray &views, const TLetterhead &head, double width
     ligne(QStringLiteral("EnteteAdresse"), head.Adresse, compact ? 8.5 : 10, false);
     ligne(QStringLiteral("EnteteLocalite"), head.Localite, compact ? 8.5 : 10, false);
     ligne(QStringLiteral("EnteteTelephone"), head.Telephone, compact ? 8.5 : 10, false);
+    ligne(QStringLiteral("EnteteCourriel"), head.Courriel, compact ? 8.5 : 10, false);
     ligne(QStringLiteral("EnteteFase"), head.Fase, compact ? 8.5 : 10, false);
     ligne(QStringLiteral("EntetePartenaire"), head.Partenaire, 9, false);
     return std::max(y, head.Logo ? logo : 0.0);
@@ -240,10 +241,12 @@ QByteArray TDocumentLayout::Json() const
             }
             titleY = y + 30;
         }
-        views.append(LayoutMemo(QStringLiteral("Titre"), m_title, 0, titleY, w, 30, 16, true,
-                                QStringLiteral("center")));
-        QJsonObject master =
-            LayoutBand(QStringLiteral("masterData"), QStringLiteral("MasterData1"), titleY + 60, views);
+        // Without a title (a letter framing the school's own text) the body follows the letterhead.
+        if (!m_title.isEmpty())
+            views.append(LayoutMemo(QStringLiteral("Titre"), m_title, 0, titleY, w, 30, 16, true,
+                                    QStringLiteral("center")));
+        QJsonObject master = LayoutBand(QStringLiteral("masterData"), QStringLiteral("MasterData1"),
+                                        m_title.isEmpty() ? titleY - 10 : titleY + 60, views);
         if (!m_dataset.isEmpty())
             master.insert(QStringLiteral("dataset"), m_dataset);
         master.insert(QStringLiteral("forceNewPage"), true);
@@ -252,6 +255,17 @@ QByteArray TDocumentLayout::Json() const
         auto blocks = [&](qsizetype from, qsizetype to) {
             for (qsizetype i = from; i < to; ++i) {
                 const Block &b = m_blocks[i];
+                if (b.kind >= 4) {
+                    QList<QJsonObject> parts = FormBands(b, i, w);
+                    for (int k = 0; k < parts.size(); ++k) {
+                        if (k + 1 < parts.size())
+                            parts[k].insert(QStringLiteral("child"), parts[k + 1][QStringLiteral("name")]);
+                        else if (i + 1 < to)
+                            parts[k].insert(QStringLiteral("child"), QStringLiteral("Bloc%1").arg(i + 2));
+                        chain.append(parts[k]);
+                    }
+                    continue;
+                }
                 QJsonArray v;
                 double height = 0;
                 if (b.kind == 0 || b.kind == 3) {
@@ -430,6 +444,212 @@ QByteArray TDocumentLayout::Json() const
                                      {QStringLiteral("title"), m_title},
                                      {QStringLiteral("pages"), QJsonArray{page}}})
         .toJson(QJsonDocument::Compact);
+}
+
+void TDocumentLayout::Signatures(const QList<std::pair<QString, QString>> &zones)
+{
+    Block b{QString(), false, 10, {}, {}};
+    b.zones = zones;
+    m_blocks << b;
+}
+
+void TDocumentLayout::Heading(const QString &text)
+{
+    m_blocks << Block{text, true, 4, {}, {}};
+}
+
+void TDocumentLayout::Fields(const QList<TLayoutField> &fields, int perRow)
+{
+    perRow = std::max(1, perRow);
+    QList<TLayoutField> row;
+    auto flush = [&] {
+        if (row.isEmpty())
+            return;
+        Block b{QString(), false, 5, {}, {}};
+        b.fields = row;
+        b.count = perRow;
+        m_blocks << b;
+        row.clear();
+    };
+    for (const TLayoutField &f : fields) {
+        if (f.Large) {
+            flush();
+            row << f;
+            flush();
+            continue;
+        }
+        row << f;
+        if (row.size() == perRow)
+            flush();
+    }
+    flush();
+}
+
+void TDocumentLayout::Grid(const QList<TLayoutColumn> &columns, int rows)
+{
+    Block b{QString(), false, 6, {}, {}};
+    b.columns = columns;
+    b.count = rows;
+    m_blocks << b;
+}
+
+void TDocumentLayout::Boxes(const QString &caption, const QString &prefix, int count)
+{
+    Block b{caption, false, 7, prefix, {}};
+    b.count = count;
+    m_blocks << b;
+}
+
+void TDocumentLayout::Choice(const QString &caption, const QString &value)
+{
+    m_blocks << Block{caption, false, 8, value, {}};
+}
+
+QStringList TDocumentLayout::ChoiceVariables()
+{
+    // A choice's bands print when "[ChoixOui[value]]" and its like name a
+    // variable: only "1", "0" and the blank answer do.
+    return {QStringLiteral("ChoixOui1=1"), QStringLiteral("ChoixNon0=1"), QStringLiteral("ChoixSans=1")};
+}
+
+void TDocumentLayout::RichText(int index)
+{
+    Block b{QString(), false, 9, {}, {}};
+    b.count = index;
+    m_blocks << b;
+}
+
+QList<QJsonObject> TDocumentLayout::FormBands(const Block &b, qsizetype index, double w) const
+{
+    const QString name = QStringLiteral("Bloc%1").arg(index + 1);
+    QList<QJsonObject> bands;
+    if (b.kind == 4) {
+        bands << LayoutBand(QStringLiteral("child"), name, 24,
+                            QJsonArray{LayoutFramed(LayoutMemo(QStringLiteral("Rubrique%1").arg(index + 1),
+                                                               b.text, 0, 4, w, 18, 10, true),
+                                                    QStringLiteral("#e6e6e6"))});
+    } else if (b.kind == 5) {
+        const double cell = w / b.count;
+        const double caption = cell * 0.42;
+        QJsonArray v;
+        double x = 0;
+        for (int k = 0; k < b.fields.size(); ++k) {
+            const TLayoutField &f = b.fields[k];
+            const double width = f.Large ? w : cell;
+            const double cw = f.Large ? cell * 0.42 : caption;
+            // Two caption lines fit the row.
+            v.append(LayoutFramed(LayoutMemo(QStringLiteral("Legende%1_%2").arg(index + 1).arg(k + 1),
+                                             f.Libelle, x, 0, cw, 24, 6.5),
+                                  QStringLiteral("#f4f4f4")));
+            QJsonObject value =
+                LayoutFramed(LayoutMemo(QStringLiteral("Champ%1_%2").arg(index + 1).arg(k + 1), f.Texte,
+                                        x + cw, 0, width - cw, 24, 9));
+            value.insert(QStringLiteral("stretch"), true);
+            v.append(value);
+            x += width;
+        }
+        bands << LayoutBand(QStringLiteral("child"), name, 24, v);
+    } else if (b.kind == 6) {
+        const QList<double> widths = LayoutColumnWidths(b.columns, w);
+        QJsonArray v;
+        LayoutColumnTitles(v, b.columns, widths, 0, 20);
+        for (int r = 1; r <= b.count; ++r) {
+            double x = 0;
+            for (int c = 0; c < b.columns.size(); ++c) {
+                QJsonObject cell = LayoutFramed(
+                    LayoutMemo(QStringLiteral("Grille%1_%2_%3").arg(index + 1).arg(r).arg(c + 1),
+                               b.columns[c].Texte.arg(r), x, 20 + 15 * (r - 1), widths[c], 15, 7.5));
+                cell.insert(QStringLiteral("wordWrap"), false);
+                v.append(cell);
+                x += widths[c];
+            }
+        }
+        bands << LayoutBand(QStringLiteral("child"), name, 20 + 15 * b.count + 6, v);
+    } else if (b.kind == 7) {
+        const double caption = 130;
+        const double box = b.count > 0 ? std::min(18.0, (w - caption) / b.count) : 18.0;
+        QJsonArray v{
+            LayoutMemo(QStringLiteral("Cases%1").arg(index + 1), b.text, 0, 3, caption - 4, 18, 8.5)};
+        for (int n = 1; n <= b.count; ++n)
+            v.append(LayoutFramed(LayoutMemo(QStringLiteral("Case%1_%2").arg(index + 1).arg(n),
+                                             QStringLiteral("[%1%2]").arg(b.second).arg(n),
+                                             caption + box * (n - 1), 3, box, 18, 9.5, false,
+                                             QStringLiteral("center"))));
+        bands << LayoutBand(QStringLiteral("child"), name, 24, v);
+    } else if (b.kind == 8) {
+        // Liberation Sans advance widths in em: "OUI" 1.778, "NON" 2.222.
+        constexpr double size = 11;
+        const double em = size * kReportUnitsPerMm * 25.4 / 72;
+        const double oui = 1.778 * em, non = 2.222 * em;
+        const double xOui = w - 100, xSlash = xOui + oui + 6, xNon = xSlash + 14;
+        auto choice = [&](const QString &suffix, const QString &when, int answer) {
+            QJsonObject caption =
+                LayoutMemo(QStringLiteral("Choix%1").arg(index + 1), b.text, 0, 0, xOui - 12, 20, size);
+            caption.insert(QStringLiteral("stretch"), true);
+            QJsonArray v{caption};
+            auto word = [&](const QString &text, double x, double width, bool chosen, bool struck) {
+                QJsonObject m = LayoutMemo(QStringLiteral("Choix%1%2").arg(index + 1).arg(text), text, x - 2,
+                                           0, width + 6, 20, size, chosen);
+                if (struck) {
+                    m.insert(QStringLiteral("colour"), QStringLiteral("#808080"));
+                    v.append(m);
+                    v.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("line")},
+                                         {QStringLiteral("name"), QStringLiteral("Biffe%1").arg(index + 1)},
+                                         {QStringLiteral("x"), x},
+                                         {QStringLiteral("y"), 2 + em * 0.55},
+                                         {QStringLiteral("width"), width},
+                                         {QStringLiteral("height"), 0},
+                                         {QStringLiteral("lineWidth"), 1},
+                                         {QStringLiteral("colour"), QStringLiteral("#606060")}});
+                } else {
+                    v.append(m);
+                }
+            };
+            word(QStringLiteral("OUI"), xOui, oui, answer == 1, answer == 0);
+            v.append(LayoutMemo(QStringLiteral("Choix%1Barre").arg(index + 1), QStringLiteral("/"),
+                                xSlash - 2, 0, 12, 20, size));
+            word(QStringLiteral("NON"), xNon, non, answer == 0, answer == 1);
+            QJsonObject band = LayoutBand(QStringLiteral("child"), name + suffix, 24, v);
+            band.insert(QStringLiteral("printWhen"), QStringLiteral("[%1[%2]]").arg(when, b.second));
+            bands << band;
+        };
+        choice(QString(), QStringLiteral("ChoixOui"), 1);
+        choice(QStringLiteral("Non"), QStringLiteral("ChoixNon"), 0);
+        choice(QStringLiteral("Sans"), QStringLiteral("ChoixSans"), -1);
+    } else if (b.kind == 9) {
+        QJsonObject rtf{{QStringLiteral("type"), QStringLiteral("richText")},
+                        {QStringLiteral("name"), QStringLiteral("MyRTF%1").arg(b.count)},
+                        {QStringLiteral("x"), 0},
+                        {QStringLiteral("y"), 0},
+                        {QStringLiteral("width"), w},
+                        {QStringLiteral("height"), 30},
+                        {QStringLiteral("stretch"), true}};
+        bands << LayoutBand(QStringLiteral("child"), name, 36, QJsonArray{rtf});
+    } else {
+        // A lone signature takes the right half, as the head's block does.
+        const int n = std::max<int>(2, b.zones.size());
+        const double zone = w / n;
+        const double first = w - zone * b.zones.size();
+        QJsonArray v;
+        for (int k = 0; k < b.zones.size(); ++k) {
+            const double x = first + zone * k;
+            QJsonObject f = LayoutMemo(QStringLiteral("SignatureFonction%1").arg(k + 1), b.zones[k].first,
+                                       x + 4, 0, zone - 8, 20, 9.5, true, QStringLiteral("center"));
+            f.insert(QStringLiteral("stretch"), true);
+            v.append(f);
+            v.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("rectangle")},
+                                 {QStringLiteral("name"), QStringLiteral("SignatureZone%1").arg(k + 1)},
+                                 {QStringLiteral("x"), x + 8},
+                                 {QStringLiteral("y"), 34},
+                                 {QStringLiteral("width"), zone - 16},
+                                 {QStringLiteral("height"), 56},
+                                 {QStringLiteral("lineWidth"), 0.5}});
+            v.append(LayoutMemo(QStringLiteral("SignatureNom%1").arg(k + 1), b.zones[k].second, x + 4, 94,
+                                zone - 8, 18, 9.5, false, QStringLiteral("center")));
+        }
+        bands << LayoutBand(QStringLiteral("child"), name, 120, v);
+    }
+    return bands;
 }
 
 QString DirectionTitle(int sexeDir)

@@ -7,9 +7,12 @@
 // them, as JSON templates of the report engine.
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <utility>
 
 // The letterhead's values, each a template text; an empty one is left out.
 struct TLetterhead
@@ -21,6 +24,16 @@ struct TLetterhead
     QString Fase;
     QString Partenaire; // a second school line (a cooperating school)
     bool Logo = true;   // the picture view "MyLogo"
+    QString Courriel;   // after the phone
+};
+
+// A captioned box of a form: the caption on grey, the value framed beside;
+// a wide one takes the whole row.
+struct TLayoutField
+{
+    QString Libelle;
+    QString Texte;
+    bool Large = false;
 };
 
 // One column of a ruled table: its title, its cell text, its width in mm;
@@ -68,6 +81,24 @@ public:
     void DatePlace(const QString &text);
     // The head's block: the function line, then the names, room to sign between.
     void Signature(const QString &function, const QString &names);
+    // Several signatures side by side (function, names), room to sign under each.
+    void Signatures(const QList<std::pair<QString, QString>> &zones);
+    // A section heading of a form: bold on a grey bar.
+    void Heading(const QString &text);
+    // Captioned boxes, `perRow` a row (wide ones alone on theirs).
+    void Fields(const QList<TLayoutField> &fields, int perRow);
+    // A ruled grid of `rows` rows filled by hand; "%1" in a column's text is
+    // the row number (1 up), so each cell can name its own value.
+    void Grid(const QList<TLayoutColumn> &columns, int rows);
+    // A caption and one framed box a character: [prefix1] .. [prefix<count>].
+    void Boxes(const QString &caption, const QString &prefix, int count);
+    // "caption   OUI / NON": for [value] "1" OUI bold and NON struck through
+    // in grey, for "0" the reverse, blank the plain choice. The report must
+    // carry ChoiceVariables().
+    void Choice(const QString &caption, const QString &value);
+    static QStringList ChoiceVariables();
+    // The rich-text view "MyRTF<index>", the width of the page, stretching.
+    void RichText(int index);
 
     // Lists: the heading of every page, then one group a master record
     // (its heading text, a new page each) and a ruled row a detail record.
@@ -90,10 +121,18 @@ private:
     {
         QString text;
         bool bold = false;
-        int kind = 0; // 0 paragraph, 1 date, 2 signature, 3 detail line
+        int kind = 0; // 0 paragraph, 1 date, 2 signature, 3 detail line, then the forms' kinds
         QString second;
         QString when;
+        QList<TLayoutField> fields;
+        QList<TLayoutColumn> columns;
+        QList<std::pair<QString, QString>> zones;
+        int count = 0;
     };
+    // The bands of a form block (heading, fields, grid, boxes, choice, rich
+    // text, signatures), chained in order; the first is named Bloc<index + 1>.
+    QList<QJsonObject> FormBands(const Block &b, qsizetype index, double width) const;
+
     QString m_name, m_title;
     bool m_landscape;
     bool m_list = false;

@@ -5,6 +5,7 @@
 #include "core/base/Exception.h"
 #include "core/base/Messages.h"
 #include "core/base/ui/ModalRunner.h"
+#include "documents/DocumentLayout.h"
 #include "documents/ReportFields.h"
 #include "documents/ui/ReportTreeItems.h"
 #include "documents/ui/TRapportListe.h"
@@ -71,27 +72,23 @@ QTreeWidgetItem *NoeudStatBuilder(QTreeWidget *arbre, QTreeWidgetItem *parent, c
     return item;
 }
 
-// Page header shared by the class list and the year statistics.
-QString EnteteBuilder(bool colonnes)
+// Page header of the year statistics: school and year, title, study year.
+QString EnteteBuilder()
 {
-    QString vues = QStringLiteral(
-        R"({"type": "memo", "name": "Ecole", "x": 0, "y": 0, "width": 500, "height": 18, "font": {"family": "DejaVu Sans", "size": 12, "bold": true}, "text": "[NomEcole]"},
-        {"type": "memo", "name": "Annee", "x": 500, "y": 0, "width": 256, "height": 18, "align": "right", "text": "Année Scolaire [AnneeScolaire]"},
-        {"type": "memo", "name": "Titre", "x": 0, "y": 24, "width": 756, "height": 20, "align": "center", "font": {"family": "DejaVu Sans", "size": 14, "bold": true}, "text": "[NomRapport]"},
-        {"type": "memo", "name": "SousTitre", "x": 0, "y": 46, "width": 756, "height": 18, "align": "center", "font": {"family": "DejaVu Sans", "size": 12}, "text": "[NomRapportSSTitre]"})");
-    if (colonnes) {
-        const char *titres[] = {"Nom", "Prénom", "Sexe", "R/M", "LM1", "LM2", "LM3", "Grille"};
-        const int x[] = {0, 200, 380, 430, 480, 530, 580, 630};
-        for (int i = 0; i < 8; ++i)
-            vues += QStringLiteral(
-                        R"(, {"type": "memo", "name": "Col%1", "x": %2, "y": 72, "width": 120, "height": 16, "font": {"family": "DejaVu Sans", "size": 10, "bold": true}, "text": "%3"})")
-                        .arg(i)
-                        .arg(x[i])
-                        .arg(QString::fromUtf8(titres[i]));
-    }
-    return QStringLiteral(R"({"type": "pageHeader", "name": "Entete", "height": %1, "views": [%2]})")
-        .arg(colonnes ? 92 : 70)
-        .arg(vues);
+    return QStringLiteral(
+        R"({"type": "pageHeader", "name": "Entete", "height": 70, "views": [
+        {"type": "memo", "name": "Ecole", "x": 0, "y": 0, "width": 440, "height": 18, "font": {"family": "Liberation Sans", "size": 11, "bold": true}, "text": "[NomEcole]"},
+        {"type": "memo", "name": "Annee", "x": 440, "y": 0, "width": 244, "height": 18, "align": "right", "font": {"family": "Liberation Sans", "size": 10, "bold": true}, "text": "Année scolaire [AnneeScolaire]"},
+        {"type": "line", "name": "Filet", "x": 0, "y": 21, "width": 684, "height": 0, "lineWidth": 1},
+        {"type": "memo", "name": "Titre", "x": 0, "y": 26, "width": 684, "height": 22, "align": "center", "font": {"family": "Liberation Sans", "size": 14, "bold": true}, "text": "[NomRapport]"},
+        {"type": "memo", "name": "SousTitre", "x": 0, "y": 48, "width": 684, "height": 18, "align": "center", "font": {"family": "Liberation Sans", "size": 11}, "text": "[NomRapportSSTitre]"}]})");
+}
+
+QString PiedBuilder()
+{
+    return QStringLiteral(
+        R"({"type": "pageFooter", "name": "Pied", "height": 24, "views": [
+        {"type": "memo", "name": "NumeroPage", "x": 0, "y": 6, "width": 684, "height": 16, "align": "right", "font": {"family": "Liberation Sans", "size": 8}, "text": "Page [PAGE#] / [TOTALPAGES]"}]})");
 }
 
 QByteArray PageBuilder(const QString &titre, const QString &bandes)
@@ -102,50 +99,55 @@ QByteArray PageBuilder(const QString &titre, const QString &bandes)
         .toUtf8();
 }
 
-// The class list: the class as master, its pupils as details.
+// The class list: the class as master, its pupils as ruled rows.
 QByteArray ModeleListeClasse(int numero)
 {
     const QString n = QString::number(numero);
-    QString detail;
-    const char *champs[] = {"NomEleve", "PrenomEleve", "Sexe", "Religion", "LM1", "LM2", "LM3", "Grille"};
-    const int x[] = {0, 200, 380, 430, 480, 530, 580, 630};
-    for (int i = 0; i < 8; ++i)
-        detail += QStringLiteral(R"(%1{"type": "memo", "name": "Champ%2", "x": %3, "y": 0, "width": 120, "height": 16, "text": "[%4]"})")
-                      .arg(i ? QStringLiteral(", ") : QString())
-                      .arg(i)
-                      .arg(x[i])
-                      .arg(QString::fromLatin1(champs[i]));
-    return PageBuilder(kTitreComposition,
-                       EnteteBuilder(true) +
-                           QStringLiteral(R"(, {"type": "masterData", "name": "Classe", "dataset": "MasterDataSet%1", "height": 4, "views": []},
-        {"type": "detailData", "name": "Eleve", "dataset": "DetailDataSet%1", "height": 18, "views": [%2]})")
-                               .arg(n, detail));
+    TDocumentLayout d(QStringLiteral("ListeClasse"), kTitreComposition);
+    TLetterhead entete;
+    entete.Nom = QStringLiteral("[NomEcole]");
+    entete.Logo = false;
+    d.List(entete, QStringLiteral("Année scolaire [AnneeScolaire]"));
+    d.Subtitle(QStringLiteral("[NomRapportSSTitre]"));
+    d.Table(QStringLiteral("MasterDataSet") + n, QStringLiteral("Classe : [NomClasse]"),
+            QStringLiteral("DetailDataSet") + n,
+            {{QStringLiteral("Nom"), QStringLiteral("[NomEleve]"), 50},
+             {QStringLiteral("Prénom"), QStringLiteral("[PrenomEleve]"), 45},
+             {QStringLiteral("Sexe"), QStringLiteral("[Sexe]"), 14},
+             {QStringLiteral("R/M"), QStringLiteral("[Religion]"), 14},
+             {QStringLiteral("LM1"), QStringLiteral("[LM1]"), 14},
+             {QStringLiteral("LM2"), QStringLiteral("[LM2]"), 14},
+             {QStringLiteral("LM3"), QStringLiteral("[LM3]"), 14},
+             {QStringLiteral("Grille"), QStringLiteral("[Grille]"), 25}},
+            7);
+    return SchoolOrBuiltInTemplate(QStringLiteral("ListeClasse"), d.Json());
 }
 
 // The class statistics: one line a record; the titles in bold.
 QByteArray ModeleStatClasse(int numero)
 {
     return PageBuilder(QStringLiteral("Liste des classes"),
-                       QStringLiteral(R"({"type": "title", "name": "Titre", "height": 30, "views": [
-        {"type": "memo", "name": "Statistiques", "x": 0, "y": 0, "width": 756, "height": 24, "font": {"family": "DejaVu Sans", "size": 14, "bold": true}, "text": "Statistiques"}]},
+                       QString(QStringLiteral(R"({"type": "title", "name": "Titre", "height": 30, "views": [
+        {"type": "memo", "name": "Statistiques", "x": 0, "y": 0, "width": 684, "height": 24, "font": {"family": "Liberation Sans", "size": 14, "bold": true}, "text": "Statistiques"}]},
         {"type": "masterData", "name": "Ligne", "dataset": "MasterDataSet%1", "height": 18, "views": [
-        {"type": "memo", "name": "Titre", "x": 0, "y": 0, "width": 300, "height": 16, "hideWhenEmpty": true, "font": {"family": "DejaVu Sans", "size": 11, "bold": true, "underline": true}, "text": "[TITRE]"},
+        {"type": "memo", "name": "Titre", "x": 0, "y": 0, "width": 300, "height": 16, "hideWhenEmpty": true, "font": {"family": "Liberation Sans", "size": 11, "bold": true, "underline": true}, "text": "[TITRE]"},
         {"type": "memo", "name": "Donnee", "x": 20, "y": 0, "width": 280, "height": 16, "hideWhenEmpty": true, "text": "[LIGNE]"},
-        {"type": "memo", "name": "Valeur", "x": 300, "y": 0, "width": 80, "height": 16, "align": "right", "text": "[VALEUR]"}]})")
+        {"type": "memo", "name": "Valeur", "x": 300, "y": 0, "width": 80, "height": 16, "align": "right", "text": "[VALEUR]"}]}, )") +
+                               PiedBuilder())
                            .arg(numero));
 }
 
 // The year statistics: the sections as masters, their pairs as details.
 QByteArray ModeleStatAnnee()
 {
-    return PageBuilder(kTitreStatAnnee, EnteteBuilder(false) + QStringLiteral(R"(,
+    return PageBuilder(kTitreStatAnnee, EnteteBuilder() + QStringLiteral(R"(,
         {"type": "masterData", "name": "Section", "dataset": "MasterDataSet", "height": 24, "views": [
-        {"type": "memo", "name": "NomSection", "x": 0, "y": 4, "width": 756, "height": 18, "font": {"family": "DejaVu Sans", "size": 12, "bold": true}, "text": "[NomSection]"}]},
+        {"type": "memo", "name": "NomSection", "x": 0, "y": 4, "width": 684, "height": 18, "font": {"family": "Liberation Sans", "size": 12, "bold": true}, "text": "[NomSection]"}]},
         {"type": "detailData", "name": "Paire", "dataset": "DetailDataSet", "height": 18, "views": [
         {"type": "memo", "name": "Donnee", "x": 20, "y": 0, "width": 250, "height": 16, "text": "[DONNEE]"},
         {"type": "memo", "name": "Valeur", "x": 270, "y": 0, "width": 80, "height": 16, "align": "right", "text": "[VALEUR]"},
-        {"type": "memo", "name": "Donnee1", "x": 400, "y": 0, "width": 250, "height": 16, "hideWhenEmpty": true, "text": "[DONNEE1]"},
-        {"type": "memo", "name": "Valeur1", "x": 650, "y": 0, "width": 80, "height": 16, "align": "right", "hideWhenEmpty": true, "text": "[VALEUR1]"}]})"));
+        {"type": "memo", "name": "Donnee1", "x": 370, "y": 0, "width": 230, "height": 16, "hideWhenEmpty": true, "text": "[DONNEE1]"},
+        {"type": "memo", "name": "Valeur1", "x": 600, "y": 0, "width": 80, "height": 16, "align": "right", "hideWhenEmpty": true, "text": "[VALEUR1]"}]}, )") + PiedBuilder());
 }
 
 void LigneStatBuilder(QTreeWidget *arbre, const QString &donnee, const QString &valeur, bool titre)

@@ -66,6 +66,8 @@ bool EstCochable(const QTreeWidgetItem *item)
     return item->flags().testFlag(Qt::ItemIsUserCheckable);
 }
 
+constexpr double kLargeurColonneGroupes = 25;
+
 QByteArray ModeleListeGroupes(int largeurReference, bool avecImplantation)
 {
     const double largeurPage = 1069.2 - 72;
@@ -79,37 +81,39 @@ QByteArray ModeleListeGroupes(int largeurReference, bool avecImplantation)
             .arg(texte, extra);
     };
     const QString cadre = QStringLiteral(R"(, "frame": {"sides": "all", "width": 0.5}, "font": {"size": 8})");
+    // The course columns are narrow: their titles wrap over several lines.
     const QString titre = QStringLiteral(
-        R"(, "frame": {"sides": "all", "width": 0.5}, "fill": "#e6e6e6", "font": {"size": 8, "bold": true})");
+        R"(, "frame": {"sides": "all", "width": 0.5}, "fill": "#e6e6e6", "align": "center", "font": {"size": 6, "bold": true})");
     QStringList entete = {
         memo(0, 0, largeurPage / 2, 14, QStringLiteral("[NomEcole]"), QStringLiteral(R"(, "font": {"size": 9})")),
         memo(largeurPage / 2, 0, largeurPage / 2, 14, QStringLiteral("[AnneeScolaire]"),
              QStringLiteral(R"(, "align": "right", "font": {"size": 9})")),
         memo(0, 18, largeurPage, 22, QStringLiteral("[NomRapport] : [Classe]"),
              QStringLiteral(R"(, "align": "center", "font": {"size": 13, "bold": true})")),
-        memo(0, 66, ref, 16, QStringLiteral("[COLREFTITLE]"), titre),
-        memo(ref, 66, 1, 16, QStringLiteral("[COLTITLE]"), titre),
+        memo(0, 64, ref, 46, QStringLiteral("[COLREFTITLE]"), titre),
+        memo(ref, 64, kLargeurColonneGroupes, 46, QStringLiteral("[COLTITLE]"), titre),
     };
     // A variable the template names must exist: the site line only with a site.
     if (avecImplantation)
         entete << memo(0, 44, largeurPage, 16, QStringLiteral("[Implantation]"),
                        QStringLiteral(R"(, "align": "center", "font": {"size": 10})"));
     const QStringList ligne = {memo(0, 0, ref, 15, QStringLiteral("[COLREF]"), cadre),
-                               memo(ref, 0, 1, 15, QStringLiteral("[COL]"), cadre)};
+                               memo(ref, 0, kLargeurColonneGroupes, 15, QStringLiteral("[COL]"), cadre)};
     const QStringList pied = {
         memo(0, 4, largeurPage / 2, 14, QStringLiteral("[DATE]"), QStringLiteral(R"(, "font": {"size": 8})")),
         memo(largeurPage / 2, 4, largeurPage / 2, 14, QStringLiteral("Page [PAGE#] / [TOTALPAGES]"),
              QStringLiteral(R"(, "align": "right", "font": {"size": 8})"))};
-    // The columns take the list view's widths (COLWIDTH).
+    // The cells span the column band, so each one takes its column's width.
     const QString json =
         QStringLiteral(R"({"title": "Liste des groupes", "pages": [{"paper": "A4", "orientation": "landscape", "margins": 36, "bands": [)"
-                       R"({"type": "pageHeader", "name": "Entete", "height": 84, "views": [%1]},)"
-                       R"({"type": "column", "name": "CrossData1", "dataset": "ColumnDataSet", "left": %2, "width": 25, "views": []},)"
+                       R"({"type": "pageHeader", "name": "Entete", "height": 112, "views": [%1]},)"
+                       R"({"type": "column", "name": "CrossData1", "dataset": "ColumnDataSet", "left": %2, "width": %5, "views": []},)"
                        R"({"type": "masterData", "name": "MasterData1", "dataset": "MasterDataSet", "height": 15, "views": [%3]},)"
                        R"({"type": "pageFooter", "name": "Pied", "height": 20, "views": [%4]}]}]})")
             .arg(entete.join(QLatin1Char(',')))
             .arg(ref)
-            .arg(ligne.join(QLatin1Char(',')), pied.join(QLatin1Char(',')));
+            .arg(ligne.join(QLatin1Char(',')), pied.join(QLatin1Char(',')))
+            .arg(kLargeurColonneGroupes);
     return json.toUtf8();
 }
 

@@ -9,6 +9,7 @@
 #include "core/base/Exception.h"
 #include "core/base/Messages.h"
 #include "core/base/TextRoutines.h"
+#include "documents/DocumentLayout.h"
 #include "documents/ui/ReportTreeItems.h"
 #include "documents/ui/TRapportListe.h"
 #include "model/school/Classe_Professeurs.h"
@@ -98,53 +99,32 @@ QString ConnecteurMotDePasse(const TProfesseur &teacher, QString *erreur = nullp
     }
 }
 
-QString ConnecteurJson(const QString &text)
-{
-    QString t = text;
-    return t.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
-        .replace(QLatin1Char('"'), QLatin1String("\\\""));
-}
-
-// The sheet: one page a teacher with the school, the user code and password.
-// The USB-key sheet adds how to start from the key; other values print
-// nothing (templates of particular schools are not kept here).
+// The sheet: one letter a teacher with the school's letterhead, the user
+// code and password. The USB-key sheet adds how to start from the key; other
+// values print nothing (templates of particular schools are not kept here).
 QByteArray ConnecteurModele(int rdpDoc, const QString &titre)
 {
     if (rdpDoc < 1 || rdpDoc > 5)
         return {};
-    auto memo = [](double y, double h, const QString &text, int size, bool bold) {
-        return QStringLiteral(
-                   R"({"type": "memo", "x": 0, "y": %1, "width": 520, "height": %2, "text": "%3", )"
-                   R"("font": {"size": %4, "bold": %5}})")
-            .arg(y)
-            .arg(h)
-            .arg(ConnecteurJson(text))
-            .arg(size)
-            .arg(bold ? QStringLiteral("true") : QStringLiteral("false"));
-    };
-    QStringList views = {
-        memo(0, 16, QStringLiteral("[NomEcole]"), 11, true),
-        memo(18, 14, QStringLiteral("[AdresseEcole] - [CPEcole] [LocaliteEcole] - [TelephoneEcole]"), 9,
-             false),
-        memo(40, 14, QStringLiteral("Année scolaire [AnneeScolaire]"), 9, false),
-        memo(70, 22, titre, 14, true),
-        memo(110, 16, QStringLiteral("[DateJourLong]"), 10, false),
-        memo(140, 16, QStringLiteral("[NomProfesseur] [PrenomProfesseur]"), 12, true),
-        memo(180, 16, QStringLiteral("Code utilisateur : [LoginProf]"), 12, false),
-        memo(200, 16, QStringLiteral("Mot de passe : [MotPasseProf]"), 12, false),
-    };
+    const QString nom = rdpDoc == 2 ? QStringLiteral("DocumentConnexionUSB") : QStringLiteral("DocumentConnexion");
+    TDocumentLayout d(nom, titre);
+    TLetterhead entete;
+    entete.Nom = QStringLiteral("[NomEcole]");
+    entete.Adresse = QStringLiteral("[AdresseEcole]");
+    entete.Localite = QStringLiteral("[CPEcole] [LocaliteEcole]");
+    entete.Telephone = QStringLiteral("Tél. : [TelephoneEcole]");
+    d.Letter(QStringLiteral("MasterDataSet"), entete);
+    d.Paragraph(QStringLiteral("[PrenomProfesseur] [NomProfesseur]"), true);
+    d.Paragraph(QStringLiteral("Voici les données qui vous permettent d'ouvrir une session sur le réseau "
+                               "informatique de l'école durant l'année scolaire [AnneeScolaire] :"));
+    d.Detail(QStringLiteral("Code utilisateur : [LoginProf]"));
+    d.Detail(QStringLiteral("Mot de passe : [MotPasseProf]"));
     if (rdpDoc == 2)
-        views << memo(
-            240, 32,
-            QStringLiteral("Insérez la clé USB et lancez la connexion qu'elle contient, puis entrez ce code "
-                           "utilisateur et ce mot de passe."),
-            10, false);
-    return QStringLiteral(
-               R"({"title": "%1", "pages": [{"paper": "A4", "orientation": "portrait", "margins": 36, )"
-               R"("bands": [{"type": "masterData", "name": "MasterData1", "dataset": "MasterDataSet", )"
-               R"("height": 760, "views": [%2]}]}]})")
-        .arg(ConnecteurJson(titre), views.join(QLatin1Char(',')))
-        .toUtf8();
+        d.Paragraph(QStringLiteral("Insérez la clé USB et lancez la connexion qu'elle contient, puis entrez ce code "
+                                   "utilisateur et ce mot de passe."));
+    d.Paragraph(QStringLiteral("Ces données sont personnelles : conservez-les et ne les communiquez à personne."));
+    d.DatePlace(QStringLiteral("[LocaliteEcole], le [DateJourLong]."));
+    return SchoolOrBuiltInTemplate(nom, d.Json());
 }
 
 } // namespace

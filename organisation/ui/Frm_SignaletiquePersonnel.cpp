@@ -145,10 +145,18 @@ QByteArray SignaletiqueCarteModele(const QString &nom, bool a4)
     const double l = 308.2;
     const double h = 194.4;
     QJsonArray vues;
-    vues.append(SignaletiqueVue(QStringLiteral("memo"), QStringLiteral("Ecole"), 6, 4, l - 12, 18,
-                                QStringLiteral("[NomEcole]")));
-    vues.append(SignaletiqueVue(QStringLiteral("memo"), QStringLiteral("Annee"), 6, 22, l - 12, 16,
-                                QStringLiteral("[AnneeScolaire]")));
+    // A long school name takes two lines above the year.
+    QJsonObject ecole = SignaletiqueVue(QStringLiteral("memo"), QStringLiteral("Ecole"), 6, 3, l - 12, 25,
+                                        QStringLiteral("[NomEcole]"));
+    ecole[QStringLiteral("font")] = QJsonObject{{QStringLiteral("family"), QStringLiteral("Liberation Sans")},
+                                                {QStringLiteral("size"), 8},
+                                                {QStringLiteral("bold"), true}};
+    vues.append(ecole);
+    QJsonObject annee = SignaletiqueVue(QStringLiteral("memo"), QStringLiteral("Annee"), 6, 28, l - 12, 14,
+                                        QStringLiteral("[AnneeScolaire]"));
+    annee[QStringLiteral("font")] = QJsonObject{{QStringLiteral("family"), QStringLiteral("Liberation Sans")},
+                                                {QStringLiteral("size"), 8}};
+    vues.append(annee);
     vues.append(SignaletiqueVue(QStringLiteral("picture"), QStringLiteral("PhotoMyPic"), 8, 44, 84, 104));
     vues.append(SignaletiqueVue(QStringLiteral("memo"), QStringLiteral("NomPrenom"), 100, 50, l - 106, 20,
                                 QStringLiteral("[Nom] [Prenom]")));

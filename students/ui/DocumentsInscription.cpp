@@ -12,6 +12,7 @@
 #include "core/base/ui/ModalRunner.h"
 #include "documents/CardModel.h"
 #include "documents/Class_DocUsers.h"
+#include "documents/DocumentLayout.h"
 #include "documents/ui/CardLayouts.h"
 #include "documents/ui/Class_Carte.h"
 #include "documents/ui/ReportTreeItems.h"
@@ -323,6 +324,12 @@ TDocumentInscription ConstruitDocumentOfficiel(QTreeWidget *arbre, int numero, T
     d.Titre = QStringLiteral("Fiche signalétique");
     d.Logo = true;
     d.Variables = VariablesEcoleInscription(valeurs, aujourdhui, true, false);
+    // The built-in layouts choose the image rights' marks and the identity
+    // sheet's salutation ("[Salutation[IsMajeur][SEXEELEVE]]") through these.
+    d.Variables << TDocumentLayout::ChoiceVariables() << QStringLiteral("Salutation0=Monsieur ou Madame")
+                << QStringLiteral("Salutation0M=Monsieur ou Madame")
+                << QStringLiteral("Salutation0F=Monsieur ou Madame") << QStringLiteral("Salutation1=Monsieur")
+                << QStringLiteral("Salutation1M=Monsieur") << QStringLiteral("Salutation1F=Mademoiselle");
 
     const tInfoEleve info = eleve.GetInfo();
     const tEtudeEleve etude = eleve.GetEtude();
@@ -489,6 +496,19 @@ public:
 
 } // namespace
 
+std::unique_ptr<TRapport> RapportDocumentInscription(const TDocumentConstruit &d, int numero)
+{
+    auto rapport = TRapport::CreateNumbered(
+        d.Document.Titre, ModeleDocumentInscription(d.Document.Modele, int(d.Document.Rtf.size())), d.Arbre,
+        numero);
+    rapport->SetVariables(d.Document.Variables);
+    if (d.Document.Logo)
+        rapport->SetPicture(GlobalParams.Logo);
+    for (const QByteArray &rtf : d.Document.Rtf)
+        rapport->AddRtfStream(rtf);
+    return rapport;
+}
+
 bool ImprimeDocumentsInscription(TEleve &eleve, TEcole &ecole, const TChoixDocumentsPreInscription &choix)
 {
     TLotDocumentsInscription lot;
@@ -504,14 +524,7 @@ bool ImprimeDocumentsInscription(TEleve &eleve, TEcole &ecole, const TChoixDocum
     TCompositeInscription composite(kTitreDocumentsInscription);
     int numero = 0;
     for (const TDocumentConstruit &d : lot.Documents) {
-        auto rapport = TRapport::CreateNumbered(
-            d.Document.Titre, ModeleDocumentInscription(d.Document.Modele, int(d.Document.Rtf.size())),
-            d.Arbre, ++numero);
-        rapport->SetVariables(d.Document.Variables);
-        if (d.Document.Logo)
-            rapport->SetPicture(GlobalParams.Logo);
-        for (const QByteArray &rtf : d.Document.Rtf)
-            rapport->AddRtfStream(rtf);
+        auto rapport = RapportDocumentInscription(d, ++numero);
         composite.Add(&rapport->Report());
         rapports.push_back(std::move(rapport));
     }
@@ -543,95 +556,377 @@ bool ImprimeCarteInscription(QWidget *parent, TEleve &eleve, TEcole &ecole)
     return true;
 }
 
+namespace {
+
+TLetterhead DocInscriptionEntete(bool courriel)
+{
+    TLetterhead e;
+    e.Nom = QStringLiteral("[NomEcole]");
+    e.Adresse = QStringLiteral("[AdresseEcole]");
+    e.Localite = QStringLiteral("[CPEcole] [LocaliteEcole]");
+    e.Telephone = QStringLiteral("Tél. : [TelephoneEcole]");
+    if (courriel)
+        e.Courriel = QStringLiteral("[MailEcole]");
+    return e;
+}
+
+void DocInscriptionEleve(TDocumentLayout &d)
+{
+    d.Heading(QStringLiteral("Élève"));
+    d.Fields({{QStringLiteral("Numéro d'identification"), QStringLiteral("[IDELEVE]")},
+              {QStringLiteral("Registre national"), QStringLiteral("[REGNATIONAL]")},
+              {QStringLiteral("Pièce d'identité"), QStringLiteral("[PI]")},
+              {QStringLiteral("Nom"), QStringLiteral("[NOMELEVE]")},
+              {QStringLiteral("Prénom"), QStringLiteral("[PRENOMELEVE]")},
+              {QStringLiteral("Sexe"), QStringLiteral("[SEXEELEVE]")},
+              {QStringLiteral("Date de naissance"), QStringLiteral("[DATENAIELEVE]")},
+              {QStringLiteral("Lieu de naissance"), QStringLiteral("[LIEUNAIELEVE]")},
+              {QStringLiteral("Pays de naissance"), QStringLiteral("[PAYSNAIELEVE]")},
+              {QStringLiteral("Nationalité"), QStringLiteral("[NATIONALITE]")},
+              {QStringLiteral("État civil"), QStringLiteral("[ETATCIVIL]")},
+              {QStringLiteral("Primo-arrivant"), QStringLiteral("[PRIMO]")},
+              {QStringLiteral("Rue"), QStringLiteral("[RUE]")},
+              {QStringLiteral("Numéro"), QStringLiteral("[NIM]")},
+              {QStringLiteral("Boîte"), QStringLiteral("[BOITE]")},
+              {QStringLiteral("Code postal"), QStringLiteral("[CP]")},
+              {QStringLiteral("Localité"), QStringLiteral("[LOCALITE]")},
+              {QStringLiteral("Commune"), QStringLiteral("[COMMUNE]")},
+              {QStringLiteral("Pays"), QStringLiteral("[PAYS]")}},
+             3);
+}
+
+void DocInscriptionEtudes(TDocumentLayout &d)
+{
+    d.Heading(QStringLiteral("Inscription"));
+    d.Fields({{QStringLiteral("Date d'inscription"), QStringLiteral("[DATEINSCELEVE]")},
+              {QStringLiteral("Première inscription"), QStringLiteral("[PREMINSCELEVE]")},
+              {QStringLiteral("Date de fin d'inscription"), QStringLiteral("[DATETERELEVE]")},
+              {QStringLiteral("Enseignement"), QStringLiteral("[ANNEEETUELEVE]")},
+              {QStringLiteral("Année d'études"), QStringLiteral("[ANNEEETUDE]")},
+              {QStringLiteral("Implantation"), QStringLiteral("[IMPLANTATION]")},
+              {QStringLiteral("Classe"), QStringLiteral("[CLASSEELEVE]")},
+              {QStringLiteral("Sous-classe"), QStringLiteral("[SOUSCLASSEELEVE]")},
+              {QStringLiteral("Interne / externe"), QStringLiteral("[IEELEVE]")},
+              {QStringLiteral("CEFA"), QStringLiteral("[CEFA]")},
+              {QStringLiteral("Grille horaire"), QStringLiteral("[GRILLEHORAIRE]")},
+              {QStringLiteral("Cours philosophique"), QStringLiteral("[COURSPHILO]")},
+              {QStringLiteral("Option"), QStringLiteral("[OPTION]"), true},
+              {QStringLiteral("Langue moderne 1"), QStringLiteral("[OBSLM1]")},
+              {QStringLiteral("Langue moderne 2"), QStringLiteral("[OBSLM2]")},
+              {QStringLiteral("Langue moderne 3"), QStringLiteral("[OBSLM3]")}},
+             3);
+}
+
+void DocInscriptionResponsable(TDocumentLayout &d, int n)
+{
+    const QString p = QStringLiteral("RESP%1").arg(n);
+    auto v = [&p](const char *nom) { return QStringLiteral("[%1%2]").arg(p, QLatin1String(nom)); };
+    d.Heading(QStringLiteral("Responsable %1").arg(n));
+    QList<TLayoutField> champs{
+        {QStringLiteral("Nom"), v("NOM")},          {QStringLiteral("Prénom"), v("PRENOM")},
+        {QStringLiteral("Qualité"), v("TYPE")},     {QStringLiteral("Rue"), v("ADRESSE")},
+        {QStringLiteral("Numéro"), v("NUM")},       {QStringLiteral("Boîte"), v("BOITE")},
+        {QStringLiteral("Code postal"), v("CP")},   {QStringLiteral("Localité"), v("LOCALITE")},
+        {QStringLiteral("Pays"), v("PAYS")},        {QStringLiteral("Téléphone"), v("TEL")},
+        {QStringLiteral("Téléphone 2"), v("TEL2")}, {QStringLiteral("Profession"), v("PROFESSION")},
+        {QStringLiteral("Diplôme"), v("DIPLOME")},  {QStringLiteral("Courriel"), v("MAIL"), true}};
+    if (n == 1)
+        champs.insert(2, TLayoutField{QStringLiteral("Civilité"), v("CIVILITE")});
+    d.Fields(champs, 4);
+}
+
+// The responsable or the adult pupil signs: the model gives an adult
+// pupil as his own first responsable.
+const QString kDocInscriptionSigneResponsable =
+    QStringLiteral("Signature du responsable ou de l'élève majeur");
+
+} // namespace
+
 QByteArray ModeleDocumentInscription(const QString &nomModele, int textes)
 {
-    // A plain layout per document: the letterhead, the rich texts and the
-    // main values; the school fits its own layout in the report designer.
-    auto memo = [](const QString &nom, const QString &texte, double y, double hauteur = 16) {
-        return QJsonObject{{QStringLiteral("type"), QStringLiteral("memo")},
-                           {QStringLiteral("name"), nom},
-                           {QStringLiteral("x"), 0},
-                           {QStringLiteral("y"), y},
-                           {QStringLiteral("width"), 520},
-                           {QStringLiteral("height"), hauteur},
-                           {QStringLiteral("text"), texte}};
+    const QString donnees = QStringLiteral("MasterDataSet");
+    const QString date = QStringLiteral("[LocaliteEcole], le [DateJour].");
+    QByteArray modele;
+    auto notice = [&](const QString &partie) {
+        TDocumentLayout d(nomModele,
+                          QStringLiteral("Notice d'information sur le traitement des photos et des "
+                                         "vidéos (%1/4)")
+                              .arg(partie));
+        d.Letter(donnees, DocInscriptionEntete(true));
+        return d;
     };
-    auto rtf = [](int index, double y) {
-        return QJsonObject{{QStringLiteral("type"), QStringLiteral("richText")},
-                           {QStringLiteral("name"), QStringLiteral("MyRTF%1").arg(index)},
-                           {QStringLiteral("x"), 0},
-                           {QStringLiteral("y"), y},
-                           {QStringLiteral("width"), 520},
-                           {QStringLiteral("height"), 120},
-                           {QStringLiteral("stretch"), true}};
-    };
-    const QJsonObject logo{{QStringLiteral("type"), QStringLiteral("picture")},
-                           {QStringLiteral("name"), QStringLiteral("MyLogo")},
-                           {QStringLiteral("x"), 440},
-                           {QStringLiteral("y"), 0},
-                           {QStringLiteral("width"), 80},
-                           {QStringLiteral("height"), 60}};
-    QJsonArray entete{logo, memo(QStringLiteral("Ecole"), QStringLiteral("[NomEcole]"), 0),
-                      memo(QStringLiteral("AdresseEcole"), QStringLiteral("[AdresseEcole]"), 16),
-                      memo(QStringLiteral("LocaliteEcole"), QStringLiteral("[CPEcole] [LocaliteEcole]"), 32),
-                      memo(QStringLiteral("TelEcole"), QStringLiteral("[TelephoneEcole]  [DateJour]"), 48)};
-    QJsonArray corps;
     if (nomModele == QLatin1String("DocEntete")) {
+        TDocumentLayout d(nomModele, QString());
+        d.Letter(donnees, DocInscriptionEntete(false));
         for (int i = 0; i < textes; ++i)
-            corps << rtf(i, 130 * i);
+            d.RichText(i);
+        modele = d.Json();
     } else if (nomModele == QLatin1String("DocRepasApprovisionement")) {
-        corps << memo(QStringLiteral("Destinataire"), QStringLiteral("[NomResponsable] [PrenomResponsable]"),
-                      0)
-              << memo(QStringLiteral("Adresse"), QStringLiteral("[AdresseResponsable]"), 16)
-              << memo(QStringLiteral("Localite"), QStringLiteral("[CPResponsable] [LocaliteResponsable]"), 32)
-              << memo(QStringLiteral("Virement"),
-                      QStringLiteral(
-                          "[CB1][CB2][CB3][CB4][CB5][CB6][CB7][CB8][CB9][CB10][CB11][CB12][CB13][CB14]"
-                          "[CB15][CB16] [BIC1][BIC2][BIC3][BIC4][BIC5][BIC6][BIC7][BIC8]"),
-                      310)
-              << memo(QStringLiteral("Communication"), QStringLiteral("[CommunicationStructuree]"), 326);
-        // The supply texts above the form: the user document (when used), then the letter's text.
+        TDocumentLayout d(nomModele, QStringLiteral("Approvisionnement du compte repas"));
+        d.Letter(donnees, DocInscriptionEntete(false));
+        d.Recipient(
+            {QStringLiteral("[PrenomResponsable] [NomResponsable]"), QStringLiteral("[AdresseResponsable]"),
+             QStringLiteral("[CPResponsable] [LocaliteResponsable]"), QStringLiteral("[PaysResponsable]")});
+        d.Paragraph(QStringLiteral("Élève : [Nom] [Prenom], classe [Classe], année scolaire [AnneeScolaire]"),
+                    true);
+        d.Detail(QStringLiteral("Domicile : [Adresse], [CodePostal] [Localite]"));
+        // The user document (when the school uses one), then the letter's text.
         for (int i = 0; i < textes; ++i)
-            corps << rtf(i, 56 + 124 * i);
-    } else if (nomModele == QLatin1String("ChoixLangue")) {
-        corps << memo(QStringLiteral("Titre"), QStringLiteral("1 COURS DE LANGUES MODERNES"), 0)
-              << memo(QStringLiteral("Eleve"), QStringLiteral("[NOMELEVE] [PRENOMELEVE] [CLASSEELEVE]"), 20)
-              << memo(QStringLiteral("Langues"), QStringLiteral("[OBSLM1] [OBSLM2] [OBSLM3]"), 36);
-    } else if (nomModele == QLatin1String("DroitImage")) {
-        corps << memo(QStringLiteral("Eleve"), QStringLiteral("[NOMELEVE] [PRENOMELEVE] [CLASSEELEVE]"), 0)
-              << memo(QStringLiteral("Droits"),
-                      QStringLiteral("[PhotoIndividuel] [PhotoGroupe] [Internet] [Papier] [Po] [Presse]"),
-                      20);
+            d.RichText(i);
+        d.Paragraph(QStringLiteral("Situation du compte repas au [DateJour] :"));
+        d.Detail(QStringLiteral("Solde : [SoldeRepas]"));
+        d.Detail(QStringLiteral("Découvert autorisé : [DecouvertAutorise]"));
+        d.Detail(QStringLiteral("Seuil d'alerte : [SeuilAlerte]"));
+        d.Paragraph(
+            QStringLiteral("Le compte repas s'approvisionne par virement au compte [CompteBancaireEcole] "
+                           "avec la communication structurée [CommunicationStructuree]."));
+        d.DatePlace(date);
+        d.Heading(QStringLiteral("Virement"));
+        d.Boxes(QStringLiteral("Date d'exécution"), QStringLiteral("DATE"), 6);
+        d.Boxes(QStringLiteral("Compte du bénéficiaire"), QStringLiteral("CB"), 16);
+        d.Boxes(QStringLiteral("BIC du bénéficiaire"), QStringLiteral("BIC"), 8);
+        d.Boxes(QStringLiteral("Nom du bénéficiaire"), QStringLiteral("NOM"), 26);
+        d.Boxes(QStringLiteral("Adresse"), QStringLiteral("1ADRESSE"), 26);
+        d.Boxes(QStringLiteral("Code postal et localité"), QStringLiteral("2ADRESSE"), 26);
+        // "+++123/4567/89012+++"
+        d.Boxes(QStringLiteral("Communication"), QStringLiteral("myCOMMUNICATION"), 20);
+        modele = d.Json();
+    } else if (nomModele == QLatin1String("FicheSignaletiquePage1")) {
+        TDocumentLayout d(nomModele, QStringLiteral("Fiche signalétique"));
+        d.Letter(donnees, DocInscriptionEntete(true));
+        DocInscriptionEleve(d);
+        DocInscriptionEtudes(d);
+        d.Heading(QStringLiteral("Parcours antérieur"));
+        d.Fields({{QStringLiteral("Établissement précédent"), QStringLiteral("[ANCIENETABELEVE]"), true},
+                  {QStringLiteral("FASE de l'établissement précédent"), QStringLiteral("[FASEANCIENETAB]")},
+                  {QStringLiteral("Date d'intégration"), QStringLiteral("[DATEINTELEVE]")},
+                  {QStringLiteral("FASE d'intégration"), QStringLiteral("[FASEINT]")},
+                  {QStringLiteral("Intégration spécialisée"), QStringLiteral("[INTSPEELEVE]")},
+                  {QStringLiteral("Type d'intégration"), QStringLiteral("[TYPEINT]")},
+                  {QStringLiteral("Date de l'intégration"), QStringLiteral("[DATEINT]")},
+                  {QStringLiteral("CEB"), QStringLiteral("[CEB]")},
+                  {QStringLiteral("Année d'obtention"), QStringLiteral("[ANNEEOBT]")},
+                  {QStringLiteral("Année scolaire d'obtention"), QStringLiteral("[ANNEESCOOBT]")},
+                  {QStringLiteral("Issue du différencié"), QStringLiteral("[ISSUEDIFF]")},
+                  {QStringLiteral("Année d'études du différencié"), QStringLiteral("[ANNEEETUDEDIFF]")},
+                  {QStringLiteral("Exclusion"), QStringLiteral("[EXCLUSION]")},
+                  {QStringLiteral("Date d'exclusion"), QStringLiteral("[DATEEXCLUSION]")}},
+                 3);
+        d.Heading(QStringLiteral("Parcours scolaire"));
+        d.Grid({{QStringLiteral("Année scolaire"), QStringLiteral("[ANNEESCO%1]"), 22},
+                {QStringLiteral("Grille"), QStringLiteral("[GRILLE%1]"), 16},
+                {QStringLiteral("Classe"), QStringLiteral("[CLASSE%1]"), 14},
+                {QStringLiteral("RM"), QStringLiteral("[RM%1]"), 11},
+                {QStringLiteral("LM1"), QStringLiteral("[LM1_%1]"), 11},
+                {QStringLiteral("LM2"), QStringLiteral("[LM2_%1]"), 11},
+                {QStringLiteral("LM3"), QStringLiteral("[LM3_%1]"), 11},
+                {QStringLiteral("OBS"), QStringLiteral("[OBS%1]"), 13},
+                {QStringLiteral("OBG"), QStringLiteral("[OBG%1]"), 13},
+                {QStringLiteral("Activité"), QStringLiteral("[ACT%1]"), 16},
+                {QStringLiteral("Att. juin"), QStringLiteral("[ATTJUIN%1]"), 14},
+                {QStringLiteral("Att. sept."), QStringLiteral("[ATTSEPT%1]"), 14},
+                {QStringLiteral("Paraphe"), QStringLiteral("[PARAPH%1]"), 14}},
+               8);
+        modele = d.Json();
+    } else if (nomModele == QLatin1String("FicheSignaletiquePage2")) {
+        TDocumentLayout d(nomModele, QStringLiteral("Fiche signalétique (suite)"));
+        d.Letter(donnees, DocInscriptionEntete(true));
+        d.Paragraph(QStringLiteral("Élève : [NOMELEVE] [PRENOMELEVE], classe [CLASSEELEVE]"), true);
+        DocInscriptionResponsable(d, 1);
+        DocInscriptionResponsable(d, 2);
+        d.Heading(QStringLiteral("Renseignements complémentaires"));
+        d.Fields({{QStringLiteral("Transport"), QStringLiteral("[TRANSPORT]")},
+                  {QStringLiteral("Société de transport"), QStringLiteral("[SOCTRANSPORT]")},
+                  {QStringLiteral("Repas"), QStringLiteral("[REPAS]")},
+                  {QStringLiteral("Date de l'attestation"), QStringLiteral("[DATEATT]")},
+                  {QStringLiteral("Année de l'attestation"), QStringLiteral("[ANNEEATT]")},
+                  {QStringLiteral("Langue moderne"), QStringLiteral("[LM]")},
+                  {QStringLiteral("Exemption de langue"), QStringLiteral("[EXEMPTELM]")},
+                  {QStringLiteral("Raison"), QStringLiteral("[RAISON]")},
+                  {QStringLiteral("Type"), QStringLiteral("[TYPE]")},
+                  {QStringLiteral("OBS"), QStringLiteral("[OBS]")},
+                  {QStringLiteral("OBG"), QStringLiteral("[OBG]")},
+                  {QStringLiteral("OBG LM1"), QStringLiteral("[OBGLM1]")},
+                  {QStringLiteral("OBG LM2"), QStringLiteral("[OBGLM2]")},
+                  {QStringLiteral("OBG LM3"), QStringLiteral("[OBGLM3]")},
+                  {QStringLiteral("Motif (élève libre)"), QStringLiteral("[MOTIFLIBRE]")},
+                  {QStringLiteral("ESI"), QStringLiteral("[ESI]")},
+                  {QStringLiteral("Échange autorisé"), QStringLiteral("[ECHANGEAUT]")},
+                  {QStringLiteral("Inscription tardive"), QStringLiteral("[INSCTARDIVE]")},
+                  {QStringLiteral("Arrivée dans l'établissement"), QStringLiteral("[DATEARRIVEETAB]")},
+                  {QStringLiteral("Demande de dérogation"), QStringLiteral("[DATEDEMDEROG]")},
+                  {QStringLiteral("Octroi de la dérogation"), QStringLiteral("[DATEOCTDEROG]")},
+                  {QStringLiteral("Date de dérogation"), QStringLiteral("[DATEDEROG]")},
+                  {QStringLiteral("Équivalence"), QStringLiteral("[EQUIVALENCE]")},
+                  {QStringLiteral("Droit d'inscription"), QStringLiteral("[DROITINSC]")}},
+                 4);
+        d.Heading(QStringLiteral("Sortie"));
+        d.Fields({{QStringLiteral("Date de sortie"), QStringLiteral("[DATESORTIE]")},
+                  {QStringLiteral("Indicateur de sortie"), QStringLiteral("[INDICSORTIE]")},
+                  {QStringLiteral("Conseil de classe"), QStringLiteral("[DATECDC]")},
+                  {QStringLiteral("Recommandation"), QStringLiteral("[DATERECOM]")},
+                  {QStringLiteral("Motif du départ"), QStringLiteral("[MOTIFDEPART]")},
+                  {QStringLiteral("Nouvel établissement"), QStringLiteral("[NOUVETAB]")},
+                  {QStringLiteral("FASE du nouvel établissement"), QStringLiteral("[NOUVETABFASE]")}},
+                 4);
+        d.Detail(QStringLiteral("Centre PMS : [AdressePMS], [CPPMS] [LocalitePMS]"),
+                 QStringLiteral("[AdressePMS]"));
+        d.Paragraph(
+            QStringLiteral("[Salutation[IsMajeur][SEXEELEVE]], nous vous remercions de vérifier ces "
+                           "renseignements, de les compléter si nécessaire et de signer cette fiche."));
+        d.DatePlace(date);
+        d.Signatures(
+            {{QStringLiteral("Signature du responsable 1"), QStringLiteral("[RESP1PRENOM] [RESP1NOM]")},
+             {QStringLiteral("Signature du responsable 2"), QStringLiteral("[RESP2PRENOM] [RESP2NOM]")},
+             {QStringLiteral("Signature de l'élève"), QStringLiteral("[PRENOMELEVE] [NOMELEVE]")}});
+        modele = d.Json();
     } else if (nomModele == QLatin1String("FicheSignaletiqueIRF")) {
-        corps << memo(QStringLiteral("Titre"), QStringLiteral("BULLETIN D'INSCRIPTION"), 0)
-              << memo(QStringLiteral("Eleve"), QStringLiteral("[NOMELEVE] [PRENOMELEVE] [DATENAIELEVE]"), 20);
-    } else if (nomModele.startsWith(QLatin1String("DroitImageDoc"))) {
-        corps << memo(QStringLiteral("Eleve"), QStringLiteral("[NOMELEVE] [PRENOMELEVE]"), 0)
-              << memo(QStringLiteral("Contact"),
-                      QStringLiteral("[NomEcole] [MailEcole] [SiteInternet] [PageFacebook]"), 20);
+        TDocumentLayout d(nomModele, QStringLiteral("BULLETIN D'INSCRIPTION"));
+        d.Letter(donnees, DocInscriptionEntete(true));
+        d.Heading(QStringLiteral("Élève"));
+        d.Fields({{QStringLiteral("Nom"), QStringLiteral("[NOMELEVE]")},
+                  {QStringLiteral("Prénom"), QStringLiteral("[PRENOMELEVE]")},
+                  {QStringLiteral("Sexe"), QStringLiteral("[SEXEELEVE]")},
+                  {QStringLiteral("Date de naissance"), QStringLiteral("[DATENAIELEVE]")},
+                  {QStringLiteral("Lieu de naissance"), QStringLiteral("[LIEUNAIELEVE]")},
+                  {QStringLiteral("Pays de naissance"), QStringLiteral("[PAYSNAIELEVE]")},
+                  {QStringLiteral("Nationalité"), QStringLiteral("[NATIONALITE]")},
+                  {QStringLiteral("Registre national"), QStringLiteral("[REGNATIONAL]")},
+                  {QStringLiteral("Rue"), QStringLiteral("[RUE]")},
+                  {QStringLiteral("Numéro"), QStringLiteral("[NIM]")},
+                  {QStringLiteral("Code postal"), QStringLiteral("[CP]")},
+                  {QStringLiteral("Localité"), QStringLiteral("[LOCALITE]")},
+                  {QStringLiteral("Pays"), QStringLiteral("[PAYS]")}},
+                 3);
+        DocInscriptionEtudes(d);
+        d.Fields({{QStringLiteral("Établissement précédent"), QStringLiteral("[ANCIENETABELEVE]"), true}}, 1);
+        DocInscriptionResponsable(d, 1);
+        d.Heading(QStringLiteral("Responsable 2"));
+        d.Fields({{QStringLiteral("Nom"), QStringLiteral("[RESP2NOM]")},
+                  {QStringLiteral("Prénom"), QStringLiteral("[RESP2PRENOM]")},
+                  {QStringLiteral("Qualité"), QStringLiteral("[RESP2TYPE]")},
+                  {QStringLiteral("Adresse"), QStringLiteral("[RESP2ADRESSE] [RESP2NUM] [RESP2BOITE]")},
+                  {QStringLiteral("Localité"), QStringLiteral("[RESP2CP] [RESP2LOCALITE]")},
+                  {QStringLiteral("Pays"), QStringLiteral("[RESP2PAYS]")},
+                  {QStringLiteral("Téléphone"), QStringLiteral("[RESP2TEL] [RESP2TEL2]")},
+                  {QStringLiteral("Courriel"), QStringLiteral("[RESP2MAIL]"), true}},
+                 3);
+        d.DatePlace(date);
+        d.Signatures(
+            {{QStringLiteral("Signature du responsable"), QStringLiteral("[RESP1PRENOM] [RESP1NOM]")},
+             {QStringLiteral("Signature de l'élève"), QStringLiteral("[PRENOMELEVE] [NOMELEVE]")}});
+        modele = d.Json();
+    } else if (nomModele == QLatin1String("ChoixLangue")) {
+        TDocumentLayout d(nomModele, QStringLiteral("1 COURS DE LANGUES MODERNES"));
+        d.Letter(donnees, DocInscriptionEntete(true));
+        d.Paragraph(QStringLiteral("Élève : [NOMELEVE] [PRENOMELEVE], classe [CLASSEELEVE], [ANNEEETUDE]"),
+                    true);
+        d.Paragraph(QStringLiteral("Les langues modernes choisies pour l'élève, par ordre de préférence :"));
+        d.Detail(QStringLiteral("Première langue : [OBSLM1]"));
+        d.Detail(QStringLiteral("Deuxième langue : [OBSLM2]"));
+        d.Detail(QStringLiteral("Troisième langue : [OBSLM3]"));
+        d.DatePlace(date);
+        d.Signatures({{kDocInscriptionSigneResponsable, QStringLiteral("[RESP1PRENOM] [RESP1NOM]")}});
+        modele = d.Json();
+    } else if (nomModele == QLatin1String("DroitImage")) {
+        TDocumentLayout d(nomModele, QStringLiteral("Droit à l'image"));
+        d.Letter(donnees, DocInscriptionEntete(true));
+        d.Paragraph(QStringLiteral("Élève : [NOMELEVE] [PRENOMELEVE], classe [CLASSEELEVE]"), true);
+        d.Paragraph(QStringLiteral("Les réponses données pour l'élève :"));
+        d.Choice(QStringLiteral("Prise de photos individuelles"), QStringLiteral("PhotoIndividuel"));
+        d.Choice(QStringLiteral("Prise de photos de groupe"), QStringLiteral("PhotoGroupe"));
+        d.Choice(QStringLiteral("Publication sur le site Internet et la page Facebook de l'école"),
+                 QStringLiteral("Internet"));
+        d.Choice(QStringLiteral("Publication sur papier (journal, brochures de l'école)"),
+                 QStringLiteral("Papier"));
+        d.Choice(QStringLiteral("Utilisation lors des portes ouvertes"), QStringLiteral("Po"));
+        d.Choice(QStringLiteral("Prise de photos par la presse"), QStringLiteral("Presse"));
+        d.DatePlace(date);
+        d.Signatures({{kDocInscriptionSigneResponsable, QStringLiteral("[RESP1PRENOM] [RESP1NOM]")}});
+        modele = d.Json();
+    } else if (nomModele == QLatin1String("DroitImageDoc1")) {
+        TDocumentLayout d(nomModele, QStringLiteral("Consentement pour les photos et les vidéos"));
+        d.Letter(donnees, DocInscriptionEntete(true));
+        d.Paragraph(QStringLiteral("Chers élèves, chers parents,"));
+        d.Paragraph(
+            QStringLiteral("Au cours de l'année scolaire, l'école [NomEcole] prend des photos et des "
+                           "vidéos des élèves lors de ses activités. Elle peut les publier sur son site "
+                           "Internet, sur sa page Facebook ou sur papier."));
+        d.Detail(QStringLiteral("Site Internet : [SiteInternet]"), QStringLiteral("[SiteInternet]"));
+        d.Detail(QStringLiteral("Page Facebook : [PageFacebook]"), QStringLiteral("[PageFacebook]"));
+        d.Paragraph(
+            QStringLiteral("L'école ne prend et n'utilise ces images qu'avec votre consentement. Nous vous "
+                           "demandons de compléter et de signer la fiche « Droit à l'image » de "
+                           "[PRENOMELEVE] [NOMELEVE] et de nous la rendre."));
+        d.Paragraph(
+            QStringLiteral("Vous pouvez retirer votre consentement à tout moment en écrivant à l'école."));
+        d.Detail(QStringLiteral("Courriel : [MailEcole]"), QStringLiteral("[MailEcole]"));
+        d.Paragraph(
+            QStringLiteral("La notice d'information jointe explique comment l'école traite ces images et "
+                           "quels sont vos droits."));
+        d.DatePlace(date);
+        d.Signatures({{QStringLiteral("La direction"), QStringLiteral("[NomEcole]")}});
+        modele = d.Json();
+    } else if (nomModele == QLatin1String("DroitImageDoc2A")) {
+        TDocumentLayout d = notice(QStringLiteral("1"));
+        d.Heading(QStringLiteral("Responsable du traitement"));
+        d.Paragraph(QStringLiteral("Le responsable du traitement des photos et des vidéos est l'école :"));
+        d.Detail(QStringLiteral("[NomEcole]"));
+        d.Detail(QStringLiteral("[AdresseEcole], [CPEcole] [LocaliteEcole]"));
+        d.Detail(QStringLiteral("Téléphone : [TelephoneEcole]"));
+        d.Detail(QStringLiteral("Courriel : [MailEcole]"), QStringLiteral("[MailEcole]"));
+        d.Heading(QStringLiteral("Finalités"));
+        d.Paragraph(
+            QStringLiteral("Les photos et les vidéos sont prises pour illustrer la vie et les activités de "
+                           "l'école, pour les documents d'identification de l'élève (carte d'étudiant, "
+                           "listes de classe) et pour informer les familles et le public des projets de "
+                           "l'école."));
+        modele = d.Json();
+    } else if (nomModele == QLatin1String("DroitImageDoc2B")) {
+        TDocumentLayout d = notice(QStringLiteral("2"));
+        d.Heading(QStringLiteral("Qui peut accéder aux images"));
+        d.Paragraph(
+            QStringLiteral("Seuls les membres du personnel de l'école chargés de ces activités accèdent aux "
+                           "images. Elles sont conservées sur les équipements de l'école."));
+        d.Heading(QStringLiteral("Communication à des tiers"));
+        d.Paragraph(
+            QStringLiteral("Avec votre consentement, les images peuvent être publiées sur le site Internet "
+                           "de l'école et sur sa page Facebook :"));
+        d.Detail(QStringLiteral("Site Internet : [SiteInternet]"), QStringLiteral("[SiteInternet]"));
+        d.Detail(QStringLiteral("Page Facebook : [PageFacebook]"), QStringLiteral("[PageFacebook]"));
+        d.Paragraph(QStringLiteral("Elles ne sont ni vendues ni communiquées à d'autres fins."));
+        modele = d.Json();
+    } else if (nomModele == QLatin1String("DroitImageDoc2C")) {
+        TDocumentLayout d = notice(QStringLiteral("3"));
+        d.Heading(QStringLiteral("Vos droits"));
+        d.Paragraph(
+            QStringLiteral("Vous pouvez à tout moment demander l'accès aux images, leur rectification ou "
+                           "leur effacement, vous opposer à leur utilisation et retirer votre "
+                           "consentement ; le retrait ne remet pas en cause ce qui a été fait "
+                           "auparavant."));
+        d.Paragraph(
+            QStringLiteral("Vous pouvez introduire une plainte auprès de l'Autorité de protection des "
+                           "données, rue de la Presse 35, 1000 Bruxelles (contact@apd-gba.be)."));
+        modele = d.Json();
+    } else if (nomModele == QLatin1String("DroitImageDoc2D")) {
+        TDocumentLayout d = notice(QStringLiteral("4"));
+        d.Heading(QStringLiteral("Informations complémentaires et contacts"));
+        d.Paragraph(
+            QStringLiteral("Pour toute question ou pour exercer vos droits, adressez-vous à l'école, qui "
+                           "transmet au délégué à la protection des données de son pouvoir organisateur "
+                           "ce qui le concerne :"));
+        d.Detail(QStringLiteral("[NomEcole]"));
+        d.Detail(QStringLiteral("[AdresseEcole], [CPEcole] [LocaliteEcole]"));
+        d.Detail(QStringLiteral("Téléphone : [TelephoneEcole]"));
+        d.Detail(QStringLiteral("Courriel : [MailEcole]"), QStringLiteral("[MailEcole]"));
+        d.Detail(QStringLiteral("Site Internet : [SiteInternet]"), QStringLiteral("[SiteInternet]"));
+        modele = d.Json();
     } else {
-        corps << memo(QStringLiteral("Eleve"),
-                      QStringLiteral("[NOMELEVE] [PRENOMELEVE] [DATENAIELEVE] [CLASSEELEVE]"), 0)
-              << memo(QStringLiteral("Resp1"),
-                      QStringLiteral("[RESP1NOM] [RESP1PRENOM] [RESP1ADRESSE] [RESP1NUM]"), 20)
-              << memo(QStringLiteral("Resp2"), QStringLiteral("[RESP2NOM] [RESP2PRENOM] [RESP2PAYS]"), 36);
+        TDocumentLayout d(nomModele, nomModele);
+        d.Letter(donnees, DocInscriptionEntete(false));
+        modele = d.Json();
     }
-    const QJsonArray bandes{QJsonObject{{QStringLiteral("type"), QStringLiteral("pageHeader")},
-                                        {QStringLiteral("name"), QStringLiteral("Entete")},
-                                        {QStringLiteral("height"), 70},
-                                        {QStringLiteral("views"), entete}},
-                            QJsonObject{{QStringLiteral("type"), QStringLiteral("masterData")},
-                                        {QStringLiteral("name"), QStringLiteral("MasterData1")},
-                                        {QStringLiteral("dataset"), QStringLiteral("MasterDataSet")},
-                                        {QStringLiteral("height"), 360},
-                                        {QStringLiteral("views"), corps}}};
-    const QJsonObject page{{QStringLiteral("paper"), QStringLiteral("A4")},
-                           {QStringLiteral("orientation"), QStringLiteral("portrait")},
-                           {QStringLiteral("margins"), 36},
-                           {QStringLiteral("bands"), bandes}};
-    return QJsonDocument(
-               QJsonObject{{QStringLiteral("name"), nomModele}, {QStringLiteral("pages"), QJsonArray{page}}})
-        .toJson(QJsonDocument::Compact);
+    return SchoolOrBuiltInTemplate(nomModele, modele);
 }
 
 bool ApercuCarteInscription(QWidget *panneau, const TDonneesInscription &donnees, TEtatPreInscription &etat)

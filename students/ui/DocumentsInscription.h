@@ -16,11 +16,13 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 class TDocUsers;
+class TRapport;
 class TEcole;
 class TEleve;
 struct TChoixDocumentsPreInscription;
@@ -123,6 +125,9 @@ public:
     QStringList Manquants;
     QTreeWidget *NouvelArbre();
 };
+// The report of one built document: its template, variables, logo and
+// rich texts, numbered `numero` in the bundle.
+std::unique_ptr<TRapport> RapportDocumentInscription(const TDocumentConstruit &d, int numero);
 void ConstruitLotInscription(TLotDocumentsInscription &lot, TEleve &eleve, TEcole &ecole,
                              const TChoixDocumentsPreInscription &choix, TDateTime aujourdhui);
 
@@ -142,8 +147,10 @@ bool ImprimeCarteInscription(QWidget *parent, TEleve &eleve, TEcole &ecole);
 // one. False, nothing drawn, for a pupil not yet stored.
 bool ApercuCarteInscription(QWidget *panneau, const TDonneesInscription &donnees, TEtatPreInscription &etat);
 
-// The templates of the bundle, made in code, with a rich-text view
-// MyRTF0 .. MyRTF<textes - 1> for the documents that carry texts.
+// The template of a document of the bundle: the school's own stored layout
+// of that name, else the built-in one (the layout builder's letters and
+// forms), with a rich-text view MyRTF0 .. MyRTF<textes - 1> for the
+// documents that carry texts.
 QByteArray ModeleDocumentInscription(const QString &nomModele, int textes = 0);
 
 // Installs the wizard's printing (Finish and the printing operation print

@@ -1,6 +1,7 @@
 #include "students/ui/Frm_Classe.h"
 
 #include "core/GlobalRecords.h"
+#include "documents/DocumentLayout.h"
 #include "documents/ui/ReportTreeItems.h"
 #include "documents/ui/TRapport.h"
 #include "model/school/QUIOCLASSE.h"
@@ -131,15 +132,27 @@ QImage AlbumPhotoVue(const QTreeWidgetItem *ligne, const QString &nomVue)
 
 QByteArray ModeleAlbumPhoto()
 {
+    // Six frames of 87 centred on the printable width of 684.
+    const double marge = (684 - kAlbumParLigne * 87) / 2;
+    auto police = [](QJsonObject vue, double taille, bool gras) {
+        vue[QStringLiteral("font")] = QJsonObject{{QStringLiteral("family"), QStringLiteral("Liberation Sans")},
+                                                  {QStringLiteral("size"), taille},
+                                                  {QStringLiteral("bold"), gras}};
+        return vue;
+    };
     QJsonArray entete{
-        AlbumVue(QStringLiteral("memo"), QStringLiteral("MemoEcole"), 0, 0, 520, 18, QStringLiteral("[NomEcole]")),
-        AlbumVue(QStringLiteral("memo"), QStringLiteral("MemoAnnee"), 0, 18, 520, 18,
-                 QStringLiteral("Année Scolaire [AnneeScolaire]")),
-        AlbumVue(QStringLiteral("memo"), QStringLiteral("MemoRapport"), 0, 36, 520, 20, QStringLiteral("[NomRapport]"))};
+        police(AlbumVue(QStringLiteral("memo"), QStringLiteral("MemoEcole"), 0, 0, 684, 18, QStringLiteral("[NomEcole]")),
+               11, true),
+        police(AlbumVue(QStringLiteral("memo"), QStringLiteral("MemoAnnee"), 0, 18, 684, 16,
+                        QStringLiteral("Année Scolaire [AnneeScolaire]")),
+               10, false),
+        police(AlbumVue(QStringLiteral("memo"), QStringLiteral("MemoRapport"), 0, 36, 684, 22,
+                        QStringLiteral("[NomRapport]")),
+               14, true)};
     QJsonArray cadres;
     for (int place = 0; place < kAlbumParLigne; ++place) {
         const QString s = AlbumSuffixe(place);
-        const double x = place * 87;
+        const double x = marge + place * 87;
         cadres.append(AlbumVue(QStringLiteral("memo"), QStringLiteral("MemoNom") + s, x, 0, 84, 14,
                                QStringLiteral("[NomEleve") + s + QStringLiteral("]")));
         cadres.append(AlbumVue(QStringLiteral("memo"), QStringLiteral("MemoPrenom") + s, x, 14, 84, 14,
@@ -149,11 +162,16 @@ QByteArray ModeleAlbumPhoto()
         cadres.append(AlbumVue(QStringLiteral("memo"), QStringLiteral("MemoGrille") + s, x, 128, 84, 14,
                                QStringLiteral("[Grille") + s + QStringLiteral("]")));
     }
+    QJsonObject numeroPage = police(AlbumVue(QStringLiteral("memo"), QStringLiteral("NumeroPage"), 0, 6, 684, 16,
+                                             QStringLiteral("Page [PAGE#] / [TOTALPAGES]")),
+                                    8, false);
+    numeroPage[QStringLiteral("align")] = QStringLiteral("right");
     const QJsonArray bandes{
         QJsonObject{{QStringLiteral("type"), QStringLiteral("masterData")},
                     {QStringLiteral("name"), QStringLiteral("MasterData1")},
                     {QStringLiteral("dataset"), QStringLiteral("MasterDataSet")},
-                    {QStringLiteral("height"), 0}},
+                    {QStringLiteral("height"), 0},
+                    {QStringLiteral("forceNewPage"), true}},
         QJsonObject{{QStringLiteral("type"), QStringLiteral("detailHeader")},
                     {QStringLiteral("name"), QStringLiteral("DetailHeader1")},
                     {QStringLiteral("height"), 60},
@@ -162,14 +180,20 @@ QByteArray ModeleAlbumPhoto()
                     {QStringLiteral("name"), QStringLiteral("DetailData1")},
                     {QStringLiteral("dataset"), QStringLiteral("DetailDataSet")},
                     {QStringLiteral("height"), 150},
-                    {QStringLiteral("views"), cadres}}};
+                    {QStringLiteral("views"), cadres}},
+        QJsonObject{{QStringLiteral("type"), QStringLiteral("pageFooter")},
+                    {QStringLiteral("name"), QStringLiteral("PageFooter1")},
+                    {QStringLiteral("height"), 24},
+                    {QStringLiteral("views"),
+                     QJsonArray{numeroPage}}}};
     const QJsonObject page{{QStringLiteral("paper"), QStringLiteral("A4")},
                            {QStringLiteral("orientation"), QStringLiteral("portrait")},
                            {QStringLiteral("margins"), 36},
                            {QStringLiteral("bands"), bandes}};
-    return QJsonDocument(QJsonObject{{QStringLiteral("name"), QStringLiteral("frAlbumPhoto")},
-                                     {QStringLiteral("pages"), QJsonArray{page}}})
-        .toJson(QJsonDocument::Compact);
+    return SchoolOrBuiltInTemplate(QStringLiteral("frAlbumPhoto"),
+                                   QJsonDocument(QJsonObject{{QStringLiteral("name"), QStringLiteral("frAlbumPhoto")},
+                                                             {QStringLiteral("pages"), QJsonArray{page}}})
+                                       .toJson(QJsonDocument::Compact));
 }
 
 TFrmClasse::TFrmClasse(QWidget *parent)

@@ -481,9 +481,9 @@ QByteArray ModeleLettreAncienne(int destinataire)
     v << LcMemo(QStringLiteral("Confidentiel"), 0, 230, 684, 18, QStringLiteral("CONFIDENTIEL"), 12, true);
     double y = 260;
     if (destinataire != 1) {
-        v << LcMemo(QStringLiteral("Concerne"), 0, y, 80, 16, QStringLiteral("Concerne :"), 10, true);
+        v << LcMemo(QStringLiteral("Concerne"), 0, y, 100, 16, QStringLiteral("Concerne :"), 10, true);
         for (int k = 1; k <= kLcEnfantsMax; ++k, y += 16)
-            v << LcMemo(QStringLiteral("Enfant%1").arg(k), 80, y, 604, 16,
+            v << LcMemo(QStringLiteral("Enfant%1").arg(k), 100, y, 584, 16,
                         QStringLiteral("[NomEleve%1] [PrenomEleve%1]  [Classe%1]").arg(k));
     }
     y += 20;

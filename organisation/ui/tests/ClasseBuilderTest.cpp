@@ -16,6 +16,7 @@
 #include "organisation/CompositionClasses.h"
 #include "organisation/ui/Frm_ClasseBuilder.h"
 #include "organisation/ui/tests/EtablissementMain.h"
+#include "organisation/ui/tests/PagesDocument.h"
 #include "platform/TQuery.h"
 #include "shell/Frm_Login.h"
 #include "shell/Frm_Main.h"
@@ -522,6 +523,76 @@ TEST_F(ClasseBuilderFixture, PrintedTrees)
                                      "Cours de langues: LM 1 : N=6|LM 2 : A=4, LM 3 : E=1",
                                      "Grilles: G1=4|G2=3"}));
     EXPECT_TRUE(rapport.Report().Prepare()) << rapport.Report().ErrorText().toStdString();
+}
+
+// The printed documents for the demo school: heading, columns and page
+// numbers on every page, the pupils' values, all within the margins.
+TEST_F(ClasseBuilderFixture, PrintedDocumentsAreLaidOut)
+{
+    ChoisitZB();
+    {
+        ScriptedMessageResponder aucune;
+        ScopedModalHandler reponse([](QDialog &d) {
+            static_cast<QInputDialog &>(d).setTextValue(QStringLiteral("4"));
+            return int(QDialog::Accepted);
+        });
+        form->BitBtn1Click();
+        Selectionne(form->TreeClasse, QStringLiteral("ZB B"));
+        Coche(form->TreeListeEleve, Nom("Dubois"));
+        Coche(form->TreeListeEleve, Nom("Adam"));
+        form->BitBtn3Click();
+    }
+    const QString annee = QStringLiteral("Année scolaire ") + form->EcoleProchaine()->GetLibelleAnneeScolaire();
+    std::unique_ptr<TImpressionClasseBuilder> composition = form->PrepareImpression(0);
+    std::unique_ptr<TImpressionClasseBuilder> annuel = form->PrepareImpression(1);
+    ASSERT_TRUE(composition && annuel);
+    ASSERT_EQ(composition->Rapports.size(), 4u);
+    // Roux stays in B, listed first; fifty more pupils run over two pages.
+    QTreeWidgetItem *classeB = composition->Rapports[0]->Tree()->topLevelItem(0);
+    ASSERT_NE(classeB, nullptr);
+    ASSERT_EQ(ReportFieldValue(ReportItemFields(classeB), QStringLiteral("NomClasse")), QStringLiteral("ZB B"));
+    for (int i = 1; i <= 50; ++i)
+        AddReportItem(composition->Rapports[0]->Tree(), classeB, QStringLiteral("Eleve%1").arg(i),
+                      {QStringLiteral("NomEleve=ELEVE%1").arg(i), QStringLiteral("PrenomEleve=Prénom%1").arg(i),
+                       QStringLiteral("Sexe=F"), QStringLiteral("Grille=G9"), QStringLiteral("Religion=M"),
+                       QStringLiteral("LM1=N"), QStringLiteral("LM2=A"), QStringLiteral("LM3=E")});
+    const struct
+    {
+        const char *nom;
+        TRapportListe *rapport;
+        QStringList entete, colonnes, valeurs;
+        size_t pages;
+    } cas[] = {
+        {"liste de la classe",
+         composition->Rapports[0].get(),
+         {"Composition des classes", GlobalParams.NOM_ECOLE, annee, "ZB B"},
+         {"Nom", "Prénom", "Sexe", "R/M", "LM1", "LM2", "LM3", "Grille"},
+         {"Classe : ZB B", "ADAM Léa M R N", "DUBOIS Léa F M N A E G1", "ROUX Léa", "ELEVE1 Prénom1",
+          "ELEVE50 Prénom50"},
+         2},
+        {"statistiques de la classe",
+         composition->Rapports[1].get(),
+         {"Statistiques"},
+         {},
+         {"Générales", "Garçons", "Filles", "TOTAL", "Religion", "Langues", "LM 1 : N", "Grilles", "G1", "G2"},
+         1},
+        {"statistiques de l'année",
+         annuel->Rapports[0].get(),
+         {"Statistiques générales de l'année d'étude", GlobalParams.NOM_ECOLE, annee, "ZB"},
+         {},
+         {"Général", "Garçons", "Filles", "TOTAL", "Cours philosophiques", "Cours de langues", "LM 1 : N", "Grilles"},
+         1},
+    };
+    for (const auto &c : cas) {
+        SCOPED_TRACE(c.nom);
+        ASSERT_TRUE(c.rapport->Report().Prepare()) << c.rapport->Report().ErrorText().toStdString();
+        const auto &pages = c.rapport->Report().Pages();
+        EXPECT_EQ(pages.size(), c.pages);
+        pagesdocument::AttendListe(pages, c.entete, c.colonnes);
+        const QString tout = pagesdocument::TexteDocument(pages);
+        for (const QString &v : c.valeurs)
+            EXPECT_TRUE(tout.contains(v)) << v.toStdString() << "\n" << tout.toStdString();
+    }
 }
 
 // Docked by its command on the "Etablissement" tab; kept as a picture.

@@ -17,6 +17,7 @@
 #include "organisation/ConceptionClasse.h"
 #include "organisation/ui/Frm_ConceptClasse.h"
 #include "organisation/ui/tests/EtablissementMain.h"
+#include "organisation/ui/tests/PagesDocument.h"
 #include "platform/TQuery.h"
 #include "shell/Frm_Login.h"
 #include "shell/Frm_Main.h"
@@ -496,6 +497,33 @@ TEST_F(ConceptionFixture, ForecastListsOfTheSelectedGroup)
         EXPECT_EQ(ReportFieldValue(vars, QStringLiteral("NomRapportSSTitre")), groupe);
         EXPECT_EQ(ReportFieldValue(vars, QStringLiteral("DateHeure")),
                   QStringLiteral("14/03/%1 09:05").arg(school.year + 1));
+
+        // Printed over two pages: heading, column titles and page number on
+        // each, every row's values, all within the margins.
+        for (int r = 1; r <= 70; ++r) {
+            QStringList champs;
+            for (int k = 0; k < c.titres.size(); ++k)
+                champs << QStringLiteral("COL%1=L%2C%1").arg(k).arg(r);
+            AddReportItem(rapport->Tree(), nullptr, QString::number(r), champs);
+        }
+        ASSERT_TRUE(rapport->Report().Prepare()) << rapport->Report().ErrorText().toStdString();
+        const auto &pages = rapport->Report().Pages();
+        EXPECT_GE(pages.size(), 2u);
+        QStringList titres;
+        for (const QString &t : c.titres)
+            if (!t.trimmed().isEmpty())
+                titres << t;
+        pagesdocument::AttendListe(pages,
+                                   {rapport->Name(), GlobalParams.NOM_ECOLE, ecole->GetLibelleAnneeScolaire(), groupe},
+                                   titres);
+        const QString tout = pagesdocument::TexteDocument(pages);
+        QStringList valeurs{QStringLiteral("14/03/%1 09:05").arg(school.year + 1), QStringLiteral("L70C0")};
+        for (const QStringList &ligne : c.lignes)
+            for (const QString &v : ligne)
+                if (!v.isEmpty())
+                    valeurs << v;
+        for (const QString &v : valeurs)
+            EXPECT_TRUE(tout.contains(v)) << v.toStdString() << "\n" << tout.toStdString();
     }
 }
 

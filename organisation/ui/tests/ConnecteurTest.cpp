@@ -8,9 +8,11 @@
 #include "documents/ReportFields.h"
 #include "documents/ui/ReportTreeItems.h"
 #include "documents/ui/TRapportListe.h"
+#include "model/school/Classe_Professeurs.h"
 #include "model/school/QUIOCLASSE.h"
 #include "organisation/tests/FakeAgentAnnuaire.h"
 #include "organisation/ui/Frm_Connecteur.h"
+#include "organisation/ui/tests/PagesDocument.h"
 #include "platform/TQuery.h"
 #include "shell/tests/ShellTestRows.h"
 #include "tests/support/datamodule/TestDataModule.h"
@@ -352,6 +354,61 @@ TEST_F(ConnecteurFixture, AccessSheetsAskAboutTeachersWithoutPassword)
         EXPECT_EQ(ReportFieldValue(martin, QStringLiteral("TitreProfesseur")), QStringLiteral("1"));
         EXPECT_TRUE(rapport->Variables().contains(QStringLiteral("NomEcole=Athénée des Deux Rives")));
         EXPECT_EQ(rapport->Name(), QStringLiteral("Document d'accès à la plateforme internet"));
+    }
+}
+
+// A letter a teacher, for the demo school: letterhead, title, the teacher's
+// name, user code and password, the date, all within the margins.
+TEST_F(ConnecteurFixture, AccessSheetsAreLetters)
+{
+    GlobalParams.ADRS_ECOLE = QStringLiteral("Rue des Deux Rives,12");
+    GlobalParams.CP_ECOLE = QStringLiteral("5000");
+    GlobalParams.LOCA_ECOLE = QStringLiteral("Namur");
+    GlobalParams.TEL_ECOLE = QStringLiteral("081/12.34.56");
+    const QString titre = QStringLiteral("Document d'accès à la plateforme internet");
+    const struct
+    {
+        const char *nom;
+        int rdpDoc;
+        QStringList enPlus;
+    } cases[] = {
+        {"feuille standard", 1, {}},
+        {"feuille pour clé USB", 2, {QStringLiteral("Insérez la clé USB")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.nom);
+        GlobalParams.RDP_DOC = c.rdpDoc;
+        form->btnAllUnCheckAccesClick();
+        Coche(form->lstProfAvecAccess, {QStringLiteral("AAAMARTIN Marc"), QStringLiteral("AAAWOUTERS Wim")});
+        auto rapport = form->PrepareFiches();
+        ASSERT_NE(rapport, nullptr);
+        ASSERT_TRUE(rapport->Report().Prepare()) << rapport->Report().ErrorText().toStdString();
+        const auto &pages = rapport->Report().Pages();
+        ASSERT_EQ(pages.size(), 2u);
+        const QStringList noeuds{QStringLiteral("AAAMARTIN Marc"), QStringLiteral("AAAWOUTERS Wim")};
+        for (size_t p = 0; p < pages.size(); ++p) {
+            const QString texte = pagesdocument::TextePage(pages[p]);
+            const QStringList f = ReportItemFields(form->DonneesFiches()->topLevelItem(int(p)));
+            QStringList attendus{titre,
+                                 QStringLiteral("Athénée des Deux Rives"),
+                                 QStringLiteral("Rue des Deux Rives,12"),
+                                 QStringLiteral("5000 Namur"),
+                                 QStringLiteral("081/12.34.56"),
+                                 ReportFieldValue(f, QStringLiteral("PrenomProfesseur")) + QLatin1Char(' ') +
+                                     ReportFieldValue(f, QStringLiteral("NomProfesseur")),
+                                 QStringLiteral("Code utilisateur : ") + ReportFieldValue(f, QStringLiteral("LoginProf")),
+                                 QStringLiteral("Mot de passe : ") + ReportFieldValue(f, QStringLiteral("MotPasseProf")),
+                                 QStringLiteral("Namur, le ") + ReportFieldValue(f, QStringLiteral("DateJourLong")),
+                                 ecole->GetLibelleAnneeScolaire()};
+            attendus << c.enPlus;
+            EXPECT_EQ(form->DonneesFiches()->topLevelItem(int(p))->text(0), noeuds[int(p)]);
+            for (const QString &a : attendus)
+                EXPECT_TRUE(texte.contains(a)) << a.toStdString() << "\n" << texte.toStdString();
+            EXPECT_EQ(texte.count(titre), 1);
+            EXPECT_FALSE(texte.contains(QLatin1Char('['))) << texte.toStdString();
+        }
+        EXPECT_TRUE(pagesdocument::HorsMarges(pages).isEmpty())
+            << pagesdocument::HorsMarges(pages).join(QLatin1Char('\n')).toStdString();
     }
 }
 

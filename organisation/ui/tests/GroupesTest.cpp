@@ -13,6 +13,7 @@
 #include "model/school/tests/year/TeachingRows.h"
 #include "model/school/ui/Frm_NouveauGroupe.h"
 #include "organisation/ui/Frm_CodeClasseGroupes.h"
+#include "organisation/ui/tests/PagesDocument.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -511,6 +512,41 @@ TEST_F(Groupes, PrintedList)
     });
     EXPECT_EQ(ordre, triés);
     EXPECT_TRUE(rapport->Report().Prepare()) << rapport->Report().ErrorText().toStdString();
+}
+
+// The list for the demo school over two pages: its heading, the columns
+// and the page number on each, the pupils' values, all within the margins.
+TEST_F(Groupes, PrintedListIsLaidOut)
+{
+    NouveauGroupe("M1", 0);
+    const QList<QTreeWidgetItem *> eleves = Eleves(math);
+    ASSERT_GE(eleves.size(), 2);
+    eleves[1]->setCheckState(0, Qt::Checked);
+    onglet.Button1Click();
+    std::unique_ptr<TRapportListe> rapport = onglet.CreeRapport();
+    ASSERT_TRUE(rapport);
+    QTreeWidget *arbre = rapport->Tree();
+    const int reels = arbre->topLevelItemCount();
+    for (int i = reels + 1; i <= 70; ++i)
+        AddReportItem(arbre, nullptr, QString::number(i),
+                      {QStringLiteral("COL0=%1").arg(i), QStringLiteral("COL1=1G"), QStringLiteral("COL2=A"),
+                       QStringLiteral("COL3=ÉLÈVE%1 Test").arg(i), QStringLiteral("COL4=1C"),
+                       QStringLiteral("COL5=M2"), QStringLiteral("COL6=.")});
+    ASSERT_TRUE(rapport->Report().Prepare()) << rapport->Report().ErrorText().toStdString();
+    const auto &pages = rapport->Report().Pages();
+    EXPECT_GE(pages.size(), 2u);
+    const TImplantation *site = ecole->Implantations->FindByCode(school.secondarySite);
+    pagesdocument::AttendListe(pages,
+                               {QStringLiteral("Liste des groupes : 1G"), GlobalParams.NOM_ECOLE,
+                                ecole->GetLibelleAnneeScolaire()},
+                               {QStringLiteral("N°"), QStringLiteral("Classe"), QStringLiteral("Sous Classe"),
+                                QStringLiteral("Nom de l'élève"), QStringLiteral("Grille"), math, fr});
+    const QString tout = pagesdocument::TexteDocument(pages);
+    QStringList valeurs{QStringLiteral("Implantation : ") + site->LIBELLE_COURT, eleves[0]->text(0),
+                        eleves[1]->text(0), QStringLiteral("M1"), QStringLiteral("ÉLÈVE70 Test"),
+                        QStringLiteral("M2")};
+    for (const QString &v : valeurs)
+        EXPECT_TRUE(tout.contains(v)) << v.toStdString() << "\n" << tout.toStdString();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // first class and its first pupil, who then shows in the main window.
 
 #include "absences/AbsencesSchema.h"
+#include "core/ui/InputControls.h"
 #include "childcare/ChildcareSchema.h"
 #include "core/Database.h"
 #include "core/GlobalRecords.h"

@@ -16,6 +16,7 @@
 #include "model/school/QUIOCLASSE.h"
 #include "organisation/OrganisationSchema.h"
 #include "organisation/ui/Frm_SignaletiquePersonnel.h"
+#include "organisation/ui/tests/PagesDocument.h"
 #include "platform/report/ReportEngine.h"
 #include "shell/Frm_Login.h"
 #include "shell/Frm_Main.h"
@@ -32,6 +33,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -881,14 +883,18 @@ TEST_F(SignaletiquePersonnel, CardsSkipMembersWithoutMatriculeAfterOneWarning)
     EXPECT_EQ(recepteur.expediteur, form.get());
 
     QList<QStringList> pages;
+    std::vector<TReportPage> rendues;
     int apercus = 0;
     SetReportPreviewHandler([&](TReportDocument &document) {
         ++apercus;
         EXPECT_TRUE(document.Prepare());
         for (const TReportPage &page : document.Pages())
             pages << page.Texts();
+        rendues = document.Pages();
         return true;
     });
+    const QString nomEcole = GlobalParams.NOM_ECOLE;
+    GlobalParams.NOM_ECOLE = QStringLiteral("Institut des Deux Rives (école de démonstration)");
     for (int index : {0, 1}) {
         SCOPED_TRACE(index);
         pages.clear();
@@ -920,7 +926,20 @@ TEST_F(SignaletiquePersonnel, CardsSkipMembersWithoutMatriculeAfterOneWarning)
         EXPECT_TRUE(tout.contains(QStringLiteral("Bodart Isabelle")));
         EXPECT_FALSE(tout.contains(QStringLiteral("Dethier")));
         EXPECT_TRUE(tout.contains(ecole->GetLibelleAnneeScolaire()));
+        // The card states the school, the member's matricule and group; the A4
+        // sheet keeps its text within the margins, the badge within the card.
+        ASSERT_FALSE(rendues.empty());
+        const QString cartes = pagesdocument::TexteDocument(rendues);
+        for (const QString &v : {GlobalParams.NOM_ECOLE, QStringLiteral("81-0101 123"),
+                                 QStringLiteral("MEMBRE DU PERSONNEL"), QStringLiteral("INTERVENANTS EXTÉRIEURS")})
+            EXPECT_TRUE(cartes.contains(v)) << v.toStdString() << "\n" << cartes.toStdString();
+        const double marge = index == 0 ? 36 : 0;
+        const QStringList dehors = TextsOutside(rendues, [marge](const TReportPage &page) {
+            return QRectF(marge, marge, page.size.width() - 2 * marge, page.size.height() - 2 * marge);
+        });
+        EXPECT_TRUE(dehors.isEmpty()) << dehors.join(QLatin1Char('\n')).toStdString();
     }
+    GlobalParams.NOM_ECOLE = nomEcole;
     SetReportPreviewHandler(nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include "core/base/ui/ModalRunner.h"
 #include "demo/SchoolFixture.h"
 #include "documents/ReportFields.h"
+#include "documents/tests/PrintableArea.h"
 #include "documents/ui/ReportTreeItems.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/school/ui/QUIOCLASSE_Arbres.h"
@@ -504,6 +505,58 @@ TEST_F(AlbumFixture, PrintOfferAndChoiceReachThePreviewButNotForATeacher)
     TWindowMessage encore(MSG_IMPRESSION);
     QCoreApplication::sendEvent(&album, &encore);
     EXPECT_TRUE(recues.offres.isEmpty());
+}
+
+// The album of two classes for the demo school: each class from a new page
+// under its title, the school and the year, every present pupil's name, a
+// page number on every page, all within the margins.
+TEST_F(AlbumFixture, PrintedAlbumIsLaidOut)
+{
+    MakeMain();
+    GlobalParams.NOM_ECOLE = QStringLiteral("Institut des Deux Rives");
+    const QList<TClasse *> classes = Classes();
+    ASSERT_GE(classes.size(), 2);
+    DockOnClass(classes[0]);
+    std::vector<TReportPage> pages;
+    SetReportPreviewHandler([&](TReportDocument &document) {
+        pages = document.Pages();
+        return true;
+    });
+    const auto remet = qScopeGuard([] { SetReportPreviewHandler(nullptr); });
+    TPrintChoiceMessage choix;
+    choix.Selection = {{classes[0]->CleClasse, classes[0]}, {classes[1]->CleClasse, classes[1]}};
+    Envoie(choix);
+    ASSERT_GE(pages.size(), 2u);
+    auto texte = [](const TReportPage &page) -> QString {
+        QStringList runs;
+        for (const TPageItem &item : page.items)
+            if (item.kind == TPageItemKind::Text)
+                runs << item.text;
+        return runs.join(QLatin1Char(' ')).simplified();
+    };
+    QString tout;
+    int debuts = 0;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        const QString t = texte(pages[p]);
+        EXPECT_TRUE(t.contains(QStringLiteral("Page %1 / %2").arg(p + 1).arg(pages.size()))) << t.toStdString();
+        EXPECT_FALSE(t.contains(QLatin1Char('['))) << t.toStdString();
+        for (const TClasse *classe : {classes[0], classes[1]})
+            if (t.startsWith(GlobalParams.NOM_ECOLE + QStringLiteral(" Année Scolaire ") +
+                             main->Ecole()->GetLibelleAnneeScolaire() + QStringLiteral(" Album photos classe - ") +
+                             classe->GetLibelle()))
+                ++debuts;
+        tout += t + QLatin1Char(' ');
+    }
+    EXPECT_EQ(debuts, 2) << tout.toStdString();
+    for (const TClasse *classe : {classes[0], classes[1]})
+        for (int i = 0; i < classe->NbEleves(); ++i)
+            if (const TEleve *e = classe->GetEleve(i); !e->FlgSortie)
+                EXPECT_TRUE(tout.contains(e->GetNomMajuscule() + QLatin1Char(' ') + e->PRENOM))
+                    << e->GetNomMajuscule().toStdString();
+    const QStringList dehors = TextsOutside(pages, [](const TReportPage &page) {
+        return QRectF(36, 36, page.size.width() - 72, page.size.height() - 72);
+    });
+    EXPECT_TRUE(dehors.isEmpty()) << dehors.join(QLatin1Char('\n')).toStdString();
 }
 
 // The demo pupils' portraits: one each, the prepared size, readable; a

@@ -13,7 +13,11 @@
 #include "demo/SchoolFixture.h"
 #include "documents/CardsSchema.h"
 #include "documents/Class_DocUsers.h"
+#include "documents/DocumentLayout.h"
+#include "documents/ModelesDocumentsQuio.h"
+#include "documents/tests/PrintableArea.h"
 #include "documents/ui/ReportTreeItems.h"
+#include "documents/ui/TRapport.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
 #include "platform/TQuery.h"
@@ -29,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QTreeWidget>
@@ -392,6 +397,509 @@ TEST_F(DocumentsInscription, OnePreviewChainsTheDocumentsAndNamesTheMissingOnce)
     noms.clear();
     EXPECT_TRUE(ImprimeDocumentsInscription(eleve, *ecole, fiche));
     EXPECT_EQ(noms.value(0), QStringList{QStringLiteral("FicheSignaletiqueIRF")});
+}
+
+// ---- the documents as printed
+
+// A page's text runs joined, blanks folded: a caption and its value read
+// "Nom DUPONT", a wrapped or justified sentence reads whole.
+QString TexteDocsInscription(const TReportPage &page)
+{
+    QStringList runs;
+    for (const TPageItem &item : page.items)
+        if (item.kind == TPageItemKind::Text)
+            runs << item.text;
+    return runs.join(QLatin1Char(' ')).simplified();
+}
+
+// "[Name]" replaced by the node's field, else the report variable.
+QString AttenduDocsInscription(const QString &motif, const QMap<QString, QString> &champs,
+                               const QMap<QString, QString> &variables)
+{
+    static const QRegularExpression nom(QStringLiteral("\\[([A-Za-z0-9_]+)\\]"));
+    QString resultat = motif;
+    QRegularExpressionMatch m;
+    while ((m = nom.match(resultat)).hasMatch()) {
+        const QString n = m.captured(1);
+        resultat.replace(m.capturedStart(), m.capturedLength(),
+                         champs.contains(n) ? champs.value(n) : variables.value(n));
+    }
+    return resultat.simplified();
+}
+
+// The runs on the line of the run `legende`, right of it, left to right.
+QList<const TPageItem *> LigneDocsInscription(const TReportPage &page, const QString &legende)
+{
+    const TPageItem *l = nullptr;
+    for (const TPageItem &item : page.items)
+        if (item.kind == TPageItemKind::Text && item.text == legende)
+            l = &item;
+    QList<const TPageItem *> ligne;
+    if (!l)
+        return ligne;
+    for (const TPageItem &item : page.items)
+        if (item.kind == TPageItemKind::Text && &item != l && item.rect.left() > l->rect.left() &&
+            std::abs(item.rect.center().y() - l->rect.center().y()) < 4)
+            ligne << &item;
+    std::sort(ligne.begin(), ligne.end(),
+              [](const TPageItem *a, const TPageItem *b) { return a->rect.left() < b->rect.left(); });
+    return ligne;
+}
+
+// A line crossing the run through its middle third.
+bool BiffeDocsInscription(const TReportPage &page, const TPageItem &mot)
+{
+    for (const TPageItem &item : page.items) {
+        if (item.kind != TPageItemKind::Line || std::abs(item.line.dy()) > 0.01)
+            continue;
+        const double y = item.line.y1();
+        const double gauche = std::max(std::min(item.line.x1(), item.line.x2()), mot.rect.left());
+        const double droite = std::min(std::max(item.line.x1(), item.line.x2()), mot.rect.right());
+        if (y > mot.rect.top() + mot.rect.height() / 3 && y < mot.rect.bottom() - mot.rect.height() / 3 &&
+            droite - gauche > mot.rect.width() * 0.6)
+            return true;
+    }
+    return false;
+}
+
+class DocumentsInscriptionImprimes : public DocumentsInscription
+{
+protected:
+    DocumentsInscriptionImprimes()
+    {
+        for (const auto &[code, valeur] : std::initializer_list<std::pair<const char *, const char *>>{
+                 {"NOM_ECOLE", "Institut des Deux Rives"},
+                 {"ADRS_ECOLE", "Rue des Deux Rives"},
+                 {"NUM_ECOLE", "12"},
+                 {"CP_ECOLE", "5000"},
+                 {"LOCA_ECOLE", "Namur"},
+                 {"TEL_ECOLE", "081/12.34.56"}})
+            DataModule1->SetParameter(QLatin1String(code), QString::fromUtf8(valeur));
+        GlobalParams.MAIL_ECOLE = QStringLiteral("secretariat@deuxrives.example");
+        GlobalParams.PMS_ADRESS = QStringLiteral("Avenue Reine Astrid 7");
+        GlobalParams.PMS_CP = QStringLiteral("5000");
+        GlobalParams.PMS_LOCALI = QStringLiteral("Namur");
+        GlobalParams.SITE_WEB = QStringLiteral("https://deuxrives.example");
+        GlobalParams.FACEBOOK = QStringLiteral("facebook.com/deuxrives");
+        GlobalParams.REPA_COMPT = QStringLiteral("BE68539007547034XYZ");
+        GlobalParams.REPA_BIC = QStringLiteral("GKCCBEBB");
+        GlobalParams.REPA_ECOLE = QStringLiteral("Institut des Deux Rives");
+        GlobalParams.REPA_ADRES = QStringLiteral("Rue des Deux Rives 12");
+        GlobalParams.REPA_CP = QStringLiteral("5000");
+        GlobalParams.REPA_LOCAL = QStringLiteral("Namur");
+        GlobalParams.REPA_LIMIT = 10;
+        GlobalParams.REPA_ALERT = 5;
+        GlobalParams.PRJ_DOCUSE = false;
+        ExecDocsInscription(
+            QStringLiteral("INSERT INTO LISTE_ECOLE (ECOLE_ID, NOM) VALUES (72, 'Athénée du Parc')"));
+        ExecDocsInscription(
+            QStringLiteral("UPDATE INFO_ELEVE SET ECOLE_PREC_ID = 72 WHERE ELEVE_ID = %1").arg(id));
+        ExecDocsInscription(QStringLiteral("UPDATE ETUDES SET CODE_LANGUE = 'N', CODE_LANGUE_2 = 'A', "
+                                           "CODE_LANGUE_3 = 'D' WHERE ELEVE_ID = %1")
+                                .arg(id));
+        ExecDocsInscription(
+            QStringLiteral("UPDATE INFO_ELEVE SET MAIL = 'anne.wouters@ex.be' WHERE ELEVE_ID = %1").arg(id));
+        ExecDocsInscription(
+            QStringLiteral(
+                "UPDATE ADRESSE SET NUM_BOITE = '2', TEL_BUREAU = '081/22.33.44', "
+                "RESPONSABLE2_ADRESSE = 'Rue Basse', RESPONSABLE2_NUMERO = '3', RESPONSABLE2_NUM_BOITE = "
+                "'1', "
+                "RESPONSABLE2_CODE_POSTAL = '5100', RESPONSABLE2_LOCALITE = 'Jambes', "
+                "RESPONSABLE2_CODE_PAYS = 'BE', RESPONSABLE2_TELEPHONE2 = '081/55.66.77' WHERE ELEVE_ID = %1")
+                .arg(id));
+        ExecDocsInscription(QStringLiteral("DELETE FROM DROIT_IMAGE_ELEVE WHERE ELEVE_ID = %1").arg(id));
+        // Yes, no, unanswered, yes, no, unanswered.
+        ExecDocsInscription(
+            QStringLiteral("INSERT INTO DROIT_IMAGE_ELEVE (ELEVE_ID, FLG_PRISE_PHOTO_INDIVIDUELLE, "
+                           "FLG_PRISE_PHOTO_GROUPE, FLG_PUBLICATION_PHOTO_INTERNET, "
+                           "FLG_PUBLICATION_PHOTO_PAPIER, FLG_USAGE_PO, FLG_PRISE_PHOTO_PRESSE) "
+                           "VALUES (%1, 1, 2, 0, 1, 2, 0)")
+                .arg(id));
+    }
+
+    struct TImprime
+    {
+        std::vector<TReportPage> pages;
+        QMap<QString, QString> champs, variables;
+    };
+    // The document as the bundle prints it; its PDF kept when named.
+    TImprime Imprime(TDocumentInscription document, const QString &pdf = QString())
+    {
+        TDocumentConstruit construit{std::move(document), &arbre};
+        auto rapport = RapportDocumentInscription(construit, 1);
+        TImprime i;
+        if (!rapport->Report().Prepare()) {
+            ADD_FAILURE() << rapport->Report().ErrorText().toStdString();
+            return i;
+        }
+        i.pages = rapport->Report().Pages();
+        i.champs = ChampsDocsInscription(arbre.topLevelItem(0));
+        i.variables = VariablesDocsInscription(construit.Document.Variables);
+        if (!pdf.isEmpty())
+            EXPECT_TRUE(
+                rapport->Report().ExportPdf(QDir(QCoreApplication::applicationDirPath()).filePath(pdf)));
+        return i;
+    }
+};
+
+TEST_F(DocumentsInscriptionImprimes, EachTemplateIsAWholeDocument)
+{
+    ExecDocsInscription(QStringLiteral("UPDATE DOCUMENTS SET CONTENU = :p0"),
+                        {QStringLiteral("{\\rtf1 Votre texte d'approvisionnement.}")});
+    TEleve &eleve = Charge();
+    ASSERT_NE(eleve.Classe, nullptr);
+    const TValeursEcole valeurs = LitValeursEcole();
+    const TDateTime jour = TDateTime::EncodeDate(2024, 9, 2);
+    const QByteArray reglement =
+        QByteArrayLiteral("{\\rtf1 Le r\\'e8glement d'ordre int\\'e9rieur de l'\\'e9cole.}");
+    const QStringList entete{"[NomEcole]", "[AdresseEcole]", "[CPEcole] [LocaliteEcole]",
+                             "Tél. : [TelephoneEcole]"};
+    // A responsable's boxes: caption, then the value.
+    auto responsable = [](int n) {
+        QStringList l;
+        for (const auto &[legende, champ] :
+             std::initializer_list<std::pair<const char *, const char *>>{{"Nom", "NOM"},
+                                                                          {"Prénom", "PRENOM"},
+                                                                          {"Qualité", "TYPE"},
+                                                                          {"Rue", "ADRESSE"},
+                                                                          {"Numéro", "NUM"},
+                                                                          {"Boîte", "BOITE"},
+                                                                          {"Code postal", "CP"},
+                                                                          {"Localité", "LOCALITE"},
+                                                                          {"Pays", "PAYS"},
+                                                                          {"Téléphone", "TEL"},
+                                                                          {"Téléphone 2", "TEL2"},
+                                                                          {"Courriel", "MAIL"},
+                                                                          {"Profession", "PROFESSION"},
+                                                                          {"Diplôme", "DIPLOME"}})
+            l << QString::fromUtf8(legende) + QStringLiteral(" [RESP%1").arg(n) + QLatin1String(champ) +
+                     QLatin1Char(']');
+        if (n == 1)
+            l << QStringLiteral("Civilité [RESP1CIVILITE]");
+        return l;
+    };
+    const QStringList etudes{"Date d'inscription [DATEINSCELEVE]",
+                             "Première inscription [PREMINSCELEVE]",
+                             "Enseignement [ANNEEETUELEVE]",
+                             "Année d'études [ANNEEETUDE]",
+                             "Implantation [IMPLANTATION]",
+                             "Classe [CLASSEELEVE]",
+                             "Sous-classe [SOUSCLASSEELEVE]",
+                             "Interne / externe [IEELEVE]",
+                             "CEFA [CEFA]",
+                             "Grille horaire [GRILLEHORAIRE]",
+                             "Cours philosophique [COURSPHILO]",
+                             "Option [OPTION]",
+                             "Langue moderne 1 [OBSLM1]",
+                             "Langue moderne 2 [OBSLM2]",
+                             "Langue moderne 3 [OBSLM3]"};
+    const QStringList identite{"Registre national [REGNATIONAL]",
+                               "Nom [NOMELEVE]",
+                               "Prénom [PRENOMELEVE]",
+                               "Sexe [SEXEELEVE]",
+                               "Date de naissance [DATENAIELEVE]",
+                               "Lieu de naissance [LIEUNAIELEVE]",
+                               "Pays de naissance [PAYSNAIELEVE]",
+                               "Nationalité [NATIONALITE]",
+                               "Rue [RUE]",
+                               "Numéro [NIM]",
+                               "Code postal [CP]",
+                               "Localité [LOCALITE]",
+                               "Pays [PAYS]"};
+    const QStringList signeResponsable{"Signature du responsable ou de l'élève majeur",
+                                       "[RESP1PRENOM] [RESP1NOM]"};
+    const QStringList notice{"Courriel : [MailEcole]"};
+    struct Cas
+    {
+        const char *modele;
+        std::function<TDocumentInscription()> construit;
+        QString titre;
+        QStringList attendus;   // "[Name]": the node's value, else the variable
+        QStringList signatures; // captions of the signature zones
+        QString pdf;
+    } cas[] = {
+        {"DocEntete",
+         [&] { return ConstruitDocumentUserInscription(&arbre, reglement, eleve, valeurs, jour); },
+         QString(),
+         {"Le règlement d'ordre intérieur de l'école."},
+         {},
+         "inscription-entete.pdf"},
+        {"DocRepasApprovisionement",
+         [&] {
+             QStringList manquants;
+             TDocUsers docs;
+             return ConstruitApprovisionnementRepas(&arbre, eleve, *ecole, docs, valeurs, jour, manquants);
+         },
+         "Approvisionnement du compte repas",
+         {"[PrenomResponsable] [NomResponsable] [AdresseResponsable] [CPResponsable] [LocaliteResponsable] "
+          "[PaysResponsable]",
+          "Élève : [Nom] [Prenom], classe [Classe], année scolaire [AnneeScolaire]",
+          "Domicile : [Adresse], [CodePostal] [Localite]", "Votre texte d'approvisionnement.",
+          "Situation du compte repas au [DateJour] :", "Solde : [SoldeRepas]",
+          "Découvert autorisé : [DecouvertAutorise]", "Seuil d'alerte : [SeuilAlerte]",
+          "au compte [CompteBancaireEcole] avec la communication structurée [CommunicationStructuree].",
+          "[LocaliteEcole], le [DateJour].", "Virement"},
+         {},
+         "inscription-approvisionnement-repas.pdf"},
+        {"FicheSignaletiquePage1",
+         [&] { return ConstruitDocumentOfficiel(&arbre, kFicheSignaletiquePage1, eleve, valeurs, jour); },
+         "Fiche signalétique",
+         identite + etudes +
+             QStringList{"[MailEcole]", "Établissement précédent [ANCIENETABELEVE]",
+                         "Numéro d'identification", "Pièce d'identité", "État civil", "Commune",
+                         "Date d'exclusion", "Parcours scolaire", "Année scolaire", "Att. sept.", "Paraphe"},
+         {},
+         "inscription-fiche-signaletique-1.pdf"},
+        {"FicheSignaletiquePage2",
+         [&] { return ConstruitDocumentOfficiel(&arbre, kFicheSignaletiquePage2, eleve, valeurs, jour); },
+         "Fiche signalétique (suite)",
+         responsable(1) + responsable(2) +
+             QStringList{"[MailEcole]", "Date de sortie", "Motif du départ", "FASE du nouvel établissement",
+                         "Droit d'inscription", "Centre PMS : [AdressePMS], [CPPMS] [LocalitePMS]",
+                         "[LocaliteEcole], le [DateJour].", "[RESP1PRENOM] [RESP1NOM]",
+                         "[RESP2PRENOM] [RESP2NOM]", "[PRENOMELEVE] [NOMELEVE]"},
+         {"Signature du responsable 1", "Signature du responsable 2", "Signature de l'élève"},
+         "inscription-fiche-signaletique-2.pdf"},
+        {"FicheSignaletiqueIRF",
+         [&] { return ConstruitDocumentOfficiel(&arbre, kFicheSignaletiqueIRF, eleve, valeurs, jour); },
+         "BULLETIN D'INSCRIPTION",
+         identite + etudes + responsable(1) +
+             QStringList{"Établissement précédent [ANCIENETABELEVE]", "Nom [RESP2NOM]",
+                         "Prénom [RESP2PRENOM]", "Pays [RESP2PAYS]", "Localité [RESP2CP] [RESP2LOCALITE]"},
+         {"Signature du responsable", "Signature de l'élève"},
+         "inscription-bulletin.pdf"},
+        {"ChoixLangue",
+         [&] { return ConstruitDocumentOfficiel(&arbre, kChoixLangue, eleve, valeurs, jour); },
+         "1 COURS DE LANGUES MODERNES",
+         QStringList{"Élève : [NOMELEVE] [PRENOMELEVE], classe [CLASSEELEVE], [ANNEEETUDE]",
+                     "Première langue : [OBSLM1]", "Deuxième langue : [OBSLM2]",
+                     "Troisième langue : [OBSLM3]", "[LocaliteEcole], le [DateJour]."} +
+             signeResponsable,
+         {signeResponsable[0]},
+         "inscription-choix-langue.pdf"},
+        {"DroitImage",
+         [&] { return ConstruitDocumentOfficiel(&arbre, kDroitImage, eleve, valeurs, jour); },
+         "Droit à l'image",
+         QStringList{"Élève : [NOMELEVE] [PRENOMELEVE], classe [CLASSEELEVE]",
+                     "Prise de photos individuelles", "Prise de photos par la presse"} +
+             signeResponsable,
+         {signeResponsable[0]},
+         "inscription-droit-image.pdf"},
+        {"DroitImageDoc1",
+         [&] { return ConstruitDocumentOfficiel(&arbre, kDroitImageDoc1, eleve, valeurs, jour); },
+         "Consentement pour les photos et les vidéos",
+         {"l'école [NomEcole] prend des photos", "Site Internet : [SiteInternet]",
+          "Page Facebook : [PageFacebook]", "Courriel : [MailEcole]",
+          "la fiche « Droit à l'image » de [PRENOMELEVE] [NOMELEVE]"},
+         {"La direction"},
+         "inscription-consentement.pdf"},
+        {"DroitImageDoc2A",
+         [&] { return ConstruitDocumentOfficiel(&arbre, kDroitImageDoc2A, eleve, valeurs, jour); },
+         "Notice d'information sur le traitement des photos et des vidéos (1/4)",
+         notice + QStringList{"Responsable du traitement",
+                              "[NomEcole] [AdresseEcole], [CPEcole] [LocaliteEcole] "
+                              "Téléphone : [TelephoneEcole]",
+                              "Finalités"},
+         {},
+         QString()},
+        {"DroitImageDoc2B",
+         [&] { return ConstruitDocumentOfficiel(&arbre, kDroitImageDoc2B, eleve, valeurs, jour); },
+         "Notice d'information sur le traitement des photos et des vidéos (2/4)",
+         {"Qui peut accéder aux images", "Communication à des tiers", "Site Internet : [SiteInternet]",
+          "Page Facebook : [PageFacebook]"},
+         {},
+         QString()},
+        {"DroitImageDoc2C",
+         [&] { return ConstruitDocumentOfficiel(&arbre, kDroitImageDoc2C, eleve, valeurs, jour); },
+         "Notice d'information sur le traitement des photos et des vidéos (3/4)",
+         {"Vos droits", "Autorité de protection des données"},
+         {},
+         QString()},
+        {"DroitImageDoc2D",
+         [&] { return ConstruitDocumentOfficiel(&arbre, kDroitImageDoc2D, eleve, valeurs, jour); },
+         "Notice d'information sur le traitement des photos et des vidéos (4/4)",
+         notice +
+             QStringList{"Informations complémentaires et contacts",
+                         "[NomEcole] [AdresseEcole], [CPEcole] [LocaliteEcole] Téléphone : [TelephoneEcole]",
+                         "Site Internet : [SiteInternet]"},
+         {},
+         QString()},
+    };
+    for (const Cas &c : cas) {
+        SCOPED_TRACE(c.modele);
+        arbre.clear();
+        TDocumentInscription document = c.construit();
+        ASSERT_EQ(document.Modele, QLatin1String(c.modele));
+        const TImprime i = Imprime(std::move(document), c.pdf);
+        ASSERT_EQ(i.pages.size(), 1u);
+        const QString texte = TexteDocsInscription(i.pages[0]);
+        if (!c.titre.isEmpty())
+            EXPECT_EQ(texte.count(c.titre), 1) << texte.toStdString();
+        for (const QString &motif : entete + c.attendus + c.signatures) {
+            const QString attendu = AttenduDocsInscription(motif, i.champs, i.variables);
+            EXPECT_TRUE(texte.contains(attendu))
+                << motif.toStdString() << " → " << attendu.toStdString() << "\n"
+                << texte.toStdString();
+        }
+        // Every value the document states is set: none prints blank here.
+        static const QRegularExpression nom(QStringLiteral("\\[([A-Za-z0-9_]+)\\]"));
+        // Blank for every pupil: filled by hand.
+        static const QStringList videsAttendus{"PREMINSCELEVE", "RESP1PROFESSION", "RESP1DIPLOME",
+                                               "RESP2PROFESSION", "RESP2DIPLOME"};
+        for (const QString &motif : c.attendus)
+            for (const QRegularExpressionMatch &m : nom.globalMatch(motif))
+                if (!videsAttendus.contains(m.captured(1)))
+                    EXPECT_FALSE(AttenduDocsInscription(m.captured(0), i.champs, i.variables).isEmpty())
+                        << m.captured(1).toStdString();
+        EXPECT_FALSE(texte.contains(QLatin1Char('['))) << texte.toStdString();
+        EXPECT_EQ(std::count_if(i.pages[0].items.begin(), i.pages[0].items.end(),
+                                [](const TPageItem &p) {
+                                    return p.kind == TPageItemKind::Rect &&
+                                           p.viewName.startsWith(QLatin1String("SignatureZone"));
+                                }),
+                  qsizetype(c.signatures.size()));
+        // The builder's margins, 10 mm.
+        const QStringList hors = TextsOutside(i.pages, [](const TReportPage &page) {
+            return QRectF(36, 36, page.size.width() - 72, page.size.height() - 72);
+        });
+        EXPECT_TRUE(hors.isEmpty()) << hors.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// Each right prints "OUI / NON": the answer bold, the other struck through
+// in grey; an unanswered one plain.
+TEST_F(DocumentsInscriptionImprimes, ImageRightsStrikeTheAnswerNotGiven)
+{
+    TEleve &eleve = Charge();
+    const TImprime i =
+        Imprime(ConstruitDocumentOfficiel(&arbre, kDroitImage, eleve, LitValeursEcole(), Clock::Today()));
+    ASSERT_EQ(i.pages.size(), 1u);
+    struct Cas
+    {
+        const char *droit;
+        int reponse; // 1 yes, 0 no, -1 unanswered (as stored above)
+    } cas[] = {{"Prise de photos individuelles", 1},
+               {"Prise de photos de groupe", 0},
+               {"Publication sur le site Internet et la page Facebook de l'école", -1},
+               {"Publication sur papier (journal, brochures de l'école)", 1},
+               {"Utilisation lors des portes ouvertes", 0},
+               {"Prise de photos par la presse", -1}};
+    for (const Cas &c : cas) {
+        SCOPED_TRACE(c.droit);
+        const QList<const TPageItem *> ligne = LigneDocsInscription(i.pages[0], QString::fromUtf8(c.droit));
+        QStringList mots;
+        for (const TPageItem *m : ligne)
+            mots << m->text;
+        ASSERT_EQ(mots, (QStringList{"OUI", "/", "NON"}));
+        const TPageItem &oui = *ligne[0], &non = *ligne[2];
+        EXPECT_EQ(BiffeDocsInscription(i.pages[0], oui), c.reponse == 0);
+        EXPECT_EQ(BiffeDocsInscription(i.pages[0], non), c.reponse == 1);
+        EXPECT_EQ(oui.font.bold(), c.reponse == 1);
+        EXPECT_EQ(non.font.bold(), c.reponse == 0);
+        EXPECT_EQ(oui.colour == QColor(Qt::black), c.reponse != 0);
+        EXPECT_EQ(non.colour == QColor(Qt::black), c.reponse != 1);
+    }
+}
+
+// The transfer form: one character a box, the account cut to its boxes,
+// the structured reference whole.
+TEST_F(DocumentsInscriptionImprimes, TransferFormOneCharacterABox)
+{
+    TEleve &eleve = Charge();
+    QStringList manquants;
+    TDocUsers docs;
+    const TImprime i = Imprime(ConstruitApprovisionnementRepas(&arbre, eleve, *ecole, docs, LitValeursEcole(),
+                                                               TDateTime::EncodeDate(2024, 9, 2), manquants));
+    ASSERT_EQ(i.pages.size(), 1u);
+    struct Cas
+    {
+        const char *legende;
+        QString attendu; // a blank box is a blank
+    } cas[] = {
+        {"Compte du bénéficiaire", QStringLiteral("BE68539007547034")},
+        {"BIC du bénéficiaire", QStringLiteral("GKCCBEBB")},
+        {"Nom du bénéficiaire", QStringLiteral("Institut des Deux Rives   ")},
+        {"Adresse", QStringLiteral("Rue des Deux Rives 12     ")},
+        {"Code postal et localité", QStringLiteral("5000 Namur                ")},
+        {"Communication", GetCommunicationStructuree(99, id)},
+        {"Date d'exécution", QStringLiteral("      ")},
+    };
+    for (const Cas &c : cas) {
+        SCOPED_TRACE(c.legende);
+        QString lu;
+        for (const TPageItem *m : LigneDocsInscription(i.pages[0], QString::fromUtf8(c.legende))) {
+            EXPECT_EQ(m->text.size(), 1) << m->text.toStdString();
+            lu += m->text;
+        }
+        EXPECT_EQ(lu, c.attendu);
+    }
+}
+
+// A school that stored its own layout of a document prints with it.
+TEST_F(DocumentsInscriptionImprimes, TheSchoolsStoredLayoutWins)
+{
+    const QByteArray propre =
+        R"({"name":"ChoixLangue","pages":[{"bands":[{"type":"masterData","height":20,)"
+        R"("views":[{"type":"memo","text":"Mise en page de l'école","width":300,"height":20}]}]}]})";
+    // The layouts are given here; the table stays empty (an earlier test of
+    // the process may have declared it already).
+    ExecDocsInscription(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS DOCUMENT_QUIO (DOCUMENT_QUIO_ID INTEGER PRIMARY KEY, "
+                       "TYPE_MODULE INTEGER, TYPE_SOUS_MODULE INTEGER, TYPE_FONCTION INTEGER, "
+                       "LIBELLE VARCHAR(250), LAYOUT TEXT, FLG_CUSTOM INTEGER, VERSION INTEGER)"));
+    struct Cas
+    {
+        const char *libelle;
+        bool custom;
+        QByteArray layout;
+        bool ecole;
+    } cas[] = {
+        {"ChoixLangue", true, propre, true},
+        {"ChoixLangue", false, propre, false},
+        {"DroitImage", true, propre, false},
+        {"ChoixLangue", true, "{pas du json", false},
+    };
+    for (const Cas &c : cas) {
+        SCOPED_TRACE(std::string(c.libelle) + (c.custom ? " custom" : "") + (c.ecole ? " ecole" : ""));
+        auto modeles = std::make_unique<TModelesDocumentsQuio>();
+        auto *m = new TModeleModeleDocumentQuio;
+        m->Libelle = QLatin1String(c.libelle);
+        m->Custom = c.custom;
+        m->Layout = c.layout;
+        modeles->Add(m);
+        SetModelesDocumentsQuio(std::move(modeles));
+        const QByteArray modele = ModeleDocumentInscription(QStringLiteral("ChoixLangue"));
+        EXPECT_EQ(modele == propre, c.ecole);
+        EXPECT_EQ(modele.contains("1 COURS DE LANGUES MODERNES"), !c.ecole);
+    }
+    SetModelesDocumentsQuio(nullptr);
+}
+
+// Page 2 greets the family of a minor, the adult pupil himself otherwise.
+TEST_F(DocumentsInscriptionImprimes, IdentitySheetSalutation)
+{
+    TEleve &eleve = Charge();
+    struct Cas
+    {
+        const char *majeur, *sexe, *salutation;
+    } cas[] = {{"0", "F", "Monsieur ou Madame"},
+               {"0", "M", "Monsieur ou Madame"},
+               {"1", "F", "Mademoiselle"},
+               {"1", "M", "Monsieur"},
+               {"1", "", "Monsieur"}};
+    for (const Cas &c : cas) {
+        SCOPED_TRACE(std::string(c.majeur) + c.sexe);
+        arbre.clear();
+        TDocumentInscription d = ConstruitDocumentOfficiel(&arbre, kFicheSignaletiquePage2, eleve,
+                                                           LitValeursEcole(), Clock::Today());
+        SetReportItemField(arbre.topLevelItem(0), QStringLiteral("IsMajeur"), QLatin1String(c.majeur));
+        SetReportItemField(arbre.topLevelItem(0), QStringLiteral("SEXEELEVE"), QLatin1String(c.sexe));
+        const TImprime i = Imprime(std::move(d));
+        ASSERT_FALSE(i.pages.empty());
+        EXPECT_TRUE(TexteDocsInscription(i.pages[0])
+                        .contains(QString::fromUtf8(c.salutation) + QStringLiteral(", nous vous remercions")))
+            << TexteDocsInscription(i.pages[0]).toStdString();
+    }
 }
 
 TEST_F(DocumentsInscription, CardPrintedOnlyAfterThePrinterChoiceSaysOk)

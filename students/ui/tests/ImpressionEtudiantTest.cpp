@@ -10,6 +10,7 @@
 #include "documents/WordModelsSchema.h"
 #include "documents/ui/ReportTreeItems.h"
 #include "model/school/Classe_Implantation.h"
+#include "students/ui/Etudiant_DonneesGenerales.h"
 #include "students/ui/Etudiant_Historique.h"
 #include "absences/AbsencesSchema.h"
 #include "absences/Class_Absences.h"

@@ -5,10 +5,12 @@
 
 #include "core/Database.h"
 #include "core/GlobalRecords.h"
+#include "core/base/Clock.h"
 #include "core/base/Messages.h"
 #include "core/base/ui/ModalRunner.h"
 #include "demo/SchoolFixture.h"
 #include "documents/Class_DocUsers.h"
+#include "documents/tests/PrintableArea.h"
 #include "documents/ui/Frm_EnvoiMailGenerique.h"
 #include "documents/ui/ReportTreeItems.h"
 #include "model/school/QUIOCLASSE.h"
@@ -474,6 +476,76 @@ TEST_F(LettresConnexionTest, AddressBlockFollowsTheSecondDocumentsFlag)
         ASSERT_TRUE(PrintNewConnectionLetters(nullptr, *ecole, {compte}));
         EXPECT_EQ(textes.contains(QStringLiteral("Rue des Tilleuls 7 bte 2")), c.bloc) << textes.toStdString();
         EXPECT_TRUE(textes.contains(QStringLiteral("CORPS SECONDAIRE Bloc")));
+    }
+}
+
+// The letters for the demo school: the letterhead, the account's login and
+// password, the children or the pupil, the head's signature on the old
+// letters, one page a letter, all within the margins.
+TEST_F(LettresConnexionTest, LettersAreLaidOutWithinTheMargins)
+{
+    ASSERT_GE(secondaires.size(), 1);
+    GlobalParams.DIR_NOM = QStringLiteral("Verhaegen");
+    GlobalParams.DIR_PRENOM = QStringLiteral("Claire");
+    GlobalParams.DIR_FONCT = QStringLiteral("La Directrice");
+    GlobalParams.TEL_ECOLE = QStringLiteral("081/12.34.56");
+    TEleve *enfant = secondaires.first();
+    Adresse(enfant);
+    TParent *compte = Compte(QStringLiteral("Lettre"), false, {enfant});
+    QStringList ecoleLignes;
+    for (const auto &[nom, valeur] : DocUserSchoolVariables(Clock::Today()))
+        if (nom != QLatin1String("DateJour") && nom != QLatin1String("CPEcole") && !valeur.isEmpty())
+            ecoleLignes << valeur;
+    ASSERT_GE(ecoleLignes.size(), 3);
+    std::vector<TReportPage> pages;
+    SetReportPreviewHandler([&](TReportDocument &document) {
+        pages = document.Pages();
+        return false;
+    });
+    const auto restaure = qScopeGuard([] { SetReportPreviewHandler(nullptr); });
+    auto objet = std::make_unique<TBaseObject>();
+    objet->Id = enfant->ELEVE_ID;
+    const struct
+    {
+        const char *nom;
+        int sorte; // 0, 1: the old letters' recipient; 2: the new letters
+        QStringList attendus;
+    } cas[] = {
+        {"ancienne, parent",
+         0,
+         {"CONFIDENTIEL", "Concerne :", enfant->GetNomMajuscule(), enfant->PRENOM, "Rue des Tilleuls",
+          "Pour l'identification, votre identifiant (pseudo) : " + compte->CODE_LOGIN,
+          "Pour l'authentification, votre mot de passe : abcdefgh", "Verhaegen Claire", "La Directrice"}},
+        {"ancienne, élève",
+         1,
+         {"CONFIDENTIEL", enfant->GetNomMajuscule(), "Classe : " + enfant->Classe->GetLibelle(),
+          "Pour l'identification, votre identifiant (pseudo) : " + enfant->GetCodeLogin(), "Verhaegen Claire",
+          "La Directrice"}},
+        {"nouvelle", 2, {"CORPS SECONDAIRE Lettre " + compte->CODE_LOGIN + " abcdefgh"}},
+    };
+    for (const auto &c : cas) {
+        SCOPED_TRACE(c.nom);
+        pages.clear();
+        ScriptedMessageResponder boites;
+        if (c.sorte == 2)
+            ASSERT_TRUE(PrintNewConnectionLetters(nullptr, *ecole, {compte}));
+        else if (c.sorte == 1)
+            ASSERT_TRUE(PrintConnectionLetters(nullptr, *ecole, {{enfant->NOM, objet.get()}}, 1));
+        else
+            ASSERT_TRUE(PrintConnectionLetters(nullptr, *ecole, {{compte->NOM, compte}}, 0));
+        ASSERT_EQ(pages.size(), 1u);
+        QStringList runs;
+        for (const TPageItem &item : pages[0].items)
+            if (item.kind == TPageItemKind::Text)
+                runs << item.text;
+        const QString texte = runs.join(QLatin1Char(' ')).simplified();
+        for (const QString &a : ecoleLignes + c.attendus)
+            EXPECT_TRUE(texte.contains(a)) << a.toStdString() << "\n" << texte.toStdString();
+        EXPECT_FALSE(texte.contains(QLatin1Char('['))) << texte.toStdString();
+        const QStringList dehors = TextsOutside(pages, [](const TReportPage &page) {
+            return QRectF(36, 36, page.size.width() - 72, page.size.height() - 72);
+        });
+        EXPECT_TRUE(dehors.isEmpty()) << dehors.join(QLatin1Char('\n')).toStdString();
     }
 }
 

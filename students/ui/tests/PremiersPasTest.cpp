@@ -5,6 +5,7 @@
 // who has a matricule.
 
 #include "core/base/Clock.h"
+#include "students/ui/Etudiant_Divers.h"
 #include "students/ui/Etudiant_Etudes.h"
 #include "students/ui/Etudiant_Responsables.h"
 #include "students/ui/Frm_AssistantPreInscription.h"
