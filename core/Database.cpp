@@ -5,6 +5,7 @@
 #include "core/DatabaseUpgrade.h"
 #include "core/base/Messages.h"
 #include "platform/Schema.h"
+#include "platform/TIdentifierBlocks.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -174,6 +175,7 @@ TDataModule1::~TDataModule1()
                       &QryUtilisateur, &QRY_GENERIC, &TBLGRILLE, &TBLCLASSE})
         q->SetDatabase(nullptr);
     DBDocuments = nullptr;
+    m_counterBlocks.reset();
     m_documents.reset();
     m_main.reset();
 }
@@ -419,56 +421,40 @@ int TDataModule1::Draw(TQuery &q, const QString &name, bool global)
     }
 }
 
+TIdentifierBlocks &TDataModule1::CounterBlocks()
+{
+    if (!m_counterBlocks || &m_counterBlocks->Database() != DBItm)
+        m_counterBlocks = std::make_unique<TIdentifierBlocks>(*DBItm, QStringLiteral("COUNTERS"),
+                                                              QStringLiteral("TABLE_NAME"), QStringLiteral("VALUE"));
+    return *m_counterBlocks;
+}
+
 int TDataModule1::NextCounters(const QString &name, int count)
 {
     if (!DBItm->InTransaction())
         throw Exception(QStringLiteral("Les identifiants du compteur %1 se tirent dans une transaction.").arg(name));
-    TQuery maj(DBItm);
-    maj.SQL().Add(QStringLiteral("UPDATE COUNTERS SET VALUE = VALUE + :iNombre WHERE TABLE_NAME = :sNom"));
-    maj.ParamByName(QStringLiteral("iNombre")).SetAsInteger(count);
-    maj.ParamByName(QStringLiteral("sNom")).SetAsString(name);
-    maj.ExecSQL();
-    if (maj.RowsAffected() != 1)
+    const qint64 first = CounterBlocks().NextRange(name, count);
+    if (first == 0)
         throw Exception(QStringLiteral("Le compteur de table %1 n'existe pas !").arg(name));
-    TQuery lu(DBItm);
-    lu.SetRequestLive(false);
-    lu.SQL().Add(QStringLiteral("SELECT VALUE FROM COUNTERS WHERE TABLE_NAME = :sNom"));
-    lu.ParamByName(QStringLiteral("sNom")).SetAsString(name);
-    lu.Open();
-    const qint64 dernier = lu.Fields(0).AsLargeInt();
-    if (dernier > std::numeric_limits<qint32>::max())
-        throw Exception(QStringLiteral("Le compteur %1 a atteint sa valeur maximale.").arg(name));
-    return int(dernier - count + 1);
+    return static_cast<int>(first);
 }
 
 int TDataModule1::NextCounter(const QString &name)
 {
     if (!DBItm->InTransaction())
         return Draw(qryCounters, name, false);
-    // Inside a caller's transaction a draw that loses its race to another
-    // workstation cannot be tried again (the caller's writes and snapshot
-    // stay), and a save that went on without its identifier would leave the
-    // item unsaved while the rest commits: the failure is the caller's save's.
-    TQuery &q = qryCounters;
+    // Inside a caller's transaction the identifiers come in blocks, reserved
+    // in the counter's row until the transaction ends. A draw that loses its
+    // race to another workstation cannot be tried again (the caller's writes
+    // and snapshot stay), and a save that went on without its identifier
+    // would leave the item unsaved while the rest commits: the failure is the
+    // caller's save's.
     try {
-        if (!q.Active())
-            q.Open();
-        q.First();
-        if (!q.LocateByIndex({0}, {name}))
-            return Draw(q, name, false); // tells the user that the counter is missing
-        q.Edit();
-        TField &value = q.Fields(1);
-        const qint64 next = value.AsLargeInt() + 1;
-        if (next > std::numeric_limits<qint32>::max())
-            throw EDatabaseError(DbErrorKind::Other,
-                                 QStringLiteral("Le compteur %1 a atteint sa valeur maximale.").arg(name));
-        value.SetAsInteger(next);
-        q.Post();
-        q.Close();
-        return static_cast<int>(next);
+        const qint64 id = CounterBlocks().Next(name);
+        if (id == 0)
+            return Draw(qryCounters, name, false); // tells the user that the counter is missing
+        return static_cast<int>(id);
     } catch (const EDatabaseError &e) {
-        q.Cancel();
-        q.Close();
         if (e.Kind() != DbErrorKind::RowChanged && e.Kind() != DbErrorKind::Busy)
             throw;
         throw EDatabaseError(
@@ -477,10 +463,6 @@ int TDataModule1::NextCounter(const QString &name)
                            "l'enregistrement a été annulé. Veuillez le recommencer.")
                 .arg(name),
             e.NativeCode());
-    } catch (...) {
-        q.Cancel();
-        q.Close();
-        throw;
     }
 }
 

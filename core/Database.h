@@ -12,6 +12,7 @@
 #include <memory>
 
 class QTemporaryDir;
+class TIdentifierBlocks;
 
 // The database module: the main connection "dbitm", the documents database,
 // the shared queries, the counters and the server clock.
@@ -131,6 +132,8 @@ public:
 private:
     bool SwitchGiven(const QString &sw) const;
     int Draw(TQuery &query, const QString &name, bool global);
+    // The table counters drawn inside a transaction of DBItm.
+    TIdentifierBlocks &CounterBlocks();
     // The documents database, connected on first use.
     TDatabase &Documents();
     // QRY_GENERIC on `sql` with the id bound as :iId.
@@ -146,6 +149,7 @@ private:
     TConnectStage m_lastStage = TConnectStage::Open;
     // Private folder of the documents extracted for viewing.
     std::unique_ptr<QTemporaryDir> m_extractDir;
+    std::unique_ptr<TIdentifierBlocks> m_counterBlocks;
 };
 
 // The program's one database module.

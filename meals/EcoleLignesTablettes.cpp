@@ -3,6 +3,7 @@
 
 #include "core/Database.h"
 #include "core/GlobalRecords.h"
+#include "core/base/Clock.h"
 #include "core/base/Collation.h"
 #include "core/base/DateRoutines.h"
 #include "core/base/NumberRoutines.h"
@@ -325,12 +326,16 @@ int TEcole::GetLignesTabletteCompletes(const QString &codeImplantation, TEleveLi
     std::stable_sort(ordre.begin(), ordre.end(),
                      [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
 
+    // The pupil's own IsMajeur reads the clock each time: once for the list.
+    const TDateTime aujourdhui = Clock::Today();
     for (const auto &[cle, e] : ordre) {
         Q_UNUSED(cle);
-        const TLignesTablettesContact c = contacts.value(e->ELEVE_ID);
+        const auto contact = contacts.constFind(e->ELEVE_ID);
+        const TLignesTablettesContact c = contact != contacts.constEnd() ? *contact : TLignesTablettesContact();
         // Letters to a pupil of age go to himself: his own names stand for
         // the first responsable's.
-        const bool majeur = contacts.contains(e->ELEVE_ID) && e->IsMajeur();
+        const bool majeur = contact != contacts.constEnd() && !e->NAISSANCE_DATE.IsZero() &&
+                            IsAdult(e->NAISSANCE_DATE, aujourdhui);
         const QString sortie = QString::number(sorties.value(e->ELEVE_ID, 0) + 1);
         QStringList champs = LignesTablettesDebut(*e, libelle(*e), LignesTablettesStamp(photos, e, defaut),
                                                   LignesTablettesSoldeEleve(soldes, *e));

@@ -13,6 +13,8 @@
 #include "platform/Schema.h"
 #include "platform/TQuery.h"
 
+#include <QHash>
+
 namespace {
 
 Currency SoldesAnneeMontant(const TField &f)
@@ -20,33 +22,44 @@ Currency SoldesAnneeMontant(const TField &f)
     return f.IsNull() ? Currency() : f.AsCurrency();
 }
 
-// Every person of the year with meals or meal payments, with his sums:
-// payments, cost of meals and, for a pupil, the part an outside body pays
-// (its payments and the billed meals of its meal types). The sums stay
-// apart so that the balance is computed in money, never by the server's
-// floating sums.
-QString SoldesAnneeSelect(const QString &personne, const QString &tableRepas, bool avecOrganisme)
+// What one person paid and ate in the year, and the part an outside body
+// paid and was billed. The sums stay apart so that the balance is computed
+// in money, never by the server's floating sums.
+struct TSoldesAnneeSommes
 {
-    const QString payeOrganisme =
-        avecOrganisme ? QStringLiteral(", SUM(CASE WHEN FLG_CPAS = 1 THEN MONTANT END) AS PAYE_CPAS")
-                      : QString();
-    const QString consommeOrganisme =
-        avecOrganisme
-            ? QStringLiteral(", SUM(CASE WHEN FLG_FACTURER = 1 AND REPAS_TYPE_ID IN (SELECT REPAS_TYPE_ID "
-                             "FROM REPAS_TYPE WHERE FLG_CPAS = 1) THEN COUT END) AS CONSOMME_CPAS")
-            : QString();
-    const QString colonnesOrganisme =
-        avecOrganisme ? QStringLiteral(", P.PAYE_CPAS, R.CONSOMME_CPAS") : QString();
-    return QStringLiteral(
-               "SELECT E.%1 AS PERSONNE, COALESCE(P.PAYE, 0) AS PAYE, COALESCE(R.CONSOMME, 0) AS CONSOMME%3 "
-               "FROM (SELECT %1 FROM REPAS_PAIEMENT WHERE ANNEE_SCOLAIRE = :iAnnee AND %1 <> 0 "
-               "UNION SELECT %1 FROM %2 WHERE ANNEE_SCOLAIRE = :iAnnee AND %1 <> 0) E "
-               "LEFT JOIN (SELECT %1, SUM(MONTANT) AS PAYE%4 FROM REPAS_PAIEMENT "
-               "WHERE ANNEE_SCOLAIRE = :iAnnee GROUP BY %1) P ON P.%1 = E.%1 "
-               "LEFT JOIN (SELECT %1, SUM(COUT) AS CONSOMME%5 FROM %2 "
-               "WHERE ANNEE_SCOLAIRE = :iAnnee GROUP BY %1) R ON R.%1 = E.%1 "
-               "ORDER BY E.%1")
-        .arg(personne, tableRepas, colonnesOrganisme, payeOrganisme, consommeOrganisme);
+    Currency paye, payeOrganisme, consomme, consommeOrganisme;
+};
+
+struct TSoldesAnnee
+{
+    QHash<int, TSoldesAnneeSommes> eleves, personnels;
+};
+
+// One grouped pass over a table's rows of the year, pupils and staff
+// together: a row of both counts for both, as each one's own reader counts it.
+void SoldesAnneeLit(TSoldesAnnee &soldes, const QString &select, int annee, bool repas)
+{
+    TQueryInternal q;
+    q.SetRequestLive(false);
+    q.SQL().Add(select);
+    q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(annee);
+    q.Open();
+    TField &eleve = q.Fields(0);
+    TField &personnel = q.Fields(1);
+    TField &somme = q.Fields(2);
+    TField &sommeOrganisme = q.Fields(3);
+    for (; !q.Eof(); q.Next()) {
+        const Currency montant = SoldesAnneeMontant(somme);
+        const Currency montantOrganisme = SoldesAnneeMontant(sommeOrganisme);
+        auto ajoute = [&](TSoldesAnneeSommes &s) {
+            (repas ? s.consomme : s.paye) += montant;
+            (repas ? s.consommeOrganisme : s.payeOrganisme) += montantOrganisme;
+        };
+        if (const int id = eleve.AsInteger(); id != 0)
+            ajoute(soldes.eleves[id]);
+        if (const int id = personnel.AsInteger(); id != 0)
+            ajoute(soldes.personnels[id]);
+    }
 }
 
 // The meal columns of the technical copy (all but the moment of removal).
@@ -86,39 +99,34 @@ void TEcole::ChargeSoldesRepas()
 {
     const QString tableRepas = AnneePassee && GlobalParams.ARCHIV_REP ? QStringLiteral("ARCHIVES_REPAS_ELEVE")
                                                                       : QStringLiteral("REPAS_ELEVE");
-    {
-        TQueryInternal q;
-        q.SetRequestLive(false);
-        q.SQL().Add(SoldesAnneeSelect(QStringLiteral("ELEVE_ID"), tableRepas, true));
-        q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(AnneeScolaire);
-        q.Open();
-        TField &personne = q.FieldByName(QStringLiteral("PERSONNE"));
-        TField &paye = q.FieldByName(QStringLiteral("PAYE"));
-        TField &consomme = q.FieldByName(QStringLiteral("CONSOMME"));
-        TField &payeOrganisme = q.FieldByName(QStringLiteral("PAYE_CPAS"));
-        TField &consommeOrganisme = q.FieldByName(QStringLiteral("CONSOMME_CPAS"));
-        for (; !q.Eof(); q.Next()) {
-            TEleve *eleve = GetEleveById(personne.AsInteger());
-            if (!eleve)
-                continue;
-            Currency solde = SoldesAnneeMontant(paye) - SoldesAnneeMontant(consomme);
-            if (eleve->HasOrganisme())
-                solde -= SoldesAnneeMontant(payeOrganisme) - SoldesAnneeMontant(consommeOrganisme);
-            eleve->SoldeRepasCache = solde;
-        }
+    TSoldesAnnee soldes;
+    SoldesAnneeLit(soldes,
+                   QStringLiteral("SELECT ELEVE_ID, PERSONNEL_ID, SUM(MONTANT), SUM(CASE WHEN FLG_CPAS = 1 THEN "
+                                  "MONTANT END) FROM REPAS_PAIEMENT WHERE ANNEE_SCOLAIRE = :iAnnee "
+                                  "GROUP BY ELEVE_ID, PERSONNEL_ID"),
+                   AnneeScolaire, false);
+    // The outside body is billed the billed meals of its meal types, as
+    // TEleve::GetSoldeRepasCPAS counts them.
+    SoldesAnneeLit(soldes,
+                   QStringLiteral("SELECT ELEVE_ID, PERSONNEL_ID, SUM(COUT), SUM(CASE WHEN FLG_FACTURER = 1 AND "
+                                  "REPAS_TYPE_ID IN (SELECT REPAS_TYPE_ID FROM REPAS_TYPE WHERE FLG_CPAS = 1) "
+                                  "THEN COUT END) FROM ") +
+                       tableRepas +
+                       QStringLiteral(" WHERE ANNEE_SCOLAIRE = :iAnnee GROUP BY ELEVE_ID, PERSONNEL_ID"),
+                   AnneeScolaire, true);
+    for (auto it = soldes.eleves.cbegin(); it != soldes.eleves.cend(); ++it) {
+        TEleve *eleve = GetEleveById(it.key());
+        if (!eleve)
+            continue;
+        Currency solde = it->paye - it->consomme;
+        if (eleve->HasOrganisme())
+            solde -= it->payeOrganisme - it->consommeOrganisme;
+        eleve->SoldeRepasCache = solde;
     }
     TPersonnels *personnels = GetPersonnels();
-    TQueryInternal q;
-    q.SetRequestLive(false);
-    q.SQL().Add(SoldesAnneeSelect(QStringLiteral("PERSONNEL_ID"), tableRepas, false));
-    q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(AnneeScolaire);
-    q.Open();
-    TField &personne = q.FieldByName(QStringLiteral("PERSONNE"));
-    TField &paye = q.FieldByName(QStringLiteral("PAYE"));
-    TField &consomme = q.FieldByName(QStringLiteral("CONSOMME"));
-    for (; !q.Eof(); q.Next())
-        if (TPersonnel *p = personnels ? personnels->GetById(personne.AsInteger()) : nullptr)
-            p->SoldeRepasCache = SoldesAnneeMontant(paye) - SoldesAnneeMontant(consomme);
+    for (auto it = soldes.personnels.cbegin(); it != soldes.personnels.cend(); ++it)
+        if (TPersonnel *p = personnels ? personnels->GetById(it.key()) : nullptr)
+            p->SoldeRepasCache = it->paye - it->consomme;
 }
 
 int TEcole::SupprimeDoublonsReservationsRepas()

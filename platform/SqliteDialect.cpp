@@ -4,11 +4,13 @@
 #include "platform/SqlText.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QHash>
 #include <QSqlQuery>
+#include <cstdio>
 #include <sqlite3.h>
 
 namespace {
@@ -27,7 +29,18 @@ void ResultText(sqlite3_context *ctx, const QString &s)
 
 void FnGetDate(sqlite3_context *ctx, int, sqlite3_value **)
 {
-    ResultText(ctx, Clock::Now().ToIsoText());
+    // Written without QDateTime::toString, whose format interpreter costs
+    // more than the row a bulk insert stamps with it.
+    const TDateTime now = Clock::Now();
+    const QDateTime dt = now.ToDateTime();
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    if (d.year() < 1000 || d.year() > 9999 || !t.isValid())
+        return ResultText(ctx, now.ToIsoText());
+    char text[24];
+    const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(),
+                                t.hour(), t.minute(), t.second());
+    sqlite3_result_text(ctx, text, n, SQLITE_TRANSIENT);
 }
 
 void FnIsNull(sqlite3_context *ctx, int, sqlite3_value **argv)

@@ -16,6 +16,9 @@ QList<TDatabase *> &OpenDatabases()
     return all;
 }
 std::atomic<int> g_serial{0};
+// Unique among every connection's transactions, so that a connection made
+// where another one was cannot meet its serials.
+std::atomic<quint64> g_transactionSerial{0};
 } // namespace
 
 TDatabase::TDatabase(const QString &databaseName)
@@ -61,6 +64,7 @@ void TDatabase::Open()
 {
     if (Connected())
         return;
+    m_prepared.clear();
     m_db = QSqlDatabase();
     if (QSqlDatabase::contains(m_connectionName))
         QSqlDatabase::removeDatabase(m_connectionName);
@@ -121,13 +125,21 @@ void TDatabase::Close()
         q->TransactionEnded(true); // nothing to give back: the rows go
         q->Close();
     }
+    // The driver finalizes its statements at close: none may outlive it.
+    m_prepared.clear();
     if (m_db.isValid() && m_db.isOpen()) {
         if (m_inTransaction)
             m_db.rollback();
         m_db.close();
     }
+    const bool wasInTransaction = m_inTransaction;
     m_inTransaction = false;
+    if (wasInTransaction)
+        for (TTransactionListener *l : QSet<TTransactionListener *>(m_listeners))
+            if (m_listeners.contains(l))
+                l->TransactionEnded(false);
     m_keys.clear();
+    m_columnSizes.clear();
 }
 
 EDatabaseError TDatabase::ErrorFrom(const QSqlError &error) const
@@ -146,12 +158,21 @@ void TDatabase::StartTransaction()
     if (!m_db.transaction())
         throw ErrorFrom(m_db.lastError());
     m_inTransaction = true;
+    m_transactionSerial = ++g_transactionSerial;
 }
 
 void TDatabase::Commit()
 {
     if (!m_inTransaction)
         return;
+    try {
+        for (TTransactionListener *l : QSet<TTransactionListener *>(m_listeners))
+            if (m_listeners.contains(l))
+                l->BeforeCommit();
+    } catch (...) {
+        Rollback();
+        throw;
+    }
     m_inTransaction = false;
     if (!m_db.commit()) {
         EDatabaseError e = ErrorFrom(m_db.lastError());
@@ -178,6 +199,9 @@ void TDatabase::TransactionEnded(bool committed)
     for (TQuery *q : queries)
         if (m_queries.contains(q))
             q->TransactionEnded(committed);
+    for (TTransactionListener *l : QSet<TTransactionListener *>(m_listeners))
+        if (m_listeners.contains(l))
+            l->TransactionEnded(committed);
 }
 
 void TDatabase::Execute(const QString &sql)
@@ -203,4 +227,39 @@ QStringList TDatabase::PrimaryKeyOf(const QString &table)
         cols << index.fieldName(i).toUpper();
     m_keys.insert(key, cols);
     return cols;
+}
+
+const QHash<QString, int> &TDatabase::ColumnSizesOf(const QString &table)
+{
+    const QString key = table.toUpper();
+    auto it = m_columnSizes.find(key);
+    if (it != m_columnSizes.end())
+        return *it;
+    TQuery q(this);
+    q.SQL().Add(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE 1 = 0"));
+    q.Open();
+    QHash<QString, int> sizes;
+    for (int i = 0; i < q.FieldCount(); ++i)
+        sizes.insert(q.Fields(i).FieldName().toUpper(), q.Fields(i).Size());
+    return *m_columnSizes.insert(key, sizes);
+}
+
+QSqlQuery &TDatabase::PreparedStatement(const QString &sql)
+{
+    if (!Connected())
+        Open();
+    auto it = m_prepared.constFind(sql);
+    if (it != m_prepared.constEnd())
+        return **it;
+    // Writers run a handful of texts over and over: a full cache starts again.
+    constexpr int kMaxPrepared = 128;
+    if (m_prepared.size() >= kMaxPrepared)
+        m_prepared.clear();
+    auto q = std::make_shared<QSqlQuery>(m_db);
+    m_dialect->ConfigureQuery(*q);
+    q->setForwardOnly(true);
+    if (!q->prepare(sql))
+        throw ErrorFrom(q->lastError());
+    m_prepared.insert(sql, q);
+    return *q;
 }

@@ -9,7 +9,18 @@
 #include <QString>
 #include <memory>
 
+class QSqlQuery;
 class TQuery;
+
+// Told of the ends of a connection's transactions: before its commit (still
+// inside it, where writes may be added) and after its commit or rollback.
+class TTransactionListener
+{
+public:
+    virtual ~TTransactionListener() = default;
+    virtual void BeforeCommit() {}
+    virtual void TransactionEnded(bool committed) = 0;
+};
 
 // Where a database lives: an SQLite file, or a PostgreSQL database whose
 // password comes from libpq's own password or service file or environment.
@@ -63,6 +74,21 @@ public:
 
     // Primary-key columns of a table, in upper case; cached.
     QStringList PrimaryKeyOf(const QString &table);
+    // Declared sizes of a table's text columns by upper-case name (0: no
+    // limit); read once per table and connection.
+    const QHash<QString, int> &ColumnSizesOf(const QString &table);
+
+    // A statement prepared once on this connection and run again with new
+    // values: the embedded database's writes (preparing there costs more
+    // than running). The caller binds, runs and finishes it before asking for
+    // another; the connection keeps a bounded number of them.
+    QSqlQuery &PreparedStatement(const QString &sql);
+
+    // Grows at each StartTransaction: what was learnt inside one transaction
+    // holds only while the same one is open.
+    quint64 TransactionSerial() const { return m_transactionSerial; }
+    void AddTransactionListener(TTransactionListener *l) { m_listeners.insert(l); }
+    void RemoveTransactionListener(TTransactionListener *l) { m_listeners.remove(l); }
 
     // The connection whose name matches, without regard to case.
     static TDatabase *Find(const QString &databaseName);
@@ -84,4 +110,8 @@ private:
     bool m_inTransaction = false;
     QSet<TQuery *> m_queries;
     QHash<QString, QStringList> m_keys;
+    QHash<QString, QHash<QString, int>> m_columnSizes;
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_prepared;
+    quint64 m_transactionSerial = 0;
+    QSet<TTransactionListener *> m_listeners;
 };

@@ -299,8 +299,20 @@ QVariant Normalize(const QVariant &v, TFieldType type)
         return QVariant(ToCurrency(v).ToSqlText());
     case TFieldType::ftDateTime: {
         QDateTime dt = ToDateTime(v).ToDateTime();
-        return QVariant(dt.toString(dt.time().msec() ? QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")
-                                                     : QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        const QDate d = dt.date();
+        const QTime t = dt.time();
+        // Written without QDateTime::toString, whose format interpreter
+        // costs more than the row a writer binds the date in.
+        if (d.year() >= 1000 && d.year() <= 9999 && t.isValid()) {
+            char text[32];
+            const int n = t.msec() ? std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", d.year(),
+                                                   d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec())
+                                   : std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", d.year(),
+                                                   d.month(), d.day(), t.hour(), t.minute(), t.second());
+            return QVariant(QString::fromLatin1(text, n));
+        }
+        return QVariant(dt.toString(t.msec() ? QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")
+                                             : QStringLiteral("yyyy-MM-dd hh:mm:ss")));
     }
     case TFieldType::ftBlob:
         return QVariant(ToBytes(v));
@@ -552,33 +564,75 @@ void TQuery::SqlChanged()
     m_paramsParsed = false;
 }
 
+namespace {
+// The distinct parameters of a text, in order, with their indexes by name:
+// kept per thread (the writers build the same texts over and over) and
+// shared by the queries that run them.
+struct ParamLayout
+{
+    QStringList names;
+    QHash<QString, int> upper; // by upper-case name
+    QHash<QString, int> exact; // by the name as the text first writes it
+};
+
+const ParamLayout &LayoutOf(const QString &text)
+{
+    thread_local QHash<QString, ParamLayout> layouts;
+    auto it = layouts.constFind(text);
+    if (it != layouts.constEnd())
+        return *it;
+    ParamLayout l;
+    for (const QString &stmt : SqlText::SplitStatements(text)) {
+        for (const QString &name : SqlText::ParseParameters(stmt).paramNames) {
+            const QString upper = name.toUpper();
+            if (l.upper.contains(upper))
+                continue;
+            l.upper.insert(upper, static_cast<int>(l.names.size()));
+            l.exact.insert(name, static_cast<int>(l.names.size()));
+            l.names << name;
+        }
+    }
+    if (layouts.size() >= 512)
+        layouts.clear();
+    return *layouts.insert(text, l);
+}
+} // namespace
+
 void TQuery::ParseParams()
 {
     if (m_paramsParsed)
         return;
     // Keep the values of parameters that the new text still names.
     m_paramsParsed = true;
+    const ParamLayout &layout = LayoutOf(m_sql.Text());
     std::vector<std::unique_ptr<TParam>> old = std::move(m_params);
     m_params.clear();
-    for (const QString &stmt : SqlText::SplitStatements(m_sql.Text())) {
-        for (const QString &name : SqlText::ParseParameters(stmt).paramNames) {
-            if (FindParam(name))
-                continue;
-            auto it = std::find_if(old.begin(), old.end(), [&](const auto &p) {
-                return p && p->Name().compare(name, Qt::CaseInsensitive) == 0;
-            });
-            m_params.push_back(it != old.end() ? std::move(*it) : std::make_unique<TParam>(name));
-        }
+    m_params.reserve(layout.names.size());
+    m_paramIndex = layout.upper;
+    m_paramExact = layout.exact;
+    if (old.empty()) {
+        for (const QString &name : layout.names)
+            m_params.push_back(std::make_unique<TParam>(name));
+        return;
+    }
+    QHash<QString, int> oldIndex;
+    for (int i = 0; i < static_cast<int>(old.size()); ++i)
+        oldIndex.insert(old[i]->Name().toUpper(), i);
+    for (const QString &name : layout.names) {
+        const auto it = oldIndex.constFind(name.toUpper());
+        m_params.push_back(it != oldIndex.constEnd() ? std::move(old[*it]) : std::make_unique<TParam>(name));
     }
 }
 
 TParam *TQuery::FindParam(const QString &name)
 {
     ParseParams();
-    for (auto &p : m_params)
-        if (p->Name().compare(name, Qt::CaseInsensitive) == 0)
-            return p.get();
-    return nullptr;
+    // The writers name their parameters as the text does: no case folding then.
+    auto exact = m_paramExact.constFind(name);
+    if (exact != m_paramExact.constEnd())
+        return m_params[*exact].get();
+    auto it = m_paramIndex.constFind(name.toUpper());
+    return it != m_paramIndex.constEnd() ? m_params[*it].get() : nullptr;
 }
 
 TParam &TQuery::ParamByName(const QString &name)
@@ -616,7 +670,8 @@ void RefuseUnsendable(const QString &name, const QVariant &v)
             QStringLiteral("Le paramètre %1 n'est pas un nombre fini (%2) : la requête n'a pas été "
                            "exécutée.")
                 .arg(name, QString::number(v.toDouble())));
-    if (v.typeId() == QMetaType::QString && v.toString().contains(QChar(0)))
+    // Read in place: a copy of every text bound would cost more than the check.
+    if (v.typeId() == QMetaType::QString && static_cast<const QString *>(v.constData())->contains(QChar(0)))
         throw EDatabaseError(
             DbErrorKind::Other,
             QStringLiteral("Le texte du paramètre %1 contient un caractère nul : la requête n'a pas "
@@ -666,7 +721,88 @@ QString PgLiteral(const QVariant &v)
         return PgStringLiteral(v.toString());
     }
 }
+
+// The statement with each marker replaced by its value's literal.
+QString WithLiterals(const SqlText::ParsedStatement &parsed, const QVariantList &values)
+{
+    QString text;
+    int from = 0;
+    for (int i = 0; i < parsed.markers.size(); ++i) {
+        text += QStringView(parsed.sql).mid(from, parsed.markers[i] - from);
+        text += PgLiteral(values[i]);
+        from = parsed.markers[i] + 1;
+    }
+    text += QStringView(parsed.sql).mid(from);
+    return text;
+}
+
+// Runs a statement that returns no rows; the number of rows it changed. On
+// the embedded database the connection's prepared statement is bound again.
+int RunStatement(TDatabase &db, const SqlText::ParsedStatement &parsed, const QVariantList &values)
+{
+    if (db.Dialect().DialectKind() == SqlDialect::Kind::SQLite && !values.isEmpty()) {
+        QSqlQuery &q = db.PreparedStatement(parsed.sql);
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, values[i]);
+        if (!q.exec()) {
+            EDatabaseError e = db.ErrorFrom(q.lastError());
+            q.finish();
+            throw e;
+        }
+        const int n = q.numRowsAffected();
+        q.finish();
+        return n;
+    }
+    QSqlQuery q(db.Connection());
+    db.Dialect().ConfigureQuery(q);
+    q.setForwardOnly(true);
+    bool ok;
+    if (values.isEmpty()) {
+        ok = q.exec(parsed.sql);
+    } else if (db.Dialect().DialectKind() == SqlDialect::Kind::PostgreSQL) {
+        ok = q.exec(WithLiterals(parsed, values));
+    } else {
+        ok = q.prepare(parsed.sql);
+        if (ok) {
+            for (const QVariant &v : values)
+                q.addBindValue(v);
+            ok = q.exec();
+        }
+    }
+    if (!ok) {
+        EDatabaseError e = db.ErrorFrom(q.lastError());
+        q.finish();
+        throw e;
+    }
+    const int n = q.numRowsAffected();
+    q.finish();
+    return n;
+}
 } // namespace
+
+QSqlQuery &TQuery::Start(std::optional<QSqlQuery> &own, const QString &sql)
+{
+    if (m_db->Dialect().DialectKind() == SqlDialect::Kind::SQLite) {
+        const SqlText::ParsedStatement parsed = SqlText::ParseParameters(m_db->Dialect().Rewrite(sql));
+        if (!parsed.paramNames.isEmpty() && !parsed.sql.contains(QLatin1Char(';'))) {
+            QSqlQuery &q = m_db->PreparedStatement(parsed.sql);
+            for (int i = 0; i < parsed.paramNames.size(); ++i) {
+                const QVariant &v = ParamByName(parsed.paramNames[i]).Value();
+                RefuseUnsendable(parsed.paramNames[i], v);
+                q.bindValue(i, v);
+            }
+            if (!q.exec()) {
+                EDatabaseError e = m_db->ErrorFrom(q.lastError());
+                q.finish();
+                throw e;
+            }
+            return q;
+        }
+    }
+    own.emplace(m_db->Connection());
+    Run(*own, sql);
+    return *own;
+}
 
 void TQuery::Run(QSqlQuery &q, const QString &sql)
 {
@@ -685,15 +821,7 @@ void TQuery::Run(QSqlQuery &q, const QString &sql)
         // The driver would send literals through PREPARE and EXECUTE anyway;
         // writing them in directly saves two round trips and lets the server
         // type each value from its context, as it does a literal.
-        QString text;
-        int from = 0;
-        for (int i = 0; i < parsed.markers.size(); ++i) {
-            text += QStringView(parsed.sql).mid(from, parsed.markers[i] - from);
-            text += PgLiteral(values[i]);
-            from = parsed.markers[i] + 1;
-        }
-        text += QStringView(parsed.sql).mid(from);
-        ok = q.exec(text);
+        ok = q.exec(WithLiterals(parsed, values));
     } else {
         ok = q.prepare(parsed.sql);
         if (ok) {
@@ -836,8 +964,14 @@ void TQuery::Open()
     RequireDatabase();
     const RowBases carried = std::move(m_carried);
     m_carried = RowBases();
-    QSqlQuery q(m_db->Connection());
-    Run(q, m_sql.Text());
+    std::optional<QSqlQuery> own;
+    QSqlQuery &q = Start(own, m_sql.Text());
+    // A kept statement must not stay active: it would hold its read open.
+    struct Finish
+    {
+        QSqlQuery &q;
+        ~Finish() { q.finish(); }
+    } finish{q};
     BuildFields(q);
     m_rows.clear();
     const int dataCols = q.record().count();
@@ -933,53 +1067,22 @@ void TQuery::RequireActive()
         throw EDatabaseError(DbErrorKind::Other, QStringLiteral("Cette opération n'est pas permise sur une requête fermée."));
 }
 
-void TQuery::SetKeepPrepared(bool keep)
-{
-    m_keepPrepared = keep;
-    if (!keep) {
-        m_kept.reset();
-        m_keptSql.clear();
-    }
-}
-
 void TQuery::ExecSQL()
 {
     RequireDatabase();
     m_rowsAffected = 0;
-    const QStringList statements = SqlText::SplitStatements(m_sql.Text());
-    if (m_keepPrepared && statements.size() == 1 &&
-        m_db->Dialect().DialectKind() == SqlDialect::Kind::SQLite) {
-        const SqlText::ParsedStatement parsed =
-            SqlText::ParseParameters(m_db->Dialect().Rewrite(statements.first()));
-        if (!m_kept || m_keptSql != parsed.sql || m_kept->driver() != m_db->Connection().driver()) {
-            m_kept = std::make_unique<QSqlQuery>(m_db->Connection());
-            m_db->Dialect().ConfigureQuery(*m_kept);
-            if (!m_kept->prepare(parsed.sql)) {
-                EDatabaseError e = m_db->ErrorFrom(m_kept->lastError());
-                m_kept.reset();
-                throw e;
-            }
-            m_keptSql = parsed.sql;
+    // Every statement with parameters runs through the connection's
+    // prepared statement of its text (embedded database): the writers of
+    // many rows run the same texts over and over.
+    for (const QString &stmt : SqlText::SplitStatements(m_sql.Text())) {
+        const SqlText::ParsedStatement parsed = SqlText::ParseParameters(m_db->Dialect().Rewrite(stmt));
+        QVariantList values;
+        values.reserve(parsed.paramNames.size());
+        for (const QString &name : parsed.paramNames) {
+            values << ParamByName(name).Value();
+            RefuseUnsendable(name, values.back());
         }
-        for (int i = 0; i < parsed.paramNames.size(); ++i) {
-            const QVariant &v = ParamByName(parsed.paramNames.at(i)).Value();
-            RefuseUnsendable(parsed.paramNames.at(i), v);
-            m_kept->bindValue(i, v);
-        }
-        if (!m_kept->exec()) {
-            EDatabaseError e = m_db->ErrorFrom(m_kept->lastError());
-            m_kept->finish();
-            throw e;
-        }
-        m_rowsAffected = m_kept->numRowsAffected();
-        m_kept->finish();
-        return;
-    }
-    for (const QString &stmt : statements) {
-        QSqlQuery q(m_db->Connection());
-        Run(q, stmt);
-        m_rowsAffected = q.numRowsAffected();
-        q.finish();
+        m_rowsAffected = RunStatement(*m_db, parsed, values);
     }
 }
 
@@ -1715,16 +1818,17 @@ int TQuery::ExecWrite(const QString &sql, const QVariantList &binds)
     if (m_db->InTransaction() && !m_txSnapshot)
         m_txSnapshot = TxSnapshot{m_sql.Text(), OwnFieldNames(), m_rows, m_bases, m_cur, m_eof, m_bof};
     // Generated statements carry their own parameters, named :w0, :w1...
-    SqlText::ParsedStatement parsed = SqlText::ParseParameters(sql);
-    QSqlQuery q(m_db->Connection());
-    TQuery scratch(m_db);
-    scratch.m_sql.m_lines = QStringList{sql};
-    for (int i = 0; i < parsed.paramNames.size(); ++i)
-        scratch.ParamByName(parsed.paramNames[i]).SetValue(binds.value(parsed.paramNames[i].mid(1).toInt()));
-    scratch.Run(q, sql);
-    int n = q.numRowsAffected();
-    q.finish();
-    return n;
+    const SqlText::ParsedStatement parsed = SqlText::ParseParameters(m_db->Dialect().Rewrite(sql));
+    QVariantList values;
+    values.reserve(parsed.paramNames.size());
+    for (const QString &name : parsed.paramNames) {
+        // Typed as a parameter set from the value would be.
+        TParam p(name);
+        p.SetValue(binds.value(QStringView(name).mid(1).toInt()));
+        values << p.Value();
+        RefuseUnsendable(name, values.back());
+    }
+    return RunStatement(*m_db, parsed, values);
 }
 
 void TQuery::FailPost(const EDatabaseError &error)

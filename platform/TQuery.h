@@ -227,11 +227,11 @@ public:
     // Runs the text as one or more statements separated by ';'.
     void ExecSQL();
     int RowsAffected() const { return m_rowsAffected; }
-    // ExecSQL of one statement run many times with new parameter values: on
-    // the embedded database the statement prepared by the first run is kept
-    // and run again (preparing costs more than running there); the server
-    // gets its values as always.
-    void SetKeepPrepared(bool keep);
+    // ExecSQL of one statement run many times with new parameter values.
+    // Every statement with parameters now runs through its connection's
+    // prepared statement (embedded database), asked for or not.
+    void SetKeepPrepared(bool keep) { m_keepPrepared = keep; }
+    bool KeepPrepared() const { return m_keepPrepared; }
 
     // Rows
     int RecordCount();
@@ -334,6 +334,9 @@ private:
     void ParseParams();
     // Runs one statement with the parameters that it names.
     void Run(class QSqlQuery &q, const QString &sql);
+    // Runs the text of an open: through the connection's prepared statement
+    // when it has one (embedded database, parameters), else in `own`.
+    QSqlQuery &Start(std::optional<QSqlQuery> &own, const QString &sql);
     void BuildFields(class QSqlQuery &q);
     void ComputeCalcFields(int row);
     const QVariant &ValueAt(int column) const;
@@ -371,6 +374,8 @@ private:
     QStringList m_keyFields;
 
     std::vector<std::unique_ptr<TParam>> m_params;
+    QHash<QString, int> m_paramIndex; // by upper-case name
+    QHash<QString, int> m_paramExact; // by the name as the text writes it
     bool m_paramsParsed = false;
 
     std::vector<std::unique_ptr<TField>> m_fields;
@@ -394,8 +399,6 @@ private:
     bool m_insertAppend = false;
     int m_rowsAffected = 0;
     bool m_keepPrepared = false;
-    std::unique_ptr<QSqlQuery> m_kept;
-    QString m_keptSql;
     RowFilter m_filter;
     std::vector<char> m_hidden; // one per row of m_rows while a filter is set
 };

@@ -1,6 +1,7 @@
 #include "DllCommunication/Unit_API_LMV.h"
 #include "tests/support/main/BenchMain.h"
 
+#include <QString>
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -37,18 +38,49 @@ void BM_MealTextTable(benchmark::State &state)
     state.counters["table_chars"] = double(size);
 }
 
-// The reading alone, the floor of the figure above.
-void BM_MealParseOnly(benchmark::State &state)
+// The plain way of the same table: the reply parsed by the library, each
+// reservation's values written by the library (a string without its
+// quotes), ";" between cells, a line end after each row.
+QString PlainMealTable(const std::string &reply)
+{
+    const auto json = nlohmann::ordered_json::parse(reply);
+    const auto &rows = json["message"];
+    std::string out;
+    bool first = true;
+    for (const auto &member : rows.front().items()) {
+        out += first ? "" : ";";
+        out += member.key();
+        first = false;
+    }
+    out += "\r\n";
+    for (const auto &row : rows) {
+        first = true;
+        for (const auto &member : row.items()) {
+            out += first ? "" : ";";
+            first = false;
+            const auto &v = member.value();
+            out += v.is_string() ? v.get<std::string>() : v.dump();
+        }
+        out += "\r\n";
+    }
+    return QString::fromStdString(out);
+}
+
+void BM_MealPlainTable(benchmark::State &state)
 {
     const std::string reply = MealReply(int(state.range(0)));
+    QString table;
     for (auto _ : state) {
-        const auto json = nlohmann::ordered_json::parse(reply);
-        benchmark::DoNotOptimize(json.size());
+        table = PlainMealTable(reply);
+        benchmark::DoNotOptimize(table.constData());
     }
+    if (table != JsonArrayToText(nlohmann::ordered_json::parse(reply)["message"]))
+        state.SkipWithError("the plain table is not the same text");
+    state.counters["table_chars"] = double(table.size());
 }
 
 BENCHMARK(BM_MealTextTable)->Arg(50)->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MealParseOnly)->Arg(50)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MealPlainTable)->Arg(50)->Arg(5000)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char **argv)

@@ -135,23 +135,32 @@ TEST_F(Counters, WorkstationsDrawingAtOnceGetDistinctValues)
 // write. Inside the caller's transaction the draw cannot be tried again: the
 // whole save fails, and the caller's rollback leaves the item as it was.
 // Outside one the draw tries again.
-TEST_F(Counters, ADrawThatLosesItsRaceInsideATransactionFailsTheWholeSave)
+TEST_F(Counters, ADrawInsideATransactionFollowsAnotherWorkstationsOrFailsTheWholeSave)
 {
     TArticles all;
     auto *article = new TArticle;
     article->Nom = QStringLiteral("Course");
     all.Add(article);
-    int raced = 0;
-    DataModule1->qryCounters.BeforePost = [&](TQuery &) {
-        if (raced++ > 0)
-            return;
-        QProcess other;
-        other.start(QStringLiteral(COUNTER_RACE_PATH), RaceArguments(QStringLiteral("ARTICLE"), 1));
-        ASSERT_TRUE(other.waitForFinished(60000));
-        ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
-    };
 
     DataModule1->DBItm->StartTransaction();
+    // The transaction has read the counter when another workstation draws.
+    EXPECT_EQ(Value("COUNTERS", "TABLE_NAME", "VALUE", "ARTICLE"), 0);
+    QProcess other;
+    other.start(QStringLiteral(COUNTER_RACE_PATH), RaceArguments(QStringLiteral("ARTICLE"), 1));
+    ASSERT_TRUE(other.waitForFinished(60000));
+    ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+    if (TestDatabase::UsesPostgres()) {
+        // The reservation adds to the stored value in one statement: the
+        // server's draw follows the other workstation's.
+        ASSERT_TRUE(all.Save());
+        DataModule1->DBItm->Commit();
+        EXPECT_EQ(article->Id, 2);
+        EXPECT_EQ(article->State, osNoChange);
+        EXPECT_EQ(Value("COUNTERS", "TABLE_NAME", "VALUE", "ARTICLE"), 2);
+        return;
+    }
+    // The embedded database cannot write over a read older than the other
+    // workstation's commit: the whole save fails, nothing half done.
     try {
         all.Save();
         ADD_FAILURE() << "a save whose identifier was not drawn must fail";
@@ -159,15 +168,11 @@ TEST_F(Counters, ADrawThatLosesItsRaceInsideATransactionFailsTheWholeSave)
         EXPECT_TRUE(e.Message().contains(QStringLiteral("compteur ARTICLE"))) << e.Message().toStdString();
     }
     DataModule1->DBItm->Rollback();
-    EXPECT_EQ(raced, 1);
     EXPECT_EQ(article->State, osNew);
     EXPECT_EQ(article->Id, -1);
     EXPECT_EQ(Value("COUNTERS", "TABLE_NAME", "VALUE", "ARTICLE"), 1); // the other workstation's draw
 
-    raced = 0;
     ASSERT_TRUE(all.Save());
-    EXPECT_EQ(raced, 2);
-    EXPECT_EQ(article->Id, 3);
+    EXPECT_EQ(article->Id, 2);
     EXPECT_EQ(article->State, osNoChange);
-    DataModule1->qryCounters.BeforePost = nullptr;
 }

@@ -1,23 +1,27 @@
-// What the Word merge costs over copying, for 500 pupils: one realistic
-// model (a page of text with 30 placeholders, some split across runs as Word
-// leaves them, a header and a footer with placeholders, a table) merged with
-// each pupil's values, against the same model's body copied 500 times
-// without any replacement. Both write the result package the same way.
+// What the Word merge costs for 500 pupils, beside the plain way of
+// writing the same file: one realistic model (a page of text with 30
+// placeholders, some split across runs as Word leaves them, a header and a
+// footer with placeholders, a table) merged with each pupil's values.
 //
-// - BM_WordMerge/n: read the model, fill n copies (each with its own header
-//   and footer), write the .docx.
-// - BM_ConcatenateBodies/n: read the model, its body copied n times with a
-//   page break between copies, write the .docx.
-// The merge should stay within three times the copy: compare the "Time"
-// columns; "ratio" gives it from one timed run of each. The pupils' values
-// are precomputed field lists (no database), so that the figures measure
-// the merge itself. Every benchmark checks its result once outside the
-// timed loop and reports an error instead of a figure when it is wrong.
+// - BM_WordMerge/n (the "Time" column): read the model, fill n copies (each
+//   its own section with its own header and footer), write the .docx.
+// - plain (counter "plain_ms"): read the model, cut its parts once by
+//   string searches into pieces and placeholders, append each copy's pieces
+//   and escaped values, its section, header, footer, relationships and
+//   content types, write the package the same way. Both files are checked
+//   to be the same bytes before any timing.
+// "ratio" is the merge over the plain way (best of three runs each); the
+// merge should stay within three times it. The pupils' values are
+// precomputed field lists (no database), so that the figures measure the
+// merge itself. The result is checked once outside the timed loop; a
+// wrong one reports an error instead of a figure.
 
 #include "documents/WordMerge.h"
 #include "platform/office/DocxPackage.h"
 
 #include <QElapsedTimer>
+#include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <benchmark/benchmark.h>
 
@@ -170,24 +174,162 @@ QByteArray BenchMerge(int n)
     return merge.Finish();
 }
 
-// The floor: the body's content copied n times, a page break between copies.
-QByteArray BenchConcatenate(int n)
+// The plain way of the same file: the model's parts cut with string
+// searches into pieces and placeholders once, then each pupil's copy written
+// by appending pieces and escaped values; the package written as ours is.
+// A placeholder split over runs gets its value in its first run; the runs
+// it covers further lose those characters.
+struct TPlainTemplate
+{
+    std::vector<QByteArray> pieces; // pieces[i], then the value of names[i]
+    std::vector<QString> names;
+};
+
+TPlainTemplate PlainCompile(const QByteArray &xml)
+{
+    static const QByteArray tOpen = "<w:t xml:space=\"preserve\">", tClose = "</w:t>";
+    TPlainTemplate t;
+    // The texts of each paragraph's runs: where each one starts in the XML.
+    struct Run
+    {
+        qsizetype start, size;
+    };
+    std::vector<std::pair<qsizetype, qsizetype>> cuts; // XML [from, to) replaced by a value (or nothing)
+    std::vector<QString> cutNames;
+    qsizetype p = 0;
+    while ((p = xml.indexOf("<w:p", p)) >= 0) {
+        if (xml.at(p + 4) != ' ' && xml.at(p + 4) != '>') {
+            p += 4;
+            continue;
+        }
+        const qsizetype end = xml.indexOf("</w:p>", p);
+        std::vector<Run> runs;
+        QByteArray text;
+        std::vector<qsizetype> offsets; // text position -> XML position
+        for (qsizetype r = xml.indexOf(tOpen, p); r >= 0 && r < end; r = xml.indexOf(tOpen, r)) {
+            const qsizetype from = r + tOpen.size(), to = xml.indexOf(tClose, from);
+            for (qsizetype i = from; i < to; ++i)
+                offsets.push_back(i);
+            runs.push_back({from, to - from});
+            text += xml.mid(from, to - from);
+            r = to;
+        }
+        for (qsizetype o = text.indexOf('['); o >= 0; o = text.indexOf('[', o + 1)) {
+            const qsizetype c = text.indexOf(']', o);
+            const QString name = QString::fromUtf8(text.mid(o, c - o + 1));
+            if (c < 0 || !ChampsFusion().contains(name))
+                continue;
+            // Within each run the placeholder covers, its characters go.
+            bool first = true;
+            for (const Run &run : runs) {
+                const qsizetype from = std::max(offsets[o], run.start);
+                const qsizetype to = std::min(offsets[c] + 1, run.start + run.size);
+                if (from >= to)
+                    continue;
+                cuts.push_back({from, to});
+                cutNames.push_back(first ? name : QString());
+                first = false;
+            }
+            o = c;
+        }
+        p = end;
+    }
+    qsizetype from = 0;
+    for (size_t i = 0; i < cuts.size(); ++i) {
+        t.pieces.push_back(xml.mid(from, cuts[i].first - from));
+        t.names.push_back(cutNames[i]);
+        from = cuts[i].second;
+    }
+    t.pieces.push_back(xml.mid(from));
+    return t;
+}
+
+void PlainFill(QByteArray &out, const TPlainTemplate &t, const QHash<QString, QByteArray> &values)
+{
+    for (size_t i = 0; i < t.names.size(); ++i) {
+        out += t.pieces[i];
+        if (!t.names[i].isEmpty())
+            out += values.value(t.names[i]);
+    }
+    out += t.pieces.back();
+}
+
+QByteArray PlainEscape(const QString &value)
+{
+    return value.toHtmlEscaped().replace(QLatin1String("&quot;"), QLatin1String("\"")).toUtf8();
+}
+
+QByteArray BenchPlainMerge(int n)
 {
     std::optional<TZipPackage> p = ReadZipPackage(Env().model);
     if (!p)
         return {};
-    QByteArray *document = p->Part("word/document.xml");
-    const qsizetype start = document->indexOf("<w:body>") + 8;
-    const qsizetype end = document->lastIndexOf("<w:sectPr>");
-    const QByteArray content = document->mid(start, end - start);
-    QByteArray copies;
-    copies.reserve(content.size() * n + 64 * n);
+    const QByteArray document = *p->Part(QStringLiteral("word/document.xml"));
+    const qsizetype start = document.indexOf("<w:body>") + 8;
+    const qsizetype sect = document.lastIndexOf("<w:sectPr>");
+    const qsizetype sectEnd = document.indexOf("</w:sectPr>", sect) + 11;
+    const TPlainTemplate body = PlainCompile(document.mid(start, sect - start));
+    // Each copy is a section of its own starting a page, with its own header
+    // and footer: the second copy's relationships are "rIdQm2x" and the
+    // model's identifier.
+    QByteArray section = document.mid(sect, sectEnd - sect);
+    section.insert(section.indexOf("<w:pgSz"), "<w:type w:val=\"nextPage\"/>");
+    struct Linked
+    {
+        const char *id, *part, *type;
+    };
+    const Linked linked[] = {{"rId8", "header1", "header"}, {"rId9", "footer1", "footer"}};
+    const TPlainTemplate parts[] = {PlainCompile(*p->Part(QStringLiteral("word/header1.xml"))),
+                                    PlainCompile(*p->Part(QStringLiteral("word/footer1.xml")))};
+
+    // Only the names the model shows are escaped, the first line of each.
+    QSet<QString> used;
+    for (const TPlainTemplate *t : {&body, &parts[0], &parts[1]})
+        for (const QString &name : t->names)
+            if (!name.isEmpty())
+                used.insert(name);
+    QByteArray out = document.left(start), rels, types;
     for (int i = 0; i < n; ++i) {
+        QHash<QString, QByteArray> values;
+        for (const QString &line : Env().pupils[i]) {
+            const QString name = MergeFieldName(line);
+            if (used.contains(name) && !values.contains(name))
+                values.insert(name, PlainEscape(MergeFieldValue(line)));
+        }
+        const QByteArray suffix = i == 0 ? QByteArray() : "_copie" + QByteArray::number(i + 1);
+        QByteArray copySection = section;
         if (i > 0)
-            copies += "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
-        copies += content;
+            for (const Linked &l : linked)
+                copySection.replace(QByteArray(QByteArray("r:id=\"") + l.id + '"'),
+                                    QByteArray("r:id=\"rIdQm" + QByteArray::number(i + 1) + 'x' + l.id + '"'));
+        PlainFill(out, body, values);
+        out += i + 1 < n ? "<w:p><w:pPr>" + copySection + "</w:pPr></w:p>" : copySection;
+        for (int l = 0; l < 2; ++l) {
+            QByteArray part;
+            PlainFill(part, parts[l], values);
+            part += '\n';
+            const QString name = QStringLiteral("word/") + QLatin1String(linked[l].part) + QString::fromLatin1(suffix) +
+                                 QStringLiteral(".xml");
+            p->SetPart(name, part);
+            if (i == 0)
+                continue;
+            rels += "<Relationship Id=\"rIdQm" + QByteArray::number(i + 1) + 'x' + linked[l].id +
+                    "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/" +
+                    linked[l].type + "\" Target=\"" + linked[l].part + suffix + ".xml\"/>";
+            types += "<Override PartName=\"/word/" + QByteArray(linked[l].part) + suffix +
+                     ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml." +
+                     linked[l].type + "+xml\"/>";
+        }
     }
-    *document = document->left(start) + copies + document->mid(end);
+    // The XML writer ends each part it writes with a line end.
+    out += document.mid(sectEnd) + '\n';
+    *p->Part(QStringLiteral("word/document.xml")) = out;
+    QByteArray *relsPart = p->Part(QStringLiteral("word/_rels/document.xml.rels"));
+    QByteArray *typesPart = p->Part(QStringLiteral("[Content_Types].xml"));
+    if (!rels.isEmpty()) {
+        relsPart->insert(relsPart->lastIndexOf("</Relationships>"), rels).append('\n');
+        typesPart->insert(typesPart->lastIndexOf("</Types>"), types).append('\n');
+    }
     return WriteZipPackage(*p);
 }
 
@@ -215,29 +357,22 @@ void BM_WordMerge(benchmark::State &state)
         state.SkipWithError("the merged document does not hold every pupil's copy");
         return;
     }
-    for (auto _ : state)
-        benchmark::DoNotOptimize(BenchMerge(n));
-    const double merge = BenchBestOfThree([n] { return BenchMerge(n); });
-    const double copy = BenchBestOfThree([n] { return BenchConcatenate(n); });
-    state.counters["ratio"] = merge / copy;
-    state.counters["copy_ms"] = copy / 1e6;
-    state.counters["result_kb"] = once.size() / 1024.0;
-}
-BENCHMARK(BM_WordMerge)->Arg(500)->Unit(benchmark::kMillisecond);
-
-void BM_ConcatenateBodies(benchmark::State &state)
-{
-    const int n = static_cast<int>(state.range(0));
-    std::optional<TZipPackage> result = ReadZipPackage(BenchConcatenate(n));
-    const QByteArray *document = result ? result->Part("word/document.xml") : nullptr;
-    if (!document || document->count("Cellule 4.3") != n) {
-        state.SkipWithError("the copied document does not hold every copy");
+    // The same parts in the same order, byte for byte (the archive's own
+    // entry times may differ by a second).
+    const std::optional<TZipPackage> plainFile = ReadZipPackage(BenchPlainMerge(n));
+    if (!plainFile || plainFile->Parts != result->Parts) {
+        state.SkipWithError("the plain merge does not write the same file");
         return;
     }
     for (auto _ : state)
-        benchmark::DoNotOptimize(BenchConcatenate(n));
+        benchmark::DoNotOptimize(BenchMerge(n));
+    const double merge = BenchBestOfThree([n] { return BenchMerge(n); });
+    const double plain = BenchBestOfThree([n] { return BenchPlainMerge(n); });
+    state.counters["ratio"] = merge / plain;
+    state.counters["plain_ms"] = plain / 1e6;
+    state.counters["result_kb"] = once.size() / 1024.0;
 }
-BENCHMARK(BM_ConcatenateBodies)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WordMerge)->Arg(500)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -17,21 +17,41 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
-// A strip of the templates: `slots` framed memos side by side over `width`
-// units, 6 mm high, the strips 2 mm apart, on A4 with the given margins.
+// No text nearer the sheet's edge than this (10 mm), whatever the strip's
+// own margin: printers do not print closer.
+constexpr double kLanguetteBordTexte = 10 * 3.6;
+// The text's inset inside its memo, the report engine's.
+constexpr double kLanguetteRetraitTexte = 2;
+
+// A strip of the templates: `slots` frames side by side over `width` units,
+// 6 mm high, the strips 2 mm apart, on A4 with the given margins. The
+// frames keep the strip's size; the names of the outer slots are inset so
+// that their text stays 10 mm off the sheet's edges.
 QByteArray LanguetteTemplate(const QString &orientation, double left, double width, int slots)
 {
     const double slotWidth = width / slots;
+    const double inset = std::max(0.0, kLanguetteBordTexte - left - kLanguetteRetraitTexte);
     QStringList views;
-    for (int slot = 1; slot <= slots; ++slot)
+    for (int slot = 1; slot <= slots; ++slot) {
+        const double x = (slot - 1) * slotWidth;
+        const double textLeft = slot == 1 ? x + inset : x;
+        const double textRight = slot == slots ? x + slotWidth - inset : x + slotWidth;
+        views << QStringLiteral(R"({"type": "rectangle", "name": "Cadre%1", "x": %2, "y": 0, "width": %3,
+             "height": 21.6, "lineWidth": 1})")
+                     .arg(slot)
+                     .arg(x)
+                     .arg(slotWidth);
         views << QStringLiteral(R"({"type": "memo", "name": "NomPrenomEleve%1", "x": %2, "y": 0, "width": %3,
-             "height": 21.6, "valign": "center", "frame": {"sides": "all", "width": 1},
+             "height": 21.6, "valign": "center",
              "font": {"family": "DejaVu Sans", "size": 10}, "text": "[NomPrenomEleve%1]"})")
                      .arg(slot)
-                     .arg((slot - 1) * slotWidth)
-                     .arg(slotWidth);
+                     .arg(textLeft)
+                     .arg(textRight - textLeft);
+    }
     return QStringLiteral(R"({"title": "Languettes pour dossiers suspendus", "pages": [{"paper": "A4",
         "orientation": "%1", "margins": {"left": %2, "top": 36, "right": %2, "bottom": 36}, "bands": [
         {"type": "masterData", "name": "Languette", "dataset": "MasterDataSet", "height": 28.8,

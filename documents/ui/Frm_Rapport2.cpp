@@ -61,9 +61,14 @@ public:
     }
 };
 
-// The list's template: school, year and list name on every page, the column
-// titles over the columns, one line a row, the page number at the foot. The
-// reference column (the row's first cell) is as wide as the list view's.
+void PeintEdition(QWidget *w, bool edition)
+{
+    w->setEnabled(edition);
+    SetControlColour(w, edition ? QColor(Qt::white) : ButtonFaceColour());
+}
+
+} // namespace
+
 QByteArray ModeleListeRapport(bool paysage, int largeurReference)
 {
     const double largeurPage = paysage ? 1069.2 - 72 : 756 - 72;
@@ -106,14 +111,6 @@ QByteArray ModeleListeRapport(bool paysage, int largeurReference)
             .arg(ligne.join(QLatin1Char(',')), pied.join(QLatin1Char(',')));
     return json.toUtf8();
 }
-
-void PeintEdition(QWidget *w, bool edition)
-{
-    w->setEnabled(edition);
-    SetControlColour(w, edition ? QColor(Qt::white) : ButtonFaceColour());
-}
-
-} // namespace
 
 // ---- the grid's model
 

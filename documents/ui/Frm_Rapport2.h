@@ -26,6 +26,12 @@ class TRapportListe;
 class TRepport;
 class TRepports;
 
+// The list's template: school, year and list name on every page, the column
+// titles over the columns (so they repeat on each page), one line a row,
+// the date and "Page n / total" at the foot. The reference column (the
+// row's first cell) is `largeurReference` pixels wide, as the list view's.
+QByteArray ModeleListeRapport(bool paysage, int largeurReference);
+
 // The result grid's model over the report's data: one column per shown
 // field, in the grid's order; a column titled "N°" shows the record's
 // position, one titled "Case" an empty square (drawn by the grid).

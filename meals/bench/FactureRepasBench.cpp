@@ -1,17 +1,18 @@
-// What the meal invoices of a month cost on the demo school of 1,000 pupils
-// (one class per 25 pupils): every present pupil eats each weekday of
-// September to November; one pupil in two has paid September, one in three
-// owes a legacy amount, one in five has a credit.
+// What the meal invoices of a month cost on the demo school (one class per
+// 25 pupils): every present pupil eats each weekday of September to
+// November; one pupil in two has paid September, one in three owes a
+// legacy amount, one in five has a credit.
 //
-// - BM_BareRows/pupils: the presences, monthly payments and legacy rows of
-//   the year, fetched by plain queries and added up per pupil.
-// - BM_FactureRepas/pupils: the November invoice of every present pupil,
-//   the year's presences, payments and legacy rows read afresh each time.
-//
-// The invoices should stay within three times the bare rows: compare the
-// "Time" columns. Each benchmark checks every pupil's total against the one
-// the data give and reports an error instead of a figure when one is wrong;
-// the run then fails. The database is SQLite, or PostgreSQL when
+// BM_FactureRepas/pupils: each round runs the plain side, then ours.
+// - plain: the presences, monthly payments and legacy rows of the year,
+//   read by prepared statements of the driver in one transaction and added
+//   up per pupil;
+// - ours (the "Time" column): the November invoice of every present pupil,
+//   the year's presences, payments and legacy rows read afresh.
+// Counters: "ratio" (ours / plain, medians of the rounds) and "plain_ms".
+// The check compares every pupil's total, on both sides, with the one the
+// data give and reports an error instead of a figure when one is wrong; the
+// run then fails. The database is SQLite, or PostgreSQL when
 // QUIO_TEST_PGHOST, QUIO_TEST_PGPORT and QUIO_TEST_PGUSER name a server.
 
 #include "absences/AbsencesSchema.h"
@@ -28,11 +29,14 @@
 #include "tests/support/main/BenchEnvCache.h"
 #include "tests/support/main/BenchMain.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -147,76 +151,96 @@ void FactureBenchErreur(benchmark::State &state, const char *message)
     state.SkipWithError(message);
 }
 
-void BM_BareRows(benchmark::State &state)
+// The medians of the rounds: one round is the plain side then ours.
+double FactureMediane(std::vector<double> v)
 {
-    FactureBenchEnv &env = g_factures.Get(int(state.range(0)));
-    QHash<int, qint64> totaux; // ten-thousandths
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// The plain side: the presences, monthly payments and legacy rows of the
+// year, read by prepared statements of the driver in one transaction and
+// added up per pupil (ten-thousandths).
+QHash<int, qint64> FacturePlain()
+{
+    QHash<int, qint64> totaux;
     const qint64 prix = GlobalParams.PRIX_REPAS.Raw();
-    for (auto _ : state) {
-        totaux.clear();
-        QHash<int, int> payes; // ELEVE_ID -> bits of the paid months
-        QSqlQuery q(DataModule1->DBItm->Connection());
-        q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT ELEVE_ID, MOIS FROM PAIEMENTS WHERE ANNEE_SCOLAIRE = ?"));
-        q.bindValue(0, kYear);
-        q.exec();
-        while (q.next())
-            payes[q.value(0).toInt()] |= 1 << q.value(1).toInt();
-        // Every presence of the table lies in the year.
-        q.exec(QStringLiteral("SELECT ELEVE_ID, DATE_MIDI FROM PRESENCES_REPAS"));
-        while (q.next()) {
-            const int id = q.value(0).toInt();
-            const int mois = q.value(1).toDateTime().date().month();
-            if (mois <= kMoisFacture && mois >= 9 && !(payes.value(id) & (1 << mois)))
-                totaux[id] += prix;
-        }
-        q.prepare(QStringLiteral("SELECT ELEVE_ID, MONTANT_DU, MONTANT_VERSE FROM FRAIS_ELEVE_OLD "
-                                 "WHERE ANNEE_SCOLAIRE = ?"));
-        q.bindValue(0, kYear);
-        q.exec();
-        while (q.next()) {
-            const qint64 du = Currency::FromVariant(q.value(1)).Raw(), verse = Currency::FromVariant(q.value(2)).Raw();
-            if (du > verse)
-                totaux[q.value(0).toInt()] += du - verse;
-            if (du < 0)
-                totaux[q.value(0).toInt()] += du;
-        }
+    QHash<int, int> payes; // ELEVE_ID -> bits of the paid months
+    TDatabase *db = DataModule1->DBItm;
+    db->StartTransaction();
+    QSqlQuery q(db->Connection());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT ELEVE_ID, MOIS FROM PAIEMENTS WHERE ANNEE_SCOLAIRE = ?"));
+    q.bindValue(0, kYear);
+    q.exec();
+    while (q.next())
+        payes[q.value(0).toInt()] |= 1 << q.value(1).toInt();
+    // Every presence of the table lies in the year.
+    q.prepare(QStringLiteral("SELECT ELEVE_ID, DATE_MIDI FROM PRESENCES_REPAS"));
+    q.exec();
+    while (q.next()) {
+        const int id = q.value(0).toInt();
+        const int mois = q.value(1).toDateTime().date().month();
+        if (mois <= kMoisFacture && mois >= 9 && !(payes.value(id) & (1 << mois)))
+            totaux[id] += prix;
     }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-    for (auto it = env.attendus.cbegin(); it != env.attendus.cend(); ++it)
-        if (totaux.value(it.key()) != it.value().Raw()) {
-            FactureBenchErreur(state, "the bare rows do not give the invoices' totals");
-            return;
-        }
+    q.prepare(QStringLiteral("SELECT ELEVE_ID, MONTANT_DU, MONTANT_VERSE FROM FRAIS_ELEVE_OLD "
+                             "WHERE ANNEE_SCOLAIRE = ?"));
+    q.bindValue(0, kYear);
+    q.exec();
+    while (q.next()) {
+        const qint64 du = Currency::FromVariant(q.value(1)).Raw(), verse = Currency::FromVariant(q.value(2)).Raw();
+        if (du > verse)
+            totaux[q.value(0).toInt()] += du - verse;
+        if (du < 0)
+            totaux[q.value(0).toInt()] += du;
+    }
+    db->Commit();
+    return totaux;
 }
 
 void BM_FactureRepas(benchmark::State &state)
 {
     FactureBenchEnv &env = g_factures.Get(int(state.range(0)));
+    QHash<int, qint64> plain;
     QHash<int, Currency> totaux;
+    std::vector<double> tempsPlain, tempsOurs;
     for (auto _ : state) {
-        state.PauseTiming();
+        QElapsedTimer t;
+        t.start();
+        plain = FacturePlain();
+        tempsPlain.push_back(double(t.nsecsElapsed()) / 1e9);
+        // Ours reads the year's presences, payments and legacy rows afresh.
         totaux.clear();
         env.ecole->Cache(TCacheEcole::PresencesRepas).Release();
         env.ecole->Cache(TCacheEcole::Paiements).Release();
         for (TEleve *e : env.present)
             e->FreeFraisEleve();
-        state.ResumeTiming();
+        t.restart();
         for (TEleve *e : env.present)
             totaux.insert(e->ELEVE_ID, CalculeFactureRepas(*env.ecole, *e, kMoisFacture).TotalGeneral());
+        tempsOurs.push_back(double(t.nsecsElapsed()) / 1e9);
+        state.SetIterationTime(tempsOurs.back());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    for (auto it = env.attendus.cbegin(); it != env.attendus.cend(); ++it)
+    state.counters["ratio"] = FactureMediane(tempsOurs) / FactureMediane(tempsPlain);
+    state.counters["plain_ms"] = FactureMediane(tempsPlain) * 1e3;
+    for (auto it = env.attendus.cbegin(); it != env.attendus.cend(); ++it) {
+        if (plain.value(it.key()) != it.value().Raw()) {
+            FactureBenchErreur(state, "the plain rows do not give the invoices' totals");
+            return;
+        }
         if (totaux.value(it.key()) != it.value()) {
             FactureBenchErreur(state, "an invoice's total is not the one the data give");
             return;
         }
+    }
 }
 
-BENCHMARK(BM_BareRows)->Arg(300)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FactureRepas)->Arg(300)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareRows)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FactureRepas)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FactureRepas)->Arg(300)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FactureRepas)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FactureRepas)->Arg(3000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FactureRepas)->Arg(9000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

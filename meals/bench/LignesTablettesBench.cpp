@@ -1,17 +1,23 @@
 // What the year's meal balances and the tablets' full student lines cost on
 // the demo school (one class per 25 pupils) with a month of meals: every
 // present pupil eats each weekday of September and has paid once; one
-// pupil in two has a photo.
+// pupil in two has a photo. Each round runs the plain side, then ours:
 //
-// - BM_BareRows/pupils: the rows both read (meals, payments, addresses,
-//   photos), fetched by plain queries and summed per pupil.
-// - BM_ChargeSoldesRepas/pupils: the year's balance pass.
-// - BM_LignesTabletteCompletes/pupils: the full tablet lines of both sites.
+// - BM_SoldesRepas/pupils: ours is the year's balance pass; the plain side
+//   runs, with prepared statements of the driver in one transaction, the
+//   sums per person of the year's payments and meals (with the outside
+//   body's parts) and keeps them per person.
+// - BM_LignesTabletteCompletes/pupils: ours is the full tablet lines of both
+//   sites; the plain side reads, per site, the same rows (photos, study
+//   rows, the site's meal sums, address rows, automatic exit kinds) and
+//   takes each value out.
 //
-// Each should stay within three times the bare rows of its size, and grow
-// linearly from 1,000 to 3,000 pupils: compare the "Time" columns. Each
-// benchmark checks every balance against the one the month's data give and
-// reports an error instead of a figure when one is wrong; the run then fails.
+// Counters: "ratio" (ours / plain, medians of the rounds), "plain_ms", and
+// the thread's processor time of each side ("ours_cpu_ms", "plain_cpu_ms");
+// the "Time" column is ours. Each should stay within twice the plain side
+// and grow linearly: 9,000 pupils within 3.3 times 3,000. Each benchmark
+// checks every balance against the one the month's data give and reports
+// an error instead of a figure when one is wrong; the run then fails.
 // The database is SQLite, or PostgreSQL when QUIO_TEST_PGHOST,
 // QUIO_TEST_PGPORT and QUIO_TEST_PGUSER name a server.
 
@@ -28,11 +34,17 @@
 #include "tests/support/main/BenchEnvCache.h"
 #include "tests/support/main/BenchMain.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariantList>
+#include <algorithm>
+#include <ctime>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -142,54 +154,186 @@ LignesBenchEnv &LignesEnv(int students)
     return g_lignes.Get(students);
 }
 
-void BM_BareRows(benchmark::State &state)
+// The medians of the rounds: one round is the plain side then ours.
+double LignesMediane(std::vector<double> v)
 {
-    LignesBenchEnv &env = LignesEnv(int(state.range(0)));
-    QHash<int, double> sommes;
-    int adresses = 0, photos = 0;
-    for (auto _ : state) {
-        sommes.clear();
-        adresses = photos = 0;
-        QSqlQuery q(DataModule1->DBItm->Connection());
-        q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT ELEVE_ID, COUT FROM REPAS_ELEVE WHERE ANNEE_SCOLAIRE = ?"));
-        q.bindValue(0, kYear);
-        q.exec();
-        while (q.next())
-            sommes[q.value(0).toInt()] -= q.value(1).toDouble();
-        q.prepare(QStringLiteral("SELECT ELEVE_ID, MONTANT FROM REPAS_PAIEMENT WHERE ANNEE_SCOLAIRE = ?"));
-        q.bindValue(0, kYear);
-        q.exec();
-        while (q.next())
-            sommes[q.value(0).toInt()] += q.value(1).toDouble();
-        q.exec(QStringLiteral("SELECT * FROM ADRESSE"));
-        while (q.next())
-            ++adresses;
-        q.exec(QStringLiteral("SELECT ELEVE_ID, DATE_MODIF FROM PHOTO_ELEVE"));
-        while (q.next())
-            ++photos;
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-    for (auto it = env.attendus.cbegin(); it != env.attendus.cend(); ++it)
-        if (Currency::FromDouble(sommes.value(it.key())) != it.value()) {
-            LignesBenchErreur(state, "the bare rows do not give the month's balances");
-            return;
-        }
-    if (adresses == 0 || photos == 0)
-        LignesBenchErreur(state, "the bare rows read no address or no photo");
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-void BM_ChargeSoldesRepas(benchmark::State &state)
+// The thread's processor time: on a shared machine it moves less than the
+// wall clock, so it tells the growth with the school (SQLite works in the
+// thread; a server's work is not in it).
+double LignesCpu()
 {
-    LignesBenchEnv &env = LignesEnv(int(state.range(0)));
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+template <class Plain, class Ours>
+void LignesRounds(benchmark::State &state, Plain plain, Ours ours)
+{
+    std::vector<double> tempsPlain, tempsOurs, cpuPlain, cpuOurs;
     for (auto _ : state) {
-        state.PauseTiming();
-        for (auto it = env.attendus.cbegin(); it != env.attendus.cend(); ++it)
-            env.ecole->GetEleveById(it.key())->SoldeRepasCache = Currency::FromInt(-999);
-        state.ResumeTiming();
-        env.ecole->ChargeSoldesRepas();
+        QElapsedTimer t;
+        t.start();
+        double cpu = LignesCpu();
+        plain();
+        tempsPlain.push_back(double(t.nsecsElapsed()) / 1e9);
+        cpuPlain.push_back(LignesCpu() - cpu);
+        t.restart();
+        cpu = LignesCpu();
+        ours();
+        tempsOurs.push_back(double(t.nsecsElapsed()) / 1e9);
+        cpuOurs.push_back(LignesCpu() - cpu);
+        state.SetIterationTime(tempsOurs.back());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["ratio"] = LignesMediane(tempsOurs) / LignesMediane(tempsPlain);
+    state.counters["plain_ms"] = LignesMediane(tempsPlain) * 1e3;
+    state.counters["ours_cpu_ms"] = LignesMediane(cpuOurs) * 1e3;
+    state.counters["plain_cpu_ms"] = LignesMediane(cpuPlain) * 1e3;
+}
+
+// A prepared statement of the plain driver, run forward-only.
+QSqlQuery &LignesExec(QSqlQuery &q, const QString &sql, const QVariantList &valeurs)
+{
+    q.setForwardOnly(true);
+    q.prepare(sql);
+    for (int i = 0; i < valeurs.size(); ++i)
+        q.bindValue(i, valeurs[i]);
+    if (!q.exec())
+        throw Exception(q.lastError().text());
+    return q;
+}
+
+// The plain balances: what each person paid and ate in the year, with the
+// outside body's parts, summed per person by the server in one transaction.
+struct TPlainSolde
+{
+    qint64 paye = 0, payeOrganisme = 0, consomme = 0, consommeOrganisme = 0;
+};
+
+struct TPlainSoldes
+{
+    QHash<int, TPlainSolde> eleves, personnels;
+};
+
+const char *const kPlainConsommeOrganisme = "SUM(CASE WHEN FLG_FACTURER = 1 AND REPAS_TYPE_ID IN (SELECT "
+                                            "REPAS_TYPE_ID FROM REPAS_TYPE WHERE FLG_CPAS = 1) THEN COUT END)";
+
+qint64 LignesMontant(const QVariant &v)
+{
+    return v.isNull() ? 0 : Currency::FromVariant(v).Raw();
+}
+
+TPlainSoldes PlainSoldes()
+{
+    TPlainSoldes r;
+    TDatabase *db = DataModule1->DBItm;
+    db->StartTransaction();
+    QSqlQuery q(db->Connection());
+    LignesExec(q,
+               QStringLiteral("SELECT ELEVE_ID, PERSONNEL_ID, SUM(MONTANT), SUM(CASE WHEN FLG_CPAS = 1 THEN "
+                              "MONTANT END) FROM REPAS_PAIEMENT WHERE ANNEE_SCOLAIRE = ? "
+                              "GROUP BY ELEVE_ID, PERSONNEL_ID"),
+               {kYear});
+    while (q.next()) {
+        TPlainSolde &s = q.value(0).toInt() != 0 ? r.eleves[q.value(0).toInt()] : r.personnels[q.value(1).toInt()];
+        s.paye += LignesMontant(q.value(2));
+        s.payeOrganisme += LignesMontant(q.value(3));
+    }
+    LignesExec(q,
+               QStringLiteral("SELECT ELEVE_ID, PERSONNEL_ID, SUM(COUT), ") +
+                   QLatin1String(kPlainConsommeOrganisme) +
+                   QStringLiteral(" FROM REPAS_ELEVE WHERE ANNEE_SCOLAIRE = ? GROUP BY ELEVE_ID, PERSONNEL_ID"),
+               {kYear});
+    while (q.next()) {
+        TPlainSolde &s = q.value(0).toInt() != 0 ? r.eleves[q.value(0).toInt()] : r.personnels[q.value(1).toInt()];
+        s.consomme += LignesMontant(q.value(2));
+        s.consommeOrganisme += LignesMontant(q.value(3));
+    }
+    db->Commit();
+    return r;
+}
+
+// The plain read of what the full lines of one site show: the study rows
+// and photos of the year, the site's pupils' meal sums, address rows and
+// automatic exit kinds, each row's values taken out.
+int PlainLignesSite(const QString &site)
+{
+    TDatabase *db = DataModule1->DBItm;
+    db->StartTransaction();
+    QSqlQuery q(db->Connection());
+    int valeurs = 0;
+    auto lit = [&q, &valeurs] {
+        const int n = q.record().count();
+        while (q.next())
+            for (int i = 0; i < n; ++i)
+                valeurs += q.value(i).toString().isEmpty() ? 0 : 1;
+    };
+    const QString duSite = QStringLiteral(
+        " IN (SELECT ELEVE_ID FROM ETUDES WHERE ANNEE_SCOLAIRE = ? AND CODE_IMPLANTATION = ?)");
+    LignesExec(q,
+               QStringLiteral("SELECT P.ELEVE_ID, P.DATE_MODIF FROM PHOTO_ELEVE P WHERE EXISTS (SELECT 1 FROM "
+                              "ETUDES E WHERE E.ELEVE_ID = P.ELEVE_ID AND E.DATE_SORTIE IS NULL AND "
+                              "E.ANNEE_SCOLAIRE = ?) ORDER BY P.ELEVE_ID"),
+               {kYear});
+    lit();
+    LignesExec(q,
+               QStringLiteral("SELECT ELEVE_ID, CODE_IMPLANTATION, CODE_INTEXT FROM ETUDES WHERE ANNEE_SCOLAIRE = ? "
+                              "ORDER BY ELEVE_ID"),
+               {kYear});
+    lit();
+    LignesExec(q,
+               QStringLiteral("SELECT ELEVE_ID, SUM(MONTANT), SUM(CASE WHEN FLG_CPAS = 1 THEN MONTANT END) FROM "
+                              "REPAS_PAIEMENT WHERE ANNEE_SCOLAIRE = ? AND ELEVE_ID") +
+                   duSite + QStringLiteral(" GROUP BY ELEVE_ID"),
+               {kYear, kYear, site});
+    lit();
+    LignesExec(q,
+               QStringLiteral("SELECT ELEVE_ID, SUM(COUT), ") + QLatin1String(kPlainConsommeOrganisme) +
+                   QStringLiteral(" FROM REPAS_ELEVE WHERE ANNEE_SCOLAIRE = ? AND ELEVE_ID") + duSite +
+                   QStringLiteral(" GROUP BY ELEVE_ID"),
+               {kYear, kYear, site});
+    lit();
+    LignesExec(q,
+               QStringLiteral("SELECT ELEVE_ID, TEL_BUREAU, CODE_POSTAL2, LOCALITE, ADRESSE, NUMERO, NOM_RESP, "
+                              "PRENOM_RESP, RESPONSABLE2_CODE_POSTAL, RESPONSABLE2_LOCALITE, RESPONSABLE2_ADRESSE, "
+                              "RESPONSABLE2_NUMERO, RESPONSABLE2_NOM, RESPONSABLE2_PRENOM, "
+                              "FLG_RESPONSABLE2_SMS_TEL1, RESPONSABLE2_TELEPHONE1, FLG_RESPONSABLE2_SMS_TEL2, "
+                              "RESPONSABLE2_TELEPHONE2, FLG_RESPONSABLE2_SMS_TEL3, RESPONSABLE2_TELEPHONE3 "
+                              "FROM ADRESSE WHERE ELEVE_ID") +
+                   duSite,
+               {kYear, site});
+    lit();
+    LignesExec(q, QStringLiteral("SELECT ELEVE_ID, TYPE_SORTIE_AUTO FROM INFO_ELEVE WHERE ELEVE_ID") + duSite,
+               {kYear, site});
+    lit();
+    db->Commit();
+    return valeurs;
+}
+
+void BM_SoldesRepas(benchmark::State &state)
+{
+    LignesBenchEnv &env = LignesEnv(int(state.range(0)));
+    TPlainSoldes plain = PlainSoldes();
+    for (auto it = env.attendus.cbegin(); it != env.attendus.cend(); ++it) {
+        const TPlainSolde s = plain.eleves.value(it.key());
+        if (Currency::FromRaw(s.paye - s.consomme) != it.value()) {
+            LignesBenchErreur(state, "the plain sums do not give the month's balances");
+            return;
+        }
+    }
+    LignesRounds(
+        state, [&plain] { plain = PlainSoldes(); },
+        [&env] {
+            // Each round starts from balances known to be wrong.
+            for (auto it = env.attendus.cbegin(); it != env.attendus.cend(); ++it)
+                env.ecole->GetEleveById(it.key())->SoldeRepasCache = Currency::FromInt(-999);
+            env.ecole->ChargeSoldesRepas();
+        });
     for (auto it = env.attendus.cbegin(); it != env.attendus.cend(); ++it)
         if (env.ecole->GetEleveById(it.key())->SoldeRepasCache != it.value()) {
             LignesBenchErreur(state, "a pupil's cached balance is not the month's");
@@ -201,11 +345,20 @@ void BM_LignesTabletteCompletes(benchmark::State &state)
 {
     LignesBenchEnv &env = LignesEnv(int(state.range(0)));
     TEleveLines secondaire, fondamental;
-    for (auto _ : state) {
-        env.ecole->GetLignesTabletteCompletes(env.school.secondarySite, secondaire);
-        env.ecole->GetLignesTabletteCompletes(env.school.fundamentalSite, fondamental);
+    int valeurs = 0;
+    LignesRounds(
+        state,
+        [&env, &valeurs] {
+            valeurs = PlainLignesSite(env.school.secondarySite) + PlainLignesSite(env.school.fundamentalSite);
+        },
+        [&env, &secondaire, &fondamental] {
+            env.ecole->GetLignesTabletteCompletes(env.school.secondarySite, secondaire);
+            env.ecole->GetLignesTabletteCompletes(env.school.fundamentalSite, fondamental);
+        });
+    if (valeurs < env.attendus.size() * 4) {
+        LignesBenchErreur(state, "the plain read missed the sites' rows");
+        return;
     }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
     int vus = 0;
     for (const TEleveLines *lignes : {&secondaire, &fondamental})
         for (const auto &[ligne, e] : *lignes) {
@@ -221,15 +374,14 @@ void BM_LignesTabletteCompletes(benchmark::State &state)
 }
 
 // The figures of one size one after the other, so that each school is built once.
-BENCHMARK(BM_BareRows)->Arg(300)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChargeSoldesRepas)->Arg(300)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LignesTabletteCompletes)->Arg(300)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareRows)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChargeSoldesRepas)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LignesTabletteCompletes)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareRows)->Arg(3000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChargeSoldesRepas)->Arg(3000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LignesTabletteCompletes)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoldesRepas)->Arg(300)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LignesTabletteCompletes)->Arg(300)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoldesRepas)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LignesTabletteCompletes)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoldesRepas)->Arg(3000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LignesTabletteCompletes)->Arg(3000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoldesRepas)->Arg(9000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LignesTabletteCompletes)->Arg(9000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

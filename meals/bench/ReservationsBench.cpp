@@ -1,18 +1,21 @@
 // What the platform's reservations and the devices' scans cost the school
 // year, on the demo school (one class per 25 pupils).
 //
-// - BM_BareInsert/pupils/rows: the rows an import writes, inserted with one
-//   prepared statement in one transaction, identifiers given.
-// - BM_ImportReservations/pupils/rows: the same reservations as the
-//   platform's text, imported into an empty collection of the year: read,
-//   checked against the stored and the held reservations, priced, saved with
-//   identifiers drawn from the counter, in one transaction.
+// Each round runs the plain side, then ours (the "Time" column); counters
+// "ratio" (ours / plain, medians of the rounds) and "plain_ms".
+// - BM_ImportReservations/pupils/rows: ours imports the reservations as the
+//   platform's text into an empty collection of the year: read, checked
+//   against the stored and the held reservations, priced, saved with
+//   identifiers drawn from the counter, in one transaction. Plain: the rows
+//   the import writes, inserted with one prepared statement in one
+//   transaction, identifiers given.
 // - BM_RecordScans/pupils/scans: one scan per pupil in a row, each checked
 //   for a meal of the day and saved on its own, as the devices bring them.
+//   Plain: for each scan, the pupil's meal rows of the year read and
+//   searched, then the row inserted in its own transaction.
 //
-// The import should cost at most five times the bare insert: compare the
-// "Time" columns of the same size. The meal rows are deleted between
-// iterations, outside the timing. Each benchmark checks its rows once and
+// The import should cost at most five times the plain insert. The meal
+// rows are deleted between the sides, outside the timing. Each benchmark checks its rows once and
 // reports an error instead of a figure when they are wrong. The database is
 // SQLite, or PostgreSQL when QUIO_TEST_PGHOST, QUIO_TEST_PGPORT and
 // QUIO_TEST_PGUSER name a server.
@@ -31,8 +34,11 @@
 #include "tests/support/main/BenchEnvCache.h"
 #include "tests/support/main/BenchMain.h"
 
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <vector>
@@ -163,20 +169,23 @@ void BareInsert(const MealsBenchEnv &env, const std::vector<MealsBenchEnv::Row> 
     db->Commit();
 }
 
-void BM_BareInsert(benchmark::State &state)
+// The medians of the rounds: one round is the plain side then ours.
+double ReservationsMediane(std::vector<double> v)
 {
-    MealsBenchEnv &env = MealsEnv(int(state.range(0)));
-    const std::vector<MealsBenchEnv::Row> rows = env.Rows(int(state.range(1)));
-    for (auto _ : state) {
-        state.PauseTiming();
-        env.DeleteMeals();
-        state.ResumeTiming();
-        BareInsert(env, rows, 1);
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(1));
-    if (MealsBenchEnv::CountMeals() != int(rows.size()))
-        state.SkipWithError("the bare insert did not write every row");
-    env.DeleteMeals();
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+void ReservationsCompteurs(benchmark::State &state, const std::vector<double> &ours,
+                           const std::vector<double> &plain)
+{
+    state.counters["ratio"] = ReservationsMediane(ours) / ReservationsMediane(plain);
+    state.counters["plain_ms"] = ReservationsMediane(plain) * 1e3;
+}
+
+double ReservationsSecondes(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e9;
 }
 
 void BM_ImportReservations(benchmark::State &state)
@@ -184,18 +193,80 @@ void BM_ImportReservations(benchmark::State &state)
     MealsBenchEnv &env = MealsEnv(int(state.range(0)));
     const std::vector<MealsBenchEnv::Row> rows = env.Rows(int(state.range(1)));
     const QString text = env.Text(rows);
-    int skipped = -1;
+    int skipped = -1, plainRows = -1;
+    std::vector<double> ours, plain;
     for (auto _ : state) {
-        state.PauseTiming();
+        env.DeleteMeals();
+        QElapsedTimer t;
+        t.start();
+        BareInsert(env, rows, 1);
+        plain.push_back(ReservationsSecondes(t));
+        plainRows = MealsBenchEnv::CountMeals();
         env.DeleteMeals();
         TRepasEleves meals(kYear, false);
-        state.ResumeTiming();
+        t.restart();
         skipped = env.ecole->ImporteReservationsRepasLmv(text, 0, env.ecole->GetTypesRepas(), &meals);
+        ours.push_back(ReservationsSecondes(t));
+        state.SetIterationTime(ours.back());
     }
     state.SetItemsProcessed(state.iterations() * state.range(1));
-    if (skipped != 0 || MealsBenchEnv::CountMeals() != int(rows.size()))
+    ReservationsCompteurs(state, ours, plain);
+    if (plainRows != int(rows.size()))
+        state.SkipWithError("the bare insert did not write every row");
+    else if (skipped != 0 || MealsBenchEnv::CountMeals() != int(rows.size()))
         state.SkipWithError("the import did not write one row per reservation");
     env.DeleteMeals();
+}
+
+// The plain way of the devices' scans: for each, the person's meal rows of
+// the year read and searched for one of the day and type, then the row
+// inserted in a transaction of its own, identifiers given.
+int PlainScans(const MealsBenchEnv &env, int scans, TDateTime day)
+{
+    TDatabase *db = DataModule1->DBItm;
+    QSqlQuery lecture(db->Connection()), ecriture(db->Connection());
+    lecture.setForwardOnly(true);
+    lecture.prepare(QStringLiteral("SELECT * FROM REPAS_ELEVE WHERE ANNEE_SCOLAIRE = ? AND ELEVE_ID = ? "
+                                   "ORDER BY DATE_REPAS, REPAS_TYPE_ID, REPAS_ELEVE_ID"));
+    ecriture.prepare(QStringLiteral(
+        "INSERT INTO REPAS_ELEVE (REPAS_ELEVE_ID, DATE_REPAS, REPAS_TYPE_ID, ELEVE_ID, PERSONNEL_ID, BORNE_ID, "
+        "TYPE_REPAS_PRIS, DATE_REPAS_PRIS, COUT, FLG_FACTURER, FLG_REPAS_PRIS, FLG_RESERVATION, ANNEE_SCOLAIRE) "
+        "VALUES (?, ?, ?, ?, 0, 3, 2, ?, ?, 0, 0, 0, ?)"));
+    int recorded = 0;
+    for (int i = 0; i < scans; ++i) {
+        const int eleveId = env.present[i % env.present.size()]->ELEVE_ID;
+        const QDate jour = (day + double(i / env.present.size())).ToDate();
+        db->StartTransaction();
+        lecture.bindValue(0, kYear);
+        lecture.bindValue(1, eleveId);
+        if (!lecture.exec()) {
+            db->Rollback();
+            throw Exception(lecture.lastError().text());
+        }
+        const int colDate = lecture.record().indexOf(QStringLiteral("DATE_REPAS"));
+        const int colType = lecture.record().indexOf(QStringLiteral("REPAS_TYPE_ID"));
+        bool doublon = false;
+        while (lecture.next())
+            doublon = doublon || (lecture.value(colType).toInt() == env.typeId &&
+                                  lecture.value(colDate).toDateTime().date() == jour);
+        lecture.finish();
+        if (!doublon) {
+            ecriture.bindValue(0, i + 1);
+            ecriture.bindValue(1, QDateTime(jour, QTime(0, 0)));
+            ecriture.bindValue(2, env.typeId);
+            ecriture.bindValue(3, eleveId);
+            ecriture.bindValue(4, QDateTime::currentDateTime());
+            ecriture.bindValue(5, QStringLiteral("3.5000"));
+            ecriture.bindValue(6, kYear);
+            if (!ecriture.exec()) {
+                db->Rollback();
+                throw Exception(ecriture.lastError().text());
+            }
+            ++recorded;
+        }
+        db->Commit();
+    }
+    return recorded;
 }
 
 void BM_RecordScans(benchmark::State &state)
@@ -203,31 +274,43 @@ void BM_RecordScans(benchmark::State &state)
     MealsBenchEnv &env = MealsEnv(int(state.range(0)));
     const int scans = int(state.range(1));
     const TDateTime day = TDateTime::EncodeDate(kYear, 10, 8);
-    int recorded = 0;
+    int recorded = 0, plainRecorded = 0;
+    std::vector<double> ours, plain;
     for (auto _ : state) {
-        state.PauseTiming();
+        env.DeleteMeals();
+        QElapsedTimer t;
+        t.start();
+        plainRecorded = PlainScans(env, scans, day);
+        plain.push_back(ReservationsSecondes(t));
         env.DeleteMeals();
         recorded = 0;
-        state.ResumeTiming();
+        t.restart();
         for (int i = 0; i < scans; ++i)
             recorded += env.ecole->EnregistreRepasScan(env.present[i % env.present.size()], env.typeId,
                                                       day + double(i / env.present.size()), 3)
                             ? 1
                             : 0;
+        ours.push_back(ReservationsSecondes(t));
+        state.SetIterationTime(ours.back());
     }
     state.SetItemsProcessed(state.iterations() * scans);
-    if (recorded != scans || MealsBenchEnv::CountMeals() != scans)
+    ReservationsCompteurs(state, ours, plain);
+    if (plainRecorded != scans)
+        state.SkipWithError("the plain scans did not record every scan");
+    else if (recorded != scans || MealsBenchEnv::CountMeals() != scans)
         state.SkipWithError("a scan was not recorded");
     env.DeleteMeals();
 }
 
 // The figures of one size one after the other, so that each school is built once.
-BENCHMARK(BM_BareInsert)->Args({300, 1000})->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ImportReservations)->Args({300, 1000})->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RecordScans)->Args({300, 300})->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_BareInsert)->Args({3000, 10000})->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ImportReservations)->Args({3000, 10000})->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RecordScans)->Args({3000, 3000})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportReservations)->Args({300, 1000})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RecordScans)->Args({300, 300})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportReservations)->Args({1000, 3000})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RecordScans)->Args({1000, 1000})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportReservations)->Args({3000, 10000})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RecordScans)->Args({3000, 3000})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportReservations)->Args({9000, 30000})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RecordScans)->Args({9000, 9000})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -4,9 +4,14 @@
 #include "meals/tests/RepasAnneeFixture.h"
 #include "model/school/Class_Personnel.h"
 #include "model/school/NettoyageAnnee.h"
+#include "core/base/NumberRoutines.h"
 #include "platform/Schema.h"
 
+#include <QHash>
 #include <QMap>
+#include <QSet>
+
+#include <string>
 
 namespace {
 
@@ -189,6 +194,94 @@ TEST_F(SoldesNettoyageRepas, BalancesOfPupilsAndStaffInOnePass)
                 << "staff " << it.key();
         // Without a row of the year, the balance held stays.
         EXPECT_EQ(ecole->GetEleveById(p[4])->SoldeRepasCache.ToSqlText(), sentinel.ToSqlText());
+    }
+}
+
+// The year's pass and the tablets' lines against each person's sums walked
+// row by row: credits and debits, a pupil without a row, rows of other
+// years, a row that names a pupil and a staff member.
+TEST_F(SoldesNettoyageRepas, BalancesAndTabletLinesAgreeWithEachPersonsRows)
+{
+    const QList<int> p = Pupils(5);
+    ASSERT_EQ(p.size(), 5);
+    const int staff = school.staffIds.at(0);
+    struct Row
+    {
+        bool payment;
+        int eleve, personnel, cents, annee;
+    };
+    struct Case
+    {
+        const char *name;
+        QList<Row> rows;
+    };
+    const QList<Case> cases = {
+        {"credit",
+         {{true, p[0], 0, 5000, kYear}, {false, p[0], 0, 350, kYear}, {false, p[0], 0, 280, kYear}}},
+        {"debit", {{true, p[1], 0, 100, kYear}, {false, p[1], 0, 350, kYear}, {false, p[1], 0, 350, kYear}}},
+        {"meals only", {{false, p[2], 0, 350, kYear}}},
+        {"payment only, other years ignored",
+         {{true, p[3], 0, 1234, kYear}, {true, p[3], 0, 999, kYear - 1}, {false, p[3], 0, 777, kYear - 1},
+          {false, p[3], 0, 555, kYear + 1}}},
+        {"a row of a pupil and a staff member counts for both",
+         {{false, p[0], staff, 410, kYear}, {true, 0, staff, 1000, kYear}}},
+        {"no row of the year", {{true, p[4], 0, 4321, kYear - 1}, {false, p[4], 0, 350, kYear - 1}}},
+    };
+    const Currency sentinel = Cents(-4242);
+
+    for (int n = 1; n <= cases.size(); ++n) {
+        SCOPED_TRACE(std::string("cases up to: ") + cases[n - 1].name);
+        DataModule1->DBItm->Execute(QStringLiteral("DELETE FROM REPAS_ELEVE"));
+        DataModule1->DBItm->Execute(QStringLiteral("DELETE FROM REPAS_PAIEMENT"));
+        QHash<int, Currency> pupils, staffs;
+        QSet<int> withRows;
+        for (int c = 0; c < n; ++c)
+            for (const Row &r : cases[c].rows) {
+                if (r.payment)
+                    AddPayment(r.eleve, r.personnel, r.cents, false, r.annee);
+                else
+                    AddMeal(QStringLiteral("REPAS_ELEVE"),
+                            {r.eleve, r.personnel, repas.id, Day(r.annee, 10, 7), r.cents, false, false, 0,
+                             nullptr, r.annee});
+                if (r.annee != kYear)
+                    continue;
+                const Currency signe = r.payment ? Cents(r.cents) : Currency() - Cents(r.cents);
+                if (r.eleve != 0) {
+                    pupils[r.eleve] += signe;
+                    withRows << r.eleve;
+                }
+                if (r.personnel != 0)
+                    staffs[r.personnel] += signe;
+            }
+
+        auto ecole = LoadYear();
+        for (int id : p)
+            ecole->GetEleveById(id)->SoldeRepasCache = sentinel;
+        ecole->GetPersonnels()->GetById(staff)->SoldeRepasCache = sentinel;
+        ecole->ChargeSoldesRepas();
+        for (int id : p) {
+            SCOPED_TRACE("pupil " + std::to_string(id));
+            const TEleve *e = ecole->GetEleveById(id);
+            // A pupil without a row of the year keeps the balance held.
+            const Currency attendu = withRows.contains(id) ? pupils.value(id) : sentinel;
+            EXPECT_EQ(e->SoldeRepasCache.ToSqlText(), attendu.ToSqlText());
+            EXPECT_EQ(e->GetSoldeRepas().ToSqlText(), pupils.value(id).ToSqlText());
+        }
+        EXPECT_EQ(ecole->GetPersonnels()->GetById(staff)->SoldeRepasCache.ToSqlText(),
+                  (staffs.contains(staff) ? staffs.value(staff) : sentinel).ToSqlText());
+
+        // The lines show the balance of the year's rows, 0 without one.
+        for (int id : p) {
+            SCOPED_TRACE("line of pupil " + std::to_string(id));
+            TEleve *e = ecole->GetEleveById(id);
+            TEleveLines lignes;
+            ecole->GetLignesTabletteCompletes(e->GetEtude().CODE_IMPLANTATION, lignes);
+            QString champ;
+            for (const auto &[ligne, eleve] : lignes)
+                if (eleve == e)
+                    champ = ligne.split(QLatin1Char(';')).value(7);
+            EXPECT_EQ(champ, FloatToStr(pupils.value(id).ToDouble()));
+        }
     }
 }
 

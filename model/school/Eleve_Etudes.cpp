@@ -74,9 +74,9 @@ void TEleve::SetDateSortie(TDateTime date)
         },
         QStringLiteral("Cet élève n'etait déjà plus inscrit dans l'établissement."));
     DATE_SORTIE = date;
-    if (m_etude.DATE_SORTIE == ancienne) {
-        m_etude.DATE_SORTIE = date;
-        m_etude.DATE_MAJ = maj;
+    if (m_etude.Value().DATE_SORTIE == ancienne) {
+        m_etude->DATE_SORTIE = date;
+        m_etude->DATE_MAJ = maj;
     }
     if (Ecole)
         MarqueSortie(Ecole->GetDateFinAnnee());
@@ -135,12 +135,12 @@ void TEleve::SetInfosEtude(bool anneePassee, bool dispense, TDateTime dateInscri
             },
             colonnes);
     });
-    m_etude.DISPENSE_CG = EtudesEleveDrapeau(dispense);
-    m_etude.DATE_LIBRE = libreLe;
-    m_etude.FlgDateLibre = !libreLe.IsZero();
-    m_etude.IGNORE_AN_PHASE = EtudesEleveDrapeau(ignorePhase);
-    m_etude.FlgDemandeRecouvrement = recouvrement;
-    FlgDateLibre = m_etude.FlgDateLibre;
+    m_etude->DISPENSE_CG = EtudesEleveDrapeau(dispense);
+    m_etude->DATE_LIBRE = libreLe;
+    m_etude->FlgDateLibre = !libreLe.IsZero();
+    m_etude->IGNORE_AN_PHASE = EtudesEleveDrapeau(ignorePhase);
+    m_etude->FlgDemandeRecouvrement = recouvrement;
+    FlgDateLibre = m_etude->FlgDateLibre;
 }
 
 void TEleve::SetDateCertificat(bool anneeCourante, TDateTime date)
@@ -182,7 +182,7 @@ void TEleve::SetDateCertificat(bool anneeCourante, TDateTime date)
               etude.DATE_CERTIFICAT.IsZero() ? QVariant() : QVariant(etude.DATE_CERTIFICAT.ToDateTime()),
               date.IsZero() ? QVariant() : QVariant(date.ToDateTime())}});
     });
-    m_etude.DATE_CERTIFICAT = date;
+    m_etude->DATE_CERTIFICAT = date;
 }
 
 void TEleve::SetCefaAnneeDegre(int anneeDegre)
@@ -204,7 +204,7 @@ void TEleve::SetCefaAnneeDegre(int anneeDegre)
             {{QStringLiteral("CEFA_ANNEE_DEGRE"), QStringLiteral("Année de formation dans le degré"), affiche,
               anneeDegre}});
     });
-    m_etude.CEFA_ANNEE_DEGRE = anneeDegre;
+    m_etude->CEFA_ANNEE_DEGRE = anneeDegre;
 }
 
 bool TEleve::SetEtudeAffichee(const QString &langue1, const QString &langue2, const QString &langue3,
@@ -251,22 +251,22 @@ bool TEleve::SetEtudeAffichee(const QString &langue1, const QString &langue2, co
     });
     if (absente)
         return false;
-    m_etude.CODE_LANGUE = langue1;
-    m_etude.CODE_LANGUE_2 = langue2;
-    m_etude.CODE_LANGUE_3 = langue3;
-    m_etude.ANCIENNE_ECOLE = ancienneEcole;
-    m_etude.TITULAIRE_ID = titulaire;
+    m_etude->CODE_LANGUE = langue1;
+    m_etude->CODE_LANGUE_2 = langue2;
+    m_etude->CODE_LANGUE_3 = langue3;
+    m_etude->ANCIENNE_ECOLE = ancienneEcole;
+    m_etude->TITULAIRE_ID = titulaire;
     return true;
 }
 
 void TEleve::SetLanguesTitulaire(const QString &langue1, const QString &langue2, int titulaireId,
                                  const QString &langue3)
 {
-    m_etude.CODE_LANGUE = langue1;
-    m_etude.CODE_LANGUE_2 = langue2;
-    m_etude.CODE_LANGUE_3 = langue3;
+    m_etude->CODE_LANGUE = langue1;
+    m_etude->CODE_LANGUE_2 = langue2;
+    m_etude->CODE_LANGUE_3 = langue3;
     // The pages hand -1 for "no titular of its own".
-    m_etude.TITULAIRE_ID = titulaireId > 0 ? titulaireId : 0;
+    m_etude->TITULAIRE_ID = titulaireId > 0 ? titulaireId : 0;
 }
 
 QList<tEtudeEleve> TEleve::GetHistoriqueEtudes() const

@@ -229,68 +229,88 @@ void TEcole::ChercheEleveParNiss(const QString &niss, const QStringList &listeNi
 void TEcole::ChargeEleveTrouve(int eleveId, TEleveTrouve &eleve)
 {
     eleve = TEleveTrouve();
+    // One statement over indexes: the wizard loads a pupil at each number
+    // that finds one. His study rows come with him (a few), the latest
+    // year's chosen below; a pupil without an address row is not shown, his
+    // study still is.
     TQueryInternal q;
     q.SetRequestLive(false);
     q.SQL().Add(QStringLiteral(
-        "SELECT ELEVES.ELEVE_ID, NOM, PRENOM, NAISSANCE_DATE, SEXE_TYPE, CODE_NATIONALITE, LIEU_NAISSANCE, "
+        "SELECT ADRESSE.ELEVE_ID, NOM, PRENOM, NAISSANCE_DATE, SEXE_TYPE, CODE_NATIONALITE, LIEU_NAISSANCE, "
         "CODE_PAYS_NAIS, ADRESSE, NUMERO, CODE_POSTAL2, NUM_BOITE, LOCALITE, NOM_RESP, PRENOM_RESP, "
         "RESPONSABLE1_CIVILITE, QUALITE_RESP, TEL_DOMICILE, TEL_BUREAU, TEL_SMS, RESPONSABLE2_NOM, "
         "RESPONSABLE2_PRENOM, RESPONSABLE2_QUALITE, RESPONSABLE2_TELEPHONE1, RESPONSABLE2_TELEPHONE2, "
-        "RESPONSABLE2_ADRESSE, RESPONSABLE2_CODE_POSTAL, RESPONSABLE2_LOCALITE "
-        "FROM ELEVES, ADRESSE WHERE ELEVES.ELEVE_ID = :iEleveId AND ADRESSE.ELEVE_ID = ELEVES.ELEVE_ID"));
+        "RESPONSABLE2_ADRESSE, RESPONSABLE2_CODE_POSTAL, RESPONSABLE2_LOCALITE, "
+        "E.ETUDE_ID, E.ANNEE_SCOLAIRE, E.CLASSE_CODE, E.GRILLE_CODE, G.LIBELLE_OFFICIEL, C.NIVEAU, "
+        "C.TYPE_ENSEIGNEMENT, E.DATE_SORTIE, G.GRILLE_CODE, C.CLASSE_CODE "
+        "FROM ELEVES LEFT JOIN ADRESSE ON ADRESSE.ELEVE_ID = ELEVES.ELEVE_ID "
+        "LEFT JOIN ETUDES E ON E.ELEVE_ID = ELEVES.ELEVE_ID "
+        "LEFT JOIN GRILLE G ON G.CLASSE_CODE = E.CLASSE_CODE AND G.GRILLE_CODE = E.GRILLE_CODE "
+        "LEFT JOIN CLASSE C ON C.CLASSE_CODE = E.CLASSE_CODE "
+        "WHERE ELEVES.ELEVE_ID = :iEleveId ORDER BY E.ETUDE_ID"));
     EcritureEleves::Entier(q, "iEleveId", eleveId);
     q.Open();
-    if (!q.IsEmpty()) {
-        auto t = [&q](const char *c) { return q.FieldByName(QLatin1String(c)).AsString(); };
-        eleve.ELEVE_ID = q.FieldByName(QStringLiteral("ELEVE_ID")).AsInteger();
-        eleve.NOM = t("NOM");
-        eleve.PRENOM = t("PRENOM");
-        eleve.NAISSANCE_DATE = q.FieldByName(QStringLiteral("NAISSANCE_DATE")).AsDateTime();
-        eleve.SEXE_TYPE = t("SEXE_TYPE").left(1);
-        eleve.CODE_NATIONALITE = t("CODE_NATIONALITE");
-        eleve.LIEU_NAISSANCE = t("LIEU_NAISSANCE");
-        eleve.CODE_PAYS_NAIS = t("CODE_PAYS_NAIS");
-        eleve.ADRESSE = t("ADRESSE");
-        eleve.NUMERO = t("NUMERO");
-        eleve.CODE_POSTAL2 = t("CODE_POSTAL2");
-        eleve.NUM_BOITE = t("NUM_BOITE");
-        eleve.LOCALITE = t("LOCALITE");
-        eleve.NOM_RESP = t("NOM_RESP");
-        eleve.PRENOM_RESP = t("PRENOM_RESP");
-        eleve.RESPONSABLE1_CIVILITE = q.FieldByName(QStringLiteral("RESPONSABLE1_CIVILITE")).AsInteger();
-        eleve.QUALITE_RESP = t("QUALITE_RESP");
-        eleve.TEL_DOMICILE = t("TEL_DOMICILE");
-        eleve.TEL_BUREAU = t("TEL_BUREAU");
-        eleve.TEL_SMS = t("TEL_SMS");
-        eleve.RESPONSABLE2_NOM = t("RESPONSABLE2_NOM");
-        eleve.RESPONSABLE2_PRENOM = t("RESPONSABLE2_PRENOM");
-        eleve.RESPONSABLE2_QUALITE = t("RESPONSABLE2_QUALITE");
-        eleve.RESPONSABLE2_TELEPHONE1 = t("RESPONSABLE2_TELEPHONE1");
-        eleve.RESPONSABLE2_TELEPHONE2 = t("RESPONSABLE2_TELEPHONE2");
-        eleve.RESPONSABLE2_ADRESSE = t("RESPONSABLE2_ADRESSE");
-        eleve.RESPONSABLE2_CODE_POSTAL = t("RESPONSABLE2_CODE_POSTAL");
-        eleve.RESPONSABLE2_LOCALITE = t("RESPONSABLE2_LOCALITE");
+    if (q.IsEmpty())
+        return;
+    auto t = [&q](int i) { return q.Fields(i).AsString(); };
+    if (!q.Fields(0).IsNull()) {
+        eleve.ELEVE_ID = q.Fields(0).AsInteger();
+        eleve.NOM = t(1);
+        eleve.PRENOM = t(2);
+        eleve.NAISSANCE_DATE = q.Fields(3).AsDateTime();
+        eleve.SEXE_TYPE = t(4).left(1);
+        eleve.CODE_NATIONALITE = t(5);
+        eleve.LIEU_NAISSANCE = t(6);
+        eleve.CODE_PAYS_NAIS = t(7);
+        eleve.ADRESSE = t(8);
+        eleve.NUMERO = t(9);
+        eleve.CODE_POSTAL2 = t(10);
+        eleve.NUM_BOITE = t(11);
+        eleve.LOCALITE = t(12);
+        eleve.NOM_RESP = t(13);
+        eleve.PRENOM_RESP = t(14);
+        eleve.RESPONSABLE1_CIVILITE = q.Fields(15).AsInteger();
+        eleve.QUALITE_RESP = t(16);
+        eleve.TEL_DOMICILE = t(17);
+        eleve.TEL_BUREAU = t(18);
+        eleve.TEL_SMS = t(19);
+        eleve.RESPONSABLE2_NOM = t(20);
+        eleve.RESPONSABLE2_PRENOM = t(21);
+        eleve.RESPONSABLE2_QUALITE = t(22);
+        eleve.RESPONSABLE2_TELEPHONE1 = t(23);
+        eleve.RESPONSABLE2_TELEPHONE2 = t(24);
+        eleve.RESPONSABLE2_ADRESSE = t(25);
+        eleve.RESPONSABLE2_CODE_POSTAL = t(26);
+        eleve.RESPONSABLE2_LOCALITE = t(27);
     }
-
-    // The latest year's study, the open row first.
-    TQueryInternal e;
-    e.SetRequestLive(false);
-    e.SQL().Add(QStringLiteral(
-        "SELECT T1.ANNEE_SCOLAIRE, T1.CLASSE_CODE, T1.GRILLE_CODE, GRILLE.LIBELLE_OFFICIEL, CLASSE.NIVEAU, "
-        "CLASSE.TYPE_ENSEIGNEMENT FROM ETUDES T1, GRILLE, CLASSE "
-        "WHERE T1.ELEVE_ID = :iEleveId AND T1.ANNEE_SCOLAIRE = (SELECT MAX(T2.ANNEE_SCOLAIRE) FROM ETUDES T2 "
-        "WHERE T2.ELEVE_ID = T1.ELEVE_ID) AND GRILLE.GRILLE_CODE = T1.GRILLE_CODE "
-        "AND GRILLE.CLASSE_CODE = T1.CLASSE_CODE AND CLASSE.CLASSE_CODE = T1.CLASSE_CODE "
-        "ORDER BY CASE WHEN T1.DATE_SORTIE IS NULL THEN 0 ELSE 1 END, T1.ETUDE_ID DESC"));
-    EcritureEleves::Entier(e, "iEleveId", eleveId);
-    e.Open();
-    if (!e.IsEmpty()) {
-        e.First();
-        eleve.ANNEE_SCOLAIRE = e.Fields(0).AsInteger();
-        eleve.CLASSE_CODE = e.Fields(1).AsString();
-        eleve.GRILLE_CODE = e.Fields(2).AsString();
-        eleve.LIBELLE_OFFICIEL = e.Fields(3).AsString();
-        eleve.NIVEAU = e.Fields(4).AsString().trimmed().toInt();
-        eleve.TYPE_ENSEIGNEMENT = e.Fields(5).AsInteger();
+    // The latest year of any row; of its rows whose class and grid exist, the
+    // open one first, then the newest.
+    int annee = 0;
+    for (q.First(); !q.Eof(); q.Next())
+        if (!q.Fields(29).IsNull())
+            annee = std::max(annee, q.Fields(29).AsInteger());
+    int choisie = -1;
+    bool choisieOuverte = false;
+    int choisieId = 0;
+    for (q.First(); !q.Eof(); q.Next()) {
+        if (q.Fields(28).IsNull() || q.Fields(29).IsNull() || q.Fields(29).AsInteger() != annee ||
+            q.Fields(36).IsNull() || q.Fields(37).IsNull())
+            continue;
+        const bool ouverte = q.Fields(35).IsNull();
+        const int id = q.Fields(28).AsInteger();
+        if (choisie < 0 || (ouverte && !choisieOuverte) || (ouverte == choisieOuverte && id > choisieId)) {
+            choisie = q.RecNo();
+            choisieOuverte = ouverte;
+            choisieId = id;
+        }
     }
+    if (choisie < 0)
+        return;
+    q.SetRecNo(choisie);
+    eleve.ANNEE_SCOLAIRE = q.Fields(29).AsInteger();
+    eleve.CLASSE_CODE = t(30);
+    eleve.GRILLE_CODE = t(31);
+    eleve.LIBELLE_OFFICIEL = t(32);
+    eleve.NIVEAU = t(33).trimmed().toInt();
+    eleve.TYPE_ENSEIGNEMENT = q.Fields(34).AsInteger();
 }

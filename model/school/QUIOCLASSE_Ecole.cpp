@@ -1,5 +1,6 @@
 #include "model/school/QUIOCLASSE.h"
 
+#include "core/Database.h"
 #include "core/GlobalRecords.h"
 #include "core/base/NumberRoutines.h"
 #include "core/base/TextRoutines.h"
@@ -26,8 +27,13 @@
 #include "model/student/Class_InfosElevesAnnees.h"
 #include "model/student/Class_Parents.h"
 #include "model/student/Class_Sorties.h"
+#include "platform/SqlText.h"
+#include "platform/TDatabase.h"
+#include "platform/TQuery.h"
 
 #include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <algorithm>
 
 namespace {
@@ -57,6 +63,43 @@ bool RemplaceLigne(const TListeEleveRow &row, bool anneePassee, int annee)
         return false;
     return row.DATE_SORTIE.Month() == 8 && row.DATE_SORTIE.Day() == (annee < 2022 ? 31 : 15);
 }
+
+// The year's texts that many pupils hold alike (codes, places, first
+// names) kept once: each pupil's copy shares the first one's characters, and
+// a copy that is changed gets its own (QString copies on write).
+class TTextesPartages
+{
+public:
+    QString Partage(const QString &texte)
+    {
+        if (texte.isEmpty())
+            return texte;
+        const auto vu = m_textes.constFind(texte);
+        if (vu != m_textes.cend())
+            return *vu;
+        m_textes.insert(texte);
+        return texte;
+    }
+
+private:
+    QSet<QString> m_textes;
+};
+
+// The current row of a forward read, with the conversions of the dataset
+// layer's fields.
+struct TLigneLue
+{
+    struct TValeur
+    {
+        QVariant v;
+        QString AsString() const { return VariantConv::ToString(v, TFieldType::ftString); }
+        int AsInteger() const { return static_cast<int>(VariantConv::ToInteger(v)); }
+        double AsFloat() const { return VariantConv::ToFloat(v); }
+        TDateTime AsDateTime() const { return VariantConv::ToDateTime(v); }
+    };
+    TValeur Fields(int i) const { return {query.value(i)}; }
+    const QSqlQuery &query;
+};
 
 QString Cle(const TListeEleveRow &row, bool parGrille)
 {
@@ -207,59 +250,66 @@ QStringList TEcole::LignesListeEleves(bool anneePassee, const QString &niveauFil
 
 void TEcole::ChargeListeEleves()
 {
-    TQueryInternal q;
-    q.SetRequestLive(false);
-    for (const QString &line : LignesListeEleves(AnneePassee, NiveauFiltre))
-        q.SQL().Add(line);
-    q.ParamByName(QStringLiteral("iAnneeScolaire")).SetAsInteger(AnneeScolaire);
-
     TListeEleveDataset &cds = cdsListeEleve;
     cds.Close();
-    q.Open();
+    // Read once, forward, straight into the rows: a pupil's values are not
+    // held a second time by a dataset.
+    TDatabase &db = *DataModule1->DBItm;
+    const SqlText::ParsedStatement parsed =
+        SqlText::ParseParameters(db.Dialect().Rewrite(LignesListeEleves(AnneePassee, NiveauFiltre).join(u'\n')));
+    QSqlQuery sql(db.Connection());
+    db.Dialect().ConfigureQuery(sql);
+    sql.setForwardOnly(true);
+    bool lu = sql.prepare(parsed.sql);
+    for (qsizetype i = 0; lu && i < parsed.paramNames.size(); ++i)
+        sql.addBindValue(AnneeScolaire);
+    if (!lu || !sql.exec())
+        throw db.ErrorFrom(sql.lastError());
+    const TLigneLue q{sql};
 
     std::vector<TListeEleveRow> rows;
-    rows.reserve(q.RecordCount());
+    TTextesPartages partages;
     int previous = 0;
-    for (q.First(); !q.Eof(); q.Next()) {
+    while (sql.next()) {
         TListeEleveRow r;
-        r.CLASSE_CODE = q.Fields(0).AsString();
-        r.SOUS_CLASSE = q.Fields(1).AsString();
-        r.GRILLE_CODE = q.Fields(2).AsString();
-        r.ANNEE = q.Fields(3).AsString();
-        r.NIVEAU = q.Fields(4).AsString();
+        r.CLASSE_CODE = partages.Partage(q.Fields(0).AsString());
+        r.SOUS_CLASSE = partages.Partage(q.Fields(1).AsString());
+        r.GRILLE_CODE = partages.Partage(q.Fields(2).AsString());
+        r.ANNEE = partages.Partage(q.Fields(3).AsString());
+        r.NIVEAU = partages.Partage(q.Fields(4).AsString());
         r.TYPE_ENSEIGNEMENT = NombreOuZero(q.Fields(5).AsString());
         r.NOM = q.Fields(6).AsString();
-        r.PRENOM = q.Fields(7).AsString();
+        r.PRENOM = partages.Partage(q.Fields(7).AsString());
         r.NAISSANCE_DATE = q.Fields(8).AsDateTime();
         r.ELEVE_ID = static_cast<int>(qRound64(q.Fields(9).AsFloat()));
-        r.DESCRIPTIF = q.Fields(10).AsString();
-        r.LIBELLE_OFFICIEL = q.Fields(11).AsString();
-        r.CODE_IMPLANTATION = q.Fields(12).AsString();
+        r.DESCRIPTIF = partages.Partage(q.Fields(10).AsString());
+        r.LIBELLE_OFFICIEL = partages.Partage(q.Fields(11).AsString());
+        r.CODE_IMPLANTATION = partages.Partage(q.Fields(12).AsString());
         r.CTI_ID = q.Fields(13).AsString();
-        r.SEXE_TYPE = q.Fields(14).AsString();
-        r.LIEU_NAISSANCE = q.Fields(15).AsString();
-        r.CODE_PAYS_NAIS = q.Fields(16).AsString();
-        r.CODE_NATIONALITE = q.Fields(17).AsString();
+        r.SEXE_TYPE = partages.Partage(q.Fields(14).AsString());
+        r.LIEU_NAISSANCE = partages.Partage(q.Fields(15).AsString());
+        r.CODE_PAYS_NAIS = partages.Partage(q.Fields(16).AsString());
+        r.CODE_NATIONALITE = partages.Partage(q.Fields(17).AsString());
         r.NISS = q.Fields(18).AsString();
         r.TELEPHONE = q.Fields(19).AsString();
         r.DATE_SORTIE = q.Fields(20).AsDateTime();
         r.DATE_LIBRE = q.Fields(21).AsDateTime();
-        r.TEMPORAIRE = q.Fields(22).AsString();
+        r.TEMPORAIRE = partages.Partage(q.Fields(22).AsString());
         r.SECTION = q.Fields(23).AsInteger();
         r.MATRICULE = q.Fields(24).AsString();
         r.NIVEAU_C3D = q.Fields(25).AsInteger();
         r.CODE_CARTE = q.Fields(26).AsString();
         r.MATRICULE_QUIO = q.Fields(27).AsString();
-        r.CLASSE_CODE_DASPA = q.Fields(28).AsString();
-        r.GRILLE_CODE_DASPA = q.Fields(29).AsString();
-        r.SOUS_CLASSE_DASPA = q.Fields(30).AsString();
-        r.CODE_IMPLANTATION_DASPA = q.Fields(31).AsString();
+        r.CLASSE_CODE_DASPA = partages.Partage(q.Fields(28).AsString());
+        r.GRILLE_CODE_DASPA = partages.Partage(q.Fields(29).AsString());
+        r.SOUS_CLASSE_DASPA = partages.Partage(q.Fields(30).AsString());
+        r.CODE_IMPLANTATION_DASPA = partages.Partage(q.Fields(31).AsString());
         r.DATE_INTEGRATION = q.Fields(32).AsDateTime();
-        r.TYPE = q.Fields(33).AsString();
-        r.FORME = q.Fields(34).AsString();
-        r.PHASE_SP = q.Fields(35).AsString();
-        r.MATURITE = q.Fields(36).AsString();
-        r.CODE_INTEXT = q.Fields(37).AsString();
+        r.TYPE = partages.Partage(q.Fields(33).AsString());
+        r.FORME = partages.Partage(q.Fields(34).AsString());
+        r.PHASE_SP = partages.Partage(q.Fields(35).AsString());
+        r.MATURITE = partages.Partage(q.Fields(36).AsString());
+        r.CODE_INTEXT = partages.Partage(q.Fields(37).AsString());
         r.FLG_DFPC_6TQ = q.Fields(38).AsInteger();
 
         // One row per pupil: a further row replaces the one kept when it is
@@ -271,7 +321,7 @@ void TEcole::ChargeListeEleves()
             rows.back() = std::move(r);
         }
     }
-    q.Close();
+    sql.finish();
 
     // The index: by site, class code, sub-class (or grid) and name.
     std::vector<QString> cles;
@@ -411,9 +461,11 @@ void TEcole::NouvelEleve(const TListeEleveRow &row, TClasse *classe, bool &prese
             classe->GrilleCode = row.GRILLE_CODE;
     }
 
+    // One text for every pupil of a phase, not one each.
+    static const QString phases[] = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};
     const QString phase = e->PHASE_SP.trimmed();
     if (phase == QLatin1String("P1") || phase == QLatin1String("P2") || phase == QLatin1String("P3"))
-        e->PHASE_SP = phase.right(1);
+        e->PHASE_SP = phases[phase.at(1).unicode() - u'1'];
 
     if (e->FlgSortie) {
         ++NbElevesSortis;

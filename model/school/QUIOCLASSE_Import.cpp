@@ -17,6 +17,8 @@
 #include "model/student/Class_Eleve.h"
 
 #include <QHash>
+#include <QSet>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -66,50 +68,62 @@ bool EcritDateSiDifferente(TQuery &q, const char *column, TDateTime value)
     return true;
 }
 
-// The declared sizes of a table's text columns, read once per table.
-const QHash<QString, int> &TaillesColonnes(const QString &table)
+// The import's statements, kept from one pupil to the next on the main
+// database (a file writes thousands of the same rows): each use sets every
+// parameter again.
+TQuery &RequeteImport(const QString &sql)
 {
-    static QHash<QString, QHash<QString, int>> tailles;
-    auto it = tailles.find(table);
-    if (it == tailles.end()) {
-        TQueryInternal q;
-        q.SetRequestLive(false);
-        q.SQL().Add(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE 1 = 0"));
-        q.Open();
-        QHash<QString, int> t;
-        for (int i = 0; i < q.FieldCount(); ++i)
-            t.insert(q.Fields(i).FieldName().toUpper(), q.Fields(i).Size());
-        it = tailles.insert(table, t);
-    }
-    return *it;
+    thread_local QHash<QString, std::shared_ptr<TQueryInternal>> requetes;
+    auto it = requetes.find(sql);
+    // A query whose database went (or another one) is made again.
+    if (it != requetes.end() && (*it)->Database() == DataModule1->DBItm)
+        return **it;
+    if (requetes.size() >= 32)
+        requetes.clear();
+    auto q = std::make_shared<TQueryInternal>();
+    q->SQL().Add(sql);
+    requetes.insert(sql, q);
+    return *q;
 }
 
 // A new pupil's rows written at once: every column is new, nothing to compare.
+// The parameters go by position: a file writes thousands of these rows.
 void InsereLigne(const QString &table, const std::vector<std::pair<const char *, QString>> &textes,
                  int eleveId, const std::vector<std::pair<const char *, TDateTime>> &dates = {})
 {
-    const QHash<QString, int> &tailles = TaillesColonnes(table);
-    QStringList colonnes{QStringLiteral("ELEVE_ID")}, marques{QStringLiteral(":iEleveId")};
+    const QHash<QString, int> &tailles = DataModule1->DBItm->ColumnSizesOf(table);
+    QString colonnes = QStringLiteral("ELEVE_ID"), marques = QStringLiteral(":p0");
+    int n = 1;
+    auto ajoute = [&](const char *colonne) {
+        colonnes += QStringLiteral(", ");
+        colonnes += QLatin1String(colonne);
+        marques += QStringLiteral(", :p");
+        marques += QString::number(n++);
+    };
+    for (const auto &texte : textes)
+        ajoute(texte.first);
+    for (const auto &date : dates)
+        ajoute(date.first);
+    TQuery &q = RequeteImport(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + colonnes +
+                              QStringLiteral(") VALUES (") + marques + QLatin1Char(')'));
+    q.Params(0).SetAsInteger(eleveId);
+    int p = 1;
     for (const auto &[colonne, valeur] : textes) {
-        colonnes << QLatin1String(colonne);
-        marques << QStringLiteral(":s") + QLatin1String(colonne);
+        TParam &param = q.Params(p++);
+        const int taille = tailles.value(QLatin1String(colonne));
+        // An empty text is NULL, as the rows hold it.
+        if (valeur.isEmpty())
+            param.Clear();
+        else
+            param.SetAsString(taille > 0 && valeur.size() > taille ? valeur.left(taille) : valeur);
     }
     for (const auto &[colonne, valeur] : dates) {
-        colonnes << QLatin1String(colonne);
-        marques << QStringLiteral(":dt") + QLatin1String(colonne);
+        TParam &param = q.Params(p++);
+        if (valeur.IsZero())
+            param.Clear();
+        else
+            param.SetAsDateTime(valeur);
     }
-    TQueryInternal q;
-    q.SQL().Add(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
-                colonnes.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                marques.join(QStringLiteral(", ")) + QLatin1Char(')'));
-    Entier(q, "iEleveId", eleveId);
-    for (const auto &[colonne, valeur] : textes) {
-        const int taille = tailles.value(QLatin1String(colonne));
-        const QString v = taille > 0 && valeur.size() > taille ? valeur.left(taille) : valeur;
-        Texte(q, QByteArray(QByteArray("s") + colonne).constData(), v);
-    }
-    for (const auto &[colonne, valeur] : dates)
-        Date(q, QByteArray(QByteArray("dt") + colonne).constData(), valeur);
     q.ExecSQL();
 }
 
@@ -370,10 +384,9 @@ bool ClasseSansLangues(const QString &code)
     return kCodes.contains(code);
 }
 
-void InsereEtude(TEcole &ecole, int eleveId, const TInfoSiel &info, TDateTime dateInsClasse, int annee,
+void InsereEtude(int eleveId, const TInfoSiel &info, TDateTime dateInsClasse, int annee,
                  const QString &ancienneEcole, bool anterieure, TDateTime dateSortie, bool historique)
 {
-    TQueryInternal q;
     QString colonnes = QStringLiteral(
         "ETUDE_ID, ELEVE_ID, CLASSE_CODE, GRILLE_CODE, CODE_IMPLANTATION, INSCRIPTION_DATE, SOUS_CLASSE, "
         "CODE_RELIGION, CODE_LANGUE, CODE_LANGUE_2, CODE_LANGUE_3, ANCIENNE_ECOLE, CODE_INTEXT, "
@@ -382,13 +395,13 @@ void InsereEtude(TEcole &ecole, int eleveId, const TInfoSiel &info, TDateTime da
     QString valeurs = QStringLiteral(
         ":iEtudeId, :iEleveId, :sClasseCode, :sGrilleCode, :sCodeImplantation, :dtInscription, :sSousClasse, "
         ":sCodeReligion, :sCodeLangue1, :sCodeLangue2, :sCodeLangue3, :sAncienneEcole, :sCodeIntExt, "
-        ":dtDateInsClasse, :dtMaj, :iFlgFondamental, :iAnneeScolaire, :sType, :sForme, :sPhase, :sMaturite");
+        ":dtDateInsClasse, getdate(), :iFlgFondamental, :iAnneeScolaire, :sType, :sForme, :sPhase, :sMaturite");
     if (anterieure) {
         colonnes += QStringLiteral(", DATE_SORTIE, FLG_HISTORIQUE, LIBELLE_OPTION, ECOLE_ID");
         valeurs += QStringLiteral(", :dtSortie, :iFlgHistorique, :sLibelleOption, :iEcoleId");
     }
-    q.SQL().Add(QStringLiteral("INSERT INTO ETUDES (") + colonnes + QStringLiteral(") VALUES (") + valeurs +
-                QLatin1Char(')'));
+    TQuery &q = RequeteImport(QStringLiteral("INSERT INTO ETUDES (") + colonnes + QStringLiteral(") VALUES (") +
+                              valeurs + QLatin1Char(')'));
     Entier(q, "iEtudeId", NouvelleEtudeId());
     Entier(q, "iEleveId", eleveId);
     Texte(q, "sClasseCode", info.ClasseCode);
@@ -403,7 +416,6 @@ void InsereEtude(TEcole &ecole, int eleveId, const TInfoSiel &info, TDateTime da
     Texte(q, "sAncienneEcole", ancienneEcole);
     Texte(q, "sCodeIntExt", info.CodeIntExt);
     Date(q, "dtDateInsClasse", dateInsClasse);
-    Date(q, "dtMaj", ecole.GetDateServeur());
     Entier(q, "iFlgFondamental", info.Fondamental ? 1 : 0);
     Entier(q, "iAnneeScolaire", annee);
     Texte(q, "sType", info.Type);
@@ -508,6 +520,27 @@ bool MetAJourEtude(TEcole &ecole, int eleveId, const TInfoSiel &info, TDateTime 
     return true;
 }
 
+// The classes and grids found or made inside the open transaction of the
+// main database: a file names the same few over and over. What a transaction
+// learnt is forgotten with it.
+QSet<QString> *CodesVusImport(bool grilles)
+{
+    struct Vus
+    {
+        const TDatabase *db = nullptr;
+        quint64 transaction = 0;
+        QSet<QString> classes, grilles;
+    };
+    static Vus vus;
+    TDatabase *db = DataModule1->DBItm;
+    if (!db->InTransaction())
+        return nullptr;
+    if (vus.db != db || vus.transaction != db->TransactionSerial()) {
+        vus = Vus{db, db->TransactionSerial(), {}, {}};
+    }
+    return grilles ? &vus.grilles : &vus.classes;
+}
+
 int AnneeDeEntree(const TEcole &ecole, TDateTime date)
 {
     if (!ecole.IsDateDansAnnee(date) && SchoolYearOf(date) == ecole.AnneeScolaire + 1)
@@ -550,7 +583,7 @@ void TEcole::AjouteEtudeImport(int eleveId, const TInfoSiel &info, TDateTime dat
         if (TEleve *eleve = GetEleveById(eleveId))
             ancienneEcole = eleve->GetEtude().ANCIENNE_ECOLE;
     EnTransaction([&] {
-        InsereEtude(*this, eleveId, info, jour, annee, ancienneEcole, false, TDateTime(), false);
+        InsereEtude(eleveId, info, jour, annee, ancienneEcole, false, TDateTime(), false);
         VerifieClasse(info.ClasseCode);
         VerifieGrille(info.ClasseCode, info.GrilleCode, info.PhaseSp, info.DescriptifGrille);
         return true;
@@ -566,9 +599,9 @@ void TEcole::AjouteEtudeAnterieure(int eleveId, const TInfoSiel &info, TDateTime
             const TDateTime sortie = TDateTime::FromDate(jour.ToDate().addMonths(10)) - 1;
             const int annee =
                 info.InscriptionDate.IsZero() ? AnneeScolaire : SchoolYearOf(info.InscriptionDate);
-            InsereEtude(*this, eleveId, info, jour, annee, QString(), true, sortie, true);
+            InsereEtude(eleveId, info, jour, annee, QString(), true, sortie, true);
         } else {
-            InsereEtude(*this, eleveId, info, jour, AnneeScolaire, QString(), true, TDateTime(), false);
+            InsereEtude(eleveId, info, jour, AnneeScolaire, QString(), true, TDateTime(), false);
             VerifieClasse(info.ClasseCode);
             VerifieGrille(info.ClasseCode, info.GrilleCode, info.PhaseSp, info.DescriptifGrille);
         }
@@ -611,13 +644,19 @@ void TEcole::VerifieClasse(const QString &classeCode)
     // A row without class makes no class.
     if (classeCode.trimmed().isEmpty())
         return;
+    QSet<QString> *vues = CodesVusImport(false);
+    if (vues && vues->contains(classeCode))
+        return;
     TQueryInternal q;
     q.SetRequestLive(false);
     q.SQL().Add(QStringLiteral("SELECT CLASSE_CODE FROM CLASSE WHERE CLASSE_CODE = :sClasseCode"));
     Texte(q, "sClasseCode", classeCode);
     q.Open();
-    if (!q.IsEmpty())
+    if (!q.IsEmpty()) {
+        if (vues)
+            vues->insert(classeCode);
         return;
+    }
     const QString source = GlobalParams.SRCINFELEV;
     QString degre = QStringLiteral("-");
     QString niveau;
@@ -644,6 +683,8 @@ void TEcole::VerifieClasse(const QString &classeCode)
     Texte(w, "sDegre", degre);
     Texte(w, "sAnnee", QStringLiteral("-"));
     w.ExecSQL();
+    if (vues)
+        vues->insert(classeCode);
 }
 
 void TEcole::NiveauxClasseSiel(const QString &classeCode, QString &degre, QString &niveau,
@@ -703,6 +744,10 @@ void TEcole::VerifieGrille(const QString &classeCode, const QString &grilleCode,
     ExigeDroit();
     if (classeCode.trimmed().isEmpty() || grilleCode.trimmed().isEmpty())
         return;
+    QSet<QString> *vues = CodesVusImport(true);
+    const QString cle = classeCode + QChar(0x1f) + grilleCode;
+    if (vues && vues->contains(cle))
+        return;
     TQueryInternal q;
     q.SetRequestLive(false);
     q.SQL().Add(QStringLiteral("SELECT GRILLE_CODE FROM GRILLE WHERE CLASSE_CODE = :sClasseCode "
@@ -710,8 +755,11 @@ void TEcole::VerifieGrille(const QString &classeCode, const QString &grilleCode,
     Texte(q, "sClasseCode", classeCode);
     Texte(q, "sGrilleCode", grilleCode);
     q.Open();
-    if (!q.IsEmpty())
+    if (!q.IsEmpty()) {
+        if (vues)
+            vues->insert(cle);
         return;
+    }
     TQueryInternal w;
     w.SQL().Add(
         QStringLiteral("INSERT INTO GRILLE (CLASSE_CODE, GRILLE_CODE, TYPE_STRUCTURE, PHASE, DESCRIPTIF) "
@@ -722,6 +770,8 @@ void TEcole::VerifieGrille(const QString &classeCode, const QString &grilleCode,
     Texte(w, "sPhase", phase);
     Texte(w, "sDescriptif", descriptif);
     w.ExecSQL();
+    if (vues)
+        vues->insert(cle);
 }
 
 void TEcole::CopieInfosGrille(const QString &classeCode, const QString &grilleSource,

@@ -234,8 +234,8 @@ tEtudeEleve LitEtude(TQuery &q)
 
 tEtudeEleve TEleve::GetEtude()
 {
-    if (!m_etude.INSCRIPTION_DATE.IsZero() || ELEVE_ID <= 0)
-        return m_etude;
+    if (!m_etude.Value().INSCRIPTION_DATE.IsZero() || ELEVE_ID <= 0)
+        return m_etude.Value();
     TQueryInternal q;
     q.SetRequestLive(false);
     q.SQL().Add(QStringLiteral(
@@ -256,9 +256,9 @@ tEtudeEleve TEleve::GetEtude()
     q.ParamByName(QStringLiteral("iAnneeScolaire")).SetAsInteger(AnneeScolaire);
     q.Open();
     if (q.IsEmpty())
-        return m_etude;
+        return m_etude.Value();
     m_etude = EcritureEleve::LitEtude(q);
-    return m_etude;
+    return m_etude.Value();
 }
 
 QString NormalisePhase(const QString &phase)

@@ -2,6 +2,7 @@
 
 #include "core/base/Currency.h"
 #include "core/base/TDateTime.h"
+#include "model/student/LazyRecord.h"
 #include "model/student/OwnedSlot.h"
 
 #include <QHash>
@@ -324,7 +325,7 @@ public:
 
     // The address row, read once.
     tAdresseEleve GetAdresse();
-    void SetAdresse(const tAdresseEleve &adresse) { m_adresse = adresse; }
+    void SetAdresse(const tAdresseEleve &adresse) { m_adresse = std::make_unique<tAdresseEleve>(adresse); }
     QString GetAdresseComplete();
     QString GetAdresseResponsable1() { return GetAdresseComplete(); }
     QString GetAdresseResponsable2();
@@ -577,6 +578,8 @@ private:
     // The row shared by the readers under a TLectureInfoEleve.
     mutable TLigneInfoEleve *m_ligneInfoEleve = nullptr;
     tInfoEleve m_info;
-    tEtudeEleve m_etude;
-    std::optional<tAdresseEleve> m_adresse;
+    // Both made on first use: together they would weigh more than the rest
+    // of the pupil.
+    TLazyRecord<tEtudeEleve> m_etude;
+    std::unique_ptr<tAdresseEleve> m_adresse;
 };

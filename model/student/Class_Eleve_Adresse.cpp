@@ -128,7 +128,7 @@ tAdresseEleve TEleve::GetAdresse()
             a.RESPONSABLE1_CIVILITE = CiviliteDeQualite(a.QUALITE_RESP, n("RESPONSABLE1_CIVILITE"));
         }
     }
-    m_adresse = a;
+    m_adresse = std::make_unique<tAdresseEleve>(a);
     return a;
 }
 

@@ -317,7 +317,8 @@ void RegisterStudentSchema()
     RegisterCoreSchema();
     SchemaModule m;
     m.name = QStringLiteral("student");
-    m.version = 4; // 4: PARENT.MOT_PASSE widened for enciphered values
+    // 4: PARENT.MOT_PASSE widened for enciphered values; 5: ELEVES.NISS indexed
+    m.version = 5;
     m.tables.push_back(Eleves());
     m.tables.push_back(Etudes());
     m.tables.push_back(Adresse());
@@ -381,6 +382,10 @@ void RegisterStudentSchema()
                                     "SORTIE_ELEVE", "DOCUMENT_ELEVE", "INFO_APPRENTISSAGE"})
             EnsureCounterRow(db, QString::fromLatin1(counter));
         StudentWidenParentPassword(db);
+        // Made here rather than with the table, so that a database made
+        // before it gets it too: the merges and the identity checks look a
+        // number up, which without it reads the whole school.
+        db.Execute(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_ELEVES_NISS ON ELEVES (NISS)"));
     };
     Schema::Register(std::move(m));
 }

@@ -1,20 +1,22 @@
 // What exporting the attributions into the class subjects costs on a large
-// school: n pupils in sub-classes spread over the fifteen class codes, two
-// class subjects per secondary class (a common-core one whose sub-classes
-// each have their teacher, so shared with whole sub-classes, and a grid one
-// with one teacher).
+// school: n pupils in sub-classes (one per 25 pupils) spread over the fifteen
+// class codes, two class subjects per secondary class (a common-core one
+// whose sub-classes each have their teacher, so shared with whole
+// sub-classes, and a grid one with one teacher).
 //
-// - BM_ExportPlain/n: the rows the export writes (main teachers, teacher
-//   rows, their pupils), written with prepared statements in one
-//   transaction, the rows known beforehand: the floor of the work.
-// - BM_ExportAttributions/n: the export itself (loading the attributions,
+// BM_ExportAttributions/n times, round after round, both sides:
+// - plain: the rows the export writes (main teachers, teacher rows, their
+//   pupils), written with prepared statements in one transaction, the rows
+//   known beforehand: the floor of the work;
+// - ours (the "Time" column): the export itself (loading the attributions,
 //   the class subjects and their teachers, one transaction per class code,
 //   the purge), on a school year made outside the timed part.
+// Counters: "ratio" (ours / plain, medians of the rounds) and "plain_ms".
 //
-// The export should cost at most three times the plain statements: compare
-// the "Time" columns of the same size. A round whose rows differ from the
-// first export's reports an error instead of a figure. SQLite, or PostgreSQL
-// when QUIO_TEST_PGHOST, QUIO_TEST_PGPORT and QUIO_TEST_PGUSER name a server.
+// The export should cost at most three times the plain statements. A round
+// whose rows differ from the first export's reports an error instead of a
+// figure. SQLite, or PostgreSQL when QUIO_TEST_PGHOST, QUIO_TEST_PGPORT and
+// QUIO_TEST_PGUSER name a server.
 
 #include "core/Database.h"
 #include "core/GlobalRecords.h"
@@ -30,11 +32,14 @@
 #include "tests/support/main/BenchEnvCache.h"
 #include "tests/support/main/BenchMain.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -80,7 +85,7 @@ struct ExportBenchEnv
         RegisterEvaluationSchema();
         RegisterOrganisationSchema();
         module = std::make_unique<TestDataModule>();
-        school = BuildSchoolFixture({nbEleves, nbEleves >= 3000 ? 120 : 30, kAnneeExport});
+        school = BuildSchoolFixture({nbEleves, std::min(nbEleves / 25, 390), kAnneeExport});
         GlobalParams.ANNEE = kAnneeExport;
         ecole = std::make_unique<TEcole>(QStringLiteral("0"), kAnneeExport, QString(), false, TDateTime(),
                                          std::nullopt, false);
@@ -151,8 +156,11 @@ struct ExportBenchEnv
         QSqlQuery p = PrepareExport(
             QStringLiteral("SELECT MATIERESCLASSESPROF_ID, MATIERESCLASSEID, PROFESSEUR_ID FROM MATIERES_CLASSES_PROFS"));
         ExecExport(p);
-        while (p.next())
+        while (p.next()) {
             profs.append({p.value(0).toInt(), p.value(1).toInt(), p.value(2).toInt()});
+            if (!classesMatieresProfs.contains(profs.last().mc))
+                classesMatieresProfs.append(profs.last().mc);
+        }
         QSqlQuery e = PrepareExport(
             QStringLiteral("SELECT MATIERESCLASSESPROF_ID, ELEVE_ID FROM MATIERES_CLASSES_PROFS_ELEVES"));
         ExecExport(e);
@@ -166,83 +174,95 @@ struct ExportBenchEnv
     QString attendu;
     QList<QPair<int, int>> principaux;
     QList<ExportLigneProf> profs;
+    QList<int> classesMatieresProfs; // of profs, each once
     QList<QPair<int, int>> eleves;
 };
 
 TBenchEnvCache<ExportBenchEnv, TdmComposant> g_export;
 
-void BM_ExportPlain(benchmark::State &state)
+// The export's rows written again with plain prepared statements.
+void ExportPlain(const ExportBenchEnv &env)
 {
-    ExportBenchEnv &env = g_export.Get(int(state.range(0)));
-    bool juste = true;
-    for (auto _ : state) {
-        TDatabase *db = DataModule1->DBItm;
-        db->StartTransaction();
-        try {
-            QSqlQuery principal =
-                PrepareExport(QStringLiteral("UPDATE MATIERES_CLASSES SET PROFID = ? WHERE MATIERESCLASSEID = ?"));
-            for (const auto &[mc, prof] : env.principaux) {
-                principal.addBindValue(prof ? QVariant(prof) : QVariant(QMetaType::fromType<int>()));
-                principal.addBindValue(mc);
-                ExecExport(principal);
-            }
-            QSqlQuery efface = PrepareExport(QStringLiteral(
-                "DELETE FROM MATIERES_CLASSES_PROFS_ELEVES WHERE MATIERESCLASSESPROF_ID = ?"));
-            QSqlQuery effaceProf =
-                PrepareExport(QStringLiteral("DELETE FROM MATIERES_CLASSES_PROFS WHERE MATIERESCLASSESPROF_ID = ?"));
-            QSqlQuery prof = PrepareExport(QStringLiteral(
-                "INSERT INTO MATIERES_CLASSES_PROFS (MATIERESCLASSESPROF_ID, MATIERESCLASSEID, PROFESSEUR_ID) "
-                "VALUES (?, ?, ?)"));
-            for (const ExportLigneProf &l : env.profs) {
-                efface.addBindValue(l.id);
-                ExecExport(efface);
-                effaceProf.addBindValue(l.id);
-                ExecExport(effaceProf);
-                prof.addBindValue(l.id);
-                prof.addBindValue(l.mc);
-                prof.addBindValue(l.prof);
-                ExecExport(prof);
-            }
-            QSqlQuery eleve = PrepareExport(QStringLiteral(
-                "INSERT INTO MATIERES_CLASSES_PROFS_ELEVES (MATIERESCLASSESPROF_ID, ELEVE_ID) VALUES (?, ?)"));
-            for (const auto &[p, e] : env.eleves) {
-                eleve.addBindValue(p);
-                eleve.addBindValue(e);
-                ExecExport(eleve);
-            }
-        } catch (...) {
-            db->Rollback();
-            throw;
+    TDatabase *db = DataModule1->DBItm;
+    db->StartTransaction();
+    try {
+        QSqlQuery principal =
+            PrepareExport(QStringLiteral("UPDATE MATIERES_CLASSES SET PROFID = ? WHERE MATIERESCLASSEID = ?"));
+        for (const auto &[mc, prof] : env.principaux) {
+            principal.addBindValue(prof ? QVariant(prof) : QVariant(QMetaType::fromType<int>()));
+            principal.addBindValue(mc);
+            ExecExport(principal);
         }
-        db->Commit();
-        state.PauseTiming();
-        juste = juste && EmpreinteExport() == env.attendu;
-        state.ResumeTiming();
+        // By class subject: the rows the last export wrote have identifiers
+        // of their own.
+        QSqlQuery efface = PrepareExport(QStringLiteral(
+            "DELETE FROM MATIERES_CLASSES_PROFS_ELEVES WHERE MATIERESCLASSESPROF_ID IN "
+            "(SELECT MATIERESCLASSESPROF_ID FROM MATIERES_CLASSES_PROFS WHERE MATIERESCLASSEID = ?)"));
+        QSqlQuery effaceProf =
+            PrepareExport(QStringLiteral("DELETE FROM MATIERES_CLASSES_PROFS WHERE MATIERESCLASSEID = ?"));
+        for (int mc : env.classesMatieresProfs) {
+            efface.addBindValue(mc);
+            ExecExport(efface);
+            effaceProf.addBindValue(mc);
+            ExecExport(effaceProf);
+        }
+        QSqlQuery prof = PrepareExport(QStringLiteral(
+            "INSERT INTO MATIERES_CLASSES_PROFS (MATIERESCLASSESPROF_ID, MATIERESCLASSEID, PROFESSEUR_ID) "
+            "VALUES (?, ?, ?)"));
+        for (const ExportLigneProf &l : env.profs) {
+            prof.addBindValue(l.id);
+            prof.addBindValue(l.mc);
+            prof.addBindValue(l.prof);
+            ExecExport(prof);
+        }
+        QSqlQuery eleve = PrepareExport(QStringLiteral(
+            "INSERT INTO MATIERES_CLASSES_PROFS_ELEVES (MATIERESCLASSESPROF_ID, ELEVE_ID) VALUES (?, ?)"));
+        for (const auto &[p, e] : env.eleves) {
+            eleve.addBindValue(p);
+            eleve.addBindValue(e);
+            ExecExport(eleve);
+        }
+    } catch (...) {
+        db->Rollback();
+        throw;
     }
-    state.SetItemsProcessed(state.iterations() * env.principaux.size());
-    if (!juste)
-        state.SkipWithError("the plain statements did not write the export's rows");
+    db->Commit();
+}
+
+double MedianExport(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
 void BM_ExportAttributions(benchmark::State &state)
 {
     ExportBenchEnv &env = g_export.Get(int(state.range(0)));
+    bool plainJuste = true;
     bool juste = true;
+    std::vector<double> ours, plain;
     for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        ExportPlain(env);
+        plain.push_back(t.nsecsElapsed() / 1e9);
+        plainJuste = plainJuste && EmpreinteExport() == env.attendu;
+        t.restart();
         const TResultatExportAttributions r = ExporteAttributions(*env.ecole);
-        state.PauseTiming();
+        ours.push_back(t.nsecsElapsed() / 1e9);
+        state.SetIterationTime(ours.back());
         juste = juste && r.echecs.isEmpty() && EmpreinteExport() == env.attendu;
-        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * env.principaux.size());
-    if (!juste)
+    state.counters["ratio"] = MedianExport(ours) / MedianExport(plain);
+    state.counters["plain_ms"] = MedianExport(plain) * 1e3;
+    if (!plainJuste)
+        state.SkipWithError("the plain statements did not write the export's rows");
+    else if (!juste)
         state.SkipWithError("the export failed or did not give the first export's rows");
 }
 
-BENCHMARK(BM_ExportPlain)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ExportAttributions)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ExportPlain)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_ExportAttributions)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ExportAttributions)->Arg(1000)->Arg(3000)->Arg(9000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

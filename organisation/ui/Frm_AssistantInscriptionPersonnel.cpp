@@ -11,6 +11,9 @@
 #include "core/base/Messages.h"
 #include "core/base/ui/ModalRunner.h"
 #include "core/ui/InputControls.h"
+#include "documents/DocumentLayout.h"
+#include "documents/ui/ReportTreeItems.h"
+#include "documents/ui/TRapportListe.h"
 #include "model/school/Class_Communes.h"
 #include "model/school/Class_ListesDiplomes.h"
 #include "model/school/Class_MdpDiplome.h"
@@ -27,6 +30,7 @@
 #include "students/PreInscriptionIdentite.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDateEdit>
@@ -119,6 +123,48 @@ void AsPersAjouteLigne(QTableWidget *grille, const QStringList &textes)
 TDateTime AsPersDate(const QLineEdit *edit)
 {
     return StrToDateDefault(edit->text().trimmed(), TDateTime());
+}
+
+// The engagement documents, in the order of their page.
+struct AsPersDocument
+{
+    const char *objet;
+    const char *libelle;
+    const char *modele; // none for the medical certificate
+};
+
+const AsPersDocument kAsPersDocuments[] = {
+    {"cbCF12", "CF12", "EngagementCF12"},
+    {"cbDeclarationCumul", "Déclatation de cumul", "EngagementDeclarationCumul"},
+    {"cbPE50", "PE 50", "EngagementPE50"},
+    {"cbPE51", "PE 51", "EngagementPE51"},
+    {"cbAllocationFoyer", "Allocation Foyer-résidence", "EngagementAllocationFoyerResidence"},
+    {"cbPrestationSerment", "Prestation de serment", "EngagementPrestationSerment"},
+    {"cbFicheSignaletique", "Fiche signalétique", "EngagementFicheSignaletique"},
+    {"cbPeculeJeuneDiplome", "Demande de pécule de vacances pour jeune diplômé", "EngagementPeculeJeuneDiplome"},
+    {"cbCertimed", "Certimed", nullptr},
+};
+
+// The documents follow one another in the order of their captions.
+const int kAsPersOrdreImpression[] = {4, 0, 1, 7, 6, 2, 3, 5};
+
+const QString kAsPersTitreDocuments = QStringLiteral("Documents d'engagement");
+
+// A letter a member: the school's letterhead, the document's title, who the
+// member is, the place and date, the member's signature.
+QByteArray AsPersModeleEngagement(const QString &nom, const QString &titre)
+{
+    TDocumentLayout d(nom, titre);
+    TLetterhead entete;
+    entete.Nom = QStringLiteral("[NomEcole]");
+    entete.Adresse = QStringLiteral("[AdresseEcole]");
+    entete.Localite = QStringLiteral("[CPEcole] [LocaliteEcole]");
+    entete.Telephone = QStringLiteral("Tél. : [TelephoneEcole]");
+    d.Letter(QStringLiteral("MasterDataSet"), entete);
+    d.Paragraph(QStringLiteral("[PRENOM] [NOM], né(e) le [DATENAISSANCE]."));
+    d.DatePlace(QStringLiteral("[LocaliteEcole], le [DateJourLong]."));
+    d.Signature(QStringLiteral("Signature du membre du personnel"), QStringLiteral("[PRENOM] [NOM]"));
+    return SchoolOrBuiltInTemplate(nom, d.Json());
 }
 
 } // namespace
@@ -403,6 +449,7 @@ TFrmAssistantInscriptionPersonnel::TFrmAssistantInscriptionPersonnel(QWidget *pa
     racine->addWidget(wmWizard);
     ConstruitIdentite();
     ConstruitPages();
+    ConstruitDocuments();
     wmWizard->AddRoute(QStringLiteral("Route5"),
                        {wpInformationEleve->Name, wpDomicile->Name, wpFinancier->Name, wpDiplomes->Name,
                         wpFamille->Name, wpCarriere->Name, wpMedical->Name, wpFin->Name});
@@ -669,6 +716,19 @@ void TFrmAssistantInscriptionPersonnel::ConstruitPages()
         v->addWidget(texte);
         v->addStretch(1);
     }
+}
+
+void TFrmAssistantInscriptionPersonnel::ConstruitDocuments()
+{
+    wpDocuments = wmWizard->AddPage(QStringLiteral("wpDocuments"), kAsPersTitreDocuments, QString());
+    auto *v = new QVBoxLayout(wpDocuments);
+    for (const AsPersDocument &doc : kAsPersDocuments) {
+        auto *c = new QCheckBox(QString::fromUtf8(doc.libelle), wpDocuments);
+        c->setObjectName(QLatin1String(doc.objet));
+        v->addWidget(c);
+        cbDocuments << c;
+    }
+    v->addStretch(1);
 }
 
 void TFrmAssistantInscriptionPersonnel::Initialise(TEcole *ecole)
@@ -1008,10 +1068,41 @@ bool TFrmAssistantInscriptionPersonnel::wmWizardFinish()
         return true;
     if (!Enregistre())
         return false;
+    ImprimeDocumentsEngagement();
     m_centres.reset();
     m_localites.reset();
     m_etatsCivils.reset();
     return true;
+}
+
+void TFrmAssistantInscriptionPersonnel::ImprimeDocumentsEngagement()
+{
+    QTreeWidget donnees;
+    AddReportItem(&donnees, nullptr, edNom->text().trimmed() + QLatin1Char(' ') + edPrenom->text().trimmed(),
+                  {QStringLiteral("NOM=") + edNom->text().trimmed(),
+                   QStringLiteral("PRENOM=") + edPrenom->text().trimmed(),
+                   QStringLiteral("DATENAISSANCE=") + dtpDate->date().toString(QStringLiteral("dd/MM/yyyy"))});
+    std::vector<std::unique_ptr<TRapportListe>> rapports;
+    TCompositeReport composite(kAsPersTitreDocuments);
+    for (int i : kAsPersOrdreImpression) {
+        if (!cbDocuments[i]->isChecked())
+            continue;
+        const AsPersDocument &doc = kAsPersDocuments[i];
+        auto rapport = std::make_unique<TRapportListe>(
+            kAsPersTitreDocuments,
+            AsPersModeleEngagement(QLatin1String(doc.modele), QString::fromUtf8(doc.libelle)), &donnees);
+        rapport->SetVariable(QStringLiteral("NomEcole"), GlobalParams.NOM_ECOLE);
+        rapport->SetVariable(QStringLiteral("AdresseEcole"), GlobalParams.ADRS_ECOLE);
+        rapport->SetVariable(QStringLiteral("CPEcole"), GlobalParams.CP_ECOLE);
+        rapport->SetVariable(QStringLiteral("LocaliteEcole"), GlobalParams.LOCA_ECOLE);
+        rapport->SetVariable(QStringLiteral("TelephoneEcole"), GlobalParams.TEL_ECOLE);
+        rapport->SetVariable(QStringLiteral("DateJourLong"), FormatDateLong(Clock::Today()));
+        rapport->SetPicture(GlobalParams.Logo);
+        composite.Add(&rapport->Report());
+        rapports.push_back(std::move(rapport));
+    }
+    if (!composite.Reports().isEmpty())
+        composite.ShowReport();
 }
 
 void RegisterAssistantPersonnelCommand()

@@ -11,6 +11,7 @@
 #include <memory>
 
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -161,6 +162,8 @@ public:
     TWizardPage *wpCarriere;
     TWizardPage *wpMedical;
     TWizardPage *wpFin;
+    // Off the route: its boxes stay as the wizard made them.
+    TWizardPage *wpDocuments;
 
     // Page 1.
     QLineEdit *edNom;
@@ -224,10 +227,15 @@ public:
     QLineEdit *edContactPrenom;
     QLineEdit *edContactTelephone;
     QComboBox *cmbContactTypeParente;
+    // Documents page, in its order; the ninth box has no document.
+    QList<QCheckBox *> cbDocuments;
 
 private:
     void ConstruitIdentite();
     void ConstruitPages();
+    void ConstruitDocuments();
+    // One preview of the ticked documents, none when nothing is ticked.
+    void ImprimeDocumentsEngagement();
     void MontrePhoto(const QImage &photo);
     // The member with every collected value, not stored.
     void RemplitPersonnel(TPersonnel &p) const;

@@ -23,6 +23,10 @@ void RegisterTestTables()
                          Memo(QStringLiteral("REMARQUE")), BigInt(QStringLiteral("GRAND"))},
                         {QStringLiteral("ESSAI_ID")},
                         {}});
+    m.tables.push_back({QStringLiteral("COMPTEURS_ESSAI"),
+                        {Text(QStringLiteral("NOM"), 40, true), BigInt(QStringLiteral("VALEUR"))},
+                        {QStringLiteral("NOM")},
+                        {}});
     m.tables.push_back(
         {QStringLiteral("SANS_CLE"), {Text(QStringLiteral("A"), 10), Int(QStringLiteral("B"))}, {}, {}});
     m.tables.push_back({QStringLiteral("PAIRE_UNIQUE"),

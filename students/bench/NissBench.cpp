@@ -1,21 +1,22 @@
-// What finding a pupil by national number costs: the index of a school of
-// 10,000 pupils built and searched 1,000 times, beside the one SELECT that
-// reads the numbers.
+// What finding pupils by national number costs: the index of a school of
+// 1,000, 3,000 or 9,000 pupils built, then 1,000 numbers searched, beside
+// the plain driver doing the same lookups.
 //
-// - BM_SelectNiss/n: the SELECT of the index (pupils with a study row,
-//   grouped by number) run and read through a plain prepared query: the
-//   floor of the work.
-// - BM_IndexEtRecherches/n/found: TEcole::ChargeListeNiss then 1,000
-//   ChercheEleveParNiss of numbers written with points and hyphens; `found`
-//   of them name a pupil (each found pupil is loaded, as the wizard does),
+// BM_Niss/n/hits, in each round:
+// - plain: the SELECT of the index (pupils with a study row, grouped by
+//   number) through a prepared QSqlQuery, its numbers cleaned into a hash;
+//   each typed number cleaned and looked up there, and for a hit the rows
+//   ours reads for the found pupil (identity, address, study rows) through
+//   one prepared QSqlQuery, every value as text;
+// - ours: TEcole::ChargeListeNiss then ChercheEleveParNiss of the same 1,000
+//   numbers, `hits` of them naming a pupil (each loaded, as the wizard does),
 //   the others no one.
 //
-// The index and its searches should cost at most twice the SELECT: compare
-// BM_IndexEtRecherches/n/0 with BM_SelectNiss/n. A round whose index does
-// not hold every number, or whose searches do not find the pupils they
-// should, reports an error instead of a figure. The database is SQLite, or
-// PostgreSQL when QUIO_TEST_PGHOST, QUIO_TEST_PGPORT and QUIO_TEST_PGUSER
-// name a server.
+// The counter "ratio" is the median of ours over the median of plain; it
+// should stay at most 2. A round whose searches do not find exactly the
+// pupils of the numbers searched, on either side, reports an error instead
+// of a figure. The database is SQLite, or PostgreSQL when QUIO_TEST_PGHOST,
+// QUIO_TEST_PGPORT and QUIO_TEST_PGUSER name a server.
 
 #include "core/Database.h"
 #include "core/GlobalRecords.h"
@@ -27,10 +28,15 @@
 #include "tests/support/main/BenchEnvCache.h"
 #include "tests/support/main/BenchMain.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -57,7 +63,7 @@ struct NissBenchEnv
         RegisterDemoSchema();
         module = std::make_unique<TestDataModule>();
         // At most 390 sub-classes.
-        school = BuildSchoolFixture({eleves, eleves / 26, kAnneeNiss});
+        school = BuildSchoolFixture({eleves, std::min(390, eleves / 26), kAnneeNiss});
         GlobalParams.ANNEE = kAnneeNiss;
         TDatabase *db = DataModule1->DBItm;
         db->StartTransaction();
@@ -76,8 +82,8 @@ struct NissBenchEnv
             throw;
         }
         db->Commit();
-        ecole = std::make_unique<TEcole>(QStringLiteral("0"), kAnneeNiss, QString(), false, TDateTime(), std::nullopt,
-                                         false);
+        ecole = std::make_unique<TEcole>(QStringLiteral("0"), kAnneeNiss, QString(), false, TDateTime(),
+                                         std::nullopt, false);
     }
     ~NissBenchEnv() { ecole.reset(); }
 
@@ -93,42 +99,114 @@ NissBenchEnv &NissEnv(int eleves)
     return g_niss.Get(eleves);
 }
 
-const QString kSelectNiss = QStringLiteral(
-    "SELECT ELEVES.NISS, MAX(ELEVES.ELEVE_ID) FROM ELEVES, ETUDES WHERE ELEVES.NISS IS NOT NULL AND ELEVES.NISS <> ? "
-    "AND ELEVES.ELEVE_ID = ETUDES.ELEVE_ID GROUP BY ELEVES.NISS");
+const QString kSelectNiss = QStringLiteral("SELECT ELEVES.NISS, MAX(ELEVES.ELEVE_ID) FROM ELEVES, ETUDES "
+                                           "WHERE ELEVES.NISS IS NOT NULL AND ELEVES.NISS <> ? "
+                                           "AND ELEVES.ELEVE_ID = ETUDES.ELEVE_ID GROUP BY ELEVES.NISS");
 
-void BM_SelectNiss(benchmark::State &state)
+// The found pupil: identity and address, with his study rows (a few) and
+// their grids' labels and classes' levels, of which ours keeps the latest.
+const QString kFicheBrute = QStringLiteral(
+    "SELECT ADRESSE.ELEVE_ID, NOM, PRENOM, NAISSANCE_DATE, SEXE_TYPE, CODE_NATIONALITE, LIEU_NAISSANCE, "
+    "CODE_PAYS_NAIS, ADRESSE, NUMERO, CODE_POSTAL2, NUM_BOITE, LOCALITE, NOM_RESP, PRENOM_RESP, "
+    "RESPONSABLE1_CIVILITE, QUALITE_RESP, TEL_DOMICILE, TEL_BUREAU, TEL_SMS, RESPONSABLE2_NOM, "
+    "RESPONSABLE2_PRENOM, RESPONSABLE2_QUALITE, RESPONSABLE2_TELEPHONE1, RESPONSABLE2_TELEPHONE2, "
+    "RESPONSABLE2_ADRESSE, RESPONSABLE2_CODE_POSTAL, RESPONSABLE2_LOCALITE, "
+    "E.ETUDE_ID, E.ANNEE_SCOLAIRE, E.CLASSE_CODE, E.GRILLE_CODE, G.LIBELLE_OFFICIEL, C.NIVEAU, "
+    "C.TYPE_ENSEIGNEMENT, E.DATE_SORTIE, G.GRILLE_CODE, C.CLASSE_CODE "
+    "FROM ELEVES LEFT JOIN ADRESSE ON ADRESSE.ELEVE_ID = ELEVES.ELEVE_ID "
+    "LEFT JOIN ETUDES E ON E.ELEVE_ID = ELEVES.ELEVE_ID "
+    "LEFT JOIN GRILLE G ON G.CLASSE_CODE = E.CLASSE_CODE AND G.GRILLE_CODE = E.GRILLE_CODE "
+    "LEFT JOIN CLASSE C ON C.CLASSE_CODE = E.CLASSE_CODE "
+    "WHERE ELEVES.ELEVE_ID = ? ORDER BY E.ETUDE_ID");
+
+QString NissBenchPropre(QString niss)
 {
-    NissBenchEnv &env = NissEnv(int(state.range(0)));
-    int lignes = 0;
-    for (auto _ : state) {
-        QSqlQuery q(DataModule1->DBItm->Connection());
-        q.setForwardOnly(true);
-        if (!q.prepare(kSelectNiss)) {
-            state.SkipWithError(q.lastError().text().toStdString().c_str());
-            return;
-        }
-        q.addBindValue(QStringLiteral(""));
-        if (!q.exec()) {
-            state.SkipWithError(q.lastError().text().toStdString().c_str());
-            return;
-        }
-        lignes = 0;
-        while (q.next()) {
-            benchmark::DoNotOptimize(q.value(0).toString());
-            benchmark::DoNotOptimize(q.value(1).toInt());
-            ++lignes;
-        }
-    }
-    if (lignes != env.school.studentIds.size())
-        state.SkipWithError(QStringLiteral("the SELECT read %1 numbers for %2 pupils")
-                                .arg(lignes)
-                                .arg(env.school.studentIds.size())
-                                .toStdString()
-                                .c_str());
+    niss.remove(QLatin1Char(' '));
+    niss.remove(QLatin1Char('-'));
+    niss.remove(QLatin1Char('.'));
+    return niss;
 }
 
-void BM_IndexEtRecherches(benchmark::State &state)
+void Prepare(QSqlQuery &q, const QString &sql)
+{
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw Exception(q.lastError().text());
+}
+
+void Execute(QSqlQuery &q)
+{
+    if (!q.exec())
+        throw Exception(q.lastError().text());
+}
+
+// The plain driver's index and searches: the identifier found for each
+// number (0 for none), the number of distinct numbers in *taille.
+QList<int> RecherchesBrutes(QSqlDatabase &conn, const QStringList &recherches, int *taille)
+{
+    QSqlQuery index(conn);
+    Prepare(index, kSelectNiss);
+    index.addBindValue(QStringLiteral(""));
+    Execute(index);
+    QHash<QString, int> ids;
+    while (index.next()) {
+        int &id = ids[NissBenchPropre(index.value(0).toString()).toUpper()];
+        id = std::max(id, index.value(1).toInt());
+    }
+    *taille = int(ids.size());
+    index.finish();
+
+    QSqlQuery fiche(conn);
+    Prepare(fiche, kFicheBrute);
+    QList<int> trouves;
+    trouves.reserve(recherches.size());
+    for (const QString &tape : recherches) {
+        const QString propre = NissBenchPropre(tape);
+        if (propre.size() > 11)
+            throw Exception(QStringLiteral("length"));
+        const auto it = ids.constFind(propre.toUpper());
+        if (it == ids.constEnd()) {
+            trouves << 0;
+            continue;
+        }
+        fiche.bindValue(0, *it);
+        Execute(fiche);
+        int id = 0;
+        const int colonnes = fiche.record().count();
+        for (bool premiere = true; fiche.next(); premiere = false) {
+            for (int c = 0; c < colonnes; ++c)
+                benchmark::DoNotOptimize(fiche.value(c).toString());
+            if (premiere)
+                id = fiche.value(0).toInt();
+        }
+        trouves << id;
+    }
+    return trouves;
+}
+
+QList<int> RecherchesQuio(TEcole &ecole, const QStringList &recherches, int *taille)
+{
+    QStringList niss, idsIndex;
+    ecole.ChargeListeNiss(niss, idsIndex);
+    *taille = int(niss.size());
+    QList<int> trouves;
+    trouves.reserve(recherches.size());
+    for (const QString &tape : recherches) {
+        TEleveTrouve eleve;
+        ecole.ChercheEleveParNiss(tape, niss, idsIndex, eleve);
+        benchmark::DoNotOptimize(eleve.CLASSE_CODE);
+        trouves << eleve.ELEVE_ID;
+    }
+    return trouves;
+}
+
+double Mediane(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+void BM_Niss(benchmark::State &state)
 {
     NissBenchEnv &env = NissEnv(int(state.range(0)));
     const int trouves = int(state.range(1));
@@ -142,27 +220,40 @@ void BM_IndexEtRecherches(benchmark::State &state)
         recherches << NissBenchTape(NissBench(id));
         attendus << (trouve ? id : 0);
     }
+    QSqlDatabase &conn = DataModule1->DBItm->Connection();
+    std::vector<double> nous, brut;
     bool juste = true;
     for (auto _ : state) {
-        QStringList niss, idsIndex;
-        env.ecole->ChargeListeNiss(niss, idsIndex);
-        for (int i = 0; i < kRecherches; ++i) {
-            TEleveTrouve eleve;
-            env.ecole->ChercheEleveParNiss(recherches[i], niss, idsIndex, eleve);
-            juste = juste && eleve.ELEVE_ID == attendus[i];
-        }
-        juste = juste && niss.size() == ids.size();
+        QElapsedTimer t;
+        t.start();
+        int tailleBrute = 0;
+        const QList<int> brutes = RecherchesBrutes(conn, recherches, &tailleBrute);
+        brut.push_back(double(t.nsecsElapsed()) / 1e9);
+        t.restart();
+        int tailleQuio = 0;
+        const QList<int> quio = RecherchesQuio(*env.ecole, recherches, &tailleQuio);
+        nous.push_back(double(t.nsecsElapsed()) / 1e9);
+        state.SetIterationTime(nous.back());
+        juste = juste && brutes == attendus && quio == attendus && tailleBrute == ids.size() &&
+                tailleQuio == ids.size();
     }
     state.SetItemsProcessed(state.iterations() * kRecherches);
+    state.counters["ratio"] = Mediane(nous) / Mediane(brut);
+    state.counters["plain_ms"] = Mediane(brut) * 1e3;
     if (!juste)
-        state.SkipWithError("the index did not find exactly the pupils of the numbers searched");
+        state.SkipWithError("a search did not find exactly the pupil of the number searched");
 }
 
-BENCHMARK(BM_SelectNiss)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IndexEtRecherches)->Args({1000, 0})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SelectNiss)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IndexEtRecherches)->Args({10000, 0})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IndexEtRecherches)->Args({10000, 1000})->Unit(benchmark::kMillisecond);
+// Each size's two rounds one after the other, so that each school is built once.
+BENCHMARK(BM_Niss)
+    ->Args({1000, 0})
+    ->Args({1000, 1000})
+    ->Args({3000, 0})
+    ->Args({3000, 1000})
+    ->Args({9000, 0})
+    ->Args({9000, 1000})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

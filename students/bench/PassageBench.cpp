@@ -1,21 +1,22 @@
 // What the class passage costs: 1,000 pupils of a school of 3,000 (one class
 // per 25 pupils) moved from 2024 into classes of 2025, beside plain
-// statements writing the same study rows.
+// statements writing the same study rows, both in each round.
 //
-// - BM_EcriturePlain/n/m: one prepared INSERT of the new row and one prepared
-//   UPDATE closing the old row per pupil, in one transaction, every value
-//   known beforehand: the floor of the work.
-// - BM_TransferePassage/n/m: TransferePassage on year objects made outside
-//   the timed part (as the page builds them before the Finish), so that
-//   reading each pupil's old study is part of the figure, as in the program.
+// - plain: one prepared INSERT of the new row and one prepared UPDATE
+//   closing the old row per pupil, the counter moved past the new
+//   identifiers, in one transaction, every value known beforehand (dates in
+//   their stored form): the floor of the work.
+// - ours: TransferePassage on year objects made outside the timed part (as
+//   the page builds them before the Finish), so that reading each pupil's old
+//   study is part of the figure, as in the program.
 //
-// The passage should cost at most three times the plain statements: compare
-// the "Time" columns of the same size. Each round starts from the school as
-// built (the rows of 2025 deleted, the old rows reopened, outside the timed
-// part); a round that did not write one new row and close one old row per
-// pupil reports an error instead of a figure. The database is SQLite, or
-// PostgreSQL when QUIO_TEST_PGHOST, QUIO_TEST_PGPORT and QUIO_TEST_PGUSER
-// name a server.
+// The counters give both times and their ratio (target: at most 3). Each
+// side starts from the school as built (the rows of 2025 deleted, the old
+// rows reopened, the counter set back, outside the timed part); a round that
+// did not write one new row and close one old row per pupil, or whose new
+// rows differ from the other side's (the stamp of the change aside), reports
+// an error instead of a figure. The database is SQLite, or PostgreSQL when
+// QUIO_TEST_PGHOST, QUIO_TEST_PGPORT and QUIO_TEST_PGUSER name a server.
 
 #include "core/Database.h"
 #include "core/GlobalRecords.h"
@@ -29,8 +30,10 @@
 #include "tests/support/main/BenchEnvCache.h"
 #include "tests/support/main/BenchMain.h"
 
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <benchmark/benchmark.h>
 #include <map>
 #include <memory>
@@ -88,6 +91,8 @@ struct PassageBenchEnv
         module = std::make_unique<TestDataModule>();
         school = BuildSchoolFixture({eleves, eleves / 25, kAncienne});
         GlobalParams.ANNEE = kAncienne;
+        compteurEtudes = CompteBench(
+            QStringLiteral("SELECT VALUE FROM COUNTERS WHERE TABLE_NAME = 'ETUDES' AND ? > 0"), 1);
         ouvertesAvant = CompteBench(
             QStringLiteral("SELECT COUNT(*) FROM ETUDES WHERE ANNEE_SCOLAIRE = ? AND DATE_SORTIE IS NULL"),
             kAncienne);
@@ -153,12 +158,17 @@ struct PassageBenchEnv
         return lignes;
     }
 
-    // Back to the school as built: no row of the new year, the old rows open.
+    // Back to the school as built: no row of the new year, the old rows
+    // open, the counter of the study rows where it was.
     void Retablit(const std::vector<LignePassage> &lignes)
     {
         TDatabase *db = DataModule1->DBItm;
         db->StartTransaction();
         try {
+            QSqlQuery compteur =
+                PrepareBench(QStringLiteral("UPDATE COUNTERS SET VALUE = ? WHERE TABLE_NAME = 'ETUDES'"));
+            compteur.addBindValue(compteurEtudes);
+            ExecBench(compteur);
             QSqlQuery efface = PrepareBench(QStringLiteral("DELETE FROM ETUDES WHERE ANNEE_SCOLAIRE = ?"));
             efface.addBindValue(kNouvelle);
             ExecBench(efface);
@@ -193,6 +203,7 @@ struct PassageBenchEnv
     std::vector<std::unique_ptr<TClasse>> cibles;
     QList<TMouvementPassage> tous;
     int ouvertesAvant = 0;
+    int compteurEtudes = 0;
 };
 
 TBenchEnvCache<PassageBenchEnv, TdmComposant> g_passage;
@@ -202,11 +213,39 @@ PassageBenchEnv &PassageEnv(int eleves)
     return g_passage.Get(eleves);
 }
 
-void EcriturePlain(const std::vector<LignePassage> &lignes, int premierId, TDateTime debut, TDateTime fin)
+// The new rows of the year and the closed ones, as text, the stamps aside.
+QStringList LignesEcrites()
 {
-    TDatabase *db = DataModule1->DBItm;
-    db->StartTransaction();
+    QStringList out;
+    QSqlQuery q = PrepareBench(QStringLiteral(
+        "SELECT * FROM ETUDES WHERE ANNEE_SCOLAIRE = ? OR (ANNEE_SCOLAIRE = ? AND DATE_SORTIE IS NOT NULL) "
+        "ORDER BY ETUDE_ID"));
+    q.addBindValue(kNouvelle);
+    q.addBindValue(kAncienne);
+    ExecBench(q);
+    while (q.next()) {
+        QStringList valeurs;
+        const QSqlRecord rec = q.record();
+        for (int i = 0; i < rec.count(); ++i)
+            if (rec.fieldName(i).compare(QLatin1String("DATE_MAJ"), Qt::CaseInsensitive) != 0)
+                valeurs << (q.value(i).isNull() ? QStringLiteral("<null>") : q.value(i).toString());
+        out << valeurs.join(QLatin1Char('|'));
+    }
+    out << QString::number(
+        CompteBench(QStringLiteral("SELECT VALUE FROM COUNTERS WHERE TABLE_NAME = 'ETUDES' AND ? > 0"), 1));
+    return out;
+}
+
+void EcriturePlain(const std::vector<LignePassage> &lignes, const QString &debut, const QString &fin,
+                   const QString &maj)
+{
+    QSqlDatabase &conn = DataModule1->DBItm->Connection();
+    if (!conn.transaction())
+        throw Exception(conn.lastError().text());
     try {
+        QSqlQuery compteur = PrepareBench(
+            QStringLiteral("UPDATE COUNTERS SET VALUE = VALUE + ? WHERE TABLE_NAME = 'ETUDES'"));
+        QSqlQuery lu = PrepareBench(QStringLiteral("SELECT VALUE FROM COUNTERS WHERE TABLE_NAME = 'ETUDES'"));
         QSqlQuery insere = PrepareBench(QStringLiteral(
             "INSERT INTO ETUDES (ETUDE_ID, ELEVE_ID, CLASSE_CODE, GRILLE_CODE, SOUS_CLASSE, "
             "CODE_IMPLANTATION, "
@@ -215,19 +254,19 @@ void EcriturePlain(const std::vector<LignePassage> &lignes, int premierId, TDate
         QSqlQuery ferme = PrepareBench(
             QStringLiteral("UPDATE ETUDES SET DATE_SORTIE = ?, DATE_MAJ = ? WHERE ELEVE_ID = ? AND "
                            "ANNEE_SCOLAIRE = ? AND DATE_SORTIE IS NULL"));
-        const QDateTime debutQt = debut.ToDateTime();
-        const QDateTime finQt = fin.ToDateTime();
-        int id = premierId;
+        compteur.addBindValue(static_cast<int>(lignes.size()));
+        ExecBench(compteur);
+        ExecBench(lu);
+        int id = (lu.next() ? lu.value(0).toInt() : 0) - static_cast<int>(lignes.size()) + 1;
         auto texte = [](const QString &s) { return s.isEmpty() ? QVariant() : QVariant(s); };
         for (const LignePassage &l : lignes) {
-            const QDateTime maj = QDateTime::currentDateTime();
             insere.addBindValue(id++);
             insere.addBindValue(l.EleveId);
-            insere.addBindValue(l.Classe);
-            insere.addBindValue(l.Grille);
-            insere.addBindValue(l.SousClasse);
-            insere.addBindValue(l.Site);
-            insere.addBindValue(debutQt);
+            insere.addBindValue(texte(l.Classe));
+            insere.addBindValue(texte(l.Grille));
+            insere.addBindValue(texte(l.SousClasse));
+            insere.addBindValue(texte(l.Site));
+            insere.addBindValue(debut);
             insere.addBindValue(kNouvelle);
             insere.addBindValue(kNomEcolePassage);
             insere.addBindValue(texte(l.Langue));
@@ -236,73 +275,67 @@ void EcriturePlain(const std::vector<LignePassage> &lignes, int premierId, TDate
             insere.addBindValue(texte(l.Religion));
             insere.addBindValue(maj);
             ExecBench(insere);
-            ferme.addBindValue(finQt);
+            ferme.addBindValue(fin);
             ferme.addBindValue(maj);
             ferme.addBindValue(l.EleveId);
             ferme.addBindValue(kAncienne);
             ExecBench(ferme);
         }
     } catch (...) {
-        db->Rollback();
+        conn.rollback();
         throw;
     }
-    db->Commit();
+    if (!conn.commit())
+        throw Exception(conn.lastError().text());
 }
 
-void BM_EcriturePlain(benchmark::State &state)
+void BM_Passage(benchmark::State &state)
 {
     PassageBenchEnv &env = PassageEnv(int(state.range(0)));
     const int nombre = int(state.range(1));
     const std::vector<LignePassage> lignes = env.Lignes(nombre);
-    const TDateTime debut = env.nouvelle->GetDateDebutAnnee();
-    const TDateTime fin = env.ancienne->GetDateFinAnnee();
-    const int premierId =
-        CompteBench(QStringLiteral("SELECT MAX(ETUDE_ID) FROM ETUDES WHERE ANNEE_SCOLAIRE <= ?"), kNouvelle) +
-        1;
+    const QString debut = env.nouvelle->GetDateDebutAnnee().ToIsoText();
+    const QString fin = env.ancienne->GetDateFinAnnee().ToIsoText();
+    const QString maj = DataModule1->GetServerDateTime().ToIsoText();
     bool juste = true;
+    QStringList notre, simple;
+    qint64 notreNs = 0, simpleNs = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        env.Retablit(lignes);
-        state.ResumeTiming();
-        EcriturePlain(lignes, premierId, debut, fin);
-        state.PauseTiming();
-        juste = juste && env.Verifie(nombre);
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * nombre);
-    env.Retablit(lignes);
-    if (!juste)
-        state.SkipWithError("the plain statements did not write one new row and close one old row per pupil");
-}
-
-void BM_TransferePassage(benchmark::State &state)
-{
-    PassageBenchEnv &env = PassageEnv(int(state.range(0)));
-    const int nombre = int(state.range(1));
-    const std::vector<LignePassage> lignes = env.Lignes(nombre);
-    bool juste = true;
-    for (auto _ : state) {
-        state.PauseTiming();
         env.Retablit(lignes);
         env.Charge();
         const QList<TMouvementPassage> mouvements = env.Mouvements(nombre);
-        state.ResumeTiming();
-        const int dernier =
-            TransferePassage(*env.ancienne, *env.nouvelle, mouvements, true, kNomEcolePassage);
-        state.PauseTiming();
+        QElapsedTimer t;
+        t.start();
+        const int dernier = TransferePassage(*env.ancienne, *env.nouvelle, mouvements, true, kNomEcolePassage);
+        const qint64 o = t.nsecsElapsed();
         juste = juste && dernier == mouvements.last().Eleve->ELEVE_ID && env.Verifie(nombre);
-        state.ResumeTiming();
+        if (notre.isEmpty())
+            notre = LignesEcrites();
+
+        env.Retablit(lignes);
+        t.restart();
+        EcriturePlain(lignes, debut, fin, maj);
+        simpleNs += t.nsecsElapsed();
+        juste = juste && env.Verifie(nombre);
+        if (simple.isEmpty())
+            simple = LignesEcrites();
+        notreNs += o;
+        state.SetIterationTime(double(o) / 1e9);
     }
-    state.SetItemsProcessed(state.iterations() * nombre);
     env.Retablit(lignes);
     if (!juste)
-        state.SkipWithError("the passage did not write one new row and close one old row per pupil");
+        state.SkipWithError("a side did not write one new row and close one old row per pupil");
+    else if (notre != simple)
+        state.SkipWithError("the passage and the plain statements do not write the same rows");
+    const double n = double(state.iterations());
+    state.counters["ours_ms"] = double(notreNs) / n / 1e6;
+    state.counters["plain_ms"] = double(simpleNs) / n / 1e6;
+    state.counters["ratio"] = simpleNs > 0 ? double(notreNs) / double(simpleNs) : 0.0;
+    state.SetItemsProcessed(state.iterations() * nombre);
 }
 
-BENCHMARK(BM_EcriturePlain)->Args({300, 100})->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_TransferePassage)->Args({300, 100})->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_EcriturePlain)->Args({3000, 1000})->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_TransferePassage)->Args({3000, 1000})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Passage)->Args({300, 100})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Passage)->Args({3000, 1000})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

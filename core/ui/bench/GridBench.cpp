@@ -5,9 +5,10 @@
 //   column (ties by the full row, whole rows moved with their cells'
 //   objects) and a std::sort of the same key texts with the same French
 //   collation. The grid sort should stay within twice the plain sort.
-// - BM_PasteIntoGrid: the 10,000 lines of 5 TAB-separated values pasted
-//   from the first cell, against the same plain sort, within twice as well;
-//   BM_PlainSplit splits the same text into its cells, for scale.
+// - BM_PasteIntoGrid against BM_PlainSplit: the 10,000 lines of 5
+//   TAB-separated values pasted from the first cell, and the same text split
+//   into its lines and cells kept in a plain table of rows. The paste should
+//   stay within twice the plain split.
 //
 // Each benchmark checks its result once and reports an error instead of a
 // figure when it is wrong.
@@ -127,12 +128,15 @@ BENCHMARK(BM_PasteIntoGrid)->Unit(benchmark::kMillisecond);
 void BM_PlainSplit(benchmark::State &state)
 {
     const QString text = PasteText();
+    QList<QStringList> rows;
     for (auto _ : state) {
-        qsizetype cells = 0;
+        rows.clear();
         for (const QString &line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-            cells += line.split(u'\t').size();
-        benchmark::DoNotOptimize(cells);
+            rows.append(line.split(u'\t'));
+        benchmark::DoNotOptimize(rows.data());
     }
+    if (rows.size() != kRows || rows.last().value(0) != KeyTexts().last() || rows.last().value(4) != u"d")
+        state.SkipWithError("last split row wrong");
 }
 BENCHMARK(BM_PlainSplit)->Unit(benchmark::kMillisecond);
 

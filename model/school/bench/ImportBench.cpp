@@ -1,39 +1,44 @@
-// The cost of importing a school's pupils from a student file through the
-// school year's writers against inserting the same rows bare, for the demo
-// school of 3,000 pupils (and a short run of 300 in the suite).
+// The cost of importing a school's pupils from a student file beside plain
+// prepared inserts of the same rows, for schools of 1,000, 3,000 and 9,000
+// pupils.
 //
-// - BM_RawInsert/n: each pupil's identity, address and study row written by
-//   three prepared QSqlQuery inserts, identifiers counted by hand: the floor.
-// - BM_BareInsert/n: the same rows as the program writes rows without any
-//   check (the demo builder's way): identifiers drawn from the counters, three
-//   insert statements of the dataset layer.
-// - BM_ImportFile/n: each pupil as an import record: the duplicate search
+// - ours: each pupil as an import record: the duplicate search
 //   (TEcole::ChercheDoublon, its stored rows read and folded once per run),
-//   then TEcole::ImporteEleve (the identity and address rows, counters drawn,
-//   the study row, its class and grid checked).
+//   then TEcole::ImporteEleve (the matricule looked up, the identity and
+//   address rows, identifiers drawn from the counters, the study row, its
+//   class and grid checked).
+// - plain: the rows the import writes (every column it writes, the same
+//   identifiers, the counters moved past them), each value known beforehand,
+//   through three prepared QSqlQuery inserts in one transaction: the floor.
 //
-// The records are the school's own pupils under new matricules, so that the
-// search compares them with every stored pupil and finds only the one stored
-// without matricule; the others are written as new pupils. Each run goes in one transaction that is rolled
-// back, so every run writes into the same school. The import should cost at
-// most five times the bare insert of the dataset layer, and stay linear: a duplicate search that
-// walked the whole school for each pupil would grow with its square.
-// SQLite, or PostgreSQL when QUIO_TEST_PGHOST, QUIO_TEST_PGPORT and
-// QUIO_TEST_PGUSER name a server.
+// Both run in each iteration, each in a transaction that is rolled back, so
+// every run writes into the same school; the counters give both times and
+// their ratio (target: at most 3). Before the figures, a run of each side is
+// re-read: the rows must be the same, the stamp of the change aside, or the
+// benchmark reports an error. The records are the school's own pupils under
+// new matricules, so that the search compares them with every stored pupil
+// and finds only the one stored without matricule; the others are written as
+// new pupils. SQLite, or PostgreSQL when QUIO_TEST_PGHOST, QUIO_TEST_PGPORT
+// and QUIO_TEST_PGUSER name a server.
 
 #include "core/Database.h"
 #include "core/GlobalRecords.h"
 #include "core/TBaseClasse.h"
+#include "core/base/TDateTime.h"
 #include "demo/SchoolFixture.h"
 #include "model/school/EcritureEleves.h"
 #include "model/school/QUIOCLASSE.h"
 #include "tests/support/datamodule/TestDataModule.h"
 
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <benchmark/benchmark.h>
 
 #include "tests/support/main/BenchMain.h"
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -137,159 +142,180 @@ ImportEnv &Env(int students)
     return *g_env;
 }
 
-int CountPupils()
-{
-    return FirstValue(QStringLiteral("SELECT COUNT(*) FROM ELEVES")).toInt();
-}
-
-void Bind(QSqlQuery &q, int index, const QString &text)
-{
-    q.bindValue(index, text.isEmpty() ? QVariant() : QVariant(text));
-}
-
-void Bind(QSqlQuery &q, int index, TDateTime date)
-{
-    q.bindValue(index, date.IsZero() ? QVariant() : QVariant(date.ToDateTime()));
-}
-
 void Exec(QSqlQuery &q)
 {
     if (!q.exec())
         throw Exception(q.lastError().text());
 }
 
-// The same rows as the import writes, without any of its checks, straight
-// through the driver.
-void RawInsert(const std::vector<TInfoSiel> &records, TDateTime maj)
+QSqlQuery Prepared(const QString &sql)
 {
-    QSqlDatabase &conn = DataModule1->DBItm->Connection();
-    const int firstPupil = FirstValue(QStringLiteral("SELECT MAX(ELEVE_ID) FROM ELEVES")).toInt() + 1;
-    const int firstStudy = FirstValue(QStringLiteral("SELECT MAX(ETUDE_ID) FROM ETUDES")).toInt() + 1;
-    QSqlQuery eleves(conn), adresse(conn), etudes(conn);
-    eleves.prepare(
-        QStringLiteral("INSERT INTO ELEVES (ELEVE_ID, NOM, PRENOM, MATRICULE, SEXE_TYPE, LIEU_NAISSANCE, "
-                       "CODE_PAYS_NAIS, NAISSANCE_DATE, CODE_NATIONALITE, NISS) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    adresse.prepare(
-        QStringLiteral("INSERT INTO ADRESSE (ELEVE_ID, ADRESSE, NUMERO, CODE_POSTAL2, LOCALITE, CODE_PAYS, "
-                       "TEL_DOMICILE, NOM_RESP, PRENOM_RESP, QUALITE_RESP, RESPONSABLE2_NOM, "
-                       "RESPONSABLE2_PRENOM) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    etudes.prepare(
-        QStringLiteral("INSERT INTO ETUDES (ETUDE_ID, ELEVE_ID, CLASSE_CODE, GRILLE_CODE, CODE_IMPLANTATION, "
-                       "INSCRIPTION_DATE, SOUS_CLASSE, CODE_RELIGION, CODE_LANGUE, CODE_LANGUE_2, "
-                       "CODE_INTEXT, DATE_INS_CLASSE, DATE_MAJ, FLG_FONDAMENTAL, ANNEE_SCOLAIRE) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    for (int i = 0; i < static_cast<int>(records.size()); ++i) {
-        const TInfoSiel &r = records[i];
-        const int id = firstPupil + i;
-        eleves.bindValue(0, id);
-        Bind(eleves, 1, r.Nom);
-        Bind(eleves, 2, r.Prenom);
-        Bind(eleves, 3, r.Matricule);
-        Bind(eleves, 4, r.Sexe);
-        Bind(eleves, 5, r.LieuNaissance);
-        Bind(eleves, 6, r.CodePaysNais);
-        Bind(eleves, 7, r.NaissanceDate);
-        Bind(eleves, 8, r.CodeNationalite);
-        Bind(eleves, 9, r.Niss);
+    QSqlQuery q(DataModule1->DBItm->Connection());
+    if (!q.prepare(sql))
+        throw Exception(q.lastError().text());
+    return q;
+}
+
+qint64 Counter(const QString &table)
+{
+    QSqlQuery q = Prepared(QStringLiteral("SELECT VALUE FROM COUNTERS WHERE TABLE_NAME = ?"));
+    q.addBindValue(table);
+    Exec(q);
+    return q.next() ? q.value(0).toLongLong() : -1;
+}
+
+// A text as the import writes it: an empty one is NULL.
+QVariant Text(const QString &s)
+{
+    return s.isEmpty() ? QVariant() : QVariant(s);
+}
+
+// A date in the stored form; NULL for none.
+QVariant Stamp(TDateTime d)
+{
+    return d.IsZero() ? QVariant() : QVariant(d.ToIsoText());
+}
+
+const QStringList kEleves = {QStringLiteral("NOM"), QStringLiteral("PRENOM"), QStringLiteral("MATRICULE"),
+                             QStringLiteral("SEXE_TYPE"), QStringLiteral("LIEU_NAISSANCE"),
+                             QStringLiteral("CODE_PAYS_NAIS"), QStringLiteral("CODE_NATIONALITE"),
+                             QStringLiteral("NISS"), QStringLiteral("NAISSANCE_DATE")};
+const QStringList kAdresse = {
+    QStringLiteral("ADRESSE"), QStringLiteral("NUMERO"), QStringLiteral("NUM_BOITE"),
+    QStringLiteral("CODE_POSTAL2"), QStringLiteral("LOCALITE"), QStringLiteral("CODE_PAYS"),
+    QStringLiteral("TEL_DOMICILE"), QStringLiteral("TEL_BUREAU"), QStringLiteral("TELEPHONE3"),
+    QStringLiteral("NOM_RESP"), QStringLiteral("PRENOM_RESP"), QStringLiteral("QUALITE_RESP"),
+    QStringLiteral("RESPONSABLE2_NOM"), QStringLiteral("RESPONSABLE2_PRENOM"),
+    QStringLiteral("RESPONSABLE2_TELEPHONE1"), QStringLiteral("RESPONSABLE2_TELEPHONE2"),
+    QStringLiteral("RESPONSABLE2_TELEPHONE3"), QStringLiteral("RESPONSABLE2_MAIL"),
+    QStringLiteral("RESPONSABLE2_QUALITE"), QStringLiteral("RESPONSABLE2_ADRESSE"),
+    QStringLiteral("RESPONSABLE2_NUMERO"), QStringLiteral("RESPONSABLE2_CODE_POSTAL"),
+    QStringLiteral("RESPONSABLE2_LOCALITE"), QStringLiteral("RESPONSABLE2_NUM_BOITE"),
+    QStringLiteral("RESPONSABLE2_CODE_PAYS")};
+const QStringList kEtudes = {
+    QStringLiteral("CLASSE_CODE"), QStringLiteral("GRILLE_CODE"), QStringLiteral("CODE_IMPLANTATION"),
+    QStringLiteral("INSCRIPTION_DATE"), QStringLiteral("SOUS_CLASSE"), QStringLiteral("CODE_RELIGION"),
+    QStringLiteral("CODE_LANGUE"), QStringLiteral("CODE_LANGUE_2"), QStringLiteral("CODE_LANGUE_3"),
+    QStringLiteral("ANCIENNE_ECOLE"), QStringLiteral("CODE_INTEXT"), QStringLiteral("DATE_INS_CLASSE"),
+    QStringLiteral("DATE_MAJ"), QStringLiteral("FLG_FONDAMENTAL"), QStringLiteral("ANNEE_SCOLAIRE"),
+    QStringLiteral("TYPE"), QStringLiteral("FORME"), QStringLiteral("PHASE_SP"), QStringLiteral("MATURITE")};
+
+QString InsertSql(const QString &table, const QStringList &keys, const QStringList &columns)
+{
+    const QStringList all = keys + columns;
+    return QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + all.join(QStringLiteral(", ")) +
+           QStringLiteral(") VALUES (") + QStringList(all.size(), QStringLiteral("?")).join(QStringLiteral(", ")) +
+           QLatin1Char(')');
+}
+
+// Each new pupil's values, in the order of the columns above.
+struct PlainRow
+{
+    QVariantList eleves, adresse, etudes;
+};
+
+std::vector<PlainRow> PlainRows(const std::vector<const TInfoSiel *> &records, TDateTime maj)
+{
+    std::vector<PlainRow> rows;
+    for (const TInfoSiel *r : records) {
+        PlainRow p;
+        p.eleves = {Text(r->Nom),
+                    Text(r->Prenom.isEmpty() ? QStringLiteral(" ") : r->Prenom),
+                    Text(r->Matricule),
+                    Text(r->Sexe),
+                    Text(r->LieuNaissance),
+                    Text(r->CodePaysNais),
+                    Text(r->CodeNationalite),
+                    Text(r->Niss),
+                    Stamp(r->NaissanceDate)};
+        for (const QString *v :
+             {&r->Adresse, &r->Numero, &r->NumBoite, &r->CodePostal, &r->Localite, &r->CodePays, &r->TelDomicile,
+              &r->TelBureau, &r->Telephone3, &r->NomResp, &r->PrenomResp, &r->QualiteResp, &r->Resp2Nom,
+              &r->Resp2Prenom, &r->Resp2Telephone1, &r->Resp2Telephone2, &r->Resp2Telephone3, &r->Resp2Mail,
+              &r->Resp2Qualite, &r->Resp2Adresse, &r->Resp2Numero, &r->Resp2CodePostal, &r->Resp2Localite,
+              &r->Resp2NumBoite, &r->Resp2CodePays})
+            p.adresse << Text(*v);
+        p.etudes = {Text(r->ClasseCode),
+                    Text(r->GrilleCode),
+                    Text(r->CodeImplantation),
+                    Stamp(r->InscriptionDate),
+                    Text(r->SousClasse),
+                    Text(r->CodeReligion),
+                    Text(r->CodeLangue1.isEmpty() ? r->CodeLangueAlt1 : r->CodeLangue1),
+                    Text(r->CodeLangue2.isEmpty() ? r->CodeLangueAlt2 : r->CodeLangue2),
+                    Text(r->CodeLangue3.isEmpty() ? r->CodeLangueAlt3 : r->CodeLangue3),
+                    QVariant(),
+                    Text(r->CodeIntExt),
+                    Stamp(DateOnly(r->InscriptionDate)),
+                    Stamp(maj),
+                    r->Fondamental ? 1 : 0,
+                    kYear,
+                    Text(r->Type),
+                    Text(r->Forme),
+                    Text(r->PhaseSp),
+                    Text(r->Maturite)};
+        rows.push_back(std::move(p));
+    }
+    return rows;
+}
+
+// The plain way: identifiers from the counters' values, three prepared
+// inserts per pupil, the counters moved past the identifiers used.
+void PlainInsert(const std::vector<PlainRow> &rows)
+{
+    QSqlQuery eleves = Prepared(InsertSql(QStringLiteral("ELEVES"), {QStringLiteral("ELEVE_ID")}, kEleves));
+    QSqlQuery adresse = Prepared(InsertSql(QStringLiteral("ADRESSE"), {QStringLiteral("ELEVE_ID")}, kAdresse));
+    QSqlQuery etudes = Prepared(
+        InsertSql(QStringLiteral("ETUDES"), {QStringLiteral("ETUDE_ID"), QStringLiteral("ELEVE_ID")}, kEtudes));
+    QSqlQuery compteur = Prepared(QStringLiteral("UPDATE COUNTERS SET VALUE = VALUE + ? WHERE TABLE_NAME = ?"));
+    const qint64 firstPupil = Counter(QStringLiteral("ELEVES")) + 1;
+    const qint64 firstStudy = Counter(QStringLiteral("ETUDES")) + 1;
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        const PlainRow &r = rows[i];
+        eleves.bindValue(0, firstPupil + i);
+        for (int c = 0; c < r.eleves.size(); ++c)
+            eleves.bindValue(c + 1, r.eleves[c]);
         Exec(eleves);
-        adresse.bindValue(0, id);
-        Bind(adresse, 1, r.Adresse);
-        Bind(adresse, 2, r.Numero);
-        Bind(adresse, 3, r.CodePostal);
-        Bind(adresse, 4, r.Localite);
-        Bind(adresse, 5, r.CodePays);
-        Bind(adresse, 6, r.TelDomicile);
-        Bind(adresse, 7, r.NomResp);
-        Bind(adresse, 8, r.PrenomResp);
-        Bind(adresse, 9, r.QualiteResp);
-        Bind(adresse, 10, r.Resp2Nom);
-        Bind(adresse, 11, r.Resp2Prenom);
+        adresse.bindValue(0, firstPupil + i);
+        for (int c = 0; c < r.adresse.size(); ++c)
+            adresse.bindValue(c + 1, r.adresse[c]);
         Exec(adresse);
         etudes.bindValue(0, firstStudy + i);
-        etudes.bindValue(1, id);
-        Bind(etudes, 2, r.ClasseCode);
-        Bind(etudes, 3, r.GrilleCode);
-        Bind(etudes, 4, r.CodeImplantation);
-        Bind(etudes, 5, r.InscriptionDate);
-        Bind(etudes, 6, r.SousClasse);
-        Bind(etudes, 7, r.CodeReligion);
-        Bind(etudes, 8, r.CodeLangue1);
-        Bind(etudes, 9, r.CodeLangue2);
-        Bind(etudes, 10, r.CodeIntExt);
-        Bind(etudes, 11, r.InscriptionDate);
-        Bind(etudes, 12, maj);
-        etudes.bindValue(13, r.Fondamental ? 1 : 0);
-        etudes.bindValue(14, kYear);
+        etudes.bindValue(1, firstPupil + i);
+        for (int c = 0; c < r.etudes.size(); ++c)
+            etudes.bindValue(c + 2, r.etudes[c]);
         Exec(etudes);
+    }
+    for (const QString &table : {QStringLiteral("ELEVES"), QStringLiteral("ETUDES")}) {
+        compteur.bindValue(0, static_cast<qint64>(rows.size()));
+        compteur.bindValue(1, table);
+        Exec(compteur);
     }
 }
 
-// The same rows through the dataset layer, as the program writes rows it
-// need not check: counters drawn, one insert statement per row.
-void BareInsert(const std::vector<TInfoSiel> &records, TDateTime maj)
+// The rows written past the given identifiers, as text. The counters are
+// left out: inside the transaction ours still hold the unused end of their
+// last block, given back at the commit.
+QStringList WrittenRows(qint64 lastPupil, qint64 lastStudy)
 {
-    TQueryInternal eleves, adresse, etudes;
-    eleves.SQL().Add(
-        QStringLiteral("INSERT INTO ELEVES (ELEVE_ID, NOM, PRENOM, MATRICULE, SEXE_TYPE, "
-                       "LIEU_NAISSANCE, CODE_PAYS_NAIS, NAISSANCE_DATE, CODE_NATIONALITE, NISS) "
-                       "VALUES (:iId, :sNom, :sPrenom, :sMatricule, :sSexe, :sLieu, :sPays, :dtNaissance, "
-                       ":sNationalite, :sNiss)"));
-    adresse.SQL().Add(
-        QStringLiteral("INSERT INTO ADRESSE (ELEVE_ID, ADRESSE, NUMERO, CODE_POSTAL2, LOCALITE, "
-                       "CODE_PAYS, TEL_DOMICILE, NOM_RESP, PRENOM_RESP, QUALITE_RESP, RESPONSABLE2_NOM, "
-                       "RESPONSABLE2_PRENOM) VALUES (:iId, :sAdresse, :sNumero, :sCp, :sLocalite, "
-                       ":sPays, :sTel, :sNomResp, :sPrenomResp, :sQualite, :sNom2, :sPrenom2)"));
-    etudes.SQL().Add(
-        QStringLiteral("INSERT INTO ETUDES (ETUDE_ID, ELEVE_ID, CLASSE_CODE, GRILLE_CODE, "
-                       "CODE_IMPLANTATION, INSCRIPTION_DATE, SOUS_CLASSE, CODE_RELIGION, CODE_LANGUE, "
-                       "CODE_LANGUE_2, CODE_INTEXT, DATE_INS_CLASSE, DATE_MAJ, FLG_FONDAMENTAL, "
-                       "ANNEE_SCOLAIRE) VALUES (:iEtude, :iId, :sClasse, :sGrille, :sSite, :dtIns, "
-                       ":sSous, :sReligion, :sL1, :sL2, :sIntExt, :dtInsClasse, :dtMaj, :iFond, :iAnnee)"));
-    using namespace EcritureEleves;
-    for (const TInfoSiel &r : records) {
-        const int id = DataModule1->NextCounter(QStringLiteral("ELEVES"));
-        Entier(eleves, "iId", id);
-        Texte(eleves, "sNom", r.Nom, true);
-        Texte(eleves, "sPrenom", r.Prenom, true);
-        Texte(eleves, "sMatricule", r.Matricule, true);
-        Texte(eleves, "sSexe", r.Sexe, true);
-        Texte(eleves, "sLieu", r.LieuNaissance, true);
-        Texte(eleves, "sPays", r.CodePaysNais, true);
-        Date(eleves, "dtNaissance", r.NaissanceDate);
-        Texte(eleves, "sNationalite", r.CodeNationalite, true);
-        Texte(eleves, "sNiss", r.Niss, true);
-        eleves.ExecSQL();
-        Entier(adresse, "iId", id);
-        Texte(adresse, "sAdresse", r.Adresse, true);
-        Texte(adresse, "sNumero", r.Numero, true);
-        Texte(adresse, "sCp", r.CodePostal, true);
-        Texte(adresse, "sLocalite", r.Localite, true);
-        Texte(adresse, "sPays", r.CodePays, true);
-        Texte(adresse, "sTel", r.TelDomicile, true);
-        Texte(adresse, "sNomResp", r.NomResp, true);
-        Texte(adresse, "sPrenomResp", r.PrenomResp, true);
-        Texte(adresse, "sQualite", r.QualiteResp, true);
-        Texte(adresse, "sNom2", r.Resp2Nom, true);
-        Texte(adresse, "sPrenom2", r.Resp2Prenom, true);
-        adresse.ExecSQL();
-        Entier(etudes, "iEtude", DataModule1->NextCounter(QStringLiteral("ETUDES")));
-        Entier(etudes, "iId", id);
-        Texte(etudes, "sClasse", r.ClasseCode, true);
-        Texte(etudes, "sGrille", r.GrilleCode, true);
-        Texte(etudes, "sSite", r.CodeImplantation, true);
-        Date(etudes, "dtIns", r.InscriptionDate);
-        Texte(etudes, "sSous", r.SousClasse, true);
-        Texte(etudes, "sReligion", r.CodeReligion, true);
-        Texte(etudes, "sL1", r.CodeLangue1, true);
-        Texte(etudes, "sL2", r.CodeLangue2, true);
-        Texte(etudes, "sIntExt", r.CodeIntExt, true);
-        Date(etudes, "dtInsClasse", r.InscriptionDate);
-        Date(etudes, "dtMaj", maj);
-        Entier(etudes, "iFond", r.Fondamental ? 1 : 0);
-        Entier(etudes, "iAnnee", kYear);
-        etudes.ExecSQL();
-    }
+    QStringList out;
+    auto read = [&out](const QString &sql, qint64 after) {
+        QSqlQuery q = Prepared(sql);
+        q.addBindValue(after);
+        Exec(q);
+        while (q.next()) {
+            QStringList values;
+            const QSqlRecord rec = q.record();
+            for (int i = 0; i < rec.count(); ++i)
+                if (rec.fieldName(i).compare(QLatin1String("DATE_MAJ"), Qt::CaseInsensitive) != 0)
+                    values << (q.value(i).isNull() ? QStringLiteral("<null>") : q.value(i).toString());
+            out << values.join(QLatin1Char('|'));
+        }
+    };
+    read(QStringLiteral("SELECT * FROM ELEVES WHERE ELEVE_ID > ? ORDER BY ELEVE_ID"), lastPupil);
+    read(QStringLiteral("SELECT * FROM ADRESSE WHERE ELEVE_ID > ? ORDER BY ELEVE_ID"), lastPupil);
+    read(QStringLiteral("SELECT * FROM ETUDES WHERE ETUDE_ID > ? ORDER BY ETUDE_ID"), lastStudy);
+    return out;
 }
 
 // The import of a whole file; returns the pupils found as duplicates.
@@ -312,84 +338,79 @@ int ImportFile(TEcole &ecole, const std::vector<TInfoSiel> &records)
     return found;
 }
 
-// Runs `work` in a transaction that is rolled back, so that the school stays as built.
-template <class Work> void RolledBack(Work work)
+// Runs `work` in a transaction that is rolled back, so that the school stays
+// as built; its time inside the transaction.
+template <class Work> qint64 RolledBack(Work work)
 {
     TDatabase *db = DataModule1->DBItm;
     db->StartTransaction();
+    QElapsedTimer t;
+    t.start();
     try {
         work();
     } catch (...) {
         db->Rollback();
         throw;
     }
+    const qint64 ns = t.nsecsElapsed();
     db->Rollback();
+    return ns;
 }
 
-void BM_BareInsert(benchmark::State &state)
+void BM_Import(benchmark::State &state)
 {
     ImportEnv &env = Env(static_cast<int>(state.range(0)));
-    const TDateTime maj = DataModule1->GetServerDateTime();
-    for (auto _ : state)
-        RolledBack([&] { BareInsert(env.records, maj); });
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(env.records.size()));
+    // The records the import writes: those the duplicate search does not find.
+    env.ecole->ReleaseQueryDoublons();
+    std::vector<const TInfoSiel *> written;
+    for (const TInfoSiel &r : env.records)
+        if (env.ecole->ChercheDoublon(r.Nom, r.Prenom, r.LieuNaissance, r.CodePaysNais, r.NomResp, r.PrenomResp,
+                                      r.Resp2Nom, r.Resp2Prenom, r.Adresse, r.CodePostal, r.NaissanceDate,
+                                      r.Matricule) <= 0)
+            written.push_back(&r);
+    const std::vector<PlainRow> rows = PlainRows(written, DataModule1->GetServerDateTime());
 
-    const int before = CountPupils();
-    int added = 0;
-    RolledBack([&] {
-        BareInsert(env.records, maj);
-        added = CountPupils() - before;
-    });
-    if (added != static_cast<int>(env.records.size()) || added < env.students - 10)
-        state.SkipWithError("the bare insert does not write one pupil per record");
-}
-
-void BM_RawInsert(benchmark::State &state)
-{
-    ImportEnv &env = Env(static_cast<int>(state.range(0)));
-    const TDateTime maj = DataModule1->GetServerDateTime();
-    for (auto _ : state)
-        RolledBack([&] { RawInsert(env.records, maj); });
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(env.records.size()));
-
-    const int before = CountPupils();
-    int added = 0;
-    RolledBack([&] {
-        RawInsert(env.records, maj);
-        added = CountPupils() - before;
-    });
-    if (added != static_cast<int>(env.records.size()))
-        state.SkipWithError("the raw insert does not write one pupil per record");
-}
-
-void BM_ImportFile(benchmark::State &state)
-{
-    ImportEnv &env = Env(static_cast<int>(state.range(0)));
-    for (auto _ : state)
-        RolledBack([&] { benchmark::DoNotOptimize(ImportFile(*env.ecole, env.records)); });
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(env.records.size()));
-
-    // The pupil stored without a matricule is found again: the file's record
-    // is the same pupil.
-    const int sansMatricule =
-        FirstValue(QStringLiteral("SELECT COUNT(*) FROM ELEVES WHERE COALESCE(MATRICULE, '') = ''")).toInt();
-    const int before = CountPupils();
-    int added = 0, found = -1;
+    // Both sides write the same rows.
+    const qint64 lastPupil = Counter(QStringLiteral("ELEVES"));
+    const qint64 lastStudy = Counter(QStringLiteral("ETUDES"));
+    QStringList ours, plain;
+    int found = -1;
     RolledBack([&] {
         found = ImportFile(*env.ecole, env.records);
-        added = CountPupils() - before;
+        ours = WrittenRows(lastPupil, lastStudy);
     });
-    if (found != sansMatricule || added != static_cast<int>(env.records.size()) - found)
-        state.SkipWithError("the import does not find the pupil without matricule and write the others");
+    RolledBack([&] {
+        PlainInsert(rows);
+        plain = WrittenRows(lastPupil, lastStudy);
+    });
+    if (found != static_cast<int>(env.records.size() - written.size()) || written.size() + 10 < env.records.size() ||
+        ours.size() != static_cast<int>(3 * written.size()) || ours != plain) {
+        for (int i = 0; i < std::min(ours.size(), plain.size()); ++i)
+            if (ours[i] != plain[i]) {
+                std::fprintf(stderr, "ours:  %s\nplain: %s\n", qPrintable(ours[i]), qPrintable(plain[i]));
+                break;
+            }
+        std::fprintf(stderr, "found %d of %zu, rows %lld and %lld\n", found, env.records.size(),
+                     static_cast<long long>(ours.size()), static_cast<long long>(plain.size()));
+        state.SkipWithError("the import and the plain inserts do not write the same rows");
+        return;
+    }
+
+    qint64 oursNs = 0, plainNs = 0;
+    for (auto _ : state) {
+        const qint64 o = RolledBack([&] { benchmark::DoNotOptimize(ImportFile(*env.ecole, env.records)); });
+        plainNs += RolledBack([&] { PlainInsert(rows); });
+        oursNs += o;
+        state.SetIterationTime(double(o) / 1e9);
+    }
+    const double n = double(state.iterations());
+    state.counters["ours_ms"] = double(oursNs) / n / 1e6;
+    state.counters["plain_ms"] = double(plainNs) / n / 1e6;
+    state.counters["ratio"] = plainNs > 0 ? double(oursNs) / double(plainNs) : 0.0;
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(env.records.size()));
 }
 
-// The figures of one size one after the other, so that each school is built once.
-BENCHMARK(BM_RawInsert)->Arg(300)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareInsert)->Arg(300)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ImportFile)->Arg(300)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawInsert)->Arg(3000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareInsert)->Arg(3000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ImportFile)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Import)->Arg(1000)->Arg(3000)->Arg(9000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

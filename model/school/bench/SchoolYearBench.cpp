@@ -2,18 +2,21 @@
 // with a bare QSqlQuery, for schools of 1,000, 3,000 and 9,000 pupils (one
 // class per 25 pupils) built with the demo school fixture.
 //
-// - BM_BareQuery/n: the year's student query run with a forward-only
-//   QSqlQuery, each row's 39 values converted by hand into a row record.
-// - BM_CreateEcole/n: a whole TEcole of the year: the same query, the pupils'
-//   de-duplication and order, the classes and pupil objects, the teachers,
-//   sites and sub-classes, and the organisation query.
+// BM_SchoolYear/n times, round after round, both sides on the same database:
+// - plain: the year's student query prepared and run forward-only, each
+//   row's 39 values converted by hand into a row record;
+// - ours (the "Time" column): a whole TEcole of the year: the same query, the
+//   pupils' de-duplication and order, the classes and pupil objects, the
+//   teachers, sites and sub-classes, and the organisation query.
+// Counters: "ratio" (ours / plain, medians of the rounds), "plain_ms", and
+// the heap bytes held per pupil once loaded: "bytes_per_pupil" by the school
+// year, "plain_bytes_per_pupil" by the plain rows.
 //
-// Creating the year should cost at most three times the bare read and grow
-// linearly with the school: compare the "Time" columns of the same size, and
-// the per-pupil rates across sizes. Each benchmark checks its result once
-// outside the timed loop and reports an error instead of a figure when it is
-// wrong. The database is SQLite, or PostgreSQL when QUIO_TEST_PGHOST,
-// QUIO_TEST_PGPORT and QUIO_TEST_PGUSER name a server.
+// Creating the year should cost at most twice the bare read and grow
+// linearly with the school. The result is checked once outside the timed
+// rounds; a wrong one reports an error instead of a figure. The database is
+// SQLite, or PostgreSQL when QUIO_TEST_PGHOST, QUIO_TEST_PGPORT and
+// QUIO_TEST_PGUSER name a server.
 
 #include "core/Database.h"
 #include "demo/SchoolFixture.h"
@@ -21,13 +24,13 @@
 #include "model/student/Class_Eleve.h"
 #include "tests/support/datamodule/TestDataModule.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStandardPaths>
-#include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include "tests/support/main/BenchMain.h"
 #include <memory>
@@ -80,12 +83,13 @@ TDateTime StoredDate(const QVariant &v)
 // The plain way: the same select, values converted by hand.
 std::vector<TListeEleveRow> BareRead(QSqlDatabase &conn)
 {
-    const QString sql = TEcole::LignesListeEleves(false, QStringLiteral("0"))
-                            .join(QLatin1Char('\n'))
-                            .replace(QStringLiteral(":iAnneeScolaire"), QString::number(kYear));
+    const QString sql = TEcole::LignesListeEleves(false, QStringLiteral("0")).join(QLatin1Char('\n'));
     QSqlQuery q(conn);
     q.setForwardOnly(true);
-    if (!q.exec(sql))
+    if (!q.prepare(sql))
+        throw Exception(q.lastError().text());
+    q.bindValue(QStringLiteral(":iAnneeScolaire"), kYear);
+    if (!q.exec())
         throw Exception(q.lastError().text());
     std::vector<TListeEleveRow> rows;
     while (q.next()) {
@@ -134,46 +138,80 @@ std::vector<TListeEleveRow> BareRead(QSqlDatabase &conn)
     return rows;
 }
 
-void BM_BareQuery(benchmark::State &state)
+// Heap bytes in use (main arena and mapped blocks): the benchmark is one thread.
+double HeapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd);
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+std::unique_ptr<TEcole> LoadYear()
+{
+    return std::make_unique<TEcole>(QStringLiteral("0"), kYear, QString(), false, TDateTime(), std::nullopt,
+                                    false);
+}
+
+void BM_SchoolYear(benchmark::State &state)
 {
     const BenchEnv &env = Env(static_cast<int>(state.range(0)));
     QSqlDatabase &conn = DataModule1->DBItm->Connection();
-    for (auto _ : state) {
-        std::vector<TListeEleveRow> rows = BareRead(conn);
-        benchmark::DoNotOptimize(rows.size());
-    }
-    state.SetItemsProcessed(state.iterations() * env.students);
 
     // One row per pupil: the class changer's closed row is not selected.
-    const std::vector<TListeEleveRow> rows = BareRead(conn);
-    if (static_cast<int>(rows.size()) != env.students)
-        state.SkipWithError("the bare read does not return one row per pupil");
-}
+    bool ok = static_cast<int>(BareRead(conn).size()) == env.students;
+    {
+        const std::unique_ptr<TEcole> ecole = LoadYear();
+        ok = ok && ecole->NbEleves == env.students && ecole->NbClasses() == env.school.classes;
+        for (int id : env.school.studentIds)
+            ok = ok && ecole->GetEleveById(id) && ecole->GetEleveById(id)->ELEVE_ID == id;
+    }
+    if (!ok) {
+        state.SkipWithError("the school year does not hold the school's pupils and classes");
+        return;
+    }
+    double plainBytes = 0;
+    {
+        const double before = HeapInUse();
+        const std::vector<TListeEleveRow> rows = BareRead(conn);
+        plainBytes = HeapInUse() - before;
+    }
+    double ourBytes = 0;
+    {
+        const double before = HeapInUse();
+        const std::unique_ptr<TEcole> ecole = LoadYear();
+        ourBytes = HeapInUse() - before;
+    }
 
-void BM_CreateEcole(benchmark::State &state)
-{
-    const BenchEnv &env = Env(static_cast<int>(state.range(0)));
+    std::vector<double> ours, plain;
     for (auto _ : state) {
-        TEcole ecole(QStringLiteral("0"), kYear, QString(), false, TDateTime(), std::nullopt, false);
-        benchmark::DoNotOptimize(ecole.NbEleves);
+        QElapsedTimer t;
+        t.start();
+        {
+            std::vector<TListeEleveRow> rows = BareRead(conn);
+            benchmark::DoNotOptimize(rows.size());
+        }
+        plain.push_back(t.nsecsElapsed() / 1e9);
+        t.restart();
+        {
+            const std::unique_ptr<TEcole> ecole = LoadYear();
+            benchmark::DoNotOptimize(ecole->NbEleves);
+        }
+        ours.push_back(t.nsecsElapsed() / 1e9);
+        state.SetIterationTime(ours.back());
     }
     state.SetItemsProcessed(state.iterations() * env.students);
-
-    TEcole ecole(QStringLiteral("0"), kYear, QString(), false, TDateTime(), std::nullopt, false);
-    bool ok = ecole.NbEleves == env.students && ecole.NbClasses() == env.school.classes;
-    for (int id : env.school.studentIds)
-        ok = ok && ecole.GetEleveById(id) && ecole.GetEleveById(id)->ELEVE_ID == id;
-    if (!ok)
-        state.SkipWithError("the school year does not hold the school's pupils and classes");
+    state.counters["ratio"] = Median(ours) / Median(plain);
+    state.counters["plain_ms"] = Median(plain) * 1e3;
+    state.counters["bytes_per_pupil"] = ourBytes / env.students;
+    state.counters["plain_bytes_per_pupil"] = plainBytes / env.students;
 }
 
-// Both figures of one size one after the other, so that each school is built once.
-BENCHMARK(BM_BareQuery)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CreateEcole)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareQuery)->Arg(3000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CreateEcole)->Arg(3000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareQuery)->Arg(9000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CreateEcole)->Arg(9000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SchoolYear)->Arg(1000)->Arg(3000)->Arg(9000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

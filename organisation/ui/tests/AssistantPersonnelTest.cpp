@@ -18,6 +18,8 @@
 #include "platform/Schema.h"
 #include "platform/ui/WizardPages.h"
 #include "kiosks/KiosksSchema.h"
+#include "organisation/ui/tests/PagesDocument.h"
+#include "platform/report/ReportEngine.h"
 #include "shell/Frm_Login.h"
 #include "shell/Frm_Main.h"
 #include "shell/tests/MainSession.h"
@@ -30,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -570,6 +573,102 @@ TEST_F(AssistantPersonnelTerminer, FailureInsideTheSaveLeavesNothing)
     // Kept for another try.
     EXPECT_EQ(wiz->DiplomesEnAttente(), 1);
     EXPECT_EQ(wiz->FamilleEnAttente(), 1);
+}
+
+// The documents page is off the route; boxes ticked there give, at
+// "Terminer", one letter each in the order of their captions, all in one
+// preview, and no preview without a document.
+TEST_F(AssistantPersonnel, FinishPreviewsTheTickedEngagementDocuments)
+{
+    GlobalParams.NOM_ECOLE = QStringLiteral("Athénée des Deux Rives");
+    GlobalParams.LOCA_ECOLE = QStringLiteral("Namur");
+    struct Vu
+    {
+        QString titre;
+        QStringList titresRapports;
+        QList<QString> textes; // one a report, its pages joined
+        std::vector<TReportPage> pages;
+    };
+    QList<Vu> vus;
+    SetReportPreviewHandler([&](TReportDocument &doc) {
+        Vu vu{doc.Title(), {}, {}, doc.Pages()};
+        if (auto *composite = dynamic_cast<TCompositeReport *>(&doc))
+            for (TReport *r : composite->Reports()) {
+                vu.titresRapports << r->Title();
+                vu.textes << pagesdocument::TexteDocument(r->Pages());
+            }
+        vus << vu;
+        return true;
+    });
+    // Even after a failed assertion: the handler refers to this test's locals.
+    struct RetireApercu
+    {
+        ~RetireApercu() { SetReportPreviewHandler(nullptr); }
+    } retire;
+    const struct
+    {
+        const char *nom;
+        QStringList coches;
+        QStringList documents;
+    } cas[] = {
+        {"nothing ticked", {}, {}},
+        {"only the medical certificate", {QStringLiteral("cbCertimed")}, {}},
+        {"four boxes",
+         {QStringLiteral("cbPE51"), QStringLiteral("cbCF12"), QStringLiteral("cbPrestationSerment"),
+          QStringLiteral("cbAllocationFoyer")},
+         {QStringLiteral("Allocation Foyer-résidence"), QStringLiteral("CF12"), QStringLiteral("PE 51"),
+          QStringLiteral("Prestation de serment")}},
+        {"every box",
+         {QStringLiteral("cbCF12"), QStringLiteral("cbDeclarationCumul"), QStringLiteral("cbPE50"),
+          QStringLiteral("cbPE51"), QStringLiteral("cbAllocationFoyer"), QStringLiteral("cbPrestationSerment"),
+          QStringLiteral("cbFicheSignaletique"), QStringLiteral("cbPeculeJeuneDiplome"),
+          QStringLiteral("cbCertimed")},
+         {QStringLiteral("Allocation Foyer-résidence"), QStringLiteral("CF12"),
+          QStringLiteral("Déclatation de cumul"), QStringLiteral("Demande de pécule de vacances pour jeune diplômé"),
+          QStringLiteral("Fiche signalétique"), QStringLiteral("PE 50"), QStringLiteral("PE 51"),
+          QStringLiteral("Prestation de serment")}},
+    };
+    for (const auto &c : cas) {
+        SCOPED_TRACE(c.nom);
+        vus.clear();
+        wiz = std::make_unique<TFrmAssistantInscriptionPersonnel>();
+        wiz->Lecteur = &lecteur;
+        wiz->Initialise(ecole.get());
+        wiz->FormShow();
+        for (const QString &objet : c.coches) {
+            auto *boite = wiz->findChild<QCheckBox *>(objet);
+            ASSERT_NE(boite, nullptr) << objet.toStdString();
+            boite->setChecked(true);
+        }
+        RemplitIdentite();
+        VaJusquA(wiz->wpFin);
+        EXPECT_FALSE(wiz->wmWizard->Next());
+        wiz->wmWizard->Finish();
+        ASSERT_NE(wiz->Personnel(), nullptr);
+        if (c.documents.isEmpty()) {
+            EXPECT_TRUE(vus.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(vus.size(), 1);
+        const Vu &vu = vus.front();
+        EXPECT_EQ(vu.titre, QStringLiteral("Documents d'engagement"));
+        EXPECT_EQ(vu.titresRapports, QStringList(c.documents.size(), QStringLiteral("Documents d'engagement")));
+        ASSERT_EQ(vu.textes.size(), c.documents.size());
+        EXPECT_EQ(vu.pages.size(), size_t(c.documents.size()));
+        for (qsizetype i = 0; i < c.documents.size(); ++i) {
+            const QString &texte = vu.textes[i];
+            for (const QString &attendu :
+                 {c.documents[i], QStringLiteral("Athénée des Deux Rives"), QStringLiteral("Marie Dupont"),
+                  QStringLiteral("14/03/1975"), QStringLiteral("Signature du membre du personnel")})
+                EXPECT_TRUE(texte.contains(attendu)) << attendu.toStdString() << "\n" << texte.toStdString();
+            for (const QString &autre : c.documents)
+                if (autre != c.documents[i] && !c.documents[i].contains(autre))
+                    EXPECT_FALSE(texte.contains(autre)) << autre.toStdString() << "\n" << texte.toStdString();
+            EXPECT_FALSE(texte.contains(QLatin1Char('['))) << texte.toStdString();
+        }
+        EXPECT_TRUE(pagesdocument::HorsMarges(vu.pages).isEmpty())
+            << pagesdocument::HorsMarges(vu.pages).join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 TEST_F(AssistantPersonnel, CancelAndGoingBackAndForthWriteNothing)

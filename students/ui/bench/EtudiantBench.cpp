@@ -1,27 +1,26 @@
-// What the student record window costs: 200 pupils of a school of 300 or
-// 3,000 (one class per 25 pupils) shown one after another, each with every
-// page of the window opened once, beside plain reads of the rows the pages
-// show.
+// What the student record window costs: 200 pupils of a school of 1,000,
+// 3,000 or 9,000 (one class per 25 pupils) shown one after another, each
+// with every page of the window opened once, beside plain reads of the rows
+// the pages show.
 //
-// - BM_LecturesSimples/n: for each pupil, one plain query of the program's
-//   dataset layer per table the window reads (ELEVES, ADRESSE, INFO_ELEVE,
-//   the year's ETUDES row with its class and grid, every ETUDES row with its
-//   class and grid, SORTIE_ELEVE, PHOTO_ELEVE), every value read as text.
-// - BM_LecturesBrutes/n: the same queries straight through the Qt SQL driver
-//   (prepared, bound, run, forward-only): the floor below the dataset layer.
-// - BM_FicheEleve/n: the same pupils selected in the window (6024), then
-//   each visible page made the active one; a new year object each round,
-//   made outside the timed part, so that no pupil's records are cached.
+// BM_FicheEleve/n, in each round:
+// - plain: for each pupil, the rows of every table the window reads
+//   (ELEVES, ADRESSE, INFO_ELEVE, the year's ETUDES row with its class and
+//   grid, every ETUDES row with its class and grid, SORTIE_ELEVE,
+//   PHOTO_ELEVE) through QSqlQuery statements prepared once for the round,
+//   every value read as text;
+// - ours: the same pupils selected in the window (6024), then each visible
+//   page made the active one; a new year object each round, made outside
+//   the timed part, so that no pupil's records are cached.
 //
-// The window should cost at most three times the plain reads: compare the
-// "Time" columns of the same size. The window benchmark checks once, outside
-// the timed loop, that each page showed its pupil, and reports an error
-// instead of a figure when not. The database is SQLite, or PostgreSQL when
+// The counter "ratio" is the median of ours over the median of plain; it
+// should stay at most 2.5. The benchmark checks that each page showed its
+// pupil and that the plain reads found values, and reports an error instead
+// of a figure when not. The database is SQLite, or PostgreSQL when
 // QUIO_TEST_PGHOST, QUIO_TEST_PGPORT and QUIO_TEST_PGUSER name a server.
 
 #include "core/Database.h"
 #include "core/GlobalRecords.h"
-#include "core/TBaseClasse.h"
 #include "core/base/Exception.h"
 #include "demo/SchoolFixture.h"
 #include "model/school/QUIOCLASSE.h"
@@ -33,13 +32,16 @@
 #include "tests/support/main/BenchMain.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTabWidget>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -59,7 +61,7 @@ struct EtudiantBenchEnv
     {
         RegisterDemoSchema();
         module = std::make_unique<TestDataModule>();
-        school = BuildSchoolFixture({eleves, eleves / 25, kEtudiantBenchYear});
+        school = BuildSchoolFixture({eleves, std::min(390, eleves / 25), kEtudiantBenchYear});
         GlobalParams.ANNEE = kEtudiantBenchYear;
         for (int i = 0; i < kElevesAffiches && i < school.studentIds.size(); ++i)
             ids << school.studentIds.at(i * school.studentIds.size() / kElevesAffiches);
@@ -116,49 +118,30 @@ QStringList RequetesFiche()
             QStringLiteral("SELECT * FROM PHOTO_ELEVE WHERE ELEVE_ID = :nEleveId")};
 }
 
-void BM_LecturesSimples(benchmark::State &state)
+// The plain driver's reads of the pupils' rows: each statement prepared once.
+int LecturesBrutes(const QList<int> &ids)
 {
-    EtudiantBenchEnv &env = EtudiantEnv(int(state.range(0)));
-    const QStringList requetes = RequetesFiche();
+    QSqlDatabase &conn = DataModule1->DBItm->Connection();
+    std::vector<std::unique_ptr<QSqlQuery>> requetes;
+    for (QString sql : RequetesFiche()) {
+        sql.replace(QStringLiteral(":nEleveId"), QStringLiteral("?"));
+        auto q = std::make_unique<QSqlQuery>(conn);
+        q->setForwardOnly(true);
+        if (!q->prepare(sql))
+            throw Exception(q->lastError().text());
+        requetes.push_back(std::move(q));
+    }
     int valeurs = 0;
-    for (auto _ : state)
-        for (int id : env.ids)
-            for (const QString &sql : requetes) {
-                TQueryInternal q;
-                q.SetRequestLive(false);
-                q.SQL().Add(sql);
-                q.ParamByName(QStringLiteral("nEleveId")).SetAsInteger(id);
-                q.Open();
-                for (; !q.Eof(); q.Next())
-                    for (int c = 0; c < q.FieldCount(); ++c)
-                        valeurs += q.Fields(c).AsString().isEmpty() ? 0 : 1;
-            }
-    benchmark::DoNotOptimize(valeurs);
-    if (valeurs == 0)
-        state.SkipWithError("the plain reads find no value");
-    state.SetItemsProcessed(state.iterations() * env.ids.size());
+    for (int id : ids)
+        for (auto &q : requetes)
+            valeurs += LitTout(*q, id);
+    return valeurs;
 }
 
-void BM_LecturesBrutes(benchmark::State &state)
+double MedianeFiche(std::vector<double> v)
 {
-    EtudiantBenchEnv &env = EtudiantEnv(int(state.range(0)));
-    QSqlDatabase &conn = DataModule1->DBItm->Connection();
-    QStringList requetes = RequetesFiche();
-    for (QString &sql : requetes)
-        sql.replace(QStringLiteral(":nEleveId"), QStringLiteral("?"));
-    int valeurs = 0;
-    for (auto _ : state)
-        for (int id : env.ids)
-            for (const QString &sql : requetes) {
-                QSqlQuery q(conn);
-                q.setForwardOnly(true);
-                q.prepare(sql);
-                valeurs += LitTout(q, id);
-            }
-    benchmark::DoNotOptimize(valeurs);
-    if (valeurs == 0)
-        state.SkipWithError("the driver's reads find no value");
-    state.SetItemsProcessed(state.iterations() * env.ids.size());
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
 // Every visible page of the window made active once for the pupil; false
@@ -183,33 +166,33 @@ void BM_FicheEleve(benchmark::State &state)
 {
     EtudiantBenchEnv &env = EtudiantEnv(int(state.range(0)));
     bool juste = true;
+    std::vector<double> nous, brut;
     for (auto _ : state) {
-        state.PauseTiming();
         std::unique_ptr<TEcole> ecole = NouvelleAnnee();
         env.fenetre->SetEcole(ecole.get());
-        state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
+        juste = LecturesBrutes(env.ids) > 0 && juste;
+        brut.push_back(double(t.nsecsElapsed()) / 1e9);
+        t.restart();
         for (int id : env.ids)
             if (TEleve *e = ecole->GetEleveById(id))
                 juste = AfficheToutesPages(*env.fenetre, e) && juste;
-        state.PauseTiming();
+        nous.push_back(double(t.nsecsElapsed()) / 1e9);
+        state.SetIterationTime(nous.back());
         TWindowMessage classe(MSG_CLASSE_SELECTIONNEE);
         QCoreApplication::sendEvent(env.fenetre.get(), &classe);
         env.fenetre->SetEcole(nullptr);
         ecole.reset();
-        state.ResumeTiming();
     }
     if (!juste)
-        state.SkipWithError("a page did not show its pupil");
+        state.SkipWithError("a page did not show its pupil, or the plain reads found no value");
     state.SetItemsProcessed(state.iterations() * env.ids.size());
+    state.counters["ratio"] = MedianeFiche(nous) / MedianeFiche(brut);
+    state.counters["plain_ms"] = MedianeFiche(brut) * 1e3;
 }
 
-// Both figures of one size one after the other, so that each school is built once.
-BENCHMARK(BM_LecturesBrutes)->Arg(300)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LecturesSimples)->Arg(300)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FicheEleve)->Arg(300)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LecturesBrutes)->Arg(3000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LecturesSimples)->Arg(3000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FicheEleve)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FicheEleve)->Arg(1000)->Arg(3000)->Arg(9000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

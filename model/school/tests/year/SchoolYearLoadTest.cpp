@@ -571,3 +571,36 @@ TEST_F(ManyClasses, AYearHoldsMoreThanThreeHundredClasses)
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->NbEleves(), last.students);
 }
+
+TEST_F(YearDb, PupilsShareTheirClassCodesAndAnEditStaysWithItsPupil)
+{
+    const auto ecole = Load();
+    const TClasse *classe = nullptr;
+    for (int i = 0; i < ecole->NbClasses() && !classe; ++i)
+        if (ecole->GetClasse(i)->NbEleves() >= 2)
+            classe = ecole->GetClasse(i);
+    ASSERT_NE(classe, nullptr);
+    TEleve *a = classe->GetEleve(0);
+    TEleve *b = classe->GetEleve(1);
+    ASSERT_FALSE(a->CLASSE_CODE.isEmpty());
+    ASSERT_EQ(a->CLASSE_CODE, b->CLASSE_CODE);
+    // One copy of the characters for the whole class, the year's student
+    // list included.
+    EXPECT_EQ(a->CLASSE_CODE.constData(), b->CLASSE_CODE.constData());
+    EXPECT_EQ(a->SOUS_CLASSE.constData(), b->SOUS_CLASSE.constData());
+    EXPECT_EQ(a->CLASSE_CODE.constData(), classe->ClasseCode.constData());
+    ASSERT_FALSE(ecole->cdsListeEleve.Rows.empty());
+    for (const TListeEleveRow &row : ecole->cdsListeEleve.Rows)
+        if (row.ELEVE_ID == b->ELEVE_ID)
+            EXPECT_EQ(row.CLASSE_CODE.constData(), b->CLASSE_CODE.constData());
+
+    const QString code = b->CLASSE_CODE;
+    const QString sousClasse = b->SOUS_CLASSE;
+    a->CLASSE_CODE[0] = QLatin1Char('Z');
+    a->SOUS_CLASSE.append(QLatin1Char('X'));
+    EXPECT_EQ(b->CLASSE_CODE, code);
+    EXPECT_EQ(b->SOUS_CLASSE, sousClasse);
+    EXPECT_EQ(classe->ClasseCode, code);
+    EXPECT_NE(a->CLASSE_CODE, code);
+    EXPECT_EQ(a->SOUS_CLASSE, sousClasse + QLatin1Char('X'));
+}
