@@ -736,88 +736,34 @@ QString WithLiterals(const SqlText::ParsedStatement &parsed, const QVariantList 
     return text;
 }
 
-// Runs a statement that returns no rows; the number of rows it changed. On
-// the embedded database the connection's prepared statement is bound again.
-int RunStatement(TDatabase &db, const SqlText::ParsedStatement &parsed, const QVariantList &values)
+[[noreturn]] void ThrowFrom(TDatabase &db, QSqlQuery &q)
 {
-    if (db.Dialect().DialectKind() == SqlDialect::Kind::SQLite && !values.isEmpty()) {
-        QSqlQuery &q = db.PreparedStatement(parsed.sql);
-        for (int i = 0; i < values.size(); ++i)
-            q.bindValue(i, values[i]);
-        if (!q.exec()) {
-            EDatabaseError e = db.ErrorFrom(q.lastError());
-            q.finish();
-            throw e;
-        }
-        const int n = q.numRowsAffected();
-        q.finish();
-        return n;
-    }
-    QSqlQuery q(db.Connection());
+    EDatabaseError e = db.ErrorFrom(q.lastError());
+    q.finish();
+    throw e;
+}
+
+// The embedded database's statements with parameters: the connection's
+// prepared statement, bound again.
+QSqlQuery &RunPrepared(TDatabase &db, const QString &sql, const QVariantList &values)
+{
+    QSqlQuery &q = db.PreparedStatement(sql);
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
+    if (!q.exec())
+        ThrowFrom(db, q);
+    return q;
+}
+
+// Any other statement, on a query of its own.
+void RunOwn(TDatabase &db, QSqlQuery &q, const SqlText::ParsedStatement &parsed, const QVariantList &values)
+{
     db.Dialect().ConfigureQuery(q);
     q.setForwardOnly(true);
     bool ok;
     if (values.isEmpty()) {
         ok = q.exec(parsed.sql);
     } else if (db.Dialect().DialectKind() == SqlDialect::Kind::PostgreSQL) {
-        ok = q.exec(WithLiterals(parsed, values));
-    } else {
-        ok = q.prepare(parsed.sql);
-        if (ok) {
-            for (const QVariant &v : values)
-                q.addBindValue(v);
-            ok = q.exec();
-        }
-    }
-    if (!ok) {
-        EDatabaseError e = db.ErrorFrom(q.lastError());
-        q.finish();
-        throw e;
-    }
-    const int n = q.numRowsAffected();
-    q.finish();
-    return n;
-}
-} // namespace
-
-QSqlQuery &TQuery::Start(std::optional<QSqlQuery> &own, const QString &sql)
-{
-    if (m_db->Dialect().DialectKind() == SqlDialect::Kind::SQLite) {
-        const SqlText::ParsedStatement parsed = SqlText::ParseParameters(m_db->Dialect().Rewrite(sql));
-        if (!parsed.paramNames.isEmpty() && !parsed.sql.contains(QLatin1Char(';'))) {
-            QSqlQuery &q = m_db->PreparedStatement(parsed.sql);
-            for (int i = 0; i < parsed.paramNames.size(); ++i) {
-                const QVariant &v = ParamByName(parsed.paramNames[i]).Value();
-                RefuseUnsendable(parsed.paramNames[i], v);
-                q.bindValue(i, v);
-            }
-            if (!q.exec()) {
-                EDatabaseError e = m_db->ErrorFrom(q.lastError());
-                q.finish();
-                throw e;
-            }
-            return q;
-        }
-    }
-    own.emplace(m_db->Connection());
-    Run(*own, sql);
-    return *own;
-}
-
-void TQuery::Run(QSqlQuery &q, const QString &sql)
-{
-    SqlText::ParsedStatement parsed = SqlText::ParseParameters(m_db->Dialect().Rewrite(sql));
-    QVariantList values;
-    for (const QString &name : parsed.paramNames) {
-        values << ParamByName(name).Value();
-        RefuseUnsendable(name, values.back());
-    }
-    m_db->Dialect().ConfigureQuery(q);
-    q.setForwardOnly(true);
-    bool ok;
-    if (values.isEmpty()) {
-        ok = q.exec(parsed.sql);
-    } else if (m_db->Dialect().DialectKind() == SqlDialect::Kind::PostgreSQL) {
         // The driver would send literals through PREPARE and EXECUTE anyway;
         // writing them in directly saves two round trips and lets the server
         // type each value from its context, as it does a literal.
@@ -830,11 +776,57 @@ void TQuery::Run(QSqlQuery &q, const QString &sql)
             ok = q.exec();
         }
     }
-    if (!ok) {
-        EDatabaseError e = m_db->ErrorFrom(q.lastError());
-        q.finish();
-        throw e;
+    if (!ok)
+        ThrowFrom(db, q);
+}
+
+bool KeptPrepared(const TDatabase &db, const SqlText::ParsedStatement &parsed)
+{
+    return db.Dialect().DialectKind() == SqlDialect::Kind::SQLite && !parsed.paramNames.isEmpty() &&
+           !parsed.sql.contains(QLatin1Char(';'));
+}
+
+// Runs a statement that returns no rows; the number of rows it changed.
+int RunStatement(TDatabase &db, const SqlText::ParsedStatement &parsed, const QVariantList &values)
+{
+    std::optional<QSqlQuery> own;
+    QSqlQuery *q;
+    if (KeptPrepared(db, parsed)) {
+        q = &RunPrepared(db, parsed.sql, values);
+    } else {
+        q = &own.emplace(db.Connection());
+        RunOwn(db, *q, parsed, values);
     }
+    const int n = q->numRowsAffected();
+    q->finish();
+    return n;
+}
+} // namespace
+
+QSqlQuery &TQuery::Start(std::optional<QSqlQuery> &own, const QString &sql)
+{
+    const SqlText::ParsedStatement parsed = SqlText::ParseParameters(m_db->Dialect().Rewrite(sql));
+    QVariantList values;
+    for (const QString &name : parsed.paramNames) {
+        values << ParamByName(name).Value();
+        RefuseUnsendable(name, values.back());
+    }
+    if (KeptPrepared(*m_db, parsed))
+        return RunPrepared(*m_db, parsed.sql, values);
+    own.emplace(m_db->Connection());
+    RunOwn(*m_db, *own, parsed, values);
+    return *own;
+}
+
+void TQuery::Run(QSqlQuery &q, const QString &sql)
+{
+    const SqlText::ParsedStatement parsed = SqlText::ParseParameters(m_db->Dialect().Rewrite(sql));
+    QVariantList values;
+    for (const QString &name : parsed.paramNames) {
+        values << ParamByName(name).Value();
+        RefuseUnsendable(name, values.back());
+    }
+    RunOwn(*m_db, q, parsed, values);
 }
 
 namespace {
