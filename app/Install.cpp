@@ -6,6 +6,7 @@
 #include "core/ServerMaintenance.h"
 #include "core/base/ui/MessageBoxes.h"
 #include "childcare/ChildcareSchema.h"
+#include "demo/ReportCardsFixture.h"
 #include "demo/SchoolFixture.h"
 #include "discipline/DisciplineSchema.h"
 #include "discipline/ui/SyntheseDiscipline.h"
@@ -34,6 +35,8 @@
 #include "meals/MealsSchema.h"
 #include "meals/ui/Page_Repas.h"
 #include "model/evaluation/EvaluationSchema.h"
+#include "model/evaluation/MiseAJourBulletins.h"
+#include "model/evaluation/ModelesBulletinsIntegres.h"
 #include "model/school/SchoolSchema.h"
 #include "model/student/Class_Eleve.h"
 #include "model/student/StudentSchema.h"
@@ -139,6 +142,8 @@ void InstallOrganisation()
 void InstallEvaluation()
 {
     RegisterEvaluationSchema();
+    InstallMiseAJourBulletinEleve(&MetAJourBulletinEleve);
+    InstallModelesBulletinsIntegres();
 }
 
 void InstallDocuments()

@@ -171,6 +171,10 @@ function(quio_test target)
   else()
     quio_executable(${target} TEST SOURCES ${srcs} DEPS ${ARG_DEPS} quio_testmain)
   endif()
+  # Tests that build the fixture school get copies of its first build.
+  if(quio_demo IN_LIST ARG_DEPS)
+    target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,quio_testschool>")
+  endif()
   # A long executable is one ctest entry per shard of its tests (GoogleTest's
   # own sharding), so that a parallel run spreads it over the cores instead
   # of waiting on it at the end: one shard per QUIO_TESTS_PER_SHARD tests.

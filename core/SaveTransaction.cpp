@@ -75,9 +75,11 @@ void TSaveTransaction::Commit()
     if (m_ownsDb)
         m_db->Commit();
     m_committed = true;
-    for (const Released &r : m_released)
-        delete r.item;
+    // An item may own a list of its own, whose destructor reaches back here.
+    const std::vector<Released> released = std::move(m_released);
     m_released.clear();
+    for (const Released &r : released)
+        delete r.item;
 }
 
 void TSaveTransaction::Restore() noexcept

@@ -310,20 +310,25 @@ bool ColumnDeclared(const TDatabase &db, const QString &table, const QString &co
 }
 
 // One value of the database enciphered before any fingerprint was recorded
-// (an older database); empty when it holds none.
+// (an older database); empty when it holds none. One statement: every blank
+// secret written before a key exists asks it again.
 QString FirstStoredSecret(TDatabase &db)
 {
+    QStringList probes;
     for (const SecretColumn &c : kSecretColumns) {
         const QString table = QLatin1String(c.table);
         const QString column = QLatin1String(c.column);
-        if (!ColumnDeclared(db, table, column))
-            continue;
-        TQuery q(&db);
-        q.SQL().Add(QStringLiteral("SELECT %1 FROM %2 WHERE substr(%1, 1, 4) = 'enc:' LIMIT 1").arg(column, table));
-        q.Open();
-        if (!q.IsEmpty())
-            return q.Fields(0).AsString();
+        if (ColumnDeclared(db, table, column))
+            probes << QStringLiteral("(SELECT %1 FROM %2 WHERE substr(%1, 1, 4) = 'enc:' LIMIT 1)").arg(column, table);
     }
+    if (probes.isEmpty())
+        return QString();
+    TQuery q(&db);
+    q.SQL().Add(QStringLiteral("SELECT ") + probes.join(QStringLiteral(", ")));
+    q.Open();
+    for (int i = 0; i < probes.size(); ++i)
+        if (!q.Fields(i).IsNull() && !q.Fields(i).AsString().isEmpty())
+            return q.Fields(i).AsString();
     return QString();
 }
 

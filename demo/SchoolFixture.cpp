@@ -1,8 +1,10 @@
 #include "demo/SchoolFixture.h"
+#include "demo/SchoolFixtureStore.h"
 
 #include "core/Secrets.h"
 
 #include "core/Database.h"
+#include "core/GlobalRecords.h"
 #include "core/TBaseClasse.h"
 #include "core/base/Clock.h"
 #include "core/base/DateParsing.h"
@@ -23,6 +25,7 @@
 
 #include <QDate>
 #include <QSet>
+#include <QThread>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -1421,9 +1424,47 @@ SchoolFixtureResult BuildSchoolInOneTransaction(const SchoolFixtureOptions &opti
 }
 } // namespace
 
+namespace {
+TSchoolFixtureStore *&FixtureStore()
+{
+    static TSchoolFixtureStore *store = nullptr;
+    return store;
+}
+
+// A clock that stands still is a test's fixed time, stamped into rows.
+QString FixtureKey(const SchoolFixtureOptions &options)
+{
+    const TDateTime before = Clock::Now();
+    QThread::msleep(2);
+    const TDateTime after = Clock::Now();
+    const QString fixedClock = before.Value() == after.Value() ? QString::number(before.Value(), 'f', 9) : QString();
+    return QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+        .arg(options.students)
+        .arg(options.classes)
+        .arg(YearOf(options))
+        .arg(options.duplicateFiles ? 1 : 0)
+        .arg(Clock::Today().Value(), 0, 'f', 0)
+        .arg(fixedClock)
+        .arg(CurrentUser.DroitModification ? 1 : 0);
+}
+} // namespace
+
+void SetSchoolFixtureStore(TSchoolFixtureStore *store)
+{
+    FixtureStore() = store;
+}
+
 SchoolFixtureResult BuildSchoolFixture(const SchoolFixtureOptions &options)
 {
-    return BuildSchoolInOneTransaction(options, {});
+    TSchoolFixtureStore *store = FixtureStore();
+    if (!store || !store->Fresh())
+        return BuildSchoolInOneTransaction(options, {});
+    const QString key = FixtureKey(options);
+    if (std::optional<SchoolFixtureResult> kept = store->Restore(key))
+        return *kept;
+    SchoolFixtureResult school = BuildSchoolInOneTransaction(options, {});
+    store->Keep(key, school);
+    return school;
 }
 
 const char *const kDemoAdminCode = "DEMO";

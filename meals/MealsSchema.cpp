@@ -3,6 +3,7 @@
 #include "core/CoreSchema.h"
 #include "model/school/SchoolSchema.h"
 #include "platform/Schema.h"
+#include "platform/TDatabase.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ void RegisterMealsSchema()
     const auto S = MealsTexte;
     SchemaModule m;
     m.name = S("meals");
-    m.version = 2;
+    m.version = 3;
 
     std::vector<ColumnDef> types = {Int(S("REPAS_TYPE_ID"), true), Text(S("LIBELLE"), 80, true),
                                     Money(S("MONTANT"), true),     Int(S("TYPE_FAMILLE")),
@@ -139,6 +140,14 @@ void RegisterMealsSchema()
             EnsureCounterRow(db, QString::fromLatin1(counter));
         EnsureGlobalCounterRow(db, QStringLiteral("NUMERO_TICKET_REPAS"));
         EnsureGlobalCounterRow(db, QStringLiteral("NUMERO_COMMANDE_REPAS"));
+        // The year's balances sum each person's meals grouped by person: with
+        // every column they read in the index, the rows come in group order
+        // without a sort and without a read of the table per meal.
+        db.Execute(MealsTexte("CREATE INDEX IF NOT EXISTS IX_REPAS_ELEVE_SOLDES ON REPAS_ELEVE "
+                              "(ANNEE_SCOLAIRE, ELEVE_ID, PERSONNEL_ID, COUT, FLG_FACTURER, REPAS_TYPE_ID)"));
+        db.Execute(
+            MealsTexte("CREATE INDEX IF NOT EXISTS IX_ARCHIVES_REPAS_ELEVE_SOLDES ON ARCHIVES_REPAS_ELEVE "
+                       "(ANNEE_SCOLAIRE, ELEVE_ID, PERSONNEL_ID, COUT, FLG_FACTURER, REPAS_TYPE_ID)"));
     };
     Schema::Register(std::move(m));
 }

@@ -12,9 +12,10 @@
 #include "organisation/Class_AttributionClasse.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSet>
+#include <exception>
 
 namespace {
 
@@ -247,18 +248,22 @@ TResultatExportAttributions ExporteAttributions(TEcole &ecole, const TOptionsExp
             }
         parCode << aPlacer;
     }
+    // One transaction, each class code in a savepoint of its own: a failing
+    // code is undone alone, and the export costs one commit (one flush to
+    // disk on the embedded database) instead of one per class code.
+    TDatabase *db = DataModule1->DBItm;
+    TSaveTransaction tx;
     int profRow = 0;
-    if (nouveauxProfs) {
-        TSaveTransaction tx;
+    if (nouveauxProfs)
         profRow = DataModule1->NextCounters(QStringLiteral("MATIERESCLASSESPROF"), nouveauxProfs) - 1;
-        tx.Commit();
-    }
+    QList<int> exporteesParCode(annee.codes.size(), -1); // -1: rolled back
+    QList<int> sansProfesseurParCode(annee.codes.size(), 0);
     for (qsizetype c = 0; c < annee.codes.size(); ++c) {
         const QList<ExportAPlacer> &aPlacer = parCode[c];
         int exportees = 0;
         int sansProfesseur = 0;
+        db->Execute(QStringLiteral("SAVEPOINT export_code"));
         try {
-            TSaveTransaction tx;
             for (int i = 0; i < aPlacer.size(); ++i) {
                 const ExportAPlacer &p = aPlacer[i];
                 if (options.progression && (i == 0 || aPlacer[i - 1].grille.grille != p.grille.grille))
@@ -269,13 +274,48 @@ TResultatExportAttributions ExporteAttributions(TEcole &ecole, const TOptionsExp
                 if (options.apresGrille && (i + 1 == aPlacer.size() || aPlacer[i + 1].grille.grille != p.grille.grille))
                     options.apresGrille(p.grille.classe, p.grille.grille);
             }
-            tx.Commit();
-            resultat.exportees += exportees;
-            resultat.sansProfesseur += sansProfesseur;
         } catch (const Exception &e) {
+            // On the server the failed statement has aborted the transaction
+            // until the savepoint is rolled back to.
+            db->Execute(QStringLiteral("ROLLBACK TO SAVEPOINT export_code"));
+            db->Execute(QStringLiteral("RELEASE SAVEPOINT export_code"));
             resultat.echecs << annee.codes[c].first().classe + QStringLiteral(" : ") + e.Message();
+            continue;
         }
+        db->Execute(QStringLiteral("RELEASE SAVEPOINT export_code"));
+        exporteesParCode[c] = exportees;
+        sansProfesseurParCode[c] = sansProfesseur;
     }
-    ecole.NettoieGroupesEleves();
+    // A failed purge leaves the class subjects written, as it always did.
+    std::exception_ptr purge;
+    db->Execute(QStringLiteral("SAVEPOINT export_purge"));
+    try {
+        ecole.NettoieGroupesEleves();
+        db->Execute(QStringLiteral("RELEASE SAVEPOINT export_purge"));
+    } catch (const Exception &) {
+        purge = std::current_exception();
+        db->Execute(QStringLiteral("ROLLBACK TO SAVEPOINT export_purge"));
+        db->Execute(QStringLiteral("RELEASE SAVEPOINT export_purge"));
+    }
+    try {
+        tx.Commit();
+    } catch (const Exception &e) {
+        // Nothing stays: every class code written is told as rolled back.
+        QStringList echecs;
+        qsizetype dejaAnnulee = 0;
+        for (qsizetype c = 0; c < annee.codes.size(); ++c)
+            echecs << (exporteesParCode[c] < 0
+                           ? resultat.echecs.value(dejaAnnulee++)
+                           : annee.codes[c].first().classe + QStringLiteral(" : ") + e.Message());
+        resultat.echecs = echecs;
+        return resultat;
+    }
+    for (qsizetype c = 0; c < annee.codes.size(); ++c)
+        if (exporteesParCode[c] >= 0) {
+            resultat.exportees += exporteesParCode[c];
+            resultat.sansProfesseur += sansProfesseurParCode[c];
+        }
+    if (purge)
+        std::rethrow_exception(purge);
     return resultat;
 }

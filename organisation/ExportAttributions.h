@@ -20,12 +20,12 @@ struct TOptionsExportAttributions
     // Told "class code grid code" before each class of a code is exported.
     std::function<void(const QString &)> progression;
     // Called after each class (class code, grid code) is written, inside the
-    // class code's transaction; an exception rolls that class code back.
+    // export's transaction; an exception rolls that class code back alone.
     std::function<void(const QString &, const QString &)> apresGrille;
 };
 
 // Rewrites the main teacher and the teacher lists of the class subjects of
 // every secondary class of the year (present pupils, a grid code) from the
-// year's attributions: one transaction per class code, then the purge of the
-// pupil rows whose teacher row is gone.
+// year's attributions, then purges the pupil rows whose teacher row is gone;
+// all in one transaction where a class code that fails is undone alone.
 TResultatExportAttributions ExporteAttributions(TEcole &ecole, const TOptionsExportAttributions &options = {});

@@ -1,5 +1,6 @@
 #include "platform/TDatabase.h"
 
+#include "platform/PgStatements.h"
 #include "platform/TQuery.h"
 
 #include <QFileInfo>
@@ -65,6 +66,9 @@ void TDatabase::Open()
     if (Connected())
         return;
     m_prepared.clear();
+    m_schemaVersionQuery.reset();
+    m_preparedSchemaVersion = -1;
+    m_serverStatements.reset();
     m_db = QSqlDatabase();
     if (QSqlDatabase::contains(m_connectionName))
         QSqlDatabase::removeDatabase(m_connectionName);
@@ -127,6 +131,10 @@ void TDatabase::Close()
     }
     // The driver finalizes its statements at close: none may outlive it.
     m_prepared.clear();
+    m_schemaVersionQuery.reset();
+    m_preparedSchemaVersion = -1;
+    // The server's kept statements end with the session.
+    m_serverStatements.reset();
     if (m_db.isValid() && m_db.isOpen()) {
         if (m_inTransaction)
             m_db.rollback();
@@ -208,9 +216,26 @@ void TDatabase::Execute(const QString &sql)
 {
     if (!Connected())
         Open();
+    if (PgStatements::ChangesTables(sql))
+        SchemaChanging();
     QSqlQuery q(m_db);
     if (!q.exec(sql))
         throw ErrorFrom(q.lastError());
+}
+
+PgStatements *TDatabase::ServerStatements()
+{
+    if (m_profile.kind != SqlDialect::Kind::PostgreSQL || !Connected())
+        return nullptr;
+    if (!m_serverStatements)
+        m_serverStatements = std::make_unique<PgStatements>();
+    return m_serverStatements.get();
+}
+
+void TDatabase::SchemaChanging()
+{
+    if (m_serverStatements && m_serverStatements->Count() > 0 && Connected())
+        m_serverStatements->DropAll(m_db);
 }
 
 QStringList TDatabase::PrimaryKeyOf(const QString &table)
@@ -244,17 +269,54 @@ const QHash<QString, int> &TDatabase::ColumnSizesOf(const QString &table)
     return *m_columnSizes.insert(key, sizes);
 }
 
+int TDatabase::SchemaVersion()
+{
+    if (!m_schemaVersionQuery) {
+        m_schemaVersionQuery = std::make_unique<QSqlQuery>(m_db);
+        m_schemaVersionQuery->setForwardOnly(true);
+        // As a SELECT it also makes the connection read the new schema, so
+        // that the statement prepared next sees the table's columns (the bare
+        // pragma reads the cookie and leaves the old schema in place).
+        if (!m_schemaVersionQuery->prepare(QStringLiteral("SELECT schema_version FROM pragma_schema_version")))
+            throw ErrorFrom(m_schemaVersionQuery->lastError());
+    }
+    QSqlQuery &q = *m_schemaVersionQuery;
+    if (!q.exec() || !q.next()) {
+        const QSqlError error = q.lastError();
+        q.finish();
+        throw ErrorFrom(error);
+    }
+    const int version = q.value(0).toInt();
+    q.finish();
+    return version;
+}
+
 QSqlQuery &TDatabase::PreparedStatement(const QString &sql)
 {
     if (!Connected())
         Open();
+    // A write has no columns to outgrow; a query may, so it checks the schema
+    // cookie, which is cheaper than preparing it again. Only queries read the
+    // cookie: read first in a transaction, it would make the transaction's
+    // first write fail on a busy database instead of waiting.
+    const QStringView head = QStringView(sql).trimmed().left(6);
+    const bool reads = head.compare(u"SELECT", Qt::CaseInsensitive) == 0 ||
+                       head.left(4).compare(u"WITH", Qt::CaseInsensitive) == 0;
     auto it = m_prepared.constFind(sql);
-    if (it != m_prepared.constEnd())
-        return **it;
+    if (it != m_prepared.constEnd()) {
+        if (!reads || SchemaVersion() == m_preparedSchemaVersion)
+            return **it;
+        m_prepared.clear();
+        m_preparedSchemaVersion = -1;
+    }
     // Writers run a handful of texts over and over: a full cache starts again.
     constexpr int kMaxPrepared = 128;
-    if (m_prepared.size() >= kMaxPrepared)
+    if (m_prepared.size() >= kMaxPrepared) {
         m_prepared.clear();
+        m_preparedSchemaVersion = -1;
+    }
+    if (reads && m_preparedSchemaVersion < 0)
+        m_preparedSchemaVersion = SchemaVersion();
     auto q = std::make_shared<QSqlQuery>(m_db);
     m_dialect->ConfigureQuery(*q);
     q->setForwardOnly(true);

@@ -9,6 +9,7 @@
 #include <QString>
 #include <memory>
 
+class PgStatements;
 class QSqlQuery;
 class TQuery;
 
@@ -83,6 +84,13 @@ public:
     // than running). The caller binds, runs and finishes it before asking for
     // another; the connection keeps a bounded number of them.
     QSqlQuery &PreparedStatement(const QString &sql);
+    // The statements kept prepared on the server (PostgreSQL; null on the
+    // embedded database): parsing and planning there cost more than running
+    // the statements the program repeats.
+    PgStatements *ServerStatements();
+    // Forgets what the kept statements learnt of the tables: called before a
+    // statement that may change them (DDL).
+    void SchemaChanging();
 
     // Grows at each StartTransaction: what was learnt inside one transaction
     // holds only while the same one is open.
@@ -100,6 +108,7 @@ private:
     // After a rollback the queries that wrote in the transaction take back
     // the rows they held before it.
     void TransactionEnded(bool committed);
+    int SchemaVersion();
 
     QString m_name;
     QString m_connectionName;
@@ -112,6 +121,12 @@ private:
     QHash<QString, QStringList> m_keys;
     QHash<QString, QHash<QString, int>> m_columnSizes;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_prepared;
+    // Another connection's ALTER TABLE makes SQLite prepare a kept query
+    // again with other columns, which the driver's row buffer does not
+    // follow: kept queries live only as long as the schema they saw.
+    std::unique_ptr<QSqlQuery> m_schemaVersionQuery;
+    int m_preparedSchemaVersion = -1;
+    std::unique_ptr<PgStatements> m_serverStatements;
     quint64 m_transactionSerial = 0;
     QSet<TTransactionListener *> m_listeners;
 };

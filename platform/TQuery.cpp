@@ -1,6 +1,7 @@
 #include "platform/TQuery.h"
 
 #include "core/base/NumberRoutines.h"
+#include "platform/PgStatements.h"
 #include "platform/SqlText.h"
 #include "platform/TDatabase.h"
 
@@ -417,9 +418,15 @@ void TField::SetValue(const QVariant &v)
 }
 void TField::SetAsString(const QString &v)
 {
-    // A text longer than the column is cut, as the column would keep it.
-    if (m_type == TFieldType::ftString && m_size > 0 && v.size() > m_size)
-        return SetValue(QVariant(v.left(m_size)));
+    // A text longer than the column is cut, as the column would keep it: the
+    // column counts characters, a surrogate pair being one.
+    if (m_type == TFieldType::ftString && m_size > 0 && v.size() > m_size) {
+        qsizetype fin = 0;
+        for (int n = 0; n < m_size && fin < v.size(); ++n)
+            fin += v.at(fin).isHighSurrogate() && fin + 1 < v.size() && v.at(fin + 1).isLowSurrogate() ? 2 : 1;
+        if (fin < v.size())
+            return SetValue(QVariant(v.left(fin)));
+    }
     if (m_type == TFieldType::ftDateTime && !v.trimmed().isEmpty()) {
         bool ok = false;
         TDateTime d = TDateTime::FromIsoText(v, &ok);
@@ -764,9 +771,9 @@ void RunOwn(TDatabase &db, QSqlQuery &q, const SqlText::ParsedStatement &parsed,
     if (values.isEmpty()) {
         ok = q.exec(parsed.sql);
     } else if (db.Dialect().DialectKind() == SqlDialect::Kind::PostgreSQL) {
-        // The driver would send literals through PREPARE and EXECUTE anyway;
-        // writing them in directly saves two round trips and lets the server
-        // type each value from its context, as it does a literal.
+        // A text's first run, or one the server would not keep: one round
+        // trip, the server typing each value from its context as it does a
+        // literal (the driver's PREPARE and EXECUTE would send literals too).
         ok = q.exec(WithLiterals(parsed, values));
     } else {
         ok = q.prepare(parsed.sql);
@@ -786,9 +793,36 @@ bool KeptPrepared(const TDatabase &db, const SqlText::ParsedStatement &parsed)
            !parsed.sql.contains(QLatin1Char(';'));
 }
 
+// The server's statement kept for the text (PostgreSQL, parameters): true
+// when it ran, its rows in `rows`; false when the text takes the own path.
+bool RanOnServer(TDatabase &db, const SqlText::ParsedStatement &parsed, const QVariantList &values, PgRows &rows)
+{
+    if (values.isEmpty() || parsed.sql.contains(QLatin1Char(';')))
+        return false;
+    PgStatements *server = db.ServerStatements();
+    if (!server)
+        return false;
+    QSqlError error;
+    switch (server->Run(db.Connection(), parsed, values, rows, error)) {
+    case PgStatements::Outcome::Ran:
+        return true;
+    case PgStatements::Outcome::Failed:
+        throw db.ErrorFrom(error);
+    case PgStatements::Outcome::NotHere:
+        break;
+    }
+    return false;
+}
+
 // Runs a statement that returns no rows; the number of rows it changed.
 int RunStatement(TDatabase &db, const SqlText::ParsedStatement &parsed, const QVariantList &values)
 {
+    PgRows rows;
+    if (RanOnServer(db, parsed, values, rows))
+        return rows.RowsAffected();
+    if (values.isEmpty() && db.Dialect().DialectKind() == SqlDialect::Kind::PostgreSQL &&
+        PgStatements::ChangesTables(parsed.sql))
+        db.SchemaChanging();
     std::optional<QSqlQuery> own;
     QSqlQuery *q;
     if (KeptPrepared(db, parsed)) {
@@ -803,7 +837,7 @@ int RunStatement(TDatabase &db, const SqlText::ParsedStatement &parsed, const QV
 }
 } // namespace
 
-QSqlQuery &TQuery::Start(std::optional<QSqlQuery> &own, const QString &sql)
+QSqlQuery *TQuery::Start(std::optional<QSqlQuery> &own, PgRows &serverRows, const QString &sql)
 {
     const SqlText::ParsedStatement parsed = SqlText::ParseParameters(m_db->Dialect().Rewrite(sql));
     QVariantList values;
@@ -811,11 +845,13 @@ QSqlQuery &TQuery::Start(std::optional<QSqlQuery> &own, const QString &sql)
         values << ParamByName(name).Value();
         RefuseUnsendable(name, values.back());
     }
+    if (RanOnServer(*m_db, parsed, values, serverRows))
+        return nullptr;
     if (KeptPrepared(*m_db, parsed))
-        return RunPrepared(*m_db, parsed.sql, values);
+        return &RunPrepared(*m_db, parsed.sql, values);
     own.emplace(m_db->Connection());
     RunOwn(*m_db, *own, parsed, values);
-    return *own;
+    return &*own;
 }
 
 void TQuery::Run(QSqlQuery &q, const QString &sql)
@@ -880,15 +916,19 @@ TFieldType TypeFromMeta(const QSqlField &f)
 
 void TQuery::BuildFields(QSqlQuery &q)
 {
-    m_fields.clear();
-    m_fieldIndex.clear();
-    QSqlRecord rec = q.record();
     sqlite3_stmt *stmt = nullptr;
     if (m_db->Dialect().DialectKind() == SqlDialect::Kind::SQLite) {
         QVariant h = q.result() ? q.result()->handle() : QVariant();
         if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0)
             stmt = *static_cast<sqlite3_stmt *const *>(h.constData());
     }
+    BuildFields(q.record(), stmt);
+}
+
+void TQuery::BuildFields(const QSqlRecord &rec, sqlite3_stmt *stmt)
+{
+    m_fields.clear();
+    m_fieldIndex.clear();
     const bool fold = m_db->Dialect().FoldsNamesToLower();
     auto add = [this](QString name, TFieldType type, int size, bool calculated) {
         auto f = std::make_unique<TField>();
@@ -957,33 +997,64 @@ void TQuery::Open()
     const RowBases carried = std::move(m_carried);
     m_carried = RowBases();
     std::optional<QSqlQuery> own;
-    QSqlQuery &q = Start(own, m_sql.Text());
+    PgRows serverRows;
+    QSqlQuery *started = Start(own, serverRows, m_sql.Text());
     // A kept statement must not stay active: it would hold its read open.
     struct Finish
     {
-        QSqlQuery &q;
-        ~Finish() { q.finish(); }
-    } finish{q};
-    BuildFields(q);
-    m_rows.clear();
-    const int dataCols = q.record().count();
-    const int total = static_cast<int>(m_fields.size());
-    const bool pg = m_db->Dialect().DialectKind() == SqlDialect::Kind::PostgreSQL;
-    while (q.next()) {
-        QVector<QVariant> row(total);
-        for (int i = 0; i < dataCols; ++i) {
-            QVariant v = q.value(i);
-            if (v.isNull())
-                continue;
-            // The server hands timestamps back as local date-times; keep the
-            // wall-clock value in the one stored form.
-            if (pg && (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate))
-                v = StoredDateTimeText(v);
-            row[i] = std::move(v);
+        QSqlQuery *q;
+        ~Finish()
+        {
+            if (q)
+                q->finish();
         }
-        m_rows.push_back(std::move(row));
+    } finish{started};
+    m_rows.clear();
+    const bool pg = m_db->Dialect().DialectKind() == SqlDialect::Kind::PostgreSQL;
+    // The server hands timestamps back as local date-times; keep the
+    // wall-clock value in the one stored form.
+    auto stored = [pg](QVariant &v) {
+        if (pg && (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate))
+            v = StoredDateTimeText(v);
+    };
+    if (started) {
+        QSqlQuery &q = *started;
+        BuildFields(q);
+        const int dataCols = q.record().count();
+        const int total = static_cast<int>(m_fields.size());
+        while (q.next()) {
+            QVector<QVariant> row(total);
+            for (int i = 0; i < dataCols; ++i) {
+                QVariant v = q.value(i);
+                if (v.isNull())
+                    continue;
+                stored(v);
+                row[i] = std::move(v);
+            }
+            m_rows.push_back(std::move(row));
+        }
+        q.finish();
+    } else {
+        BuildFields(serverRows.Record(), nullptr);
+        const int dataCols = serverRows.Columns();
+        const int total = static_cast<int>(m_fields.size());
+        const int count = serverRows.Count();
+        m_rows.reserve(count);
+        for (int r = 0; r < count; ++r) {
+            QVector<QVariant> row(total);
+            for (int i = 0; i < dataCols; ++i) {
+                if (serverRows.IsNull(r, i))
+                    continue;
+                QVariant v = serverRows.Value(r, i);
+                if (v.isNull())
+                    continue;
+                stored(v);
+                row[i] = std::move(v);
+            }
+            m_rows.push_back(std::move(row));
+        }
+        serverRows = PgRows();
     }
-    q.finish();
     m_state = TDataSetState::dsBrowse;
     m_modified = false;
     m_cur = m_rows.empty() ? -1 : 0;
@@ -1064,8 +1135,8 @@ void TQuery::ExecSQL()
     RequireDatabase();
     m_rowsAffected = 0;
     // Every statement with parameters runs through the connection's
-    // prepared statement of its text (embedded database): the writers of
-    // many rows run the same texts over and over.
+    // prepared statement of its text (on the server from its second run for
+    // PostgreSQL): the writers of many rows run the same texts over and over.
     for (const QString &stmt : SqlText::SplitStatements(m_sql.Text())) {
         const SqlText::ParsedStatement parsed = SqlText::ParseParameters(m_db->Dialect().Rewrite(stmt));
         QVariantList values;

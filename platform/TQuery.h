@@ -15,8 +15,11 @@
 #include <vector>
 
 class TDatabase;
+class PgRows;
 class QSqlQuery;
+class QSqlRecord;
 class TQuery;
+struct sqlite3_stmt;
 
 enum class TFieldType { ftUnknown, ftString, ftInteger, ftFloat, ftCurrency, ftDateTime, ftBoolean, ftBlob };
 enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsCalcFields };
@@ -229,7 +232,8 @@ public:
     int RowsAffected() const { return m_rowsAffected; }
     // ExecSQL of one statement run many times with new parameter values.
     // Every statement with parameters now runs through its connection's
-    // prepared statement (embedded database), asked for or not.
+    // prepared statement (kept on the server from the second run on
+    // PostgreSQL), asked for or not.
     void SetKeepPrepared(bool keep) { m_keepPrepared = keep; }
     bool KeepPrepared() const { return m_keepPrepared; }
 
@@ -335,9 +339,11 @@ private:
     // Runs one statement with the parameters that it names.
     void Run(class QSqlQuery &q, const QString &sql);
     // Runs the text of an open: through the connection's prepared statement
-    // when it has one (embedded database, parameters), else in `own`.
-    QSqlQuery &Start(std::optional<QSqlQuery> &own, const QString &sql);
+    // when it has one (embedded database, parameters), else in `own`; null
+    // when the server's kept statement ran it, its rows in `serverRows`.
+    QSqlQuery *Start(std::optional<QSqlQuery> &own, PgRows &serverRows, const QString &sql);
     void BuildFields(class QSqlQuery &q);
+    void BuildFields(const QSqlRecord &rec, sqlite3_stmt *stmt);
     void ComputeCalcFields(int row);
     const QVariant &ValueAt(int column) const;
     void SetValueAt(int column, const QVariant &v);

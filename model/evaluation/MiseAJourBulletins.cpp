@@ -1,5 +1,8 @@
 #include "model/evaluation/MiseAJourBulletins.h"
 
+#include "model/evaluation/Class_BulletinsEleves.h"
+#include "model/student/Class_Eleve.h"
+
 namespace {
 TMiseAJourBulletinEleve &MiseAJourInstallee()
 {
@@ -16,4 +19,14 @@ void InstallMiseAJourBulletinEleve(TMiseAJourBulletinEleve miseAJour)
 const TMiseAJourBulletinEleve &MiseAJourBulletinEleve()
 {
     return MiseAJourInstallee();
+}
+
+void MetAJourBulletinEleve(TEleve *eleve)
+{
+    if (!eleve)
+        return;
+    // Read again: the class subjects have just changed.
+    eleve->ReleaseBulletins();
+    eleve->GetBulletin()->MetAJourMatieres();
+    eleve->ReleaseBulletins();
 }

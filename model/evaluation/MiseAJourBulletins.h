@@ -13,3 +13,7 @@ using TMiseAJourBulletinEleve = std::function<void(TEleve *eleve)>;
 
 void InstallMiseAJourBulletinEleve(TMiseAJourBulletinEleve miseAJour);
 const TMiseAJourBulletinEleve &MiseAJourBulletinEleve();
+
+// The update through the report-card objects (TBulletinEleve::MetAJourMatieres),
+// what the program installs.
+void MetAJourBulletinEleve(TEleve *eleve);

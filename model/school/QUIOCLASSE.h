@@ -795,7 +795,10 @@ public:
     void AjouteEtudeAnterieure(int eleveId, const struct TInfoSiel &info, TDateTime date, bool historique);
     // One pupil of a file: identity and address, then the open row updated
     // (mode 1) or added (mode 2), with its missing class and grid, in one
-    // transaction. False as ImporteIdentiteEleve, nothing written then.
+    // transaction. False as ImporteIdentiteEleve, nothing written then. These
+    // writers raise Exception, before writing anything, for a record the
+    // database could not keep (a NUL, a date outside the years 1 to 9999, a
+    // matricule, class or grid code longer than its column).
     bool ImporteEleve(int eleveId, const struct TInfoSiel &info, int mode, TDateTime dateChangement,
                       int &eleveIdTrouve);
     void VerifieClasse(const QString &classeCode);

@@ -18,6 +18,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -30,11 +31,122 @@ const QString kSielOrdinaire = QStringLiteral("Siel (ordinaire)");
 const QString kSielSpecialise = QStringLiteral("Siel (spécialisé)");
 const QString kProEco = QStringLiteral("ProEco");
 
+// The characters of a text as the server counts them: a surrogate pair is one.
+qsizetype Caracteres(const QString &value)
+{
+    return value.size() - std::count_if(value.cbegin(), value.cend(), [](QChar c) { return c.isLowSurrogate(); });
+}
+
 // Texts longer than their column are cut to it: a file's long name must not
-// cost the pupil (PostgreSQL refuses what SQLite would keep).
+// cost the pupil (PostgreSQL refuses what SQLite would keep). The size counts
+// characters, and a pair of surrogates is never split.
+QString Coupe(const QString &value, int taille)
+{
+    if (taille <= 0 || value.size() <= taille)
+        return value;
+    qsizetype n = 0;
+    for (int c = 0; c < taille && n < value.size(); ++c)
+        n += value.at(n).isHighSurrogate() && n + 1 < value.size() && value.at(n + 1).isLowSurrogate() ? 2 : 1;
+    return value.left(n);
+}
+
 QString Ajuste(const TField &f, const QString &value)
 {
-    return f.Size() > 0 && value.size() > f.Size() ? value.left(f.Size()) : value;
+    return Coupe(value, f.Size());
+}
+
+// What the database could not keep as the file gives it, refused before
+// anything of the pupil is written, the message naming the field: a text
+// with a NUL or a broken surrogate, a date outside the years 1 to 9999, or a
+// code that finds the pupil, his class or his grid longer than its column
+// (cut, it would name another one).
+void ControleFiche(const TInfoSiel &info, TDateTime autreDate = TDateTime())
+{
+    const QString eleve = QStringLiteral("L'élève ") + QString(info.Nom).remove(QChar(0)).left(60) +
+                          QLatin1Char(' ') + QString(info.Prenom).remove(QChar(0)).left(60) +
+                          QStringLiteral(" n'est pas repris : ");
+    const std::pair<const char *, const QString *> textes[] = {
+        {"le matricule", &info.Matricule},
+        {"le nom", &info.Nom},
+        {"le prénom", &info.Prenom},
+        {"le sexe", &info.Sexe},
+        {"le lieu de naissance", &info.LieuNaissance},
+        {"le pays de naissance", &info.CodePaysNais},
+        {"la nationalité", &info.CodeNationalite},
+        {"le numéro national", &info.Niss},
+        {"l'adresse", &info.Adresse},
+        {"le numéro", &info.Numero},
+        {"la boîte", &info.NumBoite},
+        {"le code postal", &info.CodePostal},
+        {"la localité", &info.Localite},
+        {"le pays", &info.CodePays},
+        {"le téléphone du domicile", &info.TelDomicile},
+        {"le téléphone du bureau", &info.TelBureau},
+        {"le troisième téléphone", &info.Telephone3},
+        {"le nom du responsable", &info.NomResp},
+        {"le prénom du responsable", &info.PrenomResp},
+        {"la qualité du responsable", &info.QualiteResp},
+        {"le courriel", &info.Mail},
+        {"le nom du second responsable", &info.Resp2Nom},
+        {"le prénom du second responsable", &info.Resp2Prenom},
+        {"la qualité du second responsable", &info.Resp2Qualite},
+        {"le premier téléphone du second responsable", &info.Resp2Telephone1},
+        {"le deuxième téléphone du second responsable", &info.Resp2Telephone2},
+        {"le troisième téléphone du second responsable", &info.Resp2Telephone3},
+        {"le courriel du second responsable", &info.Resp2Mail},
+        {"l'adresse du second responsable", &info.Resp2Adresse},
+        {"le numéro du second responsable", &info.Resp2Numero},
+        {"la boîte du second responsable", &info.Resp2NumBoite},
+        {"le code postal du second responsable", &info.Resp2CodePostal},
+        {"la localité du second responsable", &info.Resp2Localite},
+        {"le pays du second responsable", &info.Resp2CodePays},
+        {"le code de classe", &info.ClasseCode},
+        {"le code de grille", &info.GrilleCode},
+        {"l'implantation", &info.CodeImplantation},
+        {"la sous-classe", &info.SousClasse},
+        {"le cours philosophique", &info.CodeReligion},
+        {"la première langue", &info.CodeLangue1},
+        {"la deuxième langue", &info.CodeLangue2},
+        {"la troisième langue", &info.CodeLangue3},
+        {"la première langue de remplacement", &info.CodeLangueAlt1},
+        {"la deuxième langue de remplacement", &info.CodeLangueAlt2},
+        {"la troisième langue de remplacement", &info.CodeLangueAlt3},
+        {"l'internat", &info.CodeIntExt},
+        {"l'option", &info.LibelleOption},
+        {"le type", &info.Type},
+        {"la forme", &info.Forme},
+        {"la phase", &info.PhaseSp},
+        {"la maturité", &info.Maturite},
+        {"le descriptif de la grille", &info.DescriptifGrille},
+    };
+    for (const auto &[libelle, valeur] : textes) {
+        if (valeur->contains(QChar(0)))
+            throw Exception(eleve + QString::fromUtf8(libelle) +
+                            QStringLiteral(" contient un caractère nul, qui ne peut pas être enregistré."));
+        if (!valeur->isValidUtf16())
+            throw Exception(eleve + QString::fromUtf8(libelle) +
+                            QStringLiteral(" contient un caractère invalide (demi-paire de substitution)."));
+    }
+    const std::pair<const char *, TDateTime> dates[] = {{"la date de naissance", info.NaissanceDate},
+                                                        {"la date d'inscription", info.InscriptionDate},
+                                                        {"la date du changement", autreDate}};
+    for (const auto &[libelle, valeur] : dates)
+        if (!valeur.IsZero() && !valeur.InRange())
+            throw Exception(eleve + QString::fromUtf8(libelle) +
+                            QStringLiteral(" n'est pas une date valide (années 1 à 9999)."));
+    const struct
+    {
+        const char *libelle, *table, *colonne;
+        const QString &valeur;
+    } codes[] = {{"le matricule", "ELEVES", "MATRICULE", info.Matricule},
+                 {"le code de classe", "ETUDES", "CLASSE_CODE", info.ClasseCode},
+                 {"le code de grille", "ETUDES", "GRILLE_CODE", info.GrilleCode}};
+    for (const auto &c : codes) {
+        const int taille = DataModule1->DBItm->ColumnSizesOf(QLatin1String(c.table)).value(QLatin1String(c.colonne));
+        if (taille > 0 && Caracteres(c.valeur) > taille)
+            throw Exception(eleve + QString::fromUtf8(c.libelle) + QStringLiteral(" « ") + Coupe(c.valeur, 40) +
+                            QStringLiteral("… » dépasse %1 caractères.").arg(taille));
+    }
 }
 
 // Sets the field when its value differs; tells whether it did.
@@ -115,7 +227,7 @@ void InsereLigne(const QString &table, const std::vector<std::pair<const char *,
         if (valeur.isEmpty())
             param.Clear();
         else
-            param.SetAsString(taille > 0 && valeur.size() > taille ? valeur.left(taille) : valeur);
+            param.SetAsString(Coupe(valeur, taille));
     }
     for (const auto &[colonne, valeur] : dates) {
         TParam &param = q.Params(p++);
@@ -402,31 +514,35 @@ void InsereEtude(int eleveId, const TInfoSiel &info, TDateTime dateInsClasse, in
     }
     TQuery &q = RequeteImport(QStringLiteral("INSERT INTO ETUDES (") + colonnes + QStringLiteral(") VALUES (") +
                               valeurs + QLatin1Char(')'));
+    const QHash<QString, int> &tailles = DataModule1->DBItm->ColumnSizesOf(QStringLiteral("ETUDES"));
+    auto texte = [&q, &tailles](const char *param, const char *colonne, const QString &valeur) {
+        Texte(q, param, Coupe(valeur, tailles.value(QLatin1String(colonne))));
+    };
     Entier(q, "iEtudeId", NouvelleEtudeId());
     Entier(q, "iEleveId", eleveId);
-    Texte(q, "sClasseCode", info.ClasseCode);
-    Texte(q, "sGrilleCode", info.GrilleCode);
-    Texte(q, "sCodeImplantation", info.CodeImplantation);
+    texte("sClasseCode", "CLASSE_CODE", info.ClasseCode);
+    texte("sGrilleCode", "GRILLE_CODE", info.GrilleCode);
+    texte("sCodeImplantation", "CODE_IMPLANTATION", info.CodeImplantation);
     Date(q, "dtInscription", info.InscriptionDate);
-    Texte(q, "sSousClasse", info.SousClasse);
-    Texte(q, "sCodeReligion", info.CodeReligion);
-    Texte(q, "sCodeLangue1", Langue1(info));
-    Texte(q, "sCodeLangue2", Langue2Nouvelle(info));
-    Texte(q, "sCodeLangue3", Langue3(info));
-    Texte(q, "sAncienneEcole", ancienneEcole);
-    Texte(q, "sCodeIntExt", info.CodeIntExt);
+    texte("sSousClasse", "SOUS_CLASSE", info.SousClasse);
+    texte("sCodeReligion", "CODE_RELIGION", info.CodeReligion);
+    texte("sCodeLangue1", "CODE_LANGUE", Langue1(info));
+    texte("sCodeLangue2", "CODE_LANGUE_2", Langue2Nouvelle(info));
+    texte("sCodeLangue3", "CODE_LANGUE_3", Langue3(info));
+    texte("sAncienneEcole", "ANCIENNE_ECOLE", ancienneEcole);
+    texte("sCodeIntExt", "CODE_INTEXT", info.CodeIntExt);
     Date(q, "dtDateInsClasse", dateInsClasse);
     Entier(q, "iFlgFondamental", info.Fondamental ? 1 : 0);
     Entier(q, "iAnneeScolaire", annee);
-    Texte(q, "sType", info.Type);
-    Texte(q, "sForme", info.Forme);
-    Texte(q, "sPhase", info.PhaseSp);
-    Texte(q, "sMaturite", info.Maturite);
+    texte("sType", "TYPE", info.Type);
+    texte("sForme", "FORME", info.Forme);
+    texte("sPhase", "PHASE_SP", info.PhaseSp);
+    texte("sMaturite", "MATURITE", info.Maturite);
     if (anterieure) {
         Date(q, "dtSortie", historique ? dateSortie : TDateTime());
         if (historique) {
             Entier(q, "iFlgHistorique", 1);
-            Texte(q, "sLibelleOption", info.LibelleOption);
+            texte("sLibelleOption", "LIBELLE_OPTION", info.LibelleOption);
             Entier(q, "iEcoleId", info.EcoleId);
         } else {
             q.ParamByName(QStringLiteral("iFlgHistorique")).Clear();
@@ -553,6 +669,7 @@ int AnneeDeEntree(const TEcole &ecole, TDateTime date)
 bool TEcole::ImporteIdentiteEleve(int eleveId, const TInfoSiel &info, int mode, int &eleveIdTrouve)
 {
     ExigeDroit();
+    ControleFiche(info);
     const std::optional<PlanIdentite> plan = PrepareIdentite(eleveId, info, mode);
     if (mode == 2 && plan)
         eleveIdTrouve = plan->eleveId;
@@ -566,6 +683,7 @@ bool TEcole::ImporteIdentiteEleve(int eleveId, const TInfoSiel &info, int mode, 
 void TEcole::MajEtudeImport(int eleveId, const TInfoSiel &info, TDateTime dateChangement)
 {
     ExigeDroit();
+    ControleFiche(info, dateChangement);
     EnTransaction([&] {
         bool plusieurs = false;
         MetAJourEtude(*this, eleveId, info, dateChangement, plusieurs);
@@ -576,6 +694,7 @@ void TEcole::MajEtudeImport(int eleveId, const TInfoSiel &info, TDateTime dateCh
 void TEcole::AjouteEtudeImport(int eleveId, const TInfoSiel &info, TDateTime dateEntree)
 {
     ExigeDroit();
+    ControleFiche(info, dateEntree);
     const TDateTime jour = DateOnly(dateEntree);
     const int annee = AnneeDeEntree(*this, jour);
     QString ancienneEcole;
@@ -593,6 +712,7 @@ void TEcole::AjouteEtudeImport(int eleveId, const TInfoSiel &info, TDateTime dat
 void TEcole::AjouteEtudeAnterieure(int eleveId, const TInfoSiel &info, TDateTime date, bool historique)
 {
     ExigeDroit();
+    ControleFiche(info, date);
     const TDateTime jour = DateOnly(date);
     EnTransaction([&] {
         if (historique) {
@@ -613,6 +733,7 @@ bool TEcole::ImporteEleve(int eleveId, const TInfoSiel &info, int mode, TDateTim
                           int &eleveIdTrouve)
 {
     ExigeDroit();
+    ControleFiche(info, dateChangement);
     const std::optional<PlanIdentite> plan = PrepareIdentite(eleveId, info, mode);
     if (mode == 2 && plan)
         eleveIdTrouve = plan->eleveId;
@@ -767,8 +888,9 @@ void TEcole::VerifieGrille(const QString &classeCode, const QString &grilleCode,
     Texte(w, "sClasseCode", classeCode);
     Texte(w, "sGrilleCode", grilleCode);
     Texte(w, "sStructure", QStringLiteral("0"));
-    Texte(w, "sPhase", phase);
-    Texte(w, "sDescriptif", descriptif);
+    const QHash<QString, int> &tailles = DataModule1->DBItm->ColumnSizesOf(QStringLiteral("GRILLE"));
+    Texte(w, "sPhase", Coupe(phase, tailles.value(QStringLiteral("PHASE"))));
+    Texte(w, "sDescriptif", Coupe(descriptif, tailles.value(QStringLiteral("DESCRIPTIF"))));
     w.ExecSQL();
     if (vues)
         vues->insert(cle);

@@ -533,6 +533,20 @@ public:
     // class.
     TDocumentsEleve *GetDocuments();
     TBulletinEleve *GetBulletin();
+    // The pupil's report cards beside the current one, defined with them.
+    // A new card from the grid's definition, saved and loaded; null when a
+    // card is cached already.
+    TBulletinEleve *CreeBulletin();
+    // The earlier card of the year (a class change); null when none.
+    TBulletinEleve *GetAncienBulletin();
+    // The earlier card's grades and remarks into the current card's periods
+    // that hold nothing yet.
+    void RecupereAncienBulletin();
+    // The cards of the previous year and of two years before (three-year
+    // classes), held by those years' pupils; null when none.
+    TBulletinEleve *GetBulletinAnneePrecedente();
+    TBulletinEleve *GetBulletinDeuxAnsAvant();
+    void ReleaseBulletinAnneePrecedente();
     // The pupil's class councils of its year.
     TConseilsClasse *GetConseilsClasse();
     TEvaluationsEleve *GetEvaluations();

@@ -9,8 +9,8 @@
 //   pupils), written with prepared statements in one transaction, the rows
 //   known beforehand: the floor of the work;
 // - ours (the "Time" column): the export itself (loading the attributions,
-//   the class subjects and their teachers, one transaction per class code,
-//   the purge), on a school year made outside the timed part.
+//   the class subjects and their teachers, the writes and the purge in one
+//   transaction), on a school year made outside the timed part.
 // Counters: "ratio" (ours / plain, medians of the rounds) and "plain_ms".
 //
 // The export should cost at most three times the plain statements. A round

@@ -15,8 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QHash>
 #include <QSet>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -425,6 +428,124 @@ TEST_F(ExportAttributionsTest, FailureRollsBackOnlyThatClassCode)
     EXPECT_EQ(Prof(math1).toInt(), T(5)) << "1G as it was";
     EXPECT_EQ(Partage(math1), QStringList{});
     EXPECT_EQ(Prof(math2).toInt(), T(3)) << "2G exported";
+}
+
+// A failure after a class code's first rows are written: that code's class
+// subjects keep their main teacher, teacher rows and pupils (those the
+// export had deleted come back), the others are exported; an error the
+// export does not expect leaves the whole database as it was, purge and
+// identifier counter included.
+TEST_F(ExportAttributionsTest, FailureMidwayLeavesTheClassCodeAsBefore)
+{
+    struct Cas
+    {
+        const char *nom;
+        const char *codeEnPanne;
+        bool inattendue; // not the program's own exception
+    };
+    const Cas cas[] = {
+        {"first code fails", "1G", false},
+        {"last code fails", "2G", false},
+        {"unexpected error", "1G", true},
+    };
+    const QString g1 = PremiereGrille("1G", "A");
+    const QString g2 = PremiereGrille("2G", "A");
+    ASSERT_FALSE(g1.isEmpty());
+    ASSERT_FALSE(g2.isEmpty());
+    const QList<int> eleves1 = Presents("1G", "A", g1);
+    ASSERT_GE(eleves1.size(), 1);
+    // Common core with two teachers: the export deletes the teacher rows
+    // and writes its own.
+    const QHash<QString, int> mc{{QStringLiteral("1G"), MatiereClasse("1G", g1, kFR, true, T(5))},
+                                 {QStringLiteral("2G"), MatiereClasse("2G", g2, kFR, true, T(5))}};
+    {
+        TAttributionsClasses model(school.year, ecole->GetMatieres());
+        for (const char *code : {"1G", "2G"}) {
+            TAttributionClasse *a = Ajoute(model, code, "A", "", kFR);
+            a->AddTeacher(T(3));
+            a->AddTeacher(T(4));
+        }
+    }
+    const auto etat = [this](int mcId) -> QString {
+        return Prof(mcId).toString() + QLatin1Char('|') + Partage(mcId).join(QLatin1Char(','));
+    };
+    const auto toutLEtat = [this]() -> QString {
+        QStringList t;
+        for (const char *sql :
+             {"SELECT MATIERESCLASSEID, PROFID FROM MATIERES_CLASSES ORDER BY 1",
+              "SELECT MATIERESCLASSESPROF_ID, MATIERESCLASSEID, PROFESSEUR_ID FROM MATIERES_CLASSES_PROFS "
+              "ORDER BY 1",
+              "SELECT MATIERESCLASSESPROF_ID, ELEVE_ID FROM MATIERES_CLASSES_PROFS_ELEVES ORDER BY 1, 2",
+              "SELECT TABLE_NAME, VALUE FROM COUNTERS WHERE TABLE_NAME = 'MATIERESCLASSESPROF'"}) {
+            TQuery q(DataModule1->DBItm);
+            q.SQL().Add(QString::fromLatin1(sql));
+            for (q.Open(); !q.Eof(); q.Next())
+                t << q.Fields(0).AsString().trimmed() + QLatin1Char(':') + q.Fields(1).AsString().trimmed() +
+                         QLatin1Char(':') + (q.FieldCount() > 2 ? q.Fields(2).AsString() : QString());
+        }
+        return t.join(QLatin1Char('\n'));
+    };
+    for (const Cas &c : cas) {
+        SCOPED_TRACE(std::string(c.nom));
+        // Before each case: main teacher T5 and a teacher row of T1 with a
+        // pupil on each class subject, and an orphan pupil row for the purge.
+        ExecSql(QStringLiteral("DELETE FROM MATIERES_CLASSES_PROFS_ELEVES"));
+        ExecSql(QStringLiteral("DELETE FROM MATIERES_CLASSES_PROFS"));
+        int ligne = 700000;
+        for (int id : mc) {
+            ExecSql(QStringLiteral("UPDATE MATIERES_CLASSES SET PROFID = %1 WHERE MATIERESCLASSEID = %2")
+                        .arg(T(5))
+                        .arg(id));
+            ExecSql(QStringLiteral(
+                        "INSERT INTO MATIERES_CLASSES_PROFS (MATIERESCLASSESPROF_ID, MATIERESCLASSEID, "
+                        "PROFESSEUR_ID) VALUES (%1, %2, %3)")
+                        .arg(++ligne)
+                        .arg(id)
+                        .arg(T(1)));
+            ExecSql(
+                QStringLiteral("INSERT INTO MATIERES_CLASSES_PROFS_ELEVES (MATIERESCLASSESPROF_ID, ELEVE_ID) "
+                               "VALUES (%1, %2)")
+                    .arg(ligne)
+                    .arg(eleves1.first()));
+        }
+        ExecSql(QStringLiteral("INSERT INTO MATIERES_CLASSES_PROFS_ELEVES (MATIERESCLASSESPROF_ID, ELEVE_ID) "
+                               "VALUES (777777, %1)")
+                    .arg(eleves1.first()));
+        const QString avant = toutLEtat();
+        const QString avantEnPanne = etat(mc.value(QLatin1String(c.codeEnPanne)));
+
+        TOptionsExportAttributions options;
+        int grillesEcrites = 0;
+        options.apresGrille = [&](const QString &classe, const QString &) {
+            ++grillesEcrites;
+            if (classe != QLatin1String(c.codeEnPanne))
+                return;
+            if (c.inattendue)
+                throw std::runtime_error("panne inattendue");
+            throw Exception(QStringLiteral("panne simulée"));
+        };
+        if (c.inattendue) {
+            EXPECT_THROW(ExporteAttributions(*ecole, options), std::runtime_error);
+            EXPECT_EQ(toutLEtat(), avant);
+            continue;
+        }
+        const TResultatExportAttributions r = ExporteAttributions(*ecole, options);
+        EXPECT_EQ(grillesEcrites, 2) << "both class codes were written before the outcome";
+        EXPECT_EQ(r.echecs, QStringList{QLatin1String(c.codeEnPanne) + QStringLiteral(" : panne simulée")});
+        EXPECT_EQ(r.exportees, 1);
+        EXPECT_EQ(etat(mc.value(QLatin1String(c.codeEnPanne))), avantEnPanne);
+        EXPECT_EQ(avantEnPanne, QString::number(T(5)) + QLatin1Char('|') + Liste(T(1), {eleves1.first()}));
+        const QString autre =
+            QLatin1String(c.codeEnPanne) == QLatin1String("1G") ? QStringLiteral("2G") : QStringLiteral("1G");
+        EXPECT_TRUE(Prof(mc.value(autre)).isNull() || Prof(mc.value(autre)).toInt() == 0)
+            << "two teachers: none main";
+        EXPECT_EQ(Partage(mc.value(autre)).size(), 2) << "T3 and T4 rows written";
+        EXPECT_EQ(FirstValue(QStringLiteral("SELECT COUNT(*) FROM MATIERES_CLASSES_PROFS_ELEVES WHERE "
+                                            "MATIERESCLASSESPROF_ID = 777777"))
+                      .toInt(),
+                  0)
+            << "the purge kept";
+    }
 }
 
 } // namespace

@@ -162,7 +162,7 @@ TEST_F(Dataset, ABatchOfPostsOrOfOneStatementRunAgainWritesRowsThatReadBackTheSa
 TEST_F(Dataset, AStatementIsPreparedOncePerConnectionAndRunsAgainWithNewValues)
 {
     if (TestDatabase::UsesPostgres())
-        GTEST_SKIP() << "the server gets its values as literals";
+        GTEST_SKIP() << "the embedded database's kept statements; the server's have tests of their own";
     const QString sql = QStringLiteral("UPDATE ESSAI SET QUANTITE = ? WHERE ESSAI_ID = ?");
     QSqlQuery *first = &conn->PreparedStatement(sql);
     for (int i = 1; i <= 3; ++i) {

@@ -11,6 +11,7 @@
 #include "model/student/Class_Eleve.h"
 #include "model/student/Class_Sorties.h"
 #include "students/ui/Frm_Etudiant.h"
+#include "students/ui/TexteAffiche.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -61,6 +62,9 @@ bool DiversEcrit(F &&ecriture)
 void DiversGras(QRadioButton *bouton, bool gras)
 {
     QFont police = bouton->font();
+    // A new font lays the button out again, even the same one.
+    if (police.bold() == gras)
+        return;
     police.setBold(gras);
     bouton->setFont(police);
 }
@@ -193,7 +197,7 @@ void TPageSortie::Charge()
         break;
     }
     m_personneAffichee = eleve->GetPersonneAutorisee();
-    edReponsableAutoriseSortie->setText(m_personneAffichee);
+    AfficheTexte(edReponsableAutoriseSortie, m_personneAffichee);
     edReponsableAutoriseSortie->setModified(false);
 }
 
@@ -562,7 +566,7 @@ void TPageDivers::Charge()
     SetCheckBoxSilently(chkForcerCourrier, eleve->IsCourrierResponsable());
     SetCheckBoxSilently(cbPaiementOk, eleve->IsBiblioPaye());
     m_remarqueAffichee = eleve->LoadRemarquePaiement();
-    edRemarquePaiement->setText(m_remarqueAffichee);
+    AfficheTexte(edRemarquePaiement, m_remarqueAffichee);
     edRemarquePaiement->setModified(false);
 
     {
@@ -599,7 +603,7 @@ void TPageDivers::Charge()
         btnAfficherMotDePasse->setToolTip(e.Message());
     }
 
-    edNumeroCarte->setText(eleve->CODE_CARTE);
+    AfficheTexte(edNumeroCarte, eleve->CODE_CARTE);
     edNumeroCarte->setModified(false);
     {
         const QSignalBlocker bloque(cmbTarifGarderie);

@@ -7,6 +7,7 @@
 #include "model/student/Class_Eleve.h"
 #include "students/ui/Frm_Etudiant.h"
 #include "students/ui/SaisieVerrouillee.h"
+#include "students/ui/TexteAffiche.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -167,16 +168,16 @@ void TPageDonneesGenerales::Charge()
     affiche.SEXE = info.SEXE_TYPE;
     affiche.MAIL_ELEVE = e.GetMailEleve();
 
-    edDateNaissance->setText(FormatDateShort(affiche.DATENAISSANCE));
-    edPaysNaissance->setText(affiche.PAYSNAISSANCE);
-    edNationalite->setText(affiche.NATIONALITE);
-    edLieuNaissance->setText(info.LIEU_NAISSANCE);
-    edNiss->setText(info.NISS);
-    edTelephone->setText(info.TELEPHONE);
-    edMailEleve->setText(affiche.MAIL_ELEVE);
+    AfficheTexte(edDateNaissance, FormatDateShort(affiche.DATENAISSANCE));
+    AfficheTexte(edPaysNaissance, affiche.PAYSNAISSANCE);
+    AfficheTexte(edNationalite, affiche.NATIONALITE);
+    AfficheTexte(edLieuNaissance, info.LIEU_NAISSANCE);
+    AfficheTexte(edNiss, info.NISS);
+    AfficheTexte(edTelephone, info.TELEPHONE);
+    AfficheTexte(edMailEleve, affiche.MAIL_ELEVE);
     m_compteAffiche = e.LoadCompteBancaire();
     m_niveauAffiche = e.LoadLevelCompetence();
-    edCompteBancaireEleve->setText(m_compteAffiche);
+    AfficheTexte(edCompteBancaireEleve, m_compteAffiche);
     {
         const QSignalBlocker bloque(edNiveauCompetence);
         edNiveauCompetence->setCurrentIndex(edNiveauCompetence->findText(m_niveauAffiche));

@@ -16,6 +16,7 @@
 #include "students/ui/FrmSortie.h"
 #include "students/ui/Frm_Etudiant.h"
 #include "students/ui/SaisieVerrouillee.h"
+#include "students/ui/TexteAffiche.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -68,7 +69,11 @@ QString EtudesCodeChoisi(const QComboBox *combo, const QStringList &codes)
 
 void EtudesSelectionneCode(QComboBox *combo, const QStringList &codes, const QString &code)
 {
-    combo->setCurrentIndex(codes.indexOf(code.trimmed()));
+    const int index = codes.indexOf(code.trimmed());
+    // Already shown: choosing it again would lay the box out anew.
+    if (combo->currentIndex() == index && combo->currentText() == combo->itemText(index))
+        return;
+    combo->setCurrentIndex(index);
 }
 
 QLineEdit *EtudesValeur(QWidget *parent, const char *nom)
@@ -361,19 +366,19 @@ void TPageEtudes::Charge()
     m_dateInscription = etude.INSCRIPTION_DATE;
     m_dateSortie = e.DATE_SORTIE.IsZero() ? TDateTime() : etude.DATE_SORTIE;
     info.DATE_SORTIE = m_dateSortie;
-    edCodeClasse->setText(etude.CLASSE_CODE);
-    edCodeGrille->setText(etude.GRILLE_CODE);
-    edSousClasse->setText(etude.SOUS_CLASSE);
-    edOption->setText(etude.DESCRIPTIF);
-    edClasse->setText(e.Classe ? e.Classe->GetLibelle() : QString());
-    edImplantation->setText(etude.CODE_IMPLANTATION);
-    edDateInscription->setText(FormatDateShort(m_dateInscription));
-    edDateSortie->setText(FormatDateShort(m_dateSortie));
+    AfficheTexte(edCodeClasse, etude.CLASSE_CODE);
+    AfficheTexte(edCodeGrille, etude.GRILLE_CODE);
+    AfficheTexte(edSousClasse, etude.SOUS_CLASSE);
+    AfficheTexte(edOption, etude.DESCRIPTIF);
+    AfficheTexte(edClasse, e.Classe ? e.Classe->GetLibelle() : QString());
+    AfficheTexte(edImplantation, etude.CODE_IMPLANTATION);
+    AfficheTexte(edDateInscription, FormatDateShort(m_dateInscription));
+    AfficheTexte(edDateSortie, FormatDateShort(m_dateSortie));
     const QString intext = etude.CODE_INTEXT.trimmed();
-    edInterneExterne->setText(intext == QLatin1String("I")   ? QStringLiteral("Interne")
-                              : intext == QLatin1String("E") ? QStringLiteral("Externe")
-                                                             : QString());
-    edAncienneEcole->setText(etude.ANCIENNE_ECOLE);
+    AfficheTexte(edInterneExterne, intext == QLatin1String("I")   ? QStringLiteral("Interne")
+                                   : intext == QLatin1String("E") ? QStringLiteral("Externe")
+                                                                  : QString());
+    AfficheTexte(edAncienneEcole, etude.ANCIENNE_ECOLE);
     edAncienneEcole->setModified(false);
 
     QString annee = OrdinalYearLabel(etude.NIVEAU) + QStringLiteral(" année ") +
@@ -384,7 +389,7 @@ void TPageEtudes::Charge()
         else if (etude.CLASSE_CODE.contains(QLatin1String("R D3")))
             annee = QStringLiteral("Degré supérieur article 45");
     }
-    edAnnee->setText(annee);
+    AfficheTexte(edAnnee, annee);
     info.LIBELLEANNEE = annee;
     lblAnneeDegreCefa->setVisible(etude.FlgArticle45);
     cmbAnneeDegreCefa->setVisible(etude.FlgArticle45);
@@ -420,7 +425,7 @@ void TPageEtudes::Charge()
                                        : etude.CEFA_ANNEE_DEGRE == 2 ? 1
                                                                      : -1);
     panIntegration->setVisible(e.IsIntegre());
-    edDateIntegration->setText(e.IsIntegre() ? FormatDateShort(e.DATE_INTEGRATION) : QString());
+    AfficheTexte(edDateIntegration, e.IsIntegre() ? FormatDateShort(e.DATE_INTEGRATION) : QString());
 }
 
 void TPageEtudes::SelectionneTitulaire()

@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -102,11 +103,16 @@ void TPageHistorique::Charge()
 
 void TPageHistorique::Historique(TEleve *eleve)
 {
+    // Filled in one batch, out of sight: the grid is laid out and painted
+    // once, when shown, not at each line.
+    DCTreeGrid1->setUpdatesEnabled(false);
     DCTreeGrid1->setSortingEnabled(false);
     DCTreeGrid1->clear();
     m_etudes.clear();
-    if (!eleve)
+    if (!eleve) {
+        DCTreeGrid1->setUpdatesEnabled(true);
         return;
+    }
     const QList<TLigneHistorique> lignes = GroupeHistorique(eleve->GetHistoriqueEtudes());
     auto item = [this](const TLigneHistorique &l) {
         auto *it = new QTreeWidgetItem;
@@ -119,17 +125,28 @@ void TPageHistorique::Historique(TEleve *eleve)
         m_etudes.append(l.Etude);
         return it;
     };
+    QList<QTreeWidgetItem *> hauts;
+    hauts.reserve(lignes.size());
     for (const TLigneHistorique &l : lignes) {
         QTreeWidgetItem *haut = item(l);
+        QList<QTreeWidgetItem *> enfants;
         for (const TLigneHistorique &e : l.Enfants)
-            haut->addChild(item(e));
-        DCTreeGrid1->addTopLevelItem(haut);
-        haut->setExpanded(true);
+            enfants << item(e);
+        haut->addChildren(enfants);
+        hauts << haut;
     }
-    DCTreeGrid1->setSortingEnabled(true);
+    DCTreeGrid1->addTopLevelItems(hauts);
+    for (QTreeWidgetItem *haut : std::as_const(hauts))
+        haut->setExpanded(true);
     DCTreeGrid1->sortByColumn(kColAnneeScolaire, Qt::DescendingOrder);
-    if (DCTreeGrid1->topLevelItemCount() > 0)
+    DCTreeGrid1->setSortingEnabled(true);
+    if (DCTreeGrid1->topLevelItemCount() > 0) {
+        // The view learns of the new current line with the repaint below;
+        // nothing else listens to the grid's selection.
+        const QSignalBlocker bloque(DCTreeGrid1->selectionModel());
         DCTreeGrid1->setCurrentItem(DCTreeGrid1->topLevelItem(0));
+    }
+    DCTreeGrid1->setUpdatesEnabled(true);
 }
 
 const tEtudeEleve *TPageHistorique::EtudeDeLigne(const QTreeWidgetItem *ligne) const

@@ -13,6 +13,7 @@
 #include "students/ui/Etudiant_Lumeval.h"
 #include "students/ui/Frm_Etudiant.h"
 #include "students/ui/SaisieVerrouillee.h"
+#include "students/ui/TexteAffiche.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -232,40 +233,50 @@ void TPageResponsable1::Charge()
     affiche.NOM_RESPONSABLE = a.NomDestinataire;
     affiche.PRENOM_RESPONSABLE = a.PrenomDestinataire;
 
-    edNomResp->setText(affiche.NOM_RESPONSABLE);
-    edPrenomResp->setText(affiche.PRENOM_RESPONSABLE);
-    edAdresse->setText(a.ADRESSE);
-    edNumero->setText(a.NUMERO);
-    edBoite->setText(a.NUM_BOITE);
-    edCodePostal->setText(a.CODE_POSTAL);
-    edLocalite->setText(a.LOCALITE);
+    AfficheTexte(edNomResp, affiche.NOM_RESPONSABLE);
+    AfficheTexte(edPrenomResp, affiche.PRENOM_RESPONSABLE);
+    AfficheTexte(edAdresse, a.ADRESSE);
+    AfficheTexte(edNumero, a.NUMERO);
+    AfficheTexte(edBoite, a.NUM_BOITE);
+    AfficheTexte(edCodePostal, a.CODE_POSTAL);
+    AfficheTexte(edLocalite, a.LOCALITE);
     RsChoisitPays(cmbPays, f.Ecole(), a.CODE_PAYS);
-    edQualiteResp->setText(a.QUALITE_RESP);
-    edTelDomicile->setText(a.TEL_DOMICILE);
-    edTelBureau->setText(a.TEL_BUREAU);
-    edTelephone3->setText(a.TELEPHONE3);
+    AfficheTexte(edQualiteResp, a.QUALITE_RESP);
+    AfficheTexte(edTelDomicile, a.TEL_DOMICILE);
+    AfficheTexte(edTelBureau, a.TEL_BUREAU);
+    AfficheTexte(edTelephone3, a.TELEPHONE3);
     for (QLineEdit *box : {edQualiteResp, edTelDomicile, edTelBureau, edRegistreResponsable1})
         RsPoliceGrasse(box, false);
 
     {
         const QSignalBlocker bloque(cmbSms);
-        cmbSms->clear();
+        QStringList telephones;
         for (const QString &tel : {a.TEL_DOMICILE, a.TEL_BUREAU, a.TELEPHONE3})
             if (!tel.trimmed().isEmpty())
-                cmbSms->addItem(tel);
+                telephones << tel;
+        // The same phones as the pupil shown before keep their list.
+        bool memes = cmbSms->count() == telephones.size();
+        for (int i = 0; memes && i < telephones.size(); ++i)
+            memes = cmbSms->itemText(i) == telephones.at(i);
+        if (!memes) {
+            cmbSms->clear();
+            cmbSms->addItems(telephones);
+        } else if (cmbSms->currentIndex() != (telephones.isEmpty() ? -1 : 0)) {
+            cmbSms->setCurrentIndex(telephones.isEmpty() ? -1 : 0);
+        }
         cmbSms->setEditText(a.TEL_SMS);
     }
     cbSms->setChecked(!a.TEL_SMS.isEmpty());
     VerrouilleSaisie(cmbSms, !cbSms->isChecked(), RsRaisonSms());
 
     m_mailAffiche = e.GetMail();
-    edMail->setText(m_mailAffiche);
+    AfficheTexte(edMail, m_mailAffiche);
     VerrouilleSaisie(edMail, true, RsRaisonMail());
     cbEMail->setChecked(GlobalParams.SIEL_MAIL ? a.FLG_RESPONSABLE1_MAIL == 1 : !edMail->text().isEmpty());
 
-    edRegistreResponsable1->setText(RsSansBlancs(a.RESPONSABLE1_NISS));
-    edMailParent->setText(a.MAIL);
-    edGsmParent->setText(a.TEL_GSM);
+    AfficheTexte(edRegistreResponsable1, RsSansBlancs(a.RESPONSABLE1_NISS));
+    AfficheTexte(edMailParent, a.MAIL);
+    AfficheTexte(edGsmParent, a.TEL_GSM);
     TLumevalEtudiant::De(f).Remplit(false);
 }
 
@@ -496,25 +507,25 @@ void TPageResponsable2::Charge()
     TFrmEtudiant &f = Fenetre();
     VerrouilleSaisie(this, !f.PeutModifier(), RaisonSansDroitModification());
     const tAdresseEleve a = f.Eleve()->GetAdresse();
-    edNomResp2->setText(a.RESPONSABLE2_NOM);
-    edPrenomResp2->setText(a.RESPONSABLE2_PRENOM);
-    edQualiteResp2->setText(a.RESPONSABLE2_QUALITE);
-    edMailResp2->setText(a.RESPONSABLE2_MAIL);
-    edAdresseResp2->setText(a.RESPONSABLE2_ADRESSE);
-    edNumeroResp2->setText(a.RESPONSABLE2_NUMERO);
-    edBoiteResp2->setText(a.RESPONSABLE2_NUM_BOITE);
-    edCodePostalResp2->setText(a.RESPONSABLE2_CODE_POSTAL);
-    edLocaliteResp2->setText(a.RESPONSABLE2_LOCALITE);
+    AfficheTexte(edNomResp2, a.RESPONSABLE2_NOM);
+    AfficheTexte(edPrenomResp2, a.RESPONSABLE2_PRENOM);
+    AfficheTexte(edQualiteResp2, a.RESPONSABLE2_QUALITE);
+    AfficheTexte(edMailResp2, a.RESPONSABLE2_MAIL);
+    AfficheTexte(edAdresseResp2, a.RESPONSABLE2_ADRESSE);
+    AfficheTexte(edNumeroResp2, a.RESPONSABLE2_NUMERO);
+    AfficheTexte(edBoiteResp2, a.RESPONSABLE2_NUM_BOITE);
+    AfficheTexte(edCodePostalResp2, a.RESPONSABLE2_CODE_POSTAL);
+    AfficheTexte(edLocaliteResp2, a.RESPONSABLE2_LOCALITE);
     RsChoisitPays(cmbPaysResp2, f.Ecole(), a.RESPONSABLE2_CODE_PAYS);
-    edTel1Resp2->setText(a.RESPONSABLE2_TELEPHONE1);
-    edTel2Resp2->setText(a.RESPONSABLE2_TELEPHONE2);
-    edTel3Resp2->setText(a.RESPONSABLE2_TELEPHONE3);
+    AfficheTexte(edTel1Resp2, a.RESPONSABLE2_TELEPHONE1);
+    AfficheTexte(edTel2Resp2, a.RESPONSABLE2_TELEPHONE2);
+    AfficheTexte(edTel3Resp2, a.RESPONSABLE2_TELEPHONE3);
     cbCourrierResp2->setChecked(a.FLG_RESPONSABLE2_COURRIER == 1);
     cbMailResp2->setChecked(a.FLG_RESPONSABLE2_MAIL == 1);
     cbSms1->setChecked(a.FLG_RESPONSABLE2_SMS_TEL1 == 1);
     cbSms2->setChecked(a.FLG_RESPONSABLE2_SMS_TEL2 == 1);
     cbSms3->setChecked(a.FLG_RESPONSABLE2_SMS_TEL3 == 1);
-    edRegistreResponsable2->setText(RsSansBlancs(a.RESPONSABLE2_NISS));
+    AfficheTexte(edRegistreResponsable2, RsSansBlancs(a.RESPONSABLE2_NISS));
     RsPoliceGrasse(edRegistreResponsable2, false);
     TLumevalEtudiant::De(f).Remplit(true);
 }

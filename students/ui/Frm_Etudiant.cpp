@@ -27,6 +27,7 @@
 #include "students/ui/Etudiant_Lumeval.h"
 #include "students/ui/Etudiant_Responsables.h"
 #include "students/ui/SaisieVerrouillee.h"
+#include "students/ui/TexteAffiche.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -391,11 +392,11 @@ void TFrmEtudiant::AfficheEleve()
     const QString sexe = e.GetInfo().SEXE_TYPE;
     imgFille->setVisible(sexe == QLatin1String("F"));
     imgGarcon->setVisible(sexe == QLatin1String("M"));
-    edNom->setText(e.NOM);
-    edPrenom->setText(e.PRENOM);
-    edMatricule->setText(cdsInfoEleve.MATRICULE);
+    AfficheTexte(edNom, e.NOM);
+    AfficheTexte(edPrenom, e.PRENOM);
+    AfficheTexte(edMatricule, cdsInfoEleve.MATRICULE);
     edMatricule->setModified(false);
-    edAge->setText(QString::number(e.GetAge()) + QStringLiteral(" ans"));
+    AfficheTexte(edAge, QString::number(e.GetAge()) + QStringLiteral(" ans"));
     // A current pupil's identity is corrected elsewhere (identity sheet,
     // enrolment); a past year's or a struck-off pupil's here.
     const bool identite = AnneePassee() || e.FlgSortie;

@@ -37,6 +37,18 @@ bool VerrouEstEdition(QWidget *w, bool verrouille)
     return false;
 }
 
+void VerrouCouleur(QWidget *w, const QColor &couleur)
+{
+    if (ControlColour(w) != couleur)
+        SetControlColour(w, couleur);
+}
+
+void VerrouBulle(QWidget *w, const QString &bulle)
+{
+    if (w->toolTip() != bulle)
+        w->setToolTip(bulle);
+}
+
 } // namespace
 
 void VerrouilleSaisie(QWidget *controle, bool verrouille, const QString &raison)
@@ -48,19 +60,22 @@ void VerrouilleSaisie(QWidget *controle, bool verrouille, const QString &raison)
         controle->setProperty(kVerrouProprieteBulle, controle->toolTip());
         controle->setProperty(kVerrouProprieteCouleur, ControlColour(controle));
     }
+    // The pages lock their controls again at each filling: a colour or a
+    // tooltip already right is not set again (each setting repolishes).
     if (VerrouEstEdition(controle, verrouille)) {
         if (verrouille)
-            SetControlColour(controle, ButtonFaceColour());
+            VerrouCouleur(controle, ButtonFaceColour());
         else if (etait)
-            SetControlColour(controle, controle->property(kVerrouProprieteCouleur).value<QColor>());
+            VerrouCouleur(controle, controle->property(kVerrouProprieteCouleur).value<QColor>());
     } else {
         controle->setEnabled(!verrouille);
     }
     if (verrouille)
-        controle->setToolTip(raison);
+        VerrouBulle(controle, raison);
     else if (etait)
-        controle->setToolTip(controle->property(kVerrouProprieteBulle).toString());
-    controle->setProperty(kVerrouProprieteEtat, verrouille);
+        VerrouBulle(controle, controle->property(kVerrouProprieteBulle).toString());
+    if (verrouille != etait)
+        controle->setProperty(kVerrouProprieteEtat, verrouille);
 }
 
 bool EstSaisieVerrouillee(const QWidget *controle)

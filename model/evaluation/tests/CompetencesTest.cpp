@@ -1,6 +1,7 @@
 #include "core/Database.h"
 #include "model/evaluation/Class_Competences.h"
 #include "model/evaluation/EvaluationSchema.h"
+#include "model/school/SchoolSchema.h"
 #include "tests/support/datamodule/TestDataModule.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@ class Catalogues : public ::testing::Test
 protected:
     Catalogues()
     {
+        // The class subjects' competence lists, which use the catalogues.
+        RegisterSchoolSchema();
         RegisterEvaluationSchema();
         env = std::make_unique<TestDataModule>();
     }
@@ -112,4 +115,174 @@ TEST_F(Catalogues, NewCompetencesDrawTheirCountersAndKeepTheStoredForms)
     TCompetences reread;
     EXPECT_EQ(reread.FindById(3)->ParentId, 7);
     EXPECT_EQ(reread.FindById(3)->Famille, QStringLiteral("Sciences"));
+}
+
+namespace {
+
+// The same validation on both catalogues, each with its own exception.
+template <class TListe, class TItem, class ERefus> void VerifieAjoutsValides(const char *catalogue)
+{
+    const QString vide = QStringLiteral("Un libellé est obligatoire pour la compétence.");
+    const QString doublon = QStringLiteral("Cette compétence est existe déjà.");
+    const struct
+    {
+        const char *famille;
+        const char *libelle;
+        QString refus; // empty: accepted
+        const char *garde;
+    } cas[] = {
+        {"Math", "", vide, ""},
+        {"Math", "   ", vide, ""},
+        {"Math", "calculer", doublon, ""},
+        {"MATH", "  CALCULER ", doublon, ""},
+        {"Français", "Calculer", QString(), "Calculer"},
+        {"", "Calculer", QString(), "Calculer"},
+        {"Math", " Calculer vite ", QString(), "Calculer vite"},
+    };
+    for (const auto &c : cas) {
+        SCOPED_TRACE(std::string(catalogue) + " / " + c.famille + " / [" + c.libelle + "]");
+        TListe liste;
+        auto *item = new TItem;
+        item->Famille = QString::fromUtf8(c.famille);
+        item->Libelle = QString::fromUtf8(c.libelle);
+        if (c.refus.isEmpty()) {
+            EXPECT_EQ(liste.Add(item), item);
+            EXPECT_EQ(liste.Count(), 3);
+            EXPECT_EQ(item->Libelle, QString::fromUtf8(c.garde));
+            EXPECT_EQ(item->State, osNew);
+            continue;
+        }
+        try {
+            liste.Add(item);
+            ADD_FAILURE() << "accepted";
+        } catch (const ERefus &e) {
+            EXPECT_EQ(e.Message(), c.refus);
+        }
+        EXPECT_EQ(liste.Count(), 2);
+        EXPECT_FALSE(liste.IsModified());
+        delete item;
+    }
+
+    // A listed competence given another one's label is refused; its own is not a duplicate.
+    TListe liste;
+    TItem *lire = liste.FindDoublon(QStringLiteral("LIRE"), QStringLiteral("math"), nullptr);
+    ASSERT_NE(lire, nullptr);
+    lire->Libelle = QStringLiteral("calculer ");
+    EXPECT_THROW(liste.Modify(lire), ERefus);
+    EXPECT_EQ(lire->State, osNoChange);
+    lire->Libelle = QStringLiteral(" Lire ");
+    EXPECT_EQ(liste.Modify(lire), lire);
+    EXPECT_EQ(lire->State, osModified);
+    EXPECT_EQ(liste.FindDoublon(QStringLiteral("lire"), QStringLiteral("Math"), lire), nullptr);
+}
+
+} // namespace
+
+TEST_F(Catalogues, ValidatingAddsRefuseBlankLabelsAndDuplicatesOfTheFamily)
+{
+    Exec(QStringLiteral("INSERT INTO COMPETENCES (COMPETENCE_ID, FAMILLE, NUMERO, LIBELLE2, LIBELLE) VALUES "
+                        "(1, 'Math', '1', 'Calculer', '.'), (2, 'Math', '2', 'Lire', '.')"));
+    Exec(QStringLiteral("INSERT INTO COMPETENCES_PIA (COMPETENCE_PIA_ID, FAMILLE, NUMERO, LIBELLE) VALUES "
+                        "(1001, 'Math', '1', 'Calculer'), (1002, 'Math', '2', 'Lire')"));
+    VerifieAjoutsValides<TCompetences, TCompetence, ECompetenceError>("COMPETENCES");
+    VerifieAjoutsValides<TCompetencesPIA, TCompetencePIA, ECompetencePIAError>("COMPETENCES_PIA");
+}
+
+TEST_F(Catalogues, AModifiedCompetenceKeepsTheDotAndItsLabelInLibelle2)
+{
+    Exec(QStringLiteral(
+        "INSERT INTO COMPETENCES (COMPETENCE_ID, FAMILLE, NUMERO, LIBELLE2, PARENT_COMPETENCE_ID, "
+        "FLG_TITRE, LIBELLE) VALUES (7, 'Math', '1', 'Calculer', 3, NULL, 'ancien')"));
+    {
+        TCompetences competences;
+        TCompetence *c = competences.FindById(7);
+        ASSERT_NE(c, nullptr);
+        c->Libelle = QStringLiteral("Calculer mentalement");
+        c->ParentId = 0;
+        c->Titre = true;
+        competences.Modify(c);
+        ASSERT_TRUE(competences.Save());
+    }
+    EXPECT_EQ(Value(QStringLiteral("SELECT LIBELLE FROM COMPETENCES WHERE COMPETENCE_ID = 7")).toString(),
+              QStringLiteral("."));
+    EXPECT_EQ(Value(QStringLiteral("SELECT LIBELLE2 FROM COMPETENCES WHERE COMPETENCE_ID = 7")).toString(),
+              QStringLiteral("Calculer mentalement"));
+    EXPECT_FALSE(Value(QStringLiteral("SELECT PARENT_COMPETENCE_ID FROM COMPETENCES WHERE COMPETENCE_ID = 7"))
+                     .isValid());
+    EXPECT_EQ(Value(QStringLiteral("SELECT FLG_TITRE FROM COMPETENCES WHERE COMPETENCE_ID = 7")).toInt(), 1);
+}
+
+TEST_F(Catalogues, FamiliesAndHeadingsAreListedAsSortedTexts)
+{
+    Exec(QStringLiteral(
+        "INSERT INTO COMPETENCES (COMPETENCE_ID, FAMILLE, NUMERO, LIBELLE2, FLG_TITRE, LIBELLE) "
+        "VALUES (1, 'sciences', '2', 'Observer', 1, '.'), (2, 'Math', '1', 'Nombres', 1, '.'), "
+        "(3, 'Math', '1.1', 'Compter', NULL, '.'), (4, 'Éveil', '1', 'Explorer', 1, '.'), "
+        "(5, 'Math', '0', 'Grandeurs', 1, '.')"));
+    TCompetences competences;
+
+    QStringList familles{QString()};
+    competences.ListeFamilles(familles);
+    EXPECT_EQ(familles, (QStringList{QString(), QStringLiteral("Éveil"), QStringLiteral("Math"),
+                                     QStringLiteral("sciences")}));
+
+    const struct
+    {
+        const char *famille;
+        QStringList textes;
+    } cas[] = {
+        {"",
+         {QStringLiteral("0 Grandeurs"), QStringLiteral("1 Explorer"), QStringLiteral("1 Nombres"),
+          QStringLiteral("2 Observer")}},
+        {"Math", {QStringLiteral("0 Grandeurs"), QStringLiteral("1 Nombres")}},
+        {"math", {}},
+    };
+    for (const auto &c : cas) {
+        SCOPED_TRACE(std::string("famille ") + c.famille);
+        TCompetenceLines titres;
+        competences.ListeTitres(&titres, QString::fromUtf8(c.famille));
+        QStringList textes;
+        for (const auto &[texte, competence] : titres) {
+            textes << texte;
+            EXPECT_TRUE(competence->Titre);
+        }
+        EXPECT_EQ(textes, c.textes);
+    }
+    competences.ListeTitres(nullptr, QString());
+}
+
+TEST_F(Catalogues, ACompetenceIsUsedWhenAClassSubjectHoldsIt)
+{
+    Exec(
+        QStringLiteral("INSERT INTO COMPETENCES (COMPETENCE_ID, FAMILLE, LIBELLE2, LIBELLE) VALUES "
+                       "(1, 'Math', 'Calculer', '.'), (2, 'Math', 'Lire', '.'), (3, 'Math', 'Écrire', '.')"));
+    Exec(QStringLiteral("INSERT INTO COMPETENCES_PIA (COMPETENCE_PIA_ID, FAMILLE, LIBELLE) VALUES "
+                        "(1, 'Math', 'Calculer'), (2, 'Math', 'Lire'), (3, 'Math', 'Écrire')"));
+    // Competence 1 for a class subject, competence 2 for a subject's learning plan.
+    Exec(QStringLiteral(
+        "INSERT INTO MATIERES_CLASSES_COMPETENCES (MATIERESCLASSECOMPETENCE_ID, COMPETENCE_ID, "
+        "MATIERESCLASSE_ID, POS) VALUES (10, 1, 77, 1)"));
+    Exec(QStringLiteral(
+        "INSERT INTO MATIERES_CLASSES_COMPET_PIA (MATIERES_CLASSES_COMPET_PIA_ID, COMPETENCE_ID, "
+        "MATIERESCLASSE_ID, POS) VALUES (20, 2, 77, 1)"));
+    TCompetences competences;
+    TCompetencesPIA pia;
+    const struct
+    {
+        int id;
+        bool utilisee, utiliseePia;
+    } cas[] = {{1, true, false}, {2, false, true}, {3, false, false}};
+    for (const auto &c : cas) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(competences.IsUtilisee(competences.FindById(c.id)), c.utilisee);
+        EXPECT_EQ(pia.IsUtilisee(pia.FindById(c.id)), c.utiliseePia);
+    }
+    // Not saved yet: nothing can point at it.
+    TCompetence nouvelle;
+    EXPECT_FALSE(competences.IsUtilisee(&nouvelle));
+
+    // Delete does not ask: the row goes at the next save.
+    competences.Delete(competences.FindById(1));
+    ASSERT_TRUE(competences.Save());
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM COMPETENCES WHERE COMPETENCE_ID = 1")).toInt(), 0);
 }

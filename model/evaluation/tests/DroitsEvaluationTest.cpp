@@ -1,14 +1,20 @@
 // The report cards' settings ask for the change right and the report cards'
-// module; what teachers write (councils, their follow-ups and remediations,
-// a teacher's own competences) asks for nothing, a teacher having no right.
+// module; what teachers write (councils, their follow-ups, remediations and
+// class syntheses, general competences) asks for nothing, a teacher having no
+// right.
 
 #include "core/Database.h"
 #include "core/Droits.h"
 #include "core/tests/DroitsUtilisateurs.h"
+#include "model/evaluation/Class_BulletinClasseCommunications.h"
+#include "model/evaluation/Class_Commentaires.h"
 #include "model/evaluation/Class_Competences.h"
 #include "model/evaluation/Class_CompetencesGenerales.h"
+#include "model/evaluation/Class_CompetencesMatieres.h"
 #include "model/evaluation/Class_ConseilsClasse.h"
 #include "model/evaluation/Class_EvaluationsPVE.h"
+#include "model/evaluation/Class_GrillesPrecedentes.h"
+#include "model/evaluation/Class_SynthesesClasses.h"
 #include "model/evaluation/EvaluationSchema.h"
 #include "model/evaluation/MatieresClasseCompetences.h"
 #include "model/school/Classe_MatieresClasse.h"
@@ -179,6 +185,62 @@ TEST_F(DroitsEvaluation, SettingsNeedTheModuleWhatTeachersWriteNeedsNothing)
              AjouteEtSauve(competences, c);
          },
          "SELECT COUNT(*) FROM COMPETENCE_GENERALE"},
+        {"compétence générale d'une matière", false,
+         [](DroitsEvaluation &, int n) {
+             TCompetencesGenerales competences;
+             auto *c = new TCompetenceGenerale;
+             c->MATIERE_ID = 6;
+             c->LIBELLE = QStringLiteral("Générale %1").arg(n);
+             AjouteEtSauve(competences, c);
+         },
+         "SELECT COUNT(*) FROM COMPETENCE_GENERALE"},
+        {"compétence d'une matière", true,
+         [](DroitsEvaluation &, int n) {
+             TCompetencesMatieres competences(false);
+             auto *c = new TCompetenceMatiere;
+             c->MatiereId = 5;
+             c->CodeEtude = QStringLiteral("1C");
+             c->Libelle = QStringLiteral("Lire %1").arg(n);
+             AjouteEtSauve(competences, c);
+         },
+         "SELECT COUNT(*) FROM COMPETENCE_MATIERE"},
+        {"communication d'une classe", true,
+         [](DroitsEvaluation &, int n) {
+             TBulletinClasseCommunications communications(kAnneeDroits, QStringLiteral("CENTRE"),
+                                                          QStringLiteral("1C"), QStringLiteral("A"));
+             auto *c = new TBulletinClasseCommunication;
+             c->Periode = n;
+             c->Communication = QStringLiteral("Communication %1").arg(n);
+             AjouteEtSauve(communications, c);
+         },
+         "SELECT COUNT(*) FROM BULLETIN_SOUSCLASSE"},
+        {"commentaire prédéfini", true,
+         [](DroitsEvaluation &, int n) {
+             TCommentaires commentaires;
+             auto *c = new TCommentaire;
+             c->Libelle = QStringLiteral("Commentaire %1").arg(n);
+             AjouteEtSauve(commentaires, c);
+         },
+         "SELECT COUNT(*) FROM COMMENTAIRES"},
+        {"grille précédente", true,
+         [](DroitsEvaluation &, int n) {
+             TGrillesPrecedentes grilles(kAnneeDroits);
+             auto *g = new TGrillePrecedente;
+             g->CodeClasse = QStringLiteral("5TQ");
+             g->CodeGrille = QStringLiteral("G%1").arg(n);
+             AjouteEtSauve(grilles, g);
+         },
+         "SELECT COUNT(*) FROM GRILLE_PRECEDENTE"},
+        {"synthèse de classe", false,
+         [](DroitsEvaluation &, int n) {
+             TSynthesesClasses syntheses(kAnneeDroits);
+             auto *s = new TSyntheseClasse;
+             s->CodeClasse = QStringLiteral("3G");
+             s->DateConseil = TDateTime::EncodeDateTime(2026, 4, 1, 8 + n / 60, n % 60, 0, 0);
+             s->Synthese = QStringLiteral("Synthèse %1").arg(n);
+             AjouteEtSauve(syntheses, s);
+         },
+         "SELECT COUNT(*) FROM SYNTHESE_CLASSE"},
     };
     QList<TUtilisateurDroits> utilisateurs = UtilisateursDroits();
     utilisateurs << Professeur();

@@ -9,6 +9,9 @@
 #include "core/base/Messages.h"
 #include "core/base/ui/ModalRunner.h"
 #include "demo/SchoolFixture.h"
+#include "model/evaluation/Class_BulletinsEleves.h"
+#include "model/evaluation/Class_ClassesBulletins.h"
+#include "model/evaluation/Class_ModelesBulletins.h"
 #include "model/evaluation/EvaluationSchema.h"
 #include "model/evaluation/MiseAJourBulletins.h"
 #include "model/school/Class_Personnel.h"
@@ -502,6 +505,58 @@ TEST_F(AttributionFixture, ReportCardFailuresAreNamedOnce)
 
 // With the Windows server on, each teacher changed in the wizard has his
 // password sent once; the failures are told in one message.
+// "Terminer" through the program's hook: a pupil's report card loses the lines
+// of the class subject taken away and gets the new one in every period; its
+// grades stay.
+TEST_F(AttributionFixture, FinishBringsThePupilsReportCardsInStep)
+{
+    InstallMiseAJourBulletinEleve(&MetAJourBulletinEleve);
+    ExecSql(QStringLiteral("INSERT INTO BULLETIN_MODELE (MODELEID, LIBELLE, TYPE_TOTAL) VALUES (320, 'Secondaire', 5)"));
+    ExecSql(QStringLiteral("INSERT INTO BULLETIN_MODELE_PERIODE (MODELEID, PERIODENUM, LIBELLE, COTE_TOTAL) VALUES "
+                           "(320, 1, 'Noël', 20), (320, 2, 'Juin', 20)"));
+    Ouvre(false);
+    TClasse *grille = Etat().Grilles.first();
+    TMatieresClasse *liste = Etat().MatieresClasse(grille);
+    ASSERT_EQ(liste->Count(), 2);
+    ASSERT_GE(grille->NbEleves(), 1);
+    TClassesBulletins *definitions = ecole->GetClassesBulletins();
+    ASSERT_TRUE(definitions->CreeDepuisModele(grille->ClasseCode, grille->GrilleCode,
+                                              ecole->GetModelesBulletins()->FindById(320)));
+    ASSERT_TRUE(definitions->Save());
+    // Every pupil of the grid has his card.
+    for (int i = 1; i < grille->NbEleves(); ++i)
+        ASSERT_TRUE(grille->GetEleve(i)->CreeBulletin());
+    TEleve *eleve = grille->GetEleve(0);
+    TBulletinEleve *carte = eleve->CreeBulletin();
+    ASSERT_TRUE(carte);
+    const int id = carte->Id;
+    const int gardee = liste->GetItem(0)->Id;
+    const int retiree = liste->GetItem(1)->Id;
+    TBulletinEleveMatiere *ligne = carte->GetPeriodes()->GetItem(0)->GetMatieres()->GetByMatiereClasseId(gardee);
+    ligne->COTE = QStringLiteral("16");
+    carte->GetPeriodes()->GetItem(0)->GetMatieres()->Add(ligne);
+    carte->GetPeriodes()->SaveAll();
+    const QString lignes = QStringLiteral("SELECT COUNT(*) FROM BULLETIN_ELEVE_MATIERE WHERE BULLETINID = %1").arg(id);
+    ASSERT_EQ(Compte(lignes), 4);
+
+    liste->Retire(liste->GetItem(1));
+    auto *nouvelle = new TMatiereClasse(Etat().Professeurs);
+    nouvelle->Matiere = Etat().Matieres->FindById(school.subjectIds.at(2));
+    ASSERT_TRUE(nouvelle->Matiere);
+    nouvelle->POS = 5;
+    liste->Add(nouvelle);
+    ScriptedMessageResponder boxes;
+    Termine();
+    EXPECT_TRUE(form->Termine());
+    EXPECT_TRUE(boxes.Shown().isEmpty()) << TextesAttribution(boxes).join(QLatin1Char('|')).toStdString();
+    ASSERT_NE(nouvelle->Id, -1);
+    EXPECT_EQ(Compte(lignes + QStringLiteral(" AND MATIEREID = %1").arg(retiree)), 0);
+    EXPECT_EQ(Compte(lignes + QStringLiteral(" AND MATIEREID = %1").arg(nouvelle->Id)), 2);
+    EXPECT_EQ(Compte(lignes + QStringLiteral(" AND MATIEREID = %1 AND PERIODE_NUM = 1 AND COTE = '16'").arg(gardee)),
+              1);
+    EXPECT_EQ(Compte(lignes), 4);
+}
+
 TEST_F(AttributionFixture, ChangedTeachersPasswordsGoToTheWindowsServer)
 {
     GlobalParams.PRJ_CONNEC = true;

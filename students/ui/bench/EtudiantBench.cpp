@@ -1,17 +1,23 @@
 // What the student record window costs: 200 pupils of a school of 1,000,
 // 3,000 or 9,000 (one class per 25 pupils) shown one after another, each
-// with every page of the window opened once, beside plain reads of the rows
-// the pages show.
+// with every page of the window opened once, beside a plain window showing
+// the same values read through the plain driver.
 //
 // BM_FicheEleve/n, in each round:
 // - plain: for each pupil, the rows of every table the window reads
 //   (ELEVES, ADRESSE, INFO_ELEVE, the year's ETUDES row with its class and
 //   grid, every ETUDES row with its class and grid, SORTIE_ELEVE,
 //   PHOTO_ELEVE) through QSqlQuery statements prepared once for the round,
-//   every value read as text;
+//   every value read as text; then shown in a plain window of the same
+//   size: a header of four edits and the photo, then each page made the
+//   active one and its edits given the values of its row, as many edits as
+//   the window's page has controls showing a value, the notes in a plain
+//   text edit, the study rows in a tree of one item each;
 // - ours: the same pupils selected in the window (6024), then each visible
 //   page made the active one; a new year object each round, made outside
 //   the timed part, so that no pupil's records are cached.
+// Both sides show values in widgets: leaving the widgets out of the plain
+// side would count Qt's own page switching and layout against our reads.
 //
 // The counter "ratio" is the median of ours over the median of plain; it
 // should stay at most 2.5. The benchmark checks that each page showed its
@@ -33,11 +39,19 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -54,6 +68,118 @@ std::unique_ptr<TEcole> NouvelleAnnee()
                                     std::nullopt, false);
 }
 
+// The statements of RequetesFiche, by index.
+enum TRequeteFiche { kEleves, kAdresse, kInfoEleve, kEtudeAnnee, kEtudes, kSorties, kPhoto, kNbRequetes };
+
+// A page of the plain window: the row it shows and how many of its values.
+struct TPageBrute
+{
+    const char *libelle;
+    TRequeteFiche requete;
+    int valeurs;
+};
+
+// The window's visible pages in their order, with the controls each shows a
+// value in (edits, combos, check boxes, date edits); the notes and the
+// history are filled apart.
+constexpr TPageBrute kPagesBrutes[] = {
+    {"Données générales", kInfoEleve, 9}, {"1er responsable", kAdresse, 17}, {"2e responsable", kAdresse, 19},
+    {"Etudes en cours", kEtudeAnnee, 24}, {"Notes", kEleves, 0},           {"Historique", kEtudes, 0},
+    {"Sortie", kSorties, 4},              {"Divers", kInfoEleve, 10}};
+constexpr int kPageNotes = 4;
+constexpr int kPageHistorique = 5;
+constexpr int kColonnesHistorique = 10;
+
+using TLignes = QList<QStringList>;
+
+// The plain window: plain widgets given texts, nothing else.
+struct TFenetreBrute
+{
+    TFenetreBrute()
+    {
+        auto *racine = new QVBoxLayout(&fenetre);
+        auto *entete = new QHBoxLayout;
+        photo = new QLabel(&fenetre);
+        photo->setFixedSize(72, 96);
+        entete->addWidget(photo);
+        for (QLineEdit *&e : tete) {
+            e = new QLineEdit(&fenetre);
+            entete->addWidget(e);
+        }
+        racine->addLayout(entete);
+        pages = new QTabWidget(&fenetre);
+        racine->addWidget(pages, 1);
+        for (const TPageBrute &p : kPagesBrutes) {
+            auto *page = new QWidget;
+            auto *grille = new QFormLayout(page);
+            QList<QLineEdit *> edits;
+            for (int i = 0; i < p.valeurs; ++i) {
+                auto *e = new QLineEdit(page);
+                grille->addRow(QStringLiteral("Valeur %1 :").arg(i + 1), e);
+                edits << e;
+            }
+            champs << edits;
+            pages->addTab(page, QString::fromUtf8(p.libelle));
+        }
+        notes = new QPlainTextEdit(pages->widget(kPageNotes));
+        pages->widget(kPageNotes)->layout()->addWidget(notes);
+        historique = new QTreeWidget(pages->widget(kPageHistorique));
+        historique->setColumnCount(kColonnesHistorique);
+        pages->widget(kPageHistorique)->layout()->addWidget(historique);
+        fenetre.resize(1000, 700);
+        fenetre.show();
+    }
+
+    // The pupil's rows shown: header, then each page made the active one,
+    // the open one first.
+    void Affiche(const std::vector<TLignes> &lignes, const QByteArray &image)
+    {
+        const QStringList eleve = lignes[kEleves].value(0);
+        for (int i = 0; i < 4; ++i)
+            tete[i]->setText(eleve.value(i + 1));
+        QImage dessin;
+        if (!image.isEmpty() && dessin.loadFromData(image))
+            photo->setPixmap(QPixmap::fromImage(dessin.scaled(photo->size())));
+        else
+            photo->clear();
+        const int ouverte = pages->currentIndex();
+        for (int k = 0; k < pages->count(); ++k) {
+            const int i = (ouverte + k) % pages->count();
+            pages->setCurrentIndex(i);
+            Remplit(i, lignes[kPagesBrutes[i].requete]);
+        }
+    }
+
+    void Remplit(int page, const TLignes &lignes)
+    {
+        if (page == kPageNotes) {
+            notes->setPlainText(lignes.value(0).value(notesColonne));
+            return;
+        }
+        if (page == kPageHistorique) {
+            historique->clear();
+            QList<QTreeWidgetItem *> items;
+            for (const QStringList &l : lignes)
+                items << new QTreeWidgetItem(l.mid(0, kColonnesHistorique));
+            historique->addTopLevelItems(items);
+            return;
+        }
+        const QStringList ligne = lignes.value(0);
+        const QList<QLineEdit *> &edits = champs[page];
+        for (int i = 0; i < edits.size(); ++i)
+            edits[i]->setText(ligne.isEmpty() ? QString() : ligne.at((i + 1) % ligne.size()));
+    }
+
+    QWidget fenetre;
+    QLabel *photo;
+    QLineEdit *tete[4];
+    QTabWidget *pages;
+    QList<QList<QLineEdit *>> champs;
+    QPlainTextEdit *notes;
+    QTreeWidget *historique;
+    int notesColonne = 0;
+};
+
 // One school at a time: a new size replaces the database of the previous one.
 struct EtudiantBenchEnv
 {
@@ -68,9 +194,11 @@ struct EtudiantBenchEnv
         fenetre = std::make_unique<TFrmEtudiant>();
         fenetre->resize(1000, 700);
         fenetre->show();
+        brute = std::make_unique<TFenetreBrute>();
     }
     ~EtudiantBenchEnv()
     {
+        brute.reset();
         fenetre.reset();
         module.reset();
     }
@@ -79,6 +207,7 @@ struct EtudiantBenchEnv
     SchoolFixtureResult school;
     QList<int> ids;
     std::unique_ptr<TFrmEtudiant> fenetre;
+    std::unique_ptr<TFenetreBrute> brute;
 };
 
 TBenchEnvCache<EtudiantBenchEnv, TdmComposant> g_etudiant;
@@ -88,17 +217,32 @@ EtudiantBenchEnv &EtudiantEnv(int eleves)
     return g_etudiant.Get(eleves);
 }
 
-int LitTout(QSqlQuery &q, int eleveId)
+// The statement's rows for the pupil, every value as text but the picture,
+// kept as bytes in `image` when asked; `valeurs` counts the values found.
+TLignes LitTout(QSqlQuery &q, int eleveId, int &valeurs, QByteArray *image = nullptr)
 {
     q.bindValue(0, eleveId);
     if (!q.exec())
         throw Exception(q.lastError().text());
     const int colonnes = q.record().count();
-    int valeurs = 0;
-    while (q.next())
-        for (int c = 0; c < colonnes; ++c)
-            valeurs += q.value(c).toString().size() > 0 ? 1 : 0;
-    return valeurs;
+    const int colonneImage = image ? q.record().indexOf(QStringLiteral("PHOTO")) : -1;
+    TLignes lignes;
+    while (q.next()) {
+        QStringList ligne;
+        ligne.reserve(colonnes);
+        for (int c = 0; c < colonnes; ++c) {
+            if (c == colonneImage) {
+                *image = q.value(c).toByteArray();
+                ligne << QString();
+                valeurs += image->isEmpty() ? 0 : 1;
+                continue;
+            }
+            ligne << q.value(c).toString();
+            valeurs += ligne.last().size() > 0 ? 1 : 0;
+        }
+        lignes << ligne;
+    }
+    return lignes;
 }
 
 // The rows the pages show, one statement per table; :nEleveId is the pupil.
@@ -118,8 +262,9 @@ QStringList RequetesFiche()
             QStringLiteral("SELECT * FROM PHOTO_ELEVE WHERE ELEVE_ID = :nEleveId")};
 }
 
-// The plain driver's reads of the pupils' rows: each statement prepared once.
-int LecturesBrutes(const QList<int> &ids)
+// The plain driver's reads of the pupils' rows, each statement prepared
+// once, each pupil shown in the plain window.
+int LecturesBrutes(const QList<int> &ids, TFenetreBrute &brute)
 {
     QSqlDatabase &conn = DataModule1->DBItm->Connection();
     std::vector<std::unique_ptr<QSqlQuery>> requetes;
@@ -132,9 +277,16 @@ int LecturesBrutes(const QList<int> &ids)
         requetes.push_back(std::move(q));
     }
     int valeurs = 0;
-    for (int id : ids)
-        for (auto &q : requetes)
-            valeurs += LitTout(*q, id);
+    std::vector<TLignes> lignes(kNbRequetes);
+    for (int id : ids) {
+        QByteArray image;
+        for (int r = 0; r < kNbRequetes; ++r) {
+            lignes[r] = LitTout(*requetes[r], id, valeurs, r == kPhoto ? &image : nullptr);
+            if (r == kEleves)
+                brute.notesColonne = requetes[r]->record().indexOf(QStringLiteral("NOTES"));
+        }
+        brute.Affiche(lignes, image);
+    }
     return valeurs;
 }
 
@@ -172,7 +324,7 @@ void BM_FicheEleve(benchmark::State &state)
         env.fenetre->SetEcole(ecole.get());
         QElapsedTimer t;
         t.start();
-        juste = LecturesBrutes(env.ids) > 0 && juste;
+        juste = LecturesBrutes(env.ids, *env.brute) > 0 && juste;
         brut.push_back(double(t.nsecsElapsed()) / 1e9);
         t.restart();
         for (int id : env.ids)

@@ -1,9 +1,12 @@
 #include "tests/support/database/TestDatabase.h"
+#include "tests/support/database/TestDatabaseCopies.h"
 
 #include "platform/Schema.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
+#include <QSqlQuery>
 #include <QUuid>
 #include <cstdlib>
 
@@ -22,6 +25,9 @@ struct Templates
     QString key;
     QString sqlitePath;
     QString pgName;
+    // TestDatabaseCopies: by the copy's key and the schema's, a file (SQLite)
+    // or a database's name (PostgreSQL).
+    QHash<QString, QString> copies;
 };
 
 Templates &Tpl()
@@ -44,6 +50,25 @@ void DropServerTemplate()
     } catch (...) {
     }
     Tpl().pgName.clear();
+}
+
+void AdminExecute(const QString &sql)
+{
+    TDatabase admin(QStringLiteral("quio-test-admin"));
+    admin.SetProfile(TestDatabase::ServerProfile(QStringLiteral("postgres")));
+    admin.Open();
+    admin.Execute(sql);
+}
+
+// Like the schema template, gone with the process.
+void DropServerCopies()
+{
+    for (const QString &copy : std::as_const(Tpl().copies))
+        try {
+            AdminExecute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(copy));
+        } catch (...) {
+        }
+    Tpl().copies.clear();
 }
 
 QString NewName()
@@ -142,3 +167,86 @@ std::unique_ptr<TDatabase> TestDatabase::Connect(const QString &name) const
     db->Open();
     return db;
 }
+
+namespace TestDatabaseCopies {
+namespace {
+QString CopyKey(const QString &key)
+{
+    return TemplateKey() + QLatin1Char('|') + key;
+}
+
+qint64 FirstNumber(TDatabase &conn, const QString &sql)
+{
+    QSqlQuery q(conn.Connection());
+    if (!q.exec(sql))
+        throw conn.ErrorFrom(q.lastError());
+    return q.next() ? q.value(0).toLongLong() : -1;
+}
+
+void ReplaceFile(const QString &from, const QString &to)
+{
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+        QFile::remove(to + suffix);
+    if (!QFile::copy(from, to))
+        throw Exception(QStringLiteral("Copie de %1 vers %2 impossible").arg(from, to));
+    QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+}
+} // namespace
+
+bool Untouched(TDatabase &conn)
+{
+    if (!conn.Connected() || conn.InTransaction())
+        return false;
+    if (conn.Profile().kind == SqlDialect::Kind::SQLite)
+        return FirstNumber(conn, QStringLiteral("SELECT total_changes()")) == 0;
+    // The statistics of this session reach the view once it is idle again.
+    FirstNumber(conn, QStringLiteral("SELECT 0 FROM (SELECT pg_stat_force_next_flush()) f"));
+    return FirstNumber(conn, QStringLiteral("SELECT COALESCE(SUM(n_tup_ins + n_tup_upd + n_tup_del), 0) "
+                                            "FROM pg_stat_user_tables")) == 0;
+}
+
+bool Keep(TDatabase &conn, const QString &key)
+{
+    const QString copyKey = CopyKey(key);
+    if (Tpl().copies.contains(copyKey))
+        return true;
+    const TConnectionProfile profile = conn.Profile();
+    conn.Close();
+    bool kept = false;
+    try {
+        if (profile.kind == SqlDialect::Kind::SQLite) {
+            const QString file = Tpl().dir.filePath(NewName() + QStringLiteral(".db"));
+            ReplaceFile(profile.path, file);
+            Tpl().copies.insert(copyKey, file);
+        } else {
+            const QString name = NewName();
+            // Refused while another session is on the source: nothing kept.
+            AdminExecute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(name, profile.database));
+            if (Tpl().copies.isEmpty())
+                qAddPostRoutine(DropServerCopies);
+            Tpl().copies.insert(copyKey, name);
+        }
+        kept = true;
+    } catch (const Exception &) {
+    }
+    conn.Open();
+    return kept;
+}
+
+bool Restore(TDatabase &conn, const QString &key)
+{
+    const auto it = Tpl().copies.constFind(CopyKey(key));
+    if (it == Tpl().copies.constEnd())
+        return false;
+    const TConnectionProfile profile = conn.Profile();
+    conn.Close();
+    if (profile.kind == SqlDialect::Kind::SQLite) {
+        ReplaceFile(*it, profile.path);
+    } else {
+        AdminExecute(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(profile.database));
+        AdminExecute(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(profile.database, *it));
+    }
+    conn.Open();
+    return true;
+}
+} // namespace TestDatabaseCopies

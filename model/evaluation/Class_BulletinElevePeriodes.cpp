@@ -1,0 +1,819 @@
+#include "model/evaluation/Class_BulletinElevePeriodes.h"
+
+#include "core/BulletinModelFamilies.h"
+#include "core/GlobalRecords.h"
+#include "core/SaveTransaction.h"
+#include "core/SqlValues.h"
+#include "model/evaluation/Class_BulletinsEleves.h"
+#include "model/evaluation/Class_ClassesBulletins.h"
+#include "model/evaluation/Class_ModelesBulletins.h"
+#include "model/evaluation/EvalNumbers.h"
+#include "model/evaluation/MatieresClasseCompetences.h"
+#include "model/school/Class_GroupeClasse.h"
+#include "model/school/Classe_Matieres.h"
+#include "model/school/Classe_MatieresClasse.h"
+#include "model/school/Classe_Professeurs.h"
+#include "model/school/QUIOCLASSE.h"
+#include "model/student/Class_Eleve.h"
+
+#include <QHash>
+#include <utility>
+
+namespace {
+QString LigneCol(const char *name)
+{
+    return QString::fromLatin1(name);
+}
+
+constexpr int kTailleRemarque = 250;
+constexpr int kRemarquesDepuis2020 = 4 * kTailleRemarque;
+constexpr int kTailleColonne = 255;
+constexpr int kColonnesCommentaire = 3;
+
+// The UTF-16 position after `caracteres` characters from `debut`.
+qsizetype LignePositionApres(const QString &texte, qsizetype debut, int caracteres)
+{
+    qsizetype i = debut;
+    for (int n = 0; n < caracteres && i < texte.size(); ++n)
+        i +=
+            texte.at(i).isHighSurrogate() && i + 1 < texte.size() && texte.at(i + 1).isLowSurrogate() ? 2 : 1;
+    return i;
+}
+
+// A grade as the totals count it: the digits it is shown with.
+bool LigneNombre(const QString &texte, double *valeur)
+{
+    double v = 0;
+    if (!EvalNumbers::ReadNumber(texte, &v))
+        return false;
+    *valeur = EvalNumbers::RoundGeneral(v);
+    return true;
+}
+
+QString LigneFormate(const QString &cote)
+{
+    double v = 0;
+    return EvalNumbers::ReadNumber(cote, &v) ? EvalNumbers::FormatGeneral(v, 3) : cote;
+}
+
+void LigneEcritDrapeau(TField &field, bool drapeau)
+{
+    SetFieldText(field, drapeau ? QStringLiteral("1") : QString());
+}
+
+} // namespace
+
+// The fields of a lines query, found once for all its rows.
+struct TColonnesLigne
+{
+    explicit TColonnesLigne(TQuery &q)
+        : matiere(q.FieldByName(LigneCol("MATIEREID"))), cote(q.FieldByName(LigneCol("COTE"))),
+          comportement(q.FieldByName(LigneCol("COTE_COMPORTEMENT"))), at(q.FieldByName(LigneCol("COTE_AT"))),
+          cote2(q.FieldByName(LigneCol("COTE_2"))), cote3(q.FieldByName(LigneCol("COTE_3"))),
+          remarques(q.FieldByName(LigneCol("REMARQUES"))), remarque{&q.FieldByName(LigneCol("REMARQUE1")),
+                                                                    &q.FieldByName(LigneCol("REMARQUE2")),
+                                                                    &q.FieldByName(LigneCol("REMARQUE3")),
+                                                                    &q.FieldByName(LigneCol("REMARQUE4"))},
+          ajourne(q.FieldByName(LigneCol("AJOURNE"))), differe(q.FieldByName(LigneCol("DIFFERE"))),
+          reussites(q.FieldByName(LigneCol("REUSSITES"))),
+          recommandations(q.FieldByName(LigneCol("RECOMMANDATIONS"))),
+          tendance(q.FieldByName(LigneCol("TENDANCE")))
+    {
+    }
+    const TField &matiere, &cote, &comportement, &at, &cote2, &cote3, &remarques;
+    const TField *remarque[4];
+    const TField &ajourne, &differe, &reussites, &recommandations, &tendance;
+};
+
+QString TextesBulletin::Limite(const QString &texte, int limite, QString *coupe)
+{
+    const qsizetype fin = LignePositionApres(texte, 0, limite);
+    if (coupe)
+        *coupe = texte.mid(fin);
+    return fin >= texte.size() ? texte : texte.left(fin);
+}
+
+QStringList TextesBulletin::Decoupe(const QString &texte, int taille, int pieces)
+{
+    QStringList out;
+    qsizetype debut = 0;
+    for (int i = 0; i < pieces; ++i) {
+        const qsizetype fin = LignePositionApres(texte, debut, taille);
+        out << texte.mid(debut, fin - debut);
+        debut = fin;
+    }
+    return out;
+}
+
+// --- subject line ------------------------------------------------------------
+
+TBulletinEleve *TBulletinEleveMatiere::GetBulletin() const
+{
+    return Periode ? Periode->Bulletin : nullptr;
+}
+
+int TBulletinEleveMatiere::GetLimiteRemarques() const
+{
+    const TBulletinEleve *b = GetBulletin();
+    return b && b->AnneeScolaire >= 2020 ? kRemarquesDepuis2020 : kTailleColonne;
+}
+
+QString TBulletinEleveMatiere::SetRemarques(const QString &remarques)
+{
+    QString coupe;
+    m_remarques = TextesBulletin::Limite(remarques, GetLimiteRemarques(), &coupe);
+    return coupe;
+}
+
+TMatiereClasse *TBulletinEleveMatiere::MatiereClassePourEleve(bool sexe) const
+{
+    TMatiereClasse *mc = MatiereClasse;
+    const TBulletinEleve *b = GetBulletin();
+    if (!mc || !mc->Matiere || !b || !b->Eleve || !b->MatieresClasse)
+        return mc;
+    const TMatiere *s = mc->Matiere;
+    TEleve *e = b->Eleve;
+    TMatiereClasse *sous = nullptr;
+    if (s->TYPE_MATIERE == kMatiereReligion) {
+        sous = b->MatieresClasse->FindSousMatiereParLien(s->TYPE_MATIERE, s->TYPE_SOUSMATIERE,
+                                                         e->GetEtude().CODE_RELIGION);
+    } else if (s->TYPE_MATIERE == kMatiereLangue && s->TYPE_SOUSMATIERE >= 1 && s->TYPE_SOUSMATIERE <= 3) {
+        const tEtudeEleve etude = e->GetEtude();
+        const QString codes[] = {etude.CODE_LANGUE, etude.CODE_LANGUE_2, etude.CODE_LANGUE_3};
+        sous = b->MatieresClasse->FindSousMatiereParLien(s->TYPE_MATIERE, s->TYPE_SOUSMATIERE,
+                                                         codes[s->TYPE_SOUSMATIERE - 1]);
+    } else if (sexe && s->TYPE_MATIERE == 3) {
+        sous = b->MatieresClasse->FindSousMatiereParLien(s->TYPE_MATIERE, s->TYPE_SOUSMATIERE,
+                                                         e->GetInfo().SEXE_TYPE);
+    }
+    return sous ? sous : mc;
+}
+
+QString TBulletinEleveMatiere::GetLibelleMatiere() const
+{
+    const TMatiereClasse *c = MatiereClassePourEleve(false);
+    if (!c || !c->Matiere)
+        return QString();
+    const TBulletinEleve *b = GetBulletin();
+    const TModeleBulletin *modele = b ? b->GetModeleBulletin() : nullptr;
+    if (modele && modele->TYPE_TOTAL == 14 && !c->Matiere->LIBELLE_COURT.isEmpty())
+        return c->Matiere->LIBELLE_COURT;
+    const bool langue =
+        c->Matiere->TYPE_MATIERE == kMatiereLangue ||
+        (c->Parent && c->Parent->Matiere && c->Parent->Matiere->TYPE_MATIERE == kMatiereLangue);
+    if (langue && c->Parent && c->Parent->Matiere)
+        return c->Parent->Matiere->LIBELLE_OFFICIEL + QStringLiteral(": ") + c->Matiere->LIBELLE_OFFICIEL;
+    return c->Matiere->LIBELLE_OFFICIEL;
+}
+
+int TBulletinEleveMatiere::ListeProfesseurs(QList<TProfesseur *> &liste) const
+{
+    liste.clear();
+    TMatiereClasse *c = MatiereClassePourEleve(true);
+    const TBulletinEleve *b = GetBulletin();
+    TEleve *e = b ? b->Eleve : nullptr;
+    if (!c || !e)
+        return 0;
+    if (GlobalParams.BUL_GROUPE) {
+        if (!e->Ecole)
+            return 0;
+        TGroupeClasses *groupes =
+            e->Ecole->GetGroupeClasses(e->CLASSE_CODE, e->Classe ? e->Classe->CodeImplantation : QString());
+        const TGroupeClasse *g = groupes ? groupes->FindByEleveMatiere(e, c) : nullptr;
+        if (g && g->Professeur)
+            liste << g->Professeur;
+        return static_cast<int>(liste.size());
+    }
+    if (c->Professeur) {
+        liste << c->Professeur;
+        return 1;
+    }
+    QList<TProfesseur *> conjoints;
+    TProfesseur *p = c->GetProfesseurEleve(e->ELEVE_ID, conjoints);
+    if (c->FLG_GROUPE_ENSEIGNANT) {
+        for (TProfesseur *t : conjoints)
+            if (t && !liste.contains(t))
+                liste << t;
+    } else if (p) {
+        liste << p;
+    }
+    return static_cast<int>(liste.size());
+}
+
+TProfesseur *TBulletinEleveMatiere::GetProfesseur() const
+{
+    QList<TProfesseur *> liste;
+    return ListeProfesseurs(liste) > 0 ? liste.constFirst() : nullptr;
+}
+
+void TBulletinEleveMatiere::GetProfesseurs(QString &texte) const
+{
+    const TProfesseur *p = GetProfesseur();
+    texte = p ? p->GetDisplayName() : QString();
+}
+
+TMatiereClasseCompetences *TBulletinEleveMatiere::GetCompetencesMatiere() const
+{
+    TMatiereClasse *c = MatiereClasse;
+    if (c && c->Matiere && c->Matiere->TYPE_MATIERE == kMatiereReligion) {
+        c = MatiereClassePourEleve(false);
+        if (c == MatiereClasse)
+            return nullptr;
+    }
+    return c ? c->GetCompetences() : nullptr;
+}
+
+TMatiereClasseCompetencesPIA *TBulletinEleveMatiere::GetCompetencesPIA() const
+{
+    TMatiereClasse *c = MatiereClasse;
+    if (c && c->Matiere && c->Matiere->TYPE_MATIERE == kMatiereReligion) {
+        c = MatiereClassePourEleve(false);
+        if (c == MatiereClasse)
+            return nullptr;
+    }
+    return c ? c->GetCompetencesPIA() : nullptr;
+}
+
+void TBulletinEleveMatiere::GetCoteFormatee(QString &texte) const
+{
+    texte = LigneFormate(COTE);
+}
+
+void TBulletinEleveMatiere::GetCote3Formatee(QString &texte) const
+{
+    texte = LigneFormate(COTE_3);
+}
+
+void TBulletinEleveMatiere::GetCumul(const TBulletinElevePeriode *periode, QString &texte) const
+{
+    double somme = 0;
+    TBulletinEleve *b = GetBulletin();
+    const int matiereId = MatiereClasse && MatiereClasse->Matiere ? MatiereClasse->Matiere->Id : -1;
+    if (b && matiereId != -1) {
+        TBulletinElevePeriodes *periodes = b->GetPeriodes();
+        for (int i = 0; i < periodes->Count(); ++i) {
+            TBulletinElevePeriode *p = periodes->GetItem(i);
+            if (const TBulletinEleveMatiere *l = p->GetMatieres()->GetByMatiere(matiereId)) {
+                double v = 0;
+                if (LigneNombre(l->COTE, &v))
+                    somme += v;
+                if (p->PERIODE_NUM == 1 && LigneNombre(l->COTE_2, &v))
+                    somme += v;
+            }
+            if (p == periode)
+                break;
+        }
+    }
+    texte = EvalNumbers::FormatGeneral(somme, 3);
+}
+
+// --- subject lines -----------------------------------------------------------
+
+// Nothing is read here: the query opens at the first save, comparing with the
+// rows read with the card.
+TBulletinEleveMatieres::TBulletinEleveMatieres(TBulletinElevePeriode *periode, const TQuery::RowBases &lues)
+    : Periode(periode), m_lues(lues)
+{
+}
+
+const QString &TBulletinEleveMatieres::Colonnes()
+{
+    static const QString colonnes = QStringLiteral(
+        "BULLETINID, PERIODE_NUM, MATIEREID, COTE, COTE_COMPORTEMENT, COTE_AT, COTE_2, COTE_3, REMARQUES, "
+        "REMARQUE1, REMARQUE2, REMARQUE3, REMARQUE4, AJOURNE, DIFFERE, REUSSITES, RECOMMANDATIONS, TENDANCE");
+    return colonnes;
+}
+
+void TBulletinEleveMatieres::SetSQL()
+{
+    const TBulletinEleve *b = Periode->Bulletin;
+    m_lectureBulletin = b ? b->Id : -1;
+    SelectSQL = QStringLiteral("SELECT ") + Colonnes() +
+                QStringLiteral(" FROM BULLETIN_ELEVE_MATIERE WHERE BULLETINID = :iBulletin AND PERIODE_NUM = "
+                               ":iPeriode");
+    KeyField = QStringLiteral("MATIEREID");
+    Query->SQL().SetText(SelectSQL);
+    Query->ParamByName(QStringLiteral("iBulletin")).SetAsInteger(m_lectureBulletin);
+    Query->ParamByName(QStringLiteral("iPeriode")).SetAsInteger(Periode->PERIODE_NUM);
+}
+
+bool TBulletinEleveMatieres::LitLigne(TQuery &q, TBulletinEleveMatiere *ligne, const TBulletinEleve *bulletin)
+{
+    return LitLigne(TColonnesLigne(q), ligne, bulletin);
+}
+
+bool TBulletinEleveMatieres::LitLigne(const TColonnesLigne &c, TBulletinEleveMatiere *ligne,
+                                      const TBulletinEleve *bulletin)
+{
+    ligne->MATIEREID = c.matiere.AsInteger();
+    ligne->Id = ligne->MATIEREID;
+    ligne->MatiereClasse =
+        bulletin && bulletin->MatieresClasse ? bulletin->MatieresClasse->FindById(ligne->MATIEREID) : nullptr;
+    if (!ligne->MatiereClasse)
+        return false;
+    ligne->COTE = c.cote.AsString().trimmed();
+    ligne->COTE_COMPORTEMENT = c.comportement.AsString().trimmed();
+    ligne->COTE_AT = c.at.AsString().trimmed();
+    ligne->COTE_2 = c.cote2.AsString().trimmed();
+    ligne->COTE_3 = c.cote3.AsString().trimmed();
+    if (bulletin->AnneeScolaire >= 2020)
+        ligne->m_remarques = c.remarque[0]->AsString() + c.remarque[1]->AsString() +
+                             c.remarque[2]->AsString() + c.remarque[3]->AsString();
+    else
+        ligne->m_remarques = c.remarques.AsString();
+    ligne->AJOURNE = c.ajourne.AsString() == QLatin1String("1");
+    ligne->DIFFERE = c.differe.AsString() == QLatin1String("1");
+    ligne->REUSSITES = c.reussites.AsString();
+    ligne->RECOMMANDATIONS = c.recommandations.AsString();
+    ligne->TENDANCE = c.tendance.AsString();
+    return true;
+}
+
+void TBulletinEleveMatieres::LoadItems()
+{
+    TQuery &q = *Query;
+    if (q.Eof())
+        return;
+    const TColonnesLigne colonnes(q);
+    while (!q.Eof()) {
+        auto *ligne = new TBulletinEleveMatiere;
+        ligne->Periode = Periode;
+        if (LitLigne(colonnes, ligne, Periode->Bulletin))
+            Items.append(ligne);
+        else
+            delete ligne;
+        q.Next();
+    }
+    Ordonne();
+}
+
+void TBulletinEleveMatieres::Ordonne()
+{
+    const TBulletinEleve *b = Periode->Bulletin;
+    if (!b || !b->MatieresClasse)
+        return;
+    qsizetype libre = 0;
+    for (int i = 0; i < b->MatieresClasse->Count() && libre < Items.size(); ++i) {
+        const TMatiere *matiere = b->MatieresClasse->GetItem(i)->Matiere;
+        for (qsizetype j = libre; j < Items.size(); ++j) {
+            const TMatiereClasse *mc = static_cast<TBulletinEleveMatiere *>(Items[j])->MatiereClasse;
+            if (mc && mc->Matiere == matiere) {
+                Items.move(j, libre++);
+                break;
+            }
+        }
+    }
+}
+
+void TBulletinEleveMatieres::WriteItem(int index)
+{
+    TBulletinEleveMatiere *l = GetItem(index);
+    TQuery &q = *Query;
+    const TBulletinEleve *b = Periode->Bulletin;
+    if (l->MatiereClasse)
+        l->MATIEREID = l->MatiereClasse->Id;
+    q.FieldByName(LigneCol("BULLETINID")).SetAsInteger(b->Id);
+    q.FieldByName(LigneCol("PERIODE_NUM")).SetAsInteger(Periode->PERIODE_NUM);
+    q.FieldByName(LigneCol("MATIEREID")).SetAsInteger(l->MATIEREID);
+    SetFieldText(q.FieldByName(LigneCol("COTE")), l->COTE);
+    SetFieldText(q.FieldByName(LigneCol("COTE_COMPORTEMENT")), l->COTE_COMPORTEMENT);
+    if (b->AnneeScolaire >= 2020) {
+        const QStringList parts = TextesBulletin::Decoupe(l->m_remarques, kTailleRemarque, 4);
+        for (int i = 0; i < 4; ++i)
+            SetFieldText(q.FieldByName(QStringLiteral("REMARQUE%1").arg(i + 1)), parts.at(i));
+    } else {
+        SetFieldText(q.FieldByName(LigneCol("REMARQUES")), l->m_remarques);
+    }
+    // Adjourned and deferred exclude each other; adjourned wins.
+    if (l->AJOURNE)
+        l->DIFFERE = false;
+    LigneEcritDrapeau(q.FieldByName(LigneCol("AJOURNE")), l->AJOURNE);
+    LigneEcritDrapeau(q.FieldByName(LigneCol("DIFFERE")), l->DIFFERE);
+    SetFieldText(q.FieldByName(LigneCol("COTE_AT")), l->COTE_AT);
+    SetFieldText(q.FieldByName(LigneCol("COTE_2")), l->COTE_2);
+    SetFieldText(q.FieldByName(LigneCol("TENDANCE")), l->TENDANCE);
+    SetFieldText(q.FieldByName(LigneCol("COTE_3")), l->COTE_3);
+    SetFieldText(q.FieldByName(LigneCol("REUSSITES")), l->REUSSITES);
+    SetFieldText(q.FieldByName(LigneCol("RECOMMANDATIONS")), l->RECOMMANDATIONS);
+    m_ecrites << l->MATIEREID;
+}
+
+bool TBulletinEleveMatieres::Save()
+{
+    if (!IsModified())
+        return true;
+    TBulletinEleve *b = Periode->Bulletin;
+    WithDistributorErrors([&] {
+        TBulletinEleve::TSauvegarde sauvegarde(b);
+        TSaveTransaction tx;
+        tx.Track(*this);
+        if (m_lectureBulletin != b->Id || !Query->Active()) {
+            SetSQL();
+            Query->KeepSeenRows(std::exchange(m_lues, TQuery::RowBases()));
+            Query->Open();
+        }
+        m_ecrites.clear();
+        TDistributor::Save();
+        if (!m_ecrites.isEmpty()) {
+            const TDateTime date = b->DateSauvegarde();
+            QStringList ids;
+            for (int id : std::as_const(m_ecrites))
+                ids << QString::number(id);
+            TQueryInternal q;
+            q.SQL().Add(
+                QStringLiteral("UPDATE BULLETIN_ELEVE_MATIERE SET DATE_MODIF = :dtModif WHERE BULLETINID = "
+                               ":iBulletin AND PERIODE_NUM = :iPeriode AND MATIEREID IN (") +
+                ids.join(QLatin1Char(',')) + QLatin1Char(')'));
+            q.ParamByName(QStringLiteral("dtModif")).SetAsDateTime(date);
+            q.ParamByName(QStringLiteral("iBulletin")).SetAsInteger(b->Id);
+            q.ParamByName(QStringLiteral("iPeriode")).SetAsInteger(Periode->PERIODE_NUM);
+            q.ExecSQL();
+            for (int i = 0; i < Count(); ++i)
+                if (m_ecrites.contains(GetItem(i)->MATIEREID))
+                    GetItem(i)->DATE_MODIF = date;
+        }
+        tx.Commit();
+    });
+    return true;
+}
+
+TBulletinEleveMatiere *TBulletinEleveMatieres::Add(TBulletinEleveMatiere *ligne)
+{
+    ligne->Periode = Periode;
+    if (ligne->MatiereClasse)
+        ligne->MATIEREID = ligne->MatiereClasse->Id;
+    // Found again by its class subject from its first save on.
+    if (ligne->Id == -1)
+        ligne->Id = ligne->MATIEREID;
+    return static_cast<TBulletinEleveMatiere *>(TDistributor::Add(ligne));
+}
+
+TBulletinEleveMatiere *TBulletinEleveMatieres::GetByMatiereClasseId(int matiereClasseId) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (GetItem(i)->Id == matiereClasseId)
+            return GetItem(i);
+    return nullptr;
+}
+
+TBulletinEleveMatiere *TBulletinEleveMatieres::GetByMatiere(int matiereId) const
+{
+    for (int i = 0; i < Count(); ++i) {
+        const TMatiereClasse *mc = GetItem(i)->MatiereClasse;
+        if (mc && mc->Matiere && mc->Matiere->Id == matiereId)
+            return GetItem(i);
+    }
+    return nullptr;
+}
+
+TBulletinEleveMatiere *TBulletinEleveMatieres::GetByMatiereClasse(const TMatiere *matiere) const
+{
+    const TBulletinEleve *b = Periode->Bulletin;
+    if (!matiere || !b || !b->MatieresClasse)
+        return nullptr;
+    const TMatiereClasse *mc = b->MatieresClasse->FindByMatiere(matiere);
+    if (mc && mc->Parent)
+        mc = mc->Parent;
+    return mc ? GetByMatiereClasseId(mc->Id) : nullptr;
+}
+
+TBulletinEleveMatiere *TBulletinEleveMatieres::GetByProfesseurMatiere(const TProfesseur *professeur,
+                                                                      const TMatiere *matiere) const
+{
+    const TBulletinEleve *b = Periode->Bulletin;
+    if (!matiere || !b || !b->MatieresClasse)
+        return nullptr;
+    const TMatiereClasse *mc = b->MatieresClasse->FindPourProfesseur(professeur, matiere);
+    if (mc && mc->Parent)
+        mc = mc->Parent;
+    return mc ? GetByMatiereClasseId(mc->Id) : nullptr;
+}
+
+TBulletinEleveMatiere *TBulletinEleveMatieres::GetByTypeMatiere(int typeMatiere) const
+{
+    for (int i = 0; i < Count(); ++i) {
+        const TMatiereClasse *mc = GetItem(i)->MatiereClasse;
+        if (mc && mc->Matiere && mc->Matiere->TYPE_MATIERE == typeMatiere)
+            return GetItem(i);
+    }
+    return nullptr;
+}
+
+TBulletinEleveMatiere *TBulletinEleveMatieres::GetByTypeSousMatiere(int typeMatiere,
+                                                                    int typeSousMatiere) const
+{
+    for (int i = 0; i < Count(); ++i) {
+        const TMatiereClasse *mc = GetItem(i)->MatiereClasse;
+        if (mc && mc->Matiere && mc->Matiere->TYPE_MATIERE == typeMatiere &&
+            mc->Matiere->TYPE_SOUSMATIERE == typeSousMatiere)
+            return GetItem(i);
+    }
+    return nullptr;
+}
+
+bool TBulletinEleveMatieres::ContientMatiereClasse(const TMatiereClasse *matiereClasse) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (GetItem(i)->MatiereClasse == matiereClasse)
+            return true;
+    return false;
+}
+
+// --- period ------------------------------------------------------------------
+
+TBulletinElevePeriode::TBulletinElevePeriode(TBulletinEleve *bulletin) : Bulletin(bulletin) {}
+TBulletinElevePeriode::~TBulletinElevePeriode() = default;
+
+TBulletinEleveMatieres *TBulletinElevePeriode::GetMatieres()
+{
+    if (!m_matieres)
+        m_matieres = std::make_unique<TBulletinEleveMatieres>(this);
+    return m_matieres.get();
+}
+
+bool TBulletinElevePeriode::CommentaireEnTroisColonnes() const
+{
+    const TModeleBulletin *modele = Bulletin ? Bulletin->GetModeleBulletin() : nullptr;
+    return GlobalParams.COMTITU_EX || (modele && IsBulletinModelSetD(modele->Id));
+}
+
+int TBulletinElevePeriode::GetLimiteCommentaireTitulaire() const
+{
+    return CommentaireEnTroisColonnes() ? kColonnesCommentaire * kTailleColonne : kTailleColonne;
+}
+
+QString TBulletinElevePeriode::SetCommentaireTitulaire(const QString &commentaire)
+{
+    QString coupe;
+    m_commentaireTitulaire = TextesBulletin::Limite(commentaire, GetLimiteCommentaireTitulaire(), &coupe);
+    return coupe;
+}
+
+TClasseBulletinPeriode *TBulletinElevePeriode::GetClassePeriode() const
+{
+    TClasseBulletin *d = Bulletin ? Bulletin->ClasseBulletin : nullptr;
+    return d ? d->GetPeriodes()->FindByNum(PERIODE_NUM) : nullptr;
+}
+
+QString TBulletinElevePeriode::GetLibelle() const
+{
+    const TClasseBulletinPeriode *p = GetClassePeriode();
+    return p ? p->LIBELLE : QString();
+}
+
+TDateTime TBulletinElevePeriode::GetDateDebut() const
+{
+    const TClasseBulletinPeriode *p = GetClassePeriode();
+    return p ? p->DATE_DEBUT : TDateTime();
+}
+
+TDateTime TBulletinElevePeriode::GetDateFin() const
+{
+    const TClasseBulletinPeriode *p = GetClassePeriode();
+    return p ? p->DATE_FIN : TDateTime();
+}
+
+float TBulletinElevePeriode::GetCoteTotale() const
+{
+    const TClasseBulletinPeriode *p = GetClassePeriode();
+    return p ? p->COTE_TOTAL : 0.0F;
+}
+
+float TBulletinElevePeriode::GetCoteComportementMax() const
+{
+    const TClasseBulletinPeriode *p = GetClassePeriode();
+    return p ? p->COTE_COMPOR : 0.0F;
+}
+
+int TBulletinElevePeriode::GetTypeCoteComportement() const
+{
+    const TClasseBulletinPeriode *p = GetClassePeriode();
+    return p ? p->TYPE_COTE_COMPORT : 0;
+}
+
+int TBulletinElevePeriode::GetTypePeriode() const
+{
+    TModeleBulletin *modele = Bulletin ? Bulletin->GetModeleBulletin() : nullptr;
+    return modele ? modele->GetTypePeriode(PERIODE_NUM) : 0;
+}
+
+float TBulletinElevePeriode::GetMoitieCoteTotale() const
+{
+    return GetCoteTotale() * 0.01F * 50.0F;
+}
+
+QString TBulletinElevePeriode::GetCoteEducateur() const
+{
+    return COTE_EDUCATEUR.isEmpty() ? COTE_EDUCATEUR2 : COTE_EDUCATEUR;
+}
+
+void TBulletinElevePeriode::SetCoteEducateur(const QString &cote)
+{
+    if (EvalNumbers::IsNumber(cote)) {
+        COTE_EDUCATEUR = cote;
+        COTE_EDUCATEUR2.clear();
+    } else {
+        COTE_EDUCATEUR2 = cote;
+        COTE_EDUCATEUR.clear();
+    }
+}
+
+QString TBulletinElevePeriode::GetAideCote() const
+{
+    return QStringLiteral("La cote doit être comprise entre 0 et ") +
+           EvalNumbers::FormatGeneral(GetCoteTotale(), 7);
+}
+
+// --- periods -----------------------------------------------------------------
+
+TBulletinElevePeriodes::TBulletinElevePeriodes(TBulletinEleve *bulletin) : Bulletin(bulletin)
+{
+    if (Bulletin->Id != -1)
+        Load();
+    else
+        SetSQL();
+}
+
+void TBulletinElevePeriodes::SetSQL()
+{
+    m_lectureBulletin = Bulletin->Id;
+    SelectSQL = QStringLiteral(
+        "SELECT * FROM BULLETIN_ELEVE_PERIODE WHERE BULLETINID = :iBulletin ORDER BY PERIODE_NUM");
+    KeyField = QStringLiteral("PERIODE_NUM");
+    Query->SQL().SetText(SelectSQL);
+    Query->ParamByName(QStringLiteral("iBulletin")).SetAsInteger(Bulletin->Id);
+}
+
+void TBulletinElevePeriodes::LoadItems()
+{
+    TQuery &q = *Query;
+    QHash<int, TBulletinElevePeriode *> parNumero;
+    while (!q.Eof()) {
+        auto *p = new TBulletinElevePeriode(Bulletin);
+        Items.append(p);
+        p->PERIODE_NUM = q.FieldByName(KeyField).AsInteger();
+        p->Id = p->PERIODE_NUM;
+        p->COTETOTALE = static_cast<float>(q.FieldByName(LigneCol("COTETOTALE")).AsFloat());
+        p->REMARQUES_EDUCATEUR = q.FieldByName(LigneCol("REMARQUES_EDUCATEUR")).AsString();
+        p->COTE_EDUCATEUR = q.FieldByName(LigneCol("COTE_EDUCATEUR")).AsString();
+        p->COTE_EDUCATEUR2 = q.FieldByName(LigneCol("COTE_EDUCATEUR2")).AsString();
+        p->REMCOMPETDISCIPLINE = q.FieldByName(LigneCol("REMCOMPETDISCIPLINE")).AsString();
+        if (p->CommentaireEnTroisColonnes())
+            p->m_commentaireTitulaire = q.FieldByName(LigneCol("COMMENTAIRE_TITULAIRE1")).AsString() +
+                                        q.FieldByName(LigneCol("COMMENTAIRE_TITULAIRE2")).AsString() +
+                                        q.FieldByName(LigneCol("COMMENTAIRE_TITULAIRE3")).AsString();
+        else
+            p->m_commentaireTitulaire = q.FieldByName(LigneCol("REMCOMPETTRANSVERS")).AsString();
+        p->ENGAGEMENT = q.FieldByName(LigneCol("ENGAGEMENT")).AsString();
+        p->DATE_MODIF = q.FieldByName(LigneCol("DATE_MODIF")).AsDateTime();
+        p->COMPORTEMENT_APPRENTISSAGE = q.FieldByName(LigneCol("COMPORTEMENT_APPRENTISSAGE")).AsString();
+        p->COMPORTEMENT_RELATIONNEL = q.FieldByName(LigneCol("COMPORTEMENT_RELATIONNEL")).AsString();
+        p->COMMENTAIRE_PVE = q.FieldByName(LigneCol("COMMENTAIRE_PVE")).AsString();
+        parNumero.insert(p->PERIODE_NUM, p);
+        q.Next();
+    }
+    if (Items.isEmpty())
+        return;
+
+    // Every line of the card at once; live, so that the rows as read are
+    // what each period's save compares with.
+    TQueryInternal lignes;
+    lignes.SQL().Add(
+        QStringLiteral("SELECT ") + TBulletinEleveMatieres::Colonnes() +
+        QStringLiteral(" FROM BULLETIN_ELEVE_MATIERE WHERE BULLETINID = :iBulletin ORDER BY PERIODE_NUM"));
+    lignes.ParamByName(QStringLiteral("iBulletin")).SetAsInteger(Bulletin->Id);
+    lignes.Open();
+    const TQuery::RowBases lues = lignes.SeenRows();
+    for (int i = 0; i < Count(); ++i)
+        GetItem(i)->m_matieres = std::make_unique<TBulletinEleveMatieres>(GetItem(i), lues);
+    const TField &numero = lignes.FieldByName(LigneCol("PERIODE_NUM"));
+    const TColonnesLigne colonnes(lignes);
+    for (; !lignes.Eof(); lignes.Next()) {
+        TBulletinElevePeriode *p = parNumero.value(numero.AsInteger());
+        if (!p)
+            continue;
+        auto *ligne = new TBulletinEleveMatiere;
+        ligne->Periode = p;
+        if (TBulletinEleveMatieres::LitLigne(colonnes, ligne, Bulletin))
+            p->m_matieres->Items.append(ligne);
+        else
+            delete ligne;
+    }
+    lignes.Close();
+    // The platform's exchange reads when a line changed.
+    if (!GlobalParams.WEB_URL.isEmpty()) {
+        TQueryInternal dates;
+        dates.SetRequestLive(false);
+        dates.SQL().Add(
+            QStringLiteral("SELECT PERIODE_NUM, MATIEREID, DATE_MODIF FROM BULLETIN_ELEVE_MATIERE WHERE "
+                           "BULLETINID = :iBulletin"));
+        dates.ParamByName(QStringLiteral("iBulletin")).SetAsInteger(Bulletin->Id);
+        for (dates.Open(); !dates.Eof(); dates.Next()) {
+            TBulletinElevePeriode *p = parNumero.value(dates.Fields(0).AsInteger());
+            if (TBulletinEleveMatiere *l =
+                    p ? p->m_matieres->GetByMatiereClasseId(dates.Fields(1).AsInteger()) : nullptr)
+                l->DATE_MODIF = dates.Fields(2).AsDateTime();
+        }
+    }
+    for (int i = 0; i < Count(); ++i)
+        GetItem(i)->m_matieres->Ordonne();
+}
+
+void TBulletinElevePeriodes::WriteItem(int index)
+{
+    TBulletinElevePeriode *p = GetItem(index);
+    TQuery &q = *Query;
+    q.FieldByName(LigneCol("BULLETINID")).SetAsInteger(Bulletin->Id);
+    q.FieldByName(LigneCol("COTETOTALE")).SetAsFloat(p->COTETOTALE);
+    q.FieldByName(LigneCol("PERIODE_NUM")).SetAsInteger(p->PERIODE_NUM);
+    SetFieldText(q.FieldByName(LigneCol("REMARQUES_EDUCATEUR")), p->REMARQUES_EDUCATEUR);
+    SetFieldText(q.FieldByName(LigneCol("COTE_EDUCATEUR")), p->COTE_EDUCATEUR);
+    SetFieldText(q.FieldByName(LigneCol("COTE_EDUCATEUR2")), p->COTE_EDUCATEUR2);
+    SetFieldText(q.FieldByName(LigneCol("REMCOMPETDISCIPLINE")), p->REMCOMPETDISCIPLINE);
+    QString stocke;
+    if (p->CommentaireEnTroisColonnes()) {
+        for (int i = 1; i <= kColonnesCommentaire; ++i)
+            stocke += q.FieldByName(QStringLiteral("COMMENTAIRE_TITULAIRE%1").arg(i)).AsString();
+        const QStringList parts =
+            TextesBulletin::Decoupe(p->m_commentaireTitulaire, kTailleColonne, kColonnesCommentaire);
+        for (int i = 0; i < kColonnesCommentaire; ++i)
+            SetFieldText(q.FieldByName(QStringLiteral("COMMENTAIRE_TITULAIRE%1").arg(i + 1)), parts.at(i));
+    } else {
+        stocke = q.FieldByName(LigneCol("REMCOMPETTRANSVERS")).AsString();
+        SetFieldText(q.FieldByName(LigneCol("REMCOMPETTRANSVERS")), p->m_commentaireTitulaire);
+    }
+    if (stocke != p->m_commentaireTitulaire) {
+        p->DATE_MODIF = Bulletin->DateSauvegarde();
+        q.FieldByName(LigneCol("DATE_MODIF")).SetAsDateTime(p->DATE_MODIF);
+    }
+    SetFieldText(q.FieldByName(LigneCol("ENGAGEMENT")), p->ENGAGEMENT);
+    SetFieldText(q.FieldByName(LigneCol("COMPORTEMENT_APPRENTISSAGE")), p->COMPORTEMENT_APPRENTISSAGE);
+    SetFieldText(q.FieldByName(LigneCol("COMPORTEMENT_RELATIONNEL")), p->COMPORTEMENT_RELATIONNEL);
+    SetFieldText(q.FieldByName(LigneCol("COMMENTAIRE_PVE")), p->COMMENTAIRE_PVE);
+}
+
+bool TBulletinElevePeriodes::Save()
+{
+    if (!IsModified())
+        return true;
+    // A new card has its identifier only now.
+    if (m_lectureBulletin != Bulletin->Id || !Query->Active()) {
+        SetSQL();
+        OpenQuery();
+    }
+    TBulletinEleve::TSauvegarde sauvegarde(Bulletin);
+    return TDistributor::Save();
+}
+
+void TBulletinElevePeriodes::SaveAll()
+{
+    WithDistributorErrors([this] {
+        TBulletinEleve::TSauvegarde sauvegarde(Bulletin);
+        TSaveTransaction tx;
+        tx.Track(*this);
+        for (int i = 0; i < Count(); ++i)
+            if (GetItem(i)->HasMatieres())
+                tx.Track(*GetItem(i)->GetMatieres());
+        Save();
+        for (int i = 0; i < Count(); ++i)
+            if (GetItem(i)->HasMatieres())
+                GetItem(i)->GetMatieres()->Save();
+        tx.Commit();
+    });
+}
+
+TBulletinElevePeriode *TBulletinElevePeriodes::Add(TBulletinElevePeriode *periode)
+{
+    periode->Bulletin = Bulletin;
+    // Found again by its number from its first save on.
+    if (periode->Id == -1)
+        periode->Id = periode->PERIODE_NUM;
+    return static_cast<TBulletinElevePeriode *>(TDistributor::Add(periode));
+}
+
+TBulletinElevePeriode *TBulletinElevePeriodes::FindPeriode(int numero) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (GetItem(i)->PERIODE_NUM == numero)
+            return GetItem(i);
+    return nullptr;
+}
+
+TBulletinElevePeriode *TBulletinElevePeriodes::GetPeriodeALaDate(TDateTime date) const
+{
+    for (int i = 0; i < Count(); ++i) {
+        const TBulletinElevePeriode *p = GetItem(i);
+        if (p->GetDateDebut().Value() <= date.Value() && p->GetDateFin().Value() >= date.Value())
+            return GetItem(i);
+    }
+    return nullptr;
+}
+
+TBulletinElevePeriode *TBulletinElevePeriodes::GetDernierePeriode() const
+{
+    TBulletinElevePeriode *derniere = nullptr;
+    for (int i = 0; i < Count(); ++i)
+        if (GetItem(i)->PERIODE_NUM > 0 && (!derniere || GetItem(i)->PERIODE_NUM > derniere->PERIODE_NUM))
+            derniere = GetItem(i);
+    return derniere;
+}

@@ -1,0 +1,215 @@
+#pragma once
+
+#include "core/TBaseClasse.h"
+#include "core/base/TDateTime.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <memory>
+
+class TBulletinEleve;
+class TBulletinElevePeriode;
+class TClasseBulletinPeriode;
+class TMatiere;
+class TMatiereClasse;
+class TMatiereClasseCompetences;
+class TMatiereClasseCompetencesPIA;
+class TProfesseur;
+struct TColonnesLigne;
+
+// Texts cut to what their columns hold, counted in characters (a character
+// outside the basic plane is one, as the server counts it).
+namespace TextesBulletin {
+// The text kept within `limite` characters; `coupe` gets what was left out.
+QString Limite(const QString &texte, int limite, QString *coupe = nullptr);
+// The text in pieces of `taille` characters.
+QStringList Decoupe(const QString &texte, int taille, int pieces);
+} // namespace TextesBulletin
+
+// One class subject's line of a report-card period (BULLETIN_ELEVE_MATIERE);
+// Id = MATIEREID, the class subject's MATIERESCLASSEID, from its creation on.
+class TBulletinEleveMatiere : public TBaseObject
+{
+public:
+    TBulletinElevePeriode *Periode = nullptr; // not owned
+    TMatiereClasse *MatiereClasse = nullptr;  // not owned
+    QString COTE;
+    QString COTE_COMPORTEMENT;
+    QString COTE_AT;
+    int MATIEREID = 0;
+    bool AJOURNE = false;
+    bool DIFFERE = false; // never stored together with AJOURNE
+    QString COTE_2;
+    QString COTE_3;
+    QString REUSSITES;
+    QString RECOMMANDATIONS;
+    TDateTime DATE_MODIF;
+    QString TENDANCE;
+
+    TBulletinEleve *GetBulletin() const;
+    TMatiereClasse *GetMatiereClasse() const { return MatiereClasse; }
+
+    const QString &GetRemarques() const { return m_remarques; }
+    // Keeps what the columns hold (1,000 characters from school year 2020 on,
+    // else REMARQUES's 255); returns what was cut, empty when nothing.
+    QString SetRemarques(const QString &remarques);
+    int GetLimiteRemarques() const;
+
+    // The subject's label for this pupil (religion, languages chosen).
+    QString GetLibelleMatiere() const;
+    void GetProfesseurs(QString &texte) const;
+    TProfesseur *GetProfesseur() const;
+    int ListeProfesseurs(QList<TProfesseur *> &liste) const;
+    TMatiereClasseCompetences *GetCompetencesMatiere() const;
+    TMatiereClasseCompetencesPIA *GetCompetencesPIA() const;
+
+    // COTE (COTE_3) in the general format with 3 significant digits; a text
+    // that is no number unchanged.
+    void GetCoteFormatee(QString &texte) const;
+    void GetCote3Formatee(QString &texte) const;
+    // The subject's grades summed from the first period up to `periode`, with
+    // the previous year's cumulative grade (COTE_2) of period 1.
+    void GetCumul(const TBulletinElevePeriode *periode, QString &texte) const;
+
+private:
+    friend class TBulletinEleveMatieres;
+    // The class subject whose label and teachers fit the pupil; `sexe` also
+    // follows the gender subjects.
+    TMatiereClasse *MatiereClassePourEleve(bool sexe) const;
+    QString m_remarques;
+};
+
+// The lines of one period, in the class subjects' order. Read with the
+// card's other lines in one query; this list's own query opens at its first
+// save and compares with the rows as they were read.
+class TBulletinEleveMatieres : public TMasterDetail
+{
+public:
+    TBulletinEleveMatieres(TBulletinElevePeriode *periode, const TQuery::RowBases &lues = {});
+
+    TBulletinElevePeriode *const Periode; // not owned
+
+    TBulletinEleveMatiere *GetItem(int index) const
+    {
+        return static_cast<TBulletinEleveMatiere *>(Items[index]);
+    }
+    // Every change to a line goes through here, or the save skips it.
+    TBulletinEleveMatiere *Add(TBulletinEleveMatiere *ligne);
+    TBulletinEleveMatiere *GetByMatiereClasseId(int matiereClasseId) const;
+    TBulletinEleveMatiere *GetByMatiere(int matiereId) const;
+    TBulletinEleveMatiere *GetByMatiereClasse(const TMatiere *matiere) const;
+    TBulletinEleveMatiere *GetByProfesseurMatiere(const TProfesseur *professeur,
+                                                  const TMatiere *matiere) const;
+    TBulletinEleveMatiere *GetByTypeMatiere(int typeMatiere) const;
+    TBulletinEleveMatiere *GetByTypeSousMatiere(int typeMatiere, int typeSousMatiere) const;
+    bool ContientMatiereClasse(const TMatiereClasse *matiereClasse) const;
+
+    // The written lines get the server's time of the save in DATE_MODIF.
+    bool Save() override;
+
+    // The stored columns but DATE_MODIF, which a separate statement writes:
+    // two workstations stamping one line would otherwise always collide.
+    static const QString &Colonnes();
+    // Reads the line of the query's current row; false when its class
+    // subject is not the card's.
+    static bool LitLigne(TQuery &q, TBulletinEleveMatiere *ligne, const TBulletinEleve *bulletin);
+    static bool LitLigne(const TColonnesLigne &colonnes, TBulletinEleveMatiere *ligne,
+                         const TBulletinEleve *bulletin);
+    // Moves each class subject's line to the class subjects' order.
+    void Ordonne();
+
+protected:
+    void SetSQL() override;
+    void LoadItems() override;
+    void WriteItem(int index) override;
+
+private:
+    int m_lectureBulletin = -2;
+    QList<int> m_ecrites;
+    TQuery::RowBases m_lues;
+};
+
+// One period of a pupil's card (BULLETIN_ELEVE_PERIODE); Id = PERIODE_NUM.
+// Its label, dates and maxima are the class definition's period of the same
+// number, its type the model's.
+class TBulletinElevePeriode : public TBaseObject
+{
+public:
+    explicit TBulletinElevePeriode(TBulletinEleve *bulletin = nullptr);
+    ~TBulletinElevePeriode() override;
+
+    TBulletinEleve *Bulletin; // not owned
+    int PERIODE_NUM = 0;
+    float COTETOTALE = 0;
+    QString COTE_EDUCATEUR;
+    QString COTE_EDUCATEUR2;
+    QString REMARQUES_EDUCATEUR;
+    QString REMCOMPETDISCIPLINE;
+    QString ENGAGEMENT;
+    TDateTime DATE_MODIF; // set when the titular comment changes
+    QString COMPORTEMENT_RELATIONNEL;
+    QString COMPORTEMENT_APPRENTISSAGE;
+    QString COMMENTAIRE_PVE;
+
+    TBulletinEleveMatieres *GetMatieres();
+    bool HasMatieres() const { return static_cast<bool>(m_matieres); }
+
+    const QString &GetCommentaireTitulaire() const { return m_commentaireTitulaire; }
+    // Keeps what the columns hold; returns what was cut, empty when nothing.
+    QString SetCommentaireTitulaire(const QString &commentaire);
+    // Three columns of 255 characters with COMTITU_EX or the models 580 to
+    // 585, else REMCOMPETTRANSVERS.
+    bool CommentaireEnTroisColonnes() const;
+    int GetLimiteCommentaireTitulaire() const;
+
+    TClasseBulletinPeriode *GetClassePeriode() const;
+    QString GetLibelle() const;
+    TDateTime GetDateDebut() const;
+    TDateTime GetDateFin() const;
+    float GetCoteTotale() const;
+    float GetCoteComportementMax() const;
+    int GetTypeCoteComportement() const;
+    int GetTypePeriode() const;
+    float GetMoitieCoteTotale() const;
+    QString GetCoteEducateur() const;
+    void SetCoteEducateur(const QString &cote);
+    QString GetAideCote() const;
+
+private:
+    friend class TBulletinElevePeriodes;
+    std::unique_ptr<TBulletinEleveMatieres> m_matieres;
+    QString m_commentaireTitulaire;
+};
+
+// A card's periods in ascending number; reading them reads all their lines
+// with one more query.
+class TBulletinElevePeriodes : public TMasterDetail
+{
+public:
+    explicit TBulletinElevePeriodes(TBulletinEleve *bulletin);
+
+    TBulletinEleve *const Bulletin; // not owned
+
+    TBulletinElevePeriode *GetItem(int index) const
+    {
+        return static_cast<TBulletinElevePeriode *>(Items[index]);
+    }
+    TBulletinElevePeriode *Add(TBulletinElevePeriode *periode);
+    // The periods, then the lines of each, in one transaction.
+    void SaveAll();
+    TBulletinElevePeriode *FindPeriode(int numero) const;
+    TBulletinElevePeriode *GetByNum(int numero) const { return FindPeriode(numero); }
+    TBulletinElevePeriode *GetPeriodeALaDate(TDateTime date) const;
+    TBulletinElevePeriode *GetDernierePeriode() const;
+
+    bool Save() override;
+
+protected:
+    void SetSQL() override;
+    void LoadItems() override;
+    void WriteItem(int index) override;
+
+private:
+    int m_lectureBulletin = -2;
+};

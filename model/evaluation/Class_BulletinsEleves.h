@@ -1,0 +1,146 @@
+#pragma once
+
+#include "core/TBaseClasse.h"
+#include "core/base/TDateTime.h"
+#include "model/evaluation/Class_BulletinElevePeriodes.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class TClasseBulletin;
+class TEcole;
+class TEleve;
+class TMatiere;
+class TMatieresClasse;
+class TModeleBulletin;
+class TModeleBulletinPeriode;
+
+// A pupil without report card of his definition.
+class ENoBulletinEleve : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// A new report card could not be made.
+class EGenerateBulletinError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// One pupil's report card of a year and class definition (BULLETIN_ELEVE).
+class TBulletinEleve : public TBaseObject
+{
+public:
+    explicit TBulletinEleve(TEleve *eleve);
+    ~TBulletinEleve() override;
+
+    TEleve *Eleve;                             // not owned; null when not in the loaded year
+    TClasseBulletin *ClasseBulletin = nullptr; // not owned
+    TMatieresClasse *MatieresClasse = nullptr; // not owned
+    int AnneeScolaire = 0;
+
+    // Created on first use (reading the card's stored periods).
+    TBulletinElevePeriodes *GetPeriodes();
+    TModeleBulletin *GetModeleBulletin() const;
+
+    // The periods and lines of a new card, from its definition; nothing is
+    // saved. A card that has periods already only offers to bring its lines
+    // up to date.
+    void CreePeriodes();
+    // Removes the lines of class subjects gone, adds the missing ones to
+    // every period and saves, in one transaction.
+    void MetAJourMatieres();
+
+    TBulletinElevePeriode *GetPeriodeOuverte();
+    TBulletinElevePeriode *GetPeriodeCourante();
+    TBulletinElevePeriode *GetPeriodeSecondeSession();
+    int GetDernierePeriodeRemplie();
+    TBulletinElevePeriode *GetDernierePeriodeRemplieObjet();
+    bool EstPeriodeFinale(TDateTime date);
+    int ListeCotesManquantesAujourdhui(QList<TBulletinEleveMatiere *> &liste, QString &libelle);
+    int ListeCotesManquantesPeriodeOuverte(QList<TBulletinEleveMatiere *> &liste, QString &libelle);
+    // "NC" in every blank grade of that period, saved in one transaction.
+    void AjouteNC(const TModeleBulletinPeriode *periodeModele);
+    void GetCote3Matiere(const TMatiere *matiere, const TBulletinElevePeriode *periode, QString &texte);
+    bool HasCote2Type3();
+    bool HasMatiereType8();
+    bool HasMatiereType9();
+    int ListeMatieresClasse(QList<QPair<QString, TMatiere *>> &liste);
+    int ListeLignesType7(QList<TBulletinEleveMatiere *> &liste);
+
+    // The server's time of the save in progress, read once per save.
+    TDateTime DateSauvegarde();
+    class TSauvegarde
+    {
+    public:
+        explicit TSauvegarde(TBulletinEleve *bulletin);
+        ~TSauvegarde();
+        TSauvegarde(const TSauvegarde &) = delete;
+        TSauvegarde &operator=(const TSauvegarde &) = delete;
+
+    private:
+        TBulletinEleve *m_bulletin;
+    };
+
+private:
+    // A period holds data: a grade or a remark in a line (and for the 800
+    // models the titular comment).
+    bool PeriodeRemplie(TBulletinElevePeriode *periode, bool commentaire);
+    TBulletinElevePeriode *PeriodeDuModele(int index);
+    int ListeManquantes(TBulletinElevePeriode *periode, QList<TBulletinEleveMatiere *> &liste);
+
+    std::unique_ptr<TBulletinElevePeriodes> m_periodes;
+    int m_sauvegardes = 0;
+    std::optional<TDateTime> m_dateSauvegarde;
+};
+
+// The report cards of a year and class definition.
+class TBulletinsEleves : public TDistributor
+{
+public:
+    TBulletinsEleves(int anneeScolaire, TEcole *ecole, TMatieresClasse *matieresClasse,
+                     TClasseBulletin *classeBulletin);
+
+    const int AnneeScolaire;
+    TEcole *const Ecole;                   // not owned
+    TMatieresClasse *const MatieresClasse; // not owned
+    TClasseBulletin *const ClasseBulletin; // not owned
+
+    // Null when the index is not below the count.
+    TBulletinEleve *GetItem(int index) const;
+    TBulletinEleve *Add(TBulletinEleve *bulletin);
+
+    // The cards, their periods and lines, in one transaction.
+    bool Save() override;
+
+protected:
+    struct TSansLecture
+    {
+    };
+    TBulletinsEleves(int anneeScolaire, TEcole *ecole, TMatieresClasse *matieresClasse,
+                     TClasseBulletin *classeBulletin, TSansLecture);
+    void SetSQL() override;
+    void LoadItems() override;
+    void WriteItem(int index) override;
+    void AfterSaveItem(int index) override;
+    virtual TEleve *EleveDeLigne(int eleveId) const;
+};
+
+// One pupil's report cards of his definition.
+class TBulletinsElevesSingle : public TBulletinsEleves
+{
+public:
+    TBulletinsElevesSingle(TEleve *eleve, TMatieresClasse *matieresClasse, TClasseBulletin *classeBulletin,
+                           int anneeScolaire);
+
+    TEleve *const Eleve; // not owned
+
+protected:
+    void SetSQL() override;
+    TEleve *EleveDeLigne(int eleveId) const override;
+};

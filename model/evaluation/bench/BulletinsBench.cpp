@@ -1,0 +1,396 @@
+// The cost of loading the report cards of 1,000 pupils one pupil at a time,
+// as the printing does, against reading the same rows with bare QSqlQuery.
+//
+// BM_CartesEleves/n, both sides on the same database, round after round:
+// - plain: per pupil, three prepared forward-only selects (the card row, its
+//   periods, its lines), each value converted by hand into a row record;
+// - ours (the "Time" column): per pupil, TEleve::GetBulletin (the card, its
+//   periods and lines as objects, the lines in the class subjects' order),
+//   then ReleaseBulletins. The year, its definitions and the grids' class
+//   subjects are loaded once, before the rounds, as the printing has them.
+// Counters: "ratio" (ours / plain, medians of the rounds) and "plain_ms".
+// Loading should cost at most twice the bare read. The database is SQLite,
+// or PostgreSQL when QUIO_TEST_PGHOST, QUIO_TEST_PGPORT and QUIO_TEST_PGUSER
+// name a server.
+
+#include "core/Database.h"
+#include "demo/SchoolFixture.h"
+#include "model/evaluation/Class_BulletinsEleves.h"
+#include "model/evaluation/Class_ClassesBulletins.h"
+#include "model/evaluation/EvaluationSchema.h"
+#include "model/school/Classe_MatieresClasse.h"
+#include "model/school/QUIOCLASSE.h"
+#include "model/student/Class_Eleve.h"
+#include "platform/TDatabase.h"
+#include "tests/support/datamodule/TestDataModule.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+
+#include "tests/support/main/BenchMain.h"
+#include <memory>
+
+namespace {
+
+constexpr int kYear = 2024;
+constexpr int kPupilsPerClass = 25;
+constexpr int kSubjects = 10;
+constexpr int kPeriods = 4;
+constexpr int kFirstSubject = 80000;
+
+void Run(QSqlQuery &q)
+{
+    if (!q.exec())
+        throw Exception(q.lastError().text());
+}
+
+// The school with a model of four periods, a definition per grid, ten class
+// subjects per grid and a graded card per pupil.
+struct BenchEnv
+{
+    explicit BenchEnv(int students) : students(students)
+    {
+        RegisterDemoSchema();
+        RegisterEvaluationSchema();
+        module = std::make_unique<TestDataModule>();
+        school = BuildSchoolFixture({students, students / kPupilsPerClass, kYear});
+        TDatabase &db = *DataModule1->DBItm;
+        QSqlDatabase &conn = db.Connection();
+        db.StartTransaction();
+        QSqlQuery q(conn);
+        q.prepare(QStringLiteral("INSERT INTO BULLETIN_MODELE (MODELEID, LIBELLE, TYPE_TOTAL) VALUES (320, "
+                                 "'Secondaire', 5)"));
+        Run(q);
+        q.prepare(
+            QStringLiteral("INSERT INTO BULLETIN_MODELE_PERIODE (MODELEID, PERIODENUM, LIBELLE, COTE_TOTAL, "
+                           "TYPE_PERIODE, OUVERT) VALUES (320, ?, ?, 20, 1, '0')"));
+        for (int p = 1; p <= kPeriods; ++p) {
+            q.bindValue(0, p);
+            q.bindValue(1, QStringLiteral("Période %1").arg(p));
+            Run(q);
+        }
+        q.prepare(QStringLiteral("INSERT INTO MATIERES (MATIEREID, LIBELLE_OFFICIEL, TYPE_MATIERE, "
+                                 "TYPE_SOUSMATIERE) VALUES (?, ?, '0', '0')"));
+        for (int m = 0; m < kSubjects; ++m) {
+            q.bindValue(0, kFirstSubject + m);
+            q.bindValue(1, QStringLiteral("Cours %1").arg(m));
+            Run(q);
+        }
+        // The grids of the year's pupils.
+        QList<QPair<QString, QString>> grids;
+        QSqlQuery g(conn);
+        g.prepare(
+            QStringLiteral("SELECT DISTINCT CLASSE_CODE, GRILLE_CODE FROM ETUDES WHERE ANNEE_SCOLAIRE = ? "
+                           "ORDER BY CLASSE_CODE, GRILLE_CODE"));
+        g.bindValue(0, kYear);
+        Run(g);
+        while (g.next())
+            grids.append({g.value(0).toString(), g.value(1).toString()});
+        QSqlQuery mc(conn);
+        mc.prepare(QStringLiteral(
+            "INSERT INTO MATIERES_CLASSES (MATIERESCLASSEID, CODEETUDE, CODEGRILLE, ANNEESCOLAIRE, "
+            "MATIEREID, POS, TYPE_MATIERE) VALUES (?, ?, ?, ?, ?, ?, '0')"));
+        QSqlQuery def(conn);
+        def.prepare(
+            QStringLiteral("INSERT INTO BULLETIN_CLASSE (BULLETINCLASSEID, CODEETUDE, CODEGRILLE, MODELEID, "
+                           "ANNEESCOLAIRE) VALUES (?, ?, ?, 320, ?)"));
+        QSqlQuery defp(conn);
+        defp.prepare(
+            QStringLiteral("INSERT INTO BULLETIN_CLASSE_PERIODE (BULLETINCLASSEID, PERIODENUM, LIBELLE, "
+                           "COTE_TOTAL, COTE_COMPOR, TYPE_COTE_COMPORT) VALUES (?, ?, ?, 20, 10, 1)"));
+        QHash<QString, int> definitionOf;
+        QHash<QString, int> firstClassSubject;
+        int id = 900000;
+        for (int i = 0; i < grids.size(); ++i) {
+            const auto &[classe, grille] = grids[i];
+            const QString key = classe + QChar(0x1f) + grille;
+            definitionOf.insert(key, i + 1);
+            def.bindValue(0, i + 1);
+            def.bindValue(1, classe);
+            def.bindValue(2, grille);
+            def.bindValue(3, kYear);
+            Run(def);
+            for (int p = 1; p <= kPeriods; ++p) {
+                defp.bindValue(0, i + 1);
+                defp.bindValue(1, p);
+                defp.bindValue(2, QStringLiteral("Période %1").arg(p));
+                Run(defp);
+            }
+            firstClassSubject.insert(key, id + 1);
+            // Stored in reverse of the class subjects' order, as a grid edited
+            // over the years has them.
+            for (int m = 0; m < kSubjects; ++m) {
+                mc.bindValue(0, ++id);
+                mc.bindValue(1, classe);
+                mc.bindValue(2, grille);
+                mc.bindValue(3, kYear);
+                mc.bindValue(4, kFirstSubject + m);
+                mc.bindValue(5, kSubjects - m);
+                Run(mc);
+            }
+        }
+        QSqlQuery pupils(conn);
+        pupils.prepare(
+            QStringLiteral("SELECT ELEVE_ID, CLASSE_CODE, GRILLE_CODE FROM ETUDES WHERE ANNEE_SCOLAIRE = ? "
+                           "ORDER BY ELEVE_ID, CASE WHEN DATE_SORTIE IS NULL THEN 0 ELSE 1 END"));
+        pupils.bindValue(0, kYear);
+        Run(pupils);
+        QSqlQuery card(conn);
+        card.prepare(QStringLiteral(
+            "INSERT INTO BULLETIN_ELEVE (BULLETINID, ELEVEID, ANNEESCOLAIRE, BULLETINCLASSEID) "
+            "VALUES (?, ?, ?, ?)"));
+        QSqlQuery period(conn);
+        period.prepare(
+            QStringLiteral("INSERT INTO BULLETIN_ELEVE_PERIODE (BULLETINID, PERIODE_NUM, COTETOTALE, "
+                           "REMARQUES_EDUCATEUR) VALUES (?, ?, 0, ?)"));
+        QSqlQuery line(conn);
+        line.prepare(
+            QStringLiteral("INSERT INTO BULLETIN_ELEVE_MATIERE (BULLETINID, PERIODE_NUM, MATIEREID, COTE, "
+                           "COTE_COMPORTEMENT, REMARQUE1) VALUES (?, ?, ?, ?, ?, ?)"));
+        int cardId = 0;
+        QSet<int> seen;
+        while (pupils.next()) {
+            const int pupil = pupils.value(0).toInt();
+            if (seen.contains(pupil))
+                continue;
+            seen.insert(pupil);
+            const QString key = pupils.value(1).toString() + QChar(0x1f) + pupils.value(2).toString();
+            card.bindValue(0, ++cardId);
+            card.bindValue(1, pupil);
+            card.bindValue(2, kYear);
+            card.bindValue(3, definitionOf.value(key));
+            Run(card);
+            for (int p = 1; p <= kPeriods; ++p) {
+                period.bindValue(0, cardId);
+                period.bindValue(1, p);
+                period.bindValue(2, QStringLiteral("Bonne période"));
+                Run(period);
+                for (int m = 0; m < kSubjects; ++m) {
+                    line.bindValue(0, cardId);
+                    line.bindValue(1, p);
+                    line.bindValue(2, firstClassSubject.value(key) + m);
+                    line.bindValue(
+                        3, QString(QString::number(10 + (cardId + m + p) % 10) + QStringLiteral(",5")));
+                    line.bindValue(4, QStringLiteral("8"));
+                    line.bindValue(5, QStringLiteral("Remarque %1").arg(m));
+                    Run(line);
+                }
+            }
+        }
+        db.Commit();
+        cards = cardId;
+    }
+    int students;
+    int cards = 0;
+    std::unique_ptr<TestDataModule> module;
+    SchoolFixtureResult school;
+};
+
+std::unique_ptr<BenchEnv> g_env;
+std::unique_ptr<TdmComposant> g_module;
+
+BenchEnv &Env(int students)
+{
+    if (!g_env || g_env->students != students) {
+        g_env.reset();
+        g_env = std::make_unique<BenchEnv>(students);
+    }
+    if (!g_module)
+        g_module = std::make_unique<TdmComposant>();
+    return *g_env;
+}
+
+struct PlainLine
+{
+    int periode = 0;
+    int matiere = 0;
+    QString cote, comportement, at, cote2, cote3, remarques, reussites, recommandations, tendance;
+    QString remarque[4];
+    bool ajourne = false, differe = false;
+};
+
+struct PlainPeriod
+{
+    int numero = 0;
+    double total = 0;
+    QString educateur, educateur2, remarques, discipline, commentaire, engagement, relationnel, apprentissage,
+        pve;
+    TDateTime modif;
+};
+
+struct PlainCard
+{
+    int id = 0;
+    std::vector<PlainPeriod> periods;
+    std::vector<PlainLine> lines;
+};
+
+TDateTime StoredDate(const QVariant &v)
+{
+    if (v.isNull())
+        return TDateTime();
+    if (v.typeId() != QMetaType::QString)
+        return TDateTime::FromDateTime(v.toDateTime());
+    const QString s = v.toString();
+    return TDateTime::FromDateTime(QDateTime(QDate::fromString(QStringView(s).left(10), Qt::ISODate),
+                                             QTime::fromString(QStringView(s).mid(11), Qt::ISODate),
+                                             Qt::UTC));
+}
+
+// The plain way: the same three selects per pupil, values converted by hand.
+struct PlainReader
+{
+    explicit PlainReader(QSqlDatabase &conn) : card(conn), periods(conn), lines(conn)
+    {
+        for (QSqlQuery *q : {&card, &periods, &lines})
+            q->setForwardOnly(true);
+        card.prepare(
+            QStringLiteral("SELECT * FROM BULLETIN_ELEVE WHERE ELEVEID = ? AND ANNEESCOLAIRE = ? AND "
+                           "BULLETINCLASSEID = ? ORDER BY BULLETINID"));
+        periods.prepare(
+            QStringLiteral("SELECT * FROM BULLETIN_ELEVE_PERIODE WHERE BULLETINID = ? ORDER BY PERIODE_NUM"));
+        lines.prepare(
+            QStringLiteral("SELECT ") + TBulletinEleveMatieres::Colonnes() +
+            QStringLiteral(" FROM BULLETIN_ELEVE_MATIERE WHERE BULLETINID = ? ORDER BY PERIODE_NUM"));
+    }
+
+    PlainCard Read(int pupil, int definition)
+    {
+        PlainCard c;
+        card.bindValue(0, pupil);
+        card.bindValue(1, kYear);
+        card.bindValue(2, definition);
+        Run(card);
+        if (card.next())
+            c.id = card.value(QStringLiteral("BULLETINID")).toInt();
+        card.finish();
+        periods.bindValue(0, c.id);
+        Run(periods);
+        while (periods.next()) {
+            PlainPeriod p;
+            p.numero = periods.value(QStringLiteral("PERIODE_NUM")).toInt();
+            p.total = periods.value(QStringLiteral("COTETOTALE")).toDouble();
+            p.educateur = periods.value(QStringLiteral("COTE_EDUCATEUR")).toString();
+            p.educateur2 = periods.value(QStringLiteral("COTE_EDUCATEUR2")).toString();
+            p.remarques = periods.value(QStringLiteral("REMARQUES_EDUCATEUR")).toString();
+            p.discipline = periods.value(QStringLiteral("REMCOMPETDISCIPLINE")).toString();
+            p.commentaire = periods.value(QStringLiteral("REMCOMPETTRANSVERS")).toString();
+            p.engagement = periods.value(QStringLiteral("ENGAGEMENT")).toString();
+            p.modif = StoredDate(periods.value(QStringLiteral("DATE_MODIF")));
+            p.relationnel = periods.value(QStringLiteral("COMPORTEMENT_RELATIONNEL")).toString();
+            p.apprentissage = periods.value(QStringLiteral("COMPORTEMENT_APPRENTISSAGE")).toString();
+            p.pve = periods.value(QStringLiteral("COMMENTAIRE_PVE")).toString();
+            c.periods.push_back(std::move(p));
+        }
+        periods.finish();
+        lines.bindValue(0, c.id);
+        Run(lines);
+        while (lines.next()) {
+            PlainLine l;
+            l.periode = lines.value(1).toInt();
+            l.matiere = lines.value(2).toInt();
+            l.cote = lines.value(3).toString().trimmed();
+            l.comportement = lines.value(4).toString().trimmed();
+            l.at = lines.value(5).toString().trimmed();
+            l.cote2 = lines.value(6).toString().trimmed();
+            l.cote3 = lines.value(7).toString().trimmed();
+            l.remarques = lines.value(8).toString();
+            for (int i = 0; i < 4; ++i)
+                l.remarque[i] = lines.value(9 + i).toString();
+            l.ajourne = lines.value(13).toString() == QLatin1String("1");
+            l.differe = lines.value(14).toString() == QLatin1String("1");
+            l.reussites = lines.value(15).toString();
+            l.recommandations = lines.value(16).toString();
+            l.tendance = lines.value(17).toString();
+            c.lines.push_back(std::move(l));
+        }
+        lines.finish();
+        return c;
+    }
+
+    QSqlQuery card, periods, lines;
+};
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+void BM_CartesEleves(benchmark::State &state)
+{
+    const BenchEnv &env = Env(static_cast<int>(state.range(0)));
+    QSqlDatabase &conn = DataModule1->DBItm->Connection();
+    TEcole ecole(QStringLiteral("0"), kYear, QString(), false, TDateTime(), std::nullopt, false);
+    QList<TEleve *> eleves;
+    QList<int> definitions;
+    for (int c = 0; c < ecole.NbClasses(); ++c)
+        for (int e = 0; e < ecole.GetClasse(c)->NbEleves(); ++e) {
+            TEleve *eleve = ecole.GetClasse(c)->GetEleve(e);
+            TGrille *grille = eleve->GetGrille();
+            TClasseBulletin *d = grille ? grille->GetClasseBulletin() : nullptr;
+            if (!d || eleves.contains(eleve))
+                continue;
+            grille->GetMatieresClasse();
+            eleves << eleve;
+            definitions << d->Id;
+        }
+    PlainReader plainReader(conn);
+
+    // Checked once: every pupil's card with its periods and lines, in order.
+    bool ok = eleves.size() == env.cards;
+    for (qsizetype i = 0; ok && i < eleves.size(); ++i) {
+        TBulletinEleve *b = eleves[i]->GetBulletin();
+        ok = b->GetPeriodes()->Count() == kPeriods;
+        for (int p = 0; ok && p < kPeriods; ++p) {
+            TBulletinEleveMatieres *l = b->GetPeriodes()->GetItem(p)->GetMatieres();
+            ok = l->Count() == kSubjects && l->GetItem(0)->MatiereClasse->POS == 1;
+        }
+        const PlainCard plain = plainReader.Read(eleves[i]->ELEVE_ID, definitions[i]);
+        ok = ok && plain.id == b->Id && plain.periods.size() == size_t(kPeriods) &&
+             plain.lines.size() == size_t(kPeriods * kSubjects);
+        eleves[i]->ReleaseBulletins();
+    }
+    if (!ok) {
+        state.SkipWithError("the cards do not hold the pupils' periods and lines");
+        return;
+    }
+
+    std::vector<double> ours, plain;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        for (qsizetype i = 0; i < eleves.size(); ++i) {
+            PlainCard c = plainReader.Read(eleves[i]->ELEVE_ID, definitions[i]);
+            benchmark::DoNotOptimize(c.lines.size());
+        }
+        plain.push_back(t.nsecsElapsed() / 1e9);
+        t.restart();
+        for (TEleve *eleve : eleves) {
+            TBulletinEleve *b = eleve->GetBulletin();
+            benchmark::DoNotOptimize(b->GetPeriodes()->Count());
+            eleve->ReleaseBulletins();
+        }
+        ours.push_back(t.nsecsElapsed() / 1e9);
+        state.SetIterationTime(ours.back());
+    }
+    state.SetItemsProcessed(state.iterations() * eleves.size());
+    state.counters["ratio"] = Median(ours) / Median(plain);
+    state.counters["plain_ms"] = Median(plain) * 1e3;
+}
+
+BENCHMARK(BM_CartesEleves)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return RunBenchmarksMain(argc, argv, [] {
+        g_env.reset();
+        g_module.reset();
+    });
+}

@@ -1,0 +1,122 @@
+#include "model/evaluation/EvalNumbers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+struct FormatCase
+{
+    double value;
+    int precision;
+    int width;
+    const char *expected;
+};
+
+// Ties are exact binary values (x.25, x.125, x.5); the C library rounds them
+// to even, the report cards away from zero.
+const FormatCase kFormatCases[] = {
+    {12.75, 3, 0, "12,8"},
+    {12.25, 3, 0, "12,3"},
+    {-12.25, 3, 0, "-12,3"},
+    {0.125, 2, 0, "0,13"},
+    {2.5, 1, 0, "3"},
+    {1234.5, 4, 0, "1235"},
+    {0.15, 1, 0, "0,1"}, // stored just below the tie
+    {0.285, 2, 0, "0,28"}, // idem
+    {12.345, 4, 0, "12,35"}, // stored just above it
+    {37.5, 3, 0, "37,5"},
+    {100.0, 3, 0, "100"},
+    {200.0 / 3.0, 3, 0, "66,7"},
+    {1.0 / 3.0, 3, 0, "0,333"},
+    {100.0 / 7.0, 7, 0, "14,28571"},
+    {999.4, 3, 0, "999"},
+    {999.5, 3, 0, "1E3"},
+    {1000.0, 3, 0, "1E3"},
+    {1234.0, 3, 0, "1,23E3"},
+    {-1234.0, 3, 0, "-1,23E3"},
+    {1234.0, 4, 0, "1234"},
+    {0.0001, 3, 0, "0,0001"},
+    {0.00005, 3, 0, "5E-5"},
+    {0.000012345, 3, 0, "1,23E-5"},
+    {0.0, 3, 0, "0"},
+    {-0.0, 3, 0, "0"},
+    {5.0, 3, 3, "  5"},
+    {12.5, 3, 3, "12,5"},
+};
+
+TEST(EvalNumbers, FormatGeneralRoundsTiesAwayFromZeroWithTheDecimalComma)
+{
+    for (const FormatCase &c : kFormatCases) {
+        SCOPED_TRACE(std::to_string(c.value) + " p" + std::to_string(c.precision));
+        EXPECT_EQ(EvalNumbers::FormatGeneral(c.value, c.precision, c.width).toStdString(), c.expected);
+    }
+    EXPECT_EQ(EvalNumbers::FormatGeneral(std::numeric_limits<double>::quiet_NaN()), QStringLiteral("NAN"));
+    EXPECT_EQ(EvalNumbers::FormatGeneral(-std::numeric_limits<double>::infinity()), QStringLiteral("-INF"));
+}
+
+TEST(EvalNumbers, GradesCountWithTheDigitsTheyAreShownWith)
+{
+    EXPECT_DOUBLE_EQ(EvalNumbers::RoundGeneral(12.75), 12.8);
+    EXPECT_DOUBLE_EQ(EvalNumbers::RoundGeneral(12.25), 12.3);
+    EXPECT_DOUBLE_EQ(EvalNumbers::RoundGeneral(1234.0), 1230.0);
+    EXPECT_DOUBLE_EQ(EvalNumbers::RoundGeneral(0.00001234), 0.0000123);
+    EXPECT_DOUBLE_EQ(EvalNumbers::RoundGeneral(15.0), 15.0);
+}
+
+struct ReadCase
+{
+    const char *text;
+    bool acceptPoint;
+    bool number;
+    double value;
+};
+
+const ReadCase kReadCases[] = {
+    {"12,5", false, true, 12.5},
+    {"  12,5 ", false, true, 12.5},
+    {"-3", false, true, -3.0},
+    {"+3", false, true, 3.0},
+    {",5", false, true, 0.5},
+    {"5,", false, true, 5.0},
+    {"007", false, true, 7.0},
+    {"12.5", false, false, 0},
+    {"12.5", true, true, 12.5},
+    {"12,5", true, true, 12.5},
+    {"1,5.", true, false, 0},
+    {"1,2,3", false, false, 0},
+    {"1e3", false, false, 0},
+    {"1E3", false, false, 0},
+    {"inf", false, false, 0},
+    {"nan", false, false, 0},
+    {"0x1A", false, false, 0},
+    {"1 000", false, false, 0},
+    {"", false, false, 0},
+    {"   ", false, false, 0},
+    {"-", false, false, 0},
+    {",", false, false, 0},
+    {"NC", false, false, 0},
+    {"--1", false, false, 0},
+    {"1-", false, false, 0},
+};
+
+TEST(EvalNumbers, OnlyPlainDecimalsAreNumbers)
+{
+    for (const ReadCase &c : kReadCases) {
+        SCOPED_TRACE(std::string("\"") + c.text + "\"");
+        double value = -99;
+        EXPECT_EQ(EvalNumbers::ReadNumber(QString::fromUtf8(c.text), &value, c.acceptPoint), c.number);
+        if (c.number)
+            EXPECT_DOUBLE_EQ(value, c.value);
+        else
+            EXPECT_EQ(value, -99) << "a refused text leaves the value alone";
+        if (!c.acceptPoint)
+            EXPECT_EQ(EvalNumbers::IsNumber(QString::fromUtf8(c.text)), c.number);
+    }
+    // Digits beyond a double's range are not a grade.
+    EXPECT_FALSE(EvalNumbers::IsNumber(QString(400, u'9')));
+}
+
+} // namespace
