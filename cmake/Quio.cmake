@@ -11,7 +11,13 @@ target_include_directories(quio_flags INTERFACE ${QUIO_ROOT})
 target_compile_definitions(quio_flags INTERFACE QT_NO_KEYWORDS QT_USE_QSTRINGBUILDER)
 # Unity batches include the sources, so GCC takes their anonymous types for
 # a header's: a false alarm.
-target_compile_options(quio_flags INTERFACE -Wall -Wextra -Wno-unused-parameter -Wno-subobject-linkage)
+target_compile_options(quio_flags INTERFACE -Wall -Wextra -Wno-unused-parameter
+  $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>
+  # Clang's default allows a thirty-second of GCC's steps; the tables' checks
+  # at compile time need more.
+  $<$<CXX_COMPILER_ID:Clang>:-fconstexpr-steps=33554432>
+  # Without it ccache does not cache what uses Clang's precompiled headers.
+  "$<$<CXX_COMPILER_ID:Clang>:SHELL:-Xclang -fno-pch-timestamp>")
 
 add_library(quio_qt_logic INTERFACE)
 target_link_libraries(quio_qt_logic INTERFACE quio_flags Qt6::Core Qt6::Gui Qt6::Sql Qt6::Network)

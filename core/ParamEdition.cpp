@@ -12,6 +12,7 @@
 #include "core/base/NumberRoutines.h"
 #include "platform/TDatabase.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 
 namespace {
@@ -53,6 +54,16 @@ QString ParamEditionDecimal(double value)
         s.chop(1);
     if (s.endsWith(u'.'))
         s.chop(1);
+    return s == QLatin1String("-0") ? QStringLiteral("0") : s;
+}
+
+// A decimal setting keeps every digit it needs to read back alike; the
+// exponent only where the plain form would run long ("1e+19").
+QString ParamEditionFloat(double value)
+{
+    QString s = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    if (s.size() > 20)
+        s = QString::number(value, 'g', QLocale::FloatingPointShortest);
     return s == QLatin1String("-0") ? QStringLiteral("0") : s;
 }
 
@@ -181,7 +192,7 @@ QString ParamStoredText(const QString &code, const QString &text)
         return TryStrToInt(t, n) ? QString::number(n) : text;
     case TParamKind::Float: {
         const double v = ParseParamFloat(t, &ok);
-        return ok ? ParamEditionDecimal(v) : text;
+        return ok ? ParamEditionFloat(v) : text;
     }
     case TParamKind::Money: {
         const Currency v = ParseParamCurrency(t, &ok);

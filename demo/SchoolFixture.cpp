@@ -577,9 +577,12 @@ int SchoolBuilder::NewFamily()
         g.mail = Slug(prenom) + QLatin1Char('.') + Slug(nom) + QStringLiteral("@courriel.example");
         return g;
     };
-    if (mother)
-        f.guardians.push_back(
-            guardian(m_rng.Percent(60) ? m_rng.Pick(kSurnames) : f.surname, m_rng.Pick(kWomen), true));
+    if (mother) {
+        // Drawn one by one: the order of a call's arguments is the compiler's.
+        const QString prenom = m_rng.Pick(kWomen);
+        const QString nom = m_rng.Percent(60) ? m_rng.Pick(kSurnames) : f.surname;
+        f.guardians.push_back(guardian(nom, prenom, true));
+    }
     if (both || !mother)
         f.guardians.push_back(guardian(f.surname, m_rng.Pick(kMen), false));
     m_families.push_back(std::move(f));

@@ -98,6 +98,10 @@ TEST(ParamEdition, WrittenInTheOneFormTheLoaderReads)
         {"NB_J_LETR1", " 12 ", "12"}, {"REPA_LIMIT", "12,50", "12.5"}, {"REPA_ALERT", "-3", "-3"},
         {"PRIX_REPAS", "3,5", "3.5"}, {"REPA_HEURE", "9:05", "09:05:00"}, {"REPA_HEURF", "11:30:15", "11:30:15"},
         {"SMTP_PORT", " 25", "25"},   {"MAIL_ECOLE", " a@b.be ", "a@b.be"}, {"NOM_ECOLE", " Ecole ", " Ecole "},
+        // A decimal setting keeps its digits; an amount has four decimals.
+        {"REPA_LIMIT", ",922337203685477580842", "0.9223372036854776"}, {"REPA_ALERT", "0,00001", "0.00001"},
+        {"REPA_ALERT", "1e19", "10000000000000000000"}, {"REPA_ALERT", "-1e300", "-1e+300"},
+        {"REPA_ALERT", "-0", "0"}, {"PRIX_REPAS", "2,123456", "2.1235"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ParamStoredText(QLatin1String(c.code), QLatin1String(c.typed)), QString::fromUtf8(c.stored))

@@ -203,7 +203,9 @@ TEST(ParamValues, RandomTextsReadWithinRangeOrNotAtAll)
     for (int i = 0; i < 2000; ++i) {
         const int y = 1 + in.Below(9999), m = 1 + in.Below(12), d = 1 + in.Below(28);
         TDateTime moment;
-        ASSERT_TRUE(TryEncodeDateTime(y, m, d, in.Below(24), in.Below(60), in.Below(60), 0, moment));
+        // Drawn one by one: the order of a call's arguments is the compiler's.
+        const int s = in.Below(60), mi = in.Below(60), h = in.Below(24);
+        ASSERT_TRUE(TryEncodeDateTime(y, m, d, h, mi, s, 0, moment));
         bool ok = false;
         ASSERT_EQ(ParseParamDateTime(FormatParamDateTime(moment), &ok), moment)
             << FormatParamDateTime(moment).toStdString();

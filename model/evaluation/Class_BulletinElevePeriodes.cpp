@@ -599,7 +599,8 @@ int TBulletinElevePeriode::GetTypePeriode() const
 
 float TBulletinElevePeriode::GetMoitieCoteTotale() const
 {
-    return GetCoteTotale() * 0.01F * 50.0F;
+    // Exactly half: a grade of half the maximum passes.
+    return GetCoteTotale() / 2.0F;
 }
 
 QString TBulletinElevePeriode::GetCoteEducateur() const

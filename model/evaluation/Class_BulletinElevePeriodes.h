@@ -9,6 +9,9 @@
 #include <memory>
 
 class TBulletinEleve;
+class TBulletinEleveMatiereCommentaires;
+class TBulletinEleveMatiereCompetences;
+class TBulletinEleveMatiereModules;
 class TBulletinElevePeriode;
 class TClasseBulletinPeriode;
 class TMatiere;
@@ -26,6 +29,13 @@ QString Limite(const QString &texte, int limite, QString *coupe = nullptr);
 // The text in pieces of `taille` characters.
 QStringList Decoupe(const QString &texte, int taille, int pieces);
 } // namespace TextesBulletin
+
+// A refused grade; the message is shown to the user as it is.
+class EIncorrectValue : public Exception
+{
+public:
+    using Exception::Exception;
+};
 
 // One class subject's line of a report-card period (BULLETIN_ELEVE_MATIERE);
 // Id = MATIEREID, the class subject's MATIERESCLASSEID, from its creation on.
@@ -72,12 +82,69 @@ public:
     // the previous year's cumulative grade (COTE_2) of period 1.
     void GetCumul(const TBulletinElevePeriode *periode, QString &texte) const;
 
+    // Grade setters: an empty text clears the grade; a refused one raises
+    // EIncorrectValue and leaves the grade as it was.
+    void SetCote(const QString &valeur);
+    void SetCoteComportement(const QString &valeur);
+    void SetCoteAT(const QString &valeur);
+    void SetCote3(const QString &valeur);
+
+    float GetCoteMax() const;
+    float GetCoteMaxPeriode() const;
+    bool HasSeuil() const;
+    bool EstCodeNC(const QString &code) const;
+    bool HasCodesNC() const;
+
+    bool IsEchec() const;
+    bool IsEchecCote3() const;
+    bool IsEchecComportement() const;
+    bool IsEchecAT() const;
+    bool EstSousSoixante() const;
+    bool IsEchecRetenue() const;
+    void GetAideCumul(const QString &cote, QString &texte) const;
+
+    // Annual figures over the counted periods.
+    float GetTotal() const;
+    float GetTotalMax() const;
+    void GetCoteRetenue(QString &texte) const;
+    void GetPourcentagePeriode(QString &texte) const;
+    // Evaluated by modules: its class subject is not of type 3 and has a SEUIL.
+    bool EstModulaire() const;
+    bool IsEchecAnnuel() const;
+    void GetPourcentageAnnuelTexte(QString &texte) const;
+    void GetPourcentageArrondi(int echelle, QString &texte) const;
+    void GetPourcentageListe(QString &texte) const;
+    bool HasCoteSecondeSession() const;
+    void GetResultatSecondeSession(float &pourcentage, float &maximum) const;
+    void GetPourcentageAnnuelAvecSecondeSession(QString &texte) const;
+    bool IsEchecAvecSecondeSession() const;
+    void GetPourcentageSecondeSession(QString &texte) const;
+    float GetTotalTroisPeriodes(float &maximum, bool &echec) const;
+    float GetTotalDeuxPeriodes(float &maximum, bool &echec) const;
+    float GetTotalPeriodesType1() const;
+    float GetTotalMaxPeriodesType1() const;
+
+    // Comments, competences and module results of the line, read on first
+    // use and freed with it; the caller saves them.
+    TBulletinEleveMatiere();
+    ~TBulletinEleveMatiere() override;
+    TBulletinEleveMatiereCommentaires *GetCommentaires();
+    TBulletinEleveMatiereCompetences *GetCompetences();
+    TBulletinEleveMatiereModules *GetModules();
+    // The year results "A", "CA" and "NA" of the competences evaluated in the
+    // card's first three periods.
+    void CompteCompetences(int &acquis, int &coursAcquisition, int &nonAcquis) const;
+    bool EstNumeroModuleValide(int numero) const;
+
 private:
     friend class TBulletinEleveMatieres;
     // The class subject whose label and teachers fit the pupil; `sexe` also
     // follows the gender subjects.
     TMatiereClasse *MatiereClassePourEleve(bool sexe) const;
     QString m_remarques;
+    std::unique_ptr<TBulletinEleveMatiereCommentaires> m_commentaires;
+    std::unique_ptr<TBulletinEleveMatiereCompetences> m_competences;
+    std::unique_ptr<TBulletinEleveMatiereModules> m_modules;
 };
 
 // The lines of one period, in the class subjects' order. Read with the
@@ -175,6 +242,14 @@ public:
     QString GetCoteEducateur() const;
     void SetCoteEducateur(const QString &cote);
     QString GetAideCote() const;
+    void GetAideCoteComportement(QString &texte) const;
+    int GetNbEchecs();
+
+    void GetPourcentageTexte(QString &texte);
+    bool IsEchecPeriode();
+    float GetTotalPeriode();
+    float GetPourcentageTypeMatiere(int typeMatiere);
+    float GetPourcentageMaxMatiere();
 
 private:
     friend class TBulletinElevePeriodes;

@@ -66,12 +66,32 @@ public:
     int ListeCotesManquantesPeriodeOuverte(QList<TBulletinEleveMatiere *> &liste, QString &libelle);
     // "NC" in every blank grade of that period, saved in one transaction.
     void AjouteNC(const TModeleBulletinPeriode *periodeModele);
+    // The module results dated within that period become its grades ("NC"
+    // or empty without any when `nc`), saved in one transaction.
+    void ReporteModules(const TModeleBulletinPeriode *periodeModele, bool nc);
     void GetCote3Matiere(const TMatiere *matiere, const TBulletinElevePeriode *periode, QString &texte);
     bool HasCote2Type3();
     bool HasMatiereType8();
     bool HasMatiereType9();
     int ListeMatieresClasse(QList<QPair<QString, TMatiere *>> &liste);
     int ListeLignesType7(QList<TBulletinEleveMatiere *> &liste);
+    // The period counts for the annual figures: not a retake (type 4) nor of
+    // type 6, and not left out in school year 2020.
+    bool PeriodeComptee(const TBulletinElevePeriode *periode) const;
+
+    // Annual results over the lines of the first period (one per class
+    // subject).
+    float GetPourcentageAnnuel();
+    bool IsEchecAnnuel();
+    int GetNbEchecs();
+    bool IsEchec70PourcentHeures();
+    float GetPourcentageType(int typeMatiere);
+    float GetPourcentageMatieres8(int mode);
+    float GetPourcentageMatieres9(int mode);
+    void GetLettreGlobale8(QString &texte);
+    void GetLettreGlobale9(QString &texte);
+    // The lines whose percentage lies strictly between the bounds.
+    void ListeMatieresEntre(QList<TBulletinEleveMatiere *> &liste, float borneInf, float borneSup);
 
     // The server's time of the save in progress, read once per save.
     TDateTime DateSauvegarde();

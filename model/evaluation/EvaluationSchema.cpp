@@ -180,6 +180,26 @@ void RegisterEvaluationSchema()
                          Text(S("REUSSITES"), 255), Text(S("RECOMMANDATIONS"), 255), Text(S("TENDANCE"), 2)},
                         {S("BULLETINID"), S("PERIODE_NUM"), S("MATIEREID")},
                         {}});
+    // The details of a line keep each table's own spelling of the card and
+    // class-subject columns (BULLETINID/MATIEREID, BULLETIN_ID/MATIERE_ID).
+    m.tables.push_back({S("BULLETIN_ELEVE_MATIERE_COMMENT"),
+                        {Int(S("BULLETINID"), true), Int(S("PERIODE_NUM"), true), Int(S("MATIEREID"), true),
+                         Int(S("COMMENTAIREID"), true)},
+                        {S("BULLETINID"), S("PERIODE_NUM"), S("MATIEREID"), S("COMMENTAIREID")},
+                        {}});
+    m.tables.push_back({S("BULLETIN_ELEVE_MATIERE_COMPET"),
+                        {Int(S("BULLETIN_ID"), true), Int(S("PERIODE_NUM"), true), Int(S("MATIERE_ID"), true),
+                         Int(S("COMPETENCE_ID"), true), Text(S("EVALUATION"), 10)},
+                        {S("BULLETIN_ID"), S("PERIODE_NUM"), S("MATIERE_ID"), S("COMPETENCE_ID")},
+                        {{S("COMPETENCE_ID")}}});
+    // A subject's module results for the year, whatever the period.
+    m.tables.push_back({S("BULLETIN_ELEVE_MATIERE_MODUL"),
+                        {Int(S("BULLETIN_ELEV_MAT_MODUL_ID"), true), Int(S("BULLETIN_ID")), Int(S("MATIERE_ID")),
+                         Int(S("MODULE_NUM")), DateTime(S("DATE_OBT")), Text(S("POURCENTAGE"), 20),
+                         Text(S("TRAVAIL_JOURNALIER"), 20), DateTime(S("DATE_ENCODAGE")), Text(S("REMARQUES"), 255),
+                         Int(S("EVALUATION_EFFECTUEE")), Int(S("EVALUATION_TOTALE")), Text(S("COTE_CHIFFRE"), 20)},
+                        {S("BULLETIN_ELEV_MAT_MODUL_ID")},
+                        {{S("BULLETIN_ID"), S("MATIERE_ID")}}});
     m.seed = [](TDatabase &db) {
         EnsureCounterRow(db, S("COMPETENCES"));
         EnsureCounterRow(db, S("COMPETENCES_PIA"), 1000);
@@ -187,7 +207,7 @@ void RegisterEvaluationSchema()
             EnsureCounterRow(db, S(counter));
         for (const char *counter : {"EVALUATION_PVE_OBG", "UAA_CRITERE", "INDICATEUR", "COMPETENCE_GENERALE",
                                     "TYPE_REMEDIATION", "CONSEIL_CLASSE", "SUIVI_SCOLAIRE", "REMEDIATION", "BULLETIN_MODELE",
-                                    "BULLETIN_CLASSE", "BULLETIN_ELEVE"})
+                                    "BULLETIN_CLASSE", "BULLETIN_ELEVE", "BULLETIN_ELEVE_MATIERE_MODUL"})
             EnsureCounterRow(db, S(counter));
         // A pupil's card is looked up by its class definition (the cascade
         // delete, the printing of a class).

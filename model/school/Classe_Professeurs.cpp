@@ -30,7 +30,8 @@ TProfesseurs::TProfesseurs()
 
 void TProfesseurs::SetSQL()
 {
-    SelectSQL = QStringLiteral("SELECT * FROM PROFESSEUR ORDER BY NOM, PRENOM");
+    // Namesakes in the order of their creation, the same on every database.
+    SelectSQL = QStringLiteral("SELECT * FROM PROFESSEUR ORDER BY NOM, PRENOM, PROFESSEUR_ID");
     KeyField = QStringLiteral("PROFESSEUR_ID");
     CounterName = QStringLiteral("PROFESSEURS");
 }

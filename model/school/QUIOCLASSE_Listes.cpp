@@ -74,13 +74,14 @@ TEleve *TEcole::GetEleveHomonyme(const QString &nom, const QString &prenom, cons
 namespace {
 
 // Whether `texte` begins with `debut`, each character compared without its
-// accent and in upper case.
+// accent and in upper case. Small letters first: RemoveAccents keeps the
+// capital "Ç" of an upper-case name ("FRANÇOIS").
 bool CommencePar(const QString &texte, const QString &debut)
 {
     if (texte.size() < debut.size())
         return false;
-    const QString a = RemoveAccents(texte.left(debut.size())).toUpper();
-    const QString b = RemoveAccents(debut).toUpper();
+    const QString a = RemoveAccents(texte.left(debut.size()).toLower()).toUpper();
+    const QString b = RemoveAccents(debut.toLower()).toUpper();
     return a == b;
 }
 

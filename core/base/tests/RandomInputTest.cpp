@@ -305,8 +305,14 @@ TEST(RandomInput, Dates)
 
     // Any double: a moment of the calendar, or no date at all, never a wrong one.
     for (int i = 0; i < 4000; ++i) {
-        const double x =
-            in.Below(2) ? in.AnyDouble() : (in.Below(3800000) - 700000) + in.Below(1000) / 1000.0;
+        // Drawn one by one: the order of operands and arguments is the compiler's.
+        double x = 0;
+        if (in.Below(2)) {
+            x = in.AnyDouble();
+        } else {
+            const int days = in.Below(3800000) - 700000;
+            x = days + in.Below(1000) / 1000.0;
+        }
         const TDateTime v(x);
         bool ok = false;
         const TDateTime checked = TDateTime::FromDays(x, &ok);
@@ -346,7 +352,8 @@ TEST(RandomInput, PhonesAndScores)
         ASSERT_EQ(FormatPhoneInternational(t).isEmpty(), t.size() <= 5) << Std(t);
 
         // A Belgian national number, written any of the ways the program writes it.
-        const QString national = QStringLiteral("0") + QChar(u'1' + in.Below(9)) + in.Digits(7 + in.Below(3));
+        const QString digits = in.Digits(7 + in.Below(3));
+        const QString national = QStringLiteral("0") + QChar(u'1' + in.Below(9)) + digits;
         ASSERT_EQ(FormatPhoneE164(national, false), QStringLiteral("32") + national.mid(1)) << Std(national);
         ASSERT_EQ(FormatPhoneE164(national, true), QStringLiteral("+32") + national.mid(1)) << Std(national);
         ASSERT_EQ(FormatPhoneCountryCode(national, true), FormatPhoneE164(national, true)) << Std(national);
@@ -433,8 +440,10 @@ TEST(RandomInput, FileNamesAndXml)
     const QString dossier = QStringLiteral("/srv/quio/photos");
     for (int i = 0; i < 5000; ++i) {
         QString nom = in.AnyText();
-        for (int k = in.Below(4); k > 0; --k)
-            nom.insert(in.Below(int(nom.size()) + 1), morceaux[in.Below(int(morceaux.size()))]);
+        for (int k = in.Below(4); k > 0; --k) {
+            const QString &morceau = morceaux[in.Below(int(morceaux.size()))];
+            nom.insert(in.Below(int(nom.size()) + 1), morceau);
+        }
         const QString propre = SafeFileName(nom);
         if (!propre.isEmpty()) {
             ASSERT_TRUE(IsSafeFileName(propre)) << Std(nom);

@@ -12,7 +12,9 @@
 
 // Seeded inputs for the parsers' random tests. The same seed gives the same
 // inputs on every machine: std::mt19937_64 is fully specified, whereas the
-// standard library's distributions are not, so none of them is used.
+// standard library's distributions are not, so none of them is used. Each
+// draw is a statement of its own: the order in which operands and arguments
+// are evaluated is the compiler's.
 class RandomInputs
 {
 public:
@@ -69,11 +71,18 @@ public:
             std::memcpy(&x, &bits, sizeof x);
             return x;
         }
-        case 2:
-            return double(AnyInt64() >> Below(64)) / std::pow(10.0, Below(8));
-        default:
-            return (Below(2) ? 1 : -1) * double(Below(100000)) / std::pow(10.0, Below(6)) *
-                   std::pow(10.0, Below(40) - 10);
+        case 2: {
+            const std::int64_t whole = AnyInt64() >> Below(64);
+            const int places = Below(8);
+            return double(whole) / std::pow(10.0, places);
+        }
+        default: {
+            const int sign = Below(2) ? 1 : -1;
+            const int digits = Below(100000);
+            const int places = Below(6);
+            const int scale = Below(40) - 10;
+            return sign * double(digits) / std::pow(10.0, places) * std::pow(10.0, scale);
+        }
         }
     }
 
@@ -140,12 +149,19 @@ public:
         };
         // Often a whole date or time of the right shape, with random numbers.
         switch (Below(4)) {
-        case 0:
-            return Digits(4) + u'-' + Digits(2) + u'-' + Digits(2) +
-                   (Below(2) ? QString() : u' ' + TimeOfDayText());
-        case 1:
-            return Digits(1 + Below(2)) + u'/' + Digits(1 + Below(2)) +
-                   (Below(3) ? u'/' + Digits(Below(5)) : QString());
+        case 0: {
+            const QString time = Below(2) ? QString() : u' ' + TimeOfDayText();
+            const QString day = Digits(2);
+            const QString month = Digits(2);
+            const QString year = Digits(4);
+            return year + u'-' + month + u'-' + day + time;
+        }
+        case 1: {
+            const QString year = Below(3) ? u'/' + Digits(Below(5)) : QString();
+            const QString month = Digits(1 + Below(2));
+            const QString day = Digits(1 + Below(2));
+            return day + u'/' + month + year;
+        }
         case 2:
             return Digits(Below(16));
         default:
@@ -184,15 +200,20 @@ public:
             QStringLiteral("œ"),  QStringLiteral("é"), QStringLiteral("St"),   QStringLiteral("a"),
         };
         QString out = Join(pieces, 12, true);
-        for (int n = Below(4); n > 0; --n)
-            out.insert(Below(int(out.size()) + 1), QChar(char16_t(m_rng())));
+        for (int n = Below(4); n > 0; --n) {
+            const QChar c{char16_t(m_rng())};
+            out.insert(Below(int(out.size()) + 1), c);
+        }
         return out;
     }
 
 private:
     QString TimeOfDayText()
     {
-        return Digits(2) + u':' + Digits(2) + (Below(2) ? u':' + Digits(2) : QString());
+        const QString seconds = Below(2) ? u':' + Digits(2) : QString();
+        const QString minutes = Digits(2);
+        const QString hours = Digits(2);
+        return hours + u':' + minutes + seconds;
     }
 
     // Up to maxCount pieces, digits among them when asked.

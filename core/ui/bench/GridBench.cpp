@@ -35,9 +35,11 @@ const QStringList &KeyTexts()
                                                 u"Gaëlle", u"françois", u"Œdipe", u"Chloé", u"bérénice"};
         QRandomGenerator random(20);
         QStringList keys;
-        for (int r = 0; r < kRows; ++r)
-            keys << QString::fromUtf16(names[random.bounded(12)]) + u' '
-                    + QString::number(random.bounded(kRows / 4));
+        for (int r = 0; r < kRows; ++r) {
+            // Drawn one by one: the order of operands is the compiler's.
+            const int number = random.bounded(kRows / 4);
+            keys << QString::fromUtf16(names[random.bounded(12)]) + u' ' + QString::number(number);
+        }
         return keys;
     }();
     return texts;

@@ -225,7 +225,10 @@ TDateTime DateAuHasard(RandomInputs &in)
     case 2: {
         TDateTime d;
         const int y = in.Below(4) == 0 ? 1 + in.Below(9999) : 1990 + in.Below(40);
-        if (!TryEncodeDate(y, 1 + in.Below(12), 1 + in.Below(28), d))
+        // Drawn one by one: the order of a call's arguments is the compiler's.
+        const int day = 1 + in.Below(28);
+        const int month = 1 + in.Below(12);
+        if (!TryEncodeDate(y, month, day, d))
             return TDateTime();
         return in.Below(3) == 0 ? d + double(in.Below(86400)) / 86400.0 : d;
     }

@@ -245,6 +245,34 @@ TEST_F(YearDb, ASearchPastAHundredPupilsAnswersTooMany)
     EXPECT_EQ(r[0], 100);
 }
 
+// A name's small "ç" is a capital in the upper-case name the search reads.
+TEST_F(YearDb, ThePupilSearchFindsACedillaWithoutIt)
+{
+    Etude e;
+    e.classe = QStringLiteral("6G");
+    e.grille = QStringLiteral("6G SC");
+    const int garcon = AddPupil(QStringLiteral("Garçonnet"), QStringLiteral("Zoë"));
+    AddStudy(garcon, e);
+    const int celik = AddPupil(QStringLiteral("Çelikkaya"), QStringLiteral("Çyrielle"));
+    AddStudy(celik, e);
+    AddStudy(AddPupil(QStringLiteral("Garcia"), QStringLiteral("Paul")), e);
+    const auto ecole = Load();
+    const struct
+    {
+        const char *nom, *prenom;
+        QList<int> expected;
+    } cases[] = {
+        {"garco", "", {garcon}},  {"GARÇO", "", {garcon}},   {"Garço", "zoe", {garcon}},
+        {"celikk", "", {celik}}, {"ÇELIKK", "çy", {celik}}, {"", "cyri", {celik}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.nom) + "/" + c.prenom);
+        std::array<std::int32_t, 101> r{};
+        ecole->RechercheEleves(QString::fromUtf8(c.nom), QString::fromUtf8(c.prenom), false, r);
+        EXPECT_EQ(QList<int>(r.begin() + 1, r.begin() + 1 + std::max(r[0], 0)), c.expected);
+    }
+}
+
 TEST_F(YearLists, AnEducatorIsTheOneOfSomeClass)
 {
     ecole->GetClasseByKey(QStringLiteral("CENTRE1GA"))->SetEducateur2(QStringLiteral("EDU1"));
