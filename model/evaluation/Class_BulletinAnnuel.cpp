@@ -1,4 +1,5 @@
 #include "core/GlobalRecords.h"
+#include "model/evaluation/BulletinContexte.h"
 #include "model/evaluation/Class_BulletinEleveMatiereDetails.h"
 #include "model/evaluation/Class_BulletinElevePeriodes.h"
 #include "model/evaluation/Class_BulletinsEleves.h"
@@ -11,28 +12,6 @@
 #include <cstddef>
 
 namespace {
-
-bool AnnuelNombre(const QString &texte, double *valeur)
-{
-    double v = 0;
-    if (!EvalNumbers::ReadNumber(texte, &v))
-        return false;
-    *valeur = EvalNumbers::RoundGeneral(v);
-    return true;
-}
-
-int AnnuelTypeCalcul(const TBulletinEleve *b)
-{
-    const TModeleBulletin *m = b ? b->GetModeleBulletin() : nullptr;
-    return m ? m->TYPE_TOTAL : 0;
-}
-
-TBulletinEleveMatiere *AnnuelLigne(const TBulletinEleveMatiere *l, TBulletinElevePeriode *p)
-{
-    if (!p || !l->MatiereClasse || !l->MatiereClasse->Matiere)
-        return nullptr;
-    return p->GetMatieres()->GetByMatiere(l->MatiereClasse->Matiere->Id);
-}
 
 // The module mean of a modular subject, -1 when it has none.
 double AnnuelMoyenneModules(const TBulletinEleveMatiere *l)
@@ -48,9 +27,9 @@ float AnnuelTotalPeriodes(const TBulletinEleveMatiere *l, int dernier, float &ma
     TBulletinEleve *b = l->GetBulletin();
     for (int numero = 1; b && numero <= dernier; ++numero) {
         TBulletinElevePeriode *p = b->GetPeriodes()->FindPeriode(numero);
-        const TBulletinEleveMatiere *autre = AnnuelLigne(l, p);
+        const TBulletinEleveMatiere *autre = BulletinContexte::LigneDansPeriode(l, p);
         double v = 0;
-        if (autre && AnnuelNombre(autre->COTE, &v)) {
+        if (autre && EvalNumbers::ReadCounted(autre->COTE, &v)) {
             total += v;
             max += p->GetCoteTotale();
         }
@@ -203,7 +182,7 @@ void TBulletinEleveMatiere::GetPourcentageArrondi(int echelle, QString &texte) c
 
 void TBulletinEleveMatiere::GetPourcentageListe(QString &texte) const
 {
-    if (AnnuelTypeCalcul(GetBulletin()) != 8) {
+    if (BulletinContexte::TypeCalcul(GetBulletin()) != 8) {
         GetPourcentageArrondi(100, texte);
         return;
     }
@@ -225,7 +204,8 @@ void TBulletinEleveMatiere::GetPourcentageListe(QString &texte) const
 bool TBulletinEleveMatiere::HasCoteSecondeSession() const
 {
     TBulletinEleve *b = GetBulletin();
-    const TBulletinEleveMatiere *l = b ? AnnuelLigne(this, b->GetPeriodeSecondeSession()) : nullptr;
+    const TBulletinEleveMatiere *l =
+        b ? BulletinContexte::LigneDansPeriode(this, b->GetPeriodeSecondeSession()) : nullptr;
     return l && !l->COTE.isEmpty();
 }
 
@@ -238,8 +218,8 @@ void TBulletinEleveMatiere::GetResultatSecondeSession(float &pourcentage, float 
         return;
     TBulletinElevePeriode *r = b->GetPeriodeSecondeSession();
     double g = -1;
-    const TBulletinEleveMatiere *lr = AnnuelLigne(this, r);
-    if (!lr || !AnnuelNombre(lr->COTE, &g))
+    const TBulletinEleveMatiere *lr = BulletinContexte::LigneDansPeriode(this, r);
+    if (!lr || !EvalNumbers::ReadCounted(lr->COTE, &g))
         g = -1;
     if (g > -1) {
         const double max = r->GetCoteTotale();
@@ -250,13 +230,13 @@ void TBulletinEleveMatiere::GetResultatSecondeSession(float &pourcentage, float 
     TBulletinElevePeriode *q = r ? periodes->FindPeriode(r->PERIODE_NUM - 1) : nullptr;
     if (!q)
         q = periodes->GetDernierePeriode();
-    const TBulletinEleveMatiere *lq = AnnuelLigne(this, q);
+    const TBulletinEleveMatiere *lq = BulletinContexte::LigneDansPeriode(this, q);
     double v = 0;
     TModeleBulletin *modele = b->GetModeleBulletin();
     const TModeleBulletinPeriode *mq =
         modele && q ? modele->GetPeriodes()->FindByNum(q->PERIODE_NUM) : nullptr;
     const double max = mq ? mq->COTE_TOTAL : 0.0;
-    if (lq && AnnuelNombre(lq->COTE, &v) && max != 0)
+    if (lq && EvalNumbers::ReadCounted(lq->COTE, &v) && max != 0)
         pourcentage = static_cast<float>(v / max * 100);
 }
 
@@ -289,10 +269,10 @@ void TBulletinEleveMatiere::GetPourcentageSecondeSession(QString &texte) const
     TBulletinElevePeriode *derniere = b ? b->GetPeriodes()->GetDernierePeriode() : nullptr;
     if (!derniere || derniere->GetTypePeriode() != 4)
         return;
-    const TBulletinEleveMatiere *l = AnnuelLigne(this, derniere);
+    const TBulletinEleveMatiere *l = BulletinContexte::LigneDansPeriode(this, derniere);
     double v = 0;
     const double max = derniere->GetCoteTotale();
-    if (l && AnnuelNombre(l->COTE, &v) && max != 0)
+    if (l && EvalNumbers::ReadCounted(l->COTE, &v) && max != 0)
         texte = EvalNumbers::FormatGeneral(100 / max * v, 3);
 }
 
@@ -309,15 +289,15 @@ float TBulletinEleveMatiere::GetTotalDeuxPeriodes(float &maximum, bool &echec) c
 float TBulletinEleveMatiere::GetTotalPeriodesType1() const
 {
     TBulletinEleve *b = GetBulletin();
-    if (AnnuelTypeCalcul(b) != 5)
+    if (BulletinContexte::TypeCalcul(b) != 5)
         return 0;
     double total = 0;
     TBulletinElevePeriodes *periodes = b->GetPeriodes();
     for (int i = 0; i < periodes->Count(); ++i) {
         TBulletinElevePeriode *p = periodes->GetItem(i);
-        const TBulletinEleveMatiere *l = AnnuelLigne(this, p);
+        const TBulletinEleveMatiere *l = BulletinContexte::LigneDansPeriode(this, p);
         double v = 0;
-        if (p->GetTypePeriode() == 1 && l && AnnuelNombre(l->COTE, &v))
+        if (p->GetTypePeriode() == 1 && l && EvalNumbers::ReadCounted(l->COTE, &v))
             total += v;
     }
     return static_cast<float>(total);
@@ -326,7 +306,7 @@ float TBulletinEleveMatiere::GetTotalPeriodesType1() const
 float TBulletinEleveMatiere::GetTotalMaxPeriodesType1() const
 {
     TBulletinEleve *b = GetBulletin();
-    if (AnnuelTypeCalcul(b) != 5 || !MatiereClasse)
+    if (BulletinContexte::TypeCalcul(b) != 5 || !MatiereClasse)
         return 0;
     int n = 0;
     TBulletinElevePeriodes *periodes = b->GetPeriodes();
@@ -345,7 +325,8 @@ float TBulletinElevePeriode::GetPourcentageTypeMatiere(int typeMatiere)
     for (int i = 0; i < lignes->Count(); ++i) {
         const TBulletinEleveMatiere *l = lignes->GetItem(i);
         double v = 0;
-        if (l->MatiereClasse && l->MatiereClasse->TYPE_MATIERE == typeMatiere && AnnuelNombre(l->COTE, &v)) {
+        if (l->MatiereClasse && l->MatiereClasse->TYPE_MATIERE == typeMatiere &&
+            EvalNumbers::ReadCounted(l->COTE, &v)) {
             points += v;
             maxima += GetCoteTotale();
         }
@@ -362,7 +343,7 @@ float TBulletinElevePeriode::GetPourcentageMaxMatiere()
     for (int i = 0; i < lignes->Count(); ++i) {
         const TBulletinEleveMatiere *l = lignes->GetItem(i);
         double v = 0;
-        if (!l->MatiereClasse || !AnnuelNombre(l->COTE, &v))
+        if (!l->MatiereClasse || !EvalNumbers::ReadCounted(l->COTE, &v))
             continue;
         points += v;
         maxima += type == 1   ? l->MatiereClasse->MAX_PERIODE
@@ -379,7 +360,7 @@ float TBulletinEleve::GetPourcentageAnnuel()
     TBulletinEleveMatieres *lignes = AnnuelLignes(this);
     if (!lignes)
         return 0;
-    if (AnnuelTypeCalcul(this) == 5) {
+    if (BulletinContexte::TypeCalcul(this) == 5) {
         double total = 0;
         double max = 0;
         for (int i = 0; i < lignes->Count(); ++i) {
@@ -484,7 +465,7 @@ void TBulletinEleve::GetLettreGlobale9(QString &texte)
 void TBulletinEleve::ListeMatieresEntre(QList<TBulletinEleveMatiere *> &liste, float borneInf, float borneSup)
 {
     liste.clear();
-    const int typeCalcul = AnnuelTypeCalcul(this);
+    const int typeCalcul = BulletinContexte::TypeCalcul(this);
     TBulletinEleveMatieres *lignes = AnnuelLignes(this);
     for (int i = 0; lignes && i < lignes->Count(); ++i) {
         TBulletinEleveMatiere *l = lignes->GetItem(i);

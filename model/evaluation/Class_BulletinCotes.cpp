@@ -1,4 +1,5 @@
 #include "core/BulletinModelFamilies.h"
+#include "model/evaluation/BulletinContexte.h"
 #include "model/evaluation/Class_BulletinElevePeriodes.h"
 #include "model/evaluation/Class_BulletinsEleves.h"
 #include "model/evaluation/Class_ModelesBulletins.h"
@@ -56,16 +57,6 @@ bool CotesNonCotee(const QString &valeur)
     return CotesDansListe(valeur.toUpper(), kCotesNonCotees);
 }
 
-// A grade as the figures count it: the digits it is shown with.
-bool CotesNombreCompte(const QString &texte, double *valeur)
-{
-    double v = 0;
-    if (!EvalNumbers::ReadNumber(texte, &v))
-        return false;
-    *valeur = EvalNumbers::RoundGeneral(v);
-    return true;
-}
-
 // Within 0 and the limit, both included.
 bool CotesDansBornes(const QString &valeur, double limite)
 {
@@ -93,8 +84,7 @@ TModeleBulletin *CotesModele(const TBulletinEleveMatiere *l)
 
 int CotesTypeCalcul(const TBulletinEleveMatiere *l)
 {
-    const TModeleBulletin *m = CotesModele(l);
-    return m ? m->TYPE_TOTAL : 0;
+    return BulletinContexte::TypeCalcul(l->GetBulletin());
 }
 
 int CotesTypePeriode(const TBulletinEleveMatiere *l)
@@ -214,7 +204,7 @@ void TBulletinEleveMatiere::SetCote(const QString &valeur)
                 double ancienne = 0;
                 TBulletinEleve *b = GetBulletin();
                 if (Periode && b && b->PeriodeComptee(Periode))
-                    CotesNombreCompte(COTE, &ancienne);
+                    EvalNumbers::ReadCounted(COTE, &ancienne);
                 acceptee = v >= 0 && static_cast<double>(GetTotal()) + v - ancienne <= MatiereClasse->SEUIL;
             } else {
                 const double maximum = CotesMaxPeriode(this);
@@ -343,7 +333,7 @@ bool TBulletinEleveMatiere::IsEchec() const
     if (CotesTypePeriode(this) == 9)
         return COTE.toUpper() == QLatin1String("N");
     double v = 0;
-    if (!CotesNombreCompte(COTE, &v))
+    if (!EvalNumbers::ReadCounted(COTE, &v))
         return false;
     return CotesSousMoitie(v, CotesTypeCalcul(this) == 5 ? GetCoteMax() : CotesMaxPeriode(this));
 }
@@ -351,7 +341,7 @@ bool TBulletinEleveMatiere::IsEchec() const
 bool TBulletinEleveMatiere::IsEchecCote3() const
 {
     double v = 0;
-    if (!CotesNombreCompte(COTE_3, &v))
+    if (!EvalNumbers::ReadCounted(COTE_3, &v))
         return false;
     return CotesSousMoitie(v, CotesTypeCalcul(this) == 5 ? GetCoteMax() : CotesMaxPeriode(this));
 }
@@ -359,14 +349,14 @@ bool TBulletinEleveMatiere::IsEchecCote3() const
 bool TBulletinEleveMatiere::IsEchecComportement() const
 {
     double v = 0;
-    return CotesTypeComportement(this) == 1 && CotesNombreCompte(COTE_COMPORTEMENT, &v) &&
+    return CotesTypeComportement(this) == 1 && EvalNumbers::ReadCounted(COTE_COMPORTEMENT, &v) &&
            CotesSousMoitie(v, CotesMaxComportement(this));
 }
 
 bool TBulletinEleveMatiere::IsEchecAT() const
 {
     double v = 0;
-    if (!CotesNombreCompte(COTE_AT, &v))
+    if (!EvalNumbers::ReadCounted(COTE_AT, &v))
         return false;
     if (CotesTypeComportement(this) == 1)
         return CotesSousMoitie(v, CotesMaxComportement(this));
@@ -378,7 +368,7 @@ bool TBulletinEleveMatiere::IsEchecAT() const
 bool TBulletinEleveMatiere::EstSousSoixante() const
 {
     double v = 0;
-    if (!CotesNombreCompte(COTE, &v) || CotesTypePeriode(this) == 9 || IsEchec())
+    if (!EvalNumbers::ReadCounted(COTE, &v) || CotesTypePeriode(this) == 9 || IsEchec())
         return false;
     return 5 * v < 3 * CotesMaxPeriode(this);
 }
@@ -390,7 +380,7 @@ bool TBulletinEleveMatiere::IsEchecRetenue() const
     QString retenue;
     GetCoteRetenue(retenue);
     double v = 0;
-    if (!CotesNombreCompte(retenue, &v))
+    if (!EvalNumbers::ReadCounted(retenue, &v))
         return false;
     TBulletinEleve *b = GetBulletin();
     TBulletinElevePeriodes *periodes = b ? b->GetPeriodes() : nullptr;

@@ -40,16 +40,6 @@ qsizetype LignePositionApres(const QString &texte, qsizetype debut, int caracter
     return i;
 }
 
-// A grade as the totals count it: the digits it is shown with.
-bool LigneNombre(const QString &texte, double *valeur)
-{
-    double v = 0;
-    if (!EvalNumbers::ReadNumber(texte, &v))
-        return false;
-    *valeur = EvalNumbers::RoundGeneral(v);
-    return true;
-}
-
 QString LigneFormate(const QString &cote)
 {
     double v = 0;
@@ -255,9 +245,9 @@ void TBulletinEleveMatiere::GetCumul(const TBulletinElevePeriode *periode, QStri
             TBulletinElevePeriode *p = periodes->GetItem(i);
             if (const TBulletinEleveMatiere *l = p->GetMatieres()->GetByMatiere(matiereId)) {
                 double v = 0;
-                if (LigneNombre(l->COTE, &v))
+                if (EvalNumbers::ReadCounted(l->COTE, &v))
                     somme += v;
-                if (p->PERIODE_NUM == 1 && LigneNombre(l->COTE_2, &v))
+                if (p->PERIODE_NUM == 1 && EvalNumbers::ReadCounted(l->COTE_2, &v))
                     somme += v;
             }
             if (p == periode)

@@ -1,4 +1,5 @@
 #include "core/GlobalRecords.h"
+#include "model/evaluation/BulletinContexte.h"
 #include "model/evaluation/Class_BulletinElevePeriodes.h"
 #include "model/evaluation/Class_BulletinsEleves.h"
 #include "model/evaluation/Class_ModelesBulletins.h"
@@ -12,29 +13,6 @@
 
 namespace {
 
-bool ResultatsNombre(const QString &texte, double *valeur)
-{
-    double v = 0;
-    if (!EvalNumbers::ReadNumber(texte, &v))
-        return false;
-    *valeur = EvalNumbers::RoundGeneral(v);
-    return true;
-}
-
-int ResultatsTypeCalcul(const TBulletinEleve *b)
-{
-    const TModeleBulletin *m = b ? b->GetModeleBulletin() : nullptr;
-    return m ? m->TYPE_TOTAL : 0;
-}
-
-// The subject's line in another period of the card.
-TBulletinEleveMatiere *ResultatsLigne(const TBulletinEleveMatiere *l, TBulletinElevePeriode *p)
-{
-    if (!p || !l->MatiereClasse || !l->MatiereClasse->Matiere)
-        return nullptr;
-    return p->GetMatieres()->GetByMatiere(l->MatiereClasse->Matiere->Id);
-}
-
 TBulletinElevePeriode *ResultatsPeriodeA(TBulletinEleve *b, int position)
 {
     TBulletinElevePeriodes *periodes = b ? b->GetPeriodes() : nullptr;
@@ -44,8 +22,9 @@ TBulletinElevePeriode *ResultatsPeriodeA(TBulletinEleve *b, int position)
 // The subject's grade at that position, as counted; false when not a number.
 bool ResultatsCoteA(const TBulletinEleveMatiere *l, int position, double *valeur)
 {
-    const TBulletinEleveMatiere *autre = ResultatsLigne(l, ResultatsPeriodeA(l->GetBulletin(), position));
-    return autre && ResultatsNombre(autre->COTE, valeur);
+    const TBulletinEleveMatiere *autre =
+        BulletinContexte::LigneDansPeriode(l, ResultatsPeriodeA(l->GetBulletin(), position));
+    return autre && EvalNumbers::ReadCounted(autre->COTE, valeur);
 }
 
 } // namespace
@@ -75,17 +54,17 @@ float TBulletinEleveMatiere::GetTotal() const
     TBulletinEleve *b = GetBulletin();
     if (!b)
         return 0;
-    const int typeCalcul = ResultatsTypeCalcul(b);
+    const int typeCalcul = BulletinContexte::TypeCalcul(b);
     TBulletinElevePeriodes *periodes = b->GetPeriodes();
     double somme = 0;
     for (int i = 0; i < periodes->Count(); ++i) {
         TBulletinElevePeriode *p = periodes->GetItem(i);
-        const TBulletinEleveMatiere *l = ResultatsLigne(this, p);
+        const TBulletinEleveMatiere *l = BulletinContexte::LigneDansPeriode(this, p);
         double v = 0;
-        if (l && b->PeriodeComptee(p) && ResultatsNombre(l->COTE, &v))
+        if (l && b->PeriodeComptee(p) && EvalNumbers::ReadCounted(l->COTE, &v))
             somme += v;
         const int type = p->GetTypePeriode();
-        if (l && typeCalcul == 12 && type != 4 && type != 6 && ResultatsNombre(l->COTE_3, &v))
+        if (l && typeCalcul == 12 && type != 4 && type != 6 && EvalNumbers::ReadCounted(l->COTE_3, &v))
             somme += v;
     }
     if (typeCalcul == 6 && somme != 0) {
@@ -110,9 +89,10 @@ float TBulletinEleveMatiere::GetTotal() const
     }
     const TModeleBulletin *m = b->GetModeleBulletin();
     if (m && (m->Id == 11 || m->Id == 339 || m->Id == 1000)) {
-        const TBulletinEleveMatiere *premiere = ResultatsLigne(this, ResultatsPeriodeA(b, 0));
+        const TBulletinEleveMatiere *premiere =
+            BulletinContexte::LigneDansPeriode(this, ResultatsPeriodeA(b, 0));
         double v = 0;
-        if (premiere && ResultatsNombre(premiere->COTE_2, &v))
+        if (premiere && EvalNumbers::ReadCounted(premiere->COTE_2, &v))
             somme += v;
     }
     return static_cast<float>(somme);
@@ -123,17 +103,17 @@ float TBulletinEleveMatiere::GetTotalMax() const
     TBulletinEleve *b = GetBulletin();
     if (!b || !MatiereClasse)
         return 0;
-    const int typeCalcul = ResultatsTypeCalcul(b);
+    const int typeCalcul = BulletinContexte::TypeCalcul(b);
     TBulletinElevePeriodes *periodes = b->GetPeriodes();
     double somme = 0;
     for (int i = 0; i < periodes->Count(); ++i) {
         TBulletinElevePeriode *p = periodes->GetItem(i);
-        const TBulletinEleveMatiere *l = ResultatsLigne(this, p);
+        const TBulletinEleveMatiere *l = BulletinContexte::LigneDansPeriode(this, p);
         if (!l)
             continue;
         const int type = p->GetTypePeriode();
         double v = 0;
-        if (ResultatsNombre(l->COTE, &v)) {
+        if (EvalNumbers::ReadCounted(l->COTE, &v)) {
             if (typeCalcul == 5) {
                 if (type == 1)
                     somme += MatiereClasse->MAX_PERIODE;
@@ -145,7 +125,7 @@ float TBulletinEleveMatiere::GetTotalMax() const
                 somme += p->GetCoteTotale();
             }
         }
-        if (typeCalcul == 12 && type != 4 && type != 6 && ResultatsNombre(l->COTE_3, &v))
+        if (typeCalcul == 12 && type != 4 && type != 6 && EvalNumbers::ReadCounted(l->COTE_3, &v))
             somme += p->GetCoteTotale();
     }
     if (typeCalcul == 6 && somme != 0) {
@@ -163,7 +143,7 @@ void TBulletinEleveMatiere::GetCoteRetenue(QString &texte) const
 {
     texte.clear();
     TBulletinEleve *b = GetBulletin();
-    if (ResultatsTypeCalcul(b) != 6)
+    if (BulletinContexte::TypeCalcul(b) != 6)
         return;
     double g2 = 0;
     double g3 = 0;
@@ -171,7 +151,8 @@ void TBulletinEleveMatiere::GetCoteRetenue(QString &texte) const
     const bool g3Nombre = ResultatsCoteA(this, 2, &g3);
     if (!g2Nombre) {
         if (!g3Nombre) {
-            const TBulletinEleveMatiere *deuxieme = ResultatsLigne(this, ResultatsPeriodeA(b, 1));
+            const TBulletinEleveMatiere *deuxieme =
+                BulletinContexte::LigneDansPeriode(this, ResultatsPeriodeA(b, 1));
             QString formatee;
             if (deuxieme)
                 deuxieme->GetCoteFormatee(formatee);
@@ -187,7 +168,7 @@ void TBulletinEleveMatiere::GetCoteRetenue(QString &texte) const
 void TBulletinEleveMatiere::GetPourcentagePeriode(QString &texte) const
 {
     double v = 0;
-    if (!ResultatsNombre(COTE, &v)) {
+    if (!EvalNumbers::ReadCounted(COTE, &v)) {
         texte = QStringLiteral("NC");
         return;
     }
@@ -211,7 +192,7 @@ float TBulletinElevePeriode::GetTotalPeriode()
     TBulletinEleveMatieres *lignes = GetMatieres();
     for (int i = 0; i < lignes->Count(); ++i) {
         double v = 0;
-        if (ResultatsNombre(lignes->GetItem(i)->COTE, &v))
+        if (EvalNumbers::ReadCounted(lignes->GetItem(i)->COTE, &v))
             somme += v;
     }
     return static_cast<float>(somme);
@@ -220,14 +201,14 @@ float TBulletinElevePeriode::GetTotalPeriode()
 void TBulletinElevePeriode::GetPourcentageTexte(QString &texte)
 {
     texte.clear();
-    const bool type5 = ResultatsTypeCalcul(Bulletin) == 5;
+    const bool type5 = BulletinContexte::TypeCalcul(Bulletin) == 5;
     double points = 0;
     double maxima = 0;
     TBulletinEleveMatieres *lignes = GetMatieres();
     for (int i = 0; i < lignes->Count(); ++i) {
         const TBulletinEleveMatiere *l = lignes->GetItem(i);
         double v = 0;
-        if (!ResultatsNombre(l->COTE, &v))
+        if (!EvalNumbers::ReadCounted(l->COTE, &v))
             continue;
         points += v;
         maxima += type5 ? l->GetCoteMaxPeriode() : GetCoteTotale();

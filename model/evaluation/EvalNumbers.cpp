@@ -141,4 +141,13 @@ double RoundGeneral(double value, int precision)
     return text.toDouble();
 }
 
+bool ReadCounted(const QString &text, double *value)
+{
+    double v = 0;
+    if (!ReadNumber(text, &v))
+        return false;
+    *value = RoundGeneral(v);
+    return true;
+}
+
 } // namespace EvalNumbers

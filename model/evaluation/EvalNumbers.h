@@ -24,4 +24,8 @@ QString FormatGeneral(double value, int precision = 3, int width = 0);
 // digits they are shown with.
 double RoundGeneral(double value, int precision = 3);
 
+// A grade as the totals count it: a number read strictly, with the digits
+// it is shown with.
+bool ReadCounted(const QString &text, double *value);
+
 } // namespace EvalNumbers
