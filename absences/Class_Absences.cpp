@@ -366,6 +366,31 @@ int TAbsences::CountHalfDaysJustifiedOfType(int type, TDateTime from, TDateTime 
     });
 }
 
+int TAbsences::CountHalfDaysJustified(TDateTime from, TDateTime to)
+{
+    return CountHalfDays(from, to, [](const THeureAbsence &h) {
+        return h.Type == kAbsent && h.Justificatif && h.Justificatif->IsValide();
+    });
+}
+
+int TAbsences::CountHalfDaysNotAccepted(TDateTime from, TDateTime to)
+{
+    return CountHalfDays(from, to, [](const THeureAbsence &h) {
+        return h.Type == kAbsent && h.Justificatif && !h.Justificatif->IsValide();
+    });
+}
+
+int TAbsences::CountHalfDaysJustifiedCode(const QString &code, TDateTime from, TDateTime to)
+{
+    const QString voulu = code.trimmed();
+    if (voulu.isEmpty())
+        return 0;
+    return CountHalfDays(from, to, [&voulu](const THeureAbsence &h) {
+        return h.Type == kAbsent && h.Justificatif && h.Justificatif->IsValide() &&
+               h.Justificatif->Modele->Code.trimmed().compare(voulu, Qt::CaseInsensitive) == 0;
+    });
+}
+
 int TAbsences::CountLateArrivals(TDateTime from, TDateTime to)
 {
     int total = 0;

@@ -170,6 +170,14 @@ public:
     int CountHalfDaysUnjustified(TDateTime from, TDateTime to);
     // Absences covered by a valid justification of that model type (0, 1, 2).
     int CountHalfDaysJustifiedOfType(int type, TDateTime from, TDateTime to);
+    // Absences covered by a valid justification, whatever its model.
+    int CountHalfDaysJustified(TDateTime from, TDateTime to);
+    // Absences under a justification that is not accepted (its model not
+    // valid, or gone).
+    int CountHalfDaysNotAccepted(TDateTime from, TDateTime to);
+    // Absences covered by a valid justification of that model code ("M" the
+    // medical certificate), compared without regard to case.
+    int CountHalfDaysJustifiedCode(const QString &code, TDateTime from, TDateTime to);
     // Late arrivals count by period.
     int CountLateArrivals(TDateTime from, TDateTime to);
 

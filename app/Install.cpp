@@ -12,6 +12,7 @@
 #include "discipline/ui/SyntheseDiscipline.h"
 #include "documents/DefaultDocuments.h"
 #include "documents/DocumentsSchema.h"
+#include "documents/PupilMergeFields.h"
 #include "documents/ui/Frm_AssistantEnvoiMail.h"
 #include "documents/ui/Frm_CarteEtudiant.h"
 #include "documents/ui/Frm_DocPrint.h"
@@ -37,6 +38,7 @@
 #include "model/evaluation/EvaluationSchema.h"
 #include "model/evaluation/MiseAJourBulletins.h"
 #include "model/evaluation/ModelesBulletinsIntegres.h"
+#include "model/evaluation/ServicesBulletin.h"
 #include "model/school/SchoolSchema.h"
 #include "model/student/Class_Eleve.h"
 #include "model/student/StudentSchema.h"
@@ -47,6 +49,8 @@
 #include "shell/QuioStartup.h"
 #include "shell/ServerModes.h"
 #include "students/DemoPhotos.h"
+#include "students/FusionDossiers.h"
+#include "students/SyntheseDirection.h"
 #include "students/ui/DocumentsInscription.h"
 #include "students/ui/Frm_AjoutSuiviScolaire.h"
 #include "students/ui/Frm_AssistantExportation.h"
@@ -144,6 +148,10 @@ void InstallEvaluation()
     RegisterEvaluationSchema();
     InstallMiseAJourBulletinEleve(&MetAJourBulletinEleve);
     InstallModelesBulletinsIntegres();
+    // The libraries below the report card reach it through their hooks.
+    FusionDossiers::SetCopieBulletinHook(&CopyBulletin);
+    SyntheseDirectionHooks().Bulletin = &SyntheseBulletinEleve;
+    SetCompetenceSubjectsSource(&LibellesMatieresEntre);
 }
 
 void InstallDocuments()

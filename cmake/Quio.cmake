@@ -16,6 +16,9 @@ target_compile_options(quio_flags INTERFACE -Wall -Wextra -Wno-unused-parameter
   # Clang's default allows a thirty-second of GCC's steps; the tables' checks
   # at compile time need more.
   $<$<CXX_COMPILER_ID:Clang>:-fconstexpr-steps=33554432>
+  # Our tables' rows leave trailing members to their default initializers on
+  # purpose; Clang 14 warns for each.
+  $<$<CXX_COMPILER_ID:Clang>:-Wno-missing-field-initializers>
   # Without it ccache does not cache what uses Clang's precompiled headers.
   "$<$<CXX_COMPILER_ID:Clang>:SHELL:-Xclang -fno-pch-timestamp>")
 

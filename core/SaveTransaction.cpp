@@ -68,6 +68,14 @@ void TSaveTransaction::ReleaseAtCommit(TDistributor &list, TBaseObject *item, qs
     Root().m_released.push_back({&list, item, at});
 }
 
+TDateTime TSaveTransaction::ServerTime(const std::function<TDateTime()> &read)
+{
+    std::optional<TDateTime> &time = Root().m_serverTime;
+    if (!time)
+        time = read();
+    return *time;
+}
+
 void TSaveTransaction::Commit()
 {
     if (m_outer)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/TBaseClasse.h"
+#include "core/base/TDateTime.h"
 
 #include <functional>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -35,6 +37,9 @@ public:
     // deleted: freed at the commit, put back there at the rollback.
     void ReleaseAtCommit(TDistributor &list, TBaseObject *item, qsizetype at);
     void Commit();
+    // The server's time of the saves made in it: `read` runs at the first
+    // call only, so that saves landing together carry one time.
+    TDateTime ServerTime(const std::function<TDateTime()> &read);
 
 private:
     struct Snapshot
@@ -59,6 +64,7 @@ private:
     bool m_committed = false;
     std::vector<Snapshot> m_snapshots;
     std::vector<Released> m_released;
+    std::optional<TDateTime> m_serverTime;
 };
 
 // Saves one list in a transaction (joined to the one already open): first its

@@ -930,24 +930,6 @@ void TQuery::BuildFields(const QSqlRecord &rec, sqlite3_stmt *stmt)
     m_fields.clear();
     m_fieldIndex.clear();
     const bool fold = m_db->Dialect().FoldsNamesToLower();
-    auto add = [this](QString name, TFieldType type, int size, bool calculated) {
-        auto f = std::make_unique<TField>();
-        f->m_owner = this;
-        f->m_name = name;
-        f->m_index = static_cast<int>(m_fields.size());
-        f->m_type = type;
-        f->m_size = size;
-        f->m_calculated = calculated;
-        auto s = m_settings.constFind(name.toUpper());
-        if (s != m_settings.constEnd()) {
-            if (s->required) f->m_required = *s->required;
-            if (s->readOnly) f->m_readOnly = *s->readOnly;
-            if (s->label) f->m_label = *s->label;
-            if (s->size) f->m_size = *s->size;
-        }
-        m_fieldIndex.insert(name.toUpper(), f->m_index);
-        m_fields.push_back(std::move(f));
-    };
     for (int i = 0; i < rec.count(); ++i) {
         QSqlField sf = rec.field(i);
         QString name = sf.name();
@@ -963,10 +945,36 @@ void TQuery::BuildFields(const QSqlRecord &rec, sqlite3_stmt *stmt)
             if (type == TFieldType::ftString && sf.length() > 0)
                 size = sf.length();
         }
-        add(name, type, size, false);
+        AddField(name, type, size, false);
     }
     for (const CalcDef &c : m_calcDefs)
-        add(c.name, c.type, c.size, true);
+        AddField(c.name, c.type, c.size, true);
+}
+
+void TQuery::AddField(const QString &name, TFieldType type, int size, bool calculated)
+{
+    auto f = std::make_unique<TField>();
+    f->m_owner = this;
+    f->m_name = name;
+    f->m_index = static_cast<int>(m_fields.size());
+    f->m_type = type;
+    f->m_size = size;
+    f->m_calculated = calculated;
+    auto s = m_settings.constFind(name.toUpper());
+    if (s != m_settings.constEnd()) {
+        if (s->required)
+            f->m_required = *s->required;
+        if (s->readOnly)
+            f->m_readOnly = *s->readOnly;
+        if (s->label)
+            f->m_label = *s->label;
+        if (s->size)
+            f->m_size = *s->size;
+        if (s->compared)
+            f->m_compared = *s->compared;
+    }
+    m_fieldIndex.insert(name.toUpper(), f->m_index);
+    m_fields.push_back(std::move(f));
 }
 
 namespace {
@@ -1055,6 +1063,50 @@ void TQuery::Open()
         }
         serverRows = PgRows();
     }
+    RowsRead(carried);
+}
+
+void TQuery::OpenFrom(const TQuery &source, const QString &field, const QVariant &value)
+{
+    m_reopenPending = false;
+    if (m_state != TDataSetState::dsInactive)
+        return;
+    RequireDatabase();
+    if (&source == this || source.m_db != m_db || source.m_state == TDataSetState::dsInactive ||
+        source.m_reopenPending)
+        throw EDatabaseError(DbErrorKind::Other,
+                             QStringLiteral("Les lignes d'une autre requête ne sont pas disponibles."));
+    const auto at = source.m_fieldIndex.constFind(field.toUpper());
+    if (at == source.m_fieldIndex.constEnd())
+        throw EDatabaseError(DbErrorKind::Other, QStringLiteral("Champ %1 introuvable.").arg(field));
+    const TField &filter = *source.m_fields[*at];
+    const RowBases carried = std::move(m_carried);
+    m_carried = RowBases();
+    m_fields.clear();
+    m_fieldIndex.clear();
+    int dataCols = 0;
+    for (const auto &f : source.m_fields)
+        if (!f->m_calculated) {
+            AddField(f->m_name, f->m_type, f->m_size, false);
+            ++dataCols;
+        }
+    for (const CalcDef &c : m_calcDefs)
+        AddField(c.name, c.type, c.size, true);
+    const int total = static_cast<int>(m_fields.size());
+    m_rows.clear();
+    for (const QVector<QVariant> &row : source.m_rows) {
+        if (!SameValue(row[filter.m_index], value, filter.m_type))
+            continue;
+        QVector<QVariant> own(total);
+        for (int i = 0; i < dataCols; ++i)
+            own[i] = row[i];
+        m_rows.push_back(std::move(own));
+    }
+    RowsRead(carried);
+}
+
+void TQuery::RowsRead(const RowBases &carried)
+{
     m_state = TDataSetState::dsBrowse;
     m_modified = false;
     m_cur = m_rows.empty() ? -1 : 0;
@@ -1417,6 +1469,13 @@ void TQuery::SetFieldSize(const QString &name, int size)
         f->m_size = size;
 }
 
+void TQuery::SetFieldCompared(const QString &name, bool compared)
+{
+    m_settings[name.toUpper()].compared = compared;
+    if (TField *f = m_state == TDataSetState::dsInactive ? nullptr : FindField(name))
+        f->m_compared = compared;
+}
+
 void TQuery::AddCalculatedField(const QString &name, TFieldType type, int size)
 {
     Close();
@@ -1768,7 +1827,7 @@ bool TQuery::MergeWithBase(const QVector<QVariant> *base)
     QStringList conflicts;
     for (const auto &f : m_fields) {
         const int i = f->m_index;
-        if (!base || f->m_calculated || !m_changed[i])
+        if (!base || f->m_calculated || !f->m_compared || !m_changed[i])
             continue;
         const QVariant &b = (*base)[i], &c = m_original[i], &w = m_buffer[i];
         if (!SameValue(w, b, f->m_type) && !SameValue(c, b, f->m_type) && !SameValue(w, c, f->m_type))
@@ -1842,7 +1901,7 @@ QString TQuery::WhereForRow(const QString &table, const QVector<QVariant> &origi
     // Every column read counts, memos, floats and bytes included: a change
     // elsewhere to any of them refuses the post.
     for (const auto &f : m_fields) {
-        if (cols.contains(f->Index()) || f->Calculated())
+        if (cols.contains(f->Index()) || f->Calculated() || !f->m_compared)
             continue;
         if (mode == TUpdateMode::upWhereAll || (mode == TUpdateMode::upWhereChanged && m_changed.value(f->Index())))
             cols << f->Index();

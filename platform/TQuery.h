@@ -73,6 +73,10 @@ public:
     void SetDisplayLabel(const QString &v) { m_label = v; }
     bool ReadOnly() const { return m_readOnly; }
     void SetReadOnly(bool v) { m_readOnly = v; }
+    // False for a stamp the program writes at every save (a date of change):
+    // written, never compared, so that two workstations stamping one row
+    // do not refuse each other's posts.
+    bool Compared() const { return m_compared; }
 
     bool IsNull() const;
     QVariant Value() const;
@@ -107,6 +111,7 @@ private:
     bool m_calculated = false;
     bool m_required = false;
     bool m_readOnly = false;
+    bool m_compared = true;
     QString m_label;
 };
 
@@ -221,6 +226,13 @@ public:
     // user that sets the text again before reading again.
     void KeepSeenRows(RowBases seen) { m_carried = std::move(seen); }
 
+    // Opens on rows that `source`, open on the same database with the same
+    // columns, has read already: no statement runs. Its rows are those of
+    // `source` whose `field` holds `value`, as `source` holds them (what
+    // their user has seen). The SQL and parameters stay this query's own,
+    // for the next reading.
+    void OpenFrom(const TQuery &source, const QString &field, const QVariant &value);
+
     // Closes now and reads the rows again at their next use. A live query
     // remembers, for each row that changed meanwhile, the values it held
     // before (what its user has seen): a later post of that row writes only
@@ -261,6 +273,8 @@ public:
     void SetFieldDisplayLabel(const QString &name, const QString &label);
     void SetFieldReadOnly(const QString &name, bool readOnly = true);
     void SetFieldSize(const QString &name, int size);
+    // A stamp column (TField::Compared).
+    void SetFieldCompared(const QString &name, bool compared);
     void AddCalculatedField(const QString &name, TFieldType type, int size = 0);
 
     // Finding
@@ -314,7 +328,7 @@ private:
 
     struct FieldSettings
     {
-        std::optional<bool> required, readOnly;
+        std::optional<bool> required, readOnly, compared;
         std::optional<QString> label;
         std::optional<int> size;
     };
@@ -344,6 +358,9 @@ private:
     QSqlQuery *Start(std::optional<QSqlQuery> &own, PgRows &serverRows, const QString &sql);
     void BuildFields(class QSqlQuery &q);
     void BuildFields(const QSqlRecord &rec, sqlite3_stmt *stmt);
+    void AddField(const QString &name, TFieldType type, int size, bool calculated);
+    // The end of an open, once the rows are held.
+    void RowsRead(const RowBases &carried);
     void ComputeCalcFields(int row);
     const QVariant &ValueAt(int column) const;
     void SetValueAt(int column, const QVariant &v);

@@ -286,15 +286,25 @@ bool FusionneDoublon(TEcole &ecole, int sourceId, const QString &nomSource, int 
     }
     const bool avecConseils = Schema::FindTable(QStringLiteral("CONSEIL_CLASSE")) != nullptr;
     QStringList lignes;
+    QString echecBulletin;
     const QString echec = FdEnTransaction([&] {
         if (const TCopieBulletin &copie = FdHookBulletin()) {
+            // A card that cannot be copied leaves the card as it was, and the
+            // other steps go on.
+            TDatabase *db = DataModule1->DBItm;
+            db->Execute(QStringLiteral("SAVEPOINT fusion_bulletin"));
             try {
                 copie(ecole, sourceId, destinationId);
-            } catch (...) {
-                lignes << QStringLiteral("Bulletins NON traités");
-                throw;
+            } catch (const Exception &e) {
+                echecBulletin = e.Message().isEmpty() ? QStringLiteral("erreur inconnue") : e.Message();
+            } catch (const std::exception &e) {
+                echecBulletin = QString::fromUtf8(e.what());
             }
-            lignes << QStringLiteral("Bulletins traités");
+            if (!echecBulletin.isEmpty())
+                db->Execute(QStringLiteral("ROLLBACK TO SAVEPOINT fusion_bulletin"));
+            db->Execute(QStringLiteral("RELEASE SAVEPOINT fusion_bulletin"));
+            lignes << (echecBulletin.isEmpty() ? QStringLiteral("Bulletins traités")
+                                               : QStringLiteral("Bulletins NON traités"));
         } else {
             lignes << QStringLiteral("Bulletins NON traités");
         }
@@ -318,6 +328,8 @@ bool FusionneDoublon(TEcole &ecole, int sourceId, const QString &nomSource, int 
         }
     });
     journal << lignes;
+    if (!echecBulletin.isEmpty())
+        ShowError(echecBulletin);
     if (!echec.isEmpty()) {
         journal << QStringLiteral("Fusion annulée : aucune modification n'a été enregistrée");
         ShowError(FdMessageEchec(QStringLiteral("La fusion du dossier en doublon"), echec));

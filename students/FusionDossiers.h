@@ -54,8 +54,11 @@ QString RefusDoublon(TEcole &ecole, int sourceId, const QString &nomSource, int 
 
 // Moves the source's report card, absences, follow-ups, discipline facts,
 // fees, payments, meals and councils onto the destination, one log line per
-// step, all in one transaction. False (message shown, `journal` ending with
-// the failure line) after a refusal or a failure: nothing is written then.
+// step, all in one transaction. A report card that cannot be copied (the
+// hook raised) is logged "Bulletins NON traités", its writes undone and its
+// error shown, and the other steps go on. False (message shown, `journal`
+// ending with the failure line) after a refusal or another failure: nothing
+// is written then.
 bool FusionneDoublon(TEcole &ecole, int sourceId, const QString &nomSource, int destinationId,
                      const QString &nomDestination, QStringList &journal);
 

@@ -57,6 +57,11 @@ struct TSyntheseDirectionHooks
 };
 TSyntheseDirectionHooks &SyntheseDirectionHooks();
 
+// The report card's figures for the Bulletin hook: the annual percentage and
+// the first period's subject lines (a line whose annual maximum is zero is
+// left out); none when the pupil has no model or no card.
+std::optional<TSyntheseBulletin> SyntheseBulletinEleve(TEleve &eleve);
+
 // A panel's caption and its rich text, every pupil-held text escaped.
 struct TPanneauSynthese
 {

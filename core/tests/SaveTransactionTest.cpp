@@ -118,3 +118,31 @@ TEST_F(SaveTransactions, AListGoneBeforeTheRollbackTakesItsDeletedItemsWithIt)
     TArticles again;
     EXPECT_EQ(again.Count(), 3);
 }
+
+// Saves joined in one transaction share the server's time it read first; the
+// next transaction reads its own.
+TEST_F(SaveTransactions, TheServerTimeIsReadOnceForTheWholeTransaction)
+{
+    int lectures = 0;
+    const auto lire = [&lectures] {
+        ++lectures;
+        return TDateTime::EncodeDateTime(2025, 3, 1, 8, lectures, 0);
+    };
+    {
+        TSaveTransaction tx;
+        EXPECT_EQ(tx.ServerTime(lire), TDateTime::EncodeDateTime(2025, 3, 1, 8, 1, 0));
+        {
+            TSaveTransaction joined;
+            EXPECT_EQ(joined.ServerTime(lire), TDateTime::EncodeDateTime(2025, 3, 1, 8, 1, 0));
+            joined.Commit();
+        }
+        EXPECT_EQ(TSaveTransaction::Covering(DataModule1->DBItm)->ServerTime(lire),
+                  TDateTime::EncodeDateTime(2025, 3, 1, 8, 1, 0));
+        tx.Commit();
+    }
+    EXPECT_EQ(lectures, 1);
+    TSaveTransaction suivante;
+    EXPECT_EQ(suivante.ServerTime(lire), TDateTime::EncodeDateTime(2025, 3, 1, 8, 2, 0));
+    EXPECT_EQ(lectures, 2);
+    suivante.Commit();
+}

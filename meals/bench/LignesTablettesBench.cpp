@@ -30,6 +30,8 @@
 #include "meals/MealsSchema.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
+#include "platform/SqlDialect.h"
+#include "platform/TDatabase.h"
 #include "tests/support/datamodule/TestDataModule.h"
 #include "tests/support/main/BenchEnvCache.h"
 #include "tests/support/main/BenchMain.h"
@@ -130,6 +132,14 @@ struct LignesBenchEnv
             attendus.insert(id, paye - cout * days.size());
         }
         db->Commit();
+        // A school's server analyses the tables it fills by itself, a minute
+        // or so later; the month written a moment ago may have no statistics
+        // yet, and then the planner takes the year's meals for a few dozen
+        // rows: one study-row probe per meal and a sort spilled to disk. Both
+        // sides read after this one. SQLite analyses nothing by itself: its
+        // file stays as a school's is.
+        if (db->Profile().kind == SqlDialect::Kind::PostgreSQL)
+            db->Execute(QStringLiteral("ANALYZE"));
     }
 
     std::unique_ptr<TestDataModule> module;

@@ -51,6 +51,28 @@ void LigneEcritDrapeau(TField &field, bool drapeau)
     SetFieldText(field, drapeau ? QStringLiteral("1") : QString());
 }
 
+// Positions of TBulletinEleveMatieres::Colonnes() in a lines query: a save
+// writes every column of every line, found by name it would cost more than
+// the UPDATE itself.
+enum : int {
+    kLigneBulletin,
+    kLignePeriode,
+    kLigneMatiere,
+    kLigneCote,
+    kLigneComportement,
+    kLigneAT,
+    kLigneCote2,
+    kLigneCote3,
+    kLigneRemarques,
+    kLigneRemarque1,
+    kLigneAjourne = kLigneRemarque1 + 4,
+    kLigneDiffere,
+    kLigneReussites,
+    kLigneRecommandations,
+    kLigneTendance,
+    kLigneModif,
+};
+
 } // namespace
 
 // The fields of a lines query, found once for all its rows.
@@ -67,12 +89,12 @@ struct TColonnesLigne
           ajourne(q.FieldByName(LigneCol("AJOURNE"))), differe(q.FieldByName(LigneCol("DIFFERE"))),
           reussites(q.FieldByName(LigneCol("REUSSITES"))),
           recommandations(q.FieldByName(LigneCol("RECOMMANDATIONS"))),
-          tendance(q.FieldByName(LigneCol("TENDANCE")))
+          tendance(q.FieldByName(LigneCol("TENDANCE"))), modif(q.FieldByName(LigneCol("DATE_MODIF")))
     {
     }
     const TField &matiere, &cote, &comportement, &at, &cote2, &cote3, &remarques;
     const TField *remarque[4];
-    const TField &ajourne, &differe, &reussites, &recommandations, &tendance;
+    const TField &ajourne, &differe, &reussites, &recommandations, &tendance, &modif;
 };
 
 QString TextesBulletin::Limite(const QString &texte, int limite, QString *coupe)
@@ -261,8 +283,9 @@ void TBulletinEleveMatiere::GetCumul(const TBulletinElevePeriode *periode, QStri
 
 // Nothing is read here: the query opens at the first save, comparing with the
 // rows read with the card.
-TBulletinEleveMatieres::TBulletinEleveMatieres(TBulletinElevePeriode *periode, const TQuery::RowBases &lues)
-    : Periode(periode), m_lues(lues)
+TBulletinEleveMatieres::TBulletinEleveMatieres(TBulletinElevePeriode *periode,
+                                               std::shared_ptr<const TQuery> lues)
+    : Periode(periode), m_lues(std::move(lues))
 {
 }
 
@@ -270,7 +293,8 @@ const QString &TBulletinEleveMatieres::Colonnes()
 {
     static const QString colonnes = QStringLiteral(
         "BULLETINID, PERIODE_NUM, MATIEREID, COTE, COTE_COMPORTEMENT, COTE_AT, COTE_2, COTE_3, REMARQUES, "
-        "REMARQUE1, REMARQUE2, REMARQUE3, REMARQUE4, AJOURNE, DIFFERE, REUSSITES, RECOMMANDATIONS, TENDANCE");
+        "REMARQUE1, REMARQUE2, REMARQUE3, REMARQUE4, AJOURNE, DIFFERE, REUSSITES, RECOMMANDATIONS, TENDANCE, "
+        "DATE_MODIF");
     return colonnes;
 }
 
@@ -283,6 +307,13 @@ void TBulletinEleveMatieres::SetSQL()
                                ":iPeriode");
     KeyField = QStringLiteral("MATIEREID");
     Query->SQL().SetText(SelectSQL);
+    Query->SetUpdateTable(QStringLiteral("BULLETIN_ELEVE_MATIERE"));
+    // A line's conflicts are per column: the UPDATE compares the key and the
+    // columns it writes with the values read, so that another workstation's
+    // change of the same column refuses the save and one of another column
+    // is kept.
+    Query->SetUpdateMode(TUpdateMode::upWhereChanged);
+    Query->SetFieldCompared(QStringLiteral("DATE_MODIF"), false);
     Query->ParamByName(QStringLiteral("iBulletin")).SetAsInteger(m_lectureBulletin);
     Query->ParamByName(QStringLiteral("iPeriode")).SetAsInteger(Periode->PERIODE_NUM);
 }
@@ -316,6 +347,7 @@ bool TBulletinEleveMatieres::LitLigne(const TColonnesLigne &c, TBulletinEleveMat
     ligne->REUSSITES = c.reussites.AsString();
     ligne->RECOMMANDATIONS = c.recommandations.AsString();
     ligne->TENDANCE = c.tendance.AsString();
+    ligne->DATE_MODIF = c.modif.AsDateTime();
     return true;
 }
 
@@ -362,29 +394,30 @@ void TBulletinEleveMatieres::WriteItem(int index)
     const TBulletinEleve *b = Periode->Bulletin;
     if (l->MatiereClasse)
         l->MATIEREID = l->MatiereClasse->Id;
-    q.FieldByName(LigneCol("BULLETINID")).SetAsInteger(b->Id);
-    q.FieldByName(LigneCol("PERIODE_NUM")).SetAsInteger(Periode->PERIODE_NUM);
-    q.FieldByName(LigneCol("MATIEREID")).SetAsInteger(l->MATIEREID);
-    SetFieldText(q.FieldByName(LigneCol("COTE")), l->COTE);
-    SetFieldText(q.FieldByName(LigneCol("COTE_COMPORTEMENT")), l->COTE_COMPORTEMENT);
+    q.Fields(kLigneBulletin).SetAsInteger(b->Id);
+    q.Fields(kLignePeriode).SetAsInteger(Periode->PERIODE_NUM);
+    q.Fields(kLigneMatiere).SetAsInteger(l->MATIEREID);
+    SetFieldText(q.Fields(kLigneCote), l->COTE);
+    SetFieldText(q.Fields(kLigneComportement), l->COTE_COMPORTEMENT);
     if (b->AnneeScolaire >= 2020) {
         const QStringList parts = TextesBulletin::Decoupe(l->m_remarques, kTailleRemarque, 4);
         for (int i = 0; i < 4; ++i)
-            SetFieldText(q.FieldByName(QStringLiteral("REMARQUE%1").arg(i + 1)), parts.at(i));
+            SetFieldText(q.Fields(kLigneRemarque1 + i), parts.at(i));
     } else {
-        SetFieldText(q.FieldByName(LigneCol("REMARQUES")), l->m_remarques);
+        SetFieldText(q.Fields(kLigneRemarques), l->m_remarques);
     }
     // Adjourned and deferred exclude each other; adjourned wins.
     if (l->AJOURNE)
         l->DIFFERE = false;
-    LigneEcritDrapeau(q.FieldByName(LigneCol("AJOURNE")), l->AJOURNE);
-    LigneEcritDrapeau(q.FieldByName(LigneCol("DIFFERE")), l->DIFFERE);
-    SetFieldText(q.FieldByName(LigneCol("COTE_AT")), l->COTE_AT);
-    SetFieldText(q.FieldByName(LigneCol("COTE_2")), l->COTE_2);
-    SetFieldText(q.FieldByName(LigneCol("TENDANCE")), l->TENDANCE);
-    SetFieldText(q.FieldByName(LigneCol("COTE_3")), l->COTE_3);
-    SetFieldText(q.FieldByName(LigneCol("REUSSITES")), l->REUSSITES);
-    SetFieldText(q.FieldByName(LigneCol("RECOMMANDATIONS")), l->RECOMMANDATIONS);
+    LigneEcritDrapeau(q.Fields(kLigneAjourne), l->AJOURNE);
+    LigneEcritDrapeau(q.Fields(kLigneDiffere), l->DIFFERE);
+    SetFieldText(q.Fields(kLigneAT), l->COTE_AT);
+    SetFieldText(q.Fields(kLigneCote2), l->COTE_2);
+    SetFieldText(q.Fields(kLigneTendance), l->TENDANCE);
+    SetFieldText(q.Fields(kLigneCote3), l->COTE_3);
+    SetFieldText(q.Fields(kLigneReussites), l->REUSSITES);
+    SetFieldText(q.Fields(kLigneRecommandations), l->RECOMMANDATIONS);
+    q.Fields(kLigneModif).SetAsDateTime(Periode->Bulletin->DateSauvegarde());
     m_ecrites << l->MATIEREID;
 }
 
@@ -399,25 +432,18 @@ bool TBulletinEleveMatieres::Save()
         tx.Track(*this);
         if (m_lectureBulletin != b->Id || !Query->Active()) {
             SetSQL();
-            Query->KeepSeenRows(std::exchange(m_lues, TQuery::RowBases()));
-            Query->Open();
+            // The first save writes against the rows as read with the card,
+            // what the user has seen, without reading them again.
+            const std::shared_ptr<const TQuery> lues = std::exchange(m_lues, nullptr);
+            if (lues && b->Id != -1)
+                Query->OpenFrom(*lues, QStringLiteral("PERIODE_NUM"), Periode->PERIODE_NUM);
+            else
+                Query->Open();
         }
         m_ecrites.clear();
         TDistributor::Save();
         if (!m_ecrites.isEmpty()) {
             const TDateTime date = b->DateSauvegarde();
-            QStringList ids;
-            for (int id : std::as_const(m_ecrites))
-                ids << QString::number(id);
-            TQueryInternal q;
-            q.SQL().Add(
-                QStringLiteral("UPDATE BULLETIN_ELEVE_MATIERE SET DATE_MODIF = :dtModif WHERE BULLETINID = "
-                               ":iBulletin AND PERIODE_NUM = :iPeriode AND MATIEREID IN (") +
-                ids.join(QLatin1Char(',')) + QLatin1Char(')'));
-            q.ParamByName(QStringLiteral("dtModif")).SetAsDateTime(date);
-            q.ParamByName(QStringLiteral("iBulletin")).SetAsInteger(b->Id);
-            q.ParamByName(QStringLiteral("iPeriode")).SetAsInteger(Periode->PERIODE_NUM);
-            q.ExecSQL();
             for (int i = 0; i < Count(); ++i)
                 if (m_ecrites.contains(GetItem(i)->MATIEREID))
                     GetItem(i)->DATE_MODIF = date;
@@ -666,15 +692,15 @@ void TBulletinElevePeriodes::LoadItems()
     if (Items.isEmpty())
         return;
 
-    // Every line of the card at once; live, so that the rows as read are
-    // what each period's save compares with.
-    TQueryInternal lignes;
+    // Every line of the card at once; live and kept, so that each period's
+    // first save writes against the rows as read.
+    const auto lues = std::make_shared<TQueryInternal>();
+    TQueryInternal &lignes = *lues;
     lignes.SQL().Add(
         QStringLiteral("SELECT ") + TBulletinEleveMatieres::Colonnes() +
         QStringLiteral(" FROM BULLETIN_ELEVE_MATIERE WHERE BULLETINID = :iBulletin ORDER BY PERIODE_NUM"));
     lignes.ParamByName(QStringLiteral("iBulletin")).SetAsInteger(Bulletin->Id);
     lignes.Open();
-    const TQuery::RowBases lues = lignes.SeenRows();
     for (int i = 0; i < Count(); ++i)
         GetItem(i)->m_matieres = std::make_unique<TBulletinEleveMatieres>(GetItem(i), lues);
     const TField &numero = lignes.FieldByName(LigneCol("PERIODE_NUM"));
@@ -689,22 +715,6 @@ void TBulletinElevePeriodes::LoadItems()
             p->m_matieres->Items.append(ligne);
         else
             delete ligne;
-    }
-    lignes.Close();
-    // The platform's exchange reads when a line changed.
-    if (!GlobalParams.WEB_URL.isEmpty()) {
-        TQueryInternal dates;
-        dates.SetRequestLive(false);
-        dates.SQL().Add(
-            QStringLiteral("SELECT PERIODE_NUM, MATIEREID, DATE_MODIF FROM BULLETIN_ELEVE_MATIERE WHERE "
-                           "BULLETINID = :iBulletin"));
-        dates.ParamByName(QStringLiteral("iBulletin")).SetAsInteger(Bulletin->Id);
-        for (dates.Open(); !dates.Eof(); dates.Next()) {
-            TBulletinElevePeriode *p = parNumero.value(dates.Fields(0).AsInteger());
-            if (TBulletinEleveMatiere *l =
-                    p ? p->m_matieres->GetByMatiereClasseId(dates.Fields(1).AsInteger()) : nullptr)
-                l->DATE_MODIF = dates.Fields(2).AsDateTime();
-        }
     }
     for (int i = 0; i < Count(); ++i)
         GetItem(i)->m_matieres->Ordonne();

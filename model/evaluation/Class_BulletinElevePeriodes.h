@@ -149,11 +149,12 @@ private:
 
 // The lines of one period, in the class subjects' order. Read with the
 // card's other lines in one query; this list's own query opens at its first
-// save and compares with the rows as they were read.
+// save on the rows of that query, as they were read.
 class TBulletinEleveMatieres : public TMasterDetail
 {
 public:
-    TBulletinEleveMatieres(TBulletinElevePeriode *periode, const TQuery::RowBases &lues = {});
+    // `lues`: the card's query that read the lines, open.
+    explicit TBulletinEleveMatieres(TBulletinElevePeriode *periode, std::shared_ptr<const TQuery> lues = {});
 
     TBulletinElevePeriode *const Periode; // not owned
 
@@ -175,8 +176,9 @@ public:
     // The written lines get the server's time of the save in DATE_MODIF.
     bool Save() override;
 
-    // The stored columns but DATE_MODIF, which a separate statement writes:
-    // two workstations stamping one line would otherwise always collide.
+    // The stored columns, DATE_MODIF last: a stamp written with the line and
+    // never compared, or two workstations stamping one line would always
+    // collide.
     static const QString &Colonnes();
     // Reads the line of the query's current row; false when its class
     // subject is not the card's.
@@ -194,7 +196,7 @@ protected:
 private:
     int m_lectureBulletin = -2;
     QList<int> m_ecrites;
-    TQuery::RowBases m_lues;
+    std::shared_ptr<const TQuery> m_lues; // until the first save
 };
 
 // One period of a pupil's card (BULLETIN_ELEVE_PERIODE); Id = PERIODE_NUM.

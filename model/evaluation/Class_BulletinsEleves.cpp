@@ -77,8 +77,12 @@ TDateTime TBulletinEleve::DateSauvegarde()
 {
     if (m_dateSauvegarde)
         return *m_dateSauvegarde;
-    const TDateTime date =
-        Eleve && Eleve->Ecole ? Eleve->Ecole->GetDateServeur() : DataModule1->GetServerDateTime();
+    const auto lire = [this] {
+        return Eleve && Eleve->Ecole ? Eleve->Ecole->GetDateServeur() : DataModule1->GetServerDateTime();
+    };
+    // Cards saved in one transaction (an import) share its time.
+    TSaveTransaction *tx = TSaveTransaction::Covering(DataModule1->DBItm);
+    const TDateTime date = tx ? tx->ServerTime(lire) : lire();
     if (m_sauvegardes > 0)
         m_dateSauvegarde = date;
     return date;

@@ -4,10 +4,12 @@
 #include "core/base/TDateTime.h"
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 // A second remediation type of the same name.
 class ERemediationTypeExist : public Exception
@@ -28,19 +30,40 @@ public:
     bool OBSOLETE = false;
 };
 
+// Names with their type, as the council windows offer them.
+using TRemediationTypeLines = QList<QPair<QString, TRemediationType *>>;
+
 // The school's remediation types that are not obsolete; one per year object
-// (TEcole::GetRemediationsTypes).
+// (TEcole::GetRemediationsTypes). The retired ones are read with them, apart,
+// so that the remediations stored with them are still named.
 class TRemediationsTypes : public TDistributor
 {
 public:
     TRemediationsTypes();
 
     TRemediationType *GetItem(int index) const { return static_cast<TRemediationType *>(Items[index]); }
+    // Among the types still offered; null for a retired one.
     TRemediationType *FindById(int id) const;
+    // Among all the types, retired ones included.
+    TRemediationType *FindByIdAvecRetires(int id) const;
+    // The name of a stored type, retired or not; empty when unknown.
+    QString Libelle(int typeId) const;
     // Names compared trimmed and case-insensitively.
     TRemediationType *FindByLibelle(const QString &libelle) const;
     // Raises ERemediationTypeExist when another type has the same name.
     TRemediationType *Add(TRemediationType *type);
+    // Whether a stored remediation has the type; false for an unsaved type.
+    bool IsUtilise(const TRemediationType *type);
+    // A used type is retired at once (OBSOLETE, its row kept for the
+    // remediations that point at it) and leaves the list for the retired
+    // ones; an unused one is deleted at the next Save.
+    void Delete(TRemediationType *type);
+
+    // Whether a type of that DEGRE is offered to a class of that year of
+    // study (1 to 7) and teaching type.
+    static bool EstOffert(int degre, int annee, int typeEnseignement);
+    // The types offered to such a class, in list order.
+    TRemediationTypeLines ListeParNiveau(int annee, int typeEnseignement) const;
 
 protected:
     void SetSQL() override;
@@ -51,6 +74,9 @@ protected:
     {
         return TDroitEcriture{.Module = ModuleDroit::Bulletins};
     }
+
+private:
+    std::vector<std::unique_ptr<TRemediationType>> m_retires;
 };
 
 // A follow-up observation of one subject at a council (SUIVI_SCOLAIRE).
@@ -72,6 +98,9 @@ public:
     TSuiviScolaire *GetItem(int index) const { return static_cast<TSuiviScolaire *>(Items[index]); }
     // The first follow-up of that subject; null when none.
     TSuiviScolaire *FindByMatiere(int matiereId) const;
+    // Drops what is in memory, pending changes included, and reads the rows
+    // again.
+    void Recharge();
 
 protected:
     void SetSQL() override;
@@ -108,6 +137,8 @@ public:
     // A type that records nothing else loses teacher, subject and text first.
     // Raises EDistributor for a remediation without type.
     TRemediation *Add(TRemediation *remediation);
+    // As TSuivisScolaires::Recharge.
+    void Recharge();
 
 protected:
     void SetSQL() override;
@@ -129,6 +160,9 @@ public:
 
     TConseilsClasse *const Owner;
 
+    // The row's student: the list's, or each council's own in a list of the
+    // whole year.
+    int ELEVE_ID = 0;
     TDateTime DATE_CONSEIL; // with its time
     QString SYNTHESE;
     QString COMMUNICATION_PARENT;
@@ -142,6 +176,28 @@ public:
     // The MATIERE_ID of each follow-up, as decimal text.
     QStringList GetMatieresSuivies();
 
+    // What a remediation type records besides itself. A teacher or subject is
+    // kept once per type: it goes to the first remediation of the type without
+    // one, else to a new remediation. A text replaces the first empty one,
+    // else the first one's. Each change saves the remediations.
+    void AjouteProfesseur(TRemediationType *type, int professeurId);
+    void AjouteMatiere(TRemediationType *type, int matiereId);
+    void SetTexte(TRemediationType *type, const QString &texte);
+    // The first remediation of the type with it, then the remediations saved.
+    void RetireProfesseur(const TRemediationType *type, int professeurId);
+    void RetireMatiere(const TRemediationType *type, int matiereId);
+    // Every remediation of the type; saved by the caller.
+    void RetireType(const TRemediationType *type);
+    bool HasProfesseur(const TRemediationType *type, int professeurId);
+    bool HasMatiere(const TRemediationType *type, int matiereId);
+    // The text of the last remediation of the type; empty when none.
+    QString GetTexte(const TRemediationType *type);
+
+    // Reads again the follow-ups and remediations already made.
+    void RechargeDetails();
+    // Saves the follow-ups and remediations already made that have changes.
+    void SaveDetails();
+
 private:
     std::unique_ptr<TSuivisScolaires> m_suivis;
     std::unique_ptr<TRemediations> m_remediations;
@@ -154,10 +210,14 @@ class TConseilsClasse : public TDistributor
 {
 public:
     TConseilsClasse(int eleveId, int anneeScolaire, TRemediationsTypes *types);
+    // Only the council of that moment (date and time compared exactly).
+    static std::unique_ptr<TConseilsClasse> CreateDate(int eleveId, int anneeScolaire,
+                                                       TRemediationsTypes *types, TDateTime dateConseil);
 
-    const int EleveId;
+    const int EleveId; // 0 in a list of the whole year
     const int AnneeScolaire;
     TRemediationsTypes *const Types;
+    const TDateTime DateConseil; // zero: every council
 
     TConseilClasse *GetItem(int index) const { return static_cast<TConseilClasse *>(Items[index]); }
     TConseilClasse *FindById(int id) const;
@@ -167,6 +227,14 @@ public:
     // DATE_CONSEIL, that one is marked changed and returned, and the given
     // council stays the caller's. Otherwise the given council is added.
     TConseilClasse *Add(TConseilClasse *conseil);
+    // Every council of that moment, the last first.
+    void DeleteByDate(TDateTime date);
+    // Moves the follow-ups and remediations of `source` under `cible`,
+    // deletes `source` and saves the list, in one transaction; nothing for a
+    // council that is missing or not stored. The pending details of both are
+    // saved first; `cible`'s are read again after, and `source` is freed.
+    // On failure the rows and the list stay as they were.
+    void FusionneConseils(TConseilClasse *source, TConseilClasse *cible);
 
     // The school years the student has councils in, in order.
     static QList<int> AnneesEleve(int eleveId);
@@ -183,7 +251,35 @@ public:
     int CopieDe(TConseilsClasse &source);
 
 protected:
+    struct SansChargement
+    {
+    };
+    TConseilsClasse(int eleveId, int anneeScolaire, TRemediationsTypes *types, TDateTime dateConseil,
+                    SansChargement);
+
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;
+};
+
+// Every council of a school year, for walking them and their follow-ups;
+// without type list, it does not serve to reach remediations.
+class TAllConseilsClasse : public TConseilsClasse
+{
+public:
+    explicit TAllConseilsClasse(int anneeScolaire);
+
+protected:
+    void SetSQL() override;
+};
+
+// The remediations of every student by council date; the year keeps one
+// (TEcole::GetConseilRemediation).
+class TConseilRemediation
+{
+public:
+    // One line "ELEVE_ID,CONSEIL_CLASSE_ID,REMEDIATION_ID" per remediation
+    // whose council lies from the start day to the end day, both whole,
+    // whatever the council's time; returns the number of lines.
+    int ListeRemediations(QStringList &liste, TDateTime dateDebut, TDateTime dateFin) const;
 };

@@ -1,6 +1,7 @@
 #include "model/evaluation/Class_GrillesPrecedentes.h"
 
 #include "core/SqlValues.h"
+#include "model/school/Classe_MatieresClasse.h"
 #include "model/school/QUIOCLASSE.h"
 
 #include <memory>
@@ -88,4 +89,19 @@ QString TGrille::GetGrilleCodePrecedent()
     if (Ecole)
         Ecole->GetGrillesPrecedentes()->GetGrillePrecedente(ClasseCode, GrilleCode, code);
     return code;
+}
+
+TMatieresClasse *TGrille::GetMatieresClassePrecedentes()
+{
+    if (!Ecole)
+        return nullptr;
+    const QString classe = GetClasseCodePrecedent();
+    const QString grille = GetGrilleCodePrecedent();
+    // A grid without predecessor has no subjects of the year before.
+    if (classe.isEmpty() || grille.isEmpty())
+        return nullptr;
+    return Cache.Slot(TCacheGrille::MatieresClassePrecedentes).GetOrCreate<TMatieresClasse>([this, classe, grille] {
+        return std::make_unique<TMatieresClasse>(classe, grille, Ecole->AnneeScolaire - 1, Ecole->GetMatieres(),
+                                                 Ecole->GetProfesseurs());
+    });
 }

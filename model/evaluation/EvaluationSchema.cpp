@@ -15,7 +15,7 @@ void RegisterEvaluationSchema()
     RegisterCoreSchema();
     SchemaModule m;
     m.name = S("evaluation");
-    m.version = 7;
+    m.version = 9;
 
     // The label lives in LIBELLE2; LIBELLE always holds ".".
     m.tables.push_back({S("COMPETENCES"),
@@ -200,6 +200,82 @@ void RegisterEvaluationSchema()
                          Int(S("EVALUATION_EFFECTUEE")), Int(S("EVALUATION_TOTALE")), Text(S("COTE_CHIFFRE"), 20)},
                         {S("BULLETIN_ELEV_MAT_MODUL_ID")},
                         {{S("BULLETIN_ID"), S("MATIERE_ID")}}});
+    // The teachers' evaluations and the students' results: present whatever
+    // the evaluation setting, so that turning it on needs no upgrade. Class
+    // codes are written as texts, never NULL (the student's list selects on
+    // them).
+    m.tables.push_back({S("EVALUATION_MATIERE"),
+                        {Int(S("EVALUATION_MATIERE_ID"), true), Int(S("ANNEE_SCOLAIRE")), Int(S("MATIERE_ID")),
+                         Int(S("PERIODE_NUM")), Text(S("LIBELLE"), 255), DateTime(S("DATE_EVALUATION")),
+                         Int(S("POINT_MAX")), Text(S("CLASSE_CODE"), 10), Text(S("SOUS_CLASSE"), 10),
+                         Int(S("EVALUATION_NUM")), Int(S("TYPE_EVALUATION")), Int(S("PROFESSEUR_ID")),
+                         DateTime(S("DATE_MODIF"))},
+                        {S("EVALUATION_MATIERE_ID")},
+                        {{S("ANNEE_SCOLAIRE"), S("CLASSE_CODE"), S("SOUS_CLASSE")},
+                         {S("ANNEE_SCOLAIRE"), S("PROFESSEUR_ID")}}});
+    // The key is spelt without the underscore between its first two words.
+    m.tables.push_back({S("EVALUATION_MATIERE_COMPETENCE"),
+                        {Int(S("EVALUATIONMATIERE_COMPETENCEID"), true), Int(S("EVALUATION_MATIERE_ID")),
+                         Int(S("COMPETENCE_MATIERE_ID"))},
+                        {S("EVALUATIONMATIERE_COMPETENCEID")},
+                        {{S("EVALUATION_MATIERE_ID")}, {S("COMPETENCE_MATIERE_ID")}}});
+    m.tables.push_back({S("EVALUATION_ELEVE"),
+                        {Int(S("EVALUATION_ELEVE_ID"), true), Int(S("ELEVE_ID")), Int(S("ANNEE_SCOLAIRE")),
+                         Text(S("POINTS"), 20), Int(S("EVALUATION_MATIERE_ID")), DateTime(S("DATE_MODIF"))},
+                        {S("EVALUATION_ELEVE_ID")},
+                        {{S("ELEVE_ID"), S("ANNEE_SCOLAIRE")}, {S("EVALUATION_MATIERE_ID")}}});
+    // RESULTAT: 0 no level, 1 to 4 the four levels.
+    m.tables.push_back({S("EVALUATION_ELEVE_COMPETENCE"),
+                        {Int(S("EVALUATION_ELEVE_COMPETENCE_ID"), true), Int(S("EVALUATION_ELEVE_ID")),
+                         Int(S("COMPETENCE_MATIERE_ID")), Int(S("RESULTAT")), DateTime(S("DATE_MODIF"))},
+                        {S("EVALUATION_ELEVE_COMPETENCE_ID")},
+                        {{S("EVALUATION_ELEVE_ID")}, {S("COMPETENCE_MATIERE_ID")}}});
+    // Specialised education: the council's decision at the end of a phase
+    // (TYPE_MOMENT 1 to 4), at most one expected per moment.
+    m.tables.push_back({S("DECISION_SPECIALISE"),
+                        {Int(S("DECISION_ID"), true), Int(S("ELEVE_ID")), Int(S("ANNEE_SCOLAIRE")),
+                         Int(S("TYPE_MOMENT")), Text(S("COMMENTAIRE"), 750), Int(S("TYPE_PROLONGATION")),
+                         Text(S("DECISION_QUALIFICATION"), 255)},
+                        {S("DECISION_ID")},
+                        {{S("ELEVE_ID"), S("ANNEE_SCOLAIRE")}}});
+    // A newcomer's DASPA card, one a pupil across the years of the
+    // programme; Pk_ANNEE 0: DASPA period k is not placed.
+    {
+        std::vector<ColumnDef> colonnes = {
+            Int(S("BULLETIN_DASPA_ID"), true), Int(S("ELEVE_ID")), DateTime(S("DATE_DIAGNOSTIC")),
+            Int(S("FLG_SCOLARITE_ANTERIEURE")), Text(S("DERNIERE_CLASSE_PAYS"), 255), Text(S("LANGUE1"), 255),
+            Text(S("LANGUE1_COMMENTAIRE"), 255), Text(S("LANGUE_SCOLAR"), 255),
+            Text(S("LANGUE_SCOLAR_COMMENTAIRE"), 255), Text(S("LANGUE_AUTRE"), 255),
+            Text(S("LANGUE_AUTRE_COMMENTAIRE"), 255), Int(S("NIVEAU_LECT_CARAC_NON_LATIN")),
+            Int(S("NIVEAU_LECT_CARAC_LATIN")), Int(S("NIVEAU_MAITRISE_GEST_GRAPH")), Int(S("NIVEAU_ECRIT_SCRIPT")),
+            Int(S("NIVEAU_ECRIT_CURSIVE")), Int(S("NIVEAU_FRANCAIS_RECEPT_ORALE")),
+            Int(S("NIVEAU_FRANCAIS_PRODUCT_ORALE")), Int(S("NIVEAU_FRANCAIS_RECEPT_ECRIT")),
+            Int(S("NIVEAU_FRANCAIS_PRODUCT_ECRITE")), Int(S("NIVEAU_MATH_DENOMBRER")), Int(S("NIVEAU_MATH_CALCULER")),
+            Text(S("HABILETE_MATH_NOMBRE"), 255), Text(S("HABILETE_MATH_SOLIDE"), 255),
+            Text(S("HABILETE_MATH_TRAIT_DONNEES"), 255), Text(S("HABILETE_MATH_GRANDEUR"), 255),
+            Int(S("DECISION_SORTIE")), Text(S("NIVEAU_ETUDE_ATTRIBUE"), 255), Text(S("AVIS_CONSEIL_CLASSE"), 750),
+            Text(S("REUSSITE_EPREUVE"), 255), DateTime(S("DATE_ENTREE_DASPA")), DateTime(S("DATE_SORTIE_DASPA")),
+            Int(S("NUM_PERIODE_DEPART"))};
+        for (int k = 1; k <= 6; ++k) {
+            colonnes.push_back(Int(QStringLiteral("P%1_ANNEE").arg(k)));
+            colonnes.push_back(Int(QStringLiteral("P%1_NUM_PERIODE").arg(k)));
+        }
+        m.tables.push_back({S("BULLETIN_DASPA"), std::move(colonnes), {S("BULLETIN_DASPA_ID")}, {{S("ELEVE_ID")}}});
+    }
+    // A pupil's results in teachers' general competences; ANNEE_SCOLAIRE is
+    // each row's own year, PERIODE_NUM a DASPA period for DASPA pupils.
+    m.tables.push_back({S("COMPETENCE_ELEVE"),
+                        {Int(S("COMPETENCE_ELEVE_ID"), true), Int(S("ELEVE_ID")), Int(S("ANNEE_SCOLAIRE")),
+                         Int(S("MATIERE_ID")), Int(S("COMPETENCE_GENERALE_ID")), Int(S("PERIODE_NUM")),
+                         Text(S("RESULTAT"), 10)},
+                        {S("COMPETENCE_ELEVE_ID")},
+                        {{S("ELEVE_ID")}, {S("COMPETENCE_GENERALE_ID")}}});
+    m.tables.push_back({S("EVALUATION_QUALIFICATION"),
+                        {Int(S("EVALUATION_QUALIFICATION_ID"), true), Int(S("ELEVE_ID")), Int(S("ANNEE_SCOLAIRE")),
+                         Int(S("EVALUATION_NUM")), Text(S("COTE"), 20), Text(S("COTE_REMEDIATION"), 20),
+                         DateTime(S("DATE_OBTENTION"))},
+                        {S("EVALUATION_QUALIFICATION_ID")},
+                        {{S("ELEVE_ID"), S("ANNEE_SCOLAIRE")}}});
     m.seed = [](TDatabase &db) {
         EnsureCounterRow(db, S("COMPETENCES"));
         EnsureCounterRow(db, S("COMPETENCES_PIA"), 1000);
@@ -208,6 +284,12 @@ void RegisterEvaluationSchema()
         for (const char *counter : {"EVALUATION_PVE_OBG", "UAA_CRITERE", "INDICATEUR", "COMPETENCE_GENERALE",
                                     "TYPE_REMEDIATION", "CONSEIL_CLASSE", "SUIVI_SCOLAIRE", "REMEDIATION", "BULLETIN_MODELE",
                                     "BULLETIN_CLASSE", "BULLETIN_ELEVE", "BULLETIN_ELEVE_MATIERE_MODUL"})
+            EnsureCounterRow(db, S(counter));
+        for (const char *counter : {"EVALUATION_MATIERE", "EVALUATION_MATIERE_COMPETENCE", "EVALUATION_ELEVE",
+                                    "EVALUATION_ELEVE_COMPETENCE"})
+            EnsureCounterRow(db, S(counter));
+        for (const char *counter :
+             {"DECISION_SPECIALISE", "BULLETIN_DASPA", "COMPETENCE_ELEVE", "EVALUATION_QUALIFICATION"})
             EnsureCounterRow(db, S(counter));
         // A pupil's card is looked up by its class definition (the cascade
         // delete, the printing of a class).

@@ -297,3 +297,137 @@ QList<tEtudeEleve> TEleve::GetHistoriqueEtudes() const
         historique.append(LitEtude(q));
     return historique;
 }
+
+namespace {
+
+QVariant EtudesEleveEntierOuNul(int valeur)
+{
+    return valeur == 0 ? QVariant(QMetaType::fromType<int>()) : QVariant(valeur);
+}
+
+// The row a decision is written on: the open row of the current year, else
+// the year's row that ended last.
+QString EtudesEleveLigneDecision(bool anneeCourante)
+{
+    if (anneeCourante)
+        return kEtudesEleveLigneOuverte;
+    return QStringLiteral("ETUDE_ID = (SELECT E.ETUDE_ID FROM ETUDES E WHERE E.ELEVE_ID = :nEleveId AND "
+                          "E.ANNEE_SCOLAIRE = :nAnnee ORDER BY CASE WHEN E.DATE_SORTIE IS NULL THEN 0 ELSE 1 "
+                          "END, E.DATE_SORTIE DESC, E.ETUDE_ID DESC LIMIT 1)");
+}
+
+} // namespace
+
+namespace {
+
+void EcritDecision(TEleve &eleve, bool anneeCourante, const QList<TColonneAffichee> &colonnes)
+{
+    Ecrit([&] {
+        return EtudesEleveMajAffichee(
+            EtudesEleveLigneDecision(anneeCourante),
+            [&](TQuery &q) {
+                q.ParamByName(QStringLiteral("nEleveId")).SetAsInteger(eleve.ELEVE_ID);
+                q.ParamByName(QStringLiteral("nAnnee")).SetAsInteger(eleve.AnneeScolaire);
+            },
+            colonnes);
+    });
+}
+
+QList<TColonneAffichee> ColonnesDecision(const tEtudeEleve &vu, const tEtudeEleve &nouveau)
+{
+    QList<TColonneAffichee> c{
+        {QStringLiteral("RESULTAT"), QStringLiteral("Session"), EtudesEleveEntierOuNul(vu.RESULTAT),
+         EtudesEleveEntierOuNul(nouveau.RESULTAT)},
+        {QStringLiteral("TYPE_RESULTAT"), QStringLiteral("Décision"), EtudesEleveEntierOuNul(vu.TYPE_RESULTAT),
+         EtudesEleveEntierOuNul(nouveau.TYPE_RESULTAT)},
+        {QStringLiteral("RESTRICTIONS"), QStringLiteral("Restrictions"), vu.RESTRICTIONS, nouveau.RESTRICTIONS},
+        {QStringLiteral("CONSEIL"), QStringLiteral("Conseil"), vu.CONSEIL, nouveau.CONSEIL},
+        {QStringLiteral("ATTESTATION_ID"), QStringLiteral("Attestation"), EtudesEleveEntierOuNul(vu.ATTESTATION_ID),
+         EtudesEleveEntierOuNul(nouveau.ATTESTATION_ID)},
+        {QStringLiteral("FORME_SECTION_AUTORISE"), QStringLiteral("Formes et sections"),
+         EtudesEleveEntierOuNul(vu.FORME_SECTION_AUTORISE), EtudesEleveEntierOuNul(nouveau.FORME_SECTION_AUTORISE)}};
+    for (int i = 0; i < 5; ++i) {
+        const QString r = QStringLiteral("RESTRICTION%1").arg(i + 1);
+        const QString o = QStringLiteral("CONSEIL%1").arg(i + 1);
+        c << TColonneAffichee{r, r, vu.RESTRICTION_N[i], nouveau.RESTRICTION_N[i]}
+          << TColonneAffichee{r + QStringLiteral("_FORMESECTION"), r,
+                              EtudesEleveEntierOuNul(vu.RESTRICTION_N_FORMESECTION[i]),
+                              EtudesEleveEntierOuNul(nouveau.RESTRICTION_N_FORMESECTION[i])}
+          << TColonneAffichee{o, o, vu.CONSEIL_N[i], nouveau.CONSEIL_N[i]}
+          << TColonneAffichee{o + QStringLiteral("_FORMESECTION"), o,
+                              EtudesEleveEntierOuNul(vu.CONSEIL_N_FORMESECTION[i]),
+                              EtudesEleveEntierOuNul(nouveau.CONSEIL_N_FORMESECTION[i])};
+    }
+    return c;
+}
+
+} // namespace
+
+void TEleve::SetResultat(int session, int typeResultat, const TRestriction (&orientations)[5],
+                         const TRestriction (&restrictions)[5], int formesSections, int attestationId,
+                         bool anneeCourante, const QString &conseil, const QString &restriction)
+{
+    const tEtudeEleve vu = GetEtude();
+    tEtudeEleve nouveau = vu;
+    nouveau.RESULTAT = session;
+    nouveau.TYPE_RESULTAT = typeResultat;
+    nouveau.RESTRICTIONS = restriction;
+    nouveau.CONSEIL = conseil;
+    nouveau.ATTESTATION_ID = attestationId;
+    nouveau.FORME_SECTION_AUTORISE = formesSections;
+    for (int i = 0; i < 5; ++i) {
+        nouveau.RESTRICTION_N[i] = restrictions[i].Texte;
+        nouveau.RESTRICTION_N_FORMESECTION[i] = restrictions[i].FormeSection;
+        nouveau.CONSEIL_N[i] = orientations[i].Texte;
+        nouveau.CONSEIL_N_FORMESECTION[i] = orientations[i].FormeSection;
+    }
+    EcritDecision(*this, anneeCourante, ColonnesDecision(vu, nouveau));
+    m_etude = nouveau;
+}
+
+void TEleve::ClearResultat(bool anneeCourante)
+{
+    const tEtudeEleve vu = GetEtude();
+    tEtudeEleve nouveau = vu;
+    nouveau.RESULTAT = 0;
+    nouveau.TYPE_RESULTAT = 0;
+    nouveau.RESTRICTIONS.clear();
+    nouveau.CONSEIL.clear();
+    nouveau.ATTESTATION_ID = 0;
+    nouveau.FORME_SECTION_AUTORISE = 0;
+    for (int i = 0; i < 5; ++i) {
+        nouveau.RESTRICTION_N[i].clear();
+        nouveau.RESTRICTION_N_FORMESECTION[i] = 0;
+        nouveau.CONSEIL_N[i].clear();
+        nouveau.CONSEIL_N_FORMESECTION[i] = 0;
+    }
+    EcritDecision(*this, anneeCourante, ColonnesDecision(vu, nouveau));
+    m_etude = nouveau;
+}
+
+void TEleve::SetMotivation(bool anneeCourante, const QString &motivation)
+{
+    const tEtudeEleve vu = GetEtude();
+    const QString texte = motivation.trimmed().isEmpty() ? QString() : motivation;
+    EcritDecision(*this, anneeCourante,
+                  {{QStringLiteral("MOTIVATION"), QStringLiteral("Motivation"), vu.MOTIVATION, texte}});
+    m_etude->MOTIVATION = texte;
+}
+
+void TEleve::SetSousReserve(bool anneeCourante, bool sousReserve)
+{
+    const tEtudeEleve vu = GetEtude();
+    EcritDecision(*this, anneeCourante,
+                  {{QStringLiteral("FLG_SOUS_RESERVE"), QStringLiteral("Décision sous réserve"),
+                    EtudesEleveEntierOuNul(vu.FLG_SOUS_RESERVE), EtudesEleveEntierOuNul(sousReserve ? 1 : 0)}});
+    m_etude->FLG_SOUS_RESERVE = sousReserve ? 1 : 0;
+}
+
+void TEleve::SetStageEffectue(bool anneeCourante, int valeur)
+{
+    const tEtudeEleve vu = GetEtude();
+    EcritDecision(*this, anneeCourante,
+                  {{QStringLiteral("STAGE_EFFECTUE"), QStringLiteral("Stages effectués"),
+                    EtudesEleveEntierOuNul(vu.STAGE_EFFECTUE), EtudesEleveEntierOuNul(valeur)}});
+    m_etude->STAGE_EFFECTUE = valeur;
+}

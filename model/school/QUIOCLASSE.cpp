@@ -345,6 +345,29 @@ void StretchDrawDib(QPainter &canvas, const QRect &rect, const QImage &graphic)
     canvas.drawImage(rect, graphic);
 }
 
+bool SuitSousMatiere(TEleve &eleve, const TMatiere &sousMatiere, int sousTypeParent)
+{
+    switch (sousMatiere.TYPE_MATIERE) {
+    case kMatiereReligion:
+        return eleve.GetEtude().CODE_RELIGION == sousMatiere.CODE_LIEN;
+    case kMatiereLangue:
+        switch (sousTypeParent) {
+        case 1:
+            return eleve.GetEtude().CODE_LANGUE == sousMatiere.CODE_LIEN;
+        case 2:
+            return eleve.GetEtude().CODE_LANGUE_2 == sousMatiere.CODE_LIEN;
+        case 3:
+            return eleve.GetEtude().CODE_LANGUE_3 == sousMatiere.CODE_LIEN;
+        default:
+            return true;
+        }
+    case kMatiereFillesGarcons:
+        return eleve.GetInfo().SEXE_TYPE == sousMatiere.CODE_LIEN;
+    default:
+        return true;
+    }
+}
+
 void GetElevesGrilles(TEleveLines &liste, const QList<TGrille *> &grilles, const TEcole *ecole,
                       const TMatiere *matiereParent, const TMatiere *matiere)
 {
@@ -358,38 +381,8 @@ void GetElevesGrilles(TEleveLines &liste, const QList<TGrille *> &grilles, const
                 continue;
             if (std::any_of(liste.begin(), liste.end(), [e](const auto &line) { return line.second == e; }))
                 continue;
-            if (matiere) {
-                bool garde = true;
-                switch (matiere->TYPE_MATIERE) {
-                case kMatiereReligion:
-                    garde = e->GetEtude().CODE_RELIGION == matiere->CODE_LIEN;
-                    break;
-                case kMatiereLangue: {
-                    const tEtudeEleve etude = e->GetEtude();
-                    switch (matiereParent ? matiereParent->TYPE_SOUSMATIERE : 0) {
-                    case 1:
-                        garde = etude.CODE_LANGUE == matiere->CODE_LIEN;
-                        break;
-                    case 2:
-                        garde = etude.CODE_LANGUE_2 == matiere->CODE_LIEN;
-                        break;
-                    case 3:
-                        garde = etude.CODE_LANGUE_3 == matiere->CODE_LIEN;
-                        break;
-                    default:
-                        break;
-                    }
-                    break;
-                }
-                case kMatiereFillesGarcons:
-                    garde = e->GetInfo().SEXE_TYPE == matiere->CODE_LIEN;
-                    break;
-                default:
-                    break;
-                }
-                if (!garde)
-                    continue;
-            }
+            if (matiere && !SuitSousMatiere(*e, *matiere, matiereParent ? matiereParent->TYPE_SOUSMATIERE : 0))
+                continue;
             liste.append({e->GetNomPrenom(), e});
         }
     }

@@ -1445,6 +1445,11 @@ int CompareVersionApplication(bool base);
 bool CheckDroitModification(const TEcole *ecole, const TEleve *eleve, const QString &userCode);
 bool IsEducateurEleve(const TEleve *eleve, const QString &userCode);
 
+// Whether the pupil follows the sub-subject: its religion, the language of
+// the parent's sub-type (1 to 3) or its sex matches the sub-subject's link;
+// true for any other kind of subject.
+bool SuitSousMatiere(TEleve &eleve, const TMatiere &sousMatiere, int sousTypeParent);
+
 // ensemble: bit n stands for element n of the set.
 int SetToInteger(std::uint8_t ensemble);
 void StretchDrawDib(QPainter &canvas, const QRect &rect, const QImage &graphic);

@@ -25,10 +25,17 @@ class TEcoleDetail;
 // Per-student lists of later libraries, each defined with its collection.
 class TAbsences;
 class TBulletinEleve;
+class TBulletinDASPA;
+class TCompetencesEleve;
 class TConseilsClasse;
+class TEpreuvesCertificatives;
+class TEvaluationsStages;
+class TDecisionsEleve;
 class TDocumentEleve;
 class TDocumentsEleve;
 class TEvaluationsEleve;
+class TEvaluationsMatiereEleve;
+class TEvaluationsQualifications;
 class TAllFraisEleve;
 class TGarderiesEleve;
 class TRegistreDiscipline;
@@ -130,6 +137,14 @@ struct tEtudeEleve
     int STAGE_EFFECTUE = 0; // 1 yes, 2 no
 };
 
+// An orientation or restriction of a year-end decision: a study's text
+// ("Toutes" for a whole form-section) and a form-section 0 (none) to 6.
+struct TRestriction
+{
+    QString Texte;
+    std::uint8_t FormeSection = 0;
+};
+
 // The pupil's address row (ADRESSE) as the letters and lists read it.
 struct tAdresseEleve
 {
@@ -198,7 +213,13 @@ enum class TCacheEleve : std::uint8_t {
     RegistreDiscipline,
     Absences,
     FraisEleve,
-    ConseilsClasse
+    ConseilsClasse,
+    DecisionsSpecialise,
+    BulletinDASPA,
+    CompetencesEleve,
+    EvaluationsQualifications,
+    EvaluationsStages,
+    EpreuvesCertificatives
 };
 
 // A pupil's INFO_ELEVE row as read once for several readers (see
@@ -392,6 +413,20 @@ public:
     // 0 writes NULL.
     void SetDateCertificat(bool anneeCourante, TDateTime date);
     void SetCefaAnneeDegre(int anneeDegre);
+    // The year-end decision (defined with the study rows), each one write
+    // conditioned on the cached study row: `anneeCourante` the year's open
+    // row, else the year's row that ended last. Session 1 June, 2
+    // September; the arrays are the ARéO's orientations (CONSEILn) and the
+    // AOB's restrictions (RESTRICTIONn); `formesSections` the bits of the
+    // form-sections allowed.
+    void SetResultat(int session, int typeResultat, const TRestriction (&orientations)[5],
+                     const TRestriction (&restrictions)[5], int formesSections, int attestationId,
+                     bool anneeCourante, const QString &conseil, const QString &restriction);
+    // Empties what SetResultat writes.
+    void ClearResultat(bool anneeCourante);
+    void SetMotivation(bool anneeCourante, const QString &motivation); // blank: NULL
+    void SetSousReserve(bool anneeCourante, bool sousReserve);         // 1 or NULL
+    void SetStageEffectue(bool anneeCourante, int valeur);             // 1, 2; 0 NULL
     // The cached study row's languages, former school and titular (-1 or 0:
     // none), conditioned on the cached values (what the record window
     // shows), DATE_MAJ stamped when something is written; the year's first
@@ -542,6 +577,9 @@ public:
     // The earlier card's grades and remarks into the current card's periods
     // that hold nothing yet.
     void RecupereAncienBulletin();
+    // The earlier card's competence evaluations onto the current card's lines
+    // of the same subjects, period by period; nothing without both cards.
+    void RecupereCompetencesAncienBulletin();
     // The cards of the previous year and of two years before (three-year
     // classes), held by those years' pupils; null when none.
     TBulletinEleve *GetBulletinAnneePrecedente();
@@ -549,7 +587,31 @@ public:
     void ReleaseBulletinAnneePrecedente();
     // The pupil's class councils of its year.
     TConseilsClasse *GetConseilsClasse();
+    // The pupil's results of the year, and the teachers' evaluations of his
+    // class and sub-class they are given for; ReleaseEvaluations frees both.
     TEvaluationsEleve *GetEvaluations();
+    TEvaluationsMatiereEleve *GetEvaluationsMatiere();
+    // Defined in quio_evaluation. The specialised-education decisions of the
+    // year.
+    TDecisionsEleve *GetDecisionsSpecialise();
+    // The DASPA card, its periods placed for the program's current year
+    // (GlobalParams.ANNEE) on creation.
+    TBulletinDASPA *GetBulletinDASPA();
+    // The competence results of every year; ReleaseCompetencesEleve drops
+    // them to be read again.
+    TCompetencesEleve *GetCompetencesEleve();
+    void ReleaseCompetencesEleve();
+    // The qualification evaluations of the year and of the year before.
+    TEvaluationsQualifications *GetEvaluationsQualifications();
+    TEvaluationsQualifications *GetEvaluationsQualificationsPrecedentes();
+    // Defined in quio_internships. The internship grades of the year.
+    TEvaluationsStages *GetEvaluationsStages();
+    // The certifying tests of the year; null when the pupil has no school
+    // year.
+    TEpreuvesCertificatives *GetEpreuvesCertificatives();
+    // Whether a certifying test of the year names that subject.
+    bool IsEpreuveCertificativeExiste(int matiereId);
+    void ReleaseStagesEpreuves();
     TGarderiesEleve *GetGarderies();
     TRegistreDiscipline *GetRegistreDiscipline();
     TAbsences *GetAbsences();

@@ -183,3 +183,117 @@ TEST_F(Dataset, ARolledBackTransactionGivesTheQueryBackTheRowsItHadRead)
     EXPECT_EQ(ValueOf(QStringLiteral("select NOM from ESSAI where ESSAI_ID = 1")).toString(),
               QStringLiteral("Gardé"));
 }
+
+// A query opened on another query's rows holds those of one value as they
+// were read, runs no statement, and writes against them: a change of the
+// written column made since is refused, a change of another column kept.
+TEST_F(Dataset, AQueryOpenedOnAnotherOnesRowsWritesAgainstThemAsRead)
+{
+    LIVE(toutes, QStringLiteral("select ESSAI_ID, NOM, QUANTITE, CODE from ESSAI order by ESSAI_ID"));
+    toutes.Open();
+    auto other = db->Connect(QStringLiteral("dbitm-other"));
+    other->Execute(QStringLiteral("update ESSAI set QUANTITE = 40 where ESSAI_ID = 1"));
+    other->Execute(QStringLiteral("update ESSAI set NOM = 'Autre' where ESSAI_ID = 3"));
+    const struct
+    {
+        const char *code;
+        int id;
+        const char *nom;      // as read, before the other workstation's change
+        const char *ecrit;    // written here
+        bool refuse;          // the other workstation changed NOM since
+        const char *quantite; // kept as the other workstation left it
+    } cases[] = {
+        {"A", 1, "Dupont", "Dupond", false, "40"},
+        {"C", 3, "Éloïse", "Eloise", true, "7"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        LIVE(une, QStringLiteral("select ESSAI_ID, NOM, QUANTITE, CODE from ESSAI where CODE = :c"));
+        une.SetUpdateMode(TUpdateMode::upWhereChanged);
+        une.ParamByName(QStringLiteral("c")).SetAsString(QLatin1String(c.code));
+        une.OpenFrom(toutes, QStringLiteral("CODE"), QLatin1String(c.code));
+        ASSERT_EQ(une.RecordCount(), 1);
+        EXPECT_EQ(une.FieldByName(QStringLiteral("ESSAI_ID")).AsInteger(), c.id);
+        EXPECT_EQ(une.FieldByName(QStringLiteral("NOM")).AsString(), QString::fromUtf8(c.nom));
+        une.Edit();
+        une.FieldByName(QStringLiteral("NOM")).SetAsString(QString::fromUtf8(c.ecrit));
+        bool refuse = false;
+        try {
+            une.Post();
+        } catch (const EDatabaseError &e) {
+            refuse = e.Kind() == DbErrorKind::RowChanged;
+        }
+        EXPECT_EQ(refuse, c.refuse);
+        const QString ligne = QStringLiteral(" from ESSAI where ESSAI_ID = %1").arg(c.id);
+        EXPECT_EQ(ValueOf(QStringLiteral("select NOM") + ligne).toString(),
+                  c.refuse ? QStringLiteral("Autre") : QString::fromUtf8(c.ecrit));
+        EXPECT_EQ(ValueOf(QStringLiteral("select QUANTITE") + ligne).toString(), QLatin1String(c.quantite));
+    }
+    // Its own text reads again.
+    LIVE(relue, QStringLiteral("select ESSAI_ID, NOM, QUANTITE, CODE from ESSAI where CODE = :c"));
+    relue.ParamByName(QStringLiteral("c")).SetAsString(QStringLiteral("A"));
+    relue.OpenFrom(toutes, QStringLiteral("CODE"), QStringLiteral("A"));
+    relue.Close();
+    relue.Open();
+    EXPECT_EQ(relue.FieldByName(QStringLiteral("QUANTITE")).AsInteger(), 40);
+}
+
+// A stamp column is written with the row and never compared: two
+// workstations stamping one row keep each other's changes of other columns,
+// and still refuse a column both changed.
+TEST_F(Dataset, AStampColumnIsWrittenButNeverCompared)
+{
+    auto other = db->Connect(QStringLiteral("dbitm-other"));
+    const struct
+    {
+        const char *nom;   // the other workstation's NOM, or none
+        bool refuse;       // the second post, NOM changed on both sides
+        const char *garde; // NOM kept
+    } cases[] = {
+        {nullptr, false, "Second"},
+        {"Premier", true, "Premier"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.nom ? c.nom : "none");
+        conn->Execute(QStringLiteral("update ESSAI set NOM = 'Dupont', DATE_ESSAI = NULL, QUANTITE = 3 "
+                                     "where ESSAI_ID = 1"));
+        LIVE(mine,
+             QStringLiteral("select ESSAI_ID, NOM, QUANTITE, DATE_ESSAI from ESSAI where ESSAI_ID = 1"));
+        LIVE(theirs,
+             QStringLiteral("select ESSAI_ID, NOM, QUANTITE, DATE_ESSAI from ESSAI where ESSAI_ID = 1"),
+             other.get());
+        for (TQuery *q : {&mine, &theirs}) {
+            q->SetUpdateMode(TUpdateMode::upWhereChanged);
+            q->SetFieldCompared(QStringLiteral("DATE_ESSAI"), false);
+            q->Open();
+        }
+        EXPECT_FALSE(mine.FieldByName(QStringLiteral("DATE_ESSAI")).Compared());
+        EXPECT_TRUE(mine.FieldByName(QStringLiteral("NOM")).Compared());
+        theirs.Edit();
+        theirs.FieldByName(QStringLiteral("QUANTITE")).SetAsInteger(40);
+        if (c.nom)
+            theirs.FieldByName(QStringLiteral("NOM")).SetAsString(QLatin1String(c.nom));
+        theirs.FieldByName(QStringLiteral("DATE_ESSAI"))
+            .SetAsDateTime(TDateTime::EncodeDateTime(2025, 1, 2, 10, 0, 0));
+        theirs.Post();
+        mine.Edit();
+        mine.FieldByName(QStringLiteral("NOM")).SetAsString(QStringLiteral("Second"));
+        mine.FieldByName(QStringLiteral("DATE_ESSAI"))
+            .SetAsDateTime(TDateTime::EncodeDateTime(2025, 1, 2, 11, 0, 0));
+        bool refuse = false;
+        try {
+            mine.Post();
+        } catch (const EDatabaseError &e) {
+            refuse = e.Kind() == DbErrorKind::RowChanged;
+        }
+        EXPECT_EQ(refuse, c.refuse);
+        EXPECT_EQ(ValueOf(QStringLiteral("select NOM from ESSAI where ESSAI_ID = 1")).toString(),
+                  QLatin1String(c.garde));
+        EXPECT_EQ(ValueOf(QStringLiteral("select QUANTITE from ESSAI where ESSAI_ID = 1")).toInt(), 40);
+        TQuery check(conn.get());
+        check.SQL().Add(QStringLiteral("select DATE_ESSAI from ESSAI where ESSAI_ID = 1"));
+        check.Open();
+        EXPECT_EQ(check.Fields(0).AsDateTime(),
+                  TDateTime::EncodeDateTime(2025, 1, 2, c.refuse ? 10 : 11, 0, 0));
+    }
+}

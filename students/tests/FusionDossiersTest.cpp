@@ -3,9 +3,16 @@
 #include "core/CoreSchema.h"
 #include "core/Database.h"
 #include "core/GlobalRecords.h"
+#include "core/TBaseClasse.h"
 #include "core/base/Messages.h"
+#include "demo/ReportCardsFixture.h"
 #include "demo/SchoolFixture.h"
+#include "model/evaluation/Class_BulletinElevePeriodes.h"
+#include "model/evaluation/Class_BulletinsEleves.h"
+#include "model/evaluation/EvaluationSchema.h"
+#include "model/evaluation/ServicesBulletin.h"
 #include "model/school/QUIOCLASSE.h"
+#include "model/student/Class_Eleve.h"
 #include "platform/Schema.h"
 #include "platform/TDatabase.h"
 #include "tests/support/datamodule/TestDataModule.h"
@@ -15,38 +22,6 @@
 #include <memory>
 
 namespace {
-
-// The council tables alone, as the evaluation model declares them: the merge
-// needs no other table of that model.
-void RegisterConseilsPourFusion()
-{
-    SchemaModule m;
-    m.name = QStringLiteral("fusion_test_conseils");
-    m.tables.push_back({QStringLiteral("CONSEIL_CLASSE"),
-                        {Int(QStringLiteral("CONSEIL_CLASSE_ID"), true), Int(QStringLiteral("ELEVE_ID")),
-                         Int(QStringLiteral("ANNEE_SCOLAIRE")), DateTime(QStringLiteral("DATE_CONSEIL")),
-                         Memo(QStringLiteral("SYNTHESE")), Memo(QStringLiteral("COMMUNICATION_PARENT")),
-                         Memo(QStringLiteral("SUIVI_EDUCATEUR")), Int(QStringLiteral("PERIODE_BULLETIN"))},
-                        {QStringLiteral("CONSEIL_CLASSE_ID")},
-                        {}});
-    m.tables.push_back({QStringLiteral("SUIVI_SCOLAIRE"),
-                        {Int(QStringLiteral("SUIVI_SCOLAIRE_ID"), true), Int(QStringLiteral("CONSEIL_CLASSE_ID")),
-                         Int(QStringLiteral("MATIERE_ID")), Memo(QStringLiteral("OBSERVATION"))},
-                        {QStringLiteral("SUIVI_SCOLAIRE_ID")},
-                        {}});
-    m.tables.push_back({QStringLiteral("REMEDIATION"),
-                        {Int(QStringLiteral("REMEDIATION_ID"), true), Int(QStringLiteral("CONSEIL_CLASSE_ID")),
-                         Int(QStringLiteral("TYPE_REMEDIATION_ID")), Int(QStringLiteral("PROFESSEUR_ID")),
-                         Int(QStringLiteral("MATIERE_ID")), Memo(QStringLiteral("TEXTE")),
-                         Text(QStringLiteral("OBSOLETE"), 1)},
-                        {QStringLiteral("REMEDIATION_ID")},
-                        {}});
-    m.seed = [](TDatabase &db) {
-        for (const char *c : {"CONSEIL_CLASSE", "SUIVI_SCOLAIRE", "REMEDIATION"})
-            EnsureCounterRow(db, QString::fromLatin1(c));
-    };
-    Schema::Register(std::move(m));
-}
 
 // The month payments as the fees model declares them, its unique month
 // included: the merge reads the key from the declaration.
@@ -84,7 +59,8 @@ struct FusionDb
     FusionDb()
     {
         RegisterDemoSchema();
-        RegisterConseilsPourFusion();
+        // The report cards and councils the merge copies.
+        RegisterEvaluationSchema();
         RegisterPaiementsPourFusion();
         env = std::make_unique<TestDataModule>();
         school = BuildSchoolFixture({12, 0, 0});
@@ -438,32 +414,182 @@ TEST(FusionDoublon, AbsencesParDateEtHeureEtConseilsUneFois)
     EXPECT_TRUE(boxes.Shown().isEmpty());
 }
 
-// The report card's copy failing, or a table gone before the meal payments:
-// nothing of the merge stays.
+// The report card's copy failing after a write of its own: that write is
+// undone, the error shown and the other steps done.
+TEST(FusionDoublon, PanneDuBulletinLaFusionContinue)
+{
+    DoublonDb db;
+    ExecSql(QStringLiteral("INSERT INTO ABSENCES (ELEVE_ID, DATE_ABS, HEURE) VALUES (%1, '%2-10-06', 3)")
+                .arg(db.s)
+                .arg(db.school.year));
+    ExecSql(QStringLiteral("INSERT INTO FRAIS_ELEVE (FRAIS_ELEVE_ID, ELEVE_ID) VALUES (1, %1)").arg(db.s));
+    FusionDossiers::SetCopieBulletinHook([](TEcole &, int, int) {
+        ExecSql(QStringLiteral("UPDATE ELEVES SET NOTES = 'bulletin' WHERE ELEVE_ID = 900001"));
+        throw Exception(QStringLiteral("Cote refusée"));
+    });
+    ScriptedMessageResponder boxes{MessageAnswer::Ok};
+    QStringList journal;
+    EXPECT_TRUE(FusionDossiers::FusionneDoublon(*db.ecole, db.s, db.nomD, db.d, db.nomD, journal));
+    ASSERT_EQ(boxes.Shown().size(), 1);
+    EXPECT_EQ(boxes.Shown().first().kind, MessageKind::Error);
+    EXPECT_EQ(boxes.Shown().first().text, QStringLiteral("Cote refusée"));
+    ASSERT_FALSE(journal.isEmpty());
+    EXPECT_EQ(journal.first(), QStringLiteral("Bulletins NON traités"));
+    EXPECT_TRUE(journal.contains(QStringLiteral("Absences traitées (1)")));
+    EXPECT_TRUE(journal.contains(QStringLiteral("Frais Scolaires traités (1)")));
+    EXPECT_EQ(Compte(QStringLiteral("SELECT COUNT(*) FROM ABSENCES WHERE ELEVE_ID = %1").arg(db.d)), 1);
+    EXPECT_EQ(Compte(QStringLiteral("SELECT COUNT(*) FROM FRAIS_ELEVE WHERE ELEVE_ID = %1").arg(db.d)), 1);
+    EXPECT_EQ(Compte(QStringLiteral("SELECT COUNT(*) FROM ELEVES WHERE NOTES = 'bulletin'")), 0);
+}
+
+// A table gone before the meal payments: nothing of the merge stays.
 TEST(FusionDoublon, PanneAuMilieuRienNeChange)
 {
-    for (int panne = 0; panne < 2; ++panne) {
+    DoublonDb db;
+    ExecSql(QStringLiteral("INSERT INTO ABSENCES (ELEVE_ID, DATE_ABS, HEURE) VALUES (%1, '%2-10-06', 3)")
+                .arg(db.s)
+                .arg(db.school.year));
+    ExecSql(QStringLiteral("INSERT INTO FRAIS_ELEVE (FRAIS_ELEVE_ID, ELEVE_ID) VALUES (1, %1)").arg(db.s));
+    ExecSql(QStringLiteral("DROP TABLE REPAS_PAIEMENT"));
+    ScriptedMessageResponder boxes{MessageAnswer::Ok};
+    QStringList journal;
+    EXPECT_FALSE(FusionDossiers::FusionneDoublon(*db.ecole, db.s, db.nomD, db.d, db.nomD, journal));
+    ASSERT_EQ(boxes.Shown().size(), 1);
+    EXPECT_EQ(boxes.Shown().first().kind, MessageKind::Error);
+    EXPECT_EQ(journal.last(), QStringLiteral("Fusion annulée : aucune modification n'a été enregistrée"));
+    EXPECT_EQ(Compte(QStringLiteral("SELECT COUNT(*) FROM ABSENCES WHERE ELEVE_ID = %1").arg(db.s)), 1);
+    EXPECT_EQ(Compte(QStringLiteral("SELECT COUNT(*) FROM FRAIS_ELEVE WHERE ELEVE_ID = %1").arg(db.s)), 1);
+}
+
+// The pupil's stored grades, one "period|class subject|grade" per line.
+QStringList CotesStockees(int eleveId)
+{
+    TQueryInternal q;
+    q.SetRequestLive(false);
+    q.SQL().Add(QStringLiteral("SELECT M.PERIODE_NUM, M.MATIEREID, M.COTE FROM BULLETIN_ELEVE_MATIERE M, "
+                               "BULLETIN_ELEVE B WHERE B.BULLETINID = M.BULLETINID AND B.ELEVEID = :iEleve "
+                               "ORDER BY M.PERIODE_NUM, M.MATIEREID"));
+    q.ParamByName(QStringLiteral("iEleve")).SetAsInteger(eleveId);
+    QStringList cotes;
+    for (q.Open(); !q.Eof(); q.Next())
+        cotes << q.Fields(0).AsString() + QLatin1Char('|') + q.Fields(1).AsString() + QLatin1Char('|') +
+                     q.Fields(2).AsString();
+    return cotes;
+}
+
+// The duplicate with a real report card, copied by the evaluation model's
+// copy as the program installs it.
+TEST(FusionDoublon, BulletinRecopieRefuseOuAbandonne)
+{
+    enum class Cas { Recopie, CoteRefusee, AutreDefinition, SansBulletin };
+    const struct
+    {
+        const char *nom;
+        Cas cas;
+        const char *premiereLigne;
+        MessageKind boite; // Plain: none
+        QString texte;
+    } cas[] = {
+        {"recopie", Cas::Recopie, "Bulletins traités", MessageKind::Plain, {}},
+        {"refus", Cas::CoteRefusee, "Bulletins NON traités", MessageKind::Error,
+         QStringLiteral("La valeur introduite est incorrecte")},
+        {"definitions", Cas::AutreDefinition, "Bulletins traités", MessageKind::Warning,
+         MessageBulletinsDifferents()},
+        {"sans", Cas::SansBulletin, "Bulletins traités", MessageKind::Plain, {}},
+    };
+    for (const auto &c : cas) {
+        SCOPED_TRACE(c.nom);
         DoublonDb db;
+        FusionDossiers::SetCopieBulletinHook(&CopyBulletin);
+        // The source left during the year from the destination's grid, or
+        // from another class's, or from a class without grid.
+        QString classeGrille =
+            QStringLiteral("SELECT CLASSE_CODE, GRILLE_CODE FROM ETUDES WHERE ELEVE_ID = %1").arg(db.d);
+        if (c.cas == Cas::AutreDefinition)
+            classeGrille =
+                QStringLiteral("SELECT CLASSE_CODE, GRILLE_CODE FROM ETUDES WHERE ANNEE_SCOLAIRE = %1 "
+                               "AND CLASSE_CODE <> (SELECT CLASSE_CODE FROM ETUDES WHERE ELEVE_ID = %2) "
+                               "AND GRILLE_CODE IS NOT NULL ORDER BY ELEVE_ID")
+                    .arg(db.school.year)
+                    .arg(db.d);
+        if (c.cas != Cas::SansBulletin) {
+            TQueryInternal q;
+            q.SetRequestLive(false);
+            q.SQL().Add(classeGrille);
+            q.Open();
+            ASSERT_FALSE(q.Eof());
+            ExecSql(
+                QStringLiteral("UPDATE ETUDES SET CLASSE_CODE = '%1', GRILLE_CODE = '%2' WHERE ELEVE_ID = %3")
+                    .arg(q.Fields(0).AsString(), q.Fields(1).AsString())
+                    .arg(db.s));
+        }
+        ExecSql(QStringLiteral("UPDATE ETUDES SET DATE_SORTIE = '%1-11-15' WHERE ELEVE_ID = %2")
+                    .arg(db.school.year)
+                    .arg(db.s));
+        DataModule1->DBItm->StartTransaction();
+        AddReportCards(db.school);
+        DataModule1->DBItm->Commit();
         ExecSql(QStringLiteral("INSERT INTO ABSENCES (ELEVE_ID, DATE_ABS, HEURE) VALUES (%1, '%2-10-06', 3)")
                     .arg(db.s)
                     .arg(db.school.year));
-        ExecSql(QStringLiteral("INSERT INTO FRAIS_ELEVE (FRAIS_ELEVE_ID, ELEVE_ID) VALUES (1, %1)").arg(db.s));
-        if (panne == 0)
-            FusionDossiers::SetCopieBulletinHook([](TEcole &, int, int) {
-                ExecSql(QStringLiteral("UPDATE ELEVES SET NOTES = 'bulletin' WHERE ELEVE_ID = 900001"));
-                throw Exception(QStringLiteral("Cote refusée"));
-            });
-        else
-            ExecSql(QStringLiteral("DROP TABLE REPAS_PAIEMENT"));
+        db.ecole = std::make_unique<TEcole>(QStringLiteral("0"), db.school.year, QString(), false,
+                                            TDateTime(), std::nullopt, false);
+        TEleve *source = db.ecole->GetEleveById(db.s);
+        ASSERT_TRUE(source);
+        if (c.cas != Cas::SansBulletin) {
+            TBulletinElevePeriodes *periodes = source->GetBulletin()->GetPeriodes();
+            ASSERT_GE(periodes->Count(), 2);
+            TBulletinElevePeriode *p1 = periodes->GetItem(0);
+            p1->SetCoteEducateur(QStringLiteral("7"));
+            p1->REMARQUES_EDUCATEUR = QStringLiteral("Calme");
+            periodes->Add(p1);
+            TBulletinEleveMatiere *ligne = p1->GetMatieres()->GetItem(0);
+            ligne->SetCote(QStringLiteral("15,5"));
+            ligne->SetCoteComportement(QStringLiteral("8"));
+            ligne->SetRemarques(QStringLiteral("Bon travail"));
+            p1->GetMatieres()->Add(ligne);
+            if (c.cas == Cas::CoteRefusee) {
+                // Over the period's 20 points: stored as an import would have.
+                TBulletinEleveMatiere *trop = periodes->GetItem(1)->GetMatieres()->GetItem(2);
+                trop->COTE = QStringLiteral("25");
+                periodes->GetItem(1)->GetMatieres()->Add(trop);
+            }
+            periodes->SaveAll();
+            source->ReleaseBulletins();
+        }
+        const QStringList avant = CotesStockees(db.d);
+        const QStringList cotesSource = CotesStockees(db.s);
+        ASSERT_FALSE(avant.isEmpty());
+        ASSERT_NE(avant, cotesSource);
+
         ScriptedMessageResponder boxes{MessageAnswer::Ok};
         QStringList journal;
-        EXPECT_FALSE(FusionDossiers::FusionneDoublon(*db.ecole, db.s, db.nomD, db.d, db.nomD, journal)) << panne;
-        ASSERT_EQ(boxes.Shown().size(), 1);
-        EXPECT_EQ(boxes.Shown().first().kind, MessageKind::Error);
-        EXPECT_EQ(journal.contains(QStringLiteral("Bulletins NON traités")), true) << panne;
-        EXPECT_EQ(Compte(QStringLiteral("SELECT COUNT(*) FROM ABSENCES WHERE ELEVE_ID = %1").arg(db.s)), 1) << panne;
-        EXPECT_EQ(Compte(QStringLiteral("SELECT COUNT(*) FROM FRAIS_ELEVE WHERE ELEVE_ID = %1").arg(db.s)), 1) << panne;
-        EXPECT_EQ(Compte(QStringLiteral("SELECT COUNT(*) FROM ELEVES WHERE NOTES = 'bulletin'")), 0) << panne;
+        ASSERT_TRUE(FusionDossiers::FusionneDoublon(*db.ecole, db.s, db.nomD, db.d, db.nomD, journal));
+        ASSERT_FALSE(journal.isEmpty());
+        EXPECT_EQ(journal.first(), QString::fromUtf8(c.premiereLigne));
+        // The other steps ran whatever became of the card.
+        EXPECT_TRUE(journal.contains(QStringLiteral("Absences traitées (1)")));
+        EXPECT_EQ(Compte(QStringLiteral("SELECT COUNT(*) FROM ABSENCES WHERE ELEVE_ID = %1").arg(db.d)), 1);
+        if (c.boite == MessageKind::Plain) {
+            EXPECT_TRUE(boxes.Shown().isEmpty());
+        } else {
+            ASSERT_EQ(boxes.Shown().size(), 1);
+            EXPECT_EQ(boxes.Shown().first().kind, c.boite);
+            EXPECT_EQ(boxes.Shown().first().text, c.texte);
+        }
+        if (c.cas != Cas::Recopie) {
+            EXPECT_EQ(CotesStockees(db.d), avant);
+            continue;
+        }
+        EXPECT_EQ(CotesStockees(db.d), cotesSource);
+        TEcole relue(QStringLiteral("0"), db.school.year, QString(), false, TDateTime(), std::nullopt, false);
+        TBulletinElevePeriode *p1 = relue.GetEleveById(db.d)->GetBulletin()->GetPeriodes()->GetItem(0);
+        EXPECT_EQ(p1->GetCoteEducateur(), QStringLiteral("7"));
+        EXPECT_EQ(p1->REMARQUES_EDUCATEUR, QStringLiteral("Calme"));
+        const TBulletinEleveMatiere *ligne = p1->GetMatieres()->GetItem(0);
+        EXPECT_EQ(ligne->COTE, QStringLiteral("15,5"));
+        EXPECT_EQ(ligne->COTE_COMPORTEMENT, QStringLiteral("8"));
+        EXPECT_EQ(ligne->GetRemarques(), QStringLiteral("Bon travail"));
     }
 }
 

@@ -9,12 +9,29 @@
 //   then ReleaseBulletins. The year, its definitions and the grids' class
 //   subjects are loaded once, before the rounds, as the printing has them.
 // Counters: "ratio" (ours / plain, medians of the rounds) and "plain_ms".
-// Loading should cost at most twice the bare read. The database is SQLite,
-// or PostgreSQL when QUIO_TEST_PGHOST, QUIO_TEST_PGPORT and QUIO_TEST_PGUSER
-// name a server.
+// Loading should cost at most twice the bare read.
+//
+// BM_ImportCotes/n: a gradebook import of one grade per class subject of one
+// period for each of the n pupils (10,000 grades for 1,000 pupils), round
+// after round, each round with other grades so that every grade changes:
+// - plain: the same bound UPDATE of BULLETIN_ELEVE_MATIERE's COTE per grade,
+//   one prepared QSqlQuery, all of them in one transaction;
+// - ours, per pupil: TEleve::GetBulletin, then TBulletinEleveMatiere::SetCote
+//   and TBulletinEleveMatieres::Add for each line of the period, then
+//   TBulletinElevePeriodes::SaveAll, then ReleaseBulletins; all pupils in
+//   one transaction, as the plain side.
+// The "Time" column and "ratio" are the setters and saves (ours / plain,
+// medians of the rounds): at most 3x. The loads and releases of the cards,
+// the cost of BM_CartesEleves, are timed apart ("load_ms") and
+// "ratio_import" is the whole import over the plain updates.
+//
+// The database is SQLite, or PostgreSQL when QUIO_TEST_PGHOST,
+// QUIO_TEST_PGPORT and QUIO_TEST_PGUSER name a server.
 
 #include "core/Database.h"
+#include "core/SaveTransaction.h"
 #include "demo/SchoolFixture.h"
+#include "model/evaluation/Class_BulletinElevePeriodes.h"
 #include "model/evaluation/Class_BulletinsEleves.h"
 #include "model/evaluation/Class_ClassesBulletins.h"
 #include "model/evaluation/EvaluationSchema.h"
@@ -48,8 +65,9 @@ void Run(QSqlQuery &q)
         throw Exception(q.lastError().text());
 }
 
-// The school with a model of four periods, a definition per grid, ten class
-// subjects per grid and a graded card per pupil.
+// The school with a model of four periods (calculation type 5: the class
+// subjects' period maximum of 20), a definition per grid, ten class subjects
+// per grid and a graded card per pupil.
 struct BenchEnv
 {
     explicit BenchEnv(int students) : students(students)
@@ -93,7 +111,7 @@ struct BenchEnv
         QSqlQuery mc(conn);
         mc.prepare(QStringLiteral(
             "INSERT INTO MATIERES_CLASSES (MATIERESCLASSEID, CODEETUDE, CODEGRILLE, ANNEESCOLAIRE, "
-            "MATIEREID, POS, TYPE_MATIERE) VALUES (?, ?, ?, ?, ?, ?, '0')"));
+            "MATIEREID, POS, TYPE_MATIERE, MAX_PERIODE) VALUES (?, ?, ?, ?, ?, ?, '0', 20)"));
         QSqlQuery def(conn);
         def.prepare(
             QStringLiteral("INSERT INTO BULLETIN_CLASSE (BULLETINCLASSEID, CODEETUDE, CODEGRILLE, MODELEID, "
@@ -211,6 +229,7 @@ struct PlainLine
     QString cote, comportement, at, cote2, cote3, remarques, reussites, recommandations, tendance;
     QString remarque[4];
     bool ajourne = false, differe = false;
+    TDateTime modif;
 };
 
 struct PlainPeriod
@@ -306,6 +325,7 @@ struct PlainReader
             l.reussites = lines.value(15).toString();
             l.recommandations = lines.value(16).toString();
             l.tendance = lines.value(17).toString();
+            l.modif = StoredDate(lines.value(18));
             c.lines.push_back(std::move(l));
         }
         lines.finish();
@@ -384,6 +404,160 @@ void BM_CartesEleves(benchmark::State &state)
 }
 
 BENCHMARK(BM_CartesEleves)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+constexpr int kImportPeriod = 2;
+
+// The grade of a line in the given round of one side: every round of every
+// side changes every grade, within the period maximum of 20.
+QString ImportGrade(int round, int card, int line)
+{
+    return QString::number((round + card + line) % 20) + QStringLiteral(",5");
+}
+
+struct ImportRow
+{
+    int card = 0;
+    int line = 0; // MATIEREID: the class subject
+};
+
+// The plain way: one prepared UPDATE, bound per grade, in one transaction.
+void PlainImport(QSqlDatabase &conn, QSqlQuery &update, const std::vector<ImportRow> &rows, int round)
+{
+    if (!conn.transaction())
+        throw Exception(conn.lastError().text());
+    for (const ImportRow &r : rows) {
+        update.bindValue(0, ImportGrade(round, r.card, r.line));
+        update.bindValue(1, r.card);
+        update.bindValue(2, kImportPeriod);
+        update.bindValue(3, r.line);
+        Run(update);
+    }
+    if (!conn.commit())
+        throw Exception(conn.lastError().text());
+}
+
+struct ImportTimes
+{
+    double load = 0;  // GetBulletin and ReleaseBulletins
+    double write = 0; // setters and saves
+};
+
+// Ours: each pupil's card loaded, the period's grades set through the
+// setter, the card saved and released.
+ImportTimes OurImport(const QList<TEleve *> &eleves, int round)
+{
+    ImportTimes times;
+    QElapsedTimer t;
+    t.start();
+    TSaveTransaction tx;
+    for (TEleve *eleve : eleves) {
+        qint64 start = t.nsecsElapsed();
+        TBulletinEleve *b = eleve->GetBulletin();
+        TBulletinEleveMatieres *lignes = b->GetPeriodes()->FindPeriode(kImportPeriod)->GetMatieres();
+        qint64 lap = t.nsecsElapsed();
+        times.load += (lap - start) / 1e9;
+        for (int i = 0; i < lignes->Count(); ++i) {
+            TBulletinEleveMatiere *l = lignes->GetItem(i);
+            l->SetCote(ImportGrade(round, b->Id, l->MATIEREID));
+            lignes->Add(l);
+        }
+        b->GetPeriodes()->SaveAll();
+        start = t.nsecsElapsed();
+        times.write += (start - lap) / 1e9;
+        eleve->ReleaseBulletins();
+        times.load += (t.nsecsElapsed() - start) / 1e9;
+    }
+    const qint64 start = t.nsecsElapsed();
+    tx.Commit();
+    times.write += (t.nsecsElapsed() - start) / 1e9;
+    return times;
+}
+
+// The rows of the period hold the round's grades, their stamps set or not.
+bool ImportStored(QSqlDatabase &conn, const std::vector<ImportRow> &rows, int round, bool stamped)
+{
+    QSqlQuery q(conn);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT BULLETINID, MATIEREID, COTE, DATE_MODIF FROM BULLETIN_ELEVE_MATIERE "
+                             "WHERE PERIODE_NUM = ? ORDER BY BULLETINID, MATIEREID"));
+    q.bindValue(0, kImportPeriod);
+    Run(q);
+    size_t n = 0;
+    for (; q.next(); ++n) {
+        if (n >= rows.size() || q.value(0).toInt() != rows[n].card || q.value(1).toInt() != rows[n].line ||
+            q.value(2).toString() != ImportGrade(round, rows[n].card, rows[n].line) ||
+            (stamped && q.value(3).isNull()))
+            return false;
+    }
+    return n == rows.size();
+}
+
+void BM_ImportCotes(benchmark::State &state)
+{
+    const BenchEnv &env = Env(static_cast<int>(state.range(0)));
+    QSqlDatabase &conn = DataModule1->DBItm->Connection();
+    TEcole ecole(QStringLiteral("0"), kYear, QString(), false, TDateTime(), std::nullopt, false);
+    QList<TEleve *> eleves;
+    for (int c = 0; c < ecole.NbClasses(); ++c)
+        for (int e = 0; e < ecole.GetClasse(c)->NbEleves(); ++e) {
+            TEleve *eleve = ecole.GetClasse(c)->GetEleve(e);
+            TGrille *grille = eleve->GetGrille();
+            if (!grille || !grille->GetClasseBulletin() || eleves.contains(eleve))
+                continue;
+            grille->GetMatieresClasse();
+            eleves << eleve;
+        }
+    std::vector<ImportRow> rows;
+    {
+        QSqlQuery q(conn);
+        q.setForwardOnly(true);
+        q.prepare(
+            QStringLiteral("SELECT BULLETINID, MATIEREID FROM BULLETIN_ELEVE_MATIERE WHERE PERIODE_NUM = "
+                           "? ORDER BY BULLETINID, MATIEREID"));
+        q.bindValue(0, kImportPeriod);
+        Run(q);
+        while (q.next())
+            rows.push_back({q.value(0).toInt(), q.value(1).toInt()});
+    }
+    QSqlQuery update(conn);
+    update.prepare(QStringLiteral("UPDATE BULLETIN_ELEVE_MATIERE SET COTE = ? WHERE BULLETINID = ? AND "
+                                  "PERIODE_NUM = ? AND MATIEREID = ?"));
+
+    // Checked once: both sides write every grade of the period, ours stamps
+    // the lines it writes.
+    int round = 0;
+    ExecSql(QStringLiteral("UPDATE BULLETIN_ELEVE_MATIERE SET DATE_MODIF = NULL"));
+    PlainImport(conn, update, rows, round);
+    bool ok = eleves.size() == env.cards && rows.size() == size_t(env.cards * kSubjects) &&
+              ImportStored(conn, rows, round, false);
+    ++round;
+    OurImport(eleves, round);
+    ok = ok && ImportStored(conn, rows, round, true);
+    if (!ok) {
+        state.SkipWithError("the import does not write the period's grades");
+        return;
+    }
+
+    std::vector<double> ours, plain, loads, whole;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        PlainImport(conn, update, rows, ++round);
+        plain.push_back(t.nsecsElapsed() / 1e9);
+        const ImportTimes times = OurImport(eleves, ++round);
+        ours.push_back(times.write);
+        loads.push_back(times.load);
+        whole.push_back(times.write + times.load);
+        state.SetIterationTime(times.write);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rows.size()));
+    state.counters["ratio"] = Median(ours) / Median(plain);
+    state.counters["ratio_import"] = Median(whole) / Median(plain);
+    state.counters["plain_ms"] = Median(plain) * 1e3;
+    state.counters["load_ms"] = Median(loads) * 1e3;
+}
+
+BENCHMARK(BM_ImportCotes)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -607,6 +607,118 @@ TEST_F(Cartes, CumulativeGradeCountsTheDigitsShown)
     EXPECT_EQ(formatee, QStringLiteral("12,8"));
 }
 
+// A card of the cumulative models starts, in its first period, with the
+// previous year's cumulative grade of each threshold subject (class subject
+// of type 3), taken up to that year's third period.
+TEST_F(Cartes, CumulativeModelsCarryThePreviousYearsCumulativeGrade)
+{
+    constexpr int kAnneePrecedente = kAnneeCartes - 1;
+    QList<PeriodeModele> quatre;
+    for (int n = 1; n <= 4; ++n)
+        quatre.append({n, QStringLiteral("Période %1").arg(n)});
+    InsereModele({339, QStringLiteral("Cumul"), 3, quatre});
+    ExecSql(QStringLiteral("DELETE FROM BULLETIN_CLASSE_PERIODE"));
+    ExecSql(QStringLiteral("DELETE FROM BULLETIN_CLASSE"));
+    ExecSql(
+        QStringLiteral("UPDATE MATIERES_CLASSES SET TYPE_MATIERE = '3' WHERE MATIERESCLASSEID IN (%1, %2)")
+            .arg(kMaths)
+            .arg(kFrancais));
+
+    // Last year: the pupil in the same grid, mathematics and physical
+    // education (both of type 3) graded on a card of the same model.
+    {
+        TQueryInternal q;
+        q.SQL().Add(QStringLiteral(
+            "INSERT INTO ETUDES (ETUDE_ID, ELEVE_ID, ANNEE_SCOLAIRE, CLASSE_CODE, GRILLE_CODE, SOUS_CLASSE, "
+            "CODE_IMPLANTATION, INSCRIPTION_DATE) SELECT :iId, ELEVE_ID, :iAnnee, CLASSE_CODE, GRILLE_CODE, "
+            "SOUS_CLASSE, CODE_IMPLANTATION, :dtInscription FROM ETUDES WHERE ELEVE_ID = :iEleve AND "
+            "ANNEE_SCOLAIRE = :iCourante AND DATE_SORTIE IS NULL"));
+        q.ParamByName(QStringLiteral("iId")).SetAsInteger(DataModule1->NextCounter(QStringLiteral("ETUDES")));
+        q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(kAnneePrecedente);
+        q.ParamByName(QStringLiteral("dtInscription"))
+            .SetAsDateTime(TDateTime::FromDate(QDate(kAnneePrecedente, 9, 1)));
+        q.ParamByName(QStringLiteral("iEleve")).SetAsInteger(eleveId);
+        q.ParamByName(QStringLiteral("iCourante")).SetAsInteger(kAnneeCartes);
+        q.ExecSQL();
+        ASSERT_EQ(q.RowsAffected(), 1);
+    }
+    InsereMatieresClasse(classe, grille, kAnneePrecedente, {{9401, kMaths, 1, 3}, {9402, kGym, 2, 3}});
+    const struct
+    {
+        int matiere;
+        const char *cotes[4];
+        const char *cote2;
+    } anciennes[] = {
+        // 12 + 5 carried, 14,25 counted as 14,3, NC; the fourth period is past
+        // the third.
+        {kMaths, {"12", "14,25", "NC", "20"}, "5"},
+        {kGym, {"15", "", "", ""}, ""},
+    };
+    {
+        TEcole precedente(QStringLiteral("0"), kAnneePrecedente, QString(), false, TDateTime(), std::nullopt,
+                          false);
+        TEleve *ancien = precedente.GetEleveById(eleveId);
+        ASSERT_TRUE(ancien);
+        TClassesBulletins *definitions = precedente.GetClassesBulletins();
+        definitions->CreeDepuisModele(classe, grille, precedente.GetModelesBulletins()->FindById(339));
+        ASSERT_TRUE(definitions->Save());
+        TBulletinEleve *carte = ancien->CreeBulletin();
+        ASSERT_TRUE(carte);
+        for (const auto &a : anciennes)
+            for (int p = 1; p <= 4; ++p) {
+                TBulletinEleveMatieres *lignes = carte->GetPeriodes()->FindPeriode(p)->GetMatieres();
+                TBulletinEleveMatiere *l = lignes->GetByMatiereClasseId(a.matiere == kMaths ? 9401 : 9402);
+                ASSERT_TRUE(l);
+                l->COTE = QString::fromUtf8(a.cotes[p - 1]);
+                if (p == 1)
+                    l->COTE_2 = QString::fromUtf8(a.cote2);
+                lignes->Add(l);
+            }
+        carte->GetPeriodes()->SaveAll();
+    }
+
+    Ouvre(339);
+    TBulletinEleve *b = eleve->CreeBulletin();
+    ASSERT_TRUE(b);
+    const struct
+    {
+        int matiere;
+        const char *cote2;
+    } cases[] = {
+        {kMaths, "31,3"}, // type 3, graded last year
+        {kFrancais, ""},  // type 3, no line last year
+        {kGym, ""},       // graded last year, not of type 3 now
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.matiere);
+        for (int p = 1; p <= 4; ++p) {
+            const QVariant stocke = FirstValue(
+                QStringLiteral("SELECT COTE_2 FROM BULLETIN_ELEVE_MATIERE WHERE BULLETINID = %1 AND "
+                               "PERIODE_NUM = %2 AND MATIEREID = %3")
+                    .arg(b->Id)
+                    .arg(p)
+                    .arg(c.matiere));
+            EXPECT_EQ(stocke.toString(), QString::fromUtf8(p == 1 ? c.cote2 : ""));
+            EXPECT_EQ(
+                b->GetPeriodes()->FindPeriode(p)->GetMatieres()->GetByMatiereClasseId(c.matiere)->COTE_2,
+                QString::fromUtf8(p == 1 ? c.cote2 : ""));
+        }
+    }
+    EXPECT_TRUE(b->HasCote2Type3());
+
+    // The carried grade counts in the year's total and cumulative grade.
+    TBulletinEleveMatiere *premiere =
+        b->GetPeriodes()->FindPeriode(1)->GetMatieres()->GetByMatiereClasseId(kMaths);
+    premiere->COTE = QStringLiteral("10");
+    b->GetPeriodes()->FindPeriode(2)->GetMatieres()->GetByMatiereClasseId(kMaths)->COTE =
+        QStringLiteral("15");
+    EXPECT_FLOAT_EQ(premiere->GetTotal(), 56.3F);
+    EXPECT_FLOAT_EQ(premiere->GetTotalMax(), 40);
+    QString cumul;
+    premiere->GetCumul(b->GetPeriodes()->FindPeriode(2), cumul);
+    EXPECT_EQ(cumul, QStringLiteral("56,3"));
+}
+
 // Two workstations change the same subject line: the second save is refused
 // and the first one's grade stays; a change of another column is kept beside.
 TEST_F(Cartes, TwoWorkstationsChangingOneLine)
@@ -652,6 +764,18 @@ TEST_F(Cartes, TwoWorkstationsChangingOneLine)
     EXPECT_EQ(FirstValue(QStringLiteral("SELECT COTE_3") + ligne).toString(), QStringLiteral("8"));
     EXPECT_EQ(FirstValue(QStringLiteral("SELECT REMARQUE1") + ligne).toString(), QStringLiteral("Progrès"));
     EXPECT_EQ(FirstValue(QStringLiteral("SELECT COTE") + ligne).toString(), QStringLiteral("11"));
+    // Both stamped the line; the last stamp is stored and read with the card.
+    const TDateTime stamp = l2->GetByMatiereClasseId(kFrancais)->DATE_MODIF;
+    EXPECT_FALSE(stamp.IsZero());
+    autreEcole.GetEleveById(eleveId)->ReleaseBulletins();
+    EXPECT_EQ(autreEcole.GetEleveById(eleveId)
+                  ->GetBulletin()
+                  ->GetPeriodes()
+                  ->GetItem(0)
+                  ->GetMatieres()
+                  ->GetByMatiereClasseId(kFrancais)
+                  ->DATE_MODIF,
+              stamp);
 }
 
 // A class change during the year: the new card takes the grades and remarks

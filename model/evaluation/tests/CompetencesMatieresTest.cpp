@@ -3,7 +3,6 @@
 #include "model/evaluation/Class_CompetencesGenerales.h"
 #include "model/evaluation/Class_CompetencesMatieres.h"
 #include "model/evaluation/EvaluationSchema.h"
-#include "platform/Schema.h"
 #include "platform/TQuery.h"
 #include "tests/support/datamodule/TestDataModule.h"
 
@@ -15,27 +14,12 @@
 
 namespace {
 
-// The teachers' evaluations as far as they point at subject competences;
-// their own subsystem declares the whole table.
-void RegisterEvaluationsMatieresDeTest()
-{
-    SchemaModule m;
-    m.name = QStringLiteral("test-evaluations-matieres");
-    m.tables.push_back({QStringLiteral("EVALUATION_MATIERE_COMPETENCE"),
-                        {Int(QStringLiteral("EVALUATION_MATIERE_COMPETENCE_ID"), true),
-                         Int(QStringLiteral("COMPETENCE_MATIERE_ID"))},
-                        {QStringLiteral("EVALUATION_MATIERE_COMPETENCE_ID")},
-                        {}});
-    Schema::Register(std::move(m));
-}
-
 class CompetencesMatieres : public ::testing::Test
 {
 protected:
     CompetencesMatieres()
     {
         RegisterEvaluationSchema();
-        RegisterEvaluationsMatieresDeTest();
         env = std::make_unique<TestDataModule>();
         // The rows the tests write themselves keep identifiers under 100.
         Exec(QStringLiteral("UPDATE COUNTERS SET VALUE = 100 WHERE TABLE_NAME IN ('COMPETENCE_MATIERE', "
@@ -118,8 +102,8 @@ TEST_F(CompetencesMatieres, ASubjectRefusesALabelTwiceForOneStudyCodeOnly)
 TEST_F(CompetencesMatieres, AUsedCompetenceIsRetiredAtOnceAnUnusedOneDeletedAtTheNextSave)
 {
     InsertCompetences();
-    Exec(QStringLiteral("INSERT INTO EVALUATION_MATIERE_COMPETENCE (EVALUATION_MATIERE_COMPETENCE_ID, "
-                        "COMPETENCE_MATIERE_ID) VALUES (1, 1)"));
+    Exec(QStringLiteral("INSERT INTO EVALUATION_MATIERE_COMPETENCE (EVALUATIONMATIERE_COMPETENCEID, "
+                        "EVALUATION_MATIERE_ID, COMPETENCE_MATIERE_ID) VALUES (1, 1, 1)"));
     TCompetencesMatieres liste(false);
     ASSERT_TRUE(liste.IsUtilisee(liste.FindById(1)));
     ASSERT_FALSE(liste.IsUtilisee(liste.FindById(5)));

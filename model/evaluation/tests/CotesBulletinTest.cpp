@@ -45,18 +45,16 @@ protected:
                                             "DATE_SORTIE IS NULL AND CLASSE_CODE LIKE '%G'")
                                  .arg(kAnneeCotes))
                       .toInt();
-        const QString classe =
-            FirstValue(
-                QStringLiteral("SELECT CLASSE_CODE FROM ETUDES WHERE ELEVE_ID = %1 AND ANNEE_SCOLAIRE = %2")
-                    .arg(eleveId)
-                    .arg(kAnneeCotes))
-                .toString();
-        const QString grille =
-            FirstValue(
-                QStringLiteral("SELECT GRILLE_CODE FROM ETUDES WHERE ELEVE_ID = %1 AND ANNEE_SCOLAIRE = %2")
-                    .arg(eleveId)
-                    .arg(kAnneeCotes))
-                .toString();
+        classe = FirstValue(QStringLiteral(
+                                "SELECT CLASSE_CODE FROM ETUDES WHERE ELEVE_ID = %1 AND ANNEE_SCOLAIRE = %2")
+                                .arg(eleveId)
+                                .arg(kAnneeCotes))
+                     .toString();
+        grille = FirstValue(QStringLiteral(
+                                "SELECT GRILLE_CODE FROM ETUDES WHERE ELEVE_ID = %1 AND ANNEE_SCOLAIRE = %2")
+                                .arg(eleveId)
+                                .arg(kAnneeCotes))
+                     .toString();
         InsereMatiere({kCotesMaths, QStringLiteral("Mathématiques"), 0, 0, {}, {}});
         InsereMatiere({kCotesFrancais, QStringLiteral("Français"), 0, 0, {}, {}});
         InsereMatiere({kCotesGym, QStringLiteral("Éducation physique"), 0, 0, {}, {}});
@@ -108,11 +106,31 @@ protected:
             Ligne(i + 1, matiere)->COTE = cotes.at(i);
     }
 
+    // The card made again from another model: the year read again, the
+    // grid's definition and the pupil's card replaced.
+    void RecreeCarte(int modele)
+    {
+        for (const char *table : {"BULLETIN_ELEVE_MATIERE", "BULLETIN_ELEVE_PERIODE", "BULLETIN_ELEVE",
+                                  "BULLETIN_CLASSE_PERIODE", "BULLETIN_CLASSE"})
+            ExecSql(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        carte = nullptr;
+        eleve = nullptr;
+        ecole.reset();
+        ecole = std::make_unique<TEcole>(QStringLiteral("0"), kAnneeCotes, QString(), false, TDateTime(),
+                                         std::nullopt, false);
+        eleve = ecole->GetEleveById(eleveId);
+        TClassesBulletins *definitions = ecole->GetClassesBulletins();
+        definitions->CreeDepuisModele(classe, grille, ecole->GetModelesBulletins()->FindById(modele));
+        EXPECT_TRUE(definitions->Save());
+        carte = eleve->CreeBulletin();
+    }
+
     std::unique_ptr<TestDataModule> env;
     SchoolFixtureResult school;
     std::unique_ptr<TEcole> ecole;
     TEleve *eleve = nullptr;
     int eleveId = 0;
+    QString classe, grille;
     TBulletinEleve *carte = nullptr;
 };
 
@@ -472,6 +490,50 @@ TEST_F(CotesBulletin, AnnualTotalsOverTheCountedPeriods)
         EXPECT_FLOAT_EQ(l->GetTotalMax(), c.max);
     }
     ecole->AnneeScolaire = kAnneeCotes;
+}
+
+TEST_F(CotesBulletin, Type6TakesTheSeventhPeriodOffOnlyWhenItWasSummed)
+{
+    QList<PeriodeModele> sept;
+    for (int n = 1; n <= 7; ++n)
+        sept.append({n, QStringLiteral("Période %1").arg(n), QDate(), QDate(), n == 7 ? 40.0 : 20.0});
+    InsereModele({331, QStringLiteral("Sept périodes"), 6, sept, {}, false, false, {}});
+    RecreeCarte(331);
+    ASSERT_EQ(carte->GetPeriodes()->Count(), 7);
+    ASSERT_FLOAT_EQ(Definition(7)->COTE_TOTAL, 40);
+    const struct
+    {
+        const char *nom;
+        int typeSeptieme;
+        const char *cotes[7]; // periods of 20 points, the seventh of 40
+        float total;
+        float max;
+    } cases[] = {
+        // 102 - 30, then 8 and 12 count as 10 on 20: 62 on 160 - 40 - 20.
+        {"seventh summed", 1, {"12", "8", "12", "14", "10", "16", "30"}, 62, 100},
+        // 72 and 120: nothing of the seventh to take off.
+        {"seventh a retake", 4, {"12", "8", "12", "14", "10", "16", "30"}, 62, 100},
+        {"seventh of type 6", 6, {"12", "8", "12", "14", "10", "16", "30"}, 62, 100},
+        {"seventh not graded", 1, {"12", "8", "12", "14", "10", "16", "NC"}, 62, 100},
+        // 66 - 6 on 120 - 20.
+        {"no improvement, seventh a retake", 4, {"12", "8", "6", "14", "10", "16", "30"}, 60, 100},
+        {"no improvement, seventh summed", 1, {"12", "8", "6", "14", "10", "16", "30"}, 60, 100},
+        // The seventh alone: 30 - 30 and 40 - 40.
+        {"seventh alone, summed", 1, {"", "", "", "", "", "", "30"}, 0, 0},
+        {"seventh alone, a retake", 4, {"", "", "", "", "", "", "30"}, 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.nom);
+        for (int p = 1; p <= 7; ++p) {
+            TypePeriode(p, p == 7 ? c.typeSeptieme : 1);
+            Ligne(p)->COTE = QString::fromUtf8(c.cotes[p - 1]);
+        }
+        EXPECT_FLOAT_EQ(Ligne(4)->GetTotal(), c.total);
+        EXPECT_FLOAT_EQ(Ligne(4)->GetTotalMax(), c.max);
+        QString texte = QStringLiteral("x");
+        Ligne(4)->GetPourcentageAnnuelTexte(texte);
+        EXPECT_EQ(texte, c.max == 0 ? QString() : QString::number(c.total));
+    }
 }
 
 TEST_F(CotesBulletin, PreviousCumulativeGradeOfTheCumulativeModels)

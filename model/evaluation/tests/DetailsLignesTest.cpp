@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 using namespace BulletinsBuilder;
 
@@ -162,6 +163,88 @@ TEST_F(DetailsLignes, ModuleMeanIsWeightedOverDefinedNumericResults)
         QString texte = QStringLiteral("x");
         relus->GetMoyenneTexte(texte);
         EXPECT_EQ(texte, c.texte);
+    }
+}
+
+struct CasListe
+{
+    const char *nom;
+    QList<QPair<int, QString>> resultats;
+    QString liste;  // calculation type 8: the plain mean of the numeric results
+    QString annuel; // the weighted mean of the defined modules
+};
+
+TEST_F(DetailsLignes, ListPercentageOfType8IsThePlainMeanOfTheLinesModuleResults)
+{
+    DefinitModule(1, 2);
+    DefinitModule(2, 1);
+    const QList<CasListe> cas{
+        {"weights and definitions play no part", {{1, "80"}, {2, "50"}, {3, "71"}}, "67", "70"},
+        {"decimal point and comma", {{1, "62.5"}, {2, "70,25"}}, "66,375", "70,3"},
+        {"seven digits", {{1, "80"}, {2, "70"}, {3, "70"}}, "73,33333", "76,7"},
+        {"letters only", {{1, "NV"}, {2, "E"}}, "", ""},
+        {"no result", {}, "", ""},
+    };
+    for (const CasListe &c : cas) {
+        SCOPED_TRACE(c.nom);
+        ExecSql(QStringLiteral("DELETE FROM BULLETIN_ELEVE_MATIERE_MODUL"));
+        if (eleve)
+            eleve->ReleaseBulletins();
+        TBulletinEleve *b = Carte();
+        for (const auto &r : c.resultats)
+            Ligne(b, 1, kModulaire)->GetModules()->Add(Resultat(r.first, r.second));
+        ASSERT_TRUE(Ligne(b, 1, kModulaire)->GetModules()->Save());
+        eleve->ReleaseBulletins();
+        b = eleve->GetBulletin();
+        Ligne(b, 1, kOrdinaire)->COTE = QStringLiteral("14");
+
+        b->GetModeleBulletin()->TYPE_TOTAL = 8;
+        QString texte = QStringLiteral("x");
+        Ligne(b, 3, kModulaire)->GetPourcentageListe(texte);
+        EXPECT_EQ(texte, c.liste);
+        Ligne(b, 1, kModulaire)->GetPourcentageAnnuelTexte(texte);
+        EXPECT_EQ(texte, c.annuel);
+        // A line without module results has no list percentage under type 8,
+        // whatever its grades.
+        Ligne(b, 1, kOrdinaire)->GetPourcentageListe(texte);
+        EXPECT_EQ(texte, QString());
+
+        // Other types: the rounded annual percentage of the grades.
+        b->GetModeleBulletin()->TYPE_TOTAL = 0;
+        Ligne(b, 1, kOrdinaire)->GetPourcentageListe(texte);
+        EXPECT_EQ(texte, QStringLiteral("70"));
+        Ligne(b, 1, kModulaire)->GetPourcentageListe(texte);
+        EXPECT_EQ(texte, QString());
+    }
+
+    // The lines between two bounds follow the list percentage.
+    const struct
+    {
+        int typeCalcul;
+        float inf, sup;
+        QList<int> lignes;
+    } bornes[] = {
+        {8, 66, 68, {kModulaire}},
+        {8, 67, 68, {}},
+        {0, 69, 71, {kOrdinaire}},
+        {0, 66, 68, {}},
+    };
+    ExecSql(QStringLiteral("DELETE FROM BULLETIN_ELEVE_MATIERE_MODUL"));
+    eleve->ReleaseBulletins();
+    TBulletinEleve *b = Carte();
+    for (const auto &r : cas.at(0).resultats)
+        Ligne(b, 1, kModulaire)->GetModules()->Add(Resultat(r.first, r.second));
+    ASSERT_TRUE(Ligne(b, 1, kModulaire)->GetModules()->Save());
+    Ligne(b, 1, kOrdinaire)->COTE = QStringLiteral("14");
+    for (const auto &c : bornes) {
+        SCOPED_TRACE(std::to_string(c.typeCalcul) + " " + std::to_string(c.inf));
+        b->GetModeleBulletin()->TYPE_TOTAL = c.typeCalcul;
+        QList<TBulletinEleveMatiere *> liste;
+        b->ListeMatieresEntre(liste, c.inf, c.sup);
+        QList<int> ids;
+        for (const TBulletinEleveMatiere *l : liste)
+            ids << l->MATIEREID;
+        EXPECT_EQ(ids, c.lignes);
     }
 }
 

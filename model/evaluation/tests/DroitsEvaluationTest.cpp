@@ -1,17 +1,24 @@
-// The report cards' settings ask for the change right and the report cards'
-// module; what teachers write (councils, their follow-ups, remediations and
-// class syntheses, general competences) asks for nothing, a teacher having no
-// right.
+// The report cards' settings, the specialised decisions and the qualification
+// evaluations ask for the change right and the report cards' module; what
+// teachers write (councils, their follow-ups, remediations and class
+// syntheses, general competences, their evaluations and the students'
+// results, the DASPA card and the pupils' competences) asks for nothing, a
+// teacher having no right.
 
 #include "core/Database.h"
 #include "core/Droits.h"
 #include "core/tests/DroitsUtilisateurs.h"
+#include "model/evaluation/Class_BulletinDASPA.h"
 #include "model/evaluation/Class_BulletinClasseCommunications.h"
 #include "model/evaluation/Class_Commentaires.h"
 #include "model/evaluation/Class_Competences.h"
 #include "model/evaluation/Class_CompetencesGenerales.h"
+#include "model/evaluation/Class_CompetencesEleve.h"
 #include "model/evaluation/Class_CompetencesMatieres.h"
 #include "model/evaluation/Class_ConseilsClasse.h"
+#include "model/evaluation/Class_DecisionsEleve.h"
+#include "model/evaluation/Class_EvaluationsEleve.h"
+#include "model/evaluation/Class_EvaluationsMatiere.h"
 #include "model/evaluation/Class_EvaluationsPVE.h"
 #include "model/evaluation/Class_GrillesPrecedentes.h"
 #include "model/evaluation/Class_SynthesesClasses.h"
@@ -19,6 +26,7 @@
 #include "model/evaluation/MatieresClasseCompetences.h"
 #include "model/school/Classe_MatieresClasse.h"
 #include "model/school/SchoolSchema.h"
+#include "model/student/Class_Eleve.h"
 #include "tests/support/datamodule/TestDataModule.h"
 
 #include <gtest/gtest.h>
@@ -241,6 +249,83 @@ TEST_F(DroitsEvaluation, SettingsNeedTheModuleWhatTeachersWriteNeedsNothing)
              AjouteEtSauve(syntheses, s);
          },
          "SELECT COUNT(*) FROM SYNTHESE_CLASSE"},
+        {"évaluation d'un professeur", false,
+         [](DroitsEvaluation &, int n) {
+             TEvaluationsMatiereProf evaluations(kAnneeDroits, 13);
+             auto *e = new TEvaluationMatiere;
+             e->ProfesseurId = 13;
+             e->MatiereId = n;
+             e->ClasseCode = QStringLiteral("3G");
+             AjouteEtSauve(evaluations, e);
+         },
+         "SELECT COUNT(*) FROM EVALUATION_MATIERE"},
+        {"compétence d'une évaluation", false,
+         [](DroitsEvaluation &, int n) {
+             TEvaluationMatiere evaluation;
+             evaluation.Id = 900;
+             TEvaluationMatiereCompetences competences(&evaluation);
+             auto *c = new TEvaluationMatiereCompetence;
+             c->CompetenceMatiereId = n;
+             AjouteEtSauve(competences, c);
+         },
+         "SELECT COUNT(*) FROM EVALUATION_MATIERE_COMPETENCE"},
+        {"résultat d'un élève", false,
+         [](DroitsEvaluation &, int n) {
+             TEleve eleve(kAnneeDroits);
+             eleve.ELEVE_ID = kEleveDroits;
+             TEvaluationsEleve resultats(&eleve);
+             auto *r = new TEvaluationEleve;
+             r->EvaluationMatiereId = n;
+             r->Points = QStringLiteral("12");
+             AjouteEtSauve(resultats, r);
+         },
+         "SELECT COUNT(*) FROM EVALUATION_ELEVE"},
+        {"niveau de compétence d'un élève", false,
+         [](DroitsEvaluation &, int n) {
+             TEvaluationEleve resultat;
+             resultat.Id = 900;
+             auto *c = new TEvaluationEleveCompetence;
+             c->CompetenceMatiereId = n;
+             c->Resultat = kNiveauAcquis;
+             AjouteEtSauve(*resultat.GetCompetences(), c);
+         },
+         "SELECT COUNT(*) FROM EVALUATION_ELEVE_COMPETENCE"},
+        {"décision de l'enseignement spécialisé", true,
+         [](DroitsEvaluation &, int n) {
+             TDecisionsEleve decisions(kEleveDroits, kAnneeDroits);
+             auto *d = new TDecisionEleve;
+             d->TYPE_MOMENT = kMomentPhase1A;
+             d->COMMENTAIRE = QStringLiteral("Décision %1").arg(n);
+             AjouteEtSauve(decisions, d);
+         },
+         "SELECT COUNT(*) FROM DECISION_SPECIALISE"},
+        {"évaluation qualifiante", true,
+         [](DroitsEvaluation &, int n) {
+             TEvaluationsQualifications evaluations(kEleveDroits, kAnneeDroits);
+             auto *e = new TEvaluationQualification;
+             e->EVALUATION_NUM = n;
+             e->COTE = QStringLiteral("O");
+             AjouteEtSauve(evaluations, e);
+         },
+         "SELECT COUNT(*) FROM EVALUATION_QUALIFICATION"},
+        {"bulletin DASPA", false,
+         [](DroitsEvaluation &, int n) {
+             TBulletinDASPA bulletin(1000 + n);
+             TDetailDASPA *carte = bulletin.GetDetail();
+             carte->LANGUE1 = QStringLiteral("Langue %1").arg(n);
+             AjouteEtSauve(bulletin, carte);
+         },
+         "SELECT COUNT(*) FROM BULLETIN_DASPA"},
+        {"compétence d'un élève", false,
+         [](DroitsEvaluation &, int n) {
+             TCompetencesEleve competences(kEleveDroits, kAnneeDroits);
+             auto *c = new TCompetenceEleve;
+             c->MATIERE_ID = 5;
+             c->COMPETENCE_GENERALE_ID = n;
+             c->PERIODE_NUM = 1;
+             AjouteEtSauve(competences, c);
+         },
+         "SELECT COUNT(*) FROM COMPETENCE_ELEVE"},
     };
     QList<TUtilisateurDroits> utilisateurs = UtilisateursDroits();
     utilisateurs << Professeur();
