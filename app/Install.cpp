@@ -3,6 +3,7 @@
 #include "absences/AbsencesSchema.h"
 #include "absences/ui/SyntheseAbsences.h"
 #include "core/CoreSchema.h"
+#include "core/Database.h"
 #include "core/ServerMaintenance.h"
 #include "core/base/ui/MessageBoxes.h"
 #include "childcare/ChildcareSchema.h"
@@ -28,6 +29,7 @@
 #include "documents/ui/PrintWindows.h"
 #include "documents/ui/Wiz_Gsm.h"
 #include "documents/ui/Wiz_ModeleDocument.h"
+#include "internships/CatalogueAttestationsFictif.h"
 #include "internships/InternshipsSchema.h"
 #include "fees/FeesSchema.h"
 #include "fees/ui/Page_FraisScolaires.h"
@@ -44,6 +46,7 @@
 #include "model/student/StudentSchema.h"
 #include "organisation/OrganisationSchema.h"
 #include "platform/report/ui/ReportWindows.h"
+#include "reportcard/ui/Frm_BulletinEleve.h"
 #include "shell/Frm_Login.h"
 #include "shell/Frm_Main.h"
 #include "shell/QuioStartup.h"
@@ -154,6 +157,11 @@ void InstallEvaluation()
     SetCompetenceSubjectsSource(&LibellesMatieresEntre);
 }
 
+void InstallReportCard()
+{
+    RegisterBulletinEleveCommands();
+}
+
 void InstallDocuments()
 {
     RegisterAbsencesSchema();
@@ -182,6 +190,10 @@ void InstallDocuments()
 void InstallInternships()
 {
     RegisterInternshipsSchema();
+    // The official attestation catalogue is not ours to ship: the demo school
+    // decides with a fictitious one.
+    AddDemoSchoolAddition(QStringLiteral("attestations"),
+                          [](const SchoolFixtureResult &) { RemplitCatalogueAttestationsFictif(*DataModule1->DBItm); });
 }
 
 void InstallMeals()
@@ -213,6 +225,7 @@ void InstallQuio()
     InstallStudentRecords();
     InstallOrganisation();
     InstallEvaluation();
+    InstallReportCard();
     InstallDocuments();
     InstallInternships();
     InstallMeals();

@@ -12,6 +12,7 @@ void InstallShell();
 void InstallStudentRecords();
 void InstallOrganisation();
 void InstallEvaluation();
+void InstallReportCard();
 void InstallDocuments();
 void InstallInternships();
 void InstallMeals();

@@ -3,11 +3,82 @@
 #include "core/CoreSchema.h"
 #include "model/school/SchoolSchema.h"
 #include "platform/Schema.h"
+#include "platform/TQuery.h"
+
+#include <initializer_list>
+#include <utility>
 
 namespace {
 QString StageTexte(const char *text)
 {
     return QString::fromLatin1(text);
+}
+
+// The certificate settings the program is delivered with; a row already
+// there is kept, a missing one is added.
+void SeedParamCertificats(TDatabase &db)
+{
+    const struct
+    {
+        int type;
+        std::initializer_list<std::pair<int, int>> classes; // (level, teaching type)
+    } certificats[] = {
+        {1, {{4, 1}, {4, 2}, {4, 3}, {4, 4}, {4, 5}}},
+        {2, {{6, 1}, {6, 3}, {6, 4}, {6, 5}, {7, 2}, {7, 5}}},
+        {3, {{6, 2}, {6, 5}, {7, 2}, {7, 3}}},
+        {4, {{6, 2}, {6, 3}, {6, 5}, {7, 2}, {7, 3}, {7, 5}}},
+        {5, {{6, 1}, {6, 2}, {6, 3}, {6, 4}, {6, 5}, {7, 2}, {7, 3}, {7, 5}}},
+        {6, {{7, 2}, {7, 3}, {7, 5}}},
+        {7, {{1, 8}, {2, 8}, {2, 9}, {3, 2}, {3, 5}, {4, 2}, {4, 5}, {5, 5}, {6, 5}}},
+        {8, {{7, 3}}},
+        {9, {{4, 5}}},
+        {10, {{3, 5}, {4, 5}, {5, 5}, {6, 5}}},
+    };
+    for (const auto &c : certificats)
+        for (const auto &[niveau, typeEns] : c.classes) {
+            TQuery q(&db);
+            q.SQL().Add(QStringLiteral(
+                "INSERT INTO PARAM_CERTIFICAT (NIVEAU, TYPE_ENSEIGNEMENT, TYPE_CERTIFICAT) SELECT CAST(:iNiv "
+                "AS "
+                "INTEGER), CAST(:iEns AS INTEGER), CAST(:iType AS INTEGER) WHERE NOT EXISTS (SELECT 1 FROM "
+                "PARAM_CERTIFICAT WHERE NIVEAU = :iNiv2 AND TYPE_ENSEIGNEMENT = :iEns2 AND TYPE_CERTIFICAT = "
+                ":iType2)"));
+            for (const char *suffixe : {"", "2"}) {
+                q.ParamByName(QStringLiteral("iNiv") + QLatin1String(suffixe)).SetAsInteger(niveau);
+                q.ParamByName(QStringLiteral("iEns") + QLatin1String(suffixe)).SetAsInteger(typeEns);
+                q.ParamByName(QStringLiteral("iType") + QLatin1String(suffixe)).SetAsInteger(c.type);
+            }
+            q.ExecSQL();
+        }
+    const struct
+    {
+        std::initializer_list<int> types;
+        std::initializer_list<std::pair<int, const char *>> resultats;
+    } resultats[] = {
+        {{1}, {{1, "Certif. + Mod A"}, {2, "Certif. + Mod B"}, {3, "Ajourné"}, {4, "Refusé"}}},
+        {{2, 5, 6, 8}, {{1, "Certificat"}, {3, "Ajourné"}, {4, "Refusé"}}},
+        {{3, 4}, {{1, "Confère"}, {3, "Ajourné"}, {4, "Ne confère pas"}}},
+        {{7}, {{1, "Délivre"}, {17, "Délivre aprés analyse"}, {4, "Ne délivre pas"}}},
+        {{9, 10}, {{1, "Délivre"}, {4, "Ne délivre pas"}}},
+    };
+    for (const auto &r : resultats)
+        for (int type : r.types)
+            for (const auto &[resultat, libelle] : r.resultats) {
+                TQuery q(&db);
+                q.SQL().Add(QStringLiteral(
+                    "INSERT INTO PARAM_RESULTAT_CERTIFICAT (TYPE_CERTIFICAT, TYPE_RESULTAT, LIBELLE) SELECT "
+                    "CAST(:iType AS INTEGER), CAST(:iRes AS INTEGER), CAST(:sLib AS VARCHAR(50)) WHERE NOT "
+                    "EXISTS "
+                    "(SELECT 1 FROM PARAM_RESULTAT_CERTIFICAT WHERE TYPE_CERTIFICAT = :iType2 AND "
+                    "TYPE_RESULTAT = "
+                    ":iRes2)"));
+                q.ParamByName(QStringLiteral("iType")).SetAsInteger(type);
+                q.ParamByName(QStringLiteral("iRes")).SetAsInteger(resultat);
+                q.ParamByName(QStringLiteral("sLib")).SetAsString(QString::fromUtf8(libelle));
+                q.ParamByName(QStringLiteral("iType2")).SetAsInteger(type);
+                q.ParamByName(QStringLiteral("iRes2")).SetAsInteger(resultat);
+                q.ExecSQL();
+            }
 }
 } // namespace
 
@@ -17,7 +88,7 @@ void RegisterInternshipsSchema()
     const auto S = StageTexte;
     SchemaModule m;
     m.name = S("internships");
-    m.version = 2;
+    m.version = 3;
 
     // Reference lists delivered with the database; the program only reads them.
     m.tables.push_back({S("LISTE_DIPLOMES_REFERENCE"),
@@ -49,8 +120,39 @@ void RegisterInternshipsSchema()
                         {S("EPREUVE_CERTIFICATIVE_ID")},
                         {{S("ELEVE_ID"), S("ANNEE_SCOLAIRE")}},
                         {{S("ANNEE_SCOLAIRE"), S("ELEVE_ID"), S("MATIERE_ID"), S("NUM_EPREUVE")}}});
+    // A pupil's certificates: one per year, class, grid and type.
+    m.tables.push_back(
+        {S("DIPLOME"),
+         {Int(S("DIPLOME_ID"), true), Int(S("ELEVE_ID")), Int(S("ANNEE_SCOLAIRE")),
+          Text(S("CLASSE_CODE"), 10), Text(S("GRILLE_CODE"), 18), Int(S("TYPE_CERTIFICAT")),
+          Int(S("TYPE_RESULTAT")), Int(S("TYPE_SESSION")), Text(S("NUMERO"), 18),
+          Text(S("RESTRICTIONS"), 250), Text(S("NOM_CQ1"), 200), Text(S("NOM_CQ2"), 200),
+          Text(S("NOM_CQ3"), 200), Text(S("NOM_CQ4"), 200), Text(S("NOM_CQ5"), 200), Text(S("NOM_CQ6"), 200)},
+         {S("DIPLOME_ID")},
+         {{S("ELEVE_ID")}},
+         {{S("ELEVE_ID"), S("CLASSE_CODE"), S("GRILLE_CODE"), S("ANNEE_SCOLAIRE"), S("TYPE_CERTIFICAT")}}});
+    // Which classes can obtain which certificate, and the results a type takes.
+    m.tables.push_back({S("PARAM_CERTIFICAT"),
+                        {Int(S("NIVEAU")), Int(S("TYPE_ENSEIGNEMENT")), Int(S("TYPE_CERTIFICAT"))},
+                        {},
+                        {}});
+    m.tables.push_back({S("PARAM_RESULTAT_CERTIFICAT"),
+                        {Int(S("TYPE_CERTIFICAT")), Int(S("TYPE_RESULTAT")), Text(S("LIBELLE"), 50)},
+                        {},
+                        {}});
+    // The decision attestations catalogue, delivered with the database: an
+    // attestation is in force up to ANNEE_OBSOLETE (none: still in force).
+    m.tables.push_back({S("ATTESTATIONS"),
+                        {Int(S("ATTESTATION_ID"), true), Text(S("CODECLASSE"), 20), Int(S("TYPE_RESULTAT")),
+                         Text(S("LIBELLE_COURT"), 75), Text(S("LIBELLE_OFFICIEL"), 250),
+                         Text(S("NUMERO_ANNEXE"), 30), Text(S("REMARQUES"), 250), Text(S("OBSOLETE"), 1),
+                         Int(S("OPTIONS_TYPE")), Int(S("SESSION")), Int(S("AGE_MIN")), Int(S("AGE_MAX")),
+                         Int(S("TYPE_CERTIFICAT")), Blob(S("LAYOUT")), Int(S("ANNEE_OBSOLETE"))},
+                        {S("ATTESTATION_ID")},
+                        {{S("CODECLASSE")}}});
     m.seed = [](TDatabase &db) {
-        for (const char *name : {"EVALUATION_STAGE", "EPREUVE_CERTIFICATIVE"})
+        SeedParamCertificats(db);
+        for (const char *name : {"EVALUATION_STAGE", "EPREUVE_CERTIFICATIVE", "DIPLOME", "ATTESTATION"})
             EnsureCounterRow(db, QString::fromLatin1(name));
         for (const char *name : {"DiplomeReferentS", "DiplomeVariant", "DiplomeComplementaires"})
             EnsureCounterRow(db, QString::fromLatin1(name));

@@ -138,8 +138,15 @@ struct LignesBenchEnv
         // rows: one study-row probe per meal and a sort spilled to disk. Both
         // sides read after this one. SQLite analyses nothing by itself: its
         // file stays as a school's is.
-        if (db->Profile().kind == SqlDialect::Kind::PostgreSQL)
+        if (db->Profile().kind == SqlDialect::Kind::PostgreSQL) {
             db->Execute(QStringLiteral("ANALYZE"));
+            // Past 8 MB of meals (between 3,000 and 9,000 pupils) the planner
+            // adds a parallel worker to the site's sums; on the two measuring
+            // cores, shared with this process, the worker waits for a core and
+            // the figure jumps with the switch rather than with the rows. Both
+            // sides use this session.
+            db->Execute(QStringLiteral("SET max_parallel_workers_per_gather = 0"));
+        }
     }
 
     std::unique_ptr<TestDataModule> module;

@@ -157,6 +157,16 @@ bool TBulletinEleveMatiere::IsEchecAnnuel() const
 
 void TBulletinEleveMatiere::GetPourcentageAnnuelTexte(QString &texte) const
 {
+    if (EstModulaire()) {
+        GetPourcentageAnnuelTexte(texte, 0, 0);
+        return;
+    }
+    const float max = GetTotalMax();
+    GetPourcentageAnnuelTexte(texte, max != 0 ? GetTotal() : 0, max);
+}
+
+void TBulletinEleveMatiere::GetPourcentageAnnuelTexte(QString &texte, float total, float maximum) const
+{
     texte.clear();
     if (EstModulaire()) {
         const double m = AnnuelMoyenneModules(this);
@@ -164,9 +174,9 @@ void TBulletinEleveMatiere::GetPourcentageAnnuelTexte(QString &texte) const
             texte = EvalNumbers::FormatGeneral(m, 3);
         return;
     }
-    const double max = GetTotalMax();
+    const double max = maximum;
     if (max != 0)
-        texte = EvalNumbers::FormatGeneral(100 / max * GetTotal(), 3);
+        texte = EvalNumbers::FormatGeneral(100 / max * total, 3);
 }
 
 void TBulletinEleveMatiere::GetPourcentageArrondi(int echelle, QString &texte) const

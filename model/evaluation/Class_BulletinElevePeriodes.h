@@ -112,6 +112,9 @@ public:
     bool EstModulaire() const;
     bool IsEchecAnnuel() const;
     void GetPourcentageAnnuelTexte(QString &texte) const;
+    // The same from the line's GetTotal and GetTotalMax, for a caller that
+    // has read them already.
+    void GetPourcentageAnnuelTexte(QString &texte, float total, float maximum) const;
     void GetPourcentageArrondi(int echelle, QString &texte) const;
     void GetPourcentageListe(QString &texte) const;
     bool HasCoteSecondeSession() const;

@@ -612,9 +612,11 @@ TBulletinEleve *TEleve::GetAncienBulletin()
     const TClasseBulletin *courante = grille ? grille->GetClasseBulletin() : nullptr;
     TQueryInternal q;
     q.SetRequestLive(false);
+    // The unary plus keeps SQLite's planner off the year's index, which holds
+    // every card of the year, and on the pupil's, which holds one or two.
     q.SQL().Add(QStringLiteral(
         "SELECT BULLETINCLASSEID FROM BULLETIN_ELEVE WHERE ELEVEID = :iEleve AND "
-        "ANNEESCOLAIRE = :iAnnee AND BULLETINCLASSEID <> :iDefinition ORDER BY BULLETINID DESC"));
+        "+ANNEESCOLAIRE = :iAnnee AND BULLETINCLASSEID <> :iDefinition ORDER BY BULLETINID DESC"));
     q.ParamByName(QStringLiteral("iEleve")).SetAsInteger(ELEVE_ID);
     q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(AnneeScolaire);
     q.ParamByName(QStringLiteral("iDefinition")).SetAsInteger(courante ? courante->Id : -1);

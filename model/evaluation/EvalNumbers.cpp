@@ -2,10 +2,18 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 namespace EvalNumbers {
+
+namespace {
+
+constexpr double kPuissancesDix[] = {1e0, 1e1, 1e2, 1e3, 1e4,  1e5,  1e6,  1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+} // namespace
 
 bool ReadNumber(const QString &text, double *value, bool acceptPoint)
 {
@@ -135,6 +143,13 @@ QString FormatGeneral(double value, int precision, int width)
 double RoundGeneral(double value, int precision)
 {
     if (!std::isfinite(value))
+        return value;
+    // A whole number of no more digits than are kept is printed digit for
+    // digit: it is its own rounding (most grades are), without the printing.
+    if (value == 0)
+        return 0;
+    const int kept = std::clamp(precision, 1, 15);
+    if (value == std::trunc(value) && std::fabs(value) < kPuissancesDix[kept])
         return value;
     QString text = FormatGeneral(value, precision);
     text.replace(u',', u'.');

@@ -15,7 +15,7 @@ void RegisterEvaluationSchema()
     RegisterCoreSchema();
     SchemaModule m;
     m.name = S("evaluation");
-    m.version = 9;
+    m.version = 10;
 
     // The label lives in LIBELLE2; LIBELLE always holds ".".
     m.tables.push_back({S("COMPETENCES"),
@@ -276,6 +276,37 @@ void RegisterEvaluationSchema()
                          DateTime(S("DATE_OBTENTION"))},
                         {S("EVALUATION_QUALIFICATION_ID")},
                         {{S("ELEVE_ID"), S("ANNEE_SCOLAIRE")}}});
+    // The options' learning units; FLG_INTERNE "1": entered by the school.
+    m.tables.push_back({S("LISTE_UAA"),
+                        {Int(S("LISTE_UAA_ID"), true), Text(S("TYPE_ETUDE"), 10), Text(S("NUM_OPTION"), 10),
+                         Text(S("LIBELLE"), 255), Int(S("NUM_UUA")), Text(S("PROFIL_FORMATION"), 255),
+                         Int(S("ANNEE_VALIDATION")), Text(S("LIBELLE_UQ"), 255), Text(S("ABREVIATION_UQ"), 20),
+                         Text(S("FLG_INTERNE"), 1), Int(S("ANNEE_DEPART")), Text(S("LIBELLE_UAA"), 255),
+                         Text(S("LIBELLE_UAA_2"), 255), Text(S("CODE_CEPU"), 20), Text(S("NOM_CQ"), 255)},
+                        {S("LISTE_UAA_ID")},
+                        {{S("NUM_OPTION")}}});
+    m.tables.push_back({S("ELEVE_UAA"),
+                        {Int(S("ELEVE_UAA_ID"), true), Int(S("ELEVE_ID")), Int(S("LISTE_UAA_ID")),
+                         Int(S("ANNEE_VALIDATION")), Int(S("PERIODE")), Text(S("RESULTAT"), 10),
+                         Int(S("ANNEE_SCOLAIRE")), Int(S("FLG_ANNEE_COMPLEMENTAIRE"))},
+                        {S("ELEVE_UAA_ID")},
+                        {{S("ELEVE_ID")}, {S("LISTE_UAA_ID")}}});
+    // A rating never changed keeps the zero date, never NULL.
+    m.tables.push_back({S("EVALUATION_PVE_ELEVE"),
+                        {Int(S("EVALUATION_PVE_ELEVE_ID"), true), Int(S("ELEVE_ID")), Text(S("TYPE_ETUDE"), 10),
+                         Text(S("NUM_OPTION"), 10), Int(S("ANNEE_SCOLAIRE")), Int(S("PERIODE")),
+                         Int(S("INDICATEUR_ID")), Text(S("RESULTAT_ELEVE"), 10), Text(S("RESULTAT_ECOLE"), 10),
+                         Text(S("RESULTAT_ENTREPRISE"), 10), DateTime(S("DATE_MODIF_ELEVE")),
+                         DateTime(S("DATE_MODIF_ECOLE")), DateTime(S("DATE_MODIF_ENTREPRISE"))},
+                        {S("EVALUATION_PVE_ELEVE_ID")},
+                        {{S("ELEVE_ID")}}});
+    m.tables.push_back({S("EVALUATION_PVE_RESULTAT"),
+                        {Int(S("EVALUATION_PVE_RESULTAT_ID"), true), Int(S("ELEVE_ID")), Int(S("ANNEE_SCOLAIRE")),
+                         Text(S("NUMERO_OBG"), 20), Int(S("TYPE_RESULTAT_PROD_ECRIT")),
+                         Int(S("TYPE_RESULTAT_PROD_ORALE")), Text(S("SUJET_EVALUATION"), 255),
+                         Memo(S("COMMENTAIRE_JURY"))},
+                        {S("EVALUATION_PVE_RESULTAT_ID")},
+                        {{S("ANNEE_SCOLAIRE")}}});
     m.seed = [](TDatabase &db) {
         EnsureCounterRow(db, S("COMPETENCES"));
         EnsureCounterRow(db, S("COMPETENCES_PIA"), 1000);
@@ -290,6 +321,8 @@ void RegisterEvaluationSchema()
             EnsureCounterRow(db, S(counter));
         for (const char *counter :
              {"DECISION_SPECIALISE", "BULLETIN_DASPA", "COMPETENCE_ELEVE", "EVALUATION_QUALIFICATION"})
+            EnsureCounterRow(db, S(counter));
+        for (const char *counter : {"LISTE_UAA", "ELEVE_UAA", "EVALUATION_PVE_ELEVE", "EVALUATION_PVE_RESULTAT"})
             EnsureCounterRow(db, S(counter));
         // A pupil's card is looked up by its class definition (the cascade
         // delete, the printing of a class).

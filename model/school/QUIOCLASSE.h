@@ -1059,12 +1059,12 @@ public:
     // or removed without orientation or option.
     static QString GetOrientationPVE(const struct tEtudeEleve &etude);
     // The years of study (text) with the indicators of the criterion; sorted.
-    void GetIndicateursPVE(const struct tEtudeEleve &etude, const class TUAACritere *critere,
-                           QList<QPair<QString, class TIndicateur *>> &liste);
+    void GetIndicateursPVE(const struct tEtudeEleve &etude, const class TUUACritere *critere,
+                           QList<QPair<QString, class TUUAIndicateur *>> &liste);
     // A line that is not a number is the years 4 to 6 (456). Saved line by line.
     void AjouteIndicateursPVE(const struct tEtudeEleve &etude,
-                              const QList<QPair<QString, class TIndicateur *>> &liste);
-    void SupprimeIndicateurPVE(const struct tEtudeEleve &etude, const class TIndicateur *indicateur);
+                              const QList<QPair<QString, class TUUAIndicateur *>> &liste);
+    void SupprimeIndicateurPVE(const struct tEtudeEleve &etude, const class TUUAIndicateur *indicateur);
     bool GetClasseGrillePVE(const class TEvaluationPVEGrille *entree, QString &classeCode, QString &grilleCode);
 
 private:

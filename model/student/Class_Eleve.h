@@ -28,6 +28,8 @@ class TBulletinEleve;
 class TBulletinDASPA;
 class TCompetencesEleve;
 class TConseilsClasse;
+class TDiplome;
+class TDiplomes;
 class TEpreuvesCertificatives;
 class TEvaluationsStages;
 class TDecisionsEleve;
@@ -36,6 +38,8 @@ class TDocumentsEleve;
 class TEvaluationsEleve;
 class TEvaluationsMatiereEleve;
 class TEvaluationsQualifications;
+class TEleveUAAs;
+class TEvaluationsPVEEleve;
 class TAllFraisEleve;
 class TGarderiesEleve;
 class TRegistreDiscipline;
@@ -219,7 +223,10 @@ enum class TCacheEleve : std::uint8_t {
     CompetencesEleve,
     EvaluationsQualifications,
     EvaluationsStages,
-    EpreuvesCertificatives
+    EpreuvesCertificatives,
+    UAAs,
+    EvaluationsPVE,
+    Diplomes
 };
 
 // A pupil's INFO_ELEVE row as read once for several readers (see
@@ -604,6 +611,10 @@ public:
     // The qualification evaluations of the year and of the year before.
     TEvaluationsQualifications *GetEvaluationsQualifications();
     TEvaluationsQualifications *GetEvaluationsQualificationsPrecedentes();
+    // The learning-unit results of every year, over the year's unit list,
+    // and the company-pathway ratings of every year.
+    TEleveUAAs *GetUAAs();
+    TEvaluationsPVEEleve *GetEvaluationsPVE();
     // Defined in quio_internships. The internship grades of the year.
     TEvaluationsStages *GetEvaluationsStages();
     // The certifying tests of the year; null when the pupil has no school
@@ -611,6 +622,15 @@ public:
     TEpreuvesCertificatives *GetEpreuvesCertificatives();
     // Whether a certifying test of the year names that subject.
     bool IsEpreuveCertificativeExiste(int matiereId);
+    // Defined in quio_internships. The certificates of every year, kept
+    // until the pupil is freed.
+    TDiplomes *GetDiplomes();
+    // The certificate of that type of the pupil's class and grid this year;
+    // null when none.
+    TDiplome *FindDiplome(int typeCertificat);
+    // That one, or a new one of this year's class and grid with that result
+    // and session, held by GetDiplomes (saved by the caller).
+    TDiplome *GetOrCreateDiplome(int typeCertificat, int resultat, int session);
     void ReleaseStagesEpreuves();
     TGarderiesEleve *GetGarderies();
     TRegistreDiscipline *GetRegistreDiscipline();

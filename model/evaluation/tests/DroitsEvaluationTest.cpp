@@ -1,6 +1,7 @@
-// The report cards' settings, the specialised decisions and the qualification
-// evaluations ask for the change right and the report cards' module; what
-// teachers write (councils, their follow-ups, remediations and class
+// The report cards' settings, the specialised decisions, the qualification
+// evaluations, the learning units and their results and the company
+// pathway's ratings and jury results ask for the change right and the report
+// cards' module; what teachers write (councils, their follow-ups, remediations and class
 // syntheses, general competences, their evaluations and the students'
 // results, the DASPA card and the pupils' competences) asks for nothing, a
 // teacher having no right.
@@ -139,7 +140,7 @@ TEST_F(DroitsEvaluation, SettingsNeedTheModuleWhatTeachersWriteNeedsNothing)
         {"critère UAA", true,
          [](DroitsEvaluation &, int n) {
              TUUAsCriteres criteres;
-             auto *c = new TUAACritere;
+             auto *c = new TUUACritere;
              c->NUMERO = n;
              c->LIBELLE = QStringLiteral("Critère %1").arg(n);
              AjouteEtSauve(criteres, c);
@@ -148,13 +149,53 @@ TEST_F(DroitsEvaluation, SettingsNeedTheModuleWhatTeachersWriteNeedsNothing)
         {"indicateur de l'école", true,
          [](DroitsEvaluation &, int n) {
              TUUAsIndicateurs indicateurs;
-             auto *i = new TIndicateur;
+             auto *i = new TUUAIndicateur;
              i->UAA_CRITERE_ID = 1;
              i->LIBELLE = QStringLiteral("Indicateur %1").arg(n);
              i->FLG_CUSTOM = true;
              AjouteEtSauve(indicateurs, i);
          },
          "SELECT COUNT(*) FROM INDICATEUR"},
+        {"unité d'acquis d'apprentissage de l'école", true,
+         [](DroitsEvaluation &, int n) {
+             TListeUAA liste(false);
+             auto *u = new TDetailUAA;
+             u->TYPE_ETUDE = QStringLiteral("P");
+             u->NUM_OPTION = QStringLiteral("1000");
+             u->NUM_UUA = n;
+             u->FLG_INTERNE = true;
+             AjouteEtSauve(liste, u);
+         },
+         "SELECT COUNT(*) FROM LISTE_UAA"},
+        {"résultat d'une unité d'acquis d'apprentissage", true,
+         [](DroitsEvaluation &, int n) {
+             TEleveUAAs resultats(kEleveDroits, nullptr);
+             auto *r = new TEleveUAA;
+             r->LISTE_UAA_ID = n;
+             r->ANNEE_VALIDATION = 5;
+             r->PERIODE = 1;
+             r->RESULTAT = QStringLiteral("V");
+             AjouteEtSauve(resultats, r);
+         },
+         "SELECT COUNT(*) FROM ELEVE_UAA"},
+        {"évaluation du parcours vers l'entreprise", true,
+         [](DroitsEvaluation &, int n) {
+             TEvaluationsPVEEleve evaluations(kEleveDroits);
+             auto *e = new TEvaluationPVEEleve;
+             e->INDICATEUR_ID = n;
+             e->PERIODE = 1;
+             e->ANNEE_SCOLAIRE = kAnneeDroits;
+             AjouteEtSauve(evaluations, e);
+         },
+         "SELECT COUNT(*) FROM EVALUATION_PVE_ELEVE"},
+        {"résultat du jury du parcours vers l'entreprise", true,
+         [](DroitsEvaluation &, int n) {
+             TResultatsPVE resultats(kAnneeDroits);
+             auto *r = new TResultatPVE;
+             r->ELEVE_ID = 1000 + n;
+             AjouteEtSauve(resultats, r);
+         },
+         "SELECT COUNT(*) FROM EVALUATION_PVE_RESULTAT"},
         {"conseil de classe", false,
          [](DroitsEvaluation &, int n) {
              TConseilsClasse conseils(kEleveDroits, kAnneeDroits, nullptr);

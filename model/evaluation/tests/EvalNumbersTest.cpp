@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <cmath>
 #include <limits>
 
@@ -64,6 +66,36 @@ TEST(EvalNumbers, GradesCountWithTheDigitsTheyAreShownWith)
     EXPECT_DOUBLE_EQ(EvalNumbers::RoundGeneral(1234.0), 1230.0);
     EXPECT_DOUBLE_EQ(EvalNumbers::RoundGeneral(0.00001234), 0.0000123);
     EXPECT_DOUBLE_EQ(EvalNumbers::RoundGeneral(15.0), 15.0);
+}
+
+// Whole numbers short enough stay as they are; longer ones lose their last
+// digits as any other value; a negative zero counts as zero.
+TEST(EvalNumbers, WholeGradesRoundLikeTheOthers)
+{
+    const struct
+    {
+        double value;
+        int precision;
+        double expected;
+    } cases[] = {
+        {12, 3, 12},         {-7, 3, -7},          {999, 3, 999},      {1000, 3, 1000},
+        {1005, 3, 1010},     {-1234, 3, -1230},    {99999, 4, 1e5},    {123456, 6, 123456},
+        {123456, 1, 1e5},    {7, 0, 7},            {17, 0, 20},        {999999999999999, 15, 999999999999999},
+        {1234567890123456789.0, 18, 1234567890123456789.0}, {-0.0, 3, 0}, {0.5, 3, 0.5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.value) + " to " + std::to_string(c.precision));
+        const double arrondi = EvalNumbers::RoundGeneral(c.value, c.precision);
+        EXPECT_DOUBLE_EQ(arrondi, c.expected);
+        EXPECT_FALSE(std::signbit(arrondi) && arrondi == 0);
+    }
+    // The contract itself: what FormatGeneral prints, read back.
+    for (int precision = 1; precision <= 5; ++precision)
+        for (int v = -12000; v <= 12000; v += 7) {
+            QString imprime = EvalNumbers::FormatGeneral(v, precision);
+            imprime.replace(u',', u'.');
+            ASSERT_EQ(EvalNumbers::RoundGeneral(v, precision), imprime.toDouble()) << v << " to " << precision;
+        }
 }
 
 struct ReadCase

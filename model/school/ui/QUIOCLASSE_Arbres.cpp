@@ -680,15 +680,6 @@ const QList<QIcon> &imgArbreEleve()
     return images;
 }
 
-const QList<QIcon> &img16()
-{
-    static const QList<QIcon> images = Pastilles({
-        QColor(0x40, 0x80, 0x40), QColor(0x30, 0x60, 0xC0), QColor(0xE0, 0x90, 0x20),
-        QColor(0x90, 0x50, 0xC0), // 3 free date
-    });
-    return images;
-}
-
 void SetImageEtat(QTreeWidgetItem *noeud, int index, TListeImages liste)
 {
     const QList<QIcon> &images = liste == TListeImages::Img16 ? img16() : imgArbreEleve();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/school/QUIOCLASSE.h"
+#include "model/school/ui/ImagesPartagees.h"
 
 #include <QList>
 #include <QMetaType>
@@ -78,10 +79,9 @@ bool IsNodeImplantation(const QTreeWidgetItem *noeud);
 // ---------------------------------------------------------------- state pictures
 
 // The picture lists of the trees: imgArbreEleve for the student trees,
-// img16 for the tree grids.
+// img16 (ImagesPartagees.h) for the tree grids.
 enum class TListeImages : std::uint8_t { ArbreEleve, Img16 };
 const QList<QIcon> &imgArbreEleve();
-const QList<QIcon> &img16();
 
 // The state picture's index in its list is kept in this role; -1 for none.
 constexpr int kRoleImageEtat = Qt::UserRole + 1;

@@ -69,15 +69,15 @@ TEST_F(PVEGrid, IndicatorsOfACriterionForThePupilsOrientationAndOption)
     auto ecole = Load();
     TListeUAA *uaa = ecole->GetListeUAA();
     EXPECT_EQ(ecole->GetListeUAA(), uaa);
-    TUAACritere *savoir = uaa->GetCriteres()->FindById(1);
-    TUAACritere *faire = uaa->GetCriteres()->FindById(2);
+    TUUACritere *savoir = uaa->GetCriteres()->FindById(1);
+    TUUACritere *faire = uaa->GetCriteres()->FindById(2);
     ASSERT_TRUE(savoir && faire);
     TUUAsIndicateurs *ind = uaa->GetIndicateurs();
     struct Case
     {
         tEtudeEleve etude;
-        TUAACritere *critere;
-        QList<QPair<QString, TIndicateur *>> attendu;
+        TUUACritere *critere;
+        QList<QPair<QString, TUUAIndicateur *>> attendu;
     } cases[] = {
         {EtudePVE(2, "4 P", "1234"),
          savoir,
@@ -88,7 +88,7 @@ TEST_F(PVEGrid, IndicatorsOfACriterionForThePupilsOrientationAndOption)
         {EtudePVE(2, "4 P", ""), savoir, {}},     // no option
     };
     for (const Case &c : cases) {
-        QList<QPair<QString, TIndicateur *>> liste = {{QStringLiteral("x"), nullptr}};
+        QList<QPair<QString, TUUAIndicateur *>> liste = {{QStringLiteral("x"), nullptr}};
         ecole->GetIndicateursPVE(c.etude, c.critere, liste);
         EXPECT_EQ(liste, c.attendu) << c.etude.CLASSE_CODE.toStdString();
     }
@@ -179,6 +179,95 @@ TEST_F(PVEGrid, ClassOfAnEntryForOneYearAndForTheYearsFourToSix)
         EXPECT_EQ(classe, c.classe ? QLatin1String(c.classe) : QLatin1String("avant"));
         EXPECT_EQ(grille, c.grille ? QLatin1String(c.grille) : QLatin1String("avant"));
     }
+}
+
+TEST_F(PVEGrid, TheUploadsCopyIsTakenOnceAndLaterEditsLeaveIt)
+{
+    AddClassCode(QStringLiteral("4 P"), QStringLiteral("4PA"), 2, 4, QStringLiteral("1234"));
+    Etude e;
+    e.classe = QStringLiteral("4 P");
+    e.grille = QStringLiteral("4PA");
+    AddStudy(AddPupil(QStringLiteral("Pve"), e.grille), e);
+    auto ecole = Load();
+    const TInstantanePVE copie = InstantanePVE(*ecole);
+
+    const QList<TIndicateurPVECopie> indicateurs = {
+        {11, 1, QStringLiteral("1"), QStringLiteral("Un"), false},
+        {12, 1, QStringLiteral("2"), QStringLiteral("Deux"), false},
+        {21, 2, QStringLiteral("1"), QStringLiteral("Autre"), false},
+    };
+    const QString p = QStringLiteral("P"), tq = QStringLiteral("TQ"), o = QStringLiteral("1234");
+    const QString classe = QStringLiteral("4 P"), grille = QStringLiteral("4PA");
+    const QList<TGrillePVECopie> lignes = {
+        {1, p, o, 5, 12, false, {}, {}},          {2, p, o, 4, 11, true, classe, grille},
+        {3, p, o, 456, 21, true, classe, grille}, {4, tq, o, 4, 11, false, {}, {}},
+        {5, p, o, 6, 99, false, {}, {}},          {6, p, QStringLiteral("9999"), 4, 11, false, {}, {}},
+    };
+    EXPECT_EQ(copie.Indicateurs, indicateurs);
+    EXPECT_EQ(copie.Grille, lignes);
+
+    // The windows change the live lists afterwards.
+    TListeUAA *uaa = ecole->GetListeUAA();
+    uaa->GetIndicateurs()->FindById(11)->LIBELLE = QStringLiteral("Changé");
+    uaa->AjouteIndicateur(uaa->GetCriteres()->FindById(2), QStringLiteral("Nouveau"), nullptr);
+    ecole->SupprimeIndicateurPVE(EtudePVE(2, "4 P", "1234"), uaa->GetIndicateurs()->FindById(11));
+    EXPECT_EQ(copie.Indicateurs, indicateurs);
+    EXPECT_EQ(copie.Grille, lignes);
+
+    const TInstantanePVE apres = InstantanePVE(*ecole);
+    EXPECT_EQ(apres.Indicateurs.size(), 4);
+    EXPECT_EQ(apres.Indicateurs.value(0).LIBELLE, QStringLiteral("Changé"));
+    EXPECT_EQ(apres.Grille.size(), 5);
+}
+
+TEST_F(PVEGrid, ThePupilsAndTheYearsCompanyPathwayListsAreKept)
+{
+    AddClassCode(QStringLiteral("4 P"), QStringLiteral("4PA"), 2, 4, QStringLiteral("1234"));
+    Etude e;
+    e.classe = QStringLiteral("4 P");
+    e.grille = QStringLiteral("4PA");
+    const int id = AddPupil(QStringLiteral("Pve"), e.grille);
+    AddStudy(id, e);
+    struct SynchPve
+    {
+        TDateTime avant = GlobalParams.SYNCH_PVE;
+        ~SynchPve() { GlobalParams.SYNCH_PVE = avant; }
+    } garde;
+    GlobalParams.SYNCH_PVE = TDateTime::EncodeDateTime(2026, 5, 12, 10, 0, 0, 0);
+    auto dateEcole = [id](TDateTime date) {
+        TEvaluationsPVEEleve evaluations(id);
+        TEvaluationPVEEleve *e = evaluations.Count() ? evaluations.GetItem(0) : nullptr;
+        if (!e) {
+            e = evaluations.Add(new TEvaluationPVEEleve);
+            e->TYPE_ETUDE = QStringLiteral("P");
+            e->NUM_OPTION = QStringLiteral("1234");
+            e->ANNEE_SCOLAIRE = kYear;
+            e->PERIODE = 1;
+            e->INDICATEUR_ID = 11;
+        }
+        e->DATE_MODIF_ECOLE = date;
+        e->State = e->Id > 0 ? osModified : e->State;
+        evaluations.Save();
+    };
+    dateEcole(TDateTime::EncodeDateTime(2026, 5, 12, 8, 0, 0, 0));
+    auto ecole = Load();
+    TEleve *eleve = ecole->GetEleveById(id);
+    ASSERT_NE(eleve, nullptr);
+    EXPECT_EQ(eleve->GetUAAs(), eleve->GetUAAs());
+    EXPECT_EQ(eleve->GetUAAs()->ListeUAA, ecole->GetListeUAA());
+    EXPECT_EQ(eleve->GetUAAs()->EleveId, id);
+    ASSERT_EQ(eleve->GetEvaluationsPVE()->Count(), 1);
+    EXPECT_EQ(eleve->GetEvaluationsPVE(), eleve->GetEvaluationsPVE());
+    EXPECT_EQ(ecole->GetResultatsPVE()->AnneeScolaire, kYear);
+    EXPECT_EQ(ecole->GetResultatsPVE(), ecole->GetResultatsPVE());
+
+    TAllEvaluationsPVEEleveByDateModif *modifiees = ecole->GetEvaluationsPVEModifiees();
+    EXPECT_EQ(modifiees->Count(), 1);
+    EXPECT_EQ(ecole->GetEvaluationsPVEModifiees(), modifiees);
+    dateEcole(TDateTime::EncodeDateTime(2026, 5, 11, 23, 0, 0, 0));
+    EXPECT_EQ(ecole->GetEvaluationsPVEModifiees()->Count(), 1); // kept until released
+    ecole->ReleaseEvaluationsPVEModifiees();
+    EXPECT_EQ(ecole->GetEvaluationsPVEModifiees()->Count(), 0);
 }
 
 // ---------------------------------------------------------------- a teacher's general competences

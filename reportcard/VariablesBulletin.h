@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+#include "core/base/Exception.h"
+
+class TBulletinEleve;
+class TBulletinElevePeriode;
+class TEleve;
+class TMatiere;
+
+// The report variables of a printed report card: name=value lines that the
+// template's fields read. Setting a name replaces its line, an empty value
+// removes it (a field whose name is absent prints nothing); names are looked
+// up without regard to case and written as the templates spell them.
+
+// What the printing knows of one pupil's card.
+struct TContexteVariables
+{
+    TEleve *Eleve = nullptr;
+    TBulletinEleve *Bulletin = nullptr;
+    int Genre = 0;               // the print kind, 0 the report card itself
+    bool BulletinAncien = false; // the earlier card of the year is printed
+    bool CodesLettres = false;   // the window's letter-grade switch
+    // Font (fond false) and background colours of a module result of
+    // calculation type 18; none: no colour variable.
+    std::function<int(const QString &pourcentage, bool daltonien, bool fond)> CouleurModule;
+    // Receives the integrated-test subjects (label, subject), for the fillers
+    // that follow; none: a list of the call's own.
+    QList<QPair<QString, TMatiere *>> *MatieresEpreuves = nullptr;
+};
+
+// The run stops before any preview: the message is shown as it is.
+class EArretImpression : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// The fillers of the secondary templates.
+// Names pass (first period, `noms` true): subject labels and maxima; period
+// pass: grades, totals, percentage and absences of that period.
+void AjouteVariablesPeriodeBilan(TBulletinElevePeriode *periode, QStringList &variables, bool noms);
+// Every period of the card, then POURCENTTOTAN.
+void SetPourcentageTotalAnnuel(TBulletinEleve *bulletin, QStringList &variables);
+// Two-year first-degree cards: the previous year's periods first.
+void AjouteVariablesPremierDegre(TBulletinEleve *bulletin, QStringList &variables, int genre);
+// Two-year upper-degree cards: the first year's periods in slots 1 to 5.
+void AjouteVariablesDegreSuperieur(TBulletinEleve *bulletin, QStringList &variables);
+
+// The variables common to every report card, in the order they are set.
+// School, pupil, class, decision, titular, educator.
+void AjouteVariablesCommunes(const TContexteVariables &c, QStringList &variables);
+// The final period has started (or models 54, 215, or a past year).
+bool EstAnnuel(const TContexteVariables &c);
+// Subject families with their annual results.
+void AjouteFamillesMatieres(const TContexteVariables &c, QStringList &variables, bool annuel);
+// White modules of the two particular schools, then the modular subjects.
+void AjouteVariablesModules(const TContexteVariables &c, QStringList &variables);
+// Integrated-test subjects (EIMAT).
+void AjouteMatieresEpreuvesIntegrees(const TContexteVariables &c, QStringList &variables);
+// Period results, absences, remarks and comments when no filler replaces them.
+void AjouteVariablesPeriodes(const TContexteVariables &c, QStringList &variables, bool annuel);
+
+// A model-specific filler of the printing: when it applies and what it sets.
+struct TRemplisseurBulletin
+{
+    QString Nom;
+    std::function<bool(const TContexteVariables &)> Applique;
+    std::function<void(const TContexteVariables &, QStringList &)> Remplit;
+};
+// Alternatives to the period variables, tried in order (the first that
+// applies replaces them); later fillers insert their row where it belongs.
+std::vector<TRemplisseurBulletin> &RemplisseursAlternatifs();
+// Applied afterwards, in order, whenever they apply.
+std::vector<TRemplisseurBulletin> &RemplisseursAdditionnels();
+
+// Every variable of one pupil's card, as the printing fills it. Raises
+// EArretImpression for a card that cannot be printed at all (models 376 and
+// 377 without the year of formation in the degree).
+void RemplitVariablesBulletin(const TContexteVariables &c, QStringList &variables);

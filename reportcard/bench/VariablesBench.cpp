@@ -1,0 +1,471 @@
+// The cost of filling the report variables of 1,000 cards, as the printing
+// does one pupil after the other, against reading the same rows with bare
+// QSqlQuery.
+//
+// BM_VariablesBulletins/n, both sides on the same database, round after round:
+// - plain: per pupil, the card row, its periods and its lines (three
+//   prepared forward-only selects, values converted by hand), the study row
+//   with its class and grid, and the pupil's absence rows of the year;
+// - ours (the "Time" column): per pupil, TEleve::GetBulletin, then
+//   RemplitVariablesBulletin (common variables, families, periods with their
+//   absences and remarks), then ReleaseBulletins. The year, its definitions
+//   and the grids' class subjects are loaded once, before the rounds.
+// Counters: "ratio" (ours / plain, medians of the rounds), "plain_ms" and
+// "variables" (per card). Filling should cost at most three times the read.
+//
+// The database is SQLite, or PostgreSQL when QUIO_TEST_PGHOST,
+// QUIO_TEST_PGPORT and QUIO_TEST_PGUSER name a server.
+
+#include "absences/AbsencesSchema.h"
+#include "core/Database.h"
+#include "core/GlobalRecords.h"
+#include "core/base/Clock.h"
+#include "demo/SchoolFixture.h"
+#include "internships/InternshipsSchema.h"
+#include "model/evaluation/Class_BulletinElevePeriodes.h"
+#include "model/evaluation/Class_BulletinsEleves.h"
+#include "model/evaluation/Class_ClassesBulletins.h"
+#include "model/evaluation/EvaluationSchema.h"
+#include "model/school/Classe_MatieresClasse.h"
+#include "model/school/QUIOCLASSE.h"
+#include "model/student/Class_Eleve.h"
+#include "platform/TDatabase.h"
+#include "reportcard/VariablesBulletin.h"
+#include "tests/support/datamodule/TestDataModule.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+
+#include "tests/support/main/BenchMain.h"
+#include <memory>
+
+namespace {
+
+constexpr int kYear = 2024;
+constexpr int kPupilsPerClass = 25;
+constexpr int kSubjects = 10;
+constexpr int kPeriods = 4;
+constexpr int kFirstSubject = 80000;
+constexpr int kModel = 390;
+
+void Run(QSqlQuery &q)
+{
+    if (!q.exec())
+        throw Exception(q.lastError().text());
+}
+
+QDate PeriodStart(int p)
+{
+    return QDate(kYear, 9, 1).addMonths(2 * (p - 1));
+}
+
+// The school with a model of four periods of 20 (calculation type 0), a
+// definition per grid, ten class subjects per grid (the last two activities)
+// and a graded card per pupil with remarks, a titular comment and three
+// absent periods a period.
+struct BenchEnv
+{
+    explicit BenchEnv(int students) : students(students)
+    {
+        RegisterDemoSchema();
+        RegisterEvaluationSchema();
+        RegisterAbsencesSchema();
+        RegisterInternshipsSchema();
+        module = std::make_unique<TestDataModule>();
+        school = BuildSchoolFixture({students, students / kPupilsPerClass, kYear});
+        TDatabase &db = *DataModule1->DBItm;
+        QSqlDatabase &conn = db.Connection();
+        db.StartTransaction();
+        QSqlQuery q(conn);
+        q.prepare(QStringLiteral("INSERT INTO BULLETIN_MODELE (MODELEID, LIBELLE, TYPE_TOTAL) VALUES (%1, "
+                                 "'Secondaire', 0)")
+                      .arg(kModel));
+        Run(q);
+        q.prepare(QStringLiteral("INSERT INTO BULLETIN_MODELE_PERIODE (MODELEID, PERIODENUM, LIBELLE, COTE_TOTAL, "
+                                 "TYPE_PERIODE, OUVERT, DATE_DEBUT, DATE_FIN) VALUES (%1, ?, ?, 20, 1, '0', ?, ?)")
+                      .arg(kModel));
+        for (int p = 1; p <= kPeriods; ++p) {
+            q.bindValue(0, p);
+            q.bindValue(1, QStringLiteral("Période %1").arg(p));
+            q.bindValue(2, QDateTime(PeriodStart(p), QTime(0, 0)));
+            q.bindValue(3, QDateTime(PeriodStart(p + 1).addDays(-1), QTime(0, 0)));
+            Run(q);
+        }
+        q.prepare(QStringLiteral("INSERT INTO MATIERES (MATIEREID, LIBELLE_OFFICIEL, TYPE_MATIERE, "
+                                 "TYPE_SOUSMATIERE) VALUES (?, ?, '0', '0')"));
+        for (int m = 0; m < kSubjects; ++m) {
+            q.bindValue(0, kFirstSubject + m);
+            q.bindValue(1, QStringLiteral("Cours %1").arg(m));
+            Run(q);
+        }
+        QList<QPair<QString, QString>> grids;
+        QSqlQuery g(conn);
+        g.prepare(QStringLiteral("SELECT DISTINCT CLASSE_CODE, GRILLE_CODE FROM ETUDES WHERE ANNEE_SCOLAIRE = ? "
+                                 "ORDER BY CLASSE_CODE, GRILLE_CODE"));
+        g.bindValue(0, kYear);
+        Run(g);
+        while (g.next())
+            grids.append({g.value(0).toString(), g.value(1).toString()});
+        QSqlQuery mc(conn);
+        mc.prepare(QStringLiteral("INSERT INTO MATIERES_CLASSES (MATIERESCLASSEID, CODEETUDE, CODEGRILLE, "
+                                  "ANNEESCOLAIRE, MATIEREID, POS, TYPE_MATIERE, NB_HEURE_MATIERE) VALUES (?, ?, ?, ?, "
+                                  "?, ?, ?, 2)"));
+        QSqlQuery def(conn);
+        def.prepare(QStringLiteral("INSERT INTO BULLETIN_CLASSE (BULLETINCLASSEID, CODEETUDE, CODEGRILLE, MODELEID, "
+                                   "ANNEESCOLAIRE) VALUES (?, ?, ?, %1, ?)")
+                        .arg(kModel));
+        QSqlQuery defp(conn);
+        defp.prepare(QStringLiteral("INSERT INTO BULLETIN_CLASSE_PERIODE (BULLETINCLASSEID, PERIODENUM, LIBELLE, "
+                                    "COTE_TOTAL, COTE_COMPOR, TYPE_COTE_COMPORT, DATE_DEBUT, DATE_FIN) VALUES (?, ?, "
+                                    "?, 20, 10, 1, ?, ?)"));
+        QHash<QString, int> definitionOf;
+        QHash<QString, int> firstClassSubject;
+        int id = 900000;
+        for (int i = 0; i < grids.size(); ++i) {
+            const auto &[classe, grille] = grids[i];
+            const QString key = classe + QChar(0x1f) + grille;
+            definitionOf.insert(key, i + 1);
+            def.bindValue(0, i + 1);
+            def.bindValue(1, classe);
+            def.bindValue(2, grille);
+            def.bindValue(3, kYear);
+            Run(def);
+            for (int p = 1; p <= kPeriods; ++p) {
+                defp.bindValue(0, i + 1);
+                defp.bindValue(1, p);
+                defp.bindValue(2, QStringLiteral("Période %1").arg(p));
+                defp.bindValue(3, QDateTime(PeriodStart(p), QTime(0, 0)));
+                defp.bindValue(4, QDateTime(PeriodStart(p + 1).addDays(-1), QTime(0, 0)));
+                Run(defp);
+            }
+            firstClassSubject.insert(key, id + 1);
+            for (int m = 0; m < kSubjects; ++m) {
+                mc.bindValue(0, ++id);
+                mc.bindValue(1, classe);
+                mc.bindValue(2, grille);
+                mc.bindValue(3, kYear);
+                mc.bindValue(4, kFirstSubject + m);
+                mc.bindValue(5, m + 1);
+                mc.bindValue(6, m < kSubjects - 2 ? QStringLiteral("0") : QStringLiteral("1"));
+                Run(mc);
+            }
+        }
+        QSqlQuery pupils(conn);
+        pupils.prepare(QStringLiteral("SELECT ELEVE_ID, CLASSE_CODE, GRILLE_CODE FROM ETUDES WHERE ANNEE_SCOLAIRE = ? "
+                                      "ORDER BY ELEVE_ID, CASE WHEN DATE_SORTIE IS NULL THEN 0 ELSE 1 END"));
+        pupils.bindValue(0, kYear);
+        Run(pupils);
+        QSqlQuery card(conn);
+        card.prepare(QStringLiteral("INSERT INTO BULLETIN_ELEVE (BULLETINID, ELEVEID, ANNEESCOLAIRE, "
+                                    "BULLETINCLASSEID) VALUES (?, ?, ?, ?)"));
+        QSqlQuery period(conn);
+        period.prepare(QStringLiteral("INSERT INTO BULLETIN_ELEVE_PERIODE (BULLETINID, PERIODE_NUM, COTETOTALE, "
+                                      "REMARQUES_EDUCATEUR, REMCOMPETTRANSVERS) VALUES (?, ?, 0, ?, ?)"));
+        QSqlQuery line(conn);
+        line.prepare(QStringLiteral("INSERT INTO BULLETIN_ELEVE_MATIERE (BULLETINID, PERIODE_NUM, MATIEREID, COTE, "
+                                    "COTE_COMPORTEMENT, REMARQUE1) VALUES (?, ?, ?, ?, ?, ?)"));
+        QSqlQuery absence(conn);
+        absence.prepare(QStringLiteral("INSERT INTO ABSENCES (ELEVE_ID, DATE_ABS, HEURE, TYPE_ABSENCE) VALUES (?, ?, "
+                                       "?, 1)"));
+        int cardId = 0;
+        QSet<int> seen;
+        while (pupils.next()) {
+            const int pupil = pupils.value(0).toInt();
+            if (seen.contains(pupil))
+                continue;
+            seen.insert(pupil);
+            const QString key = pupils.value(1).toString() + QChar(0x1f) + pupils.value(2).toString();
+            card.bindValue(0, ++cardId);
+            card.bindValue(1, pupil);
+            card.bindValue(2, kYear);
+            card.bindValue(3, definitionOf.value(key));
+            Run(card);
+            for (int p = 1; p <= kPeriods; ++p) {
+                period.bindValue(0, cardId);
+                period.bindValue(1, p);
+                period.bindValue(2, QStringLiteral("Bonne période"));
+                period.bindValue(3, QStringLiteral("Continue ainsi"));
+                Run(period);
+                for (int m = 0; m < kSubjects; ++m) {
+                    line.bindValue(0, cardId);
+                    line.bindValue(1, p);
+                    line.bindValue(2, firstClassSubject.value(key) + m);
+                    line.bindValue(3, QString(QString::number(8 + (cardId + m + p) % 12) + QStringLiteral(",5")));
+                    line.bindValue(4, QStringLiteral("8"));
+                    line.bindValue(5, m % 3 == 0 ? QStringLiteral("Remarque %1").arg(m) : QString());
+                    Run(line);
+                }
+                // A Monday of the period, three morning periods.
+                QDate jour = PeriodStart(p).addDays(14);
+                while (jour.dayOfWeek() != 1)
+                    jour = jour.addDays(1);
+                for (int h = 1; h <= 3; ++h) {
+                    absence.bindValue(0, pupil);
+                    absence.bindValue(1, QDateTime(jour, QTime(0, 0)));
+                    absence.bindValue(2, h);
+                    Run(absence);
+                }
+            }
+        }
+        db.Commit();
+        cards = cardId;
+    }
+    int students;
+    int cards = 0;
+    std::unique_ptr<TestDataModule> module;
+    SchoolFixtureResult school;
+};
+
+std::unique_ptr<BenchEnv> g_env;
+std::unique_ptr<TdmComposant> g_module;
+
+BenchEnv &Env(int students)
+{
+    if (!g_env || g_env->students != students) {
+        g_env.reset();
+        g_env = std::make_unique<BenchEnv>(students);
+    }
+    if (!g_module)
+        g_module = std::make_unique<TdmComposant>();
+    return *g_env;
+}
+
+struct PlainLine
+{
+    int periode = 0;
+    int matiere = 0;
+    QString cote, comportement, at, cote2, cote3, remarques, reussites, recommandations, tendance;
+    QString remarque[4];
+    bool ajourne = false, differe = false;
+    TDateTime modif;
+};
+
+struct PlainPeriod
+{
+    int numero = 0;
+    double total = 0;
+    QString educateur, educateur2, remarques, discipline, commentaire, engagement, relationnel, apprentissage,
+        pve;
+    TDateTime modif;
+};
+
+struct PlainAbsence
+{
+    TDateTime date;
+    int heure = 0, type = 0, justificatif = 0;
+};
+
+struct PlainCard
+{
+    int id = 0;
+    std::vector<PlainPeriod> periods;
+    std::vector<PlainLine> lines;
+    QStringList study;
+    std::vector<PlainAbsence> absences;
+};
+
+TDateTime StoredDate(const QVariant &v)
+{
+    if (v.isNull())
+        return TDateTime();
+    if (v.typeId() != QMetaType::QString)
+        return TDateTime::FromDateTime(v.toDateTime());
+    const QString s = v.toString();
+    return TDateTime::FromDateTime(QDateTime(QDate::fromString(QStringView(s).left(10), Qt::ISODate),
+                                             QTime::fromString(QStringView(s).mid(11), Qt::ISODate),
+                                             Qt::UTC));
+}
+
+// The plain way: the same three selects per pupil, values converted by hand.
+struct PlainReader
+{
+    explicit PlainReader(QSqlDatabase &conn) : card(conn), periods(conn), lines(conn), study(conn), absences(conn)
+    {
+        for (QSqlQuery *q : {&card, &periods, &lines, &study, &absences})
+            q->setForwardOnly(true);
+        study.prepare(QStringLiteral(
+            "SELECT ETUDES.*, CLASSE.DEGRE, CLASSE.ANNEE, CLASSE.NIVEAU, CLASSE.TYPE_ENSEIGNEMENT, "
+            "GRILLE.DESCRIPTIF, GRILLE.PHASE, GRILLE.SECTEUR_PROFESS, GRILLE.GROUPE_PROFESS, GRILLE.METIER "
+            "FROM ETUDES LEFT JOIN GRILLE ON GRILLE.CLASSE_CODE = ETUDES.CLASSE_CODE AND GRILLE.GRILLE_CODE = "
+            "ETUDES.GRILLE_CODE LEFT JOIN CLASSE ON CLASSE.CLASSE_CODE = ETUDES.CLASSE_CODE WHERE ETUDES.ELEVE_ID = ? "
+            "AND ETUDES.ANNEE_SCOLAIRE = ?"));
+        absences.prepare(QStringLiteral("SELECT DATE_ABS, HEURE, TYPE_ABSENCE, JUSTIF_ID FROM ABSENCES WHERE "
+                                        "ELEVE_ID = ? AND DATE_ABS >= ? AND DATE_ABS < ? ORDER BY DATE_ABS, HEURE"));
+        card.prepare(
+            QStringLiteral("SELECT * FROM BULLETIN_ELEVE WHERE ELEVEID = ? AND ANNEESCOLAIRE = ? AND "
+                           "BULLETINCLASSEID = ? ORDER BY BULLETINID"));
+        periods.prepare(
+            QStringLiteral("SELECT * FROM BULLETIN_ELEVE_PERIODE WHERE BULLETINID = ? ORDER BY PERIODE_NUM"));
+        lines.prepare(
+            QStringLiteral("SELECT ") + TBulletinEleveMatieres::Colonnes() +
+            QStringLiteral(" FROM BULLETIN_ELEVE_MATIERE WHERE BULLETINID = ? ORDER BY PERIODE_NUM"));
+    }
+
+    PlainCard Read(int pupil, int definition)
+    {
+        PlainCard c;
+        card.bindValue(0, pupil);
+        card.bindValue(1, kYear);
+        card.bindValue(2, definition);
+        Run(card);
+        if (card.next())
+            c.id = card.value(QStringLiteral("BULLETINID")).toInt();
+        card.finish();
+        periods.bindValue(0, c.id);
+        Run(periods);
+        while (periods.next()) {
+            PlainPeriod p;
+            p.numero = periods.value(QStringLiteral("PERIODE_NUM")).toInt();
+            p.total = periods.value(QStringLiteral("COTETOTALE")).toDouble();
+            p.educateur = periods.value(QStringLiteral("COTE_EDUCATEUR")).toString();
+            p.educateur2 = periods.value(QStringLiteral("COTE_EDUCATEUR2")).toString();
+            p.remarques = periods.value(QStringLiteral("REMARQUES_EDUCATEUR")).toString();
+            p.discipline = periods.value(QStringLiteral("REMCOMPETDISCIPLINE")).toString();
+            p.commentaire = periods.value(QStringLiteral("REMCOMPETTRANSVERS")).toString();
+            p.engagement = periods.value(QStringLiteral("ENGAGEMENT")).toString();
+            p.modif = StoredDate(periods.value(QStringLiteral("DATE_MODIF")));
+            p.relationnel = periods.value(QStringLiteral("COMPORTEMENT_RELATIONNEL")).toString();
+            p.apprentissage = periods.value(QStringLiteral("COMPORTEMENT_APPRENTISSAGE")).toString();
+            p.pve = periods.value(QStringLiteral("COMMENTAIRE_PVE")).toString();
+            c.periods.push_back(std::move(p));
+        }
+        periods.finish();
+        lines.bindValue(0, c.id);
+        Run(lines);
+        while (lines.next()) {
+            PlainLine l;
+            l.periode = lines.value(1).toInt();
+            l.matiere = lines.value(2).toInt();
+            l.cote = lines.value(3).toString().trimmed();
+            l.comportement = lines.value(4).toString().trimmed();
+            l.at = lines.value(5).toString().trimmed();
+            l.cote2 = lines.value(6).toString().trimmed();
+            l.cote3 = lines.value(7).toString().trimmed();
+            l.remarques = lines.value(8).toString();
+            for (int i = 0; i < 4; ++i)
+                l.remarque[i] = lines.value(9 + i).toString();
+            l.ajourne = lines.value(13).toString() == QLatin1String("1");
+            l.differe = lines.value(14).toString() == QLatin1String("1");
+            l.reussites = lines.value(15).toString();
+            l.recommandations = lines.value(16).toString();
+            l.tendance = lines.value(17).toString();
+            l.modif = StoredDate(lines.value(18));
+            c.lines.push_back(std::move(l));
+        }
+        lines.finish();
+        study.bindValue(0, pupil);
+        study.bindValue(1, kYear);
+        Run(study);
+        while (study.next())
+            c.study << study.value(QStringLiteral("DESCRIPTIF")).toString() << study.value(QStringLiteral("ANNEE")).toString();
+        study.finish();
+        absences.bindValue(0, pupil);
+        absences.bindValue(1, QDateTime(QDate(kYear, 9, 1), QTime(0, 0)));
+        absences.bindValue(2, QDateTime(QDate(kYear + 1, 7, 1), QTime(0, 0)));
+        Run(absences);
+        while (absences.next())
+            c.absences.push_back({StoredDate(absences.value(0)), absences.value(1).toInt(), absences.value(2).toInt(),
+                                  absences.value(3).toInt()});
+        absences.finish();
+        return c;
+    }
+
+    QSqlQuery card, periods, lines, study, absences;
+};
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+void BM_VariablesBulletins(benchmark::State &state)
+{
+    const BenchEnv &env = Env(static_cast<int>(state.range(0)));
+    Clock::SetFixed(TDateTime::EncodeDateTime(kYear + 1, 5, 20, 10, 0, 0));
+    GlobalParams.TOTPERIODE = 8;
+    GlobalParams.ABS_AM_FIN = 5;
+    GlobalParams.ABS_PM_DEB = 6;
+    QSqlDatabase &conn = DataModule1->DBItm->Connection();
+    TEcole ecole(QStringLiteral("0"), kYear, QString(), false, TDateTime(), std::nullopt, false);
+    QList<TEleve *> eleves;
+    QList<int> definitions;
+    for (int c = 0; c < ecole.NbClasses(); ++c)
+        for (int e = 0; e < ecole.GetClasse(c)->NbEleves(); ++e) {
+            TEleve *eleve = ecole.GetClasse(c)->GetEleve(e);
+            TGrille *grille = eleve->GetGrille();
+            TClasseBulletin *d = grille ? grille->GetClasseBulletin() : nullptr;
+            if (!d || eleves.contains(eleve))
+                continue;
+            grille->GetMatieresClasse();
+            eleves << eleve;
+            definitions << d->Id;
+        }
+    PlainReader plainReader(conn);
+
+    const auto remplit = [](TEleve *eleve) {
+        QStringList v;
+        TContexteVariables c;
+        c.Eleve = eleve;
+        c.Bulletin = eleve->GetBulletin();
+        RemplitVariablesBulletin(c, v);
+        eleve->ReleaseBulletins();
+        return v;
+    };
+    // Checked once: every card gives its subjects, periods and absences.
+    bool ok = eleves.size() == env.cards;
+    qsizetype variables = 0;
+    for (qsizetype i = 0; ok && i < eleves.size(); ++i) {
+        const QStringList v = remplit(eleves[i]);
+        variables += v.size();
+        const PlainCard plain = plainReader.Read(eleves[i]->ELEVE_ID, definitions[i]);
+        ok = plain.lines.size() == size_t(kPeriods * kSubjects) && plain.absences.size() == size_t(3 * kPeriods) &&
+             v.contains(QStringLiteral("MAT8=Cours 7")) && v.contains(QStringLiteral("ACT2=Cours 9")) &&
+             v.contains(QStringLiteral("ABSNJUSP1=1")) && v.contains(QStringLiteral("P4CM=/20"));
+    }
+    if (!ok) {
+        state.SkipWithError("the variables do not hold the cards' subjects, periods and absences");
+        Clock::Reset();
+        return;
+    }
+
+    std::vector<double> ours, plain;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        for (qsizetype i = 0; i < eleves.size(); ++i) {
+            PlainCard c = plainReader.Read(eleves[i]->ELEVE_ID, definitions[i]);
+            benchmark::DoNotOptimize(c.lines.size());
+        }
+        plain.push_back(t.nsecsElapsed() / 1e9);
+        t.restart();
+        for (TEleve *eleve : eleves) {
+            const QStringList v = remplit(eleve);
+            benchmark::DoNotOptimize(v.size());
+        }
+        ours.push_back(t.nsecsElapsed() / 1e9);
+        state.SetIterationTime(ours.back());
+    }
+    state.SetItemsProcessed(state.iterations() * eleves.size());
+    state.counters["ratio"] = Median(ours) / Median(plain);
+    state.counters["plain_ms"] = Median(plain) * 1e3;
+    state.counters["variables"] = double(variables) / double(eleves.size());
+    Clock::Reset();
+}
+
+BENCHMARK(BM_VariablesBulletins)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return RunBenchmarksMain(argc, argv, [] {
+        g_env.reset();
+        g_module.reset();
+    });
+}

@@ -1,0 +1,288 @@
+#pragma once
+
+#include "core/base/TDateTime.h"
+#include "model/student/Class_Eleve.h"
+
+#include <QColor>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QScrollArea;
+class QTabBar;
+class QTextEdit;
+class QToolButton;
+class QTreeWidget;
+class TBulletinEleve;
+class TBulletinElevePeriode;
+class TClasse;
+class TEcole;
+class TGrilleBulletin;
+class TMatiere;
+class TPrintChoiceMessage;
+class TStringGrid;
+
+// The report card of one pupil: the grade grid, the results panel, the
+// communications and comments. Docked by the main window ("Bulletin
+// Scolaire", "Délibérations") or embedded locked in a teacher's window.
+// It owns none of the business objects it shows: each view is rebuilt from
+// the pupil's report card after a change of pupil, tab, lock or session.
+class TFrmBulletinEleve : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The form's view tabs; Modules and the previous card follow BUL_MODULE.
+    enum Onglet { OngletPeriodique = 0, OngletAnnuel = 1, OngletEvaluations = 2 };
+
+    explicit TFrmBulletinEleve(QWidget *parent = nullptr);
+    ~TFrmBulletinEleve() override;
+
+    // Prepares a mode (session 0: computed from today) and loads `eleve`
+    // when given.
+    void InitBulletin(TEcole *ecole, bool deliberation, int session, TMatiere *matiereProfesseur, int onglet,
+                      TEleve *eleve, bool vueProfesseur);
+    void ShowEleve(TEleve *eleve, int onglet);
+    void ShowSynthese(bool visible);
+    void SetSyntheseEditable(bool editable);
+    // The load of the pupil's report card into the current view.
+    void AfficheBulletin(TEleve *eleve);
+    TBulletinElevePeriode *GetPeriodeColonne(int colonne) const;
+
+    // The results panel (header, percentages, averages, decision panels).
+    void AfficheIdentite(TEleve *eleve);
+    void AfficheResultats(TBulletinEleve *bulletin);
+    // Stores the year-end decision of the shown pupil (6036 after it).
+    void SetDecision(int code);
+    // The communications and titular comment of a period (none: locked).
+    void AfficheCommunications(TBulletinElevePeriode *periode);
+    void AfficheVueCommentaires(TEleve *eleve);
+
+    TEcole *Ecole = nullptr;
+    TEleve *EleveCourant = nullptr;
+    TClasse *ClasseCourante = nullptr;
+    TBulletinEleve *BulletinAffiche = nullptr;
+    bool ModeDeliberation = false;
+    bool VueProfesseur = false;
+    int SessionCourante = 1;
+    TMatiere *MatiereProfesseur = nullptr;
+    bool ModeleCompetences = false;
+    bool ModeleBilan = false;
+    QColor CouleurPeriodeFermee;
+    QColor CouleurEchecFerme;
+    QColor CouleurTexteFerme;
+    int OngletModules = -1;
+    int OngletPrecedent = 3;
+    int NbOngletsAvecPrecedent = 4;
+    TRestriction Restrictions[5];
+    TRestriction Orientations[5];
+    QString DecisionButtonsCode;
+    bool BasculeAutorisee = true;
+    bool BasculeFaite = false;
+    // The modules view's display of one configured school (by its official
+    // name) from the school year 2022 on; set when the window is shown.
+    static bool AffichageModulesEcole;
+    // The hint of the modules view's date button; two configured schools
+    // (by number) read "Affiche le total d'évaluation".
+    QString HintDateModules;
+
+    // The print exchange (Frm_BulletinEleve_Impression.cpp): 6026 offers the
+    // window's reports to the print wizard, 6028 prints the chosen one.
+    void WMDemandeImpression();
+    void WMImpressionChoisie(const TPrintChoiceMessage &choix);
+    // The report cards of the pupils (ELEVE_ID lines, in order) in a print kind.
+    void ImprimeBulletins(const QStringList &selection, int genre);
+    // The tab of the earlier card of the year is the one shown.
+    bool BulletinPrecedentAffiche() const;
+
+    // PanMain's caption: the load's failures and "Création du bulletin en cours...".
+    QString CaptionPanMain() const;
+    TGrilleBulletin *Grille() const { return m_grille.get(); }
+    // Asks the user whether a decision of another session is replaced.
+    std::function<bool(const QString &)> ConfirmeAutreSession;
+
+    QWidget *PanTop;
+    QLabel *LabelModule;
+    QLabel *Label3;
+    QWidget *PanMain;
+    QLabel *lblPanMain;
+    QWidget *PanInfoEleve;
+    QWidget *PanInfoEleveDetail;
+    QLabel *ImagePhoto;
+    QLabel *lblNom;
+    QLabel *lblClasse;
+    QLabel *lblAge;
+    QLabel *lblPourcent;
+    QLabel *lblPourcentCovid;
+    QWidget *Panel3;
+    QPushButton *btnSession;
+    QDateEdit *DateTimePicker1;
+    QLabel *imgCalendrier;
+    QWidget *PanStage;
+    QRadioButton *rbOui;
+    QRadioButton *rbNOn;
+    QWidget *PanNoComment;
+    QWidget *panToolBarBulletinPeriode;
+    QToolButton *btnVueCommentaire;
+    TStringGrid *grdBulletin;
+    QWidget *PanCommentaire;
+    QTreeWidget *DCTreeGrid1;
+    QWidget *Panel8;
+    QWidget *PanVueCommentaire;
+    QScrollArea *scrollCommentaires;
+    QWidget *PanSupplement;
+    QWidget *PanBoutonSupplement;
+    QToolButton *btnSynthese;
+    QToolButton *btnCommunication;
+    QToolButton *btnEngagement;
+    QToolButton *btnCertificat;
+    QToolButton *btnMotivation;
+    QToolButton *btnVerouillage;
+    QWidget *PanCommunication;
+    QLabel *lblPanCommunicationTitre;
+    QLabel *lblComGenerale;
+    QLabel *lblComClasse;
+    QLabel *lblComEleve;
+    QFrame *shpComGenerale;
+    QFrame *shpComClasse;
+    QFrame *shpComEleve;
+    QLineEdit *edComGenerale;
+    QLineEdit *edComClasse;
+    QLineEdit *edComEleve;
+    QWidget *PanSynthese;
+    QLabel *lblPanSynthese;
+    QPlainTextEdit *memSynthese;
+    QWidget *PanCadenas;
+    QWidget *PanEngagement;
+    QLabel *lblEngagement;
+    QPlainTextEdit *memEngagement;
+    QWidget *PanMotivation;
+    QPlainTextEdit *memMotivation;
+    QWidget *PanCertificat;
+    QWidget *PanMoyenneSciences;
+    QLabel *lblMoyenneSciences;
+    QTextEdit *RichInfo;
+    QWidget *PanMoyenneHistoireGeo;
+    QLabel *lblMoyenneHistoireGeo;
+    QTextEdit *RichHistoireGeo;
+    QWidget *PanResultat;
+    QRadioButton *rbAjourne;
+    QComboBox *ccbRestriction;
+    QLineEdit *edConseil;
+    QWidget *PanAOB;
+    QWidget *PanResultat1Degre;
+    QWidget *PanSpecialise;
+    QLabel *lblTitreDecisionSpecialise;
+    QPlainTextEdit *memDecisionSpecialise;
+    QWidget *PanJuryQualification;
+    QPlainTextEdit *memJuryQualificationSpecial;
+    QRadioButton *RbProlongPhaseOui;
+    QRadioButton *RbProlongPhaseNon;
+    QWidget *PanDetailPIA;
+    QWidget *PanCommentaireEvaluation;
+    QWidget *PanComplementInfoEvaluation;
+    QPushButton *btnSizePanel;
+    TStringGrid *grdEvaluation;
+    QWidget *PanPIA;
+    QTreeWidget *TreePIA;
+    QWidget *PanBulletinFullCompetence;
+    QTreeWidget *treeFullCompetence;
+    QWidget *PanPrimaire;
+    QLabel *lblTitrePeriode;
+    QPlainTextEdit *memCommentairesPrimaire;
+    QLineEdit *edEngagementVie;
+    QLineEdit *edAttitude;
+    QPlainTextEdit *memCommentairesTitulairePrimaire;
+    QWidget *PanModule;
+    TStringGrid *grdModule;
+    QTabBar *TabVue;
+    QMenu *popBulletinEleve;
+    QMenu *mnuVerrouillage;
+    QAction *LockPeriode;
+    QAction *UnlockPeriode;
+    QAction *mnuRecopier;
+    QAction *mnuResetPointCompetence;
+    QAction *mnuRecopierEvaluations;
+    QAction *mnuAfficherlesdates;
+
+    // Runs once the card is read, before the grid is filled: where a box of
+    // the model would let the user pick another pupil (tests).
+    static std::function<void(TFrmBulletinEleve &)> &CrochetChargement();
+
+public Q_SLOTS:
+    void FormShow();
+    void TabVueChange(int index);
+    void popBulletinElevePopup();
+    void LockPeriodeClick();
+    void UnlockPeriodeClick();
+    void btnSessionClick();
+    void AfficheSession();
+    void mnuRecopierClick();
+    void btnCommunicationClick();
+    void btnSyntheseClick();
+    void btnVueCommentaireClick();
+    void btnSizePanelClick();
+    void edComGeneraleExit();
+    void edComClasseExit();
+    void edComEleveExit();
+    void memSyntheseExit();
+    void memCommentairesPrimaireExit();
+    void edEngagementVieExit();
+    void memCommentairesTitulairePrimaireExit();
+    void edAttitudeExit();
+
+protected:
+    void customEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void CreeControles();
+    QWidget *CreePanneauSupplement();
+    QWidget *CreePanneauResultats();
+    void SelectionEleve(TEleve *eleve, TClasse *classe);
+    void SelectionClasse(TClasse *classe);
+    void Charge(TEleve *eleve, bool &creationFaite);
+    void RechargeVue();
+    void RefreshBulletins();
+    void AjusteSupplement();
+    void AjusteOngletPrecedent(TEleve *eleve);
+    void SelectionneOngletSansRecharge(int index);
+    void VideGrille();
+    void AfficheMoyennes(QTextEdit *rich, const struct TMoyennes &moyennes);
+    void ChargeSpecialise();
+    bool Fondamental(const TEleve *eleve) const;
+    bool AnneeCourante() const;
+    bool SchoolYearReadOnly() const;
+    TBulletinElevePeriode *PeriodeCommunication() const;
+    void SetCaptionPanMain(const QString &caption);
+    bool SauvePeriode(TBulletinElevePeriode *periode, const std::function<void()> &retablit);
+    bool DroitModification() const;
+    int Vue() const;
+
+    std::unique_ptr<TGrilleBulletin> m_grille;
+    bool m_chargement = false;
+    bool m_selectionEnAttente = false;
+    TEleve *m_eleveEnAttente = nullptr;
+    TClasse *m_classeEnAttente = nullptr;
+    // The class communication shown in edComClasse (its period number).
+    int m_periodeComClasse = -1;
+    bool m_ecoleBascule = false;
+    bool m_montre = false;
+};
+
+// The "Bulletins" tab's two commands, which dock the window.
+void RegisterBulletinEleveCommands();
+void UnregisterBulletinEleveCommands();

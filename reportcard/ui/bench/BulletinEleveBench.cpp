@@ -1,0 +1,157 @@
+// The cost of showing the report cards of 200 pupils one after the other in
+// the window's "Aperçu Annuel", as a user walking the pupil tree does,
+// against loading the same cards through the model alone.
+//
+// BM_ParcoursAnnuel/n, both sides on the same year object, round after round:
+// - model: per pupil, TEleve::GetBulletin, its periods and every period's
+//   lines, then ReleaseBulletins;
+// - ours (the "Time" column): per pupil, the selection message (6024) to the
+//   window in "Aperçu Annuel": the card loaded, the grid built and filled,
+//   the header, results and comments view shown, the previous pupil's cards
+//   released.
+// Counters: "ratio" (ours / model, medians of the rounds) and "model_ms".
+// Showing should cost at most twice the model's load.
+//
+// The database is SQLite, or PostgreSQL when QUIO_TEST_PGHOST,
+// QUIO_TEST_PGPORT and QUIO_TEST_PGUSER name a server.
+
+#include "core/Database.h"
+#include "core/GlobalRecords.h"
+#include "core/ui/StringGrid.h"
+#include "demo/ReportCardsFixture.h"
+#include "demo/SchoolFixture.h"
+#include "model/evaluation/Class_BulletinElevePeriodes.h"
+#include "model/evaluation/Class_BulletinsEleves.h"
+#include "model/evaluation/EvaluationSchema.h"
+#include "model/school/QUIOCLASSE.h"
+#include "model/student/Class_Eleve.h"
+#include "platform/TDatabase.h"
+#include "reportcard/ui/Frm_BulletinEleve.h"
+#include "shell/WindowMessages.h"
+#include "tests/support/datamodule/TestDataModule.h"
+#include "tests/support/main/BenchEnvCache.h"
+#include "tests/support/main/BenchMain.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTabBar>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr int kAnneeBench = 2024;
+
+struct BulletinBenchShared
+{
+    BulletinBenchShared()
+    {
+        RegisterDemoSchema();
+        RegisterEvaluationSchema();
+        module = std::make_unique<TestDataModule>();
+    }
+    std::unique_ptr<TestDataModule> module;
+};
+
+struct BulletinBenchEnv
+{
+    explicit BulletinBenchEnv(int eleves)
+    {
+        ExecSql(QStringLiteral("DELETE FROM BULLETIN_ELEVE_MATIERE"));
+        ExecSql(QStringLiteral("DELETE FROM BULLETIN_ELEVE_PERIODE"));
+        ExecSql(QStringLiteral("DELETE FROM BULLETIN_ELEVE"));
+        school = BuildSchoolFixture({eleves, 15, kAnneeBench});
+        DataModule1->DBItm->StartTransaction();
+        AddReportCards(school);
+        DataModule1->DBItm->Commit();
+        GlobalParams.ANNEE = kAnneeBench;
+        ecole = std::make_unique<TEcole>(QStringLiteral("0"), kAnneeBench, QString(), false, TDateTime(),
+                                         std::nullopt, false);
+        for (int id : school.studentIds)
+            if (TEleve *e = ecole->GetEleveById(id))
+                pupils.push_back(e);
+        fenetre = std::make_unique<TFrmBulletinEleve>();
+        fenetre->resize(1200, 800);
+        fenetre->show();
+        fenetre->InitBulletin(ecole.get(), false, 0, nullptr, -1, nullptr, false);
+        fenetre->TabVue->setCurrentIndex(TFrmBulletinEleve::OngletAnnuel);
+    }
+    ~BulletinBenchEnv()
+    {
+        fenetre.reset();
+        ecole.reset();
+    }
+
+    SchoolFixtureResult school;
+    std::unique_ptr<TEcole> ecole;
+    std::vector<TEleve *> pupils;
+    std::unique_ptr<TFrmBulletinEleve> fenetre;
+};
+
+TBenchEnvCache<BulletinBenchEnv, BulletinBenchShared> g_bulletins;
+
+double BulletinMediane(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// The lines the model reads for all the pupils.
+int ChargeParLeModele(const std::vector<TEleve *> &pupils)
+{
+    int lignes = 0;
+    for (TEleve *e : pupils) {
+        TBulletinEleve *b = e->GetBulletin();
+        TBulletinElevePeriodes *periodes = b->GetPeriodes();
+        for (int p = 0; p < periodes->Count(); ++p)
+            lignes += periodes->GetItem(p)->GetMatieres()->Count();
+        e->ReleaseBulletins();
+    }
+    return lignes;
+}
+
+void BM_ParcoursAnnuel(benchmark::State &state)
+{
+    BulletinBenchEnv &env = g_bulletins.Get(int(state.range(0)));
+    TFrmBulletinEleve &f = *env.fenetre;
+    std::vector<double> ours, model;
+    int lignesModele = 0;
+    int cartesAffichees = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        lignesModele = ChargeParLeModele(env.pupils);
+        model.push_back(double(t.nsecsElapsed()) / 1e9);
+        cartesAffichees = 0;
+        t.restart();
+        for (TEleve *e : env.pupils) {
+            TWindowMessage m(MSG_ELEVE_SELECTIONNE, TWindowMessage::FromPointer(e),
+                             TWindowMessage::FromPointer(e->Classe));
+            QCoreApplication::sendEvent(&f, &m);
+            cartesAffichees += f.BulletinAffiche != nullptr && f.grdBulletin->rowCount() > 1;
+        }
+        ours.push_back(double(t.nsecsElapsed()) / 1e9);
+        state.SetIterationTime(ours.back());
+        // The last pupil's cards go too, as the next round starts afresh.
+        TWindowMessage aucun(MSG_ELEVE_SELECTIONNE, 0, 0);
+        QCoreApplication::sendEvent(&f, &aucun);
+    }
+    state.counters["ratio"] = BulletinMediane(ours) / BulletinMediane(model);
+    state.counters["model_ms"] = BulletinMediane(model) * 1e3;
+    if (lignesModele == 0)
+        state.SkipWithError("the model reads no line");
+    else if (cartesAffichees != int(env.pupils.size()))
+        state.SkipWithError("the window did not show every pupil's card");
+}
+
+BENCHMARK(BM_ParcoursAnnuel)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return RunBenchmarksMain<QApplication>(argc, argv, [] { g_bulletins.Reset(); });
+}
