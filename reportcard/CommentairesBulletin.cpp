@@ -1,6 +1,7 @@
 #include "reportcard/CommentairesBulletin.h"
 
 #include "core/Database.h"
+#include "core/Droits.h"
 #include "core/GlobalRecords.h"
 #include "core/TBaseClasse.h"
 #include "model/evaluation/Class_BulletinElevePeriodes.h"
@@ -64,6 +65,8 @@ QList<TCarteCommentaire> CartesCommentaires(TBulletinElevePeriode *periode)
 
 void EnregistreCommunicationGenerale(const QString &texte)
 {
+    // A report-card setting, as the class communications.
+    ExigeDroit(TDroitEcriture{.Module = ModuleDroit::Bulletins});
     const auto lie = [&texte](TQuery &q) {
         if (texte.isEmpty())
             q.ParamByName(QStringLiteral("sValeur")).Clear();

@@ -128,4 +128,21 @@ protected:
     TdmComposant module;
     ScriptedMessageResponder boxes; // a box no test expects fails the test
     int medical = 0, excuse = 0, refused = 0, info = 0;
+
+    // The tables' shorthand for a justification model: 0 none, -1 medical,
+    // -2 excuse, -3 refused, -4 information.
+    int ModelOf(int code) const
+    {
+        switch (code) {
+        case -1:
+            return medical;
+        case -2:
+            return excuse;
+        case -3:
+            return refused;
+        case -4:
+            return info;
+        }
+        return 0;
+    }
 };

@@ -14,21 +14,6 @@ struct MarqueJustifiee
 
 class AbsencesJustifiees : public AbsencesDb
 {
-protected:
-    int Modele(int code) const
-    {
-        switch (code) {
-        case -1:
-            return medical;
-        case -2:
-            return excuse;
-        case -3:
-            return refused;
-        case -4:
-            return info;
-        }
-        return 0;
-    }
 };
 
 // Justified, not accepted and by-code half-days, each day alone (thresholds 3
@@ -58,7 +43,7 @@ TEST_F(AbsencesJustifiees, DemiJoursJustifiesRefusesEtParCode)
         SCOPED_TRACE(std::string(c.nom));
         const int eleve = school.studentIds.at(int(i));
         for (const MarqueJustifiee &m : c.marques)
-            AddPeriods(eleve, lundi, m.periodes, m.type, m.modele ? AddJustification(Modele(m.modele)) : 0);
+            AddPeriods(eleve, lundi, m.periodes, m.type, m.modele ? AddJustification(ModelOf(m.modele)) : 0);
         TModeleJustificatifs modeles;
         TAbsences a(eleve, &modeles, Rules());
         EXPECT_EQ(a.CountHalfDaysJustified(lundi, lundi), c.justifies);

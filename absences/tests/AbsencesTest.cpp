@@ -18,20 +18,6 @@ struct Period
 class AbsenceRegister : public AbsencesDb
 {
 protected:
-    int ModelOf(int code) const
-    {
-        switch (code) {
-        case -1:
-            return medical;
-        case -2:
-            return excuse;
-        case -3:
-            return refused;
-        case -4:
-            return info;
-        }
-        return 0;
-    }
     void Write(int eleve, TDateTime day, const std::vector<Period> &marks)
     {
         for (const Period &p : marks)

@@ -5,6 +5,7 @@
 #include "core/Database.h"
 #include "core/GlobalRecords.h"
 #include "core/base/Messages.h"
+#include "core/tests/DroitsUtilisateurs.h"
 #include "demo/ReportCardsFixture.h"
 #include "demo/SchoolFixture.h"
 #include "model/evaluation/Class_BulletinElevePeriodes.h"
@@ -193,6 +194,15 @@ TEST_F(DecisionEleve, LaCommunicationGeneraleCreeSaLigneManquante)
     EXPECT_EQ(GlobalParams.COMM_BULLE, QStringLiteral("Bonnes vacances"));
     EnregistreCommunicationGenerale(QStringLiteral("Bon travail"));
     EXPECT_EQ(FirstValue(QStringLiteral("SELECT COUNT(*) FROM PARAM WHERE CODE_PARAM = 'COMM_BULLE'")).toInt(), 1);
+    EXPECT_EQ(FirstValue(QStringLiteral("SELECT VALEUR FROM PARAM WHERE CODE_PARAM = 'COMM_BULLE'")).toString(),
+              QStringLiteral("Bon travail"));
+
+    // A user without the report cards' module writes nothing.
+    const TUser avant = CurrentUser;
+    CurrentUser = UtilisateurTousDroits();
+    CurrentUser.Autorisation = 0;
+    EXPECT_THROW(EnregistreCommunicationGenerale(QStringLiteral("Refusé")), EDroitRefuse);
+    CurrentUser = avant;
     EXPECT_EQ(FirstValue(QStringLiteral("SELECT VALEUR FROM PARAM WHERE CODE_PARAM = 'COMM_BULLE'")).toString(),
               QStringLiteral("Bon travail"));
 }
