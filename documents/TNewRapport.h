@@ -108,6 +108,5 @@ private:
     int m_page = 0;
     int m_linesOnPage = 0;
     bool m_cut = false;
-    bool m_inDetail = false;
     TReportWalk m_walk;
 };

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLCDNumber>
 #include <QLabel>
@@ -474,3 +475,17 @@ void TextOutRotated(QPainter *canvas, int angle, int x, int y, int, const QStrin
 }
 
 void ShowInfo2(const QString &text) { ShowInfo(text); }
+
+QHBoxLayout *ValiderAnnulerButtons(QWidget *owner, QPushButton *&valider, QPushButton *&annuler)
+{
+    auto *boutons = new QHBoxLayout;
+    boutons->addStretch();
+    valider = new QPushButton(QStringLiteral("Valider"), owner);
+    valider->setObjectName(QStringLiteral("btnValider"));
+    valider->setDefault(true);
+    annuler = new QPushButton(QStringLiteral("Annuler"), owner);
+    annuler->setObjectName(QStringLiteral("btnAnnuler"));
+    boutons->addWidget(valider);
+    boutons->addWidget(annuler);
+    return boutons;
+}

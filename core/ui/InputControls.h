@@ -7,6 +7,8 @@
 #include <functional>
 
 class QCheckBox;
+class QHBoxLayout;
+class QPushButton;
 class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
@@ -75,6 +77,9 @@ void FreeScrollBoxControls(QScrollArea *scrollBox);
 void LoadImageFromImageList(QLabel *image, const QList<QPixmap> &imageList, int index);
 void TextOutRotated(QPainter *canvas, int angle, int x, int y, int ignored, const QString &text);
 void ShowInfo2(const QString &text);
+// The dialogs' closing row: "Valider" (the default button) then "Annuler",
+// right-aligned, named btnValider and btnAnnuler for the tests.
+QHBoxLayout *ValiderAnnulerButtons(QWidget *owner, QPushButton *&valider, QPushButton *&annuler);
 
 template <class T> void FreeAndClear(T *&object)
 {

@@ -6,15 +6,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
-namespace {
-
-QString Lines(const QStringList &lines)
-{
-    return lines.join(QLatin1Char('|'));
-}
-
-} // namespace
-
 // Pupils fill each row left to right; the next row starts after the last
 // label placed, and the labels past the last pupil stay empty (their frames
 // still drawn). Each column prints its own pupil's values, accents and all.

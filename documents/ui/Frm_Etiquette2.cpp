@@ -67,7 +67,7 @@ void EtiquetteCardContent(QTextEdit *edit, const QByteArray &content)
     QTextDocument *document = edit->document();
     if (!LoadRichText(content, *document))
         document->setPlainText(QString::fromUtf8(content));
-    for (const QString bracket : {QStringLiteral("["), QStringLiteral("]")}) {
+    for (const QString &bracket : {QStringLiteral("["), QStringLiteral("]")}) {
         QTextCursor cursor(document);
         while (!(cursor = document->find(bracket, cursor)).isNull())
             cursor.removeSelectedText();

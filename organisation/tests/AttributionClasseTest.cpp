@@ -469,7 +469,7 @@ TEST_F(ExportAttributionsTest, FailureMidwayLeavesTheClassCodeAsBefore)
     const auto etat = [this](int mcId) -> QString {
         return Prof(mcId).toString() + QLatin1Char('|') + Partage(mcId).join(QLatin1Char(','));
     };
-    const auto toutLEtat = [this]() -> QString {
+    const auto toutLEtat = []() -> QString {
         QStringList t;
         for (const char *sql :
              {"SELECT MATIERESCLASSEID, PROFID FROM MATIERES_CLASSES ORDER BY 1",

@@ -92,15 +92,7 @@ TFrmNouveauCodeClasse::TFrmNouveauCodeClasse(const QString &classeCode, QWidget 
     edtAnnee->setMaxLength(40);
     CreationClasseRequis(edtAnnee);
     grille->addWidget(edtAnnee, 2, 1);
-    auto *boutons = new QHBoxLayout;
-    boutons->addStretch();
-    btnValider = new QPushButton(QStringLiteral("Valider"), this);
-    btnValider->setObjectName(QStringLiteral("btnValider"));
-    btnValider->setDefault(true);
-    btnAnnuler = new QPushButton(QStringLiteral("Annuler"), this);
-    btnAnnuler->setObjectName(QStringLiteral("btnAnnuler"));
-    boutons->addWidget(btnValider);
-    boutons->addWidget(btnAnnuler);
+    auto *boutons = ValiderAnnulerButtons(this, btnValider, btnAnnuler);
     grille->addLayout(boutons, 3, 0, 1, 2);
     connect(btnValider, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnAnnuler, &QPushButton::clicked, this, &QDialog::reject);
@@ -159,15 +151,7 @@ TFrmCreationClasse::TFrmCreationClasse(QWidget *parent) : QDialog(parent)
     grille->addWidget(edtSousClasse, 2, 1);
     principal->addLayout(grille);
 
-    auto *boutons = new QHBoxLayout;
-    boutons->addStretch();
-    btnValider = new QPushButton(QStringLiteral("Valider"), this);
-    btnValider->setObjectName(QStringLiteral("btnValider"));
-    btnValider->setDefault(true);
-    btnAnnuler = new QPushButton(QStringLiteral("Annuler"), this);
-    btnAnnuler->setObjectName(QStringLiteral("btnAnnuler"));
-    boutons->addWidget(btnValider);
-    boutons->addWidget(btnAnnuler);
+    auto *boutons = ValiderAnnulerButtons(this, btnValider, btnAnnuler);
     principal->addLayout(boutons);
 
     connect(btnValider, &QPushButton::clicked, this, &QDialog::accept);

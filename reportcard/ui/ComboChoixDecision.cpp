@@ -1,6 +1,7 @@
 #include "reportcard/ui/ComboChoixDecision.h"
 
 #include "core/ui/StringGrid.h"
+#include "reportcard/ChoixDecision.h"
 
 #include <QComboBox>
 #include <QPainter>
@@ -58,4 +59,26 @@ void TComboChoixDecision::paint(QPainter *painter, const QStyleOptionViewItem &o
 QSize TComboChoixDecision::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     return m_grid->itemDelegate()->sizeHint(option, index);
+}
+
+bool CommitFormeSection(TStringGrid *grid, int row, int column, int colForme, int colSection, QString &texte)
+{
+    QString forme = grid->cellText(row, colForme);
+    QString section = grid->cellText(row, colSection);
+    if (column == colForme) {
+        if (!FormesEnseignementChoix().contains(texte))
+            texte.clear();
+        forme = texte;
+        section = SectionApresChoixForme(forme, section);
+    } else if (column == colSection) {
+        if (!SectionsChoix().contains(texte))
+            texte.clear();
+        section = texte;
+    }
+    section = SectionCompatible(forme, section);
+    if (column == colSection)
+        texte = section;
+    else
+        grid->setCellText(row, colSection, section);
+    return true;
 }

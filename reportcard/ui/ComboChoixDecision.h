@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 #include <QStyledItemDelegate>
 #include <functional>
@@ -33,3 +34,8 @@ private:
     bool m_saisieLibre;
     int m_lignesVisibles;
 };
+
+// A form or a section chosen in a row of a choice grid: a value that is not
+// one of the choices is cleared, and the row's section is kept one its form
+// allows (the section cell rewritten when the form changed).
+bool CommitFormeSection(TStringGrid *grid, int row, int column, int colForme, int colSection, QString &texte);

@@ -2,6 +2,7 @@
 
 #include "core/base/Messages.h"
 #include "core/base/ui/ModalRunner.h"
+#include "core/ui/InputControls.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -50,15 +51,7 @@ TFrmChoixCertificat::TFrmChoixCertificat(QWidget *parent) : QDialog(parent)
     sbCertificat->setMinimumSize(kCertificatGauche + kCertificatLargeur + 30, 200);
     principal->addWidget(sbCertificat, 1);
 
-    auto *boutons = new QHBoxLayout;
-    boutons->addStretch();
-    btnValider = new QPushButton(QStringLiteral("Valider"), this);
-    btnValider->setObjectName(QStringLiteral("btnValider"));
-    btnValider->setDefault(true);
-    btnAnnuler = new QPushButton(QStringLiteral("Annuler"), this);
-    btnAnnuler->setObjectName(QStringLiteral("btnAnnuler"));
-    boutons->addWidget(btnValider);
-    boutons->addWidget(btnAnnuler);
+    auto *boutons = ValiderAnnulerButtons(this, btnValider, btnAnnuler);
     principal->addLayout(boutons);
     connect(btnValider, &QPushButton::clicked, this, &TFrmChoixCertificat::btnValiderClick);
     connect(btnAnnuler, &QPushButton::clicked, this, &TFrmChoixCertificat::btnAnnulerClick);

@@ -2,6 +2,7 @@
 
 #include "core/base/Messages.h"
 #include "core/base/ui/ModalRunner.h"
+#include "core/ui/InputControls.h"
 #include "core/ui/StringGrid.h"
 #include "organisation/Class_CadreWBE.h"
 #include "reportcard/ui/ComboChoixDecision.h"
@@ -72,15 +73,7 @@ TFrmChoixOrientation::TFrmChoixOrientation(QWidget *parent)
     grdOrientation->setMinimumWidth(121 + 100 + 241 + 4);
     principal->addWidget(grdOrientation, 1);
 
-    auto *boutons = new QHBoxLayout;
-    boutons->addStretch();
-    btnValider = new QPushButton(QStringLiteral("Valider"), this);
-    btnValider->setObjectName(QStringLiteral("btnValider"));
-    btnValider->setDefault(true);
-    btnAnnuler = new QPushButton(QStringLiteral("Annuler"), this);
-    btnAnnuler->setObjectName(QStringLiteral("btnAnnuler"));
-    boutons->addWidget(btnValider);
-    boutons->addWidget(btnAnnuler);
+    auto *boutons = ValiderAnnulerButtons(this, btnValider, btnAnnuler);
     principal->addLayout(boutons);
     connect(btnValider, &QPushButton::clicked, this, &TFrmChoixOrientation::btnValiderClick);
     connect(btnAnnuler, &QPushButton::clicked, this, &TFrmChoixOrientation::btnAnnulerClick);
@@ -171,26 +164,7 @@ bool TFrmChoixOrientation::Choisit(TRestriction (&orientations)[5], const QStrin
 
 bool TFrmChoixOrientation::CommitOrientation(int row, int column, QString &texte)
 {
-    const int colForme = ColonneForme();
-    const int colSection = ColonneSection();
-    QString forme = grdOrientation->cellText(row, colForme);
-    QString section = grdOrientation->cellText(row, colSection);
-    if (column == colForme) {
-        if (!FormesEnseignementChoix().contains(texte))
-            texte.clear();
-        forme = texte;
-        section = SectionApresChoixForme(forme, section);
-    } else if (column == colSection) {
-        if (!SectionsChoix().contains(texte))
-            texte.clear();
-        section = texte;
-    }
-    section = SectionCompatible(forme, section);
-    if (column == colSection)
-        texte = section;
-    else
-        grdOrientation->setCellText(row, colSection, section);
-    return true;
+    return CommitFormeSection(grdOrientation, row, column, ColonneForme(), ColonneSection(), texte);
 }
 
 void TFrmChoixOrientation::btnValiderClick()

@@ -2,6 +2,7 @@
 
 #include "core/base/Messages.h"
 #include "core/base/ui/ModalRunner.h"
+#include "core/ui/InputControls.h"
 #include "core/ui/StringGrid.h"
 #include "reportcard/DecisionsFinAnnee.h"
 #include "reportcard/ui/ComboChoixDecision.h"
@@ -93,15 +94,7 @@ TFrmChoixRestriction::TFrmChoixRestriction(QWidget *parent) : QDialog(parent)
                                      5 * grdRestriction->verticalHeader()->defaultSectionSize() + 4);
     principal->addWidget(grdRestriction, 1);
 
-    auto *boutons = new QHBoxLayout;
-    boutons->addStretch();
-    btnValider = new QPushButton(QStringLiteral("Valider"), this);
-    btnValider->setObjectName(QStringLiteral("btnValider"));
-    btnValider->setDefault(true);
-    btnAnnuler = new QPushButton(QStringLiteral("Annuler"), this);
-    btnAnnuler->setObjectName(QStringLiteral("btnAnnuler"));
-    boutons->addWidget(btnValider);
-    boutons->addWidget(btnAnnuler);
+    auto *boutons = ValiderAnnulerButtons(this, btnValider, btnAnnuler);
     principal->addLayout(boutons);
     connect(btnValider, &QPushButton::clicked, this, &TFrmChoixRestriction::btnValiderClick);
     connect(btnAnnuler, &QPushButton::clicked, this, &TFrmChoixRestriction::btnAnnulerClick);
@@ -217,26 +210,7 @@ void TFrmChoixRestriction::FormeSectionClick(int formeSection, bool coche)
 
 bool TFrmChoixRestriction::CommitRestriction(int row, int column, QString &texte)
 {
-    const int colForme = ColonneForme();
-    const int colSection = ColonneSection();
-    QString forme = grdRestriction->cellText(row, colForme);
-    QString section = grdRestriction->cellText(row, colSection);
-    if (column == colForme) {
-        if (!FormesEnseignementChoix().contains(texte))
-            texte.clear();
-        forme = texte;
-        section = SectionApresChoixForme(forme, section);
-    } else if (column == colSection) {
-        if (!SectionsChoix().contains(texte))
-            texte.clear();
-        section = texte;
-    }
-    section = SectionCompatible(forme, section);
-    if (column == colSection)
-        texte = section;
-    else
-        grdRestriction->setCellText(row, colSection, section);
-    return true;
+    return CommitFormeSection(grdRestriction, row, column, ColonneForme(), ColonneSection(), texte);
 }
 
 void TFrmChoixRestriction::btnValiderClick()

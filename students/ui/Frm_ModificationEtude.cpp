@@ -1,5 +1,6 @@
 #include "students/ui/Frm_ModificationEtude.h"
 
+#include "core/ui/InputControls.h"
 #include "model/student/Class_Eleve.h"
 
 #include <QDateEdit>
@@ -51,15 +52,7 @@ TFrmModificationEtude::TFrmModificationEtude(QWidget *parent) : QDialog(parent)
     form->addRow(lblDateSortie, dtpDateSortie);
     racine->addLayout(form);
 
-    auto *boutons = new QHBoxLayout;
-    boutons->addStretch(1);
-    btnValider = new QPushButton(QStringLiteral("Valider"), this);
-    btnValider->setObjectName(QStringLiteral("btnValider"));
-    btnValider->setDefault(true);
-    btnAnnuler = new QPushButton(QStringLiteral("Annuler"), this);
-    btnAnnuler->setObjectName(QStringLiteral("btnAnnuler"));
-    boutons->addWidget(btnValider);
-    boutons->addWidget(btnAnnuler);
+    auto *boutons = ValiderAnnulerButtons(this, btnValider, btnAnnuler);
     racine->addLayout(boutons);
 
     connect(btnValider, &QPushButton::clicked, this, [this] { btnValiderClick(); });

@@ -2,6 +2,7 @@
 
 #include "core/TBaseClasse.h"
 #include "core/base/TDateTime.h"
+#include "tests/support/datamodule/TestDataModule.h"
 
 namespace BulletinsBuilder {
 
@@ -121,6 +122,20 @@ void InsereMatieresClasse(const QString &classeCode, const QString &grilleCode, 
             q.ParamByName(QStringLiteral("iGroupe")).Clear();
         q.ExecSQL();
     }
+}
+
+EleveGrille PremierEleveGeneral(int anneeScolaire)
+{
+    EleveGrille e;
+    e.eleveId = FirstValue(QStringLiteral("SELECT MIN(ELEVE_ID) FROM ETUDES WHERE ANNEE_SCOLAIRE = %1 AND "
+                                          "DATE_SORTIE IS NULL AND CLASSE_CODE LIKE '%G'")
+                               .arg(anneeScolaire))
+                    .toInt();
+    const QString etude =
+        QStringLiteral(" FROM ETUDES WHERE ELEVE_ID = %1 AND ANNEE_SCOLAIRE = %2").arg(e.eleveId).arg(anneeScolaire);
+    e.classe = FirstValue(QStringLiteral("SELECT CLASSE_CODE") + etude).toString();
+    e.grille = FirstValue(QStringLiteral("SELECT GRILLE_CODE") + etude).toString();
+    return e;
 }
 
 } // namespace BulletinsBuilder

@@ -66,4 +66,15 @@ struct MatiereClasse
 void InsereMatieresClasse(const QString &classeCode, const QString &grilleCode, int anneeScolaire,
                           const QList<MatiereClasse> &matieres);
 
+// The first pupil of a general class ("...G") still in school that year, with
+// the class and grid of the study row: what the one-pupil cards build on.
+struct EleveGrille
+{
+    int eleveId = 0;
+    QString classe;
+    QString grille;
+};
+
+EleveGrille PremierEleveGeneral(int anneeScolaire);
+
 } // namespace BulletinsBuilder

@@ -41,20 +41,10 @@ protected:
         RegisterEvaluationSchema();
         env = std::make_unique<TestDataModule>();
         school = BuildSchoolFixture({.students = 4, .year = kAnneeCotes});
-        eleveId = FirstValue(QStringLiteral("SELECT MIN(ELEVE_ID) FROM ETUDES WHERE ANNEE_SCOLAIRE = %1 AND "
-                                            "DATE_SORTIE IS NULL AND CLASSE_CODE LIKE '%G'")
-                                 .arg(kAnneeCotes))
-                      .toInt();
-        classe = FirstValue(QStringLiteral(
-                                "SELECT CLASSE_CODE FROM ETUDES WHERE ELEVE_ID = %1 AND ANNEE_SCOLAIRE = %2")
-                                .arg(eleveId)
-                                .arg(kAnneeCotes))
-                     .toString();
-        grille = FirstValue(QStringLiteral(
-                                "SELECT GRILLE_CODE FROM ETUDES WHERE ELEVE_ID = %1 AND ANNEE_SCOLAIRE = %2")
-                                .arg(eleveId)
-                                .arg(kAnneeCotes))
-                     .toString();
+        const EleveGrille premier = PremierEleveGeneral(kAnneeCotes);
+        eleveId = premier.eleveId;
+        classe = premier.classe;
+        grille = premier.grille;
         InsereMatiere({kCotesMaths, QStringLiteral("Mathématiques"), 0, 0, {}, {}});
         InsereMatiere({kCotesFrancais, QStringLiteral("Français"), 0, 0, {}, {}});
         InsereMatiere({kCotesGym, QStringLiteral("Éducation physique"), 0, 0, {}, {}});

@@ -36,20 +36,10 @@ protected:
         RegisterEvaluationSchema();
         env = std::make_unique<TestDataModule>();
         school = BuildSchoolFixture({.students = 8, .year = kAnneeLignes});
-        eleveId = FirstValue(QStringLiteral("SELECT MIN(ELEVE_ID) FROM ETUDES WHERE ANNEE_SCOLAIRE = %1 AND "
-                                            "DATE_SORTIE IS NULL AND CLASSE_CODE LIKE '%G'")
-                                 .arg(kAnneeLignes))
-                      .toInt();
-        classe = FirstValue(QStringLiteral(
-                                "SELECT CLASSE_CODE FROM ETUDES WHERE ELEVE_ID = %1 AND ANNEE_SCOLAIRE = %2")
-                                .arg(eleveId)
-                                .arg(kAnneeLignes))
-                     .toString();
-        grille = FirstValue(QStringLiteral(
-                                "SELECT GRILLE_CODE FROM ETUDES WHERE ELEVE_ID = %1 AND ANNEE_SCOLAIRE = %2")
-                                .arg(eleveId)
-                                .arg(kAnneeLignes))
-                     .toString();
+        const EleveGrille premier = PremierEleveGeneral(kAnneeLignes);
+        eleveId = premier.eleveId;
+        classe = premier.classe;
+        grille = premier.grille;
         InsereMatiere({kModulaire, QStringLiteral("Pratique professionnelle")});
         InsereMatiere({kOrdinaire, QStringLiteral("Français")});
         InsereMatieresClasse(classe, grille, kAnneeLignes,

@@ -1,11 +1,15 @@
 #include "model/evaluation/EvalNumbers.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -149,6 +153,67 @@ TEST(EvalNumbers, OnlyPlainDecimalsAreNumbers)
     }
     // Digits beyond a double's range are not a grade.
     EXPECT_FALSE(EvalNumbers::IsNumber(QString(400, u'9')));
+}
+
+// Grades typed, imported or received from the platform: whatever the text,
+// the reader accepts exactly the plain decimals a pattern describes and gives
+// the correctly rounded value of the same digits.
+TEST(EvalNumbers, RandomTextsReadLikeTheirPlainDecimal)
+{
+    // Pieces chosen to meet the reader's edges: signs, both separators,
+    // blanks of several kinds, exponents, words the float readers know,
+    // digits of another script and runs long enough to overflow.
+    const QStringList pieces = {
+        QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("9"), QStringLiteral("12"), QStringLiteral("00"), QStringLiteral(","), QStringLiteral("."), QStringLiteral("-"), QStringLiteral("+"),
+        QStringLiteral(" "), QStringLiteral("\t"), QString(QChar(0x00A0)), QStringLiteral("e"), QStringLiteral("E5"), QStringLiteral("inf"), QStringLiteral("nan"),
+        QStringLiteral("0x1"), QString(QChar(0x0663)), QStringLiteral("NC"), QStringLiteral("'"), QString(320, u'7'),
+    };
+    const QRegularExpression plainComma(QStringLiteral("^\\s*([+-]?)(\\d*)(?:,(\\d*))?\\s*$"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpression plainPoint(QStringLiteral("^\\s*([+-]?)(\\d*)(?:[,.](\\d*))?\\s*$"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+    std::mt19937 random(20261216);
+    std::uniform_int_distribution<int> length(0, 6);
+    std::uniform_int_distribution<qsizetype> piece(0, pieces.size() - 1);
+    int accepted = 0;
+    for (int n = 0; n < 20000; ++n) {
+        QString text;
+        for (int k = length(random); k > 0; --k)
+            text += pieces.at(piece(random));
+        const bool acceptPoint = n % 2 == 1;
+        SCOPED_TRACE(text.toStdString() + (acceptPoint ? " (point accepted)" : ""));
+
+        // The oracle: the pattern, then the C library on the ASCII digits.
+        const QRegularExpressionMatch m = (acceptPoint ? plainPoint : plainComma).match(text);
+        bool expected = false;
+        double expectedValue = 0;
+        if (m.hasMatch()) {
+            const QString whole = m.captured(2), fraction = m.captured(3);
+            bool asciiDigits = true;
+            for (QChar c : QString(whole + fraction))
+                asciiDigits = asciiDigits && c >= u'0' && c <= u'9';
+            if (asciiDigits && whole.size() + fraction.size() > 0) {
+                // from_chars: the C library's reader, blind to the locale.
+                const QString sign = m.captured(1) == u'-' ? QStringLiteral("-") : QString();
+                const std::string plain = QString(sign + whole + u'.' + fraction + u'0').toStdString();
+                const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), expectedValue);
+                expected = error == std::errc() && end == plain.data() + plain.size() && std::isfinite(expectedValue);
+            }
+        }
+
+        double value = -99;
+        const bool read = EvalNumbers::ReadNumber(text, &value, acceptPoint);
+        ASSERT_EQ(read, expected);
+        if (read) {
+            ++accepted;
+            EXPECT_EQ(value, expectedValue);
+        } else {
+            EXPECT_EQ(value, -99);
+        }
+    }
+    // The draw must reach both answers, or it proves nothing.
+    EXPECT_GT(accepted, 500);
+    EXPECT_LT(accepted, 19000);
 }
 
 } // namespace

@@ -53,10 +53,7 @@ protected:
         RegisterEvaluationSchema();
         env = std::make_unique<TestDataModule>();
         school = BuildSchoolFixture({.students = 4, .year = kAnneeResultats});
-        eleveId = FirstValue(QStringLiteral("SELECT MIN(ELEVE_ID) FROM ETUDES WHERE ANNEE_SCOLAIRE = %1 AND "
-                                            "DATE_SORTIE IS NULL AND CLASSE_CODE LIKE '%G'")
-                                 .arg(kAnneeResultats))
-                      .toInt();
+        eleveId = PremierEleveGeneral(kAnneeResultats).eleveId;
         ExecSql(QStringLiteral("UPDATE ETUDES SET CODE_RELIGION = 'C', CODE_LANGUE = 'A' WHERE ELEVE_ID = %1")
                     .arg(eleveId));
         InsereMatiere({kResMaths, QStringLiteral("Mathématiques")});

@@ -183,9 +183,10 @@ TEST_F(ListeUAA, TheSchoolsOwnUnitsWhenNoOfficialOneApplies)
     for (const auto &c : cas) {
         SCOPED_TRACE(std::string(c.option) + " " + c.classe + " " + std::to_string(c.annee));
         TListeTextesUAA unites;
-        EXPECT_EQ(liste.ListeNumerosUAA(c.type, c.annee, c.anneeScolaire, QLatin1String(c.classe),
-                                        QLatin1String(c.option), unites),
-                  unites.size());
+        // The count first: the macro's two operands are evaluated in no set order.
+        const auto compte = liste.ListeNumerosUAA(c.type, c.annee, c.anneeScolaire, QLatin1String(c.classe),
+                                                  QLatin1String(c.option), unites);
+        EXPECT_EQ(compte, unites.size());
         EXPECT_EQ(NumerosUaa(unites), QLatin1String(c.attendu));
     }
     const struct

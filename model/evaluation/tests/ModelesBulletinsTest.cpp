@@ -36,7 +36,9 @@ protected:
 
 TEST_F(ModelesBulletins, LoadReadsFlagsLayoutAndPeriodsAndSaveWritesOnlyLabelAndLayout)
 {
-    const QByteArray gabarit("{\"bands\":[{\"kind\":\"title\"}]}\x01\x02\xff", 34);
+    // Bytes that are not text are kept too.
+    const char octets[] = "{\"bands\":[{\"kind\":\"title\"}]}\x01\x02\xff";
+    const QByteArray gabarit(octets, sizeof octets - 1);
     InsereModele({320, QStringLiteral("Secondaire"), 5, TroisPeriodes(kAnneeModeles), gabarit, false, false,
                   QStringLiteral("Texte libre")});
     InsereModele({520, QStringLiteral("Primaire"), 3, {}, {}, true, true});

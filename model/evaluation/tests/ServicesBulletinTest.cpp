@@ -41,15 +41,10 @@ protected:
         RegisterEvaluationSchema();
         env = std::make_unique<TestDataModule>();
         school = BuildSchoolFixture({.students = 4, .year = kAnneeServices});
-        eleveId = FirstValue(QStringLiteral("SELECT MIN(ELEVE_ID) FROM ETUDES WHERE ANNEE_SCOLAIRE = %1 AND "
-                                            "DATE_SORTIE IS NULL AND CLASSE_CODE LIKE '%G'")
-                                 .arg(kAnneeServices))
-                      .toInt();
-        const QString etude = QStringLiteral(" FROM ETUDES WHERE ELEVE_ID = %1 AND ANNEE_SCOLAIRE = %2")
-                                  .arg(eleveId)
-                                  .arg(kAnneeServices);
-        classe = FirstValue(QStringLiteral("SELECT CLASSE_CODE") + etude).toString();
-        grille = FirstValue(QStringLiteral("SELECT GRILLE_CODE") + etude).toString();
+        const EleveGrille premier = PremierEleveGeneral(kAnneeServices);
+        eleveId = premier.eleveId;
+        classe = premier.classe;
+        grille = premier.grille;
         InsereMatiere({kSvMaths, QStringLiteral("Mathématiques")});
         InsereMatiere({kSvFrancais, QStringLiteral("Français")});
         InsereMatiere({kSvGym, QStringLiteral("Éducation physique")});

@@ -48,20 +48,10 @@ protected:
         RegisterEvaluationSchema();
         env = std::make_unique<TestDataModule>();
         BuildSchoolFixture({.students = 4, .year = kAnneeGrille});
-        eleveId = FirstValue(QStringLiteral("SELECT MIN(ELEVE_ID) FROM ETUDES WHERE ANNEE_SCOLAIRE = %1 AND "
-                                            "DATE_SORTIE IS NULL AND CLASSE_CODE LIKE '%G'")
-                                 .arg(kAnneeGrille))
-                      .toInt();
-        const QString classe = FirstValue(QStringLiteral("SELECT CLASSE_CODE FROM ETUDES WHERE ELEVE_ID = %1 AND "
-                                                         "ANNEE_SCOLAIRE = %2")
-                                              .arg(eleveId)
-                                              .arg(kAnneeGrille))
-                                   .toString();
-        const QString grille = FirstValue(QStringLiteral("SELECT GRILLE_CODE FROM ETUDES WHERE ELEVE_ID = %1 AND "
-                                                         "ANNEE_SCOLAIRE = %2")
-                                              .arg(eleveId)
-                                              .arg(kAnneeGrille))
-                                   .toString();
+        const EleveGrille premier = PremierEleveGeneral(kAnneeGrille);
+        eleveId = premier.eleveId;
+        const QString classe = premier.classe;
+        const QString grille = premier.grille;
         InsereMatiere({kGrilleMaths, QStringLiteral("Mathématiques"), 0, 0, {}, {}});
         InsereMatiere({kGrilleFrancais, QStringLiteral("Français"), 0, 0, {}, {}});
         InsereMatieresClasse(classe, grille, kAnneeGrille,

@@ -41,7 +41,7 @@ protected:
     void customEvent(QEvent *event) override
     {
         auto *m = static_cast<TWindowMessage *>(event);
-        if (m->type() == MSG_RECHARGER_ANNEE || m->type() == MSG_ANNEE_CHANGEE)
+        if (int(m->type()) == MSG_RECHARGER_ANNEE || int(m->type()) == MSG_ANNEE_CHANGEE)
             recus.append({m->type(), m->WParam});
     }
 };
