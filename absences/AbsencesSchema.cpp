@@ -27,8 +27,9 @@ constexpr TModeleFixe kModelesFixes[] = {{19, "Présent", 16711680}, {18, "Prés
 void SeedModelesFixes(TDatabase &db)
 {
     TQuery q(&db);
-    q.SQL().Add(QStringLiteral("INSERT INTO TYPE_JUSTIF (TYPE_JUSTIF_ID, CODE_JUSTIF, TYPE_JUSTIF, VALIDE, LIBELLE, "
-                               "COULEUR, GET_NUMERO) SELECT :iId, 'P', 2, 1, :sLibelle, :iCouleur, 0"));
+    q.SQL().Add(
+        QStringLiteral("INSERT INTO TYPE_JUSTIF (TYPE_JUSTIF_ID, CODE_JUSTIF, TYPE_JUSTIF, VALIDE, LIBELLE, "
+                       "COULEUR, GET_NUMERO) SELECT :iId, 'P', 2, 1, :sLibelle, :iCouleur, 0"));
     q.SQL().Add(QStringLiteral("WHERE NOT EXISTS (SELECT 1 FROM TYPE_JUSTIF WHERE TYPE_JUSTIF_ID = :iId)"));
     for (const TModeleFixe &m : kModelesFixes) {
         q.ParamByName(QStringLiteral("iId")).SetAsInteger(m.id);
@@ -39,7 +40,8 @@ void SeedModelesFixes(TDatabase &db)
     // The school's own models are drawn above the fixed ones: a counter left
     // lower would hand out 18 or 19 again.
     TQuery c(&db);
-    c.SQL().Add(QStringLiteral("UPDATE COUNTERS SET VALUE = :iMin WHERE TABLE_NAME = 'TYPE_JUSTIF' AND VALUE < :iMin"));
+    c.SQL().Add(QStringLiteral(
+        "UPDATE COUNTERS SET VALUE = :iMin WHERE TABLE_NAME = 'TYPE_JUSTIF' AND VALUE < :iMin"));
     c.ParamByName(QStringLiteral("iMin")).SetAsInteger(19);
     c.ExecSQL();
 }
@@ -53,7 +55,7 @@ void RegisterAbsencesSchema()
     const auto S = AbsTexte;
     SchemaModule m;
     m.name = S("absences");
-    m.version = 2;
+    m.version = 3;
     // TYPE_JUSTIF: 0 general justifications, 1 counted excuses, 2 information.
     // The flags are 1 or NULL, VALIDE and GET_NUMERO 1 or 0.
     m.tables.push_back({S("TYPE_JUSTIF"),
@@ -78,9 +80,32 @@ void RegisterAbsencesSchema()
                         {},
                         {{S("DATE_MIDI")}},
                         {{S("ELEVE_ID"), S("DATE_MIDI")}}});
+    // The closed years' registers: the columns of ABSENCES under the same
+    // names and key, so a year's rows move with one INSERT ... SELECT.
+    if (const TableDef *absences = Schema::FindTable(S("ABSENCES"))) {
+        TableDef archives = *absences;
+        archives.name = S("ARCHIVES_ABSENCES");
+        m.tables.push_back(std::move(archives));
+    }
+    // The cleared periods, read by the platform's synchronisation.
+    m.tables.push_back({S("ABSENCE_SUPPRIMEE"),
+                        {Int(S("ABSENCE_SUPPRIMEE_ID"), true), Int(S("ELEVE_ID")), DateTime(S("DATE_ABS")),
+                         Int(S("HEURE")), DateTime(S("DATE_MODIF")), Text(S("CODE_USER"), 10)},
+                        {S("ABSENCE_SUPPRIMEE_ID")},
+                        {{S("DATE_ABS")}, {S("DATE_MODIF")}}});
+    // Entries and exits, one row a pupil and day; the columns keep their
+    // order, which a pupil's statement reads by position.
+    m.tables.push_back({S("ENTREE_SORTIE"),
+                        {Int(S("ELEVE_ID"), true), DateTime(S("DATE_JOUR"), true),
+                         DateTime(S("HEURE_ENTREE")), DateTime(S("HEURE_SORTIE")), DateTime(S("DATE_MAIL")),
+                         DateTime(S("MIDI_SORTIE")), DateTime(S("MIDI_ENTREE"))},
+                        {},
+                        {{S("DATE_JOUR")}},
+                        {{S("ELEVE_ID"), S("DATE_JOUR")}}});
     m.seed = [](TDatabase &db) {
         EnsureCounterRow(db, QStringLiteral("TYPE_JUSTIF"), 19);
         EnsureCounterRow(db, QStringLiteral("JUSTIFICATIFS"));
+        EnsureCounterRow(db, QStringLiteral("ABSENCE_SUPPRIMEE"));
         SeedModelesFixes(db);
     };
     Schema::Register(std::move(m));

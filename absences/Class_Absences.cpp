@@ -1,14 +1,16 @@
 #include "absences/Class_Absences.h"
 
+#include "core/Droits.h"
 #include "core/FieldFlags.h"
 #include "core/GlobalRecords.h"
+#include "core/SaveTransaction.h"
 #include "core/base/DateRoutines.h"
 #include "model/school/Class_Conge.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
 
-#include <QPair>
 #include <QHash>
+#include <QPair>
 #include <algorithm>
 #include <cmath>
 
@@ -167,11 +169,17 @@ struct TLigneAbsence
 
 namespace {
 
-// The rows of one pupil, or of the pupils of a class, between two days.
-const char *const kLignesAbsencesSql =
-    "SELECT A.ELEVE_ID, A.DATE_ABS, A.HEURE, A.TYPE_ABSENCE, A.HEURE_RETARD, A.PROF_ID, A.CODE_USER, "
-    "A.JUSTIF_ID, J.JUSTIF_ID AS JUSTIF_TROUVE, J.TYPE_JUSTIF_ID, J.JUSTIF_NUM, J.USER_CODE, J.REMARQUES "
-    "FROM ABSENCES A LEFT JOIN JUSTIFICATIFS J ON J.JUSTIF_ID = A.JUSTIF_ID ";
+// The rows of one pupil, or of the pupils of a class, between two days, in
+// the year's table or the archives.
+QString LignesAbsencesSql(bool archive)
+{
+    return QStringLiteral(
+               "SELECT A.ELEVE_ID, A.DATE_ABS, A.HEURE, A.TYPE_ABSENCE, A.HEURE_RETARD, A.PROF_ID, "
+               "A.CODE_USER, A.JUSTIF_ID, J.JUSTIF_ID AS JUSTIF_TROUVE, J.TYPE_JUSTIF_ID, J.JUSTIF_NUM, "
+               "J.USER_CODE, J.REMARQUES FROM ") +
+           (archive ? QStringLiteral("ARCHIVES_ABSENCES") : QStringLiteral("ABSENCES")) +
+           QStringLiteral(" A LEFT JOIN JUSTIFICATIFS J ON J.JUSTIF_ID = A.JUSTIF_ID ");
+}
 
 // The last day is a strict bound on the day after: a row holding a time of
 // day is still of its day.
@@ -208,7 +216,7 @@ void TAbsences::Load(TDateTime from, TDateTime to)
 {
     TQueryInternal q;
     q.SetRequestLive(false);
-    q.SQL().Add(QLatin1String(kLignesAbsencesSql) +
+    q.SQL().Add(LignesAbsencesSql(m_regles.archive) +
                 QStringLiteral("WHERE A.ELEVE_ID = :iEleve AND A.DATE_ABS >= :dDebut AND A.DATE_ABS < :dFin "
                                "ORDER BY A.DATE_ABS, A.HEURE"));
     q.ParamByName(QStringLiteral("iEleve")).SetAsInteger(m_eleveId);
@@ -218,7 +226,36 @@ void TAbsences::Load(TDateTime from, TDateTime to)
         Apply(LitLigneAbsence(q));
 }
 
-void TAbsences::Apply(const TLigneAbsence &l)
+void TAbsences::RelitJour(TJourAbsence &day, bool garde)
+{
+    // What was changed here and not written stays (garde); every other
+    // period takes the table's row, or none.
+    std::vector<bool> changees(static_cast<size_t>(day.Count()), false);
+    for (int p = 1; p <= day.Count(); ++p) {
+        THeureAbsence &h = *day.GetItem(p);
+        changees[static_cast<size_t>(p - 1)] = garde && !(h.LigneVoulue() == h.Ligne);
+        h.Ligne = {};
+        if (!changees[static_cast<size_t>(p - 1)]) {
+            const int periode = h.Periode;
+            h = THeureAbsence();
+            h.Periode = periode;
+        }
+    }
+    TQueryInternal q;
+    q.SetRequestLive(false);
+    q.SQL().Add(LignesAbsencesSql(m_regles.archive) +
+                QStringLiteral("WHERE A.ELEVE_ID = :iEleve AND A.DATE_ABS >= :dDebut AND A.DATE_ABS < :dFin "
+                               "ORDER BY A.DATE_ABS, A.HEURE"));
+    q.ParamByName(QStringLiteral("iEleve")).SetAsInteger(m_eleveId);
+    LieDatesAbsences(q, day.Date, day.Date);
+    q.Open();
+    for (q.First(); !q.Eof(); q.Next()) {
+        const TLigneAbsence l = LitLigneAbsence(q);
+        Apply(l, l.periode >= 1 && l.periode <= day.Count() && changees[static_cast<size_t>(l.periode - 1)]);
+    }
+}
+
+void TAbsences::Apply(const TLigneAbsence &l, bool garde)
 {
     if (l.periode < 1 || l.periode > m_regles.periodes)
         return;
@@ -226,12 +263,9 @@ void TAbsences::Apply(const TLigneAbsence &l)
     if (!jour)
         jour = std::make_unique<TJourAbsence>(JourAbs(l.jour), m_regles.periodes);
     THeureAbsence &h = *jour->GetItem(l.periode);
-    h.Type = l.type;
-    h.CodeUser = l.codeUser;
-    h.ProfId = l.profId;
-    if (h.Type == kRetard)
-        h.HeureRetard = l.heureRetard;
-    h.Justificatif = nullptr;
+    // A teacher the year does not know leaves the period to the office.
+    const int profId = m_regles.estProf && l.profId && !m_regles.estProf(l.profId) ? 0 : l.profId;
+    TJustificatifAbsence *justificatif = nullptr;
     // A justification the table no longer holds leaves the period without one.
     if (l.justifie) {
         std::unique_ptr<TJustificatifAbsence> &j = m_justificatifs[l.justifId];
@@ -243,8 +277,25 @@ void TAbsences::Apply(const TLigneAbsence &l)
             j->UserCode = l.justifUser;
             j->Remarques = l.remarques;
         }
-        h.Justificatif = j.get();
+        justificatif = j.get();
     }
+    THeureAbsence::TLigne &ligne = h.Ligne;
+    ligne.existe = true;
+    ligne.type = l.type;
+    ligne.justifId = justificatif ? justificatif->Id : 0;
+    ligne.heureRetard = l.type == kRetard ? l.heureRetard.Value() : 0;
+    ligne.profId = profId;
+    ligne.codeUser = profId ? QString() : l.codeUser;
+    ligne.lmv = false;
+    if (garde)
+        return;
+    h.Type = l.type;
+    h.CodeUser = l.codeUser;
+    h.ProfId = profId;
+    if (h.Type == kRetard)
+        h.HeureRetard = l.heureRetard;
+    h.Justificatif = justificatif;
+    h.FlagLMV = false;
 }
 
 bool TAbsences::AdopteRange(TDateTime from, TDateTime to, const std::vector<TLigneAbsence> &lignes)
@@ -272,9 +323,11 @@ void PrechargeAbsences(const QList<TEleve *> &eleves, TDateTime from, TDateTime 
     std::map<int, std::vector<TLigneAbsence>> lignes;
     TQueryInternal q;
     q.SetRequestLive(false);
-    q.SQL().Add(QLatin1String(kLignesAbsencesSql) +
-                QStringLiteral("WHERE A.DATE_ABS >= :dDebut AND A.DATE_ABS < :dFin ORDER BY A.ELEVE_ID, A.DATE_ABS, "
-                               "A.HEURE"));
+    const TEleve *premier = *std::find_if(eleves.cbegin(), eleves.cend(), [](const TEleve *e) { return e; });
+    q.SQL().Add(
+        LignesAbsencesSql(premier->Ecole && premier->Ecole->AnneePassee) +
+        QStringLiteral("WHERE A.DATE_ABS >= :dDebut AND A.DATE_ABS < :dFin ORDER BY A.ELEVE_ID, A.DATE_ABS, "
+                       "A.HEURE"));
     LieDatesAbsences(q, from, to);
     q.Open();
     for (q.First(); !q.Eof(); q.Next()) {
@@ -282,10 +335,21 @@ void PrechargeAbsences(const QList<TEleve *> &eleves, TDateTime from, TDateTime 
         if (listes.contains(id))
             lignes[id].push_back(LitLigneAbsence(q));
     }
+    // The initial absences of the pupils in the same pass: the yearly
+    // counters add them.
+    QHash<int, int> initiales;
+    TQueryInternal qi;
+    qi.SetRequestLive(false);
+    qi.SQL().Add(
+        QStringLiteral("SELECT ELEVE_ID, ABSENCE_INIT FROM INFO_ELEVE WHERE ABSENCE_INIT IS NOT NULL"));
+    for (qi.Open(); !qi.Eof(); qi.Next())
+        initiales.insert(qi.Fields(0).AsInteger(), qi.Fields(1).AsInteger());
     static const std::vector<TLigneAbsence> kAucune;
     for (auto it = listes.cbegin(); it != listes.cend(); ++it) {
         const auto found = lignes.find(it.key());
-        it.value()->GetAbsences()->AdopteRange(from, to, found == lignes.end() ? kAucune : found->second);
+        TAbsences *registre = it.value()->GetAbsences();
+        if (registre->AdopteRange(from, to, found == lignes.end() ? kAucune : found->second))
+            registre->AdopteAbsenceInit(initiales.value(it.key()));
     }
 }
 
@@ -373,13 +437,6 @@ int TAbsences::CountHalfDaysJustified(TDateTime from, TDateTime to)
     });
 }
 
-int TAbsences::CountHalfDaysNotAccepted(TDateTime from, TDateTime to)
-{
-    return CountHalfDays(from, to, [](const THeureAbsence &h) {
-        return h.Type == kAbsent && h.Justificatif && !h.Justificatif->IsValide();
-    });
-}
-
 int TAbsences::CountHalfDaysJustifiedCode(const QString &code, TDateTime from, TDateTime to)
 {
     const QString voulu = code.trimmed();
@@ -389,6 +446,12 @@ int TAbsences::CountHalfDaysJustifiedCode(const QString &code, TDateTime from, T
         return h.Type == kAbsent && h.Justificatif && h.Justificatif->IsValide() &&
                h.Justificatif->Modele->Code.trimmed().compare(voulu, Qt::CaseInsensitive) == 0;
     });
+}
+
+int TAbsences::CountHalfDaysInvalid(TDateTime from, TDateTime to)
+{
+    return CountHalfDays(
+        from, to, [](const THeureAbsence &h) { return h.Type == kAbsent && h.HasInvalidJustification(); });
 }
 
 int TAbsences::CountLateArrivals(TDateTime from, TDateTime to)
@@ -402,108 +465,88 @@ int TAbsences::CountLateArrivals(TDateTime from, TDateTime to)
     return total;
 }
 
-std::vector<TJourCarteAbsence> TAbsences::GetJoursNonJustifies(TDateTime from, TDateTime to)
+int TAbsences::CountUnjustifiedLateArrivals(TDateTime from, TDateTime to)
 {
-    std::vector<TJourCarteAbsence> jours;
-    const TReglesAbsences &r = m_regles;
-    ForEachDay(from, to, [&](const TJourAbsence &jour) {
-        TJourCarteAbsence carte;
-        carte.Date = jour.Date;
+    int total = 0;
+    ForEachDay(from, to, [&total](const TJourAbsence &jour) {
+        for (int p = 1; p <= jour.Count(); ++p)
+            if (jour.GetItem(p)->Type == kRetard && !jour.GetItem(p)->IsJustified())
+                ++total;
+    });
+    return total;
+}
+
+int TAbsences::CountModele(const TModeleJustificatif *modele)
+{
+    if (!modele || !m_loaded)
+        return 0;
+    int retards = 0, demiJours = 0;
+    ForEachDay(m_first, m_last, [&](const TJourAbsence &jour) {
         int matin = 0, apresMidi = 0;
         for (int p = 1; p <= jour.Count(); ++p) {
-            if (!jour.GetItem(p)->IsAbsentInjustifie())
+            const THeureAbsence &h = *jour.GetItem(p);
+            if (!h.Justificatif || h.Justificatif->Modele != modele)
                 continue;
-            carte.Periodes[static_cast<size_t>(p)] = true;
-            ++(p < r.debutApresMidi ? matin : apresMidi);
+            if (h.Type == kRetard) {
+                if (modele->DefautRetard)
+                    ++retards;
+            } else {
+                ++(p < m_regles.debutApresMidi ? matin : apresMidi);
+            }
         }
-        if (matin + apresMidi == 0)
-            return;
-        // Without any afternoon period (TOTPERIODE not above ABS_AM_FIN) an
-        // afternoon would be "whole" with nothing absent: it takes one.
-        if (matin > 0 && matin == r.finMatin)
-            carte.Code = 1;
-        if (apresMidi > 0 && apresMidi == r.periodes - r.finMatin)
-            carte.Code = 2;
-        if (matin + apresMidi == r.periodes)
-            carte.Code = 3;
-        jours.push_back(carte);
+        demiJours += (matin > 0 && matin >= m_regles.seuilMatin) ? 1 : 0;
+        demiJours += (apresMidi > 0 && apresMidi >= m_regles.seuilApresMidi) ? 1 : 0;
+    });
+    return retards > 0 ? retards : demiJours;
+}
+
+namespace {
+
+// The card days of the periods `match` keeps.
+template <class Match>
+void JoursCarte(std::vector<TJourCarteAbsence> &jours, const TReglesAbsences &r, const TJourAbsence &jour,
+                Match match)
+{
+    TJourCarteAbsence carte;
+    carte.Date = jour.Date;
+    int matin = 0, apresMidi = 0;
+    for (int p = 1; p <= jour.Count(); ++p) {
+        if (!match(*jour.GetItem(p)))
+            continue;
+        carte.Periodes[static_cast<size_t>(p)] = true;
+        ++(p < r.debutApresMidi ? matin : apresMidi);
+    }
+    if (matin + apresMidi == 0)
+        return;
+    // Without any afternoon period (TOTPERIODE not above ABS_AM_FIN) an
+    // afternoon would be "whole" with nothing absent: it takes one.
+    if (matin > 0 && matin == r.finMatin)
+        carte.Code = 1;
+    if (apresMidi > 0 && apresMidi == r.periodes - r.finMatin)
+        carte.Code = 2;
+    if (matin + apresMidi == r.periodes)
+        carte.Code = 3;
+    jours.push_back(carte);
+}
+
+} // namespace
+
+std::vector<TJourCarteAbsence> TAbsences::GetJoursAbsents(TDateTime from, TDateTime to)
+{
+    std::vector<TJourCarteAbsence> jours;
+    ForEachDay(from, to, [&](const TJourAbsence &jour) {
+        JoursCarte(jours, m_regles, jour, [](const THeureAbsence &h) { return h.Type == kAbsent; });
     });
     return jours;
 }
 
-void TAbsences::FillAbsenceCardMonth(bool mercredi, TGrilleMoisAbsences &grille, TDateTime from, TDateTime to,
-                                     TDateTime limit)
+std::vector<TJourCarteAbsence> TAbsences::GetJoursNonJustifies(TDateTime from, TDateTime to)
 {
-    grille = TGrilleMoisAbsences();
-    ExtendRange(from, to);
-    // "O", then one entry per code of the models that justify an absence,
-    // in model order: the later entry that reaches the threshold wins, so a
-    // justified half-day never shows "O".
-    using Entrees = QList<QPair<QString, int>>;
-    Entrees base{{QStringLiteral("O"), 0}};
-    if (m_modeles)
-        for (int i = 0; i < m_modeles->Count(); ++i) {
-            const TModeleJustificatif *m = m_modeles->GetItem(i);
-            if (m->Type == 0 || m->Type == 1)
-                base.append({m->Code, 0});
-        }
-    auto ajoute = [](Entrees &entrees, const QString &code) {
-        for (auto &e : entrees)
-            if (e.first == code) {
-                ++e.second;
-                return;
-            }
-    };
-    const TReglesAbsences &r = m_regles;
-    const qint64 dernier = std::min(NumeroJourAbs(to), NumeroJourAbs(limit));
-    for (qint64 n = NumeroJourAbs(from); n <= dernier; ++n) {
-        const TDateTime d = JourAbs(n);
-        const int jourMois = d.Day();
-        Entrees matin = base, apresMidi = base;
-        int numeroMatin = 0, numeroApresMidi = 0;
-        if (const auto it = m_jours.find(n); it != m_jours.end()) {
-            const TJourAbsence &jour = *it->second;
-            for (int p = 1; p <= jour.Count(); ++p) {
-                const THeureAbsence &h = *jour.GetItem(p);
-                const bool estMatin = p < r.debutApresMidi;
-                Entrees &entrees = estMatin ? matin : apresMidi;
-                if (h.IsAbsentInjustifie()) {
-                    ajoute(entrees, QStringLiteral("O"));
-                } else if (h.Type == kAbsent && (h.Justificatif->Modele->Type == 0 ||
-                                                 h.Justificatif->Modele->Type == 1)) {
-                    ajoute(entrees, h.Justificatif->Modele->Code);
-                    int &numero = estMatin ? numeroMatin : numeroApresMidi;
-                    if (numero == 0)
-                        numero = h.Justificatif->Numero;
-                }
-            }
-        }
-        auto code = [](const Entrees &entrees, int seuil, int numero, QString &texte, QString &texteNumero) {
-            for (const auto &[nom, compte] : entrees) {
-                if (compte == 0 || compte < seuil)
-                    continue;
-                texte = nom == QLatin1String("M")   ? QStringLiteral("M")
-                        : nom == QLatin1String("O") ? QStringLiteral("O")
-                                                    : QStringLiteral("E");
-                if (numero > 0 && nom != QLatin1String("O"))
-                    texteNumero = QString::number(numero);
-            }
-            if (texte.isEmpty())
-                texte = QStringLiteral("|");
-        };
-        code(matin, r.seuilMatin, numeroMatin, grille.CodeMatin[jourMois], grille.NumeroMatin[jourMois]);
-        code(apresMidi, r.seuilApresMidi, numeroApresMidi, grille.CodeApresMidi[jourMois],
-             grille.NumeroApresMidi[jourMois]);
-        if (IsWeekend(d) || (r.estConge && r.estConge(d))) {
-            grille.CodeMatin[jourMois].clear();
-            grille.NumeroMatin[jourMois].clear();
-            grille.CodeApresMidi[jourMois].clear();
-            grille.NumeroApresMidi[jourMois].clear();
-        } else if (mercredi && IsoDayOfWeek(d) == 3) {
-            grille.CodeApresMidi[jourMois].clear();
-            grille.NumeroApresMidi[jourMois].clear();
-        }
-    }
+    std::vector<TJourCarteAbsence> jours;
+    ForEachDay(from, to, [&](const TJourAbsence &jour) {
+        JoursCarte(jours, m_regles, jour, [](const THeureAbsence &h) { return h.IsAbsentInjustifie(); });
+    });
+    return jours;
 }
 
 QStringList TAbsences::GetLignesJours(TDateTime from, TDateTime to)
@@ -529,61 +572,46 @@ QStringList TAbsences::GetLignesJours(TDateTime from, TDateTime to)
         }
         lignes << ligne;
     });
+    while (lignes.size() < kLignesJours)
+        lignes << QString();
     return lignes;
 }
 
 int TAbsences::GetAbsenceInit() const
 {
+    if (m_absenceInit)
+        return *m_absenceInit;
     TQueryInternal q;
     q.SetRequestLive(false);
     q.SQL().Add(QStringLiteral("SELECT ABSENCE_INIT FROM INFO_ELEVE WHERE ELEVE_ID = :iEleve"));
     q.ParamByName(QStringLiteral("iEleve")).SetAsInteger(m_eleveId);
     q.Open();
-    return q.Eof() ? 0 : q.Fields(0).AsInteger();
+    m_absenceInit = q.Eof() ? 0 : q.Fields(0).AsInteger();
+    return *m_absenceInit;
 }
 
-// ---------------------------------------------------------------- the pupil's side
-
-TAbsences *TEleve::GetAbsences()
+int TAbsences::GetMaxDemiJours()
 {
-    return Cache.Slot(TCacheEleve::Absences).GetOrCreate<TAbsences>([this] {
-        if (!Ecole)
-            throw Exception(QStringLiteral("Le registre des absences de l'élève %1 demande son année scolaire.")
-                                .arg(ELEVE_ID));
-        TEcole *ecole = Ecole;
-        const int niveau = Classe && Classe->IsFondamental() ? 1 : 0;
-        TReglesAbsences regles;
-        regles.periodes = GlobalParams.TOTPERIODE;
-        regles.finMatin = GlobalParams.ABS_AM_FIN;
-        regles.debutApresMidi = GlobalParams.ABS_PM_DEB;
-        regles.seuilMatin = ecole->GetMaxAbsMatin();
-        regles.seuilApresMidi = ecole->GetMaxAbsMidi();
-        // Asked of the year at each test: the year may read its holidays again.
-        regles.estConge = [ecole, niveau](TDateTime d) { return ecole->GetConges()->IsJourCongeNiveau(niveau, d); };
-        return std::make_unique<TAbsences>(ELEVE_ID, ecole->GetModeleJustificatifs(), std::move(regles));
-    });
+    return GlobalParams.MAXDEMIJOU;
 }
 
-namespace {
-TEcole &EcoleDeLEleve(const TEleve &eleve)
+void TAbsences::SetAbsenceInit(int value)
 {
-    if (!eleve.Ecole)
-        throw Exception(
-            QStringLiteral("Les absences de l'élève %1 se comptent sur son année scolaire.").arg(eleve.ELEVE_ID));
-    return *eleve.Ecole;
-}
-} // namespace
-
-int CountUnjustifiedHalfDays(TEleve &eleve)
-{
-    const TEcole &ecole = EcoleDeLEleve(eleve);
-    TAbsences &a = *eleve.GetAbsences();
-    return a.CountHalfDaysUnjustified(ecole.GetDateDebutAnnee(), ecole.GetDateFinAnnee()) + a.GetAbsenceInit();
-}
-
-bool IsBelowMaxDemiJours(TEleve &eleve)
-{
-    const TEcole &ecole = EcoleDeLEleve(eleve);
-    return eleve.GetAbsences()->CountHalfDaysJustifiedOfType(1, ecole.GetDateDebutAnnee(),
-                                                              ecole.GetDateFinAnnee()) < GlobalParams.MAXDEMIJOU;
+    ExigeDroit({.Module = ModuleDroit::Absences, .AnneePassee = m_regles.archive});
+    TSaveTransaction t;
+    TQueryInternal q;
+    q.SQL().Add(QStringLiteral("UPDATE INFO_ELEVE SET ABSENCE_INIT = :iValeur WHERE ELEVE_ID = :iEleve"));
+    q.ParamByName(QStringLiteral("iValeur")).SetAsInteger(value);
+    q.ParamByName(QStringLiteral("iEleve")).SetAsInteger(m_eleveId);
+    q.ExecSQL();
+    if (q.RowsAffected() == 0) {
+        TQueryInternal ins;
+        ins.SQL().Add(
+            QStringLiteral("INSERT INTO INFO_ELEVE (ELEVE_ID, ABSENCE_INIT) VALUES (:iEleve, :iValeur)"));
+        ins.ParamByName(QStringLiteral("iValeur")).SetAsInteger(value);
+        ins.ParamByName(QStringLiteral("iEleve")).SetAsInteger(m_eleveId);
+        ins.ExecSQL();
+    }
+    t.Commit();
+    m_absenceInit = value;
 }

@@ -2,6 +2,7 @@
 
 #include "core/Database.h"
 #include "core/Droits.h"
+#include "platform/DbError.h"
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
 
@@ -44,4 +45,18 @@ bool TAbsencesMidi::ExisteAbsence(int eleveId, TDateTime jour)
     q.ParamByName(QStringLiteral("dLendemain")).SetAsDateTime(DateOnly(jour) + 1.0);
     q.Open();
     return q.Fields(0).AsInteger() > 0;
+}
+
+bool TAbsencesMidi::AjouteAbsenceMidi(int eleveId, TDateTime jour)
+{
+    try {
+        // In a caller's transaction a refused insert would end it on
+        // PostgreSQL: look first there.
+        if (m_db->InTransaction() && ExisteAbsence(eleveId, jour))
+            return true;
+        AjouteAbsence(eleveId, jour, 1);
+        return true;
+    } catch (const EDatabaseError &e) {
+        return e.Kind() == DbErrorKind::KeyViolation;
+    }
 }

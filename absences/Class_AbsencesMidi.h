@@ -24,6 +24,12 @@ public:
     void ListElevesDuJour(QStringList &liste, TDateTime jour);
     bool ExisteAbsence(int eleveId, TDateTime jour);
 
+    // The school-wide lunch rows: the pupils of a day (the list cleared
+    // first), and a pupil's row of a day, true when recorded or already
+    // there, false on any other database error.
+    void GetAbsencesMidi(QStringList &liste, TDateTime jour) { ListElevesDuJour(liste, jour); }
+    bool AjouteAbsenceMidi(int eleveId, TDateTime jour);
+
 private:
     TDatabase *m_db;
 };

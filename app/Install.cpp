@@ -1,6 +1,9 @@
 #include "app/Install.h"
+#include "app/AttestationOrientation.h"
 
 #include "absences/AbsencesSchema.h"
+#include "absences/DemoAbsences.h"
+#include "absences/ui/Frm_Absence2.h"
 #include "absences/ui/SyntheseAbsences.h"
 #include "core/CoreSchema.h"
 #include "core/Database.h"
@@ -160,11 +163,21 @@ void InstallEvaluation()
 void InstallReportCard()
 {
     RegisterBulletinEleveCommands();
+    InstallAttestationOrientation();
+}
+
+void InstallAbsences()
+{
+    RegisterAbsencesSchema();
+    // The demo school's first start also gets a month of absences.
+    AddDemoSchoolAddition(QStringLiteral("absences"), [](const SchoolFixtureResult &s) {
+        BuildDemoAbsences(DebutMoisDemoAbsences(s.year), FinMoisDemoAbsences(s.year), s.studentIds);
+    });
+    InstallGrillesAbsences();
 }
 
 void InstallDocuments()
 {
-    RegisterAbsencesSchema();
     RegisterDisciplineSchema();
     RegisterDocumentsSchema();
     InstallSyntheseAbsences();
@@ -226,6 +239,7 @@ void InstallQuio()
     InstallOrganisation();
     InstallEvaluation();
     InstallReportCard();
+    InstallAbsences();
     InstallDocuments();
     InstallInternships();
     InstallMeals();

@@ -13,6 +13,7 @@ void InstallStudentRecords();
 void InstallOrganisation();
 void InstallEvaluation();
 void InstallReportCard();
+void InstallAbsences();
 void InstallDocuments();
 void InstallInternships();
 void InstallMeals();

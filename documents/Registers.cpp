@@ -381,7 +381,7 @@ void RegCard(TPagePrinter &prn, TEleve &eleve, const TCarteAbsence &textes, TDat
     }
 
     RegFont(prn, 10);
-    const int unjustified = CountUnjustifiedHalfDays(eleve);
+    const int unjustified = eleve.CountUnjustifiedHalfDays();
     if (unjustified > 0) {
         prn.WriteLine(QString());
         prn.WriteLine(QString());
@@ -396,7 +396,7 @@ void RegCard(TPagePrinter &prn, TEleve &eleve, const TCarteAbsence &textes, TDat
                             : QStringLiteral("A ce jour, vous comptez ")) +
                         QString::number(unjustified) + QStringLiteral(" demi-jour(s) d'absences injustifiées."));
     }
-    if (!IsBelowMaxDemiJours(eleve)) {
+    if (!eleve.IsBelowMaxDemiJours()) {
         RegBold(prn, true);
         RegBodyLine(prn, QStringLiteral("Les absences mentionnées ne peuvent plus être justifiées par un mot "
                                         "d'excuse."));
@@ -850,9 +850,10 @@ void PrintAbsenceDetail(TPagePrinter &prn, TEcole &ecole, const QString &pupilKe
                 prn.PrevLine();
                 RegFont(prn, 8, true, "Courier New");
                 double y = prn.CurrentY();
-                if (lines.isEmpty())
+                // The register's texts end at the first empty one.
+                if (lines.value(0).isEmpty())
                     prn.WriteAt(2.0, y, QStringLiteral("< NEANT >"));
-                for (int t = 0; t < lines.size(); ++t) {
+                for (int t = 0; t < lines.size() && !lines.at(t).isEmpty(); ++t) {
                     if (t > 0 && t % 4 == 0) {
                         if (prn.CurrentY() > prn.PrintableHeight() - 0.5) {
                             prn.NewPage();

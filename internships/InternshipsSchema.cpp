@@ -88,7 +88,7 @@ void RegisterInternshipsSchema()
     const auto S = StageTexte;
     SchemaModule m;
     m.name = S("internships");
-    m.version = 3;
+    m.version = 4;
 
     // Reference lists delivered with the database; the program only reads them.
     m.tables.push_back({S("LISTE_DIPLOMES_REFERENCE"),
@@ -150,9 +150,33 @@ void RegisterInternshipsSchema()
                          Int(S("TYPE_CERTIFICAT")), Blob(S("LAYOUT")), Int(S("ANNEE_OBSOLETE"))},
                         {S("ATTESTATION_ID")},
                         {{S("CODECLASSE")}}});
+    // The qualification juries: outside members, each grid's jury of a year
+    // (a member or a teacher once, NULLs counted as 0) and its approval day.
+    m.tables.push_back(
+        {S("JURY"),
+         {Int(S("JURY_ID"), true), Text(S("NOM"), 60), Text(S("PRENOM"), 60), Int(S("TITRE")),
+          Text(S("ADRESSE_RUE"), 80), Text(S("ADRESSE_CP"), 5), Text(S("ADRESSE_LOCALITE"), 30),
+          Text(S("ADRESSE_PAYS"), 20), Text(S("COMPETENCES"), 254)},
+         {S("JURY_ID")},
+         {}});
+    m.tables.push_back(
+        {S("JURY_CLASSE"),
+         {Int(S("JURYCLASSEID"), true), Text(S("CODEETUDE"), 20), Text(S("CODEGRILLE"), 20),
+          Int(S("ANNEESCOLAIRE")), Int(S("JURY_ID")), Int(S("PROFESSEUR_ID")), Text(S("QUALITE_JURY"), 200),
+          Text(S("COURS_PROFESSEUR"), 200), Text(S("SOUS_CLASSE"), 10)},
+         {S("JURYCLASSEID")},
+         {{S("PROFESSEUR_ID")}},
+         {{S("CODEETUDE"), S("CODEGRILLE"), S("ANNEESCOLAIRE"), S("(COALESCE(JURY_ID, 0))"),
+           S("(COALESCE(PROFESSEUR_ID, 0))")}}});
+    m.tables.push_back({S("JURY_CLASSE_APROUVE"),
+                        {Text(S("CODEETUDE"), 20, true), Text(S("CODEGRILLE"), 20, true),
+                         Int(S("ANNEESCOLAIRE"), true), DateTime(S("DATE_APPROBATION"))},
+                        {S("CODEETUDE"), S("CODEGRILLE"), S("ANNEESCOLAIRE")},
+                        {}});
     m.seed = [](TDatabase &db) {
         SeedParamCertificats(db);
-        for (const char *name : {"EVALUATION_STAGE", "EPREUVE_CERTIFICATIVE", "DIPLOME", "ATTESTATION"})
+        for (const char *name :
+             {"EVALUATION_STAGE", "EPREUVE_CERTIFICATIVE", "DIPLOME", "ATTESTATION", "JURY", "JURYCLASSE"})
             EnsureCounterRow(db, QString::fromLatin1(name));
         for (const char *name : {"DiplomeReferentS", "DiplomeVariant", "DiplomeComplementaires"})
             EnsureCounterRow(db, QString::fromLatin1(name));

@@ -13,7 +13,6 @@
 #include "model/school/Class_Personnel.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
-#include "platform/DbError.h"
 #include "platform/TDatabase.h"
 
 #include <memory>
@@ -172,17 +171,8 @@ bool TEcole::AjouteAbsenceMidi(TEleve *eleve, TDateTime date)
 {
     if (!eleve)
         return false;
-    TAbsencesMidi *absences = ScansAbsencesMidi(*this);
     try {
-        // In a caller's transaction a refused insert would end it on
-        // PostgreSQL: look first there.
-        if (DataModule1->DBItm->InTransaction() && absences->ExisteAbsence(eleve->ELEVE_ID, date))
-            return true;
-        absences->AjouteAbsence(eleve->ELEVE_ID, date, 1);
-        return true;
-    } catch (const EDatabaseError &e) {
-        // Already recorded: the day's one row is there.
-        return e.Kind() == DbErrorKind::KeyViolation;
+        return ScansAbsencesMidi(*this)->AjouteAbsenceMidi(eleve->ELEVE_ID, date);
     } catch (const EDroitRefuse &) {
         // A refusal is the user's to read, not a failed mark.
         throw;

@@ -81,12 +81,13 @@ Currency MoneyFromDouble(double d, const QVariant &shown)
     return Currency::FromDouble(d);
 }
 
-// The stored form "yyyy-MM-dd[ hh:mm:ss]" read without Qt's format parser,
-// which costs microseconds a value on every date a collection loads. Any
-// other text, or an impossible date or time, is left to FromIsoText.
+// The stored form "yyyy-MM-dd[ hh:mm:ss]", or "yyyy-MM-ddThh:mm:ss[.zzz]" as
+// Qt's SQLite driver writes it, read without Qt's format parser, which costs
+// microseconds a value on every date a collection loads. Any other text, or
+// an impossible date or time, is left to FromIsoText.
 bool ReadStoredDateTime(const QString &s, TDateTime &out)
 {
-    if (s.size() != 10 && s.size() != 19)
+    if (s.size() != 10 && s.size() != 19 && s.size() != 23)
         return false;
     const QChar *c = s.constData();
     auto digits = [c](int from, int count, int &value) {
@@ -106,12 +107,14 @@ bool ReadStoredDateTime(const QString &s, TDateTime &out)
     if (!date.isValid())
         return false;
     QTime time(0, 0);
-    if (s.size() == 19) {
-        int hour, minute, second;
-        if (c[10] != u' ' || !digits(11, 2, hour) || c[13] != u':' || !digits(14, 2, minute) || c[16] != u':' ||
-            !digits(17, 2, second))
+    if (s.size() >= 19) {
+        int hour, minute, second, msec = 0;
+        if ((c[10] != u' ' && c[10] != u'T') || !digits(11, 2, hour) || c[13] != u':' ||
+            !digits(14, 2, minute) || c[16] != u':' || !digits(17, 2, second))
             return false;
-        time = QTime(hour, minute, second);
+        if (s.size() == 23 && (c[19] != u'.' || !digits(20, 3, msec)))
+            return false;
+        time = QTime(hour, minute, second, msec);
         if (!time.isValid())
             return false;
     }

@@ -1,6 +1,8 @@
 #include "reportcard/BulletinDocuments.h"
 
 #include "model/evaluation/ModelesBulletinsIntegres.h"
+#include "reportcard/ModelesDeliberation.h"
+#include "reportcard/ModelesListes.h"
 
 const QStringList &TFrmBulletinDocument::Noms()
 {
@@ -54,5 +56,9 @@ const QStringList &TFrmBulletinDocument::NomsDisponibles()
 
 QByteArray TFrmBulletinDocument::Modele(const QString &nom)
 {
+    if (QByteArray m = ModeleDocumentDeliberation(nom); !m.isEmpty())
+        return m;
+    if (QByteArray m = ModeleListeDeliberation(nom); !m.isEmpty())
+        return m;
     return NomsDisponibles().contains(nom) ? ModeleBulletinGenerique(nom) : QByteArray();
 }

@@ -5,13 +5,16 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/base/Exception.h"
 
 class TBulletinEleve;
 class TBulletinElevePeriode;
+class TDetailUAA;
 class TEleve;
+class TEleveUAA;
 class TMatiere;
 
 // The report variables of a printed report card: name=value lines that the
@@ -79,6 +82,44 @@ struct TRemplisseurBulletin
 std::vector<TRemplisseurBulletin> &RemplisseursAlternatifs();
 // Applied afterwards, in order, whenever they apply.
 std::vector<TRemplisseurBulletin> &RemplisseursAdditionnels();
+
+// Year-end decision texts: "DecisionFinAnnee" (the postponed subjects of the
+// first period listed for code 3) and "DECFINANNEE"; other codes leave them.
+void SetDecisionFinAnnee(TEleve *eleve, TBulletinEleve *bulletin, QStringList &variables);
+void SetDecFinAnnee(TEleve *eleve, TBulletinEleve *bulletin, QStringList &variables);
+// Specialised phases: decisions, then the current periods (from 4 after a
+// previous year's card, whose periods take 1, 2, 3).
+void SetVariablesSpecialise(TBulletinEleve *bulletin, QStringList &variables);
+// Qualification cards over two or three years (slots from 1, 6 and 11).
+void AjouteVariablesQualification(TBulletinEleve *bulletin, QStringList &variables);
+// Training-year cards; `periodeSelectionnee` is the last graded period.
+void AjouteVariablesAnneesFormation(TBulletinEleve *bulletin, QStringList &variables,
+                                    int periodeSelectionnee);
+// Integrated tests of the pupil's grid over the printed subjects.
+void AjouteVariablesEpreuvesIntegrees(TEleve *eleve, const QList<QPair<QString, TMatiere *>> &matieres,
+                                      QStringList &variables);
+void AjouteVariablesUnitesQualification(TEleve *eleve, QStringList &variables);
+// `periode` 1 or 4 reads moment 1, 2 moment 2, 3 or 5 moment 3.
+void AjouteVariablesCriteresPVE(TEleve *eleve, QStringList &variables, int periode);
+
+// The rows of the unit grid: one per training year and period, a cell per
+// unit column holding the pupil's result, or a new empty one (held in
+// `Nouveaux` until the grid stores it).
+struct TLigneGrilleUAA
+{
+    QString Libelle;
+    int AnneeFormation = 0;
+    bool Complementaire = false;
+    int Periode = 0;
+    QList<TEleveUAA *> Resultats; // one per unit given, null for a null unit
+    QString Resultat(int colonne) const;
+};
+struct TLignesGrilleUAA
+{
+    QList<TLigneGrilleUAA> Lignes;
+    std::vector<std::unique_ptr<TEleveUAA>> Nouveaux;
+};
+TLignesGrilleUAA AjouteLignesGrilleUAA(TEleve *eleve, const QList<TDetailUAA *> &unites);
 
 // Every variable of one pupil's card, as the printing fills it. Raises
 // EArretImpression for a card that cannot be printed at all (models 376 and

@@ -227,7 +227,7 @@ void AjouteVariablesCommunes(const TContexteVariables &c, QStringList &sortie)
     Pose(v, QStringLiteral("EDUC"), NomUtilisateur(eleve->GetEducateur()));
     if (modele == 79 || modele == 80 || typeCalcul == 11 || typeCalcul == 12)
         Pose(v, QStringLiteral("ABSENCESNJ"),
-             eleve->IsDateLibre() ? QStringLiteral("Élève libre") : N(CountUnjustifiedHalfDays(*eleve)));
+             eleve->IsDateLibre() ? QStringLiteral("Élève libre") : N(eleve->CountUnjustifiedHalfDays()));
 }
 
 // ------------------------------------------------------------------ subject families
@@ -674,10 +674,10 @@ void AjouteVariablesPeriodes(const TContexteVariables &c, QStringList &sortie, b
             Pose(v, QStringLiteral("ABSTOTP") + sp, N(justifiees + injustifiees));
             Pose(v, QStringLiteral("RETP") + sp, N(absences->CountLateArrivals(debut, fin)));
             if (Dans(modele, 201, 299))
-                Pose(v, QStringLiteral("ABSNRECP") + sp, N(absences->CountHalfDaysNotAccepted(debut, fin)));
+                Pose(v, QStringLiteral("ABSNRECP") + sp, N(absences->CountHalfDaysInvalid(debut, fin)));
             if (Dans(modele, 1000, 1020))
                 Pose(v, QStringLiteral("ABSJUSCODEMP") + sp,
-                     N(absences->CountHalfDaysJustifiedCode(QStringLiteral("M"), debut, fin)));
+                     N(absences->CountHalfDaysMedical(debut, fin)));
         }
 
         // 4. Subject lines, family by family.
@@ -920,6 +920,17 @@ void AjouteVariablesPeriodes(const TContexteVariables &c, QStringList &sortie, b
 
 namespace {
 
+bool ModeleQualification(int modele)
+{
+    return Parmi(modele, {74, 341, 350, 351, 804, 806}) || Dans(modele, 320, 323) || Dans(modele, 330, 335);
+}
+
+bool ModeleAnneesFormation(int modele)
+{
+    return Parmi(modele, {506, 508, 509, 812}) || Dans(modele, 352, 355) || Dans(modele, 370, 378) ||
+           Dans(modele, 606, 610);
+}
+
 bool TypeCinq(const TContexteVariables &c)
 {
     const int modele = NumeroModele(c.Bulletin);
@@ -930,12 +941,22 @@ bool TypeCinq(const TContexteVariables &c)
 
 std::vector<TRemplisseurBulletin> &RemplisseursAlternatifs()
 {
-    // The specialised-phase filler (models 11, 339, 600, 1000) comes first
-    // when it lands, then the qualification and training-year fillers
-    // between the review cards and the degree cards.
+    // In the printing's order: the specialised phases, the review cards,
+    // the qualification and training-year cards, the degree cards.
     static std::vector<TRemplisseurBulletin> remplisseurs{
+        {QStringLiteral("Specialise"),
+         [](const TContexteVariables &c) { return Parmi(NumeroModele(c.Bulletin), {11, 339, 600, 1000}); },
+         [](const TContexteVariables &c, QStringList &v) { SetVariablesSpecialise(c.Bulletin, v); }},
         {QStringLiteral("PourcentageTotalAnnuel"), TypeCinq,
          [](const TContexteVariables &c, QStringList &v) { SetPourcentageTotalAnnuel(c.Bulletin, v); }},
+        {QStringLiteral("Qualification"),
+         [](const TContexteVariables &c) { return c.Genre != 4 && ModeleQualification(NumeroModele(c.Bulletin)); },
+         [](const TContexteVariables &c, QStringList &v) { AjouteVariablesQualification(c.Bulletin, v); }},
+        {QStringLiteral("AnneesFormation"),
+         [](const TContexteVariables &c) { return c.Genre != 4 && ModeleAnneesFormation(NumeroModele(c.Bulletin)); },
+         [](const TContexteVariables &c, QStringList &v) {
+             AjouteVariablesAnneesFormation(c.Bulletin, v, c.Bulletin->GetDernierePeriodeRemplie());
+         }},
         {QStringLiteral("DegreSuperieur"),
          [](const TContexteVariables &c) {
              const int modele = NumeroModele(c.Bulletin);
@@ -955,7 +976,45 @@ std::vector<TRemplisseurBulletin> &RemplisseursAlternatifs()
 
 std::vector<TRemplisseurBulletin> &RemplisseursAdditionnels()
 {
-    static std::vector<TRemplisseurBulletin> remplisseurs;
+    static std::vector<TRemplisseurBulletin> remplisseurs{
+        {QStringLiteral("EpreuvesIntegrees"),
+         [](const TContexteVariables &c) {
+             const int modele = NumeroModele(c.Bulletin);
+             return Parmi(modele, {27, 28, 59, 60, 71, 72, 76, 306, 307, 318, 319, 327, 329, 361, 603}) ||
+                    Dans(modele, 312, 316);
+         },
+         [](const TContexteVariables &c, QStringList &v) {
+             if (c.MatieresEpreuves) {
+                 AjouteVariablesEpreuvesIntegrees(c.Eleve, *c.MatieresEpreuves, v);
+                 return;
+             }
+             // Without the printing's list: the card's own, as the subject
+             // pass found it (none on a review card, which has no such pass).
+             QList<QPair<QString, TMatiere *>> matieres;
+             if (TypeCalcul(c.Bulletin) != 5) {
+                 TContexteVariables copie = c;
+                 copie.MatieresEpreuves = &matieres;
+                 QStringList brouillon;
+                 AjouteMatieresEpreuvesIntegrees(copie, brouillon);
+             }
+             AjouteVariablesEpreuvesIntegrees(c.Eleve, matieres, v);
+         }},
+        {QStringLiteral("UnitesQualification"),
+         [](const TContexteVariables &c) { return ModeleAnneesFormation(NumeroModele(c.Bulletin)); },
+         [](const TContexteVariables &c, QStringList &v) {
+             AjouteVariablesUnitesQualification(c.Eleve, v);
+             AjouteVariablesCriteresPVE(c.Eleve, v, c.Bulletin->GetDernierePeriodeRemplie());
+         }},
+        {QStringLiteral("DecisionFinAnnee"),
+         [](const TContexteVariables &c) {
+             const int type = TypeCalcul(c.Bulletin);
+             return (type == 11 || type == 12) && EstAnnuel(c);
+         },
+         [](const TContexteVariables &c, QStringList &v) { SetDecisionFinAnnee(c.Eleve, c.Bulletin, v); }},
+        {QStringLiteral("DecFinAnnee"),
+         [](const TContexteVariables &c) { return Dans(NumeroModele(c.Bulletin), 1000, 1010); },
+         [](const TContexteVariables &c, QStringList &v) { SetDecFinAnnee(c.Eleve, c.Bulletin, v); }},
+    };
     return remplisseurs;
 }
 

@@ -17,10 +17,41 @@
 #include <cmath>
 
 namespace {
-QString CleVariable(QStringView nom)
+
+// The name up to its '=' (the whole line without one).
+QStringView NomDeLigne(const QString &ligne)
 {
-    return nom.toString().toCaseFolded();
+    const qsizetype egal = ligne.indexOf(QLatin1Char('='));
+    return egal < 0 ? QStringView(ligne) : QStringView(ligne).left(egal);
 }
+
+// FNV-1a over the case-folded name, its ASCII letters in upper case; a name
+// with a character outside ASCII is folded as a whole first.
+quint64 CleVariable(QStringView nom)
+{
+    quint64 h = 1469598103934665603ULL;
+    const auto ajoute = [&h](char16_t u) {
+        if (u >= u'a' && u <= u'z')
+            u = char16_t(u - (u'a' - u'A'));
+        h = (h ^ u) * 1099511628211ULL;
+    };
+    for (const QChar c : nom)
+        if (c.unicode() >= 0x80) {
+            h = 1469598103934665603ULL;
+            for (const QChar f : nom.toString().toCaseFolded())
+                ajoute(f.unicode());
+            return h;
+        }
+    for (const QChar c : nom)
+        ajoute(c.unicode());
+    return h;
+}
+
+bool MemeVariable(QStringView a, QStringView b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 TListeVariables::TListeVariables(QStringList &lignes) : m_lignes(lignes)
@@ -31,23 +62,34 @@ TListeVariables::TListeVariables(QStringList &lignes) : m_lignes(lignes)
 void TListeVariables::Indexe()
 {
     m_index.clear();
-    m_index.reserve(m_lignes.size());
+    m_index.reserve(m_lignes.size() + 64);
     // Backwards, so that the first line of a name is the one kept, as
     // SetReportField finds it.
-    for (qsizetype i = m_lignes.size() - 1; i >= 0; --i) {
-        const QString &ligne = m_lignes.at(i);
-        const qsizetype egal = ligne.indexOf(QLatin1Char('='));
-        m_index.insert(CleVariable(egal < 0 ? QStringView(ligne) : QStringView(ligne).left(egal)), i);
-    }
+    for (qsizetype i = m_lignes.size() - 1; i >= 0; --i)
+        m_index.insert(CleVariable(NomDeLigne(m_lignes.at(i))), i);
+}
+
+qsizetype TListeVariables::Cherche(const QString &nom, quint64 cle) const
+{
+    const auto it = m_index.constFind(cle);
+    if (it == m_index.constEnd())
+        return -1;
+    if (MemeVariable(NomDeLigne(m_lignes.at(*it)), nom))
+        return *it;
+    // Another name of the same hash holds the entry.
+    for (qsizetype i = 0; i < m_lignes.size(); ++i)
+        if (MemeVariable(NomDeLigne(m_lignes.at(i)), nom))
+            return i;
+    return -1;
 }
 
 void TListeVariables::Pose(const QString &nom, const QString &valeur)
 {
-    const QString cle = CleVariable(nom);
-    const auto it = m_index.constFind(cle);
+    const quint64 cle = CleVariable(nom);
+    const qsizetype i = Cherche(nom, cle);
     if (valeur.isEmpty()) {
-        if (it != m_index.constEnd()) {
-            m_lignes.removeAt(*it);
+        if (i >= 0) {
+            m_lignes.removeAt(i);
             // The lines after it moved, and a later line of the name may now
             // be the first.
             Indexe();
@@ -55,8 +97,8 @@ void TListeVariables::Pose(const QString &nom, const QString &valeur)
         return;
     }
     QString ligne = nom + QLatin1Char('=') + valeur;
-    if (it != m_index.constEnd()) {
-        m_lignes[*it] = std::move(ligne);
+    if (i >= 0) {
+        m_lignes[i] = std::move(ligne);
     } else {
         m_index.insert(cle, m_lignes.size());
         m_lignes.append(std::move(ligne));
@@ -65,10 +107,10 @@ void TListeVariables::Pose(const QString &nom, const QString &valeur)
 
 QString TListeVariables::Lit(const QString &nom) const
 {
-    const auto it = m_index.constFind(CleVariable(nom));
-    if (it == m_index.constEnd())
+    const qsizetype i = Cherche(nom, CleVariable(nom));
+    if (i < 0)
         return QString();
-    const QString &ligne = m_lignes.at(*it);
+    const QString &ligne = m_lignes.at(i);
     const qsizetype egal = ligne.indexOf(QLatin1Char('='));
     return egal < 0 ? QString() : ligne.mid(egal + 1);
 }

@@ -29,8 +29,12 @@ public:
 
 private:
     void Indexe();
+    // The first line of the name, -1 when none.
+    qsizetype Cherche(const QString &nom, quint64 cle) const;
     QStringList &m_lignes;
-    QHash<QString, qsizetype> m_index; // case-folded name -> its first line
+    // A hash of the case-folded name -> its first line; a line found is
+    // checked against the name, so that two names of one hash stay apart.
+    QHash<quint64, qsizetype> m_index;
 };
 
 namespace VariablesOutils {

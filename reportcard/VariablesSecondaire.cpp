@@ -92,7 +92,7 @@ void AbsencesPeriode(TListeVariables &v, TAbsences *a, const TBulletinElevePerio
     Pose(v, QStringLiteral("ABSNJUSP") + Num(slot), Num(a->CountHalfDaysUnjustified(debut, fin)));
     Pose(v, QStringLiteral("RETP") + Num(slot), Num(a->CountLateArrivals(debut, fin)));
     if (Entre(modele, 201, 299))
-        Pose(v, QStringLiteral("ABSNRECP") + Num(slot), Num(a->CountHalfDaysNotAccepted(debut, fin)));
+        Pose(v, QStringLiteral("ABSNRECP") + Num(slot), Num(a->CountHalfDaysInvalid(debut, fin)));
 }
 
 // COTEDUP, REMP, P..CM, P..CC, MAXCOTEDUP of a slot.

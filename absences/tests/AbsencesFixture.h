@@ -2,6 +2,7 @@
 
 #include "absences/AbsencesSchema.h"
 #include "absences/Class_Absences.h"
+#include "absences/DemoAbsences.h"
 #include "core/Database.h"
 #include "core/GlobalRecords.h"
 #include "core/TBaseClasse.h"
@@ -145,4 +146,16 @@ protected:
         }
         return 0;
     }
+};
+
+// The same school with the demo's month of absences (DemoAbsences.h) of its
+// pupils: every kind of mark, entries, exits and lunch-time marks.
+class AbsencesMoisDb : public AbsencesDb
+{
+protected:
+    AbsencesMoisDb()
+    {
+        mois = BuildDemoAbsences(DebutMoisDemoAbsences(kYear), FinMoisDemoAbsences(kYear), school.studentIds);
+    }
+    TDemoAbsencesResult mois;
 };

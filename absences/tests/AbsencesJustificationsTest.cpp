@@ -47,8 +47,8 @@ TEST_F(AbsencesJustifiees, DemiJoursJustifiesRefusesEtParCode)
         TModeleJustificatifs modeles;
         TAbsences a(eleve, &modeles, Rules());
         EXPECT_EQ(a.CountHalfDaysJustified(lundi, lundi), c.justifies);
-        EXPECT_EQ(a.CountHalfDaysNotAccepted(lundi, lundi), c.refuses);
-        EXPECT_EQ(a.CountHalfDaysJustifiedCode(QStringLiteral("M"), lundi, lundi), c.codeM);
+        EXPECT_EQ(a.CountHalfDaysInvalid(lundi, lundi), c.refuses);
+        EXPECT_EQ(a.CountHalfDaysMedical(lundi, lundi), c.codeM);
         EXPECT_EQ(a.CountHalfDaysJustifiedCode(QStringLiteral("m"), lundi, lundi), c.codeM);
         EXPECT_EQ(a.CountHalfDaysJustifiedCode(QStringLiteral("E"), lundi, lundi), c.codeE);
         EXPECT_EQ(a.CountHalfDaysJustifiedCode(QStringLiteral("X"), lundi, lundi), c.codeX);

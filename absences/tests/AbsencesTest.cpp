@@ -78,9 +78,32 @@ TEST_F(AbsenceRegister, DayLinesGiveOneCodePerPeriodForEachDayWithRows)
     Write(eleve, Day(2024, 10, 21), {{{1}, 1, 0}});
     TModeleJustificatifs models;
     TAbsences a(eleve, &models, Rules());
-    EXPECT_EQ(a.GetLignesJours(Day(2024, 10, 7), Day(2024, 10, 18)),
-              QStringList({QStringLiteral("08/10: OOR-- M--"), QStringLiteral("10/10: ---E- --S")}));
-    EXPECT_TRUE(a.GetLignesJours(Day(2024, 10, 11), Day(2024, 10, 18)).isEmpty());
+    // The letters' 306 texts: the lines first, empty texts after them.
+    QStringList attendu(TAbsences::kLignesJours);
+    attendu[0] = QStringLiteral("08/10: OOR-- M--");
+    attendu[1] = QStringLiteral("10/10: ---E- --S");
+    EXPECT_EQ(a.GetLignesJours(Day(2024, 10, 7), Day(2024, 10, 18)), attendu);
+    EXPECT_EQ(a.GetLignesJours(Day(2024, 10, 11), Day(2024, 10, 18)), QStringList(TAbsences::kLignesJours));
+}
+
+// More days than the letters' texts: every day keeps its line.
+TEST_F(AbsenceRegister, DayLinesGrowPastTheLettersTexts)
+{
+    const int eleve = Pupil();
+    const TDateTime first = Day(2023, 9, 1);
+    int jours = 0;
+    for (int n = 0; n < 500; ++n)
+        if (!IsWeekend(first + double(n))) {
+            Write(eleve, first + double(n), {{{1}, 1, 0}});
+            ++jours;
+        }
+    TModeleJustificatifs models;
+    TAbsences a(eleve, &models, Rules());
+    const QStringList lignes = a.GetLignesJours(first, first + 499.0);
+    ASSERT_EQ(lignes.size(), jours);
+    EXPECT_GT(jours, TAbsences::kLignesJours);
+    EXPECT_EQ(lignes.first(), QStringLiteral("01/09: O---- ---"));
+    EXPECT_EQ(lignes.last(), QStringLiteral("10/01: O---- ---")); // Friday 10 January 2025
 }
 
 // The days of the card: only unjustified absences, with the half-day they fill.
@@ -241,10 +264,10 @@ TEST_F(AbsenceRegister, PupilsYearCountersAddTheInitialAbsencesAndTestTheExcuseL
     DataModule1->DBItm->Execute(
         QStringLiteral("UPDATE INFO_ELEVE SET ABSENCE_INIT = 4 WHERE ELEVE_ID = %1").arg(eleve->ELEVE_ID));
 
-    EXPECT_EQ(CountUnjustifiedHalfDays(*eleve), 5);
+    EXPECT_EQ(eleve->CountUnjustifiedHalfDays(), 5);
     for (const auto &[limit, below] : {std::pair{3, true}, std::pair{2, false}, std::pair{0, false}}) {
         SetParam("MAXDEMIJOU", QString::number(limit));
-        EXPECT_EQ(IsBelowMaxDemiJours(*eleve), below) << limit;
+        EXPECT_EQ(eleve->IsBelowMaxDemiJours(), below) << limit;
     }
     // 27 September is a holiday of every level: no code on the register.
     TGrilleMoisAbsences g;

@@ -8,7 +8,7 @@ TSyntheseAbsences SyntheseAbsencesEleve(TEleve &eleve)
 {
     // The unjustified count also raises when the pupil has no year.
     TSyntheseAbsences s;
-    s.NonJustifies = CountUnjustifiedHalfDays(eleve);
+    s.NonJustifies = eleve.CountUnjustifiedHalfDays();
     const TDateTime debut = eleve.Ecole->GetDateDebutAnnee();
     const TDateTime fin = eleve.Ecole->GetDateFinAnnee();
     TAbsences &registre = *eleve.GetAbsences();

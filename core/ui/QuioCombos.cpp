@@ -72,6 +72,8 @@ QStringList TCheckedComboBox::CheckedTexts() const
 
 QString TCheckedComboBox::CheckedText() const
 {
+    if (!m_allCheckedText.isEmpty() && count() > 0 && CheckedCount() == count())
+        return m_allCheckedText;
     return CheckedTexts().join(QStringLiteral(", "));
 }
 

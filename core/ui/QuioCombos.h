@@ -26,7 +26,9 @@ public:
     void SetAllChecked(bool checked);
     int CheckedCount() const;
     QStringList CheckedTexts() const;
+    // The checked texts joined by ", ", or the text set for all checked.
     QString CheckedText() const;
+    void SetAllCheckedText(const QString &text) { m_allCheckedText = text; }
 
 Q_SIGNALS:
     void CheckedChanged();
@@ -34,6 +36,9 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_allCheckedText;
 };
 
 // A combo that remembers whether the user changed it (choice or typed text)

@@ -661,31 +661,37 @@ void TBulletinElevePeriodes::SetSQL()
     Query->ParamByName(QStringLiteral("iBulletin")).SetAsInteger(Bulletin->Id);
 }
 
+TBulletinElevePeriode *TBulletinElevePeriodes::LitPeriode(TQuery &q, TBulletinEleve *bulletin)
+{
+    auto *p = new TBulletinElevePeriode(bulletin);
+    p->PERIODE_NUM = q.FieldByName(LigneCol("PERIODE_NUM")).AsInteger();
+    p->Id = p->PERIODE_NUM;
+    p->COTETOTALE = static_cast<float>(q.FieldByName(LigneCol("COTETOTALE")).AsFloat());
+    p->REMARQUES_EDUCATEUR = q.FieldByName(LigneCol("REMARQUES_EDUCATEUR")).AsString();
+    p->COTE_EDUCATEUR = q.FieldByName(LigneCol("COTE_EDUCATEUR")).AsString();
+    p->COTE_EDUCATEUR2 = q.FieldByName(LigneCol("COTE_EDUCATEUR2")).AsString();
+    p->REMCOMPETDISCIPLINE = q.FieldByName(LigneCol("REMCOMPETDISCIPLINE")).AsString();
+    if (p->CommentaireEnTroisColonnes())
+        p->m_commentaireTitulaire = q.FieldByName(LigneCol("COMMENTAIRE_TITULAIRE1")).AsString() +
+                                    q.FieldByName(LigneCol("COMMENTAIRE_TITULAIRE2")).AsString() +
+                                    q.FieldByName(LigneCol("COMMENTAIRE_TITULAIRE3")).AsString();
+    else
+        p->m_commentaireTitulaire = q.FieldByName(LigneCol("REMCOMPETTRANSVERS")).AsString();
+    p->ENGAGEMENT = q.FieldByName(LigneCol("ENGAGEMENT")).AsString();
+    p->DATE_MODIF = q.FieldByName(LigneCol("DATE_MODIF")).AsDateTime();
+    p->COMPORTEMENT_APPRENTISSAGE = q.FieldByName(LigneCol("COMPORTEMENT_APPRENTISSAGE")).AsString();
+    p->COMPORTEMENT_RELATIONNEL = q.FieldByName(LigneCol("COMPORTEMENT_RELATIONNEL")).AsString();
+    p->COMMENTAIRE_PVE = q.FieldByName(LigneCol("COMMENTAIRE_PVE")).AsString();
+    return p;
+}
+
 void TBulletinElevePeriodes::LoadItems()
 {
     TQuery &q = *Query;
     QHash<int, TBulletinElevePeriode *> parNumero;
     while (!q.Eof()) {
-        auto *p = new TBulletinElevePeriode(Bulletin);
+        TBulletinElevePeriode *p = LitPeriode(q, Bulletin);
         Items.append(p);
-        p->PERIODE_NUM = q.FieldByName(KeyField).AsInteger();
-        p->Id = p->PERIODE_NUM;
-        p->COTETOTALE = static_cast<float>(q.FieldByName(LigneCol("COTETOTALE")).AsFloat());
-        p->REMARQUES_EDUCATEUR = q.FieldByName(LigneCol("REMARQUES_EDUCATEUR")).AsString();
-        p->COTE_EDUCATEUR = q.FieldByName(LigneCol("COTE_EDUCATEUR")).AsString();
-        p->COTE_EDUCATEUR2 = q.FieldByName(LigneCol("COTE_EDUCATEUR2")).AsString();
-        p->REMCOMPETDISCIPLINE = q.FieldByName(LigneCol("REMCOMPETDISCIPLINE")).AsString();
-        if (p->CommentaireEnTroisColonnes())
-            p->m_commentaireTitulaire = q.FieldByName(LigneCol("COMMENTAIRE_TITULAIRE1")).AsString() +
-                                        q.FieldByName(LigneCol("COMMENTAIRE_TITULAIRE2")).AsString() +
-                                        q.FieldByName(LigneCol("COMMENTAIRE_TITULAIRE3")).AsString();
-        else
-            p->m_commentaireTitulaire = q.FieldByName(LigneCol("REMCOMPETTRANSVERS")).AsString();
-        p->ENGAGEMENT = q.FieldByName(LigneCol("ENGAGEMENT")).AsString();
-        p->DATE_MODIF = q.FieldByName(LigneCol("DATE_MODIF")).AsDateTime();
-        p->COMPORTEMENT_APPRENTISSAGE = q.FieldByName(LigneCol("COMPORTEMENT_APPRENTISSAGE")).AsString();
-        p->COMPORTEMENT_RELATIONNEL = q.FieldByName(LigneCol("COMPORTEMENT_RELATIONNEL")).AsString();
-        p->COMMENTAIRE_PVE = q.FieldByName(LigneCol("COMMENTAIRE_PVE")).AsString();
         parNumero.insert(p->PERIODE_NUM, p);
         q.Next();
     }
@@ -718,6 +724,83 @@ void TBulletinElevePeriodes::LoadItems()
     }
     for (int i = 0; i < Count(); ++i)
         GetItem(i)->m_matieres->Ordonne();
+}
+
+TBulletinElevePeriodes::TBulletinElevePeriodes(TBulletinEleve *bulletin, TSansLecture) : Bulletin(bulletin)
+{
+    SetSQL();
+}
+
+namespace {
+constexpr int kCartesParLecture = 32;
+
+// "BULLETINID IN (:c0, ..., :c31)": one text whatever the count, the places
+// left over bound to a card that cannot exist.
+QString CartesLues()
+{
+    QString texte = QStringLiteral("BULLETINID IN (");
+    for (int i = 0; i < kCartesParLecture; ++i)
+        texte += (i ? QStringLiteral(", :c") : QStringLiteral(":c")) + QString::number(i);
+    return texte + QLatin1Char(')');
+}
+
+void LieCartes(TQuery &q, const QList<TBulletinEleve *> &lot)
+{
+    for (int i = 0; i < kCartesParLecture; ++i)
+        q.ParamByName(QStringLiteral("c") + QString::number(i)).SetAsInteger(i < lot.size() ? lot[i]->Id : -1);
+}
+} // namespace
+
+void TBulletinElevePeriodes::LitCartes(const QList<TBulletinEleve *> &cartes)
+{
+    for (qsizetype debut = 0; debut < cartes.size(); debut += kCartesParLecture) {
+        const QList<TBulletinEleve *> lot = cartes.mid(debut, kCartesParLecture);
+        QHash<int, TBulletinElevePeriodes *> parCarte;
+        for (TBulletinEleve *b : lot) {
+            b->m_periodes.reset(new TBulletinElevePeriodes(b, TSansLecture{}));
+            parCarte.insert(b->Id, b->m_periodes.get());
+        }
+        TQueryInternal q;
+        q.SetRequestLive(false);
+        q.SQL().Add(QStringLiteral("SELECT * FROM BULLETIN_ELEVE_PERIODE WHERE ") + CartesLues() +
+                    QStringLiteral(" ORDER BY BULLETINID, PERIODE_NUM"));
+        LieCartes(q, lot);
+        q.Open();
+        const TField &carte = q.FieldByName(LigneCol("BULLETINID"));
+        for (; !q.Eof(); q.Next()) {
+            TBulletinElevePeriodes *periodes = parCarte.value(carte.AsInteger());
+            if (!periodes)
+                continue;
+            TBulletinElevePeriode *p = LitPeriode(q, periodes->Bulletin);
+            periodes->Items.append(p);
+            p->m_matieres = std::make_unique<TBulletinEleveMatieres>(p);
+        }
+        TQueryInternal lignes;
+        lignes.SetRequestLive(false);
+        lignes.SQL().Add(QStringLiteral("SELECT ") + TBulletinEleveMatieres::Colonnes() +
+                         QStringLiteral(" FROM BULLETIN_ELEVE_MATIERE WHERE ") + CartesLues() +
+                         QStringLiteral(" ORDER BY BULLETINID, PERIODE_NUM"));
+        LieCartes(lignes, lot);
+        lignes.Open();
+        const TField &carteLigne = lignes.FieldByName(LigneCol("BULLETINID"));
+        const TField &numero = lignes.FieldByName(LigneCol("PERIODE_NUM"));
+        const TColonnesLigne colonnes(lignes);
+        for (; !lignes.Eof(); lignes.Next()) {
+            const TBulletinElevePeriodes *periodes = parCarte.value(carteLigne.AsInteger());
+            TBulletinElevePeriode *p = periodes ? periodes->FindPeriode(numero.AsInteger()) : nullptr;
+            if (!p)
+                continue;
+            auto *ligne = new TBulletinEleveMatiere;
+            ligne->Periode = p;
+            if (TBulletinEleveMatieres::LitLigne(colonnes, ligne, periodes->Bulletin))
+                p->m_matieres->Items.append(ligne);
+            else
+                delete ligne;
+        }
+        for (const TBulletinElevePeriodes *periodes : std::as_const(parCarte))
+            for (int i = 0; i < periodes->Count(); ++i)
+                periodes->GetItem(i)->m_matieres->Ordonne();
+    }
 }
 
 void TBulletinElevePeriodes::WriteItem(int index)

@@ -285,11 +285,22 @@ public:
 
     bool Save() override;
 
+    // Reads the periods and lines of these saved cards, whose periods are not
+    // read yet, with two statements for every 32 cards. A period's first save
+    // compares with its rows as they are then, not as read here.
+    static void LitCartes(const QList<TBulletinEleve *> &cartes);
+
 protected:
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;
 
 private:
+    struct TSansLecture
+    {
+    };
+    TBulletinElevePeriodes(TBulletinEleve *bulletin, TSansLecture);
+    static TBulletinElevePeriode *LitPeriode(TQuery &q, TBulletinEleve *bulletin);
+
     int m_lectureBulletin = -2;
 };

@@ -13,7 +13,10 @@
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
 
+#include <QHash>
+#include <QSet>
 #include <algorithm>
+#include <vector>
 
 namespace {
 QString CarteCol(const char *name)
@@ -552,6 +555,100 @@ TEleve *TBulletinsElevesSingle::EleveDeLigne(int) const
     return Eleve;
 }
 
+TBulletinsElevesSingle::TBulletinsElevesSingle(TEleve *eleve, TMatieresClasse *matieresClasse,
+                                               TClasseBulletin *classeBulletin, int anneeScolaire,
+                                               std::unique_ptr<TBulletinEleve> lue)
+    : TBulletinsEleves(anneeScolaire, eleve ? eleve->Ecole : nullptr, matieresClasse, classeBulletin,
+                       TSansLecture{}),
+      Eleve(eleve)
+{
+    SetSQL();
+    Items.append(lue.release());
+}
+
+QList<TEleve *> PrechargeBulletins(const QList<TEleve *> &eleves)
+{
+    // The pupils sharing a definition, its class subjects and a year share
+    // one read.
+    struct TGroupe
+    {
+        TClasseBulletin *definition;
+        TMatieresClasse *matieres;
+        int annee;
+        QList<TEleve *> eleves;
+    };
+    QList<TGroupe> groupes;
+    QSet<const TEleve *> vus;
+    for (TEleve *e : eleves) {
+        if (!e || vus.contains(e) || !e->Cache.Slot(TCacheEleve::Bulletins, kSlotCourant).IsEmpty())
+            continue;
+        vus.insert(e);
+        TGrille *grille = e->GetGrille();
+        TClasseBulletin *definition = grille ? grille->GetClasseBulletin() : nullptr;
+        if (!definition || definition->Id == -1)
+            continue;
+        TMatieresClasse *matieres = grille->GetMatieresClasse();
+        auto it = std::find_if(groupes.begin(), groupes.end(), [&](const TGroupe &g) {
+            return g.definition == definition && g.matieres == matieres && g.annee == e->AnneeScolaire;
+        });
+        if (it == groupes.end())
+            groupes.append({definition, matieres, e->AnneeScolaire, {e}});
+        else
+            it->eleves.append(e);
+    }
+    constexpr int kParLecture = 32;
+    QList<TEleve *> servis;
+    for (const TGroupe &g : std::as_const(groupes)) {
+        for (qsizetype debut = 0; debut < g.eleves.size(); debut += kParLecture) {
+            const QList<TEleve *> lot = g.eleves.mid(debut, kParLecture);
+            QString places;
+            for (int i = 0; i < kParLecture; ++i)
+                places += (i ? QStringLiteral(", :e") : QStringLiteral(":e")) + QString::number(i);
+            TQueryInternal q;
+            q.SetRequestLive(false);
+            q.SQL().Add(QStringLiteral("SELECT BULLETINID, ELEVEID FROM BULLETIN_ELEVE WHERE ANNEESCOLAIRE = "
+                                       ":iAnnee AND BULLETINCLASSEID = :iDefinition AND ELEVEID IN (") +
+                        places + QStringLiteral(") ORDER BY BULLETINID"));
+            q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(g.annee);
+            q.ParamByName(QStringLiteral("iDefinition")).SetAsInteger(g.definition->Id);
+            for (int i = 0; i < kParLecture; ++i)
+                q.ParamByName(QStringLiteral("e") + QString::number(i))
+                    .SetAsInteger(i < lot.size() ? lot[i]->ELEVE_ID : -1);
+            q.Open();
+            // A pupil's first card by identifier, as his own read keeps it.
+            QHash<int, TEleve *> parId;
+            for (TEleve *e : lot)
+                parId.insert(e->ELEVE_ID, e);
+            std::vector<std::unique_ptr<TBulletinEleve>> cartes;
+            QList<TBulletinEleve *> lues;
+            QList<TEleve *> proprietaires;
+            for (; !q.Eof(); q.Next()) {
+                TEleve *e = parId.take(q.Fields(1).AsInteger());
+                if (!e)
+                    continue;
+                auto b = std::make_unique<TBulletinEleve>(e);
+                b->Id = q.Fields(0).AsInteger();
+                b->AnneeScolaire = g.annee;
+                b->ClasseBulletin = g.definition;
+                b->MatieresClasse = g.matieres;
+                lues << b.get();
+                proprietaires << e;
+                cartes.push_back(std::move(b));
+            }
+            q.Close();
+            TBulletinElevePeriodes::LitCartes(lues);
+            for (size_t i = 0; i < cartes.size(); ++i) {
+                TEleve *e = proprietaires[qsizetype(i)];
+                e->Cache.Slot(TCacheEleve::Bulletins, kSlotCourant)
+                    .Put(std::make_unique<TBulletinsElevesSingle>(e, g.matieres, g.definition, g.annee,
+                                                                  std::move(cartes[i])));
+                servis << e;
+            }
+        }
+    }
+    return servis;
+}
+
 // --- the pupil ---------------------------------------------------------------
 
 TBulletinEleve *TEleve::GetBulletin()
@@ -572,6 +669,15 @@ TBulletinEleve *TEleve::GetBulletin()
     return slot.Put(std::move(cartes))->GetItem(0);
 }
 
+namespace {
+int g_generationCartesCreees = 0;
+} // namespace
+
+int GenerationCartesCreees()
+{
+    return g_generationCartesCreees;
+}
+
 TBulletinEleve *TEleve::CreeBulletin()
 {
     if (!Cache.Slot(TCacheEleve::Bulletins, kSlotCourant).IsEmpty())
@@ -587,6 +693,7 @@ TBulletinEleve *TEleve::CreeBulletin()
             auto *carte = new TBulletinEleve(this);
             cartes.Add(carte);
             carte->CreePeriodes();
+            ++g_generationCartesCreees;
             cartes.Save();
         }
         ReleaseBulletins();

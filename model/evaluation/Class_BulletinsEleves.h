@@ -108,6 +108,7 @@ public:
     };
 
 private:
+    friend class TBulletinElevePeriodes;
     // A period holds data: a grade or a remark in a line (and for the 800
     // models the titular comment).
     bool PeriodeRemplie(TBulletinElevePeriode *periode, bool commentaire);
@@ -151,6 +152,10 @@ protected:
     virtual TEleve *EleveDeLigne(int eleveId) const;
 };
 
+// Moves on at every report card this workstation creates, saved or not: what
+// a reader kept of the year's cards is stale once it differs.
+int GenerationCartesCreees();
+
 // One pupil's report cards of his definition.
 class TBulletinsElevesSingle : public TBulletinsEleves
 {
@@ -160,7 +165,17 @@ public:
 
     TEleve *const Eleve; // not owned
 
+    // Holds `lue`, a card of that pupil read with others.
+    TBulletinsElevesSingle(TEleve *eleve, TMatieresClasse *matieresClasse, TClasseBulletin *classeBulletin,
+                           int anneeScolaire, std::unique_ptr<TBulletinEleve> lue);
+
 protected:
     void SetSQL() override;
     TEleve *EleveDeLigne(int eleveId) const override;
 };
+
+// Reads the current report cards of those pupils whose card is not read yet,
+// a fixed number of statements for each class definition and 32 pupils, and
+// leaves each in the pupil's card slot as GetBulletin would; returns the
+// pupils served. A pupil without card or definition is left to GetBulletin.
+QList<TEleve *> PrechargeBulletins(const QList<TEleve *> &eleves);

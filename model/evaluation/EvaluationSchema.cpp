@@ -15,7 +15,7 @@ void RegisterEvaluationSchema()
     RegisterCoreSchema();
     SchemaModule m;
     m.name = S("evaluation");
-    m.version = 10;
+    m.version = 11;
 
     // The label lives in LIBELLE2; LIBELLE always holds ".".
     m.tables.push_back({S("COMPETENCES"),
@@ -307,6 +307,50 @@ void RegisterEvaluationSchema()
                          Memo(S("COMMENTAIRE_JURY"))},
                         {S("EVALUATION_PVE_RESULTAT_ID")},
                         {{S("ANNEE_SCOLAIRE")}}});
+    // A pupil's tests: his copy of the grid's integrated tests, a result per
+    // subject and the competences assessed under it.
+    m.tables.push_back({S("EPREUVE_ELEVE"),
+                        {Int(S("EPREUVE_ELEVE_ID"), true), Int(S("ELEVE_ID")), Text(S("EPREUVE_NUM"), 10),
+                         DateTime(S("DATE_EPREUVE")), Int(S("TYPE_EPREUVE")), Text(S("CODE_ETUDE"), 10),
+                         Text(S("CODE_GRILLE"), 18), Int(S("RESULTAT"))},
+                        {S("EPREUVE_ELEVE_ID")},
+                        {{S("ELEVE_ID")}}});
+    m.tables.push_back({S("EPREUVE_ELEVE_MATIERE"),
+                        {Int(S("EPREUVE_ELEVE_MATIERE_ID"), true), Int(S("EPREUVE_ELEVE_ID")),
+                         Int(S("MATIERE_ID")), Text(S("RESULTAT"), 10), Memo(S("REMARQUES"))},
+                        {S("EPREUVE_ELEVE_MATIERE_ID")},
+                        {{S("EPREUVE_ELEVE_ID")}}});
+    m.tables.push_back({S("EPREUVE_ELEVE_MATIERE_COMP"),
+                        {Int(S("EPREUVE_ELEVE_MATIERE_COMP_ID"), true), Int(S("EPREUVE_ELEVE_MATIERE_ID")),
+                         Int(S("COMPETENCE_MATIERE_ID")), Int(S("RESULTAT"))},
+                        {S("EPREUVE_ELEVE_MATIERE_COMP_ID")},
+                        {{S("EPREUVE_ELEVE_MATIERE_ID")}, {S("COMPETENCE_MATIERE_ID")}}});
+    // The integrated tests a grid defines for a year, their subjects, and the
+    // pupils' results. The merges know EI_ELEVE by its pupil only (school
+    // module); its whole row is declared here.
+    m.tables.push_back({S("EI_CLASSE"),
+                        {Int(S("EI_CLASSE_ID"), true), Int(S("ANNEE")), Text(S("CODE_CLASSE"), 10),
+                         Text(S("CODE_GRILLE"), 18), Int(S("NUM_EPREUVE")), DateTime(S("DATE_EPREUVE")),
+                         Int(S("TYPE_EVALUATION")), Int(S("OUVERT")), Text(S("CODE_CLASSE_PREC"), 10),
+                         Text(S("CODE_GRILLE_PREC"), 18)},
+                        {S("EI_CLASSE_ID")},
+                        {{S("ANNEE"), S("CODE_CLASSE"), S("CODE_GRILLE")}}});
+    m.tables.push_back({S("EI_MATIERES_CLASSE"),
+                        {Int(S("EI_MATIERE_CLASSE_ID"), true), Int(S("EI_CLASSE_ID")), Int(S("MATIERE_ID"))},
+                        {S("EI_MATIERE_CLASSE_ID")},
+                        {{S("EI_CLASSE_ID")}}});
+    {
+        std::vector<ColumnDef> colonnes = {Int(S("EI_ELEVE_ID"), true), Int(S("ELEVE_ID")),
+                                           Int(S("EI_CLASSE_ID"))};
+        for (const char *cote : {"COTE_PRODUCTION", "COTE_DOSSIER", "COTE_ORALE", "COTE_STAGE", "COTE_DIVERS",
+                                 "COTE_PRESTATION"})
+            colonnes.push_back(Text(S(cote), 20));
+        colonnes.push_back(Int(S("RESULTAT")));
+        for (int moment = 1; moment <= 12; ++moment)
+            colonnes.push_back(Text(QStringLiteral("RESULTAT_MOMENT%1").arg(moment), 20));
+        colonnes.push_back(Memo(S("COMMENTAIRE")));
+        m.tables.push_back({S("EI_ELEVE"), std::move(colonnes), {S("EI_ELEVE_ID")}, {{S("ELEVE_ID")}}});
+    }
     m.seed = [](TDatabase &db) {
         EnsureCounterRow(db, S("COMPETENCES"));
         EnsureCounterRow(db, S("COMPETENCES_PIA"), 1000);
@@ -324,6 +368,12 @@ void RegisterEvaluationSchema()
             EnsureCounterRow(db, S(counter));
         for (const char *counter : {"LISTE_UAA", "ELEVE_UAA", "EVALUATION_PVE_ELEVE", "EVALUATION_PVE_RESULTAT"})
             EnsureCounterRow(db, S(counter));
+        for (const char *counter : {"EPREUVE_ELEVE", "EPREUVE_ELEVE_MATIERE", "EPREUVE_ELEVE_MATIERE_COMP",
+                                    "EI_CLASSE", "EI_MATIERES_CLASSE", "EI_ELEVE"})
+            EnsureCounterRow(db, S(counter));
+        // Whether a definition is in use; the table may be the school
+        // module's, made before this declaration.
+        db.Execute(S("CREATE INDEX IF NOT EXISTS IX_EI_ELEVE_CLASSE ON EI_ELEVE (EI_CLASSE_ID)"));
         // A pupil's card is looked up by its class definition (the cascade
         // delete, the printing of a class).
         db.Execute(S("CREATE INDEX IF NOT EXISTS IX_BULLETIN_ELEVE_CLASSE ON BULLETIN_ELEVE (BULLETINCLASSEID)"));

@@ -174,6 +174,19 @@ bool IsGrilleUtilisee(const QString &classeCode, const QString &grilleCode)
 
 QString GetLibelleOfficielGrille(const QString &classeCode, const QString &grilleCode)
 {
+    // The grid's own row, read fresh: report cards ask it once per pupil,
+    // and the whole grid table per pupil cost more than the card itself.
+    {
+        TQuery q(DataModule1->DBItm);
+        q.SQL().Add(QStringLiteral("SELECT LIBELLE_OFFICIEL FROM GRILLE WHERE CLASSE_CODE = :sClasseCode AND "
+                                   "GRILLE_CODE = :sGrilleCode"));
+        q.ParamByName(QStringLiteral("sClasseCode")).SetAsString(classeCode);
+        q.ParamByName(QStringLiteral("sGrilleCode")).SetAsString(grilleCode);
+        q.Open();
+        if (!q.IsEmpty())
+            return q.Fields(0).AsString();
+    }
+    // Codes typed in another case than stored.
     TQuery &t = DataModule1->TBLGRILLE;
     return LitPuisFerme(t, kClasseGrille, {classeCode, grilleCode}, [&t](bool found) {
         return found ? t.FieldByName(QStringLiteral("LIBELLE_OFFICIEL")).AsString() : QString();

@@ -6,6 +6,7 @@
 #include <memory>
 
 class TEcole;
+class TFaitDiscipline;
 class TParent;
 class TParentEleve;
 
@@ -44,6 +45,19 @@ public:
     // and EnvoieLiensParents(liens, link). With no account, no link and no
     // list, every account and every link.
     virtual bool EnvoieAccesParent(const QStringList &liens, const TParent *account, const TParentEleve *link) = 0;
+
+    // The head's validation of a fact reported on the platform (its ID_LMV);
+    // the sanction and the validation day come from `parent` when the fact is
+    // grouped under it. True when the platform took it; an engine that cannot
+    // send answers false, and the fact stays to send.
+    virtual bool EnvoieValidationsDiscipline(const TFaitDiscipline *fait, const TFaitDiscipline *parent,
+                                             bool avecSanction)
+    {
+        (void)fait;
+        (void)parent;
+        (void)avecSanction;
+        return false;
+    }
 };
 
 using TFabriqueSynchronisationPlateforme = std::function<std::unique_ptr<TSynchronisationPlateforme>()>;

@@ -31,6 +31,8 @@ class TConseilsClasse;
 class TDiplome;
 class TDiplomes;
 class TEpreuvesCertificatives;
+class TEpreuvesEleve;
+class TEpreuvesIntegrees;
 class TEvaluationsStages;
 class TDecisionsEleve;
 class TDocumentEleve;
@@ -43,6 +45,7 @@ class TEvaluationsPVEEleve;
 class TAllFraisEleve;
 class TGarderiesEleve;
 class TRegistreDiscipline;
+class TRegistreDisciplineReduit;
 class TSortiesEleve;
 class QImage;
 
@@ -226,7 +229,8 @@ enum class TCacheEleve : std::uint8_t {
     EpreuvesCertificatives,
     UAAs,
     EvaluationsPVE,
-    Diplomes
+    Diplomes,
+    Epreuves
 };
 
 // A pupil's INFO_ELEVE row as read once for several readers (see
@@ -632,9 +636,40 @@ public:
     // and session, held by GetDiplomes (saved by the caller).
     TDiplome *GetOrCreateDiplome(int typeCertificat, int resultat, int session);
     void ReleaseStagesEpreuves();
+    // Defined in quio_evaluation. The tests of the grid's class and grid
+    // codes (index 0 of the Epreuves slots) and the integrated-test results
+    // of every year, of the grid's definitions (index 1); ReleaseEpreuves
+    // frees both.
+    TEpreuvesEleve *GetEpreuves();
+    TEpreuvesIntegrees *GetEpreuvesIntegrees();
+    // One test per definition of the grid, each brought in step and saved in
+    // a transaction of its own.
+    void MetAJourLesEpreuves(TGrille *grille);
+    void ReleaseEpreuves();
     TGarderiesEleve *GetGarderies();
     TRegistreDiscipline *GetRegistreDiscipline();
+    // A register over those facts only (their identifiers as text), kept
+    // while a later call asks for no other fact; defined with the register
+    // and freed by ReleaseRegistreDiscipline.
+    TRegistreDisciplineReduit *InitRegistreDisciplineReduit(const QStringList &faits);
+    // The absence registers, defined with them: the year's, and those of the
+    // two years before (always the archived rows); ReleaseAbsences frees all
+    // three.
     TAbsences *GetAbsences();
+    TAbsences *GetAbsencesAnneeMoins1();
+    TAbsences *GetAbsencesAnneeMoins2();
+    TAbsences *GetAbsencesAnneePrecedente() { return GetAbsencesAnneeMoins1(); }
+    TAbsences *GetAbsencesDeuxAnsAvant() { return GetAbsencesAnneeMoins2(); }
+    // The year counters, over the first to the last day of the school year;
+    // the unjustified and absent half-days add ABSENCE_INIT (not in a closed
+    // year).
+    int CountUnjustifiedHalfDays();
+    int CountAbsentHalfDays();
+    int CountHalfDaysJustifiedType1();
+    int CountLateArrivals();
+    int CountUnjustifiedLateArrivals();
+    // The half-days excused by counted excuses are still below MAXDEMIJOU.
+    bool IsBelowMaxDemiJours();
     // The legacy fee rows of the pupil's year, over the year's fee list
     // (defined with the fees).
     TAllFraisEleve *GetFraisEleve();

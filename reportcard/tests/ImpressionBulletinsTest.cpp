@@ -229,7 +229,11 @@ TEST(BulletinDocuments, ModelesNommes)
     for (const QString &nom : TFrmBulletinDocument::NomsDisponibles())
         EXPECT_TRUE(ReadReportTemplate(TFrmBulletinDocument::Modele(nom), nom, t, &erreur))
             << nom.toStdString() << " " << erreur.toStdString();
-    EXPECT_TRUE(TFrmBulletinDocument::Modele(QStringLiteral("NewPVDelibe")).isEmpty());
+    // The deliberation documents' names answer their family's layout.
+    for (const char *nom : {"ListeProf", "Resultat", "ResultatMatricule", "NewPVDelibe", "NewPV2", "Annexe0"})
+        EXPECT_TRUE(ReadReportTemplate(TFrmBulletinDocument::Modele(QString::fromLatin1(nom)), QString::fromLatin1(nom),
+                                       t, &erreur))
+            << nom << " " << erreur.toStdString();
     EXPECT_TRUE(TFrmBulletinDocument::Modele(QStringLiteral("Inconnu")).isEmpty());
 }
 

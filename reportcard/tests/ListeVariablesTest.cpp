@@ -29,6 +29,8 @@ TEST(ListeVariables, MemeRegleQueSetReportField)
         {"M1P3CM=ancienne|REMP1=r", {{"m1p3cm", ""}, {"REMP1", "s"}, {"X", ""}, {"REMP2", "t"}}},
         {"SANSEGAL|C=1", {{"sansegal", "2"}, {"C", ""}, {"D", "=4"}}},
         {"É=1", {{"é", "2"}, {"E", "3"}}},
+        // Letters outside ASCII whose folding is an ASCII letter.
+        {"K=1|S=2|kelvin=3", {{"\u212A", "4"}, {"\u017F", "5"}, {"\u212Aelvin", ""}, {"k", ""}}},
     };
     for (const Cas &c : cas) {
         SCOPED_TRACE(std::string(c.depart));

@@ -576,6 +576,60 @@ TEST_F(VariablesDeuxAns, PremierDegreDeuxiemeAnnee)
                     .endsWith(QStringLiteral(" : Très bien\\r\\n\\r\\n\\r\\n")));
 }
 
+// Model 325 in a second year: the first year's card (model 324, five
+// periods) fills slots 1 to 4, each slot from the period its school's shift
+// picks; the particular schools shift at the fourth slot only.
+TEST_F(VariablesDeuxAns, PremierDegre325DecalageParEcole)
+{
+    const auto periodes = [](int annee, int nombre) {
+        QList<BulletinsBuilder::PeriodeModele> liste;
+        for (int p = 1; p <= nombre; ++p) {
+            BulletinsBuilder::PeriodeModele periode;
+            periode.numero = p;
+            periode.libelle = QStringLiteral("Période %1").arg(p);
+            periode.debut = QDate(annee, 9, 1).addMonths(2 * (p - 1));
+            periode.fin = QDate(annee, 9, 1).addMonths(2 * p).addDays(-1);
+            liste << periode;
+        }
+        return liste;
+    };
+    const int id = EleveDe(QStringLiteral("2G"));
+    const BulletinsBuilder::Modele avant{324, QStringLiteral("Premier degré 324"), 0, periodes(kAnnee - 1, 5), {},
+                                         false, false, {}};
+    AnneePrecedente(id, QStringLiteral("1G"), avant, {kMaths}, {0}, [](TBulletinEleve *b) {
+        for (int p = 1; p <= 5; ++p) {
+            TBulletinEleveMatiere *l = b->GetPeriodes()->GetByNum(p)->GetMatieres()->GetByMatiere(kVarMaths);
+            ASSERT_NE(l, nullptr);
+            l->COTE = QString::number(10 + p);
+            b->GetPeriodes()->GetByNum(p)->GetMatieres()->Add(l);
+        }
+    });
+    const BulletinsBuilder::Modele modele{325, QStringLiteral("Premier degré 325"), 0, periodes(kAnnee, 4), {},
+                                          false, false, {}};
+    BulletinsBuilder::InsereModele(modele);
+    Prepare(QStringLiteral("2G"), modele, {kMaths}, {0}, true);
+    ASSERT_EQ(eleveId, id);
+    ASSERT_EQ(eleve->GetEtude().NIVEAU, 2);
+    GlobalParams.FASE = QStringLiteral("5123");
+    const struct
+    {
+        int ecole; // the particular school's rank, 0 for none
+        const char *fichier;
+    } cas[] = {{0, "premier_degre_325_decalage.txt"},
+               {1, "premier_degre_325_ecole1.txt"},
+               {2, "premier_degre_325_ecole2.txt"},
+               {3, "premier_degre_325_ecole3.txt"}};
+    for (const auto &c : cas) {
+        SCOPED_TRACE(c.fichier);
+        QSettings().remove(QStringLiteral("Deploiement"));
+        if (c.ecole > 0)
+            QSettings().setValue(QStringLiteral("Deploiement/FaseParticulier%1").arg(c.ecole), GlobalParams.FASE);
+        QStringList v;
+        AjouteVariablesPremierDegre(carte, v, 0);
+        CompareAuFichier(v, c.fichier, QRegularExpression(QStringLiteral("^(M1P[1-4]CM|P[1-4]CM)$")));
+    }
+}
+
 // A second year of an upper degree: the first year's labels and periods in
 // slots 1 to 5, the current ones from 6.
 TEST_F(VariablesDeuxAns, DegreSuperieurDeuxiemeAnnee)

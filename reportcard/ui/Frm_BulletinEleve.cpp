@@ -6,16 +6,19 @@
 #include "core/base/Clock.h"
 #include "core/base/Exception.h"
 #include "core/base/Messages.h"
+#include "core/ui/QuioCombos.h"
 #include "core/ui/StringGrid.h"
 #include "model/evaluation/Class_BulletinClasseCommunications.h"
 #include "model/evaluation/Class_BulletinElevePeriodes.h"
 #include "model/evaluation/Class_BulletinsEleves.h"
+#include "model/evaluation/Class_ClassesBulletins.h"
 #include "model/evaluation/Class_ModelesBulletins.h"
 #include "model/school/Classe_MatieresClasse.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
 #include "reportcard/ColonnesBulletin.h"
 #include "reportcard/CommentairesBulletin.h"
+#include "reportcard/DecisionsFinAnnee.h"
 #include "reportcard/PanneauxResultats.h"
 #include "reportcard/ResultatsBulletin.h"
 #include "reportcard/ui/GrilleBulletin.h"
@@ -359,6 +362,9 @@ void TFrmBulletinEleve::CreeControles()
     racine->addWidget(PanMain, 1);
 
     m_grille = std::make_unique<TGrilleBulletin>(grdBulletin);
+    CreePanneauxDecision();
+    ConnecteSupplement();
+    ConnecteEvaluations();
     m_grille->OnResultatsModifies = [this] { AfficheResultats(BulletinAffiche); };
     m_grille->OnPeriodeSelectionnee = [this](TBulletinElevePeriode *periode) { AfficheCommunications(periode); };
 
@@ -398,8 +404,8 @@ void TFrmBulletinEleve::CreeControles()
     connect(btnCommunication, &QToolButton::clicked, this, &TFrmBulletinEleve::btnCommunicationClick);
     connect(btnSynthese, &QToolButton::clicked, this, &TFrmBulletinEleve::btnSyntheseClick);
     connect(btnEngagement, &QToolButton::clicked, this, &TFrmBulletinEleve::btnCommunicationClick);
-    connect(btnCertificat, &QToolButton::clicked, this, &TFrmBulletinEleve::btnCommunicationClick);
-    connect(btnMotivation, &QToolButton::clicked, this, &TFrmBulletinEleve::btnCommunicationClick);
+    connect(btnCertificat, &QToolButton::clicked, this, &TFrmBulletinEleve::btnCertificatClick);
+    connect(btnMotivation, &QToolButton::clicked, this, &TFrmBulletinEleve::btnMotivationClick);
     connect(btnVueCommentaire, &QToolButton::clicked, this, &TFrmBulletinEleve::btnVueCommentaireClick);
     connect(btnSizePanel, &QPushButton::clicked, this, &TFrmBulletinEleve::btnSizePanelClick);
 
@@ -567,7 +573,7 @@ QWidget *TFrmBulletinEleve::CreePanneauResultats()
     {
         auto *c = new QVBoxLayout(PanResultat);
         rbAjourne = Nomme(new QRadioButton(QStringLiteral("Ajourné"), PanResultat), "rbAjourne");
-        ccbRestriction = Nomme(new QComboBox(PanResultat), "ccbRestriction");
+        ccbRestriction = Nomme(new TCheckedComboBox(PanResultat), "ccbRestriction");
         edConseil = Nomme(new QLineEdit(PanResultat), "edConseil");
         PanAOB = Panneau(PanResultat, "PanAOB");
         ccbRestriction->hide();
@@ -651,6 +657,7 @@ TBulletinElevePeriode *TFrmBulletinEleve::GetPeriodeColonne(int colonne) const
 void TFrmBulletinEleve::VideGrille()
 {
     m_grille->Vide();
+    VideGrilleEvaluation();
     BulletinAffiche = nullptr;
 }
 
@@ -689,6 +696,7 @@ void TFrmBulletinEleve::InitBulletin(TEcole *ecole, bool deliberation, int sessi
                                      int onglet, TEleve *eleve, bool vueProfesseur)
 {
     Ecole = ecole;
+    m_index.Oublie();
     SessionCourante = session;
     ModeDeliberation = deliberation;
     VueProfesseur = vueProfesseur;
@@ -855,12 +863,13 @@ void TFrmBulletinEleve::Charge(TEleve *eleve, bool &creationFaite)
         if (vue == OngletEvaluations) {
             panToolBarBulletinPeriode->hide();
             if (Fondamental(eleve)) {
+                VideGrilleEvaluation();
                 PanPrimaire->show();
                 PanPrimaire->raise();
                 PanPIA->hide();
             } else {
                 PanPrimaire->hide();
-                PanPIA->show();
+                AfficheEvaluations(eleve);
             }
         } else {
             grdBulletin->show();
@@ -934,6 +943,8 @@ void TFrmBulletinEleve::Charge(TEleve *eleve, bool &creationFaite)
                 m_grille->AfficheAjourne(false);
             AfficheCommunications(GetPeriodeColonne(grdBulletin->currentColumn()));
             AfficheResultats(BulletinAffiche);
+            if (ModeDeliberation)
+                ShowDecision(eleve);
         }
     } catch (const ENoBulletinEleve &e) {
         VideGrille();
@@ -992,16 +1003,26 @@ void TFrmBulletinEleve::AjusteOngletPrecedent(TEleve *eleve)
         return;
     const int nb = TabVue->count();
     if (nb == NbOngletsAvecPrecedent - 1) {
-        if (eleve->GetAncienBulletin()) {
+        if (AAncienBulletin(eleve)) {
             const QSignalBlocker bloque(TabVue);
             TabVue->addTab(QStringLiteral("Bulletin Précédent"));
         }
-    } else if (nb == NbOngletsAvecPrecedent && !eleve->GetAncienBulletin()) {
+    } else if (nb == NbOngletsAvecPrecedent && !AAncienBulletin(eleve)) {
         const QSignalBlocker bloque(TabVue);
         if (TabVue->currentIndex() == OngletPrecedent)
             TabVue->setCurrentIndex(OngletAnnuel);
         TabVue->removeTab(OngletPrecedent);
     }
+}
+
+// The previous card's own read only for a pupil whose cards of the year may
+// hold one: most pupils never changed class.
+bool TFrmBulletinEleve::AAncienBulletin(TEleve *eleve)
+{
+    TGrille *grille = eleve->GetGrille();
+    const TClasseBulletin *courante = grille ? grille->GetClasseBulletin() : nullptr;
+    return m_index.PeutAvoirAutreCarte(eleve->AnneeScolaire, eleve->ELEVE_ID, courante ? courante->Id : -1) &&
+           eleve->GetAncienBulletin();
 }
 
 void TFrmBulletinEleve::SelectionneOngletSansRecharge(int index)
@@ -1021,6 +1042,10 @@ void TFrmBulletinEleve::TabVueChange(int index)
         }
     }
     AfficheBulletin(EleveCourant);
+    if (ModeDeliberation && OngletModules >= 0 && Vue() == OngletModules)
+        DockSupplement();
+    else
+        UndockSupplement();
 }
 
 void TFrmBulletinEleve::RechargeVue()
@@ -1090,8 +1115,12 @@ void TFrmBulletinEleve::AfficheSession()
     }
     rbAjourne->setEnabled(premiere);
     rbAjourne->setVisible(premiere);
-    if (BulletinAffiche)
+    if (BulletinAffiche && EleveCourant) {
+        BuildDecisionButtons(CodeClasseEleve(), true);
+        ShowDecision(EleveCourant);
         AfficheResultats(BulletinAffiche);
+        AfficheCertificats(EleveCourant);
+    }
 }
 
 // ---------------------------------------------------------------- messages
@@ -1123,6 +1152,7 @@ void TFrmBulletinEleve::customEvent(QEvent *event)
             AfficheBulletin(EleveCourant);
         break;
     case MSG_BULLETINS_MODIFIES:
+        m_index.Oublie();
         if (!m_chargement)
             RefreshBulletins();
         break;
@@ -1159,8 +1189,21 @@ void TFrmBulletinEleve::SelectionEleve(TEleve *eleve, TClasse *classe)
     PanResultat->setEnabled(!SchoolYearReadOnly());
     AfficheIdentite(eleve);
     AfficheVueCommentaires(eleve);
+    AfficheCertificats(eleve);
+    if (ModeDeliberation && OngletModules >= 0 && Vue() == OngletModules)
+        DockSupplement();
+    else
+        UndockSupplement();
     if (ModeDeliberation) {
-        ccbRestriction->setCurrentIndex(-1);
+        if (eleve)
+            ChargeRestrictions(eleve->GetEtude(), Restrictions, Orientations);
+        // The load above showed the decision with the card (restriction checks included).
+        if (!BulletinAffiche) {
+            const QSignalBlocker bloque(ccbRestriction);
+            ccbRestriction->SetAllChecked(false);
+        }
+        if (eleve && !BulletinAffiche)
+            ShowDecision(eleve);
         if (classe)
             SelectionClasse(classe);
     }
@@ -1179,8 +1222,26 @@ void TFrmBulletinEleve::RefreshBulletins()
         return;
     VideGrille();
     EleveCourant->ReleaseBulletins();
+    grdModule->clearCells();
+    for (TRestriction &r : Restrictions)
+        r = TRestriction{};
+    for (TRestriction &o : Orientations)
+        o = TRestriction{};
     AfficheBulletin(EleveCourant);
+    grdBulletin->setEnabled(!SchoolYearReadOnly());
+    PanResultat->setEnabled(!SchoolYearReadOnly());
     AfficheIdentite(EleveCourant);
+    AfficheCertificats(EleveCourant);
+    if (ModeDeliberation) {
+        ChargeRestrictions(EleveCourant->GetEtude(), Restrictions, Orientations);
+        if (!BulletinAffiche) {
+            {
+                const QSignalBlocker bloque(ccbRestriction);
+                ccbRestriction->SetAllChecked(false);
+            }
+            ShowDecision(EleveCourant);
+        }
+    }
 }
 
 void TFrmBulletinEleve::closeEvent(QCloseEvent *event)
@@ -1210,7 +1271,8 @@ void TFrmBulletinEleve::AfficheIdentite(TEleve *eleve)
         return;
     }
     QImage photo;
-    if (eleve->GetPhoto(photo) && !photo.isNull()) {
+    if (m_index.PeutAvoirPhoto(eleve->AnneeScolaire, eleve->ELEVE_ID) && eleve->GetPhoto(photo) &&
+        !photo.isNull()) {
         QImage cadre(ImagePhoto->size(), QImage::Format_RGB32);
         StretchBitmap(photo, cadre, true);
         ImagePhoto->setPixmap(QPixmap::fromImage(cadre));
@@ -1268,17 +1330,21 @@ void TFrmBulletinEleve::AfficheResultats(TBulletinEleve *bulletin)
     lblMoyenneSciences->setText(QStringLiteral("Moyennes cours de sciences"));
     PanMoyenneSciences->setVisible(v.moyenneSciences);
     PanMoyenneHistoireGeo->setVisible(v.moyenneHistoireGeo);
+    const bool attestationChangee = PanResultat1Degre->isHidden() == v.resultat1Degre;
     PanResultat1Degre->setVisible(v.resultat1Degre);
+    AjustePanAOB();
     PanSpecialise->setVisible(v.specialise);
     lblPourcent->clear();
     lblPourcentCovid->clear();
-    PanStage->hide();
+    ShowPanStage(bulletin);
     if (v.pourcentageAnnuel) {
         const float pourcentage = bulletin->GetPourcentageAnnuel();
         lblPourcent->setText(TextePourcentageAnnuel(pourcentage));
         lblPourcentCovid->setText(TexteAvertissementHeures(pourcentage, bulletin->IsEchec70PourcentHeures()));
     }
     PanResultat->setVisible(v.resultat);
+    if (v.resultat1Degre)
+        BuildDecisionButtons(s.classeCode, attestationChangee);
     if (v.specialise)
         ChargeSpecialise();
 
@@ -1338,8 +1404,8 @@ void TFrmBulletinEleve::ChargeSpecialise()
         lblTitreDecisionSpecialise->setText(QStringLiteral("Décision à l'issue de la phase 3"));
         decision = 4;
     }
-    // The specialised decisions' texts come with their panel.
     memDecisionSpecialise->setProperty("tag", decision);
+    AfficheDecisionSpecialise(decision);
 }
 
 void TFrmBulletinEleve::SetDecision(int code)
@@ -1360,8 +1426,11 @@ void TFrmBulletinEleve::SetDecision(int code)
         demande.Orientations[i] = Orientations[i];
     }
     demande.AnneeCourante = AnneeCourante();
+    demande.FormesSections = GetCheckedFormesSections();
+    if (const TAttestation *attestation = GetAttestation())
+        demande.AttestationId = attestation->Id;
     demande.Conseil = edConseil->text();
-    demande.Restriction = ccbRestriction->currentText();
+    demande.Restriction = ccbRestriction->CheckedText();
     const bool stocke = EnregistreDecision(*EleveCourant, demande, ConfirmeAutreSession, [](TEleve &eleve) {
         TWindowMessage m(MSG_RAFRAICHIR_ELEVE, eleve.ELEVE_ID);
         SendToAllWindows(m);

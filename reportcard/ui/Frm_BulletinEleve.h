@@ -2,6 +2,7 @@
 
 #include "core/base/TDateTime.h"
 #include "model/student/Class_Eleve.h"
+#include "reportcard/IndexEleves.h"
 
 #include <QColor>
 #include <QWidget>
@@ -24,13 +25,20 @@ class QTabBar;
 class QTextEdit;
 class QToolButton;
 class QTreeWidget;
+class QAbstractButton;
+class TAttestation;
+class TDocumentsDeliberation;
 class TBulletinEleve;
+class TCheckedComboBox;
+struct TDecContexteBoutons;
 class TBulletinElevePeriode;
 class TClasse;
 class TEcole;
+class TGrille;
 class TGrilleBulletin;
 class TMatiere;
 class TPrintChoiceMessage;
+class TReportDataTree;
 class TStringGrid;
 
 // The report card of one pupil: the grade grid, the results panel, the
@@ -105,12 +113,141 @@ public:
     void ImprimeBulletins(const QStringList &selection, int genre);
     // The tab of the earlier card of the year is the one shown.
     bool BulletinPrecedentAffiche() const;
+    // The deliberation documents (Frm_BulletinEleve_Documents.cpp): the
+    // dispatcher of the seventeen entries (index 0 to 16) and its prints.
+    void PrintAnnexes(const TPrintChoiceMessage &choix, int index);
+    void PrintProcesVerbal(const QList<TClasse *> &classes, const QList<TEleve *> &eleves);
+    void PrintRapportCompetence(const QList<TClasse *> &classes, const QList<TEleve *> &eleves);
+    void PrintDataTree(const TReportDataTree &arbre, const QString &modele);
+    // The class council's lists and the recaps (Frm_BulletinEleve_Listes.cpp).
+    void PrintListeEchecAnnuel(const QList<TClasse *> &classes, const QList<TEleve *> &eleves);
+    void PrintListeEchec70PourcentHeures(const QList<TClasse *> &classes, const QList<TEleve *> &eleves);
+    void PrintRegistrePreparatoire(const QList<TClasse *> &classes, const QList<TEleve *> &eleves);
+    void PrintPalmaresParClasse(const QList<TClasse *> &classes, const QList<TEleve *> &eleves);
+    void PrintPalmaresParNiveau(const QList<TClasse *> &classes, const QList<TEleve *> &eleves);
+    void PrintRegistreOfficiel(const QList<TClasse *> &classes, const QList<TEleve *> &eleves);
+    void PrintListeResultatsCondensee(const QList<TClasse *> &classes, const QList<TEleve *> &eleves);
+    void ImprimeExamensSecondeSession(const QList<TEleve *> &eleves);
+    void ImprimeCommentairesPeriode(const QStringList &eleves, int periode);
+    void ImprimeCommentairesDernierePeriode(const QStringList &eleves);
+    void ImprimeFeuilleDeRoute(const QStringList &eleves);
+    void ImprimeCommentairesComplementaires(const QStringList &classes);
+    void ImprimeRecapitulatifAnnuel(const QStringList &classes);
+    void ImprimeRecapitulatifCompetences(const QStringList &eleves, int genre);
+    void ImprimeCommentairesModulaires(const QList<TEleve *> &eleves);
+    // The recap of an entry of the ordinary view's offer (the action of
+    // reportcard/OffreImpression.h, its period); false for any other action.
+    bool ImprimeRecapitulatif(int action, int periode, const TPrintChoiceMessage &choix);
 
     // PanMain's caption: the load's failures and "Création du bulletin en cours...".
     QString CaptionPanMain() const;
     TGrilleBulletin *Grille() const { return m_grille.get(); }
     // Asks the user whether a decision of another session is replaced.
     std::function<bool(const QString &)> ConfirmeAutreSession;
+
+    // The year-end decision panels (Frm_BulletinEleve_Decision.cpp).
+    void ShowDecision(TEleve *eleve);
+    void BuildDecisionButtons(const QString &codeClasse, bool force);
+    void CheckDecisionButton(int code);
+    void DecisionButtonMouseDown(QRadioButton *bouton);
+    void FixedDecisionMouseDown(QRadioButton *bouton);
+    // Delete on a decision button: erases the decision after the warning.
+    void rbAoaKeyDown(QRadioButton *bouton);
+    void FillAttestations(int code);
+    TAttestation *GetAttestation() const;
+    void SelectStoredAttestation();
+    void FillFormesSections(TCheckedComboBox *combo);
+    int GetCheckedFormesSections() const;
+    void CheckStoredFormesSections();
+    // False, nothing stored, when the dialog was closed without "Valider".
+    bool EditRestrictions(bool enregistre = true);
+    bool EditOrientations(bool enregistre = true);
+    void AjustePanAOB();
+    void cmbAttestationChange();
+    void cmbAttestationClick();
+    void ciAfficheComplementClick();
+    void CoolHint2KButton1Click();
+    void ccbFormeSectionCheckItem();
+    void ccbRestrictionCheckItem();
+    void edConseilExit();
+    void cbSousReserveClick();
+    // The run-time decision buttons, in the order they were built.
+    QList<QRadioButton *> BoutonsDecision() const;
+    QRadioButton *BoutonDecision(int code) const;
+
+    QRadioButton *rbAoa;
+    QRadioButton *rbAob;
+    QRadioButton *rbAoc;
+    QRadioButton *rbC3D;
+    QRadioButton *rbEpreuve;
+    QRadioButton *rbRapportCompetence;
+    QRadioButton *rbAdmis2;
+    QRadioButton *rbOrient1C;
+    QRadioButton *rbOrient2C;
+    QLabel *lbl1Degre;
+    QCheckBox *cbSousReserve;
+    QPlainTextEdit *memAOB;
+    QScrollArea *ScrollBox1;
+    QLabel *lblDemandeCEB = nullptr;
+    QLabel *imgDemandeCEB = nullptr;
+    QLabel *lblAttestation;
+    QComboBox *cmbAttestation;
+    QLabel *ciAfficheComplement;
+    QFrame *CoolHint;
+    QPlainTextEdit *Memo1;
+    QPushButton *CoolHint2KButton1;
+    QLabel *lblFormeSection;
+    TCheckedComboBox *ccbFormeSection;
+    QWidget *PanAOBDecision1erDegre;
+    QPlainTextEdit *memAOBDecision1erDegre;
+    QWidget *PanAReO;
+    QPlainTextEdit *memAReO;
+
+    // The decision's companions and the certificate panel
+    // (Frm_BulletinEleve_Supplement.cpp).
+    void ShowPanStage(TBulletinEleve *bulletin);
+    void AfficheCertificats(TEleve *eleve);
+    // Stores one certificate result; false when nothing was stored.
+    bool SetCertificatResultat(TEleve *eleve, int typeCertificat, QAbstractButton *bouton, int session,
+                               int resultat);
+    void CertificatMouseDown(QAbstractButton *bouton);
+    void DockSupplement();
+    void UndockSupplement();
+    // The orientation attestations and the year-end decision pages of the
+    // pupils; `run` null: the window's own run and preview.
+    void PrintCertificats(const QList<TEleve *> &eleves, const QString &filtre, int attestationId,
+                          bool toutesSessions, TDocumentsDeliberation *run = nullptr);
+    void PrintDecisionsFinAnnee(const QList<TEleve *> &eleves, const QString &filtre, bool toutesSessions,
+                                TDocumentsDeliberation *run = nullptr);
+    void btnMotivationClick();
+    void memMotivationExit();
+    void rbOuiClick();
+    void rbNOnClick();
+    void memDecisionSpecialiseExit();
+    void btnCertificatClick();
+    // The stored specialised decision of that moment in its memos.
+    void AfficheDecisionSpecialise(int moment);
+
+    // The evaluation area of the "Evaluations" tab and its integrated-test
+    // grid (Frm_BulletinEleve_Evaluations.cpp). Each accepted cell is stored
+    // at once; a refused one keeps the stored value.
+    void AfficheEvaluations(TEleve *eleve);
+    void InitGrilleEvaluation(TEleve *eleve);
+    void AfficheEpreuvesIntegrees(TGrille *grille);
+    void AfficheEpreuves(TGrille *grille);
+    void AfficheDetailEvaluation();
+    // Grid row and column; false leaves the cell as it was.
+    bool grdEvaluationCellEdited(int row, int col, QString &texte);
+    void grdEvaluationKeyDown(int key);
+    void memCommentaireEpreuveExit();
+    // The grid row of the first line under the subjects.
+    int PremiereLigneEvaluation() const { return m_premiereLigneEvaluation; }
+    QLabel *lblCommentaireEpreuve = nullptr;
+    QPlainTextEdit *memCommentaireEpreuve = nullptr;
+    QScrollArea *sbCertificat = nullptr;
+    QWidget *PanTopModule = nullptr;
+    QWidget *PanDetailModuleTitre = nullptr;
+    QWidget *PanDetailModuleMain = nullptr;
 
     QWidget *PanTop;
     QLabel *LabelModule;
@@ -178,7 +315,7 @@ public:
     QTextEdit *RichHistoireGeo;
     QWidget *PanResultat;
     QRadioButton *rbAjourne;
-    QComboBox *ccbRestriction;
+    TCheckedComboBox *ccbRestriction;
     QLineEdit *edConseil;
     QWidget *PanAOB;
     QWidget *PanResultat1Degre;
@@ -257,8 +394,18 @@ private:
     void Charge(TEleve *eleve, bool &creationFaite);
     void RechargeVue();
     void RefreshBulletins();
+    void CreePanneauxDecision();
+    void ConnecteSupplement();
+    void ConnecteEvaluations();
+    // Drops the test grid's cells and the objects they point at.
+    void VideGrilleEvaluation();
+    TDecContexteBoutons ContexteBoutonsDecision(const QString &codeClasse) const;
+    QString CodeClasseEleve() const;
+    void CocheDecisionFixe(int code);
+    void ActualiseMemosDecision();
     void AjusteSupplement();
     void AjusteOngletPrecedent(TEleve *eleve);
+    bool AAncienBulletin(TEleve *eleve);
     void SelectionneOngletSansRecharge(int index);
     void VideGrille();
     void AfficheMoyennes(QTextEdit *rich, const struct TMoyennes &moyennes);
@@ -273,6 +420,7 @@ private:
     int Vue() const;
 
     std::unique_ptr<TGrilleBulletin> m_grille;
+    TIndexEleves m_index;
     bool m_chargement = false;
     bool m_selectionEnAttente = false;
     TEleve *m_eleveEnAttente = nullptr;
@@ -281,6 +429,14 @@ private:
     int m_periodeComClasse = -1;
     bool m_ecoleBascule = false;
     bool m_montre = false;
+    QWidget *m_boutonsDecision = nullptr; // ScrollBox1's content
+    QWidget *m_ligneFixe = nullptr;
+    QObject *m_toucheDecision = nullptr; // Delete on a decision button
+    int m_decisionCochee = -1;
+    bool m_remplitDecision = false;
+    int m_premiereLigneEvaluation = 2;
+    // 0 no test layout, 1 the older, 2 the newer.
+    int m_dispositionEpreuves = 0;
 };
 
 // The "Bulletins" tab's two commands, which dock the window.

@@ -67,7 +67,13 @@ void TFrmBulletinEleve::WMImpressionChoisie(const TPrintChoiceMessage &choix)
         ImprimeBulletins(eleves, entree.Genre);
         return;
     }
-    // The lists, recaps and deliberation documents come with their own prints.
+    if (entree.Action == TActionImpression::Deliberation) {
+        PrintAnnexes(choix, entree.Periode);
+        return;
+    }
+    if (ImprimeRecapitulatif(int(entree.Action), entree.Periode, choix))
+        return;
+    // An entry whose print is not built.
     ShowInfo(QStringLiteral("L'impression « %1 » n'est pas encore disponible.").arg(entree.Nom));
 }
 

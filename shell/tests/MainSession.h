@@ -42,3 +42,20 @@ inline std::unique_ptr<TFrmMain> OuvreSessionPrincipale(const QString &userCode,
     AfficheOngletModule(*main, module);
     return main;
 }
+
+// A teacher's session as the login opens it (the teacher's own tab).
+inline std::unique_ptr<TFrmMain> OuvreSessionProfesseur(const QString &loginCode, int professeurId,
+                                                        const QString &nom, QSize size = {})
+{
+    TLoginResult login;
+    login.Kind = TLoginKind::Professeur;
+    login.Code = loginCode;
+    login.ProfesseurId = professeurId;
+    login.NomProfesseur = nom;
+    StartSession(login);
+    auto main = std::make_unique<TFrmMain>(login);
+    if (size.isValid())
+        main->resize(size);
+    main->show();
+    return main;
+}

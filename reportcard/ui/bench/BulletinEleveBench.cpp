@@ -20,6 +20,7 @@
 #include "core/ui/StringGrid.h"
 #include "demo/ReportCardsFixture.h"
 #include "demo/SchoolFixture.h"
+#include "internships/InternshipsSchema.h"
 #include "model/evaluation/Class_BulletinElevePeriodes.h"
 #include "model/evaluation/Class_BulletinsEleves.h"
 #include "model/evaluation/EvaluationSchema.h"
@@ -51,6 +52,8 @@ struct BulletinBenchShared
     {
         RegisterDemoSchema();
         RegisterEvaluationSchema();
+        // The certificate settings the window reads with every pupil.
+        RegisterInternshipsSchema();
         module = std::make_unique<TestDataModule>();
     }
     std::unique_ptr<TestDataModule> module;

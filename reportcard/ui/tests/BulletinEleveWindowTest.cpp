@@ -10,6 +10,7 @@
 #include "core/ui/StringGrid.h"
 #include "demo/ReportCardsFixture.h"
 #include "demo/SchoolFixture.h"
+#include "internships/InternshipsSchema.h"
 #include "model/evaluation/Class_BulletinElevePeriodes.h"
 #include "model/evaluation/Class_BulletinsEleves.h"
 #include "model/evaluation/Class_ModelesBulletins.h"
@@ -60,6 +61,8 @@ struct SchemasFirst
     {
         RegisterDemoSchema();
         RegisterEvaluationSchema();
+        // The deliberation reads the attestations catalogue.
+        RegisterInternshipsSchema();
         // The second period of the current school year holds today.
         const int annee = SchoolYearOf(Clock::Now());
         Clock::SetFixed(TDateTime::FromDate(QDate(annee + 1, 2, 10)));

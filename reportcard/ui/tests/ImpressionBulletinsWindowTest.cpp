@@ -6,12 +6,14 @@
 #include "core/base/Messages.h"
 #include "documents/ReportFields.h"
 #include "model/evaluation/ModelesBulletinsIntegres.h"
+#include "model/school/Classe_Professeurs.h"
 #include "platform/report/ui/Frm_ReportPreview.h"
 #include "reportcard/RapportComposite.h"
 #include "reportcard/ui/Frm_BulletinEleve.h"
 #include "reportcard/ui/Frm_Preview_Bul.h"
 #include "reportcard/ui/ProgressionImpression.h"
 #include "shell/WindowMessages.h"
+#include "shell/tests/MainSession.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -202,7 +204,7 @@ TEST_F(ImpressionFenetre, OffreEtBulletinsDeLaClasse)
     EXPECT_EQ(pages, 3);
     EXPECT_EQ(EtatProgressionBulletins().Fenetre(), nullptr);
 
-    // A list of a later print says so.
+    // The period's comments of a pupil without any: nothing to print.
     ScriptedMessageResponder boites({MessageAnswer::Ok});
     TPrintChoiceMessage liste;
     liste.ReportIndex = 1;
@@ -210,7 +212,42 @@ TEST_F(ImpressionFenetre, OffreEtBulletinsDeLaClasse)
     QCoreApplication::sendEvent(&f, &liste);
     ASSERT_EQ(boites.Shown().size(), 1);
     EXPECT_EQ(boites.Shown().at(0).text,
-              QStringLiteral("L'impression « Commentaires de 1re période » n'est pas encore disponible."));
+              QStringLiteral("Il n'y a aucune information à imprimer"));
+}
+
+// The print request to the window docked in a teacher's session: a teacher
+// who is not a primary teacher gets no offer (the wizard prints nothing), a
+// primary teacher gets it.
+TEST_F(ImpressionFenetre, SeulLeProfesseurDuFondamentalRecoitLOffre)
+{
+    ASSERT_FALSE(school.teacherIds.isEmpty());
+    const int professeur = school.teacherIds.first();
+    for (const bool fondamental : {false, true}) {
+        SCOPED_TRACE(fondamental ? "fondamental" : "secondaire");
+        Sql(QStringLiteral("UPDATE PROFESSEUR SET FLG_FONDAMENTAL = %1 WHERE PROFESSEUR_ID = %2")
+                .arg(fondamental ? 1 : 0)
+                .arg(professeur));
+        std::unique_ptr<TFrmMain> main = OuvreSessionProfesseur(
+            QStringLiteral("prof"), professeur, QStringLiteral("Professeur"), QSize(1200, 800));
+        ASSERT_EQ(main->ProfesseurId(), professeur);
+        ASSERT_TRUE(main->DockModuleForm([](QWidget *parent) { return new TFrmBulletinEleve(parent); }, 1));
+        auto *f = qobject_cast<TFrmBulletinEleve *>(main->DockedForm());
+        ASSERT_NE(f, nullptr);
+        f->show();
+        f->InitBulletin(main->Ecole(), false, 0, nullptr, -1, nullptr, true);
+        ASSERT_EQ(f->Ecole->GetProfesseurs()->FindById(professeur)->FLG_FONDAMENTAL, fondamental);
+
+        RecepteurOffre wizard;
+        TWindowMessage demande(MSG_IMPRESSION);
+        QCoreApplication::sendEvent(f, &demande);
+        if (fondamental) {
+            EXPECT_EQ(wizard.Emetteur, f);
+            EXPECT_EQ(wizard.Rapports.value(0), QStringLiteral("Bulletin scolaire"));
+        } else {
+            EXPECT_EQ(wizard.Emetteur, nullptr);
+            EXPECT_TRUE(wizard.Rapports.isEmpty());
+        }
+    }
 }
 
 } // namespace

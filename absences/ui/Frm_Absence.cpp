@@ -1,0 +1,6 @@
+#include "absences/ui/Frm_Absence.h"
+
+TFrmAbsence::TFrmAbsence(QWidget *parent) : TGrilleAbsencesForm(TGrilleAbsences::Ancienne, parent)
+{
+    setObjectName(QStringLiteral("FrmAbsence"));
+}
