@@ -69,81 +69,55 @@ void AjouteCompteRegistre(TComptesRegistre &comptes, const QString &nom)
 
 struct TAbsences::TVarianteRegistre
 {
-    // 3.1: the count lists
-    bool listesUneFois;     // built once, counts reset after each half-day
-    bool oEnTete;           // "O" leads the list; else appended when first counted
-    bool fondamentauxSeuls; // only the models flagged FLG_FONDAMENTAL start the list
-    // 3.2: what else counts
-    bool compteRetards;   // late arrivals under "R", with the half-day's last arrival time
-    bool compteIndefinis; // periods marked present without justification, under "INDEF"
-    // 3.3: the code of an entry reaching the threshold; a null text keeps the code
-    QString (*code)(const QString &);
-    // 3.4: "|" on days without rows too
-    bool presentSansLignes;
-    bool retardEnPresent; // an "R" code never remains
-    // 3.5: weekends, holidays and Wednesday afternoons; an empty mark clears
-    const char *marqueWeekend;
-    TCongeSource conge;
-    const char *marqueConge;
-    bool mercrediSelonClasse; // the class's Wednesday lessons keep the afternoon
-    const char *marqueMercredi;
+    // The defaults are the general register; each other row states only how it differs.
+    // The count lists
+    bool listesUneFois = false;     // built once, counts reset after each half-day
+    bool oEnTete = true;            // "O" leads the list; else appended when first counted
+    bool fondamentauxSeuls = false; // only the models flagged FLG_FONDAMENTAL start the list
+    // What else counts
+    bool compteRetards = false;   // late arrivals under "R", with the half-day's last arrival time
+    bool compteIndefinis = false; // periods marked present without justification, under "INDEF"
+    // The code of an entry reaching the threshold; a null text keeps the code
+    QString (*code)(const QString &) = CodeRegistreGeneral;
+    // "|" on days without rows too
+    bool presentSansLignes = true;
+    bool retardEnPresent = false; // an "R" code never remains
+    // Weekends, holidays and Wednesday afternoons; an empty mark clears
+    const char *marqueWeekend = "";
+    TCongeSource conge = TCongeSource::SansCours;
+    const char *marqueConge = "";
+    bool mercrediSelonClasse = true; // the class's Wednesday lessons keep the afternoon
+    const char *marqueMercredi = "";
+
+    // A pupil's month in his class, the public registers' common path.
+    void RemplitMoisClasse(TAbsences &absences, const TInfoRegistreClasse &classe, bool mercredi,
+                           TDateTime first, TDateTime last, TDateTime now, TConges &conges,
+                           TGrilleMoisAbsences &grille) const;
 
     static const TVarianteRegistre kGeneral, kParNiveau, kPrimaire, kVariante;
 };
 
 // The registers' differences, one row each.
-const TAbsences::TVarianteRegistre TAbsences::TVarianteRegistre::kGeneral{.listesUneFois = false,
-                                                                          .oEnTete = true,
-                                                                          .fondamentauxSeuls = false,
-                                                                          .compteRetards = false,
-                                                                          .compteIndefinis = false,
-                                                                          .code = CodeRegistreGeneral,
-                                                                          .presentSansLignes = true,
-                                                                          .retardEnPresent = false,
-                                                                          .marqueWeekend = "",
-                                                                          .conge = TCongeSource::SansCours,
-                                                                          .marqueConge = "",
-                                                                          .mercrediSelonClasse = true,
-                                                                          .marqueMercredi = ""};
+const TAbsences::TVarianteRegistre TAbsences::TVarianteRegistre::kGeneral{};
 // The older grid: lists kept from day to day, the level's holidays.
 const TAbsences::TVarianteRegistre TAbsences::TVarianteRegistre::kParNiveau{.listesUneFois = true,
-                                                                            .oEnTete = true,
-                                                                            .fondamentauxSeuls = false,
-                                                                            .compteRetards = false,
-                                                                            .compteIndefinis = false,
-                                                                            .code = CodeRegistreGeneral,
-                                                                            .presentSansLignes = true,
-                                                                            .retardEnPresent = false,
-                                                                            .marqueWeekend = "",
-                                                                            .conge = TCongeSource::Niveau,
-                                                                            .marqueConge = "",
-                                                                            .mercrediSelonClasse = true,
-                                                                            .marqueMercredi = ""};
+                                                                            .conge = TCongeSource::Niveau};
 // The primary register: primary models first, "O" after them; "W" and "C".
-const TAbsences::TVarianteRegistre TAbsences::TVarianteRegistre::kPrimaire{.listesUneFois = false,
-                                                                           .oEnTete = false,
+const TAbsences::TVarianteRegistre TAbsences::TVarianteRegistre::kPrimaire{.oEnTete = false,
                                                                            .fondamentauxSeuls = true,
-                                                                           .compteRetards = false,
-                                                                           .compteIndefinis = false,
                                                                            .code = CodeRegistrePrimaire,
-                                                                           .presentSansLignes = true,
                                                                            .retardEnPresent = true,
                                                                            .marqueWeekend = "W",
-                                                                           .conge = TCongeSource::SansCours,
                                                                            .marqueConge = "C",
                                                                            .mercrediSelonClasse = false,
                                                                            .marqueMercredi = "C"};
 // The per-school variant: late arrivals and unmarked periods, "C" for closed.
-const TAbsences::TVarianteRegistre TAbsences::TVarianteRegistre::kVariante{.listesUneFois = false,
-                                                                           .oEnTete = false,
-                                                                           .fondamentauxSeuls = false,
+const TAbsences::TVarianteRegistre TAbsences::TVarianteRegistre::kVariante{.oEnTete = false,
                                                                            .compteRetards = true,
                                                                            .compteIndefinis = true,
                                                                            .code = CodeRegistreVariante,
                                                                            .presentSansLignes = false,
-                                                                           .retardEnPresent = false,
                                                                            .marqueWeekend = "C",
-                                                                           .conge = TCongeSource::SansCours,
                                                                            .marqueConge = "C",
                                                                            .mercrediSelonClasse = false,
                                                                            .marqueMercredi = "C"};
@@ -306,39 +280,42 @@ void TAbsences::RemplitMoisRegistre(const TVarianteRegistre &v, const TCalendrie
 
 // ---------------------------------------------------------------- the four registers
 
+void TAbsences::TVarianteRegistre::RemplitMoisClasse(TAbsences &absences, const TInfoRegistreClasse &classe,
+                                                     bool mercredi, TDateTime first, TDateTime last,
+                                                     TDateTime now, TConges &conges,
+                                                     TGrilleMoisAbsences &grille) const
+{
+    absences.RemplitMoisRegistre(
+        *this, TCalendrierRegistre::De(classe, mercredi, conges, absences.m_regles.estConge), first, last,
+        now, grille);
+}
+
 void TAbsences::FillRegisterMonth(const TInfoRegistreClasse &classe, bool mercredi, TDateTime first,
                                   TDateTime last, TDateTime now, TConges &conges, TGrilleMoisAbsences &grille)
 {
-    RemplitMoisRegistre(TVarianteRegistre::kGeneral,
-                        TCalendrierRegistre::De(classe, mercredi, conges, m_regles.estConge), first, last,
-                        now, grille);
+    TVarianteRegistre::kGeneral.RemplitMoisClasse(*this, classe, mercredi, first, last, now, conges, grille);
 }
 
 void TAbsences::FillRegisterMonthByLevel(const TInfoRegistreClasse &classe, bool mercredi, TDateTime first,
                                          TDateTime last, TDateTime now, TConges &conges,
                                          TGrilleMoisAbsences &grille)
 {
-    RemplitMoisRegistre(TVarianteRegistre::kParNiveau,
-                        TCalendrierRegistre::De(classe, mercredi, conges, m_regles.estConge), first, last,
-                        now, grille);
+    TVarianteRegistre::kParNiveau.RemplitMoisClasse(*this, classe, mercredi, first, last, now, conges,
+                                                    grille);
 }
 
 void TAbsences::FillPrimaryRegisterMonth(const TInfoRegistreClasse &classe, bool mercredi, TDateTime first,
                                          TDateTime last, TDateTime now, TConges &conges,
                                          TGrilleMoisAbsences &grille)
 {
-    RemplitMoisRegistre(TVarianteRegistre::kPrimaire,
-                        TCalendrierRegistre::De(classe, mercredi, conges, m_regles.estConge), first, last,
-                        now, grille);
+    TVarianteRegistre::kPrimaire.RemplitMoisClasse(*this, classe, mercredi, first, last, now, conges, grille);
 }
 
 void TAbsences::FillRegisterMonthVariant(const TInfoRegistreClasse &classe, bool mercredi, TDateTime first,
                                          TDateTime last, TDateTime now, TConges &conges,
                                          TGrilleMoisAbsences &grille)
 {
-    RemplitMoisRegistre(TVarianteRegistre::kVariante,
-                        TCalendrierRegistre::De(classe, mercredi, conges, m_regles.estConge), first, last,
-                        now, grille);
+    TVarianteRegistre::kVariante.RemplitMoisClasse(*this, classe, mercredi, first, last, now, conges, grille);
 }
 
 // The card register of the documents: the older grid's codes over any range,

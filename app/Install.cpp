@@ -13,6 +13,7 @@
 #include "demo/ReportCardsFixture.h"
 #include "demo/SchoolFixture.h"
 #include "discipline/DisciplineSchema.h"
+#include "discipline/ui/Frm_Discipline2.h"
 #include "discipline/ui/SyntheseDiscipline.h"
 #include "documents/DefaultDocuments.h"
 #include "documents/DocumentsSchema.h"
@@ -176,9 +177,14 @@ void InstallAbsences()
     InstallGrillesAbsences();
 }
 
-void InstallDocuments()
+void InstallDiscipline()
 {
     RegisterDisciplineSchema();
+    InstallDiscipline2Command();
+}
+
+void InstallDocuments()
+{
     RegisterDocumentsSchema();
     InstallSyntheseAbsences();
     InstallSyntheseDiscipline();
@@ -240,6 +246,7 @@ void InstallQuio()
     InstallEvaluation();
     InstallReportCard();
     InstallAbsences();
+    InstallDiscipline();
     InstallDocuments();
     InstallInternships();
     InstallMeals();

@@ -14,6 +14,7 @@ void InstallOrganisation();
 void InstallEvaluation();
 void InstallReportCard();
 void InstallAbsences();
+void InstallDiscipline();
 void InstallDocuments();
 void InstallInternships();
 void InstallMeals();

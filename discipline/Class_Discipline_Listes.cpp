@@ -95,6 +95,15 @@ bool TTypeSanctionEditeur::Enregistre(const QString &ancien, const QString &nouv
         message = QStringLiteral("Il existe déjà une sanction portant le même libellé");
         return false;
     }
+    // A renamed kind and a new one are written with the same three values.
+    const auto lieType = [&](TQuery &q, int id) {
+        q.ParamByName(QStringLiteral("sLibelle")).SetAsString(libelle);
+        if (famille.isEmpty())
+            q.ParamByName(QStringLiteral("sFamille")).Clear();
+        else
+            q.ParamByName(QStringLiteral("sFamille")).SetAsString(famille);
+        q.ParamByName(QStringLiteral("iId")).SetAsInteger(id);
+    };
     {
         TSaveTransaction tx;
         if (source != 0) {
@@ -110,14 +119,7 @@ bool TTypeSanctionEditeur::Enregistre(const QString &ancien, const QString &nouv
             }
             ListesExec(QStringLiteral("UPDATE TYPE_SANCTION SET LIBELLE = :sLibelle, FAMILLE = :sFamille "
                                       "WHERE TYPE_SANCTION_ID = :iId"),
-                       [&](TQuery &q) {
-                           q.ParamByName(QStringLiteral("sLibelle")).SetAsString(libelle);
-                           if (famille.isEmpty())
-                               q.ParamByName(QStringLiteral("sFamille")).Clear();
-                           else
-                               q.ParamByName(QStringLiteral("sFamille")).SetAsString(famille);
-                           q.ParamByName(QStringLiteral("iId")).SetAsInteger(source);
-                       });
+                       [&](TQuery &q) { lieType(q, source); });
             if (avant != libelle) {
                 ListesExec(
                     QStringLiteral("UPDATE SANCTION_DISCIPLINE SET TYPE = :sNouveau WHERE TYPE = :sAncien"),
@@ -136,14 +138,7 @@ bool TTypeSanctionEditeur::Enregistre(const QString &ancien, const QString &nouv
             const int id = DataModule1->NextCounter(QStringLiteral("TYPE_SANCTION"));
             ListesExec(QStringLiteral("INSERT INTO TYPE_SANCTION (LIBELLE, FAMILLE, TYPE_SANCTION_ID) "
                                       "VALUES (:sLibelle, :sFamille, :iId)"),
-                       [&](TQuery &q) {
-                           q.ParamByName(QStringLiteral("sLibelle")).SetAsString(libelle);
-                           if (famille.isEmpty())
-                               q.ParamByName(QStringLiteral("sFamille")).Clear();
-                           else
-                               q.ParamByName(QStringLiteral("sFamille")).SetAsString(famille);
-                           q.ParamByName(QStringLiteral("iId")).SetAsInteger(id);
-                       });
+                       [&](TQuery &q) { lieType(q, id); });
         }
         tx.Commit();
     }

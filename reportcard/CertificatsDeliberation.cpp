@@ -174,6 +174,24 @@ struct TFinProgressionCertificats
     }
 };
 
+// The prints walk the chosen pupils alike; imprime tells whether it printed one.
+int ParcourtElevesCertificats(TContexteCertificats &c, const QList<TEleve *> &eleves,
+                              const std::function<bool(TEleve *, const tEtudeEleve &)> &imprime)
+{
+    int ajoutes = 0;
+    const int n = int(eleves.size());
+    TFinProgressionCertificats fin{c, n};
+    for (int i = 0; i < n; ++i) {
+        TEleve *eleve = eleves.at(i);
+        if (c.Progression)
+            c.Progression(i, n - 1, eleve ? eleve->GetNomPrenom() : QString());
+        if (eleve && imprime(eleve, eleve->GetEtude()))
+            ++ajoutes;
+    }
+    fin.fini = true;
+    return ajoutes;
+}
+
 // ----------------------------------------------------- generic layouts
 
 constexpr double kAnnexeMarge = 36;
@@ -545,19 +563,10 @@ int ImprimeCertificats(TContexteCertificats &c, const QList<TEleve *> &eleves, c
     TAttestations *attestations = ecole.GetAttestations();
     const TDateTime dernierJour = ecole.GetDateFinAnnee();
     const TDateTime finBulletin = FinAnneeBulletin(c);
-    int ajoutes = 0;
-    const int n = int(eleves.size());
-    TFinProgressionCertificats fin{c, n};
-    for (int i = 0; i < n; ++i) {
-        TEleve *eleve = eleves.at(i);
-        if (c.Progression)
-            c.Progression(i, n - 1, eleve ? eleve->GetNomPrenom() : QString());
-        if (!eleve)
-            continue;
-        const tEtudeEleve etude = eleve->GetEtude();
+    return ParcourtElevesCertificats(c, eleves, [&](TEleve *eleve, const tEtudeEleve &etude) {
         const bool libreSansDecision = etude.FlgDateLibre && !etude.DATE_LIBRE.IsZero() && etude.RESULTAT == 0;
         if (etude.RESULTAT != c.Session && !toutesSessions && !libreSansDecision)
-            continue;
+            return false;
 
         TEntreeAnnexe entree;
         entree.Niveau = etude.NIVEAU;
@@ -587,11 +596,11 @@ int ImprimeCertificats(TContexteCertificats &c, const QList<TEleve *> &eleves, c
                 attestation = attestations->FindById(attestationId);
         }
         if (code.isEmpty() && !attestation)
-            continue;
+            return false;
         const QString numeroAnnexe = attestation ? attestation->NUMERO_ANNEXE.trimmed() : QString();
         const QString nomModele = QLatin1Char('A') + (code.isEmpty() ? numeroAnnexe : code);
         if (!filtre.isEmpty() && filtre != code && (!attestation || filtre != numeroAnnexe))
-            continue;
+            return false;
 
         const QString classeLibelle = eleve->Classe ? eleve->Classe->GetLibelle() : etude.CLASSE_CODE;
         if (etude.FlgArticle45 && FormationAnnee45(etude).isEmpty()) {
@@ -599,7 +608,7 @@ int ImprimeCertificats(TContexteCertificats &c, const QList<TEleve *> &eleves, c
                 c.Avertit(QStringLiteral("L'année de formation dans le degré n'est pas définie pour l'élève ") +
                           eleve->GetNomPrenom() + QStringLiteral(" : Classe ") + classeLibelle + kCrLfCertificats +
                           QStringLiteral("Veuillez définir cette année dans la fiche signalétique de l'élève."));
-            continue;
+            return false;
         }
         const QString libelleGrille = eleve->GetLibelleOfficielGrille();
         if (etude.NIVEAU > 2 && libelleGrille.trimmed().isEmpty()) {
@@ -607,11 +616,11 @@ int ImprimeCertificats(TContexteCertificats &c, const QList<TEleve *> &eleves, c
                 c.Avertit(QStringLiteral("Le libellé officiel de la grille n'est pas défini pour l'élève ") +
                           eleve->GetNomPrenom() + QStringLiteral(" : Classe ") + classeLibelle + kCrLfCertificats +
                           QStringLiteral("Veuillez définir ce libellé dans Gestion des Codes Grille."));
-            continue;
+            return false;
         }
         const QByteArray modele = ModeleDuStock(*stock, nomModele);
         if (modele.isEmpty())
-            continue;
+            return false;
 
         const int niveau = NiveauClasse(*eleve, etude);
         const int type = TypeEnseignementClasse(*eleve, etude);
@@ -717,10 +726,8 @@ int ImprimeCertificats(TContexteCertificats &c, const QList<TEleve *> &eleves, c
         SetReportField(r, QStringLiteral("VersionQUIO"), QStringLiteral("QUIO ") + GetProgramVersion());
         arbre.AddNode(noeud);
         run.Ajoute(nomModele, QStringLiteral("Attestations d'orientation"), modele, arbre);
-        ++ajoutes;
-    }
-    fin.fini = true;
-    return ajoutes;
+        return true;
+    });
 }
 
 int ImprimeDecisionsFinAnnee(TContexteCertificats &c, const QList<TEleve *> &eleves, bool toutesSessions,
@@ -732,28 +739,19 @@ int ImprimeDecisionsFinAnnee(TContexteCertificats &c, const QList<TEleve *> &ele
     const int y = ecole.AnneeScolaire;
     TFrmAnnexes stock;
     const TDateTime finBulletin = FinAnneeBulletin(c);
-    int ajoutes = 0;
-    const int n = int(eleves.size());
-    TFinProgressionCertificats fin{c, n};
-    for (int i = 0; i < n; ++i) {
-        TEleve *eleve = eleves.at(i);
-        if (c.Progression)
-            c.Progression(i, n - 1, eleve ? eleve->GetNomPrenom() : QString());
-        if (!eleve)
-            continue;
-        const tEtudeEleve etude = eleve->GetEtude();
+    return ParcourtElevesCertificats(c, eleves, [&](TEleve *eleve, const tEtudeEleve &etude) {
         if (etude.RESULTAT != c.Session && !toutesSessions)
-            continue;
+            return false;
         // A pupil without card is left out; a grid without model stops the
         // run with the card's refusal.
         TBulletinEleve *bulletin = nullptr;
         try {
             bulletin = eleve->GetBulletin();
         } catch (const ENoBulletinEleve &) {
-            continue;
+            return false;
         }
         if (!bulletin)
-            continue;
+            return false;
         const int modele = bulletin->GetModeleBulletin() ? bulletin->GetModeleBulletin()->Id : 0;
         const int niveau = NiveauClasse(*eleve, etude);
         const int type = TypeEnseignementClasse(*eleve, etude);
@@ -779,7 +777,7 @@ int ImprimeDecisionsFinAnnee(TContexteCertificats &c, const QList<TEleve *> &ele
             return stock.FindReport(nom) != nullptr;
         });
         if (nomModele.isEmpty())
-            continue;
+            return false;
         const QByteArray json = ModeleDuStock(stock, nomModele);
 
         TReportDataNode noeud;
@@ -894,12 +892,10 @@ int ImprimeDecisionsFinAnnee(TContexteCertificats &c, const QList<TEleve *> &ele
                     vue.picture = signature;
             };
         }
-        ++ajoutes;
         if (eleve != c.EleveAffiche)
             eleve->ReleaseBulletins();
-    }
-    fin.fini = true;
-    return ajoutes;
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------- layouts

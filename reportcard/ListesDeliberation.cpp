@@ -77,8 +77,8 @@ QString SexeListe(const TEleve &eleve)
 // after each pupil, the displayed one's excepted. `carteLue`, when given,
 // tells the pupils whose card the action reads: they are read per class.
 void PourElevesListe(const TContexteListes &c, const QList<TClasse *> &classes, const QList<TEleve *> &eleves,
-                     const std::function<void(TClasse &, TEleve &)> &action,
-                     const std::function<bool(TEleve &)> &carteLue = {})
+                     const std::function<bool(TEleve &)> &carteLue,
+                     const std::function<void(TClasse &, TEleve &)> &action)
 {
     const QSet<const TEleve *> choisis(eleves.cbegin(), eleves.cend());
     for (TClasse *classe : classes) {
@@ -99,6 +99,17 @@ void PourElevesListe(const TContexteListes &c, const QList<TClasse *> &classes, 
             LibereBulletinsEleve(c, *e);
         }
     }
+}
+
+void PourElevesListe(const TContexteListes &c, const QList<TClasse *> &classes, const QList<TEleve *> &eleves,
+                     const std::function<void(TClasse &, TEleve &)> &action)
+{
+    PourElevesListe(c, classes, eleves, {}, action);
+}
+
+bool ToutesCartesListe(TEleve &)
+{
+    return true;
 }
 
 void TriePalmares(QList<TNoeudDocument> &noeuds)
@@ -126,7 +137,7 @@ TListeDeliberation ListeEchec(const TContexteListes &c, const QList<TClasse *> &
         return liste;
     }
     int position = 0;
-    PourElevesListe(c, classes, eleves, [&](TClasse &classe, TEleve &e) {
+    PourElevesListe(c, classes, eleves, ToutesCartesListe, [&](TClasse &classe, TEleve &e) {
         if (c.Progression)
             c.Progression(++position, int(eleves.size()), e.GetNomPrenom());
         TBulletinEleve *b = BulletinListe(e);
@@ -143,7 +154,7 @@ TListeDeliberation ListeEchec(const TContexteListes &c, const QList<TClasse *> &
         n.Pose(QStringLiteral("Pourcentage"), TextePourcentage(p));
         n.Pose(QStringLiteral("TotEchec"), QString::number(b->GetNbEchecs()));
         liste.Noeuds.append(n);
-    }, [](TEleve &) { return true; });
+    });
     // The progress window closes at the last position, which pupils left
     // out of the walk would never reach.
     if (c.Progression && position < eleves.size())
@@ -530,8 +541,9 @@ TListeDeliberation RegistrePreparatoire(const TContexteListes &c, const QList<TC
             continue;
         TNoeudDocument noeudClasse(classe->GetLibelle());
         noeudClasse.Pose(QStringLiteral("NomClasse"), classe->GetLibelle());
-        PourElevesListe(c, {classe}, eleves, [&](TClasse &, TEleve &e) {
-            if (c.Session == 2 && e.GetEtude().TYPE_RESULTAT != 3)
+        const auto carteLue = [&](TEleve &e) { return c.Session != 2 || e.GetEtude().TYPE_RESULTAT == 3; };
+        PourElevesListe(c, {classe}, eleves, carteLue, [&](TClasse &, TEleve &e) {
+            if (!carteLue(e))
                 return;
             TBulletinEleve *b = BulletinListe(e);
             TNoeudDocument n(e.NOM.toUpper());
@@ -552,7 +564,7 @@ TListeDeliberation RegistrePreparatoire(const TContexteListes &c, const QList<TC
                 n.Enfants.append(m);
             }
             noeudClasse.Enfants.append(n);
-        }, [&](TEleve &e) { return c.Session != 2 || e.GetEtude().TYPE_RESULTAT == 3; });
+        });
         liste.Noeuds.append(noeudClasse);
     }
     VariablesEcoleListe(liste, c);

@@ -39,12 +39,18 @@ TBulletinEleve *CarteRecap(TEleve &eleve)
     }
 }
 
-QString LibelleOfficielRecap(const TBulletinEleveMatiere &ligne)
+// Each comment chosen by each line of the period, in line order.
+void PourCommentairesRecap(TBulletinElevePeriode *periode,
+                           const std::function<void(TBulletinEleveMatiere &, TCommentaire *)> &action)
 {
-    const TMatiereClasse *mc = ligne.GetMatiereClasse();
-    if (mc && mc->Matiere && !mc->Matiere->LIBELLE_OFFICIEL.isEmpty())
-        return mc->Matiere->LIBELLE_OFFICIEL;
-    return ligne.GetLibelleMatiere();
+    TBulletinEleveMatieres *lignes = periode ? periode->GetMatieres() : nullptr;
+    for (int i = 0; lignes && i < lignes->Count(); ++i) {
+        TBulletinEleveMatiere *ligne = lignes->GetItem(i);
+        TBulletinEleveMatiereCommentaires *choisis = ligne->GetCommentaires();
+        for (int j = 0; choisis && j < choisis->Count(); ++j)
+            if (TCommentaire *com = choisis->GetItem(j)->Commentaire)
+                action(*ligne, com);
+    }
 }
 
 // The titular's display name, " / " and the co-titular's.
@@ -94,6 +100,18 @@ void VariablesClassesRecap(TListeDeliberation &l, const TContexteListes &c)
                                                 QString::number(c.Ecole->AnneeScolaire + 1));
 }
 
+// Records left without child dropped, the report's variables, and the box
+// an empty print shows (none: the empty report is shown).
+void TermineRecap(TListeDeliberation &l, const TContexteListes &c,
+                  void (*variables)(TListeDeliberation &, const TContexteListes &),
+                  TBoiteListe vide = TBoiteListe::Aucune, const QString &texte = {})
+{
+    RetireVidesRecap(l.Noeuds);
+    variables(l, c);
+    if (vide != TBoiteListe::Aucune && l.Noeuds.isEmpty())
+        l.Refuse(vide, texte);
+}
+
 QString ProgressionTexteRecap(const TEleve &e)
 {
     return e.NOM.toUpper() + QLatin1Char(' ') + e.PRENOM;
@@ -110,6 +128,21 @@ QList<TEleve *> ElevesRecap(const TContexteListes &c, const QStringList &ids)
             eleves << e;
     }
     return eleves;
+}
+
+// The pupils of the identifiers in turn; each one's cards released after
+// it, then its progress.
+void PourElevesRecap(const TContexteListes &c, const QStringList &ids,
+                     const std::function<void(TEleve &)> &action)
+{
+    const QList<TEleve *> eleves = ElevesRecap(c, ids);
+    for (int i = 0; i < eleves.size(); ++i) {
+        TEleve &e = *eleves.at(i);
+        action(e);
+        LibereBulletinsEleve(c, e);
+        if (c.Progression)
+            c.Progression(i + 1, int(eleves.size()), ProgressionTexteRecap(e));
+    }
 }
 
 QList<TClasse *> ClassesRecap(const TContexteListes &c, const QStringList &cles)
@@ -154,9 +187,7 @@ TListeDeliberation CommentairesRecap(const TContexteListes &c, const QStringList
                                ? QStringLiteral("CommentairesPeriode")
                                : QStringLiteral("FeuilleDeRouteInformative");
     TListeDeliberation l = NouveauRecap(modele, QStringLiteral("Commentaires de périodes"));
-    const QList<TEleve *> eleves = ElevesRecap(c, ids);
-    for (int i = 0; i < eleves.size(); ++i) {
-        TEleve &e = *eleves.at(i);
+    PourElevesRecap(c, ids, [&](TEleve &e) {
         TBulletinEleve *b = ancien ? e.GetAncienBulletin() : CarteRecap(e);
         if (!b && genre == TGenreCommentaires::FeuilleDeRoute) {
             // The one write of the recaps; the card saves in its own transaction.
@@ -211,23 +242,20 @@ TListeDeliberation CommentairesRecap(const TContexteListes &c, const QStringList
             }
             l.Noeuds.append(n);
         }
-        LibereBulletinsEleve(c, e);
-        if (c.Progression)
-            c.Progression(i + 1, int(eleves.size()), ProgressionTexteRecap(e));
-    }
-    RetireVidesRecap(l.Noeuds);
-    VariablesRecap(l, c);
-    if (l.Noeuds.isEmpty())
-        l.Refuse(TBoiteListe::Information, MessageRienAImprimer);
+    });
+    TermineRecap(l, c, VariablesRecap, TBoiteListe::Information, MessageRienAImprimer);
     return l;
 }
 
 // The pupils of the classes who have not left, class by class, with progress.
 void PourClassesRecap(const TContexteListes &c, const QList<TClasse *> &classes,
+                      const TClasseParcourue &parClasse,
                       const std::function<void(TClasse &, TEleve &)> &action)
 {
     for (int i = 0; i < classes.size(); ++i) {
         TClasse &classe = *classes.at(i);
+        if (parClasse)
+            parClasse(&classe);
         if (c.Progression)
             c.Progression(i + 1, int(classes.size()), classe.GetLibelle());
         for (int j = 0; j < classe.NbEleves(); ++j) {
@@ -252,19 +280,36 @@ TNoeudDocument EleveClasseRecap(const TEleve &e, const TClasse &classe, const QS
 
 } // namespace
 
+QString LibelleOfficielCours(const TBulletinEleveMatiere &ligne)
+{
+    const TMatiereClasse *mc = ligne.GetMatiereClasse();
+    if (mc && mc->Matiere && !mc->Matiere->LIBELLE_OFFICIEL.isEmpty())
+        return mc->Matiere->LIBELLE_OFFICIEL;
+    return ligne.GetLibelleMatiere();
+}
+
 void ListeCommentairesPeriode(TBulletinElevePeriode *periode, QList<TCommentaire *> &liste)
 {
-    if (!periode)
-        return;
-    TBulletinEleveMatieres *lignes = periode->GetMatieres();
-    for (int i = 0; i < lignes->Count(); ++i) {
-        TBulletinEleveMatiereCommentaires *choisis = lignes->GetItem(i)->GetCommentaires();
-        for (int j = 0; choisis && j < choisis->Count(); ++j) {
-            TCommentaire *com = choisis->GetItem(j)->Commentaire;
-            if (com && !liste.contains(com))
-                liste.append(com);
+    PourCommentairesRecap(periode, [&](TBulletinEleveMatiere &, TCommentaire *com) {
+        if (!liste.contains(com))
+            liste.append(com);
+    });
+}
+
+QList<TCommentaireChoisi> CommentairesChoisis(TBulletinElevePeriode *periode)
+{
+    QList<TCommentaireChoisi> choisis;
+    PourCommentairesRecap(periode, [&](TBulletinEleveMatiere &ligne, TCommentaire *com) {
+        auto it = std::find_if(choisis.begin(), choisis.end(),
+                               [com](const TCommentaireChoisi &c) { return c.Commentaire == com; });
+        if (it == choisis.end()) {
+            choisis.append(TCommentaireChoisi{com, {}});
+            it = choisis.end() - 1;
         }
-    }
+        if (!it->Lignes.contains(&ligne))
+            it->Lignes.append(&ligne);
+    });
+    return choisis;
 }
 
 void ListeCategoriesCommentaires(const QList<TCommentaire *> &commentaires, QList<TCommentaire *> &liste)
@@ -282,7 +327,7 @@ QString CoursDuCommentaire(const TCommentaire *commentaire, TBulletinElevePeriod
         TBulletinEleveMatiere *ligne = lignes->GetItem(i);
         TBulletinEleveMatiereCommentaires *choisis = ligne->GetCommentaires();
         if (choisis && choisis->FindByCommentaire(commentaire))
-            cours << LibelleOfficielRecap(*ligne);
+            cours << LibelleOfficielCours(*ligne);
     }
     return cours.join(QLatin1Char(','));
 }
@@ -317,7 +362,8 @@ TListeDeliberation FeuilleDeRoute(const TContexteListes &c, const QStringList &e
     return CommentairesRecap(c, eleves, TGenreCommentaires::FeuilleDeRoute, 0);
 }
 
-TListeDeliberation CommentairesComplementaires(const TContexteListes &c, const QStringList &cles)
+TListeDeliberation CommentairesComplementaires(const TContexteListes &c, const QStringList &cles,
+                                               const TClasseParcourue &parClasse)
 {
     TListeDeliberation l = NouveauRecap(QStringLiteral("RapportConseil"), QStringLiteral("Commentaires"));
     const QList<TClasse *> classes = ClassesRecap(c, cles);
@@ -325,7 +371,7 @@ TListeDeliberation CommentairesComplementaires(const TContexteListes &c, const Q
         l.Refuse(TBoiteListe::Avertissement, MessageSelectionClasses);
         return l;
     }
-    PourClassesRecap(c, classes, [&](TClasse &classe, TEleve &e) {
+    PourClassesRecap(c, classes, parClasse, [&](TClasse &classe, TEleve &e) {
         TBulletinEleve *b = CarteRecap(e);
         TBulletinElevePeriode *p = b ? b->GetDernierePeriodeRemplieObjet() : nullptr;
         QList<TCommentaire *> commentaires, categories;
@@ -350,14 +396,12 @@ TListeDeliberation CommentairesComplementaires(const TContexteListes &c, const Q
         }
         l.Noeuds.append(n);
     });
-    RetireVidesRecap(l.Noeuds);
-    VariablesClassesRecap(l, c);
-    if (l.Noeuds.isEmpty())
-        l.Refuse(TBoiteListe::Message, MessageAucuneInformation);
+    TermineRecap(l, c, VariablesClassesRecap, TBoiteListe::Message, MessageAucuneInformation);
     return l;
 }
 
-TListeDeliberation RecapitulatifAnnuel(const TContexteListes &c, const QStringList &cles)
+TListeDeliberation RecapitulatifAnnuel(const TContexteListes &c, const QStringList &cles,
+                                       const TClasseParcourue &parClasse)
 {
     TListeDeliberation l = NouveauRecap(QStringLiteral("RecapitulatifCommentaire"),
                                         QStringLiteral("Récapitulatif annuel des commentaires"));
@@ -366,7 +410,7 @@ TListeDeliberation RecapitulatifAnnuel(const TContexteListes &c, const QStringLi
         l.Refuse(TBoiteListe::Avertissement, MessageSelectionClasses);
         return l;
     }
-    PourClassesRecap(c, classes, [&](TClasse &classe, TEleve &e) {
+    PourClassesRecap(c, classes, parClasse, [&](TClasse &classe, TEleve &e) {
         TBulletinEleve *b = CarteRecap(e);
         if (!b)
             return;
@@ -380,21 +424,15 @@ TListeDeliberation RecapitulatifAnnuel(const TContexteListes &c, const QStringLi
         QList<TCommentaire *> commentaires;
         QList<QList<TMatiereChoix>> matieres;
         for (int pos = 0; pos < periodes->Count(); ++pos) {
-            TBulletinEleveMatieres *lignes = periodes->GetItem(pos)->GetMatieres();
-            for (int i = 0; i < lignes->Count(); ++i) {
-                TBulletinEleveMatiere *ligne = lignes->GetItem(i);
-                TBulletinEleveMatiereCommentaires *choisis = ligne->GetCommentaires();
-                for (int j = 0; choisis && j < choisis->Count(); ++j) {
-                    TCommentaire *com = choisis->GetItem(j)->Commentaire;
-                    if (!com)
-                        continue;
+            PourCommentairesRecap(
+                periodes->GetItem(pos), [&](TBulletinEleveMatiere &ligne, TCommentaire *com) {
                     qsizetype k = commentaires.indexOf(com);
                     if (k < 0) {
                         commentaires << com;
                         matieres << QList<TMatiereChoix>();
                         k = commentaires.size() - 1;
                     }
-                    const QString libelle = LibelleOfficielRecap(*ligne);
+                    const QString libelle = LibelleOfficielCours(ligne);
                     QList<TMatiereChoix> &liste = matieres[k];
                     auto it = std::find_if(liste.begin(), liste.end(),
                                            [&](const TMatiereChoix &m) { return m.libelle == libelle; });
@@ -404,8 +442,7 @@ TListeDeliberation RecapitulatifAnnuel(const TContexteListes &c, const QStringLi
                     }
                     if (!it->positions.contains(pos))
                         it->positions << pos;
-                }
-            }
+                });
         }
         const QString dernier =
             periodes->Count() > 0 ? periodes->GetItem(periodes->Count() - 1)->GetLibelle() : QString();
@@ -423,8 +460,7 @@ TListeDeliberation RecapitulatifAnnuel(const TContexteListes &c, const QStringLi
         }
         l.Noeuds.append(n);
     });
-    RetireVidesRecap(l.Noeuds);
-    VariablesClassesRecap(l, c);
+    TermineRecap(l, c, VariablesClassesRecap);
     return l;
 }
 
@@ -433,9 +469,7 @@ TListeDeliberation RecapitulatifCompetences(const TContexteListes &c, const QStr
     TListeDeliberation l = NouveauRecap(genre == 2 ? QStringLiteral("RecapitulatifCompetenceComplet")
                                                    : QStringLiteral("RecapitulatifCompetence"),
                                         QStringLiteral("Récapitulatif des compétences"));
-    const QList<TEleve *> eleves = ElevesRecap(c, ids);
-    for (int i = 0; i < eleves.size(); ++i) {
-        TEleve &e = *eleves.at(i);
+    PourElevesRecap(c, ids, [&](TEleve &e) {
         TBulletinEleve *b = CarteRecap(e);
         TBulletinElevePeriodes *periodes = b ? b->GetPeriodes() : nullptr;
         if (periodes && periodes->Count() > 0) {
@@ -490,12 +524,8 @@ TListeDeliberation RecapitulatifCompetences(const TContexteListes &c, const QStr
             }
             l.Noeuds.append(n);
         }
-        LibereBulletinsEleve(c, e);
-        if (c.Progression)
-            c.Progression(i + 1, int(eleves.size()), ProgressionTexteRecap(e));
-    }
-    RetireVidesRecap(l.Noeuds);
-    VariablesRecap(l, c);
+    });
+    TermineRecap(l, c, VariablesRecap);
     return l;
 }
 
@@ -558,10 +588,7 @@ TListeDeliberation CommentairesModulaires(const TContexteListes &c, const QList<
         }
         LibereBulletinsEleve(c, *e);
     }
-    RetireVidesRecap(l.Noeuds);
-    VariablesRecap(l, c);
-    if (l.Noeuds.isEmpty())
-        l.Refuse(TBoiteListe::Message, MessageAucuneInformation);
+    TermineRecap(l, c, VariablesRecap, TBoiteListe::Message, MessageAucuneInformation);
     return l;
 }
 
@@ -589,9 +616,6 @@ TListeDeliberation ExamensSecondeSession(const TContexteListes &c, const QList<T
         LibereBulletinsEleve(c, *e);
         l.Noeuds.append(n);
     }
-    RetireVidesRecap(l.Noeuds);
-    VariablesRecap(l, c);
-    if (l.Noeuds.isEmpty())
-        l.Refuse(TBoiteListe::Message, MessageAucuneInformation);
+    TermineRecap(l, c, VariablesRecap, TBoiteListe::Message, MessageAucuneInformation);
     return l;
 }

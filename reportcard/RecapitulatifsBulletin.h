@@ -6,7 +6,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class TBulletinEleveMatiere;
 class TBulletinElevePeriode;
+class TClasse;
 class TCommentaire;
 class TEleve;
 
@@ -31,8 +35,12 @@ TListeDeliberation CommentairesDernierePeriode(const TContexteListes &contexte, 
 TListeDeliberation FeuilleDeRoute(const TContexteListes &contexte, const QStringList &eleves);
 // The chosen comments of the last graded period by category; of every
 // period with the periods that chose them ("P1".."P3", "EX1", "EX2").
-TListeDeliberation CommentairesComplementaires(const TContexteListes &contexte, const QStringList &classes);
-TListeDeliberation RecapitulatifAnnuel(const TContexteListes &contexte, const QStringList &classes);
+// parClasse is told each class before its pupils are walked.
+using TClasseParcourue = std::function<void(TClasse *)>;
+TListeDeliberation CommentairesComplementaires(const TContexteListes &contexte, const QStringList &classes,
+                                               const TClasseParcourue &parClasse = {});
+TListeDeliberation RecapitulatifAnnuel(const TContexteListes &contexte, const QStringList &classes,
+                                       const TClasseParcourue &parClasse = {});
 // Kind 1: acquired and not acquired; kind 2: also "in progress".
 TListeDeliberation RecapitulatifCompetences(const TContexteListes &contexte, const QStringList &eleves,
                                             int genre);
@@ -46,5 +54,15 @@ void ListeCommentairesPeriode(TBulletinElevePeriode *periode, QList<TCommentaire
 void ListeCategoriesCommentaires(const QList<TCommentaire *> &commentaires, QList<TCommentaire *> &liste);
 // The official labels of the period's lines that chose the comment, joined by ",".
 QString CoursDuCommentaire(const TCommentaire *commentaire, TBulletinElevePeriode *periode);
+// Each comment chosen in the period (in order of first appearance) with the
+// lines that chose it, in line order.
+struct TCommentaireChoisi
+{
+    TCommentaire *Commentaire = nullptr;
+    QList<TBulletinEleveMatiere *> Lignes;
+};
+QList<TCommentaireChoisi> CommentairesChoisis(TBulletinElevePeriode *periode);
+// The subject's official label (the line's label when it has none).
+QString LibelleOfficielCours(const TBulletinEleveMatiere &ligne);
 // "P" + each 0-based position joined by ", P", read as P1 to P3, EX1, EX2.
 QString PeriodesRecapitulatif(const QList<int> &positions);

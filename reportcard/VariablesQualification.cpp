@@ -183,6 +183,56 @@ bool EcoleSlotUn()
     return !fase.isEmpty() && fase == GlobalParams.FASE.trimmed();
 }
 
+// The card's absences, read ahead for its periods; null without any.
+TAbsences *AbsencesCarteQ(TEleve *eleve, TBulletinEleve *bulletin)
+{
+    TAbsences *absences = Absences(eleve);
+    if (absences)
+        PrechargeAbsencesCarte(absences, bulletin);
+    return absences;
+}
+
+// Gives back what a layout loaded for the card.
+void LibereCarteQ(TEleve *eleve, bool chargePrecedent)
+{
+    LibereAbsences(eleve);
+    if (chargePrecedent)
+        eleve->ReleaseBulletinAnneePrecedente();
+}
+
+// The previous year's card, loaded once for the card; LibereCarteQ gives it back.
+TBulletinEleve *ChargePrecedentQ(TEleve *eleve, TBulletinEleve *&precedent, bool &chargePrecedent)
+{
+    if (!chargePrecedent)
+        precedent = eleve->GetBulletinAnneePrecedente();
+    chargePrecedent = true;
+    return precedent;
+}
+
+// ANNEE1 and ANNEE2 of a card whose first slots are the previous year's.
+void PoseAnneesDeuxQ(TListeVariables &v, TEleve *eleve, int y, TBulletinEleve *&precedent,
+                     bool &chargePrecedent)
+{
+    ChargePrecedentQ(eleve, precedent, chargePrecedent);
+    Pose(v, QStringLiteral("ANNEE1"), NumQ(precedent ? AnneeCarte(precedent) : y - 1));
+    Pose(v, QStringLiteral("ANNEE2"), NumQ(y));
+}
+
+// A pass numbers the printed subjects of its kinds from 1; visite gets each
+// subject with its variable stem.
+template <class Visite>
+void ParcourtPasseQ(TBulletinEleveMatieres *lignes, const QString &prefixe, std::initializer_list<int> types,
+                    Visite &&visite)
+{
+    int i = 0;
+    for (int k = 0; k < lignes->Count(); ++k) {
+        TBulletinEleveMatiere *l = lignes->GetItem(k);
+        if (!MatiereImprimee(l) || !TypeParmi(TypeMatiereClasse(l), types))
+            continue;
+        visite(l, prefixe + NumQ(++i) + QStringLiteral("P"));
+    }
+}
+
 } // namespace
 
 void AjouteVariablesQualification(TBulletinEleve *bulletin, QStringList &sortie)
@@ -199,7 +249,7 @@ void AjouteVariablesQualification(TBulletinEleve *bulletin, QStringList &sortie)
     TBulletinEleve *precedent = nullptr;
     TBulletinEleve *deuxAns = nullptr;
     bool chargePrecedent = false;
-    const auto anneePrecedente = [&]() -> QString { return NumQ(precedent ? AnneeCarte(precedent) : y - 1); };
+    const auto anneesDeux = [&] { PoseAnneesDeuxQ(v, eleve, y, precedent, chargePrecedent); };
     int s = 0;
     if (EgalUn(etude.CLASSE_CODE, {"1 D3 3C TQ", "1 D3 3C P", "R D3 3 C P"})) {
         precedent = eleve->GetBulletinAnneePrecedente();
@@ -214,10 +264,7 @@ void AjouteVariablesQualification(TBulletinEleve *bulletin, QStringList &sortie)
         Pose(v, QStringLiteral("Niveau"), QStringLiteral("C3D"));
         s = 11;
     } else if (modele == 330 && EgalUn(etude.CLASSE_CODE, {"1 DQ C2D TQ", "1 DQ C2D T", "1 DQ C2D P"})) {
-        precedent = eleve->GetBulletinAnneePrecedente();
-        chargePrecedent = true;
-        Pose(v, QStringLiteral("ANNEE1"), anneePrecedente());
-        Pose(v, QStringLiteral("ANNEE2"), NumQ(y));
+        anneesDeux();
         Pose(v, QStringLiteral("Niveau"), QStringLiteral("C2D"));
         s = 6;
     } else if ((modele != 334 && (niveau == 4 || niveau == 5)) || (modele == 334 && niveau == 3)) {
@@ -225,20 +272,12 @@ void AjouteVariablesQualification(TBulletinEleve *bulletin, QStringList &sortie)
         Pose(v, QStringLiteral("ANNEE2"), NumQ(y + 1));
         s = 1;
     } else if (modele == 334 && niveau == 4) {
-        precedent = eleve->GetBulletinAnneePrecedente();
-        chargePrecedent = true;
-        Pose(v, QStringLiteral("ANNEE1"), anneePrecedente());
-        Pose(v, QStringLiteral("ANNEE2"), NumQ(y));
+        anneesDeux();
         s = 6;
     }
     TBulletinElevePeriodes *periodes = bulletin->GetPeriodes();
     if (niveau == 6 && !ClasseTroisAns(eleve)) {
-        if (!chargePrecedent) {
-            precedent = eleve->GetBulletinAnneePrecedente();
-            chargePrecedent = true;
-        }
-        Pose(v, QStringLiteral("ANNEE1"), anneePrecedente());
-        Pose(v, QStringLiteral("ANNEE2"), NumQ(y));
+        anneesDeux();
         if (s != 11)
             s = periodes->Count() < 7 ? 6 : 7;
     }
@@ -246,9 +285,7 @@ void AjouteVariablesQualification(TBulletinEleve *bulletin, QStringList &sortie)
         s = 1;
 
     const int derniere = bulletin->GetDernierePeriodeRemplie();
-    TAbsences *absences = Absences(eleve);
-    if (absences)
-        PrechargeAbsencesCarte(absences, bulletin);
+    TAbsences *absences = AbsencesCarteQ(eleve, bulletin);
     const bool slotsPrecedents = (s == 6 || s == 7) && precedent;
     const bool slotsTroisAns = s == 11 && deuxAns;
     TAbsences *absencesPrecedentes =
@@ -277,31 +314,26 @@ void AjouteVariablesQualification(TBulletinEleve *bulletin, QStringList &sortie)
 
         QString remarques;
         TBulletinEleveMatieres *lignes = periode->GetMatieres();
-        for (const TPasseQualification &passe : passes) {
-            int i = 0;
-            for (int k = 0; k < lignes->Count(); ++k) {
-                TBulletinEleveMatiere *l = lignes->GetItem(k);
-                if (!MatiereImprimee(l) || !TypeParmi(TypeMatiereClasse(l), passe.types))
-                    continue;
-                const QString base = passe.prefixe + NumQ(++i) + QStringLiteral("P");
-                LigneSlot(v, base + n, l);
-                if (!EstBlanc(l->GetRemarques()))
-                    remarques += LigneRemarque(l);
-                if (!imprimeTitulaire)
-                    Pose(v, QStringLiteral("REMMATP") + n, remarques);
-                for (TSlotAnterieur &a : anterieurs) {
-                    const TBulletinEleveMatiere *avant =
-                        a.periode ? a.periode->GetMatieres()->GetByMatiere(MatiereId(l)) : nullptr;
-                    if (!avant)
-                        continue;
-                    LigneSlot(v, base + a.slot, avant);
-                    if (!EstBlanc(avant->GetRemarques()))
-                        a.remarques += LigneRemarque(avant);
+        for (const TPasseQualification &passe : passes)
+            ParcourtPasseQ(
+                lignes, passe.prefixe, passe.types, [&](TBulletinEleveMatiere *l, const QString &base) {
+                    LigneSlot(v, base + n, l);
+                    if (!EstBlanc(l->GetRemarques()))
+                        remarques += LigneRemarque(l);
                     if (!imprimeTitulaire)
-                        Pose(v, QStringLiteral("REMMATP") + a.slot, a.remarques);
-                }
-            }
-        }
+                        Pose(v, QStringLiteral("REMMATP") + n, remarques);
+                    for (TSlotAnterieur &a : anterieurs) {
+                        const TBulletinEleveMatiere *avant =
+                            a.periode ? a.periode->GetMatieres()->GetByMatiere(MatiereId(l)) : nullptr;
+                        if (!avant)
+                            continue;
+                        LigneSlot(v, base + a.slot, avant);
+                        if (!EstBlanc(avant->GetRemarques()))
+                            a.remarques += LigneRemarque(avant);
+                        if (!imprimeTitulaire)
+                            Pose(v, QStringLiteral("REMMATP") + a.slot, a.remarques);
+                    }
+                });
         {
             int i = 0;
             const QString p = NumQ(periode->PERIODE_NUM);
@@ -342,9 +374,7 @@ void AjouteVariablesQualification(TBulletinEleve *bulletin, QStringList &sortie)
         for (const TSlotAnterieur &a : anterieurs)
             AbsencesSlot(v, a.absences, a.periode, a.slot);
     }
-    LibereAbsences(eleve);
-    if (chargePrecedent)
-        eleve->ReleaseBulletinAnneePrecedente();
+    LibereCarteQ(eleve, chargePrecedent);
 }
 
 void AjouteVariablesAnneesFormation(TBulletinEleve *bulletin, QStringList &sortie, int selectionnee)
@@ -362,16 +392,8 @@ void AjouteVariablesAnneesFormation(TBulletinEleve *bulletin, QStringList &sorti
     TBulletinEleve *precedent = nullptr;
     TBulletinEleve *deuxAns = nullptr;
     bool chargePrecedent = false;
-    const auto chargeAnneePrecedente = [&]() {
-        if (!chargePrecedent)
-            precedent = eleve->GetBulletinAnneePrecedente();
-        chargePrecedent = true;
-    };
-    const auto anneesDeux = [&]() {
-        chargeAnneePrecedente();
-        Pose(v, QStringLiteral("ANNEE1"), NumQ(precedent ? AnneeCarte(precedent) : y - 1));
-        Pose(v, QStringLiteral("ANNEE2"), NumQ(y));
-    };
+    const auto chargeAnneePrecedente = [&] { ChargePrecedentQ(eleve, precedent, chargePrecedent); };
+    const auto anneesDeux = [&] { PoseAnneesDeuxQ(v, eleve, y, precedent, chargePrecedent); };
     int s = 0;
     if (EgalUn(etude.CLASSE_CODE, {"1 D3 3C TQ", "1 D3 3C P", "1 DQ DFP 6", "R DQ DFP 6"})) {
         chargeAnneePrecedente();
@@ -421,9 +443,7 @@ void AjouteVariablesAnneesFormation(TBulletinEleve *bulletin, QStringList &sorti
         s = 1;
 
     const int derniere = bulletin->GetDernierePeriodeRemplie();
-    TAbsences *absences = Absences(eleve);
-    if (absences)
-        PrechargeAbsencesCarte(absences, bulletin);
+    TAbsences *absences = AbsencesCarteQ(eleve, bulletin);
     const bool modeles800 = modele >= 800 && modele <= 812;
     const TDateTime aujourdhui = Clock::Today();
     const bool certificatifs = GlobalParams.NomOfficielParticulier2;
@@ -488,70 +508,65 @@ void AjouteVariablesAnneesFormation(TBulletinEleve *bulletin, QStringList &sorti
         QString remarques, communes, autres, remEpreuves;
         TBulletinEleveMatieres *lignes = periode->GetMatieres();
         int epMat = 0, epAct = 0;
-        for (const TPasseFormation &passe : passes) {
-            int i = 0;
-            for (int k = 0; k < lignes->Count(); ++k) {
-                TBulletinEleveMatiere *l = lignes->GetItem(k);
-                if (!MatiereImprimee(l) || !TypeParmi(TypeMatiereClasse(l), passe.types))
-                    continue;
-                const QString base = passe.prefixe + NumQ(++i) + QStringLiteral("P");
-                LigneSlot(v, base + n, l);
-                if (passe.statuts && periode->GetTypePeriode() == 9) {
-                    Pose(v, base + p + QStringLiteral("CMSTAT"), StatutEvaluation(l->COTE));
-                    Pose(v, base + p + QStringLiteral("CPSTAT"), StatutEvaluation(l->COTE_COMPORTEMENT));
-                }
-                if (!EstBlanc(l->GetRemarques())) {
-                    const QString ligne = RemarqueSansFin(l);
-                    remarques += ligne + passe.finPeriode;
-                    if (passe.communes)
-                        communes += ligne + crlf;
-                    else
-                        autres += ligne + lf;
-                }
-                for (TSlotAnterieur &a : anterieurs) {
-                    const TBulletinEleveMatiere *x =
-                        a.periode ? a.periode->GetMatieres()->GetByMatiere(MatiereId(l)) : nullptr;
-                    if (!x)
-                        continue;
-                    LigneSlot(v, base + a.slot, x);
-                    const bool troisAns = s == 11;
-                    if (!EstBlanc(x->GetRemarques()))
-                        a.remarques += RemarqueSansFin(x) + (troisAns ? lf : passe.finAnterieur);
-                    if (!imprimeTitulaire && (troisAns || passe.remmatAnterieur))
-                        Pose(v, QStringLiteral("REMMATP") + a.slot, a.remarques);
-                }
-                if (epreuves && passe.prefixe != QLatin1String("OBGHRE") &&
-                    eleve->IsEpreuveCertificativeExiste(MatiereId(l))) {
-                    const bool activite = passe.prefixe == QLatin1String("ACT");
-                    const QString ep = (activite ? QStringLiteral("EPACT") : QStringLiteral("EPMAT")) +
-                                       NumQ(activite ? ++epAct : ++epMat);
-                    const QString libelle = l->GetLibelleMatiere();
-                    Pose(v, ep, libelle);
-                    Pose(v,
-                         activite ? QStringLiteral("EPACTPRO") + NumQ(epAct)
-                                  : QStringLiteral("EPPRO") + NumQ(epMat),
-                         Professeurs(l));
-                    for (int t = 1; t <= 9; ++t) {
-                        const TEpreuveCertificative *e = epreuves->Find(MatiereId(l), t);
-                        if (!e)
+        for (const TPasseFormation &passe : passes)
+            ParcourtPasseQ(
+                lignes, passe.prefixe, passe.types, [&](TBulletinEleveMatiere *l, const QString &base) {
+                    LigneSlot(v, base + n, l);
+                    if (passe.statuts && periode->GetTypePeriode() == 9) {
+                        Pose(v, base + p + QStringLiteral("CMSTAT"), StatutEvaluation(l->COTE));
+                        Pose(v, base + p + QStringLiteral("CPSTAT"), StatutEvaluation(l->COTE_COMPORTEMENT));
+                    }
+                    if (!EstBlanc(l->GetRemarques())) {
+                        const QString ligne = RemarqueSansFin(l);
+                        remarques += ligne + passe.finPeriode;
+                        if (passe.communes)
+                            communes += ligne + crlf;
+                        else
+                            autres += ligne + lf;
+                    }
+                    for (TSlotAnterieur &a : anterieurs) {
+                        const TBulletinEleveMatiere *x =
+                            a.periode ? a.periode->GetMatieres()->GetByMatiere(MatiereId(l)) : nullptr;
+                        if (!x)
                             continue;
-                        Pose(v, ep + QStringLiteral("P") + NumQ(t), e->RESULTAT);
-                        Pose(v, ep + QStringLiteral("P") + NumQ(t) + QStringLiteral("STAT"),
-                             StatutCertificatif(e->RESULTAT));
-                        if (!EstBlanc(e->REMARQUE))
-                            remEpreuves += libelle + QStringLiteral(" (Epreuve ") + NumQ(t) +
-                                           QStringLiteral(") : ") + e->REMARQUE + crlf;
+                        LigneSlot(v, base + a.slot, x);
+                        const bool troisAns = s == 11;
+                        if (!EstBlanc(x->GetRemarques()))
+                            a.remarques += RemarqueSansFin(x) + (troisAns ? lf : passe.finAnterieur);
+                        if (!imprimeTitulaire && (troisAns || passe.remmatAnterieur))
+                            Pose(v, QStringLiteral("REMMATP") + a.slot, a.remarques);
                     }
-                    if (const TEpreuveCertificative *e = epreuves->Find(MatiereId(l), 0)) {
-                        Pose(v, ep + QStringLiteral("RESULTAT"), e->RESULTAT);
-                        Pose(v, ep + QStringLiteral("RESULTATSTAT"), StatutCertificatif(e->RESULTAT));
-                        if (!EstBlanc(e->REMARQUE))
-                            remEpreuves +=
-                                libelle + QStringLiteral(" (Résultat final) : ") + e->REMARQUE + crlf;
+                    if (epreuves && passe.prefixe != QLatin1String("OBGHRE") &&
+                        eleve->IsEpreuveCertificativeExiste(MatiereId(l))) {
+                        const bool activite = passe.prefixe == QLatin1String("ACT");
+                        const QString ep = (activite ? QStringLiteral("EPACT") : QStringLiteral("EPMAT")) +
+                                           NumQ(activite ? ++epAct : ++epMat);
+                        const QString libelle = l->GetLibelleMatiere();
+                        Pose(v, ep, libelle);
+                        Pose(v,
+                             activite ? QStringLiteral("EPACTPRO") + NumQ(epAct)
+                                      : QStringLiteral("EPPRO") + NumQ(epMat),
+                             Professeurs(l));
+                        for (int t = 1; t <= 9; ++t) {
+                            const TEpreuveCertificative *e = epreuves->Find(MatiereId(l), t);
+                            if (!e)
+                                continue;
+                            Pose(v, ep + QStringLiteral("P") + NumQ(t), e->RESULTAT);
+                            Pose(v, ep + QStringLiteral("P") + NumQ(t) + QStringLiteral("STAT"),
+                                 StatutCertificatif(e->RESULTAT));
+                            if (!EstBlanc(e->REMARQUE))
+                                remEpreuves += libelle + QStringLiteral(" (Epreuve ") + NumQ(t) +
+                                               QStringLiteral(") : ") + e->REMARQUE + crlf;
+                        }
+                        if (const TEpreuveCertificative *e = epreuves->Find(MatiereId(l), 0)) {
+                            Pose(v, ep + QStringLiteral("RESULTAT"), e->RESULTAT);
+                            Pose(v, ep + QStringLiteral("RESULTATSTAT"), StatutCertificatif(e->RESULTAT));
+                            if (!EstBlanc(e->REMARQUE))
+                                remEpreuves +=
+                                    libelle + QStringLiteral(" (Résultat final) : ") + e->REMARQUE + crlf;
+                        }
                     }
-                }
-            }
-        }
+                });
         if (selection) {
             Pose(v, QStringLiteral("REMMATP"), remarques);
             Pose(v, QStringLiteral("REMTITULAIRE"), periode->GetCommentaireTitulaire());
@@ -567,9 +582,7 @@ void AjouteVariablesAnneesFormation(TBulletinEleve *bulletin, QStringList &sorti
     }
     if (GlobalParams.POURC_PRT == 2)
         Pose(v, QStringLiteral("POURCENTTOTAN"), PourcentageLarge(bulletin->GetPourcentageAnnuel()));
-    LibereAbsences(eleve);
-    if (chargePrecedent)
-        eleve->ReleaseBulletinAnneePrecedente();
+    LibereCarteQ(eleve, chargePrecedent);
 }
 
 QString TLigneGrilleUAA::Resultat(int colonne) const

@@ -20,6 +20,7 @@
 #include "absences/AbsencesSchema.h"
 #include "absences/Class_Absences.h"
 #include "absences/DemoAbsences.h"
+#include "absences/bench/AbsencesBench.h"
 #include "core/Database.h"
 #include "core/GlobalRecords.h"
 #include "demo/SchoolFixture.h"
@@ -30,6 +31,7 @@
 #include "tests/support/datamodule/TestDataModule.h"
 #include "tests/support/main/BenchEnvCache.h"
 #include "tests/support/main/BenchMain.h"
+#include "tests/support/main/BenchRounds.h"
 
 #include <QElapsedTimer>
 #include <QSqlError>
@@ -46,15 +48,9 @@ constexpr int kElevesParClasse = 25;
 
 struct CompteursBenchEnv
 {
-    explicit CompteursBenchEnv(int eleves)
+    explicit CompteursBenchEnv(int eleves) : base(eleves, eleves / kElevesParClasse, kAnneeCompteurs)
     {
-        RegisterDemoSchema();
-        RegisterAbsencesSchema();
-        module = std::make_unique<TestDataModule>();
-        school = BuildSchoolFixture({eleves, eleves / kElevesParClasse, kAnneeCompteurs});
-        DataModule1->SetParameter(QStringLiteral("TOTPERIODE"), QStringLiteral("8"));
-        annee = BuildDemoAbsences(TDateTime::EncodeDate(kAnneeCompteurs, 9, 1),
-                                  TDateTime::EncodeDate(kAnneeCompteurs + 1, 6, 30), school.studentIds);
+        const SchoolFixtureResult &school = base.school;
         // Initial absences for one pupil in ten.
         TDatabase *db = DataModule1->DBItm;
         db->StartTransaction();
@@ -66,10 +62,7 @@ struct CompteursBenchEnv
             q.exec();
         }
         db->Commit();
-        if (db->Profile().kind == SqlDialect::Kind::PostgreSQL) {
-            db->Execute(QStringLiteral("ANALYZE"));
-            db->Execute(QStringLiteral("SET max_parallel_workers_per_gather = 0"));
-        }
+        SettlePlainReads(*db);
         ecole = std::make_unique<TEcole>(QStringLiteral("0"), kAnneeCompteurs, QString(), false, TDateTime(),
                                          std::nullopt, false);
         for (int id : school.studentIds)
@@ -78,21 +71,13 @@ struct CompteursBenchEnv
     }
     ~CompteursBenchEnv() { ecole.reset(); }
 
-    std::unique_ptr<TestDataModule> module;
-    SchoolFixtureResult school;
-    TDemoAbsencesResult annee;
+    TAbsencesBenchSchool base;
     std::unique_ptr<TEcole> ecole;
     QList<TEleve *> eleves_;
 };
 
 TBenchEnvCache<CompteursBenchEnv, TdmComposant> g_compteurs;
 bool g_compteursFaux = false;
-
-double CompteursMediane(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
 
 // The plain read: the year's marks with their model's type, code and
 // validity, and the initial absences; returns the late arrivals seen.
@@ -101,16 +86,7 @@ int PlainCompteurs(TDateTime debut, TDateTime fin)
     TDatabase *db = DataModule1->DBItm;
     db->StartTransaction();
     QSqlQuery q(db->Connection());
-    q.setForwardOnly(true);
-    q.prepare(
-        QStringLiteral("SELECT A.ELEVE_ID, A.DATE_ABS, A.HEURE, A.TYPE_ABSENCE, A.HEURE_RETARD, A.PROF_ID, "
-                       "A.CODE_USER, A.JUSTIF_ID, J.TYPE_JUSTIF_ID, J.JUSTIF_NUM, J.USER_CODE, J.REMARQUES "
-                       "FROM ABSENCES A LEFT JOIN JUSTIFICATIFS J ON J.JUSTIF_ID = A.JUSTIF_ID "
-                       "WHERE A.DATE_ABS >= ? AND A.DATE_ABS < ? ORDER BY A.ELEVE_ID, A.DATE_ABS, A.HEURE"));
-    q.bindValue(0, debut.ToDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
-    q.bindValue(1, (fin + 1.0).ToDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
-    if (!q.exec())
-        throw Exception(q.lastError().text());
+    ExecPlainMarks(q, debut, fin);
     int retards = 0;
     qint64 somme = 0;
     while (q.next()) {
@@ -163,8 +139,8 @@ void BM_CompteursAnnee(benchmark::State &state)
         return;
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    state.counters["ratio"] = CompteursMediane(ours) / CompteursMediane(plain);
-    state.counters["plain_ms"] = CompteursMediane(plain) * 1e3;
+    state.counters["ratio"] = BenchMedian(ours) / BenchMedian(plain);
+    state.counters["plain_ms"] = BenchMedian(plain) * 1e3;
 }
 
 BENCHMARK(BM_CompteursAnnee)->Arg(300)->UseManualTime()->Unit(benchmark::kMillisecond);

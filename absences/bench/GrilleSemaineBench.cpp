@@ -18,6 +18,7 @@
 #include "absences/AbsencesSchema.h"
 #include "absences/DemoAbsences.h"
 #include "absences/GrilleAbsences.h"
+#include "absences/bench/AbsencesBench.h"
 #include "core/Database.h"
 #include "core/GlobalRecords.h"
 #include "demo/SchoolFixture.h"
@@ -28,6 +29,7 @@
 #include "tests/support/datamodule/TestDataModule.h"
 #include "tests/support/main/BenchEnvCache.h"
 #include "tests/support/main/BenchMain.h"
+#include "tests/support/main/BenchRounds.h"
 
 #include <QElapsedTimer>
 #include <QSqlError>
@@ -44,20 +46,9 @@ constexpr int kElevesClasse = 40;
 
 struct SemaineBenchEnv
 {
-    explicit SemaineBenchEnv(int eleves)
+    explicit SemaineBenchEnv(int eleves) : base(eleves, eleves / kElevesClasse, kAnneeSemaine)
     {
-        RegisterDemoSchema();
-        RegisterAbsencesSchema();
-        module = std::make_unique<TestDataModule>();
-        school = BuildSchoolFixture({eleves, eleves / kElevesClasse, kAnneeSemaine});
-        DataModule1->SetParameter(QStringLiteral("TOTPERIODE"), QStringLiteral("8"));
-        BuildDemoAbsences(TDateTime::EncodeDate(kAnneeSemaine, 9, 1),
-                          TDateTime::EncodeDate(kAnneeSemaine + 1, 6, 30), school.studentIds);
-        TDatabase *db = DataModule1->DBItm;
-        if (db->Profile().kind == SqlDialect::Kind::PostgreSQL) {
-            db->Execute(QStringLiteral("ANALYZE"));
-            db->Execute(QStringLiteral("SET max_parallel_workers_per_gather = 0"));
-        }
+        SettlePlainReads(*DataModule1->DBItm);
         ecole = std::make_unique<TEcole>(QStringLiteral("0"), kAnneeSemaine, QString(), false, TDateTime(),
                                          std::nullopt, false);
         semaine = DatesSemaine(DebutMoisDemoAbsences(kAnneeSemaine) + 7);
@@ -74,8 +65,7 @@ struct SemaineBenchEnv
     }
     ~SemaineBenchEnv() { ecole.reset(); }
 
-    std::unique_ptr<TestDataModule> module;
-    SchoolFixtureResult school;
+    TAbsencesBenchSchool base;
     std::unique_ptr<TEcole> ecole;
     std::array<TDateTime, 5> semaine{};
     QList<TEleve *> classe;
@@ -84,28 +74,13 @@ struct SemaineBenchEnv
 TBenchEnvCache<SemaineBenchEnv, TdmComposant> g_semaine;
 bool g_semaineFausse = false;
 
-double SemaineMediane(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
 // The plain read of the class's week; returns the rows read.
 int PlainSemaine(const QList<TEleve *> &classe, TDateTime lundi, TDateTime vendredi)
 {
     TDatabase *db = DataModule1->DBItm;
     db->StartTransaction();
     QSqlQuery q(db->Connection());
-    q.setForwardOnly(true);
-    q.prepare(
-        QStringLiteral("SELECT A.ELEVE_ID, A.DATE_ABS, A.HEURE, A.TYPE_ABSENCE, A.HEURE_RETARD, A.PROF_ID, "
-                       "A.CODE_USER, A.JUSTIF_ID, J.TYPE_JUSTIF_ID, J.JUSTIF_NUM, J.USER_CODE, J.REMARQUES "
-                       "FROM ABSENCES A LEFT JOIN JUSTIFICATIFS J ON J.JUSTIF_ID = A.JUSTIF_ID "
-                       "WHERE A.DATE_ABS >= ? AND A.DATE_ABS < ? ORDER BY A.ELEVE_ID, A.DATE_ABS, A.HEURE"));
-    q.bindValue(0, lundi.ToDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
-    q.bindValue(1, (vendredi + 1.0).ToDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
-    if (!q.exec())
-        throw Exception(q.lastError().text());
+    ExecPlainMarks(q, lundi, vendredi);
     QSet<int> ids;
     for (const TEleve *e : classe)
         ids.insert(e->ELEVE_ID);
@@ -152,8 +127,8 @@ void BM_GrilleSemaine(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * env.classe.size());
     state.counters["pupils"] = double(env.classe.size());
     state.counters["rows"] = lignesPlain;
-    state.counters["ratio"] = SemaineMediane(ours) / SemaineMediane(plain);
-    state.counters["plain_ms"] = SemaineMediane(plain) * 1e3;
+    state.counters["ratio"] = BenchMedian(ours) / BenchMedian(plain);
+    state.counters["plain_ms"] = BenchMedian(plain) * 1e3;
 }
 
 BENCHMARK(BM_GrilleSemaine)->Arg(400)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -13,6 +13,7 @@
 
 #include "absences/AbsencesSchema.h"
 #include "absences/Class_Absences.h"
+#include "absences/bench/AbsencesBench.h"
 #include "core/Database.h"
 #include "core/GlobalRecords.h"
 #include "core/TBaseClasse.h"
@@ -34,6 +35,7 @@
 
 #include "tests/support/main/BenchEnvCache.h"
 #include "tests/support/main/BenchMain.h"
+#include "tests/support/main/BenchRounds.h"
 #include <memory>
 #include <vector>
 
@@ -69,13 +71,7 @@ struct RegistreBenchEnv
     // justified by a certificate one time in three.
     void Write()
     {
-        TModeleJustificatifs models;
-        auto *m = new TModeleJustificatif;
-        m->Libelle = QStringLiteral("Certificat médical");
-        m->Code = QStringLiteral("M");
-        m->Valide = true;
-        models.Add(m);
-        models.Save();
+        const int certificat = SaveCertificateModel();
         TConges *conges = ecole->GetConges();
         TDatabase &db = *DataModule1->DBItm;
         db.StartTransaction();
@@ -103,7 +99,7 @@ struct RegistreBenchEnv
                 QVariant j(QMetaType::fromType<int>());
                 if (random.bounded(3u) == 0) {
                     justif.bindValue(0, ++justifId);
-                    justif.bindValue(1, m->Id);
+                    justif.bindValue(1, certificat);
                     justif.bindValue(2, justifId % 100);
                     run(justif);
                     j = justifId;
@@ -132,12 +128,6 @@ struct RegistreBenchEnv
 
 TBenchEnvCache<RegistreBenchEnv, TdmComposant> g_registre;
 bool g_registreFaux = false;
-
-double RegistreMediane(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
 
 double RegistreCpu()
 {
@@ -220,10 +210,10 @@ void BM_RegistreMois(benchmark::State &state)
         state.SetIterationTime(tempsOurs.back());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    state.counters["ratio"] = RegistreMediane(tempsOurs) / RegistreMediane(tempsPlain);
-    state.counters["plain_ms"] = RegistreMediane(tempsPlain) * 1e3;
-    state.counters["ours_cpu_ms"] = RegistreMediane(cpuOurs) * 1e3;
-    state.counters["plain_cpu_ms"] = RegistreMediane(cpuPlain) * 1e3;
+    state.counters["ratio"] = BenchMedian(tempsOurs) / BenchMedian(tempsPlain);
+    state.counters["plain_ms"] = BenchMedian(tempsPlain) * 1e3;
+    state.counters["ours_cpu_ms"] = BenchMedian(cpuOurs) * 1e3;
+    state.counters["plain_cpu_ms"] = BenchMedian(cpuPlain) * 1e3;
     state.counters["half_days"] = env.demiJours;
 }
 

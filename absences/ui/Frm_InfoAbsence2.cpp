@@ -47,6 +47,68 @@ TJustificatifAbsence *JustificatifChoisi(const QComboBox *cmb)
     return static_cast<TJustificatifAbsence *>(cmb->currentData().value<void *>());
 }
 
+template <class TWidget> TWidget *NommeInfo(TWidget *w, const char *nom)
+{
+    w->setObjectName(QLatin1String(nom));
+    return w;
+}
+
+// The panels below are laid out alike in both grids' dialogs; only the
+// captions and the names of their controls differ.
+
+QFrame *PanneauNumeroInfo(QWidget *parent, const QString &libelle, QComboBox *&cmb)
+{
+    auto *numero = new QHBoxLayout;
+    numero->addWidget(new QLabel(libelle));
+    cmb = NommeInfo(new QComboBox, "cmbJustificatif");
+    numero->addWidget(cmb, 1);
+    return PanneauInfo(parent, "PanNumero", numero);
+}
+
+QFrame *PanneauRemarqueInfo(QWidget *parent, const char *nomMemo, QPlainTextEdit *&memo)
+{
+    auto *rem = new QVBoxLayout;
+    rem->addWidget(new QLabel(QStringLiteral("Remarques:")));
+    memo = NommeInfo(new QPlainTextEdit, nomMemo);
+    rem->addWidget(memo);
+    return PanneauInfo(parent, "PanRemarque", rem);
+}
+
+QFrame *PanneauTypeAbsInfo(QWidget *parent, QRadioButton *&rbAbsence, QRadioButton *&rbRetard)
+{
+    auto *type = new QHBoxLayout;
+    type->addWidget(new QLabel(QStringLiteral("Justifie un(e):")));
+    rbAbsence = NommeInfo(new QRadioButton(QStringLiteral("Absence")), "rbAbsence");
+    rbRetard = NommeInfo(new QRadioButton(QStringLiteral("Retard")), "rbRetard");
+    rbAbsence->setChecked(true);
+    type->addWidget(rbAbsence);
+    type->addWidget(rbRetard);
+    return PanneauInfo(parent, "PanTypeAbs", type);
+}
+
+QFrame *PanneauBoutonsInfo(QWidget *parent, QPushButton *valider, QPushButton *annuler)
+{
+    auto *boutons = new QHBoxLayout;
+    boutons->addStretch();
+    boutons->addWidget(valider);
+    boutons->addWidget(annuler);
+    return PanneauInfo(parent, "PanButton", boutons);
+}
+
+// Both dialogs give their shared panels and controls the same member names.
+template <class TDialogue> void InitSaisieCommune(TDialogue &dlg, const TDemandeJustificatif &demande)
+{
+    dlg.PanDate->setVisible(demande.dates);
+    dlg.PanNumero->setVisible(demande.liste);
+    dlg.PanTypeAbs->setVisible(demande.type);
+    dlg.PanRemarque->setVisible(demande.remarques);
+    dlg.setWindowTitle(demande.liste ? QStringLiteral("Saisie des Justificatifs")
+                                     : QStringLiteral("Saisie d'une période non justifiée"));
+    RemplitListeJustificatifs(dlg.cmbJustificatif, demande.existants);
+    dlg.rbRetard->setChecked(demande.retardParDefaut);
+    dlg.rbAbsence->setChecked(!demande.retardParDefaut);
+}
+
 } // namespace
 
 TFrmInfoAbsence2::TFrmInfoAbsence2(QWidget *parent) : QDialog(parent)
@@ -89,43 +151,15 @@ TFrmInfoAbsence2::TFrmInfoAbsence2(QWidget *parent) : QDialog(parent)
     PanDate->setPalette(pal);
     col->addWidget(PanDate);
 
-    auto *numero = new QHBoxLayout;
-    numero->addWidget(new QLabel(QStringLiteral("Justificatif existant:")));
-    cmbJustificatif = new QComboBox;
-    cmbJustificatif->setObjectName(QStringLiteral("cmbJustificatif"));
-    numero->addWidget(cmbJustificatif, 1);
-    PanNumero = PanneauInfo(this, "PanNumero", numero);
+    PanNumero = PanneauNumeroInfo(this, QStringLiteral("Justificatif existant:"), cmbJustificatif);
     col->addWidget(PanNumero);
-
-    auto *rem = new QVBoxLayout;
-    rem->addWidget(new QLabel(QStringLiteral("Remarques:")));
-    memRemarques2 = new QPlainTextEdit;
-    memRemarques2->setObjectName(QStringLiteral("memRemarques2"));
-    rem->addWidget(memRemarques2);
-    PanRemarque = PanneauInfo(this, "PanRemarque", rem);
+    PanRemarque = PanneauRemarqueInfo(this, "memRemarques2", memRemarques2);
     col->addWidget(PanRemarque);
-
-    auto *type = new QHBoxLayout;
-    type->addWidget(new QLabel(QStringLiteral("Justifie un(e):")));
-    rbAbsence = new QRadioButton(QStringLiteral("Absence"));
-    rbAbsence->setObjectName(QStringLiteral("rbAbsence"));
-    rbRetard = new QRadioButton(QStringLiteral("Retard"));
-    rbRetard->setObjectName(QStringLiteral("rbRetard"));
-    rbAbsence->setChecked(true);
-    type->addWidget(rbAbsence);
-    type->addWidget(rbRetard);
-    PanTypeAbs = PanneauInfo(this, "PanTypeAbs", type);
+    PanTypeAbs = PanneauTypeAbsInfo(this, rbAbsence, rbRetard);
     col->addWidget(PanTypeAbs);
-
-    auto *boutons = new QHBoxLayout;
-    bntValider = new QPushButton(QStringLiteral("Valider"));
-    bntValider->setObjectName(QStringLiteral("bntValider"));
-    btnAnnuler = new QPushButton(QStringLiteral("Annuler"));
-    btnAnnuler->setObjectName(QStringLiteral("btnAnnuler"));
-    boutons->addStretch();
-    boutons->addWidget(bntValider);
-    boutons->addWidget(btnAnnuler);
-    PanButton = PanneauInfo(this, "PanButton", boutons);
+    bntValider = NommeInfo(new QPushButton(QStringLiteral("Valider")), "bntValider");
+    btnAnnuler = NommeInfo(new QPushButton(QStringLiteral("Annuler")), "btnAnnuler");
+    PanButton = PanneauBoutonsInfo(this, bntValider, btnAnnuler);
     col->addWidget(PanButton);
 
     connect(bntValider, &QPushButton::clicked, this, &TFrmInfoAbsence2::bntValiderClick);
@@ -144,10 +178,7 @@ TFrmInfoAbsence2::TFrmInfoAbsence2(QWidget *parent) : QDialog(parent)
 void TFrmInfoAbsence2::InitSaisie(const TDemandeJustificatif &demande)
 {
     m_demande = demande;
-    PanDate->setVisible(demande.dates);
-    PanNumero->setVisible(demande.liste);
-    PanTypeAbs->setVisible(demande.type);
-    PanRemarque->setVisible(demande.remarques);
+    InitSaisieCommune(*this, demande);
     {
         const QSignalBlocker b1(dtpDate1B), b2(dtpDate2B);
         dtpDate1B->setDate(demande.du.ToDate());
@@ -166,9 +197,6 @@ void TFrmInfoAbsence2::InitSaisie(const TDemandeJustificatif &demande)
     }
     if (demande.dates)
         rbPeriode->setChecked(true);
-    setWindowTitle(demande.liste ? QStringLiteral("Saisie des Justificatifs")
-                                 : QStringLiteral("Saisie d'une période non justifiée"));
-    RemplitListeJustificatifs(cmbJustificatif, demande.existants);
     const QString jour = DateLongueJour(demande.du);
     rbDemiJournee->setEnabled(true);
     if (demande.codeDemiJour == kSelMatin)
@@ -180,8 +208,6 @@ void TFrmInfoAbsence2::InitSaisie(const TDemandeJustificatif &demande)
         rbDemiJournee->setEnabled(false);
     }
     rbJournee->setText(QStringLiteral("La journée du ") + jour);
-    rbRetard->setChecked(demande.retardParDefaut);
-    rbAbsence->setChecked(!demande.retardParDefaut);
     m_reponse = TReponseJustificatif{};
     m_reponse.codeDemiJour = demande.codeDemiJour;
     m_reponse.du = demande.du;
@@ -251,40 +277,15 @@ TFrmInfoAbsence::TFrmInfoAbsence(QWidget *parent) : QDialog(parent)
     dates->addWidget(dtpDate2);
     PanDate = PanneauInfo(this, "PanDate", dates);
     col->addWidget(PanDate);
-    auto *numero = new QHBoxLayout;
-    numero->addWidget(new QLabel(QStringLiteral("Justificatif:")));
-    cmbJustificatif = new QComboBox;
-    cmbJustificatif->setObjectName(QStringLiteral("cmbJustificatif"));
-    numero->addWidget(cmbJustificatif, 1);
-    PanNumero = PanneauInfo(this, "PanNumero", numero);
+    PanNumero = PanneauNumeroInfo(this, QStringLiteral("Justificatif:"), cmbJustificatif);
     col->addWidget(PanNumero);
-    auto *rem = new QVBoxLayout;
-    rem->addWidget(new QLabel(QStringLiteral("Remarques:")));
-    memRemarques = new QPlainTextEdit;
-    memRemarques->setObjectName(QStringLiteral("memRemarques"));
-    rem->addWidget(memRemarques);
-    PanRemarque = PanneauInfo(this, "PanRemarque", rem);
+    PanRemarque = PanneauRemarqueInfo(this, "memRemarques", memRemarques);
     col->addWidget(PanRemarque);
-    auto *type = new QHBoxLayout;
-    type->addWidget(new QLabel(QStringLiteral("Justifie un(e):")));
-    rbAbsence = new QRadioButton(QStringLiteral("Absence"));
-    rbAbsence->setObjectName(QStringLiteral("rbAbsence"));
-    rbRetard = new QRadioButton(QStringLiteral("Retard"));
-    rbRetard->setObjectName(QStringLiteral("rbRetard"));
-    rbAbsence->setChecked(true);
-    type->addWidget(rbAbsence);
-    type->addWidget(rbRetard);
-    PanTypeAbs = PanneauInfo(this, "PanTypeAbs", type);
+    PanTypeAbs = PanneauTypeAbsInfo(this, rbAbsence, rbRetard);
     col->addWidget(PanTypeAbs);
-    auto *boutons = new QHBoxLayout;
-    BitBtn1 = new QPushButton(QStringLiteral("Valider"));
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 = new QPushButton(QStringLiteral(" Annuler"));
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    boutons->addStretch();
-    boutons->addWidget(BitBtn1);
-    boutons->addWidget(BitBtn2);
-    PanButton = PanneauInfo(this, "PanButton", boutons);
+    BitBtn1 = NommeInfo(new QPushButton(QStringLiteral("Valider")), "BitBtn1");
+    BitBtn2 = NommeInfo(new QPushButton(QStringLiteral(" Annuler")), "BitBtn2");
+    PanButton = PanneauBoutonsInfo(this, BitBtn1, BitBtn2);
     col->addWidget(PanButton);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
@@ -296,17 +297,9 @@ TFrmInfoAbsence::TFrmInfoAbsence(QWidget *parent) : QDialog(parent)
 
 void TFrmInfoAbsence::InitSaisie(const TDemandeJustificatif &demande)
 {
-    PanDate->setVisible(demande.dates);
-    PanNumero->setVisible(demande.liste);
-    PanTypeAbs->setVisible(demande.type);
-    PanRemarque->setVisible(demande.remarques);
+    InitSaisieCommune(*this, demande);
     dtpDate1->setDate(demande.du.ToDate());
     dtpDate2->setDate((demande.du + 1).ToDate());
-    setWindowTitle(demande.liste ? QStringLiteral("Saisie des Justificatifs")
-                                 : QStringLiteral("Saisie d'une période non justifiée"));
-    RemplitListeJustificatifs(cmbJustificatif, demande.existants);
-    rbRetard->setChecked(demande.retardParDefaut);
-    rbAbsence->setChecked(!demande.retardParDefaut);
     adjustSize();
 }
 

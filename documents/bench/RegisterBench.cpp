@@ -18,6 +18,7 @@
 
 #include "absences/AbsencesSchema.h"
 #include "absences/Class_Absences.h"
+#include "absences/bench/AbsencesBench.h"
 #include "core/Database.h"
 #include "core/GlobalRecords.h"
 #include "core/TBaseClasse.h"
@@ -96,13 +97,7 @@ struct RegisterBenchEnv
     // arrival on one in twenty, with a justification now and then.
     void WriteAbsences()
     {
-        TModeleJustificatifs models;
-        auto *m = new TModeleJustificatif;
-        m->Libelle = QStringLiteral("Certificat médical");
-        m->Code = QStringLiteral("M");
-        m->Valide = true;
-        models.Add(m);
-        models.Save();
+        const int certificat = SaveCertificateModel();
         TDatabase &db = *DataModule1->DBItm;
         db.StartTransaction();
         TQueryInternal justif;
@@ -126,7 +121,7 @@ struct RegisterBenchEnv
                 if (justified) {
                     ++justifId;
                     justif.ParamByName(QStringLiteral("iId")).SetAsInteger(justifId);
-                    justif.ParamByName(QStringLiteral("iModele")).SetAsInteger(m->Id);
+                    justif.ParamByName(QStringLiteral("iModele")).SetAsInteger(certificat);
                     justif.ParamByName(QStringLiteral("iNum")).SetAsInteger(justifId % 100);
                     justif.ExecSQL();
                 }

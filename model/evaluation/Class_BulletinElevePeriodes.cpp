@@ -747,7 +747,8 @@ QString CartesLues()
 void LieCartes(TQuery &q, const QList<TBulletinEleve *> &lot)
 {
     for (int i = 0; i < kCartesParLecture; ++i)
-        q.ParamByName(QStringLiteral("c") + QString::number(i)).SetAsInteger(i < lot.size() ? lot[i]->Id : -1);
+        q.ParamByName(QStringLiteral("c") + QString::number(i))
+            .SetAsInteger(i < lot.size() ? lot[i]->Id : -1);
 }
 } // namespace
 

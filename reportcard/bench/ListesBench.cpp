@@ -8,9 +8,10 @@
 //   definition), its periods and its lines by the card's key (prepared forward-only selects in one
 //   transaction, values converted by hand); for the results list, the cards
 //   of the postponed pupils only, as the list reads them;
-// - ours (the "Time" column): the list over every secondary class, each card
-//   read when the list needs it and released after the pupil's line. The
-//   year and its grids are loaded once, before the rounds.
+// - ours (the "Time" column): the list over every secondary class, the cards
+//   it needs in a class read together when it starts on the class, each
+//   released after the pupil's line. The year and its grids are loaded
+//   once, before the rounds.
 // Counters: "ratio" (ours / plain, medians of the rounds; aim at most 3);
 // "plain_study_ms", "plain_card_ms", "plain_lines_ms": the plain side's
 // statements (card = the card row; lines = periods and lines), per round;

@@ -29,13 +29,17 @@
 #include "model/evaluation/Class_BulletinsEleves.h"
 #include "model/evaluation/Class_ClassesBulletins.h"
 #include "model/evaluation/EvaluationSchema.h"
+#include "model/evaluation/bench/PlainCardReader.h"
 #include "model/school/Classe_MatieresClasse.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
 #include "platform/Schema.h"
 #include "platform/TDatabase.h"
 #include "reportcard/VariablesBulletin.h"
+#include "reportcard/bench/CardVariablesBench.h"
 #include "tests/support/datamodule/TestDataModule.h"
+#include "tests/support/main/BenchEnvCache.h"
+#include "tests/support/main/BenchRounds.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -324,69 +328,23 @@ struct EnvironnementQ
     SchoolFixtureResult school;
 };
 
-std::unique_ptr<EnvironnementQ> g_envQ;
-std::unique_ptr<TdmComposant> g_moduleQ;
-
-EnvironnementQ &EnvQ(int eleves)
-{
-    if (!g_envQ || g_envQ->eleves != eleves) {
-        g_envQ.reset();
-        g_envQ = std::make_unique<EnvironnementQ>(eleves);
-    }
-    if (!g_moduleQ)
-        g_moduleQ = std::make_unique<TdmComposant>();
-    return *g_envQ;
-}
-
-struct LigneBrute
-{
-    int periode = 0, matiere = 0;
-    QString cote, comportement, at, cote2, cote3, remarques, reussites, recommandations, tendance;
-    QString remarque[4];
-    bool ajourne = false, differe = false;
-};
-
-struct PeriodeBrute
-{
-    int numero = 0;
-    double total = 0;
-    QString educateur, remarques, discipline, commentaire, engagement;
-};
-
-struct CarteBrute
-{
-    int id = 0;
-    std::vector<PeriodeBrute> periodes;
-    std::vector<LigneBrute> lignes;
-};
+TBenchEnvCache<EnvironnementQ, TdmComposant> g_qualification;
 
 struct LectureBrute
 {
-    std::vector<CarteBrute> cartes;
+    std::vector<PlainCard> cartes;
     QStringList etudes;
     int absences = 0;
 };
-
-TDateTime StoredDateQ(const QVariant &v)
-{
-    if (v.isNull())
-        return TDateTime();
-    if (v.typeId() != QMetaType::QString)
-        return TDateTime::FromDateTime(v.toDateTime());
-    const QString s = v.toString();
-    return TDateTime::FromDateTime(QDateTime(QDate::fromString(QStringView(s).left(10), Qt::ISODate),
-                                             QTime::fromString(QStringView(s).mid(11), Qt::ISODate),
-                                             Qt::UTC));
-}
 
 // The plain way: per school year the card, its periods and lines and the
 // study row; the absences of the three years at once.
 struct LecteurBrut
 {
     explicit LecteurBrut(QSqlDatabase &conn)
-        : carte(conn), periodes(conn), lignes(conn), etude(conn), absences(conn), archives(conn)
+        : cartes(conn, false), etude(conn), absences(conn), archives(conn)
     {
-        for (QSqlQuery *q : {&carte, &periodes, &lignes, &etude, &absences, &archives})
+        for (QSqlQuery *q : {&etude, &absences, &archives})
             q->setForwardOnly(true);
         etude.prepare(QStringLiteral(
             "SELECT ETUDES.*, CLASSE.DEGRE, CLASSE.ANNEE, CLASSE.NIVEAU, CLASSE.TYPE_ENSEIGNEMENT, "
@@ -400,64 +358,13 @@ struct LecteurBrut
         archives.prepare(
             QStringLiteral("SELECT DATE_ABS, HEURE, TYPE_ABSENCE, JUSTIF_ID FROM ARCHIVES_ABSENCES "
                            "WHERE ELEVE_ID = ? AND DATE_ABS >= ? AND DATE_ABS < ? ORDER BY DATE_ABS, HEURE"));
-        carte.prepare(
-            QStringLiteral("SELECT * FROM BULLETIN_ELEVE WHERE ELEVEID = ? AND ANNEESCOLAIRE = ? ORDER BY "
-                           "BULLETINID"));
-        periodes.prepare(
-            QStringLiteral("SELECT * FROM BULLETIN_ELEVE_PERIODE WHERE BULLETINID = ? ORDER BY PERIODE_NUM"));
-        lignes.prepare(
-            QStringLiteral("SELECT ") + TBulletinEleveMatieres::Colonnes() +
-            QStringLiteral(" FROM BULLETIN_ELEVE_MATIERE WHERE BULLETINID = ? ORDER BY PERIODE_NUM"));
     }
 
     LectureBrute Lit(int eleve)
     {
         LectureBrute r;
         for (int annee = kAnneeQ - 2; annee <= kAnneeQ; ++annee) {
-            CarteBrute c;
-            carte.bindValue(0, eleve);
-            carte.bindValue(1, annee);
-            Execute(carte);
-            if (carte.next())
-                c.id = carte.value(QStringLiteral("BULLETINID")).toInt();
-            carte.finish();
-            periodes.bindValue(0, c.id);
-            Execute(periodes);
-            while (periodes.next()) {
-                PeriodeBrute p;
-                p.numero = periodes.value(QStringLiteral("PERIODE_NUM")).toInt();
-                p.total = periodes.value(QStringLiteral("COTETOTALE")).toDouble();
-                p.educateur = periodes.value(QStringLiteral("COTE_EDUCATEUR")).toString();
-                p.remarques = periodes.value(QStringLiteral("REMARQUES_EDUCATEUR")).toString();
-                p.discipline = periodes.value(QStringLiteral("REMCOMPETDISCIPLINE")).toString();
-                p.commentaire = periodes.value(QStringLiteral("REMCOMPETTRANSVERS")).toString();
-                p.engagement = periodes.value(QStringLiteral("ENGAGEMENT")).toString();
-                c.periodes.push_back(std::move(p));
-            }
-            periodes.finish();
-            lignes.bindValue(0, c.id);
-            Execute(lignes);
-            while (lignes.next()) {
-                LigneBrute l;
-                l.periode = lignes.value(1).toInt();
-                l.matiere = lignes.value(2).toInt();
-                l.cote = lignes.value(3).toString().trimmed();
-                l.comportement = lignes.value(4).toString().trimmed();
-                l.at = lignes.value(5).toString().trimmed();
-                l.cote2 = lignes.value(6).toString().trimmed();
-                l.cote3 = lignes.value(7).toString().trimmed();
-                l.remarques = lignes.value(8).toString();
-                for (int i = 0; i < 4; ++i)
-                    l.remarque[i] = lignes.value(9 + i).toString();
-                l.ajourne = lignes.value(13).toString() == QLatin1String("1");
-                l.differe = lignes.value(14).toString() == QLatin1String("1");
-                l.reussites = lignes.value(15).toString();
-                l.recommandations = lignes.value(16).toString();
-                l.tendance = lignes.value(17).toString();
-                c.lignes.push_back(std::move(l));
-            }
-            lignes.finish();
-            r.cartes.push_back(std::move(c));
+            r.cartes.push_back(cartes.Read(eleve, annee));
             etude.bindValue(0, eleve);
             etude.bindValue(1, annee);
             Execute(etude);
@@ -472,24 +379,19 @@ struct LecteurBrut
             q->bindValue(2, QDateTime(QDate(kAnneeQ + 1, 7, 1), QTime(0, 0)));
             Execute(*q);
             while (q->next())
-                r.absences += StoredDateQ(q->value(0)).Value() > 0 && q->value(1).toInt() > 0;
+                r.absences += BenchStoredDate(q->value(0)).Value() > 0 && q->value(1).toInt() > 0;
             q->finish();
         }
         return r;
     }
 
-    QSqlQuery carte, periodes, lignes, etude, absences, archives;
+    TPlainCardReader cartes;
+    QSqlQuery etude, absences, archives;
 };
-
-double MedianeQ(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
 
 void BM_VariablesQualification(benchmark::State &state)
 {
-    const EnvironnementQ &env = EnvQ(static_cast<int>(state.range(0)));
+    const EnvironnementQ &env = g_qualification.Get(static_cast<int>(state.range(0)));
     Clock::SetFixed(TDateTime::EncodeDateTime(kAnneeQ + 1, 5, 20, 10, 0, 0));
     GlobalParams.TOTPERIODE = 8;
     GlobalParams.ABS_AM_FIN = 5;
@@ -497,33 +399,15 @@ void BM_VariablesQualification(benchmark::State &state)
     GlobalParams.COTE_EDU = 20;
     QSqlDatabase &conn = DataModule1->DBItm->Connection();
     TEcole ecole(QStringLiteral("0"), kAnneeQ, QString(), false, TDateTime(), std::nullopt, false);
-    QList<TEleve *> eleves;
-    for (int c = 0; c < ecole.NbClasses(); ++c)
-        for (int e = 0; e < ecole.GetClasse(c)->NbEleves(); ++e) {
-            TEleve *eleve = ecole.GetClasse(c)->GetEleve(e);
-            TGrille *grille = eleve->GetGrille();
-            if (!grille || !grille->GetClasseBulletin() || eleves.contains(eleve))
-                continue;
-            grille->GetMatieresClasse();
-            eleves << eleve;
-        }
+    const QList<TEleve *> eleves = PupilsWithCards(ecole);
     LecteurBrut lecteur(conn);
 
-    const auto remplit = [](TEleve *eleve) {
-        QStringList v;
-        TContexteVariables c;
-        c.Eleve = eleve;
-        c.Bulletin = eleve->GetBulletin();
-        RemplitVariablesBulletin(c, v);
-        eleve->ReleaseBulletins();
-        return v;
-    };
     // Checked once: every pupil gets the three years' slots.
     bool ok = eleves.size() == env.pupils;
     QString raison = QStringLiteral("%1 pupils of %2").arg(eleves.size()).arg(env.pupils);
     qsizetype variables = 0;
     for (qsizetype i = 0; ok && i < eleves.size(); ++i) {
-        const QStringList v = remplit(eleves[i]);
+        const QStringList v = FillCardVariables(eleves[i]);
         variables += v.size();
         const LectureBrute brute = lecteur.Lit(eleves[i]->ELEVE_ID);
         raison =
@@ -550,27 +434,12 @@ void BM_VariablesQualification(benchmark::State &state)
         return;
     }
 
-    std::vector<double> nous, brut;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
+    RunPlainBesideVariables(state, eleves, variables, [&] {
         for (TEleve *eleve : eleves) {
             LectureBrute r = lecteur.Lit(eleve->ELEVE_ID);
             benchmark::DoNotOptimize(r.cartes.size());
         }
-        brut.push_back(t.nsecsElapsed() / 1e9);
-        t.restart();
-        for (TEleve *eleve : eleves) {
-            const QStringList v = remplit(eleve);
-            benchmark::DoNotOptimize(v.size());
-        }
-        nous.push_back(t.nsecsElapsed() / 1e9);
-        state.SetIterationTime(nous.back());
-    }
-    state.SetItemsProcessed(state.iterations() * eleves.size());
-    state.counters["ratio"] = MedianeQ(nous) / MedianeQ(brut);
-    state.counters["plain_ms"] = MedianeQ(brut) * 1e3;
-    state.counters["variables"] = double(variables) / double(eleves.size());
+    });
     Clock::Reset();
 }
 
@@ -580,8 +449,5 @@ BENCHMARK(BM_VariablesQualification)->Arg(300)->UseManualTime()->Unit(benchmark:
 
 int main(int argc, char **argv)
 {
-    return RunBenchmarksMain(argc, argv, [] {
-        g_envQ.reset();
-        g_moduleQ.reset();
-    });
+    return RunBenchmarksMain(argc, argv, [] { g_qualification.Reset(); });
 }

@@ -26,12 +26,16 @@
 #include "model/evaluation/Class_BulletinsEleves.h"
 #include "model/evaluation/Class_ClassesBulletins.h"
 #include "model/evaluation/EvaluationSchema.h"
+#include "model/evaluation/bench/PlainCardReader.h"
 #include "model/school/Classe_MatieresClasse.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
 #include "platform/TDatabase.h"
 #include "reportcard/VariablesBulletin.h"
+#include "reportcard/bench/CardVariablesBench.h"
 #include "tests/support/datamodule/TestDataModule.h"
+#include "tests/support/main/BenchEnvCache.h"
+#include "tests/support/main/BenchRounds.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -221,38 +225,7 @@ struct BenchEnv
     SchoolFixtureResult school;
 };
 
-std::unique_ptr<BenchEnv> g_env;
-std::unique_ptr<TdmComposant> g_module;
-
-BenchEnv &Env(int students)
-{
-    if (!g_env || g_env->students != students) {
-        g_env.reset();
-        g_env = std::make_unique<BenchEnv>(students);
-    }
-    if (!g_module)
-        g_module = std::make_unique<TdmComposant>();
-    return *g_env;
-}
-
-struct PlainLine
-{
-    int periode = 0;
-    int matiere = 0;
-    QString cote, comportement, at, cote2, cote3, remarques, reussites, recommandations, tendance;
-    QString remarque[4];
-    bool ajourne = false, differe = false;
-    TDateTime modif;
-};
-
-struct PlainPeriod
-{
-    int numero = 0;
-    double total = 0;
-    QString educateur, educateur2, remarques, discipline, commentaire, engagement, relationnel, apprentissage,
-        pve;
-    TDateTime modif;
-};
+TBenchEnvCache<BenchEnv, TdmComposant> g_variables;
 
 struct PlainAbsence
 {
@@ -260,33 +233,20 @@ struct PlainAbsence
     int heure = 0, type = 0, justificatif = 0;
 };
 
-struct PlainCard
+struct PlainPupilCard
 {
-    int id = 0;
-    std::vector<PlainPeriod> periods;
-    std::vector<PlainLine> lines;
+    PlainCard card;
     QStringList study;
     std::vector<PlainAbsence> absences;
 };
 
-TDateTime StoredDate(const QVariant &v)
-{
-    if (v.isNull())
-        return TDateTime();
-    if (v.typeId() != QMetaType::QString)
-        return TDateTime::FromDateTime(v.toDateTime());
-    const QString s = v.toString();
-    return TDateTime::FromDateTime(QDateTime(QDate::fromString(QStringView(s).left(10), Qt::ISODate),
-                                             QTime::fromString(QStringView(s).mid(11), Qt::ISODate),
-                                             Qt::UTC));
-}
-
-// The plain way: the same three selects per pupil, values converted by hand.
+// The plain way: the card's three selects, then the study row and the
+// year's absences, values converted by hand.
 struct PlainReader
 {
-    explicit PlainReader(QSqlDatabase &conn) : card(conn), periods(conn), lines(conn), study(conn), absences(conn)
+    explicit PlainReader(QSqlDatabase &conn) : cards(conn, true), study(conn), absences(conn)
     {
-        for (QSqlQuery *q : {&card, &periods, &lines, &study, &absences})
+        for (QSqlQuery *q : {&study, &absences})
             q->setForwardOnly(true);
         study.prepare(QStringLiteral(
             "SELECT ETUDES.*, CLASSE.DEGRE, CLASSE.ANNEE, CLASSE.NIVEAU, CLASSE.TYPE_ENSEIGNEMENT, "
@@ -294,70 +254,15 @@ struct PlainReader
             "FROM ETUDES LEFT JOIN GRILLE ON GRILLE.CLASSE_CODE = ETUDES.CLASSE_CODE AND GRILLE.GRILLE_CODE = "
             "ETUDES.GRILLE_CODE LEFT JOIN CLASSE ON CLASSE.CLASSE_CODE = ETUDES.CLASSE_CODE WHERE ETUDES.ELEVE_ID = ? "
             "AND ETUDES.ANNEE_SCOLAIRE = ?"));
-        absences.prepare(QStringLiteral("SELECT DATE_ABS, HEURE, TYPE_ABSENCE, JUSTIF_ID FROM ABSENCES WHERE "
-                                        "ELEVE_ID = ? AND DATE_ABS >= ? AND DATE_ABS < ? ORDER BY DATE_ABS, HEURE"));
-        card.prepare(
-            QStringLiteral("SELECT * FROM BULLETIN_ELEVE WHERE ELEVEID = ? AND ANNEESCOLAIRE = ? AND "
-                           "BULLETINCLASSEID = ? ORDER BY BULLETINID"));
-        periods.prepare(
-            QStringLiteral("SELECT * FROM BULLETIN_ELEVE_PERIODE WHERE BULLETINID = ? ORDER BY PERIODE_NUM"));
-        lines.prepare(
-            QStringLiteral("SELECT ") + TBulletinEleveMatieres::Colonnes() +
-            QStringLiteral(" FROM BULLETIN_ELEVE_MATIERE WHERE BULLETINID = ? ORDER BY PERIODE_NUM"));
+        absences.prepare(
+            QStringLiteral("SELECT DATE_ABS, HEURE, TYPE_ABSENCE, JUSTIF_ID FROM ABSENCES WHERE "
+                           "ELEVE_ID = ? AND DATE_ABS >= ? AND DATE_ABS < ? ORDER BY DATE_ABS, HEURE"));
     }
 
-    PlainCard Read(int pupil, int definition)
+    PlainPupilCard Read(int pupil, int definition)
     {
-        PlainCard c;
-        card.bindValue(0, pupil);
-        card.bindValue(1, kYear);
-        card.bindValue(2, definition);
-        Run(card);
-        if (card.next())
-            c.id = card.value(QStringLiteral("BULLETINID")).toInt();
-        card.finish();
-        periods.bindValue(0, c.id);
-        Run(periods);
-        while (periods.next()) {
-            PlainPeriod p;
-            p.numero = periods.value(QStringLiteral("PERIODE_NUM")).toInt();
-            p.total = periods.value(QStringLiteral("COTETOTALE")).toDouble();
-            p.educateur = periods.value(QStringLiteral("COTE_EDUCATEUR")).toString();
-            p.educateur2 = periods.value(QStringLiteral("COTE_EDUCATEUR2")).toString();
-            p.remarques = periods.value(QStringLiteral("REMARQUES_EDUCATEUR")).toString();
-            p.discipline = periods.value(QStringLiteral("REMCOMPETDISCIPLINE")).toString();
-            p.commentaire = periods.value(QStringLiteral("REMCOMPETTRANSVERS")).toString();
-            p.engagement = periods.value(QStringLiteral("ENGAGEMENT")).toString();
-            p.modif = StoredDate(periods.value(QStringLiteral("DATE_MODIF")));
-            p.relationnel = periods.value(QStringLiteral("COMPORTEMENT_RELATIONNEL")).toString();
-            p.apprentissage = periods.value(QStringLiteral("COMPORTEMENT_APPRENTISSAGE")).toString();
-            p.pve = periods.value(QStringLiteral("COMMENTAIRE_PVE")).toString();
-            c.periods.push_back(std::move(p));
-        }
-        periods.finish();
-        lines.bindValue(0, c.id);
-        Run(lines);
-        while (lines.next()) {
-            PlainLine l;
-            l.periode = lines.value(1).toInt();
-            l.matiere = lines.value(2).toInt();
-            l.cote = lines.value(3).toString().trimmed();
-            l.comportement = lines.value(4).toString().trimmed();
-            l.at = lines.value(5).toString().trimmed();
-            l.cote2 = lines.value(6).toString().trimmed();
-            l.cote3 = lines.value(7).toString().trimmed();
-            l.remarques = lines.value(8).toString();
-            for (int i = 0; i < 4; ++i)
-                l.remarque[i] = lines.value(9 + i).toString();
-            l.ajourne = lines.value(13).toString() == QLatin1String("1");
-            l.differe = lines.value(14).toString() == QLatin1String("1");
-            l.reussites = lines.value(15).toString();
-            l.recommandations = lines.value(16).toString();
-            l.tendance = lines.value(17).toString();
-            l.modif = StoredDate(lines.value(18));
-            c.lines.push_back(std::move(l));
-        }
-        lines.finish();
+        PlainPupilCard c;
+        c.card = cards.Read(pupil, kYear, definition);
         study.bindValue(0, pupil);
         study.bindValue(1, kYear);
         Run(study);
@@ -369,64 +274,40 @@ struct PlainReader
         absences.bindValue(2, QDateTime(QDate(kYear + 1, 7, 1), QTime(0, 0)));
         Run(absences);
         while (absences.next())
-            c.absences.push_back({StoredDate(absences.value(0)), absences.value(1).toInt(), absences.value(2).toInt(),
-                                  absences.value(3).toInt()});
+            c.absences.push_back({BenchStoredDate(absences.value(0)), absences.value(1).toInt(),
+                                  absences.value(2).toInt(), absences.value(3).toInt()});
         absences.finish();
         return c;
     }
 
-    QSqlQuery card, periods, lines, study, absences;
+    TPlainCardReader cards;
+    QSqlQuery study, absences;
 };
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
 
 void BM_VariablesBulletins(benchmark::State &state)
 {
-    const BenchEnv &env = Env(static_cast<int>(state.range(0)));
+    const BenchEnv &env = g_variables.Get(static_cast<int>(state.range(0)));
     Clock::SetFixed(TDateTime::EncodeDateTime(kYear + 1, 5, 20, 10, 0, 0));
     GlobalParams.TOTPERIODE = 8;
     GlobalParams.ABS_AM_FIN = 5;
     GlobalParams.ABS_PM_DEB = 6;
     QSqlDatabase &conn = DataModule1->DBItm->Connection();
     TEcole ecole(QStringLiteral("0"), kYear, QString(), false, TDateTime(), std::nullopt, false);
-    QList<TEleve *> eleves;
     QList<int> definitions;
-    for (int c = 0; c < ecole.NbClasses(); ++c)
-        for (int e = 0; e < ecole.GetClasse(c)->NbEleves(); ++e) {
-            TEleve *eleve = ecole.GetClasse(c)->GetEleve(e);
-            TGrille *grille = eleve->GetGrille();
-            TClasseBulletin *d = grille ? grille->GetClasseBulletin() : nullptr;
-            if (!d || eleves.contains(eleve))
-                continue;
-            grille->GetMatieresClasse();
-            eleves << eleve;
-            definitions << d->Id;
-        }
+    const QList<TEleve *> eleves = PupilsWithCards(ecole, &definitions);
     PlainReader plainReader(conn);
 
-    const auto remplit = [](TEleve *eleve) {
-        QStringList v;
-        TContexteVariables c;
-        c.Eleve = eleve;
-        c.Bulletin = eleve->GetBulletin();
-        RemplitVariablesBulletin(c, v);
-        eleve->ReleaseBulletins();
-        return v;
-    };
     // Checked once: every card gives its subjects, periods and absences.
     bool ok = eleves.size() == env.cards;
     qsizetype variables = 0;
     for (qsizetype i = 0; ok && i < eleves.size(); ++i) {
-        const QStringList v = remplit(eleves[i]);
+        const QStringList v = FillCardVariables(eleves[i]);
         variables += v.size();
-        const PlainCard plain = plainReader.Read(eleves[i]->ELEVE_ID, definitions[i]);
-        ok = plain.lines.size() == size_t(kPeriods * kSubjects) && plain.absences.size() == size_t(3 * kPeriods) &&
-             v.contains(QStringLiteral("MAT8=Cours 7")) && v.contains(QStringLiteral("ACT2=Cours 9")) &&
-             v.contains(QStringLiteral("ABSNJUSP1=1")) && v.contains(QStringLiteral("P4CM=/20"));
+        const PlainPupilCard plain = plainReader.Read(eleves[i]->ELEVE_ID, definitions[i]);
+        ok = plain.card.lines.size() == size_t(kPeriods * kSubjects) &&
+             plain.absences.size() == size_t(3 * kPeriods) && v.contains(QStringLiteral("MAT8=Cours 7")) &&
+             v.contains(QStringLiteral("ACT2=Cours 9")) && v.contains(QStringLiteral("ABSNJUSP1=1")) &&
+             v.contains(QStringLiteral("P4CM=/20"));
     }
     if (!ok) {
         state.SkipWithError("the variables do not hold the cards' subjects, periods and absences");
@@ -434,27 +315,12 @@ void BM_VariablesBulletins(benchmark::State &state)
         return;
     }
 
-    std::vector<double> ours, plain;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
+    RunPlainBesideVariables(state, eleves, variables, [&] {
         for (qsizetype i = 0; i < eleves.size(); ++i) {
-            PlainCard c = plainReader.Read(eleves[i]->ELEVE_ID, definitions[i]);
-            benchmark::DoNotOptimize(c.lines.size());
+            PlainPupilCard c = plainReader.Read(eleves[i]->ELEVE_ID, definitions[i]);
+            benchmark::DoNotOptimize(c.card.lines.size());
         }
-        plain.push_back(t.nsecsElapsed() / 1e9);
-        t.restart();
-        for (TEleve *eleve : eleves) {
-            const QStringList v = remplit(eleve);
-            benchmark::DoNotOptimize(v.size());
-        }
-        ours.push_back(t.nsecsElapsed() / 1e9);
-        state.SetIterationTime(ours.back());
-    }
-    state.SetItemsProcessed(state.iterations() * eleves.size());
-    state.counters["ratio"] = Median(ours) / Median(plain);
-    state.counters["plain_ms"] = Median(plain) * 1e3;
-    state.counters["variables"] = double(variables) / double(eleves.size());
+    });
     Clock::Reset();
 }
 
@@ -464,8 +330,5 @@ BENCHMARK(BM_VariablesBulletins)->Arg(1000)->UseManualTime()->Unit(benchmark::kM
 
 int main(int argc, char **argv)
 {
-    return RunBenchmarksMain(argc, argv, [] {
-        g_env.reset();
-        g_module.reset();
-    });
+    return RunBenchmarksMain(argc, argv, [] { g_variables.Reset(); });
 }

@@ -276,9 +276,8 @@ void TFrmBulletinEleve::CreeControles()
     Panel8 = Panneau(PanCommentaire, "Panel8");
     commentaire->addWidget(DCTreeGrid1);
     commentaire->addWidget(Panel8);
-    PanCommentaire->setFixedWidth(260);
+    // Out of the layout: PlaceCommentaires lays it over the grid.
     PanCommentaire->hide();
-    pile->addWidget(PanCommentaire);
     PanVueCommentaire = Panneau(vues, "PanVueCommentaire");
     auto *vueCommentaire = new QVBoxLayout(PanVueCommentaire);
     vueCommentaire->setContentsMargins(0, 0, 0, 0);
@@ -366,7 +365,10 @@ void TFrmBulletinEleve::CreeControles()
     ConnecteSupplement();
     ConnecteEvaluations();
     m_grille->OnResultatsModifies = [this] { AfficheResultats(BulletinAffiche); };
-    m_grille->OnPeriodeSelectionnee = [this](TBulletinElevePeriode *periode) { AfficheCommunications(periode); };
+    m_grille->OnPeriodeSelectionnee = [this](TBulletinElevePeriode *periode) {
+        AfficheCommunications(periode);
+        ArbreCommentaires(periode);
+    };
 
     // The grid's pop-up menu.
     popBulletinEleve = Nomme(new QMenu(this), "popBulletinEleve");
@@ -855,6 +857,7 @@ void TFrmBulletinEleve::Charge(TEleve *eleve, bool &creationFaite)
             grdEvaluation->hide();
             PanBulletinFullCompetence->show();
             AfficheCommunications(BulletinAffiche->GetPeriodeCourante());
+            ArbreCommentaires(BulletinAffiche->GetPeriodeCourante());
             AfficheResultats(BulletinAffiche);
             return;
         }
@@ -883,6 +886,7 @@ void TFrmBulletinEleve::Charge(TEleve *eleve, bool &creationFaite)
             PanModule->show();
             if (ModeDeliberation) {
                 AfficheCommunications(BulletinAffiche->GetPeriodeCourante());
+                ArbreCommentaires(BulletinAffiche->GetPeriodeCourante());
                 AfficheResultats(BulletinAffiche);
             }
         }
@@ -938,10 +942,14 @@ void TFrmBulletinEleve::Charge(TEleve *eleve, bool &creationFaite)
                 throw;
             }
             grdBulletin->setUpdatesEnabled(true);
-            PanCommentaire->setVisible(GlobalParams.COMMENTBUL);
+            if (GlobalParams.COMMENTBUL)
+                PlaceCommentaires();
+            else
+                PanCommentaire->hide();
             if (ModeDeliberation && vueGrille != OngletPeriodique)
                 m_grille->AfficheAjourne(false);
             AfficheCommunications(GetPeriodeColonne(grdBulletin->currentColumn()));
+            ArbreCommentaires(GetPeriodeColonne(grdBulletin->currentColumn()));
             AfficheResultats(BulletinAffiche);
             if (ModeDeliberation)
                 ShowDecision(eleve);

@@ -76,6 +76,11 @@ public:
     // The communications and titular comment of a period (none: locked).
     void AfficheCommunications(TBulletinElevePeriode *periode);
     void AfficheVueCommentaires(TEleve *eleve);
+    // The comments tree's panel over the grid, right of its columns.
+    void PlaceCommentaires();
+    // The comments chosen in the period, each over the subjects that chose it
+    // (comment-based schools; none: the tree emptied).
+    void ArbreCommentaires(TBulletinElevePeriode *periode);
 
     TEcole *Ecole = nullptr;
     TEleve *EleveCourant = nullptr;

@@ -262,22 +262,14 @@ int RemplitLignesEpreuves(TStringGrid *g, TGrille *grille, const QStringList &li
     return premiere;
 }
 
-} // namespace
-
-void TFrmBulletinEleve::AfficheEpreuvesIntegrees(TGrille *grille)
+// One column per test in both layouts; only the newer one hangs the pupil's
+// result on the kind's cell.
+void RemplitColonnesEpreuves(TStringGrid *g, int premiereLigne, TGrille *grille,
+                             TEpreuvesIntegrees *resultats, const QStringList &lignes, bool nouvelles)
 {
-    const int niveau = NiveauClasseEvaluation(EleveCourant ? EleveCourant->Classe : nullptr);
-    TModeleBulletin *modele = BulletinAffiche ? BulletinAffiche->GetModeleBulletin() : nullptr;
-    TStringGrid *g = grdEvaluation;
-    g->beginUpdate();
-    g->setColumnCount(ColonnesEpreuvesAnciennes(niveau, modele ? modele->Id : 0));
-    m_premiereLigneEvaluation = RemplitLignesEpreuves(g, grille, LignesEpreuvesAnciennes());
-    m_dispositionEpreuves = 1;
     TEpreuvesIntegreesClasse *definitions = grille->GetEpreuvesIntegreesClasse();
-    TEpreuvesIntegrees *resultats = EleveCourant->GetEpreuvesIntegrees();
     if (resultats && definitions)
         resultats->RecupereCotesPrecedentes(definitions);
-    const QStringList &lignes = LignesEpreuvesAnciennes();
     for (int c = 1; c < g->columnCount(); ++c) {
         TEpreuveIntegreeClasse *d = definitions ? definitions->FindByNum(c) : nullptr;
         if (!d)
@@ -289,10 +281,27 @@ void TFrmBulletinEleve::AfficheEpreuvesIntegrees(TGrille *grille)
         if (!r)
             continue;
         for (int i = 0; i < lignes.size(); ++i) {
-            const TSaisieEpreuve champ = ValideSaisieEpreuve(false, i, QString());
-            g->setCellText(m_premiereLigneEvaluation + i, c, ValeurChampEpreuve(*r, champ.Champ, false));
+            const TSaisieEpreuve champ = ValideSaisieEpreuve(nouvelles, i, QString());
+            g->setCellText(premiereLigne + i, c, ValeurChampEpreuve(*r, champ.Champ, nouvelles));
         }
+        if (nouvelles)
+            PoseObjetEvaluation(g, 1, c, r);
     }
+}
+
+} // namespace
+
+void TFrmBulletinEleve::AfficheEpreuvesIntegrees(TGrille *grille)
+{
+    const int niveau = NiveauClasseEvaluation(EleveCourant ? EleveCourant->Classe : nullptr);
+    TModeleBulletin *modele = BulletinAffiche ? BulletinAffiche->GetModeleBulletin() : nullptr;
+    TStringGrid *g = grdEvaluation;
+    g->beginUpdate();
+    g->setColumnCount(ColonnesEpreuvesAnciennes(niveau, modele ? modele->Id : 0));
+    m_premiereLigneEvaluation = RemplitLignesEpreuves(g, grille, LignesEpreuvesAnciennes());
+    m_dispositionEpreuves = 1;
+    RemplitColonnesEpreuves(g, m_premiereLigneEvaluation, grille, EleveCourant->GetEpreuvesIntegrees(),
+                            LignesEpreuvesAnciennes(), false);
     g->endUpdate();
     g->setCurrentCell(m_premiereLigneEvaluation, 1);
 }
@@ -307,27 +316,8 @@ void TFrmBulletinEleve::AfficheEpreuves(TGrille *grille)
     PanCommentaireEvaluation->show();
     m_premiereLigneEvaluation = RemplitLignesEpreuves(g, grille, LignesEpreuvesNouvelles());
     m_dispositionEpreuves = 2;
-    TEpreuvesIntegreesClasse *definitions = grille->GetEpreuvesIntegreesClasse();
-    TEpreuvesIntegrees *resultats = EleveCourant->GetEpreuvesIntegrees();
-    if (resultats && definitions)
-        resultats->RecupereCotesPrecedentes(definitions);
-    const QStringList &lignes = LignesEpreuvesNouvelles();
-    for (int c = 1; c < g->columnCount(); ++c) {
-        TEpreuveIntegreeClasse *d = definitions ? definitions->FindByNum(c) : nullptr;
-        if (!d)
-            continue;
-        g->setCellText(0, c, DateEpreuveTexte(d));
-        PoseObjetEvaluation(g, 0, c, d);
-        g->setCellText(1, c, LibelleTypeEvaluation(d->TypeEvaluation));
-        TEpreuveIntegree *r = resultats ? resultats->FindByDefinition(d) : nullptr;
-        if (!r)
-            continue;
-        for (int i = 0; i < lignes.size(); ++i) {
-            const TSaisieEpreuve champ = ValideSaisieEpreuve(true, i, QString());
-            g->setCellText(m_premiereLigneEvaluation + i, c, ValeurChampEpreuve(*r, champ.Champ, true));
-        }
-        PoseObjetEvaluation(g, 1, c, r);
-    }
+    RemplitColonnesEpreuves(g, m_premiereLigneEvaluation, grille, EleveCourant->GetEpreuvesIntegrees(),
+                            LignesEpreuvesNouvelles(), true);
     g->endUpdate();
     g->setCurrentCell(m_premiereLigneEvaluation, 1);
     AfficheDetailEvaluation();

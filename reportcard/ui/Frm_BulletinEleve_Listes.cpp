@@ -125,14 +125,15 @@ void TFrmBulletinEleve::ImprimeCommentairesComplementaires(const QStringList &cl
 {
     ImprimeListeFenetre(this, [&] {
         return CommentairesComplementaires(ContexteListesFenetre(*this, ProgressionListesCommentaires),
-                                           classes);
+                                           classes, [this](TClasse *classe) { ClasseCourante = classe; });
     });
 }
 
 void TFrmBulletinEleve::ImprimeRecapitulatifAnnuel(const QStringList &classes)
 {
     ImprimeListeFenetre(this, [&] {
-        return RecapitulatifAnnuel(ContexteListesFenetre(*this, ProgressionListesCommentaires), classes);
+        return RecapitulatifAnnuel(ContexteListesFenetre(*this, ProgressionListesCommentaires), classes,
+                                   [this](TClasse *classe) { ClasseCourante = classe; });
     });
 }
 

@@ -35,11 +35,14 @@
 #include "model/evaluation/Class_BulletinsEleves.h"
 #include "model/evaluation/Class_ClassesBulletins.h"
 #include "model/evaluation/EvaluationSchema.h"
+#include "model/evaluation/bench/PlainCardReader.h"
 #include "model/school/Classe_MatieresClasse.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
 #include "platform/TDatabase.h"
 #include "tests/support/datamodule/TestDataModule.h"
+#include "tests/support/main/BenchEnvCache.h"
+#include "tests/support/main/BenchRounds.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -208,158 +211,16 @@ struct BenchEnv
     SchoolFixtureResult school;
 };
 
-std::unique_ptr<BenchEnv> g_env;
-std::unique_ptr<TdmComposant> g_module;
-
-BenchEnv &Env(int students)
-{
-    if (!g_env || g_env->students != students) {
-        g_env.reset();
-        g_env = std::make_unique<BenchEnv>(students);
-    }
-    if (!g_module)
-        g_module = std::make_unique<TdmComposant>();
-    return *g_env;
-}
-
-struct PlainLine
-{
-    int periode = 0;
-    int matiere = 0;
-    QString cote, comportement, at, cote2, cote3, remarques, reussites, recommandations, tendance;
-    QString remarque[4];
-    bool ajourne = false, differe = false;
-    TDateTime modif;
-};
-
-struct PlainPeriod
-{
-    int numero = 0;
-    double total = 0;
-    QString educateur, educateur2, remarques, discipline, commentaire, engagement, relationnel, apprentissage,
-        pve;
-    TDateTime modif;
-};
-
-struct PlainCard
-{
-    int id = 0;
-    std::vector<PlainPeriod> periods;
-    std::vector<PlainLine> lines;
-};
-
-TDateTime StoredDate(const QVariant &v)
-{
-    if (v.isNull())
-        return TDateTime();
-    if (v.typeId() != QMetaType::QString)
-        return TDateTime::FromDateTime(v.toDateTime());
-    const QString s = v.toString();
-    return TDateTime::FromDateTime(QDateTime(QDate::fromString(QStringView(s).left(10), Qt::ISODate),
-                                             QTime::fromString(QStringView(s).mid(11), Qt::ISODate),
-                                             Qt::UTC));
-}
-
-// The plain way: the same three selects per pupil, values converted by hand.
-struct PlainReader
-{
-    explicit PlainReader(QSqlDatabase &conn) : card(conn), periods(conn), lines(conn)
-    {
-        for (QSqlQuery *q : {&card, &periods, &lines})
-            q->setForwardOnly(true);
-        card.prepare(
-            QStringLiteral("SELECT * FROM BULLETIN_ELEVE WHERE ELEVEID = ? AND ANNEESCOLAIRE = ? AND "
-                           "BULLETINCLASSEID = ? ORDER BY BULLETINID"));
-        periods.prepare(
-            QStringLiteral("SELECT * FROM BULLETIN_ELEVE_PERIODE WHERE BULLETINID = ? ORDER BY PERIODE_NUM"));
-        lines.prepare(
-            QStringLiteral("SELECT ") + TBulletinEleveMatieres::Colonnes() +
-            QStringLiteral(" FROM BULLETIN_ELEVE_MATIERE WHERE BULLETINID = ? ORDER BY PERIODE_NUM"));
-    }
-
-    PlainCard Read(int pupil, int definition)
-    {
-        PlainCard c;
-        card.bindValue(0, pupil);
-        card.bindValue(1, kYear);
-        card.bindValue(2, definition);
-        Run(card);
-        if (card.next())
-            c.id = card.value(QStringLiteral("BULLETINID")).toInt();
-        card.finish();
-        periods.bindValue(0, c.id);
-        Run(periods);
-        while (periods.next()) {
-            PlainPeriod p;
-            p.numero = periods.value(QStringLiteral("PERIODE_NUM")).toInt();
-            p.total = periods.value(QStringLiteral("COTETOTALE")).toDouble();
-            p.educateur = periods.value(QStringLiteral("COTE_EDUCATEUR")).toString();
-            p.educateur2 = periods.value(QStringLiteral("COTE_EDUCATEUR2")).toString();
-            p.remarques = periods.value(QStringLiteral("REMARQUES_EDUCATEUR")).toString();
-            p.discipline = periods.value(QStringLiteral("REMCOMPETDISCIPLINE")).toString();
-            p.commentaire = periods.value(QStringLiteral("REMCOMPETTRANSVERS")).toString();
-            p.engagement = periods.value(QStringLiteral("ENGAGEMENT")).toString();
-            p.modif = StoredDate(periods.value(QStringLiteral("DATE_MODIF")));
-            p.relationnel = periods.value(QStringLiteral("COMPORTEMENT_RELATIONNEL")).toString();
-            p.apprentissage = periods.value(QStringLiteral("COMPORTEMENT_APPRENTISSAGE")).toString();
-            p.pve = periods.value(QStringLiteral("COMMENTAIRE_PVE")).toString();
-            c.periods.push_back(std::move(p));
-        }
-        periods.finish();
-        lines.bindValue(0, c.id);
-        Run(lines);
-        while (lines.next()) {
-            PlainLine l;
-            l.periode = lines.value(1).toInt();
-            l.matiere = lines.value(2).toInt();
-            l.cote = lines.value(3).toString().trimmed();
-            l.comportement = lines.value(4).toString().trimmed();
-            l.at = lines.value(5).toString().trimmed();
-            l.cote2 = lines.value(6).toString().trimmed();
-            l.cote3 = lines.value(7).toString().trimmed();
-            l.remarques = lines.value(8).toString();
-            for (int i = 0; i < 4; ++i)
-                l.remarque[i] = lines.value(9 + i).toString();
-            l.ajourne = lines.value(13).toString() == QLatin1String("1");
-            l.differe = lines.value(14).toString() == QLatin1String("1");
-            l.reussites = lines.value(15).toString();
-            l.recommandations = lines.value(16).toString();
-            l.tendance = lines.value(17).toString();
-            l.modif = StoredDate(lines.value(18));
-            c.lines.push_back(std::move(l));
-        }
-        lines.finish();
-        return c;
-    }
-
-    QSqlQuery card, periods, lines;
-};
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
+TBenchEnvCache<BenchEnv, TdmComposant> g_bulletins;
 
 void BM_CartesEleves(benchmark::State &state)
 {
-    const BenchEnv &env = Env(static_cast<int>(state.range(0)));
+    const BenchEnv &env = g_bulletins.Get(static_cast<int>(state.range(0)));
     QSqlDatabase &conn = DataModule1->DBItm->Connection();
     TEcole ecole(QStringLiteral("0"), kYear, QString(), false, TDateTime(), std::nullopt, false);
-    QList<TEleve *> eleves;
     QList<int> definitions;
-    for (int c = 0; c < ecole.NbClasses(); ++c)
-        for (int e = 0; e < ecole.GetClasse(c)->NbEleves(); ++e) {
-            TEleve *eleve = ecole.GetClasse(c)->GetEleve(e);
-            TGrille *grille = eleve->GetGrille();
-            TClasseBulletin *d = grille ? grille->GetClasseBulletin() : nullptr;
-            if (!d || eleves.contains(eleve))
-                continue;
-            grille->GetMatieresClasse();
-            eleves << eleve;
-            definitions << d->Id;
-        }
-    PlainReader plainReader(conn);
+    const QList<TEleve *> eleves = PupilsWithCards(ecole, &definitions);
+    TPlainCardReader plainReader(conn, true);
 
     // Checked once: every pupil's card with its periods and lines, in order.
     bool ok = eleves.size() == env.cards;
@@ -370,7 +231,7 @@ void BM_CartesEleves(benchmark::State &state)
             TBulletinEleveMatieres *l = b->GetPeriodes()->GetItem(p)->GetMatieres();
             ok = l->Count() == kSubjects && l->GetItem(0)->MatiereClasse->POS == 1;
         }
-        const PlainCard plain = plainReader.Read(eleves[i]->ELEVE_ID, definitions[i]);
+        const PlainCard plain = plainReader.Read(eleves[i]->ELEVE_ID, kYear, definitions[i]);
         ok = ok && plain.id == b->Id && plain.periods.size() == size_t(kPeriods) &&
              plain.lines.size() == size_t(kPeriods * kSubjects);
         eleves[i]->ReleaseBulletins();
@@ -380,27 +241,21 @@ void BM_CartesEleves(benchmark::State &state)
         return;
     }
 
-    std::vector<double> ours, plain;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        for (qsizetype i = 0; i < eleves.size(); ++i) {
-            PlainCard c = plainReader.Read(eleves[i]->ELEVE_ID, definitions[i]);
-            benchmark::DoNotOptimize(c.lines.size());
-        }
-        plain.push_back(t.nsecsElapsed() / 1e9);
-        t.restart();
-        for (TEleve *eleve : eleves) {
-            TBulletinEleve *b = eleve->GetBulletin();
-            benchmark::DoNotOptimize(b->GetPeriodes()->Count());
-            eleve->ReleaseBulletins();
-        }
-        ours.push_back(t.nsecsElapsed() / 1e9);
-        state.SetIterationTime(ours.back());
-    }
-    state.SetItemsProcessed(state.iterations() * eleves.size());
-    state.counters["ratio"] = Median(ours) / Median(plain);
-    state.counters["plain_ms"] = Median(plain) * 1e3;
+    RunPlainBesideOurs(
+        state, eleves.size(),
+        [&] {
+            for (qsizetype i = 0; i < eleves.size(); ++i) {
+                PlainCard c = plainReader.Read(eleves[i]->ELEVE_ID, kYear, definitions[i]);
+                benchmark::DoNotOptimize(c.lines.size());
+            }
+        },
+        [&] {
+            for (TEleve *eleve : eleves) {
+                TBulletinEleve *b = eleve->GetBulletin();
+                benchmark::DoNotOptimize(b->GetPeriodes()->Count());
+                eleve->ReleaseBulletins();
+            }
+        });
 }
 
 BENCHMARK(BM_CartesEleves)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -494,19 +349,10 @@ bool ImportStored(QSqlDatabase &conn, const std::vector<ImportRow> &rows, int ro
 
 void BM_ImportCotes(benchmark::State &state)
 {
-    const BenchEnv &env = Env(static_cast<int>(state.range(0)));
+    const BenchEnv &env = g_bulletins.Get(static_cast<int>(state.range(0)));
     QSqlDatabase &conn = DataModule1->DBItm->Connection();
     TEcole ecole(QStringLiteral("0"), kYear, QString(), false, TDateTime(), std::nullopt, false);
-    QList<TEleve *> eleves;
-    for (int c = 0; c < ecole.NbClasses(); ++c)
-        for (int e = 0; e < ecole.GetClasse(c)->NbEleves(); ++e) {
-            TEleve *eleve = ecole.GetClasse(c)->GetEleve(e);
-            TGrille *grille = eleve->GetGrille();
-            if (!grille || !grille->GetClasseBulletin() || eleves.contains(eleve))
-                continue;
-            grille->GetMatieresClasse();
-            eleves << eleve;
-        }
+    const QList<TEleve *> eleves = PupilsWithCards(ecole);
     std::vector<ImportRow> rows;
     {
         QSqlQuery q(conn);
@@ -551,10 +397,10 @@ void BM_ImportCotes(benchmark::State &state)
         state.SetIterationTime(times.write);
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rows.size()));
-    state.counters["ratio"] = Median(ours) / Median(plain);
-    state.counters["ratio_import"] = Median(whole) / Median(plain);
-    state.counters["plain_ms"] = Median(plain) * 1e3;
-    state.counters["load_ms"] = Median(loads) * 1e3;
+    state.counters["ratio"] = BenchMedian(ours) / BenchMedian(plain);
+    state.counters["ratio_import"] = BenchMedian(whole) / BenchMedian(plain);
+    state.counters["plain_ms"] = BenchMedian(plain) * 1e3;
+    state.counters["load_ms"] = BenchMedian(loads) * 1e3;
 }
 
 BENCHMARK(BM_ImportCotes)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -563,8 +409,5 @@ BENCHMARK(BM_ImportCotes)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisec
 
 int main(int argc, char **argv)
 {
-    return RunBenchmarksMain(argc, argv, [] {
-        g_env.reset();
-        g_module.reset();
-    });
+    return RunBenchmarksMain(argc, argv, [] { g_bulletins.Reset(); });
 }

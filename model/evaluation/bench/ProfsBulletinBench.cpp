@@ -40,6 +40,8 @@
 #include "model/student/Class_Eleve.h"
 #include "platform/TDatabase.h"
 #include "tests/support/datamodule/TestDataModule.h"
+#include "tests/support/main/BenchEnvCache.h"
+#include "tests/support/main/BenchRounds.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -188,19 +190,7 @@ struct BenchEnv
     SchoolFixtureResult school;
 };
 
-std::unique_ptr<BenchEnv> g_env;
-std::unique_ptr<TdmComposant> g_module;
-
-BenchEnv &Env(int students)
-{
-    if (!g_env || g_env->students != students) {
-        g_env.reset();
-        g_env = std::make_unique<BenchEnv>(students);
-    }
-    if (!g_module)
-        g_module = std::make_unique<TdmComposant>();
-    return *g_env;
-}
+TBenchEnvCache<BenchEnv, TdmComposant> g_profs;
 
 struct PlainClassSubject
 {
@@ -308,12 +298,6 @@ double HeapInUse()
     return static_cast<double>(m.uordblks + m.hblkhd);
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
 struct Walk
 {
     long lines = 0;
@@ -345,7 +329,7 @@ Walk WalkTeachers(TEcole &ecole, TEleveLines &lines)
 
 void BM_ProfsBulletin(benchmark::State &state)
 {
-    const BenchEnv &env = Env(static_cast<int>(state.range(0)));
+    const BenchEnv &env = g_profs.Get(static_cast<int>(state.range(0)));
     QSqlDatabase &conn = DataModule1->DBItm->Connection();
     TEcole ecole(QStringLiteral("0"), kYear, QString(), false, TDateTime(), std::nullopt, false);
     for (int g = 0; g < ecole.Grilles->Count(); ++g)
@@ -405,8 +389,8 @@ void BM_ProfsBulletin(benchmark::State &state)
         state.SkipWithError("the heap grew with the teachers walked");
         return;
     }
-    state.counters["ratio"] = Median(ours) / Median(plain);
-    state.counters["plain_ms"] = Median(plain) * 1e3;
+    state.counters["ratio"] = BenchMedian(ours) / BenchMedian(plain);
+    state.counters["plain_ms"] = BenchMedian(plain) * 1e3;
     state.counters["lines"] = double(last.lines);
     state.counters["heap_first_kb"] = last.firstKb;
     state.counters["heap_peak_kb"] = last.peakKb;
@@ -419,8 +403,5 @@ BENCHMARK(BM_ProfsBulletin)->Arg(1000)->Arg(3000)->UseManualTime()->Unit(benchma
 
 int main(int argc, char **argv)
 {
-    return RunBenchmarksMain(argc, argv, [] {
-        g_env.reset();
-        g_module.reset();
-    });
+    return RunBenchmarksMain(argc, argv, [] { g_profs.Reset(); });
 }

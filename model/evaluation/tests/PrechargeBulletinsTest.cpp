@@ -32,6 +32,9 @@ protected:
         db.StartTransaction();
         AddReportCards(school);
         db.Commit();
+        // Class subjects in the reverse order of their lines' keys: the
+        // lines are read in one order and shown in the other.
+        ExecSql(QStringLiteral("UPDATE MATIERES_CLASSES SET POS = 100 - POS"));
         ecole = Annee();
         for (int c = 0; c < ecole->NbClasses(); ++c)
             for (int e = 0; e < ecole->GetClasse(c)->NbEleves(); ++e)

@@ -23,6 +23,8 @@
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
 #include "tests/support/datamodule/TestDataModule.h"
+#include "tests/support/main/BenchEnvCache.h"
+#include "tests/support/main/BenchRounds.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -54,31 +56,7 @@ struct BenchEnv
     SchoolFixtureResult school;
 };
 
-std::unique_ptr<BenchEnv> g_env;
-std::unique_ptr<TdmComposant> g_module;
-
-BenchEnv &Env(int students)
-{
-    if (!g_env || g_env->students != students) {
-        g_env.reset();
-        g_env = std::make_unique<BenchEnv>(students);
-    }
-    if (!g_module)
-        g_module = std::make_unique<TdmComposant>();
-    return *g_env;
-}
-
-TDateTime StoredDate(const QVariant &v)
-{
-    if (v.isNull())
-        return TDateTime();
-    if (v.typeId() != QMetaType::QString)
-        return TDateTime::FromDateTime(v.toDateTime());
-    const QString s = v.toString();
-    return TDateTime::FromDateTime(QDateTime(QDate::fromString(QStringView(s).left(10), Qt::ISODate),
-                                             QTime::fromString(QStringView(s).mid(11), Qt::ISODate),
-                                             Qt::UTC));
-}
+TBenchEnvCache<BenchEnv, TdmComposant> g_schoolYear;
 
 // The plain way: the same select, values converted by hand.
 std::vector<TListeEleveRow> BareRead(QSqlDatabase &conn)
@@ -102,7 +80,7 @@ std::vector<TListeEleveRow> BareRead(QSqlDatabase &conn)
         r.TYPE_ENSEIGNEMENT = q.value(5).toInt();
         r.NOM = q.value(6).toString();
         r.PRENOM = q.value(7).toString();
-        r.NAISSANCE_DATE = StoredDate(q.value(8));
+        r.NAISSANCE_DATE = BenchStoredDate(q.value(8));
         r.ELEVE_ID = q.value(9).toInt();
         r.DESCRIPTIF = q.value(10).toString();
         r.LIBELLE_OFFICIEL = q.value(11).toString();
@@ -114,8 +92,8 @@ std::vector<TListeEleveRow> BareRead(QSqlDatabase &conn)
         r.CODE_NATIONALITE = q.value(17).toString();
         r.NISS = q.value(18).toString();
         r.TELEPHONE = q.value(19).toString();
-        r.DATE_SORTIE = StoredDate(q.value(20));
-        r.DATE_LIBRE = StoredDate(q.value(21));
+        r.DATE_SORTIE = BenchStoredDate(q.value(20));
+        r.DATE_LIBRE = BenchStoredDate(q.value(21));
         r.TEMPORAIRE = q.value(22).toString();
         r.SECTION = q.value(23).toInt();
         r.MATRICULE = q.value(24).toString();
@@ -126,7 +104,7 @@ std::vector<TListeEleveRow> BareRead(QSqlDatabase &conn)
         r.GRILLE_CODE_DASPA = q.value(29).toString();
         r.SOUS_CLASSE_DASPA = q.value(30).toString();
         r.CODE_IMPLANTATION_DASPA = q.value(31).toString();
-        r.DATE_INTEGRATION = StoredDate(q.value(32));
+        r.DATE_INTEGRATION = BenchStoredDate(q.value(32));
         r.TYPE = q.value(33).toString();
         r.FORME = q.value(34).toString();
         r.PHASE_SP = q.value(35).toString();
@@ -145,12 +123,6 @@ double HeapInUse()
     return static_cast<double>(m.uordblks + m.hblkhd);
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
 std::unique_ptr<TEcole> LoadYear()
 {
     return std::make_unique<TEcole>(QStringLiteral("0"), kYear, QString(), false, TDateTime(), std::nullopt,
@@ -159,7 +131,7 @@ std::unique_ptr<TEcole> LoadYear()
 
 void BM_SchoolYear(benchmark::State &state)
 {
-    const BenchEnv &env = Env(static_cast<int>(state.range(0)));
+    const BenchEnv &env = g_schoolYear.Get(static_cast<int>(state.range(0)));
     QSqlDatabase &conn = DataModule1->DBItm->Connection();
 
     // One row per pupil: the class changer's closed row is not selected.
@@ -187,26 +159,16 @@ void BM_SchoolYear(benchmark::State &state)
         ourBytes = HeapInUse() - before;
     }
 
-    std::vector<double> ours, plain;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        {
+    RunPlainBesideOurs(
+        state, env.students,
+        [&] {
             std::vector<TListeEleveRow> rows = BareRead(conn);
             benchmark::DoNotOptimize(rows.size());
-        }
-        plain.push_back(t.nsecsElapsed() / 1e9);
-        t.restart();
-        {
+        },
+        [] {
             const std::unique_ptr<TEcole> ecole = LoadYear();
             benchmark::DoNotOptimize(ecole->NbEleves);
-        }
-        ours.push_back(t.nsecsElapsed() / 1e9);
-        state.SetIterationTime(ours.back());
-    }
-    state.SetItemsProcessed(state.iterations() * env.students);
-    state.counters["ratio"] = Median(ours) / Median(plain);
-    state.counters["plain_ms"] = Median(plain) * 1e3;
+        });
     state.counters["bytes_per_pupil"] = ourBytes / env.students;
     state.counters["plain_bytes_per_pupil"] = plainBytes / env.students;
 }
@@ -217,5 +179,5 @@ BENCHMARK(BM_SchoolYear)->Arg(1000)->Arg(3000)->Arg(9000)->UseManualTime()->Unit
 
 int main(int argc, char **argv)
 {
-    return RunBenchmarksMain(argc, argv, [] { g_env.reset(); g_module.reset(); });
+    return RunBenchmarksMain(argc, argv, [] { g_schoolYear.Reset(); });
 }

@@ -67,6 +67,35 @@ struct SchemasDecision
     ~SchemasDecision() { Clock::Reset(); }
 };
 
+// A column of the pupil's current row in ETUDES for a school year.
+QVariant EtudeAnnee(int eleveId, int annee, const char *colonne)
+{
+    return FirstValue(QStringLiteral("SELECT %1 FROM ETUDES WHERE ELEVE_ID = %2 AND ANNEE_SCOLAIRE = %3 AND "
+                                     "DATE_SORTIE IS NULL")
+                          .arg(QLatin1String(colonne))
+                          .arg(eleveId)
+                          .arg(annee));
+}
+
+// The AOB's dialog ticks "Toutes" of one form-section (none for 0) and
+// validates; or is closed.
+ModalHandler Restriction(int formeSection, bool valide)
+{
+    return [=](QDialog &d) -> int {
+        auto *dlg = qobject_cast<TFrmChoixRestriction *>(&d);
+        if (!dlg)
+            return QDialog::Rejected;
+        if (!valide) {
+            dlg->btnAnnulerClick();
+            return dlg->result();
+        }
+        if (formeSection > 0)
+            dlg->cbFormeSection[formeSection - 1]->click();
+        dlg->btnValiderClick();
+        return dlg->result();
+    };
+}
+
 // One row of the test's catalogue.
 struct LigneCatalogue
 {
@@ -182,35 +211,25 @@ protected:
 
     QVariant Etude(int eleveId, const char *colonne) const
     {
-        return FirstValue(
-            QStringLiteral("SELECT %1 FROM ETUDES WHERE ELEVE_ID = %2 AND ANNEE_SCOLAIRE = %3 AND "
-                           "DATE_SORTIE IS NULL")
-                .arg(QLatin1String(colonne))
-                .arg(eleveId)
-                .arg(school.year));
+        return EtudeAnnee(eleveId, school.year, colonne);
+    }
+
+    // The window opened on the first present pupil of a class; null after a failure.
+    TFrmBulletinEleve *OuvrePremier(const char *classe, int &id)
+    {
+        const QList<int> eleves = DeLaClasse(classe);
+        EXPECT_FALSE(eleves.isEmpty()) << classe;
+        if (eleves.isEmpty())
+            return nullptr;
+        id = eleves[0];
+        Ouvre();
+        return Deliberation(id);
     }
 
     static void Supprime(QWidget *bouton)
     {
         QKeyEvent touche(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
         QCoreApplication::sendEvent(bouton, &touche);
-    }
-
-    // The AOB's dialog ticks "Toutes" of one form-section and validates; or is closed.
-    static ModalHandler Restriction(int formeSection, bool valide)
-    {
-        return [=](QDialog &d) -> int {
-            auto *dlg = qobject_cast<TFrmChoixRestriction *>(&d);
-            if (!dlg)
-                return QDialog::Rejected;
-            if (!valide) {
-                dlg->btnAnnulerClick();
-                return dlg->result();
-            }
-            dlg->cbFormeSection[formeSection - 1]->click();
-            dlg->btnValiderClick();
-            return dlg->result();
-        };
     }
 
     struct Ecoute : QObject
@@ -232,61 +251,43 @@ protected:
 
 TEST_F(DecisionPanel, TheRunTimeButtonsOfTheFirstYear)
 {
-    const QList<int> eleves = DeLaClasse("1G");
-    ASSERT_FALSE(eleves.isEmpty());
-    Ouvre();
-    TFrmBulletinEleve *f = Deliberation(eleves[0]);
+    int id = 0;
+    TFrmBulletinEleve *f = OuvrePremier("1G", id);
     ASSERT_NE(f, nullptr);
     EXPECT_TRUE(f->PanResultat1Degre->isVisible());
     EXPECT_FALSE(f->PanResultat->isVisible());
     EXPECT_EQ(f->DecisionButtonsCode, QStringLiteral("1G"));
 
-    struct Attendu
-    {
-        int code;
-        int colonne, ligne;
-        bool actif;
-    };
-    auto verifie = [&](const QList<Attendu> &attendus, int largeur) {
+    // The buttons column by column, top to bottom; the disabled ones apart.
+    auto verifie = [&](const QList<QList<int>> &colonnes, const QList<int> &inactifs, int largeur) {
         const QList<QRadioButton *> boutons = f->BoutonsDecision();
-        ASSERT_EQ(boutons.size(), attendus.size());
+        qsizetype attendus = 0;
+        for (const QList<int> &c : colonnes)
+            attendus += c.size();
+        ASSERT_EQ(boutons.size(), attendus);
         const int h = boutons[0]->height();
-        for (int i = 0; i < attendus.size(); ++i) {
-            SCOPED_TRACE(std::to_string(attendus[i].code));
-            QRadioButton *b = boutons[i];
-            EXPECT_EQ(b->property("tag").toInt(), attendus[i].code);
-            EXPECT_EQ(b->text(), LibelleDecision(attendus[i].code));
-            EXPECT_EQ(b->pos(), QPoint(attendus[i].colonne * 210 + 10, (h + 7) * attendus[i].ligne + 10));
-            EXPECT_EQ(b->width(), 210);
-            EXPECT_EQ(b->isEnabled(), attendus[i].actif);
-            EXPECT_TRUE(b->font().bold());
-            EXPECT_EQ(b->palette().color(QPalette::WindowText), CouleurDecisionQt(attendus[i].code));
-        }
+        int i = 0;
+        for (int colonne = 0; colonne < colonnes.size(); ++colonne)
+            for (int ligne = 0; ligne < colonnes[colonne].size(); ++ligne) {
+                const int code = colonnes[colonne][ligne];
+                SCOPED_TRACE(std::to_string(code));
+                QRadioButton *b = boutons[i++];
+                EXPECT_EQ(b->property("tag").toInt(), code);
+                EXPECT_EQ(b->text(), LibelleDecision(code));
+                EXPECT_EQ(b->pos(), QPoint(colonne * 210 + 10, (h + 7) * ligne + 10));
+                EXPECT_EQ(b->width(), 210);
+                EXPECT_EQ(b->isEnabled(), !inactifs.contains(code));
+                EXPECT_TRUE(b->font().bold());
+                EXPECT_EQ(b->palette().color(QPalette::WindowText), CouleurDecisionQt(code));
+            }
         EXPECT_EQ(f->ScrollBox1->widget()->width(), largeur);
     };
     // June: the ajournement joins, nine buttons; the decision attested only
     // in September is disabled.
-    verifie({{1, 0, 0, true},
-             {2, 0, 1, true},
-             {3, 0, 2, true},
-             {4, 0, 3, true},
-             {8, 1, 0, true},
-             {9, 1, 1, false},
-             {11, 1, 2, true},
-             {14, 1, 3, true},
-             {24, 2, 0, true}},
-            640);
+    verifie({{1, 2, 3, 4}, {8, 9, 11, 14}, {24}}, {9}, 640);
     // September: no ajournement; the AOB attested in June only is disabled.
     f->btnSession->click();
-    verifie({{1, 0, 0, true},
-             {2, 0, 1, false},
-             {4, 0, 2, true},
-             {8, 0, 3, true},
-             {9, 1, 0, true},
-             {11, 1, 1, true},
-             {14, 1, 2, true},
-             {24, 1, 3, true}},
-            430);
+    verifie({{1, 2, 4, 8}, {9, 11, 14, 24}}, {2}, 430);
 }
 
 TEST_F(DecisionPanel, TheDifferentiatedFirstDegreeAsksForTheCEBFirst)
@@ -332,11 +333,8 @@ TEST_F(DecisionPanel, TheDifferentiatedFirstDegreeAsksForTheCEBFirst)
 
 TEST_F(DecisionPanel, ARunTimeDecisionWithItsAnnexAndFormsSections)
 {
-    const QList<int> eleves = DeLaClasse("1G");
-    ASSERT_FALSE(eleves.isEmpty());
-    const int id = eleves[0];
-    Ouvre();
-    TFrmBulletinEleve *f = Deliberation(id);
+    int id = 0;
+    TFrmBulletinEleve *f = OuvrePremier("1G", id);
     ASSERT_NE(f, nullptr);
     EXPECT_FALSE(f->cmbAttestation->isVisible());
 
@@ -430,11 +428,8 @@ TEST_F(DecisionPanel, ARunTimeDecisionWithItsAnnexAndFormsSections)
 
 TEST_F(DecisionPanel, TheRestrictionAndOrientationDialogs)
 {
-    const QList<int> eleves = DeLaClasse("1G");
-    ASSERT_FALSE(eleves.isEmpty());
-    const int id = eleves[0];
-    Ouvre();
-    TFrmBulletinEleve *f = Deliberation(id);
+    int id = 0;
+    TFrmBulletinEleve *f = OuvrePremier("1G", id);
     ASSERT_NE(f, nullptr);
     f->BoutonDecision(1)->click();
     ASSERT_EQ(Etude(id, "TYPE_RESULTAT").toInt(), 1);
@@ -531,11 +526,8 @@ TEST_F(DecisionPanel, TheFixedRowByModelAndLevel)
 
 TEST_F(DecisionPanel, AFixedDecisionIsStoredAndErasedAfterTheWarning)
 {
-    const QList<int> eleves = DeLaClasse("3G");
-    ASSERT_FALSE(eleves.isEmpty());
-    const int id = eleves[0];
-    Ouvre();
-    TFrmBulletinEleve *f = Deliberation(id);
+    int id = 0;
+    TFrmBulletinEleve *f = OuvrePremier("3G", id);
     ASSERT_NE(f, nullptr);
     f->rbAoc->click();
     EXPECT_TRUE(f->rbAoc->isChecked());
@@ -590,11 +582,8 @@ TEST_F(DecisionPanel, AFixedDecisionIsStoredAndErasedAfterTheWarning)
 
 TEST_F(DecisionPanel, ARefusedWriteLeavesTheStoredDecisionShown)
 {
-    const QList<int> eleves = DeLaClasse("3G");
-    ASSERT_FALSE(eleves.isEmpty());
-    const int id = eleves[0];
-    Ouvre();
-    TFrmBulletinEleve *f = Deliberation(id);
+    int id = 0;
+    TFrmBulletinEleve *f = OuvrePremier("3G", id);
     ASSERT_NE(f, nullptr);
     f->rbAoa->click();
     ASSERT_EQ(Etude(id, "TYPE_RESULTAT").toInt(), 1);
@@ -684,24 +673,12 @@ TEST_F(DecisionPanelAvant2016, TheRestrictionComboAndTheAdvice)
             e && e->Classe && e->Classe->ClasseCode == QLatin1String("3G") && !school.leftIds.contains(id))
             eleve = e;
     ASSERT_NE(eleve, nullptr);
-    const auto etude = [&](const char *colonne) {
-        return FirstValue(
-            QStringLiteral("SELECT %1 FROM ETUDES WHERE ELEVE_ID = %2 AND ANNEE_SCOLAIRE = 2015 AND "
-                           "DATE_SORTIE IS NULL")
-                .arg(QLatin1String(colonne))
-                .arg(eleve->ELEVE_ID));
-    };
+    const auto etude = [&](const char *colonne) { return EtudeAnnee(eleve->ELEVE_ID, 2015, colonne); };
     TFrmBulletinEleve f;
     f.InitBulletin(ecole.get(), true, 1, nullptr, -1, eleve, false);
     ASSERT_FALSE(f.PanResultat->isHidden());
     {
-        ScopedModalHandler dialogue([](QDialog &d) {
-            auto *dlg = qobject_cast<TFrmChoixRestriction *>(&d);
-            if (!dlg)
-                return int(QDialog::Rejected);
-            dlg->btnValiderClick();
-            return dlg->result();
-        });
+        ScopedModalHandler dialogue(Restriction(0, true));
         f.rbAob->click();
     }
     EXPECT_EQ(etude("TYPE_RESULTAT").toInt(), 2);
@@ -739,10 +716,8 @@ TEST_F(DecisionPanelAvant2016, TheRestrictionComboAndTheAdvice)
 
 TEST_F(DecisionPanel, Screenshot)
 {
-    const QList<int> eleves = DeLaClasse("1G");
-    ASSERT_FALSE(eleves.isEmpty());
-    Ouvre();
-    TFrmBulletinEleve *f = Deliberation(eleves[0]);
+    int id = 0;
+    TFrmBulletinEleve *f = OuvrePremier("1G", id);
     ASSERT_NE(f, nullptr);
     f->BoutonDecision(1)->click();
     f->ccbFormeSection->SetChecked(0, true);

@@ -1,0 +1,155 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QTimeEdit;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TDocDisciplineListe;
+class TEcole;
+class TEleve;
+class TFaitDiscipline;
+class TRegistreDiscipline;
+class TTypeSanction;
+
+// "Registre de discipline": the facts of the pupil selected in the main
+// window with their sanctions, one fact's details, and the operations on
+// the facts (new, save, delete, grouping under a recapitulative fact).
+class TFrmDiscipline2 : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TFrmDiscipline2(QWidget *parent = nullptr);
+    ~TFrmDiscipline2() override;
+
+    void SetEcole(TEcole *ecole);
+    void OpenOnFact(const QString &userCode, bool embedded, TFaitDiscipline *fait);
+    void SetGroupingMode(bool on);
+    // The reference lists and the teachers of the year; after SetEcole.
+    void FormShow();
+
+    void btnSelectionFaitClick();
+    void RefreshRegistre();
+    void MajBoutons(TFaitDiscipline *fait);
+    void MajBoutonsNavigation();
+    void AfficheFait();
+    // Offers to save a pending new fact or a modified one; Non abandons it.
+    void DemandeSauvegarde();
+    void AjoutFait();
+    void Valider();
+    void SupprimeFait();
+    void RegroupeFaitsCoches();
+    void EnleveDuGroupe();
+    void btnRegrouperClick();
+
+    TEleve *EleveCourant() const { return m_eleve; }
+    TFaitDiscipline *FaitCourant() const { return m_fait; }
+    bool NouveauFaitEnCours() const { return m_nouveauFait; }
+    bool GroupingMode() const { return m_regroupement; }
+    // The tree node showing a fact, null when none.
+    QTreeWidgetItem *NoeudDuFait(int faitId) const;
+    static TFaitDiscipline *FaitDuNoeud(const QTreeWidgetItem *node);
+
+    QLabel *lblTitre;
+    QWidget *PanToolBar;
+    QToolButton *btnAssistant;
+    QToolButton *btnAjoutFait;
+    QToolButton *btnDeleteFait;
+    QToolButton *btnDeleteSanc;
+    QToolButton *btnAjoutSanc;
+    QToolButton *btnAgravSanc;
+    QToolButton *btnRepport;
+    QToolButton *btnSave;
+    QToolButton *btnSelectionFait;
+    QToolButton *btnRegrouper;
+    QTabWidget *PgDiscipline;
+    QWidget *TabResume;
+    QWidget *TabFaits;
+    QWidget *TabSanction;
+    QTreeWidget *LstRegistre;
+    QMenu *popRegistre;
+    QDateEdit *dtDateFait;
+    QTimeEdit *dtHeureFait;
+    QComboBox *cmbProfs;
+    QLineEdit *edLocal;
+    QComboBox *cmbDocDisc;
+    QLineEdit *edDocNum;
+    QPushButton *btnMoins;
+    QPushButton *btnPlus;
+    QPlainTextEdit *Memo1;
+    QPlainTextEdit *Memo2;
+    QWidget *panAuditions;
+    QPlainTextEdit *memoAuditionPersonnel;
+    QLineEdit *edTemoins;
+    QPlainTextEdit *memoAuditionEleve;
+    QWidget *panDivers;
+    QLineEdit *edCours;
+    QLineEdit *edNbAnnexes;
+    QPlainTextEdit *memAnnexes;
+    QCheckBox *cbRepete;
+    QCheckBox *cbUrgent;
+    QPushButton *btDetails;
+    QPushButton *btAudition;
+    QPushButton *btDivers;
+    QComboBox *cmbTypeSanction;
+    QTreeWidget *grdHoraires;
+    QLineEdit *edLieuSanction;
+    QPlainTextEdit *memTravail;
+
+protected:
+    void customEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void SelectionneEleve(TEleve *eleve);
+    void MontreFait(int eleveId, int faitId);
+    void AjouteNoeud(QTreeWidgetItem *parent, TFaitDiscipline *fait);
+    // The nodes of the register, the current fact's selected; no display.
+    QTreeWidgetItem *ConstruitArbre();
+    void VideArbre();
+    void AfficheSanction();
+    void AfficheFaitsMultiples();
+    void ViderChampsDivers();
+    void ChoisitDetail(int page);
+    void MajAnnexes();
+    void MarqueModifie();
+    void SelectionneVoisin(bool suivant);
+    bool BarreActive() const;
+    bool EnregistreFaitsCoches(TRegistreDiscipline *registre, TFaitDiscipline *parent);
+    bool SauveRegistre(TRegistreDiscipline *registre);
+    void EnvoiePlateforme(TRegistreDiscipline *registre, TFaitDiscipline *fait);
+    QList<QTreeWidgetItem *> NoeudsCoches() const;
+
+    TEcole *m_ecole = nullptr;
+    TEleve *m_eleve = nullptr;
+    TFaitDiscipline *m_fait = nullptr;
+    TFaitDiscipline *m_faitDonne = nullptr;
+    QWidget *m_ongletActif = nullptr;
+    QString m_userCode;
+    bool m_nouveauFait = false;
+    bool m_embarque = false;
+    bool m_justeOuvert = false;
+    bool m_regroupement = false;
+    bool m_modifie = false;
+    bool m_docModifie = false;
+    bool m_chargement = false;
+    std::unique_ptr<TTypeSanction> m_types;
+    std::unique_ptr<TDocDisciplineListe> m_docs;
+};
+
+// The "Registre de discipline" command of the "Discipline" tab.
+void InstallDiscipline2Command();
