@@ -192,32 +192,6 @@ TAbsences *AbsencesCarteQ(TEleve *eleve, TBulletinEleve *bulletin)
     return absences;
 }
 
-// Gives back what a layout loaded for the card.
-void LibereCarteQ(TEleve *eleve, bool chargePrecedent)
-{
-    LibereAbsences(eleve);
-    if (chargePrecedent)
-        eleve->ReleaseBulletinAnneePrecedente();
-}
-
-// The previous year's card, loaded once for the card; LibereCarteQ gives it back.
-TBulletinEleve *ChargePrecedentQ(TEleve *eleve, TBulletinEleve *&precedent, bool &chargePrecedent)
-{
-    if (!chargePrecedent)
-        precedent = eleve->GetBulletinAnneePrecedente();
-    chargePrecedent = true;
-    return precedent;
-}
-
-// ANNEE1 and ANNEE2 of a card whose first slots are the previous year's.
-void PoseAnneesDeuxQ(TListeVariables &v, TEleve *eleve, int y, TBulletinEleve *&precedent,
-                     bool &chargePrecedent)
-{
-    ChargePrecedentQ(eleve, precedent, chargePrecedent);
-    Pose(v, QStringLiteral("ANNEE1"), NumQ(precedent ? AnneeCarte(precedent) : y - 1));
-    Pose(v, QStringLiteral("ANNEE2"), NumQ(y));
-}
-
 // A pass numbers the printed subjects of its kinds from 1; visite gets each
 // subject with its variable stem.
 template <class Visite>
@@ -233,23 +207,87 @@ void ParcourtPasseQ(TBulletinEleveMatieres *lignes, const QString &prefixe, std:
     }
 }
 
+// The card both layouts read, and the earlier years' cards they load and
+// give back.
+class TCarteVariablesQ
+{
+public:
+    TCarteVariablesQ(TBulletinEleve *bulletin, TEleve *eleve, QStringList &sortie)
+        : bulletin(bulletin), eleve(eleve), v(sortie), etude(eleve->GetEtude()),
+          modele(NumeroModele(bulletin)), niveau(etude.NIVEAU), y(AnneeCarte(bulletin)),
+          imprimeTitulaire(GlobalParams.IMP_TITUL)
+    {
+    }
+
+    void Qualification();
+    void AnneesFormation(int selectionnee);
+
+private:
+    // The previous year's card, loaded once.
+    void ChargePrecedent()
+    {
+        if (!chargePrecedent)
+            precedent = eleve->GetBulletinAnneePrecedente();
+        chargePrecedent = true;
+    }
+    // ANNEE1 and ANNEE2 of a card whose first slots are the previous year's.
+    void PoseAnneesDeux()
+    {
+        ChargePrecedent();
+        Pose(v, QStringLiteral("ANNEE1"), NumQ(precedent ? AnneeCarte(precedent) : y - 1));
+        Pose(v, QStringLiteral("ANNEE2"), NumQ(y));
+    }
+    // A two-year card starts at slot 1 in its first year, at 6 after the
+    // previous year's; 0 for another card.
+    int PremierSlotDeuxAns()
+    {
+        if ((modele != 334 && (niveau == 4 || niveau == 5)) || (modele == 334 && niveau == 3)) {
+            Pose(v, QStringLiteral("ANNEE1"), NumQ(y));
+            Pose(v, QStringLiteral("ANNEE2"), NumQ(y + 1));
+            return 1;
+        }
+        if (modele == 334 && niveau == 4) {
+            PoseAnneesDeux();
+            return 6;
+        }
+        return 0;
+    }
+    void Libere()
+    {
+        LibereAbsences(eleve);
+        if (chargePrecedent)
+            eleve->ReleaseBulletinAnneePrecedente();
+    }
+
+    TBulletinEleve *bulletin;
+    TEleve *eleve;
+    TListeVariables v;
+    const tEtudeEleve etude;
+    const int modele;
+    const int niveau;
+    const int y;
+    const bool imprimeTitulaire;
+    TBulletinEleve *precedent = nullptr;
+    TBulletinEleve *deuxAns = nullptr;
+    bool chargePrecedent = false;
+};
+
 } // namespace
 
 void AjouteVariablesQualification(TBulletinEleve *bulletin, QStringList &sortie)
 {
-    TEleve *eleve = bulletin ? bulletin->Eleve : nullptr;
-    if (!eleve)
-        return;
-    TListeVariables v(sortie);
-    const tEtudeEleve etude = eleve->GetEtude();
-    const int modele = NumeroModele(bulletin);
-    const int niveau = etude.NIVEAU;
-    const int y = AnneeCarte(bulletin);
-    const bool imprimeTitulaire = GlobalParams.IMP_TITUL;
-    TBulletinEleve *precedent = nullptr;
-    TBulletinEleve *deuxAns = nullptr;
-    bool chargePrecedent = false;
-    const auto anneesDeux = [&] { PoseAnneesDeuxQ(v, eleve, y, precedent, chargePrecedent); };
+    if (TEleve *eleve = bulletin ? bulletin->Eleve : nullptr)
+        TCarteVariablesQ(bulletin, eleve, sortie).Qualification();
+}
+
+void AjouteVariablesAnneesFormation(TBulletinEleve *bulletin, QStringList &sortie, int selectionnee)
+{
+    if (TEleve *eleve = bulletin ? bulletin->Eleve : nullptr)
+        TCarteVariablesQ(bulletin, eleve, sortie).AnneesFormation(selectionnee);
+}
+
+void TCarteVariablesQ::Qualification()
+{
     int s = 0;
     if (EgalUn(etude.CLASSE_CODE, {"1 D3 3C TQ", "1 D3 3C P", "R D3 3 C P"})) {
         precedent = eleve->GetBulletinAnneePrecedente();
@@ -264,20 +302,15 @@ void AjouteVariablesQualification(TBulletinEleve *bulletin, QStringList &sortie)
         Pose(v, QStringLiteral("Niveau"), QStringLiteral("C3D"));
         s = 11;
     } else if (modele == 330 && EgalUn(etude.CLASSE_CODE, {"1 DQ C2D TQ", "1 DQ C2D T", "1 DQ C2D P"})) {
-        anneesDeux();
+        PoseAnneesDeux();
         Pose(v, QStringLiteral("Niveau"), QStringLiteral("C2D"));
         s = 6;
-    } else if ((modele != 334 && (niveau == 4 || niveau == 5)) || (modele == 334 && niveau == 3)) {
-        Pose(v, QStringLiteral("ANNEE1"), NumQ(y));
-        Pose(v, QStringLiteral("ANNEE2"), NumQ(y + 1));
-        s = 1;
-    } else if (modele == 334 && niveau == 4) {
-        anneesDeux();
-        s = 6;
+    } else {
+        s = PremierSlotDeuxAns();
     }
     TBulletinElevePeriodes *periodes = bulletin->GetPeriodes();
     if (niveau == 6 && !ClasseTroisAns(eleve)) {
-        anneesDeux();
+        PoseAnneesDeux();
         if (s != 11)
             s = periodes->Count() < 7 ? 6 : 7;
     }
@@ -350,8 +383,8 @@ void AjouteVariablesQualification(TBulletinEleve *bulletin, QStringList &sortie)
                          QStringLiteral("1"));
             }
         }
-        const auto titulaire = [&v, imprimeTitulaire](const TBulletinElevePeriode *per, const QString &slot,
-                                                      const QString &texte) {
+        const auto titulaire = [this](const TBulletinElevePeriode *per, const QString &slot,
+                                      const QString &texte) {
             const QString commentaire = per->GetCommentaireTitulaire();
             if (EstBlanc(commentaire))
                 return;
@@ -374,38 +407,25 @@ void AjouteVariablesQualification(TBulletinEleve *bulletin, QStringList &sortie)
         for (const TSlotAnterieur &a : anterieurs)
             AbsencesSlot(v, a.absences, a.periode, a.slot);
     }
-    LibereCarteQ(eleve, chargePrecedent);
+    Libere();
 }
 
-void AjouteVariablesAnneesFormation(TBulletinEleve *bulletin, QStringList &sortie, int selectionnee)
+void TCarteVariablesQ::AnneesFormation(int selectionnee)
 {
-    TEleve *eleve = bulletin ? bulletin->Eleve : nullptr;
-    if (!eleve)
-        return;
-    TListeVariables v(sortie);
-    const tEtudeEleve etude = eleve->GetEtude();
-    const int modele = NumeroModele(bulletin);
-    const int niveau = etude.NIVEAU;
-    const int niveauClasse = NiveauClasse(eleve);
-    const int y = AnneeCarte(bulletin);
-    const bool imprimeTitulaire = GlobalParams.IMP_TITUL;
-    TBulletinEleve *precedent = nullptr;
-    TBulletinEleve *deuxAns = nullptr;
-    bool chargePrecedent = false;
-    const auto chargeAnneePrecedente = [&] { ChargePrecedentQ(eleve, precedent, chargePrecedent); };
-    const auto anneesDeux = [&] { PoseAnneesDeuxQ(v, eleve, y, precedent, chargePrecedent); };
+    // Qualified: a unity build also sees other files' helpers of that name.
+    const int niveauClasse = ::NiveauClasse(eleve);
     int s = 0;
     if (EgalUn(etude.CLASSE_CODE, {"1 D3 3C TQ", "1 D3 3C P", "1 DQ DFP 6", "R DQ DFP 6"})) {
-        chargeAnneePrecedente();
+        ChargePrecedent();
         deuxAns = eleve->GetBulletinDeuxAnsAvant();
         Pose(v, QStringLiteral("Niveau"), QStringLiteral("C3D"));
         s = 11;
     } else if (modele == 373 && niveauClasse == 4 && ClasseComplementaire(eleve)) {
-        anneesDeux();
+        PoseAnneesDeux();
         Pose(v, QStringLiteral("COMPLEMENTAIRE"), QStringLiteral("COMPLÉMENTAIRE "));
         s = 6;
     } else if (modele == 376 || modele == 377) {
-        chargeAnneePrecedente();
+        ChargePrecedent();
         const int formation = etude.CEFA_ANNEE_DEGRE;
         const bool d2 = etude.CLASSE_CODE.contains(QLatin1String("D2"));
         const bool d3 = etude.CLASSE_CODE.contains(QLatin1String("D3"));
@@ -421,21 +441,16 @@ void AjouteVariablesAnneesFormation(TBulletinEleve *bulletin, QStringList &sorti
         Pose(v, QStringLiteral("ANNEEFORMATION"), libelle);
         s = formation == 1 ? 1 : formation == 2 ? 6 : 0;
     } else if (modele == 375 && niveauClasse == 7 && ClasseComplementaire(eleve)) {
-        anneesDeux();
+        PoseAnneesDeux();
         Pose(v, QStringLiteral("ISCOMPL"), QStringLiteral("1"));
         s = 6;
     } else if (niveau == 7) {
         s = 1;
-    } else if ((modele != 334 && (niveau == 4 || niveau == 5)) || (modele == 334 && niveau == 3)) {
-        Pose(v, QStringLiteral("ANNEE1"), NumQ(y));
-        Pose(v, QStringLiteral("ANNEE2"), NumQ(y + 1));
-        s = 1;
-    } else if (modele == 334 && niveau == 4) {
-        anneesDeux();
-        s = 6;
+    } else {
+        s = PremierSlotDeuxAns();
     }
     if (niveau == 6) {
-        anneesDeux();
+        PoseAnneesDeux();
         if (s != 11)
             s = modele == 354 ? 7 : 6;
     }
@@ -582,7 +597,7 @@ void AjouteVariablesAnneesFormation(TBulletinEleve *bulletin, QStringList &sorti
     }
     if (GlobalParams.POURC_PRT == 2)
         Pose(v, QStringLiteral("POURCENTTOTAN"), PourcentageLarge(bulletin->GetPourcentageAnnuel()));
-    LibereCarteQ(eleve, chargePrecedent);
+    Libere();
 }
 
 QString TLigneGrilleUAA::Resultat(int colonne) const

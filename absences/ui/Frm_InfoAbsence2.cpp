@@ -96,6 +96,21 @@ QFrame *PanneauBoutonsInfo(QWidget *parent, QPushButton *valider, QPushButton *a
 }
 
 // Both dialogs give their shared panels and controls the same member names.
+template <class TDialogue>
+void AjoutePanneauxCommuns(TDialogue &dlg, QVBoxLayout *col, const QString &libelleNumero,
+                           const char *nomMemo, QPlainTextEdit *&memo, QPushButton *valider,
+                           QPushButton *annuler)
+{
+    dlg.PanNumero = PanneauNumeroInfo(&dlg, libelleNumero, dlg.cmbJustificatif);
+    col->addWidget(dlg.PanNumero);
+    dlg.PanRemarque = PanneauRemarqueInfo(&dlg, nomMemo, memo);
+    col->addWidget(dlg.PanRemarque);
+    dlg.PanTypeAbs = PanneauTypeAbsInfo(&dlg, dlg.rbAbsence, dlg.rbRetard);
+    col->addWidget(dlg.PanTypeAbs);
+    dlg.PanButton = PanneauBoutonsInfo(&dlg, valider, annuler);
+    col->addWidget(dlg.PanButton);
+}
+
 template <class TDialogue> void InitSaisieCommune(TDialogue &dlg, const TDemandeJustificatif &demande)
 {
     dlg.PanDate->setVisible(demande.dates);
@@ -151,16 +166,10 @@ TFrmInfoAbsence2::TFrmInfoAbsence2(QWidget *parent) : QDialog(parent)
     PanDate->setPalette(pal);
     col->addWidget(PanDate);
 
-    PanNumero = PanneauNumeroInfo(this, QStringLiteral("Justificatif existant:"), cmbJustificatif);
-    col->addWidget(PanNumero);
-    PanRemarque = PanneauRemarqueInfo(this, "memRemarques2", memRemarques2);
-    col->addWidget(PanRemarque);
-    PanTypeAbs = PanneauTypeAbsInfo(this, rbAbsence, rbRetard);
-    col->addWidget(PanTypeAbs);
     bntValider = NommeInfo(new QPushButton(QStringLiteral("Valider")), "bntValider");
     btnAnnuler = NommeInfo(new QPushButton(QStringLiteral("Annuler")), "btnAnnuler");
-    PanButton = PanneauBoutonsInfo(this, bntValider, btnAnnuler);
-    col->addWidget(PanButton);
+    AjoutePanneauxCommuns(*this, col, QStringLiteral("Justificatif existant:"), "memRemarques2",
+                          memRemarques2, bntValider, btnAnnuler);
 
     connect(bntValider, &QPushButton::clicked, this, &TFrmInfoAbsence2::bntValiderClick);
     connect(btnAnnuler, &QPushButton::clicked, this, &TFrmInfoAbsence2::btnAnnulerClick);
@@ -277,16 +286,10 @@ TFrmInfoAbsence::TFrmInfoAbsence(QWidget *parent) : QDialog(parent)
     dates->addWidget(dtpDate2);
     PanDate = PanneauInfo(this, "PanDate", dates);
     col->addWidget(PanDate);
-    PanNumero = PanneauNumeroInfo(this, QStringLiteral("Justificatif:"), cmbJustificatif);
-    col->addWidget(PanNumero);
-    PanRemarque = PanneauRemarqueInfo(this, "memRemarques", memRemarques);
-    col->addWidget(PanRemarque);
-    PanTypeAbs = PanneauTypeAbsInfo(this, rbAbsence, rbRetard);
-    col->addWidget(PanTypeAbs);
     BitBtn1 = NommeInfo(new QPushButton(QStringLiteral("Valider")), "BitBtn1");
     BitBtn2 = NommeInfo(new QPushButton(QStringLiteral(" Annuler")), "BitBtn2");
-    PanButton = PanneauBoutonsInfo(this, BitBtn1, BitBtn2);
-    col->addWidget(PanButton);
+    AjoutePanneauxCommuns(*this, col, QStringLiteral("Justificatif:"), "memRemarques", memRemarques, BitBtn1,
+                          BitBtn2);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(cmbJustificatif, &QComboBox::currentIndexChanged, this, [this] {

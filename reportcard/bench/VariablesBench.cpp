@@ -26,6 +26,7 @@
 #include "model/evaluation/Class_BulletinsEleves.h"
 #include "model/evaluation/Class_ClassesBulletins.h"
 #include "model/evaluation/EvaluationSchema.h"
+#include "model/evaluation/bench/CardFixture.h"
 #include "model/evaluation/bench/PlainCardReader.h"
 #include "model/school/Classe_MatieresClasse.h"
 #include "model/school/QUIOCLASSE.h"
@@ -100,21 +101,8 @@ struct BenchEnv
             q.bindValue(3, QDateTime(PeriodStart(p + 1).addDays(-1), QTime(0, 0)));
             Run(q);
         }
-        q.prepare(QStringLiteral("INSERT INTO MATIERES (MATIEREID, LIBELLE_OFFICIEL, TYPE_MATIERE, "
-                                 "TYPE_SOUSMATIERE) VALUES (?, ?, '0', '0')"));
-        for (int m = 0; m < kSubjects; ++m) {
-            q.bindValue(0, kFirstSubject + m);
-            q.bindValue(1, QStringLiteral("Cours %1").arg(m));
-            Run(q);
-        }
-        QList<QPair<QString, QString>> grids;
-        QSqlQuery g(conn);
-        g.prepare(QStringLiteral("SELECT DISTINCT CLASSE_CODE, GRILLE_CODE FROM ETUDES WHERE ANNEE_SCOLAIRE = ? "
-                                 "ORDER BY CLASSE_CODE, GRILLE_CODE"));
-        g.bindValue(0, kYear);
-        Run(g);
-        while (g.next())
-            grids.append({g.value(0).toString(), g.value(1).toString()});
+        InsertCardSubjects(conn, kFirstSubject, kSubjects);
+        const QList<QPair<QString, QString>> grids = YearGrids(conn, kYear);
         QSqlQuery mc(conn);
         mc.prepare(QStringLiteral("INSERT INTO MATIERES_CLASSES (MATIERESCLASSEID, CODEETUDE, CODEGRILLE, "
                                   "ANNEESCOLAIRE, MATIEREID, POS, TYPE_MATIERE, NB_HEURE_MATIERE) VALUES (?, ?, ?, ?, "
@@ -132,7 +120,7 @@ struct BenchEnv
         int id = 900000;
         for (int i = 0; i < grids.size(); ++i) {
             const auto &[classe, grille] = grids[i];
-            const QString key = classe + QChar(0x1f) + grille;
+            const QString key = GridKey(classe, grille);
             definitionOf.insert(key, i + 1);
             def.bindValue(0, i + 1);
             def.bindValue(1, classe);
@@ -159,11 +147,6 @@ struct BenchEnv
                 Run(mc);
             }
         }
-        QSqlQuery pupils(conn);
-        pupils.prepare(QStringLiteral("SELECT ELEVE_ID, CLASSE_CODE, GRILLE_CODE FROM ETUDES WHERE ANNEE_SCOLAIRE = ? "
-                                      "ORDER BY ELEVE_ID, CASE WHEN DATE_SORTIE IS NULL THEN 0 ELSE 1 END"));
-        pupils.bindValue(0, kYear);
-        Run(pupils);
         QSqlQuery card(conn);
         card.prepare(QStringLiteral("INSERT INTO BULLETIN_ELEVE (BULLETINID, ELEVEID, ANNEESCOLAIRE, "
                                     "BULLETINCLASSEID) VALUES (?, ?, ?, ?)"));
@@ -177,13 +160,7 @@ struct BenchEnv
         absence.prepare(QStringLiteral("INSERT INTO ABSENCES (ELEVE_ID, DATE_ABS, HEURE, TYPE_ABSENCE) VALUES (?, ?, "
                                        "?, 1)"));
         int cardId = 0;
-        QSet<int> seen;
-        while (pupils.next()) {
-            const int pupil = pupils.value(0).toInt();
-            if (seen.contains(pupil))
-                continue;
-            seen.insert(pupil);
-            const QString key = pupils.value(1).toString() + QChar(0x1f) + pupils.value(2).toString();
+        ForEachYearPupil(conn, kYear, [&](int pupil, const QString &key) {
             card.bindValue(0, ++cardId);
             card.bindValue(1, pupil);
             card.bindValue(2, kYear);
@@ -215,7 +192,7 @@ struct BenchEnv
                     Run(absence);
                 }
             }
-        }
+        });
         db.Commit();
         cards = cardId;
     }

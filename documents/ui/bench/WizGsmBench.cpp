@@ -97,7 +97,7 @@ struct GsmBenchEnv
                 if (!absent && !late)
                     continue;
                 const bool justified = absent && n % 48 == 5;
-                QVariant jid(QMetaType(QMetaType::Int));
+                QVariant jid{QMetaType(QMetaType::Int)};
                 if (justified) {
                     justif.addBindValue(++justifId);
                     GsmBenchExec(justif);

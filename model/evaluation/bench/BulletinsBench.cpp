@@ -35,6 +35,7 @@
 #include "model/evaluation/Class_BulletinsEleves.h"
 #include "model/evaluation/Class_ClassesBulletins.h"
 #include "model/evaluation/EvaluationSchema.h"
+#include "model/evaluation/bench/CardFixture.h"
 #include "model/evaluation/bench/PlainCardReader.h"
 #include "model/school/Classe_MatieresClasse.h"
 #include "model/school/QUIOCLASSE.h"
@@ -94,23 +95,9 @@ struct BenchEnv
             q.bindValue(1, QStringLiteral("Période %1").arg(p));
             Run(q);
         }
-        q.prepare(QStringLiteral("INSERT INTO MATIERES (MATIEREID, LIBELLE_OFFICIEL, TYPE_MATIERE, "
-                                 "TYPE_SOUSMATIERE) VALUES (?, ?, '0', '0')"));
-        for (int m = 0; m < kSubjects; ++m) {
-            q.bindValue(0, kFirstSubject + m);
-            q.bindValue(1, QStringLiteral("Cours %1").arg(m));
-            Run(q);
-        }
+        InsertCardSubjects(conn, kFirstSubject, kSubjects);
         // The grids of the year's pupils.
-        QList<QPair<QString, QString>> grids;
-        QSqlQuery g(conn);
-        g.prepare(
-            QStringLiteral("SELECT DISTINCT CLASSE_CODE, GRILLE_CODE FROM ETUDES WHERE ANNEE_SCOLAIRE = ? "
-                           "ORDER BY CLASSE_CODE, GRILLE_CODE"));
-        g.bindValue(0, kYear);
-        Run(g);
-        while (g.next())
-            grids.append({g.value(0).toString(), g.value(1).toString()});
+        const QList<QPair<QString, QString>> grids = YearGrids(conn, kYear);
         QSqlQuery mc(conn);
         mc.prepare(QStringLiteral(
             "INSERT INTO MATIERES_CLASSES (MATIERESCLASSEID, CODEETUDE, CODEGRILLE, ANNEESCOLAIRE, "
@@ -128,7 +115,7 @@ struct BenchEnv
         int id = 900000;
         for (int i = 0; i < grids.size(); ++i) {
             const auto &[classe, grille] = grids[i];
-            const QString key = classe + QChar(0x1f) + grille;
+            const QString key = GridKey(classe, grille);
             definitionOf.insert(key, i + 1);
             def.bindValue(0, i + 1);
             def.bindValue(1, classe);
@@ -154,12 +141,6 @@ struct BenchEnv
                 Run(mc);
             }
         }
-        QSqlQuery pupils(conn);
-        pupils.prepare(
-            QStringLiteral("SELECT ELEVE_ID, CLASSE_CODE, GRILLE_CODE FROM ETUDES WHERE ANNEE_SCOLAIRE = ? "
-                           "ORDER BY ELEVE_ID, CASE WHEN DATE_SORTIE IS NULL THEN 0 ELSE 1 END"));
-        pupils.bindValue(0, kYear);
-        Run(pupils);
         QSqlQuery card(conn);
         card.prepare(QStringLiteral(
             "INSERT INTO BULLETIN_ELEVE (BULLETINID, ELEVEID, ANNEESCOLAIRE, BULLETINCLASSEID) "
@@ -173,13 +154,7 @@ struct BenchEnv
             QStringLiteral("INSERT INTO BULLETIN_ELEVE_MATIERE (BULLETINID, PERIODE_NUM, MATIEREID, COTE, "
                            "COTE_COMPORTEMENT, REMARQUE1) VALUES (?, ?, ?, ?, ?, ?)"));
         int cardId = 0;
-        QSet<int> seen;
-        while (pupils.next()) {
-            const int pupil = pupils.value(0).toInt();
-            if (seen.contains(pupil))
-                continue;
-            seen.insert(pupil);
-            const QString key = pupils.value(1).toString() + QChar(0x1f) + pupils.value(2).toString();
+        ForEachYearPupil(conn, kYear, [&](int pupil, const QString &key) {
             card.bindValue(0, ++cardId);
             card.bindValue(1, pupil);
             card.bindValue(2, kYear);
@@ -201,7 +176,7 @@ struct BenchEnv
                     Run(line);
                 }
             }
-        }
+        });
         db.Commit();
         cards = cardId;
     }
