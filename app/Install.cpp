@@ -14,6 +14,8 @@
 #include "demo/SchoolFixture.h"
 #include "discipline/DisciplineSchema.h"
 #include "discipline/ui/Frm_Discipline2.h"
+#include "discipline/ui/Frm_GestionSanction4.h"
+#include "discipline/ui/PlanningSanctions.h"
 #include "discipline/ui/SyntheseDiscipline.h"
 #include "documents/DefaultDocuments.h"
 #include "documents/DocumentsSchema.h"
@@ -181,6 +183,8 @@ void InstallDiscipline()
 {
     RegisterDisciplineSchema();
     InstallDiscipline2Command();
+    InstallGestionSanction4Command();
+    SetPlanningPrinter(&ImprimePlanningSanctions);
 }
 
 void InstallDocuments()

@@ -116,9 +116,8 @@ TFrmDiscipline2::TFrmDiscipline2(QWidget *parent) : QWidget(parent)
     barre->addStretch();
     racine->addWidget(PanToolBar);
     btnRegrouper->hide();
-    // The report wizard and the sanction commands come with their own windows.
-    for (QToolButton *b : {btnAssistant, btnDeleteSanc, btnAjoutSanc, btnAgravSanc, btnRepport})
-        b->hide();
+    // The report wizard comes with its own window.
+    btnAssistant->hide();
 
     PgDiscipline = new QTabWidget(this);
     PgDiscipline->setObjectName(QStringLiteral("PgDiscipline"));
@@ -139,9 +138,11 @@ TFrmDiscipline2::TFrmDiscipline2(QWidget *parent) : QWidget(parent)
     lr->addWidget(LstRegistre);
     popRegistre = new QMenu(this);
     popRegistre->setObjectName(QStringLiteral("popRegistre"));
-    QAction *aRegroupe = popRegistre->addAction(QStringLiteral("Regrouper les faits cochés dans le fait sélectionné"));
+    QAction *aRegroupe =
+        popRegistre->addAction(QStringLiteral("Regrouper les faits cochés dans le fait sélectionné"));
     aRegroupe->setObjectName(QStringLiteral("mnuRegrouper"));
-    QAction *aEnleve = popRegistre->addAction(QStringLiteral("Enlever le fait sélectionné du fait récapitulatif"));
+    QAction *aEnleve =
+        popRegistre->addAction(QStringLiteral("Enlever le fait sélectionné du fait récapitulatif"));
     aEnleve->setObjectName(QStringLiteral("mnuEnleverGroupe"));
     connect(aRegroupe, &QAction::triggered, this, &TFrmDiscipline2::RegroupeFaitsCoches);
     connect(aEnleve, &QAction::triggered, this, &TFrmDiscipline2::EnleveDuGroupe);
@@ -265,32 +266,15 @@ TFrmDiscipline2::TFrmDiscipline2(QWidget *parent) : QWidget(parent)
     lf->addWidget(bas, 1);
     PgDiscipline->addTab(TabFaits, QStringLiteral("Détail des Faits"));
 
-    // Sanction tab: shown, not edited here.
-    TabSanction = new QWidget;
-    TabSanction->setObjectName(QStringLiteral("TabSanction"));
-    auto *ls = new QFormLayout(TabSanction);
-    cmbTypeSanction = new QComboBox(TabSanction);
-    cmbTypeSanction->setObjectName(QStringLiteral("cmbTypeSanction"));
-    cmbTypeSanction->setEnabled(false);
-    edLieuSanction = new QLineEdit(TabSanction);
-    edLieuSanction->setObjectName(QStringLiteral("edLieuSanction"));
-    edLieuSanction->setReadOnly(true);
-    memTravail = new QPlainTextEdit(TabSanction);
-    memTravail->setObjectName(QStringLiteral("memTravail"));
-    memTravail->setReadOnly(true);
-    grdHoraires = new QTreeWidget(TabSanction);
-    grdHoraires->setObjectName(QStringLiteral("grdHoraires"));
-    grdHoraires->setRootIsDecorated(false);
-    grdHoraires->setHeaderLabels({QStringLiteral("Date"), QStringLiteral("Début"), QStringLiteral("Fin"),
-                                  QStringLiteral("Réalisée"), QStringLiteral("Contrôleur")});
-    ls->addRow(QStringLiteral("Sanction:"), cmbTypeSanction);
-    ls->addRow(QStringLiteral("Lieu:"), edLieuSanction);
-    ls->addRow(QStringLiteral("Travail:"), memTravail);
-    ls->addRow(grdHoraires);
+    ConstruitOngletSanction();
     PgDiscipline->addTab(TabSanction, QStringLiteral("Détail de la Sanction"));
 
     // Wiring.
     connect(btnAjoutFait, &QToolButton::clicked, this, &TFrmDiscipline2::AjoutFait);
+    connect(btnAjoutSanc, &QToolButton::clicked, this, &TFrmDiscipline2::AjoutSanction);
+    connect(btnDeleteSanc, &QToolButton::clicked, this, &TFrmDiscipline2::SupprimeSanction);
+    connect(btnAgravSanc, &QToolButton::clicked, this, &TFrmDiscipline2::AggraveSanctionCourante);
+    connect(btnRepport, &QToolButton::clicked, this, &TFrmDiscipline2::ReporteSanctionCourante);
     connect(btnSave, &QToolButton::clicked, this, &TFrmDiscipline2::Valider);
     connect(btnDeleteFait, &QToolButton::clicked, this, &TFrmDiscipline2::SupprimeFait);
     connect(btnSelectionFait, &QToolButton::clicked, this, &TFrmDiscipline2::btnSelectionFaitClick);
@@ -357,6 +341,7 @@ TFrmDiscipline2::~TFrmDiscipline2()
     // The tree points into the registers: emptied before they may go.
     m_chargement = true;
     LstRegistre->clear();
+    qDeleteAll(m_horairesCrees);
 }
 
 void TFrmDiscipline2::SetEcole(TEcole *ecole)
@@ -444,10 +429,20 @@ void TFrmDiscipline2::customEvent(QEvent *event)
         m_eleve = nullptr;
         m_fait = nullptr;
         m_faitDonne = nullptr;
+        // The Word models were the old year's.
+        m_modelesWord.clear();
+        m_modelesLus = false;
         if (auto *main = qobject_cast<TFrmMain *>(window()))
             m_ecole = main->Ecole();
         VideArbre();
         FormShow();
+        break;
+    case MSG_IMPRESSION:
+        OffreImpression();
+        break;
+    case MSG_CHOIX_IMPRESSION:
+        if (const TPrintChoiceMessage *choix = TPrintChoiceMessage::FromEvent(event))
+            ImprimeChoix(*choix);
         break;
     case MSG_MONTRER_FAIT:
         MontreFait(int(m->WParam), int(m->LParam));
@@ -475,8 +470,10 @@ void TFrmDiscipline2::SelectionneEleve(TEleve *eleve)
     if (eleve && eleve == m_eleve)
         return;
     DemandeSauvegarde();
-    if (m_eleve && !m_embarque)
+    if (m_eleve && !m_embarque) {
+        VideGrilleHoraires();
         m_eleve->ReleaseRegistreDiscipline();
+    }
     if (!eleve) {
         // No node may point into the released register: the pupil and the
         // fact are forgotten, and a later selection of the pupil reloads it.
@@ -547,7 +544,8 @@ void TFrmDiscipline2::AjouteNoeud(QTreeWidgetItem *parent, TFaitDiscipline *fait
     auto *n = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(LstRegistre);
     n->setText(0, JourCourt(fait->DateFait));
     n->setData(0, kRoleFait, QVariant::fromValue(reinterpret_cast<quintptr>(fait)));
-    n->setText(1, fait->GetTexteParent().replace(QLatin1String("\r\n"), QLatin1String(" "))
+    n->setText(1, fait->GetTexteParent()
+                      .replace(QLatin1String("\r\n"), QLatin1String(" "))
                       .replace(QLatin1Char('\n'), QLatin1Char(' '))
                       .replace(QLatin1Char('\r'), QLatin1Char(' ')));
     int image = ImagesPartagees::kPeriodeFermee;
@@ -709,29 +707,9 @@ void TFrmDiscipline2::AfficheFait()
         m_chargement = avant;
     }
     PgDiscipline->setTabVisible(iSanction, sanction);
-    if (sanction)
-        AfficheSanction();
+    // Without a sanction the grid is emptied: its rows must not outlive the register.
+    AfficheSanction();
     MajBoutons(m_nouveauFait ? nullptr : m_fait);
-}
-
-void TFrmDiscipline2::AfficheSanction()
-{
-    grdHoraires->clear();
-    TSanction *s = m_fait ? m_fait->GetSanction() : nullptr;
-    if (!s)
-        return;
-    cmbTypeSanction->setCurrentIndex(cmbTypeSanction->findText(s->Libelle));
-    edLieuSanction->setText(s->Lieu);
-    memTravail->setPlainText(s->Travail);
-    for (int i = 0; i < s->GetTotalHorairePlanifie(); ++i) {
-        THoraireSanction *h = s->GetHoraire(i);
-        auto *r = new QTreeWidgetItem(grdHoraires);
-        r->setText(0, JourCourt(h->DateSanction));
-        r->setText(1, h->HeureDebut.IsZero() ? QString() : h->HeureDebut.ToTime().toString(QStringLiteral("H:mm")));
-        r->setText(2, h->HeureFin.IsZero() ? QString() : h->HeureFin.ToTime().toString(QStringLiteral("H:mm")));
-        r->setText(3, h->Realise ? QStringLiteral("Oui") : QStringLiteral("Non"));
-        r->setText(4, h->Controleur);
-    }
 }
 
 // ---------------------------------------------------------------- fact tab
@@ -747,7 +725,8 @@ void TFrmDiscipline2::ChoisitDetail(int page)
         f.setUnderline(i == page);
         boutons[i]->setFont(f);
         QPalette p = boutons[i]->palette();
-        p.setColor(QPalette::ButtonText, i == page ? palette().color(QPalette::Highlight) : QColor(0, 128, 128));
+        p.setColor(QPalette::ButtonText,
+                   i == page ? palette().color(QPalette::Highlight) : QColor(0, 128, 128));
         boutons[i]->setPalette(p);
     }
     if (page == 0)
@@ -802,7 +781,8 @@ void TFrmDiscipline2::DemandeSauvegarde()
     if (!BarreActive() || !m_eleve)
         return;
     if (m_nouveauFait || (m_ongletActif == TabFaits && m_modifie)) {
-        if (AskConfirmation(QStringLiteral("Voulez-vous Sauvegarder les modifications apportées à ce fait ?"))) {
+        if (AskConfirmation(
+                QStringLiteral("Voulez-vous Sauvegarder les modifications apportées à ce fait ?"))) {
             QWidget *actif = m_ongletActif;
             m_ongletActif = TabFaits;
             Valider();
@@ -860,8 +840,8 @@ void TFrmDiscipline2::AfficheFaitsMultiples()
         TFaitDiscipline *f = FaitDuNoeud(coches[i]);
         if (!f)
             continue;
-        lignes << fr.toString(f->DateFait.ToDate(), QStringLiteral("dddd dd MMMM yyyy")) + QStringLiteral(" : (") +
-                      f->NomProfesseur + QLatin1Char(')');
+        lignes << fr.toString(f->DateFait.ToDate(), QStringLiteral("dddd dd MMMM yyyy")) +
+                      QStringLiteral(" : (") + f->NomProfesseur + QLatin1Char(')');
         lignes << (f->GetDetail().trimmed().isEmpty() ? f->GetResume() : f->GetDetail());
         lignes << QString();
     }
@@ -922,7 +902,9 @@ void TFrmDiscipline2::Valider()
 
         TFaitDiscipline *fait = nullptr;
         std::unique_ptr<TFaitDiscipline> nouveau;
-        if (m_nouveauFait && (!m_embarque || m_regroupement)) {
+        // A pending new fact is always written as a new one: filling the
+        // current fact with the cleared tab would overwrite it.
+        if (m_nouveauFait) {
             nouveau = std::make_unique<TFaitDiscipline>();
             fait = nouveau.get();
         } else if (m_embarque && m_regroupement && !m_nouveauFait) {
@@ -945,8 +927,8 @@ void TFrmDiscipline2::Valider()
         bool valideProfesseurs = false;
         if (!m_embarque && valide.IsZero()) {
             if (fait->ProfID > 0 &&
-                AskConfirmation(
-                    QStringLiteral("Voulez-vous indiquer ce fait comme étant validé pour les professeurs ?"))) {
+                AskConfirmation(QStringLiteral(
+                    "Voulez-vous indiquer ce fait comme étant validé pour les professeurs ?"))) {
                 valide = m_ecole->GetDateServeur();
                 valideProfesseurs = true;
             }
@@ -1003,6 +985,9 @@ void TFrmDiscipline2::Valider()
         RefreshRegistre();
         m_modifie = false;
         m_docModifie = false;
+    } else if (m_ongletActif == TabSanction || PgDiscipline->currentWidget() == TabSanction) {
+        if (!ValideSanction())
+            return;
     }
     TWindowMessage m(MSG_FAITS_MODIFIES);
     SendToAllWindows(m);
@@ -1066,8 +1051,8 @@ void TFrmDiscipline2::RegroupeFaitsCoches()
         return;
     if (!AskConfirmation(QStringLiteral("Confirmez-vous le regroupement des faits cochés (") +
                          QString::number(coches.size()) +
-                         QStringLiteral(") avec le fait sélectionné en date du ") + JourCourt(principal->DateFait) +
-                         QStringLiteral(" ?")))
+                         QStringLiteral(") avec le fait sélectionné en date du ") +
+                         JourCourt(principal->DateFait) + QStringLiteral(" ?")))
         return;
     if (!CheckDroitModification(m_ecole, m_eleve, m_userCode))
         return;
@@ -1101,8 +1086,8 @@ void TFrmDiscipline2::EnleveDuGroupe()
     TFaitDiscipline *f = FaitDuNoeud(choisi);
     if (!f || !m_eleve)
         return;
-    if (!AskConfirmation(
-            QStringLiteral("Confirmez-vous la suppression du lien entre ce fait et le fait de regroupement ?")))
+    if (!AskConfirmation(QStringLiteral(
+            "Confirmez-vous la suppression du lien entre ce fait et le fait de regroupement ?")))
         return;
     if (!CheckDroitModification(m_ecole, m_eleve, m_userCode))
         return;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 
@@ -23,7 +26,11 @@ class TEcole;
 class TEleve;
 class TFaitDiscipline;
 class TRegistreDiscipline;
+class THoraireSanction;
+class TStringGrid;
 class TTypeSanction;
+class TModeleDocument;
+class TPrintChoiceMessage;
 
 // "Registre de discipline": the facts of the pupil selected in the main
 // window with their sanctions, one fact's details, and the operations on
@@ -55,6 +62,15 @@ public:
     void RegroupeFaitsCoches();
     void EnleveDuGroupe();
     void btnRegrouperClick();
+
+    // The print exchange: the offer (6026), the chosen report (6028).
+    void OffreImpression();
+    void ImprimeChoix(const TPrintChoiceMessage &choix);
+    // Previews the fact's behaviour report.
+    void PrintBehaviourReport(TEleve *eleve, TFaitDiscipline *fait);
+    static QStringList RemplitChampsDocument(TFaitDiscipline *fait);
+    // The discipline Word models offered, with their labels.
+    const QList<QPair<QString, TModeleDocument *>> &ModelesWord() const { return m_modelesWord; }
 
     TEleve *EleveCourant() const { return m_eleve; }
     TFaitDiscipline *FaitCourant() const { return m_fait; }
@@ -106,9 +122,27 @@ public:
     QPushButton *btAudition;
     QPushButton *btDivers;
     QComboBox *cmbTypeSanction;
-    QTreeWidget *grdHoraires;
-    QLineEdit *edLieuSanction;
+    QComboBox *cmbLieuSanction;
+    TStringGrid *HyperGrid2;
+    QMenu *popHoraires;
     QPlainTextEdit *memTravail;
+    QLineEdit *edDateImpression;
+
+    // Sanction tab and its toolbar operations.
+    void AjoutSanction();
+    void SupprimeSanction();
+    void AggraveSanctionCourante();
+    void ReporteSanctionCourante();
+    // False when the sanction was refused or not saved.
+    bool ValideSanction();
+    bool HasHoraireDate() const;
+    // The typed text of a schedule cell: false (text removed) when wrong.
+    bool ValideCelluleHoraire(int ligne, int colonne);
+    void CelluleHoraireModifiee(int ligne, int colonne);
+    void ChoisitDateHoraire(int ligne);
+    void BasculeRealise(int ligne);
+    void SupprimeHoraire(int ligne);
+    bool NouvelleSanctionEnCours() const { return m_nouvelleSanction; }
 
 protected:
     void customEvent(QEvent *event) override;
@@ -122,6 +156,9 @@ private:
     QTreeWidgetItem *ConstruitArbre();
     void VideArbre();
     void AfficheSanction();
+    void ConstruitOngletSanction();
+    void VideGrilleHoraires();
+    void ReecritDatesHoraires();
     void AfficheFaitsMultiples();
     void ViderChampsDivers();
     void ChoisitDetail(int page);
@@ -147,8 +184,14 @@ private:
     bool m_modifie = false;
     bool m_docModifie = false;
     bool m_chargement = false;
+    bool m_nouvelleSanction = false;
+    bool m_sanctionModifiee = false;
+    // Entries typed into the grid and not yet given to a sanction.
+    QList<THoraireSanction *> m_horairesCrees;
     std::unique_ptr<TTypeSanction> m_types;
     std::unique_ptr<TDocDisciplineListe> m_docs;
+    QList<QPair<QString, TModeleDocument *>> m_modelesWord;
+    bool m_modelesLus = false;
 };
 
 // The "Registre de discipline" command of the "Discipline" tab.

@@ -7,6 +7,7 @@
 #include "core/GlobalRecords.h"
 #include "core/base/Clock.h"
 #include "core/base/Messages.h"
+#include "core/ui/StringGrid.h"
 #include "demo/SchoolFixture.h"
 #include "discipline/tests/DisciplineFixture.h"
 #include "discipline/tests/FausseSynchroDiscipline.h"
@@ -21,14 +22,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QCoreApplication>
-#include <QToolBar>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -86,7 +87,8 @@ protected:
     static int Scalaire(const QString &sql) { return FirstValue(sql).toInt(); }
     static int NbFaits(int eleve)
     {
-        return Scalaire(QStringLiteral("SELECT COUNT(*) FROM FAIT_DISCIPLINE WHERE ELEVE_ID = %1").arg(eleve));
+        return Scalaire(
+            QStringLiteral("SELECT COUNT(*) FROM FAIT_DISCIPLINE WHERE ELEVE_ID = %1").arg(eleve));
     }
     static void Execute(const QString &sql)
     {
@@ -96,8 +98,8 @@ protected:
     }
     int Fait(int eleve, TDateTime jour, const QString &resume, const QString &prof = {})
     {
-        return AddDisciplineFact({eleve, jour, TDateTime(), resume, QString(), QString(), QString(), prof,
-                                  QString(), QString()});
+        return AddDisciplineFact(
+            {eleve, jour, TDateTime(), resume, QString(), QString(), QString(), prof, QString(), QString()});
     }
 
     // Logs in, docks the window through the tab's command.
@@ -167,8 +169,8 @@ TEST_F(FenetreDiscipline, FollowsTheMainWindowsSelectionMessages)
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Registre de discipline"));
     Selectionne(eleve1);
-    EXPECT_EQ(Textes(w->LstRegistre),
-              (QStringList{QStringLiteral("05/11/2024|Insolence|"), QStringLiteral("01/10/2024|Bavardage|")}));
+    EXPECT_EQ(Textes(w->LstRegistre), (QStringList{QStringLiteral("05/11/2024|Insolence|"),
+                                                   QStringLiteral("01/10/2024|Bavardage|")}));
     EXPECT_EQ(w->FaitCourant()->Id, recent);
 
     TWindowMessage classe(MSG_CLASSE_SELECTIONNEE, 0, 0);
@@ -176,6 +178,11 @@ TEST_F(FenetreDiscipline, FollowsTheMainWindowsSelectionMessages)
     EXPECT_EQ(w->LstRegistre->topLevelItemCount(), 0);
     EXPECT_EQ(w->EleveCourant(), nullptr);
     EXPECT_EQ(w->FaitCourant(), nullptr);
+    EXPECT_FALSE(w->btnDeleteFait->isEnabled());
+    boxes.Script(M::Ok);
+    w->btnAjoutFait->click();
+    EXPECT_EQ(boxes.Shown().last().text, QStringLiteral("Veuillez sélectionner un élève au préalable."));
+    EXPECT_FALSE(w->NouveauFaitEnCours());
     EXPECT_EQ(w->PgDiscipline->currentWidget(), w->TabResume);
     EXPECT_FALSE(w->PgDiscipline->isTabVisible(w->PgDiscipline->indexOf(w->TabFaits)));
 
@@ -194,7 +201,7 @@ TEST_F(FenetreDiscipline, FollowsTheMainWindowsSelectionMessages)
     EXPECT_EQ(w->LstRegistre->topLevelItemCount(), 0);
     Selectionne(eleve2);
     EXPECT_EQ(w->EleveCourant(), main->Ecole()->GetEleveById(eleve2));
-    EXPECT_TRUE(boxes.Shown().isEmpty());
+    EXPECT_EQ(boxes.Shown().size(), 1);
 }
 
 // Grouped facts under their recapitulative fact, a fact whose parent is of
@@ -207,8 +214,11 @@ TEST_F(FenetreDiscipline, TreeGroupsFactsAndShowsPostponementsAndStates)
     const int reporte = Fait(eleve1, Jour(2024, 11, 12), QStringLiteral("Bagarre"));
     const int aggrave = Fait(eleve1, Jour(2024, 12, 1), QStringLiteral("Récidive"));
     const int libre = Fait(eleve1, Jour(2024, 9, 2), QStringLiteral("Libre"));
-    Execute(QStringLiteral("UPDATE FAIT_DISCIPLINE SET FAIT_PARENT = %1 WHERE FAIT_ID = %2").arg(recap).arg(groupe));
-    Execute(QStringLiteral("UPDATE FAIT_DISCIPLINE SET FAIT_PARENT = 999999 WHERE FAIT_ID = %1").arg(orphelin));
+    Execute(QStringLiteral("UPDATE FAIT_DISCIPLINE SET FAIT_PARENT = %1 WHERE FAIT_ID = %2")
+                .arg(recap)
+                .arg(groupe));
+    Execute(
+        QStringLiteral("UPDATE FAIT_DISCIPLINE SET FAIT_PARENT = 999999 WHERE FAIT_ID = %1").arg(orphelin));
     Execute(QStringLiteral("UPDATE FAIT_DISCIPLINE SET AGRAVATION = '1' WHERE FAIT_ID = %1").arg(aggrave));
     AddDisciplineSanction(reporte, QStringLiteral("Retenue"), 0);
     AddDisciplineSanction(reporte, QStringLiteral("Retenue du mercredi"), 1);
@@ -220,17 +230,26 @@ TEST_F(FenetreDiscipline, TreeGroupsFactsAndShowsPostponementsAndStates)
     TFrmDiscipline2 *w = Ouvre();
     ASSERT_NE(w, nullptr);
     Selectionne(eleve1);
-    EXPECT_EQ(Textes(w->LstRegistre),
-              (QStringList{QStringLiteral("01/12/2024|Récidive|Renvoi"),
-                           QStringLiteral("12/11/2024|Bagarre|Retenue du mercredi"),
-                           QStringLiteral("> repport||Retenue"), QStringLiteral("10/10/2024|Récapitulatif|"),
-                           QStringLiteral("> 08/10/2024|Oubli de matériel|"),
-                           QStringLiteral("02/09/2024|Libre|"), QStringLiteral("20/09/2024|Ancien groupe|")}));
+    EXPECT_EQ(
+        Textes(w->LstRegistre),
+        (QStringList{QStringLiteral("01/12/2024|Récidive|Renvoi"),
+                     QStringLiteral("12/11/2024|Bagarre|Retenue du mercredi"),
+                     QStringLiteral("> repport||Retenue"), QStringLiteral("10/10/2024|Récapitulatif|"),
+                     QStringLiteral("> 08/10/2024|Oubli de matériel|"), QStringLiteral("02/09/2024|Libre|"),
+                     QStringLiteral("20/09/2024|Ancien groupe|")}));
     auto image = [w](int fait) { return w->NoeudDuFait(fait)->data(0, Qt::UserRole + 1).toInt(); };
     EXPECT_EQ(image(aggrave), 9);
     EXPECT_EQ(image(reporte), 17); // carried out
     EXPECT_EQ(image(recap), 17);
     EXPECT_EQ(w->LstRegistre->topLevelItem(1)->child(0)->font(0).bold(), true);
+    // The sanction's tab shows its days.
+    w->LstRegistre->setCurrentItem(w->NoeudDuFait(aggrave));
+    EXPECT_TRUE(w->PgDiscipline->isTabVisible(w->PgDiscipline->indexOf(w->TabSanction)));
+    ASSERT_EQ(w->HyperGrid2->rowCount(), 10);
+    EXPECT_EQ(w->HyperGrid2->cellText(0, 0), QStringLiteral("10/12/2024"));
+    EXPECT_EQ(w->HyperGrid2->cellText(1, 0), QString());
+    w->LstRegistre->setCurrentItem(w->NoeudDuFait(recap));
+    EXPECT_FALSE(w->PgDiscipline->isTabVisible(w->PgDiscipline->indexOf(w->TabSanction)));
 
     // With the selection mode, grouped, grouping and sanctioned facts get no box.
     w->btnSelectionFait->setChecked(true);
@@ -254,7 +273,8 @@ TEST_F(FenetreDiscipline, TreeGroupsFactsAndShowsPostponementsAndStates)
 TEST_F(FenetreDiscipline, NewFactIsSavedAndTeachersFactAsksForValidation)
 {
     Ecouteur ecoute;
-    const int prof = Fait(eleve1, Jour(2024, 11, 4), QStringLiteral("Rapport"), QStringLiteral("DUPONT Jean"));
+    const int prof =
+        Fait(eleve1, Jour(2024, 11, 4), QStringLiteral("Rapport"), QStringLiteral("DUPONT Jean"));
     Execute(QStringLiteral("UPDATE FAIT_DISCIPLINE SET PROF_ID = 5, CODE_USER = 'PROF', ID_LMV = 77 "
                            "WHERE FAIT_ID = %1")
                 .arg(prof));
@@ -279,10 +299,10 @@ TEST_F(FenetreDiscipline, NewFactIsSavedAndTeachersFactAsksForValidation)
     EXPECT_EQ(NbFaits(eleve1), 2);
     EXPECT_EQ(ecoute.faitsModifies, 1);
     const int nouveau = Scalaire(QStringLiteral("SELECT MAX(FAIT_ID) FROM FAIT_DISCIPLINE"));
-    EXPECT_FALSE(FirstValue(QStringLiteral("SELECT NUM_DOCUMENT FROM FAIT_DISCIPLINE WHERE FAIT_ID = %1")
-                                .arg(nouveau))
-                     .toString()
-                     .isEmpty());
+    EXPECT_FALSE(
+        FirstValue(QStringLiteral("SELECT NUM_DOCUMENT FROM FAIT_DISCIPLINE WHERE FAIT_ID = %1").arg(nouveau))
+            .toString()
+            .isEmpty());
     EXPECT_EQ(w->FaitCourant()->Id, nouveau);
 
     struct Cas
@@ -294,7 +314,8 @@ TEST_F(FenetreDiscipline, NewFactIsSavedAndTeachersFactAsksForValidation)
     const QList<Cas> cas = {{{M::No, M::No}, false, 0}, {{M::No, M::Yes}, true, 0}, {{M::Yes}, true, 1}};
     for (const Cas &c : cas) {
         SCOPED_TRACE(std::to_string(c.reponses.size()));
-        Execute(QStringLiteral("UPDATE FAIT_DISCIPLINE SET VALIDATION_PROVISEUR = NULL WHERE FAIT_ID = %1").arg(prof));
+        Execute(QStringLiteral("UPDATE FAIT_DISCIPLINE SET VALIDATION_PROVISEUR = NULL WHERE FAIT_ID = %1")
+                    .arg(prof));
         plateforme.appels.clear();
         TWindowMessage autre(MSG_CLASSE_SELECTIONNEE);
         SendToAllWindows(autre);
@@ -310,13 +331,15 @@ TEST_F(FenetreDiscipline, NewFactIsSavedAndTeachersFactAsksForValidation)
         EXPECT_EQ(boxes.Shown().size() - avant, c.reponses.size());
         EXPECT_EQ(boxes.Shown().at(avant).text,
                   QStringLiteral("Voulez-vous indiquer ce fait comme étant validé pour les professeurs ?"));
-        EXPECT_EQ(FirstValue(QStringLiteral("SELECT VALIDATION_PROVISEUR FROM FAIT_DISCIPLINE WHERE FAIT_ID = %1")
-                                 .arg(prof))
-                      .isNull(),
-                  !c.valide);
-        EXPECT_EQ(FirstValue(QStringLiteral("SELECT DETAILS FROM FAIT_DISCIPLINE WHERE FAIT_ID = %1").arg(prof))
-                      .toString(),
-                  QStringLiteral("Détail revu"));
+        EXPECT_EQ(
+            FirstValue(QStringLiteral("SELECT VALIDATION_PROVISEUR FROM FAIT_DISCIPLINE WHERE FAIT_ID = %1")
+                           .arg(prof))
+                .isNull(),
+            !c.valide);
+        EXPECT_EQ(
+            FirstValue(QStringLiteral("SELECT DETAILS FROM FAIT_DISCIPLINE WHERE FAIT_ID = %1").arg(prof))
+                .toString(),
+            QStringLiteral("Détail revu"));
         EXPECT_EQ(plateforme.appels.filter(QStringLiteral("Validation 77")).size(), c.envois);
     }
 }
@@ -360,15 +383,18 @@ TEST_F(FenetreDiscipline, NewFactOverTickedFactsGroupsThem)
     w->btnSave->click();
     const int recap = Scalaire(QStringLiteral("SELECT MAX(FAIT_ID) FROM FAIT_DISCIPLINE"));
     for (int f : {a, b}) {
-        EXPECT_EQ(Scalaire(QStringLiteral("SELECT FAIT_PARENT FROM FAIT_DISCIPLINE WHERE FAIT_ID = %1").arg(f)),
-                  recap);
-        EXPECT_FALSE(FirstValue(QStringLiteral("SELECT VALIDATION_PROVISEUR FROM FAIT_DISCIPLINE WHERE FAIT_ID = %1")
-                                    .arg(f))
-                         .isNull());
+        EXPECT_EQ(
+            Scalaire(QStringLiteral("SELECT FAIT_PARENT FROM FAIT_DISCIPLINE WHERE FAIT_ID = %1").arg(f)),
+            recap);
+        EXPECT_FALSE(
+            FirstValue(
+                QStringLiteral("SELECT VALIDATION_PROVISEUR FROM FAIT_DISCIPLINE WHERE FAIT_ID = %1").arg(f))
+                .isNull());
     }
-    EXPECT_EQ(FirstValue(QStringLiteral("SELECT CODE_USER FROM FAIT_DISCIPLINE WHERE FAIT_ID = %1").arg(recap))
-                  .toString(),
-              QStringLiteral("SECR"));
+    EXPECT_EQ(
+        FirstValue(QStringLiteral("SELECT CODE_USER FROM FAIT_DISCIPLINE WHERE FAIT_ID = %1").arg(recap))
+            .toString(),
+        QStringLiteral("SECR"));
     EXPECT_FALSE(w->btnSelectionFait->isChecked());
     EXPECT_EQ(w->NoeudDuFait(a)->parent(), w->NoeudDuFait(recap));
 }
@@ -392,29 +418,38 @@ TEST_F(FenetreDiscipline, PopupGroupsAndUngroupsWithItsMessages)
     boxes.Script(M::No);
     w->RegroupeFaitsCoches();
     EXPECT_EQ(boxes.Shown().last().text,
-              QStringLiteral("Confirmez-vous le regroupement des faits cochés (2) avec le fait sélectionné en date du "
-                             "20/11/2024 ?"));
-    EXPECT_EQ(Scalaire(QStringLiteral("SELECT COUNT(*) FROM FAIT_DISCIPLINE WHERE FAIT_PARENT = %1").arg(principal)),
-              0);
+              QStringLiteral(
+                  "Confirmez-vous le regroupement des faits cochés (2) avec le fait sélectionné en date du "
+                  "20/11/2024 ?"));
+    EXPECT_EQ(
+        Scalaire(
+            QStringLiteral("SELECT COUNT(*) FROM FAIT_DISCIPLINE WHERE FAIT_PARENT = %1").arg(principal)),
+        0);
     boxes.Script(M::Yes);
     w->RegroupeFaitsCoches();
-    EXPECT_EQ(Scalaire(QStringLiteral("SELECT COUNT(*) FROM FAIT_DISCIPLINE WHERE FAIT_PARENT = %1").arg(principal)),
-              2);
+    EXPECT_EQ(
+        Scalaire(
+            QStringLiteral("SELECT COUNT(*) FROM FAIT_DISCIPLINE WHERE FAIT_PARENT = %1").arg(principal)),
+        2);
     EXPECT_EQ(w->NoeudDuFait(principal)->childCount(), 2);
 
     w->LstRegistre->setCurrentItem(w->NoeudDuFait(x));
     boxes.Script(M::Yes);
     w->EnleveDuGroupe();
-    EXPECT_EQ(boxes.Shown().last().text,
-              QStringLiteral("Confirmez-vous la suppression du lien entre ce fait et le fait de regroupement ?"));
-    EXPECT_EQ(Scalaire(QStringLiteral("SELECT COALESCE(FAIT_PARENT, 0) FROM FAIT_DISCIPLINE WHERE FAIT_ID = %1").arg(x)),
-              0);
+    EXPECT_EQ(
+        boxes.Shown().last().text,
+        QStringLiteral("Confirmez-vous la suppression du lien entre ce fait et le fait de regroupement ?"));
+    EXPECT_EQ(
+        Scalaire(
+            QStringLiteral("SELECT COALESCE(FAIT_PARENT, 0) FROM FAIT_DISCIPLINE WHERE FAIT_ID = %1").arg(x)),
+        0);
     EXPECT_EQ(w->NoeudDuFait(x)->parent(), nullptr);
 
     w->LstRegistre->setCurrentItem(nullptr);
     boxes.Script(M::Ok);
     w->EnleveDuGroupe();
-    EXPECT_EQ(boxes.Shown().last().text, QStringLiteral("Veuillez mettre en surbrillance le fait à enlever du groupe"));
+    EXPECT_EQ(boxes.Shown().last().text,
+              QStringLiteral("Veuillez mettre en surbrillance le fait à enlever du groupe"));
     boxes.Script(M::Ok);
     w->RegroupeFaitsCoches();
     EXPECT_EQ(boxes.Shown().last().text, QStringLiteral("Veuillez mettre en surbrillance le fait principal"));
@@ -461,7 +496,8 @@ TEST_F(FenetreDiscipline, BadInputIsRefusedWithoutSavingOrDrawing)
         QString annexes;
         QDate jour;
     };
-    for (const Cas &c : {Cas{QStringLiteral("1.5"), QDate(2025, 1, 10)}, Cas{QStringLiteral("2"), QDate(2023, 5, 2)}}) {
+    for (const Cas &c :
+         {Cas{QStringLiteral("1.5"), QDate(2025, 1, 10)}, Cas{QStringLiteral("2"), QDate(2023, 5, 2)}}) {
         SCOPED_TRACE(c.annexes.toStdString());
         w->btnAjoutFait->click();
         w->Memo1->setPlainText(QStringLiteral("Texte gardé"));
@@ -490,7 +526,8 @@ TEST_F(FenetreDiscipline, GroupingModeShowsOnlyRegrouper)
     w->SetGroupingMode(true);
     EXPECT_TRUE(w->PanToolBar->isVisibleTo(w));
     EXPECT_TRUE(w->btnRegrouper->isVisibleTo(w));
-    for (QToolButton *b : {w->btnAjoutFait, w->btnDeleteFait, w->btnSave, w->btnSelectionFait, w->btnAssistant})
+    for (QToolButton *b :
+         {w->btnAjoutFait, w->btnDeleteFait, w->btnSave, w->btnSelectionFait, w->btnAssistant})
         EXPECT_FALSE(b->isVisibleTo(w)) << b->objectName().toStdString();
     Selectionne(eleve1);
     boxes.Script(M::Ok);
@@ -527,15 +564,139 @@ TEST_F(FenetreDiscipline, EmbeddedRegrouperWritesTheRecapitulativeFact)
     w->btnRegrouper->click();
     EXPECT_TRUE(w->GroupingMode());
     EXPECT_FALSE(w->btnSave->isHidden());
-    EXPECT_TRUE(w->Memo2->toPlainText().startsWith(QStringLiteral("Faits multiples:\n\nmardi 01 octobre 2024")));
+    EXPECT_TRUE(
+        w->Memo2->toPlainText().startsWith(QStringLiteral("Faits multiples:\n\nmardi 01 octobre 2024")));
     w->Memo1->setPlainText(QStringLiteral("Regroupement"));
     w->btnSave->click();
     EXPECT_EQ(boxes.Shown().size(), avant);
     EXPECT_EQ(NbFaits(eleve1), 3);
     const int recap = Scalaire(QStringLiteral("SELECT MAX(FAIT_ID) FROM FAIT_DISCIPLINE"));
-    EXPECT_EQ(Scalaire(QStringLiteral("SELECT COUNT(*) FROM FAIT_DISCIPLINE WHERE FAIT_PARENT = %1").arg(recap)), 2);
+    EXPECT_EQ(
+        Scalaire(QStringLiteral("SELECT COUNT(*) FROM FAIT_DISCIPLINE WHERE FAIT_PARENT = %1").arg(recap)),
+        2);
     EXPECT_EQ(ecoute.faitsModifies, 1);
+
+    // Out of grouping mode a new fact is still a new row, the shown one kept.
+    w->SetGroupingMode(false);
+    w->AjoutFait();
+    w->Memo1->setPlainText(QStringLiteral("Nouveau"));
+    w->Valider();
+    EXPECT_EQ(NbFaits(eleve1), 4);
+    EXPECT_EQ(FirstValue(QStringLiteral("SELECT RESUMES FROM FAIT_DISCIPLINE WHERE FAIT_ID = %1").arg(recap))
+                  .toString(),
+              QStringLiteral("Regroupement"));
+    EXPECT_EQ(boxes.Shown().size(), avant);
     w.reset();
+}
+
+// Leaving the fact tab with a changed fact, moving to the next fact and
+// closing the window ask first; the answer decides what is written.
+TEST_F(FenetreDiscipline, LeavingTheTabMovingOnAndClosingAskAboutChanges)
+{
+    const int recent = Fait(eleve1, Jour(2024, 11, 5), QStringLiteral("Avant"));
+    const int ancien = Fait(eleve1, Jour(2024, 10, 5), QStringLiteral("Autre"));
+    TFrmDiscipline2 *w = Ouvre();
+    ASSERT_NE(w, nullptr);
+    Selectionne(eleve1);
+    auto resume = [](int fait) {
+        return FirstValue(QStringLiteral("SELECT RESUMES FROM FAIT_DISCIPLINE WHERE FAIT_ID = %1").arg(fait))
+            .toString();
+    };
+    const QString question =
+        QStringLiteral("Voulez-vous Sauvegarder les modifications apportées à ce fait ?");
+
+    w->PgDiscipline->setCurrentWidget(w->TabFaits);
+    w->Memo1->setPlainText(QStringLiteral("Abandonné"));
+    boxes.Script(M::No);
+    w->PgDiscipline->setCurrentWidget(w->TabResume);
+    EXPECT_EQ(boxes.Shown().last().text, question);
+    EXPECT_EQ(resume(recent), QStringLiteral("Avant"));
+
+    w->PgDiscipline->setCurrentWidget(w->TabFaits);
+    EXPECT_EQ(w->Memo1->toPlainText(), QStringLiteral("Avant"));
+    w->Memo1->setPlainText(QStringLiteral("Gardé"));
+    EXPECT_TRUE(w->btnPlus->isEnabled());
+    EXPECT_FALSE(w->btnMoins->isEnabled());
+    boxes.Script(M::Yes);
+    w->btnPlus->click();
+    EXPECT_EQ(resume(recent), QStringLiteral("Gardé"));
+
+    w->btnAjoutFait->click();
+    w->Memo1->setPlainText(QStringLiteral("À la fermeture"));
+    boxes.Script(M::Yes);
+    EXPECT_TRUE(main->UndockModuleForm());
+    EXPECT_EQ(boxes.Shown().last().text, question);
+    EXPECT_EQ(NbFaits(eleve1), 3);
+    EXPECT_EQ(resume(ancien), QStringLiteral("Autre"));
+}
+
+// The annexes are typed only for a whole count other than 0; an urgent fact
+// is marked in bold.
+TEST_F(FenetreDiscipline, AnnexCountEnablesTheAnnexes)
+{
+    TFrmDiscipline2 *w = Ouvre();
+    ASSERT_NE(w, nullptr);
+    Selectionne(eleve1);
+    w->btnAjoutFait->click();
+    const QList<QPair<QString, bool>> cas = {{QStringLiteral("0"), false},
+                                             {QStringLiteral("2"), true},
+                                             {QStringLiteral("1.5"), false},
+                                             {QString(), false}};
+    for (const auto &[texte, actif] : cas) {
+        w->edNbAnnexes->setText(texte);
+        EXPECT_EQ(w->memAnnexes->isEnabled(), actif) << texte.toStdString();
+    }
+    w->cbUrgent->setChecked(true);
+    EXPECT_TRUE(w->cbUrgent->font().bold());
+    w->cbUrgent->setChecked(false);
+    EXPECT_FALSE(w->cbUrgent->font().bold());
+    boxes.Script(M::No);
+}
+
+// The teachers of the year without the obsolete one; a teacher's fact
+// without a name shows its teacher.
+TEST_F(FenetreDiscipline, TeachersListAndTheTeacherOfAFact)
+{
+    ASSERT_FALSE(school.teacherIds.isEmpty());
+    const int prof = school.teacherIds.first();
+    const int fait = Fait(eleve1, Jour(2024, 10, 1), QStringLiteral("Rapport"));
+    Execute(QStringLiteral("UPDATE FAIT_DISCIPLINE SET PROF_ID = %1 WHERE FAIT_ID = %2").arg(prof).arg(fait));
+    TFrmDiscipline2 *w = Ouvre();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->cmbProfs->findData(school.obsoleteTeacherId), -1);
+    const int index = w->cmbProfs->findData(prof);
+    ASSERT_GE(index, 0);
+    Selectionne(eleve1);
+    EXPECT_EQ(w->cmbProfs->currentIndex(), index);
+    EXPECT_FALSE(w->cmbProfs->currentText().isEmpty());
+}
+
+// A database error during the save: its message, nothing written, and the
+// window goes on over the register read again.
+TEST_F(FenetreDiscipline, FailedSaveLeavesNothingAndTheWindowUsable)
+{
+    const int garde = Fait(eleve1, Jour(2024, 10, 1), QStringLiteral("Garde"));
+    const int compteur = Scalaire(QStringLiteral("SELECT VALUE FROM COUNTERS WHERE TABLE_NAME = 'FAIT'"));
+    Execute(QStringLiteral("INSERT INTO FAIT_DISCIPLINE (FAIT_ID, ELEVE_ID, DATE_FAIT) "
+                           "VALUES (%1, %2, '2024-10-02 00:00:00')")
+                .arg(compteur + 1)
+                .arg(eleve2));
+    TFrmDiscipline2 *w = Ouvre();
+    ASSERT_NE(w, nullptr);
+    Selectionne(eleve1);
+    w->btnAjoutFait->click();
+    w->Memo1->setPlainText(QStringLiteral("Refusé par la base"));
+    boxes.Script(M::Ok);
+    w->btnSave->click();
+    EXPECT_EQ(boxes.Shown().last().kind, MessageKind::Warning);
+    EXPECT_EQ(NbFaits(eleve1), 1);
+    EXPECT_FALSE(w->NouveauFaitEnCours());
+    ASSERT_EQ(w->LstRegistre->topLevelItemCount(), 1);
+    ASSERT_NE(w->FaitCourant(), nullptr);
+    EXPECT_EQ(w->FaitCourant()->Id, garde);
+    boxes.Script(M::Yes);
+    w->btnDeleteFait->click();
+    EXPECT_EQ(NbFaits(eleve1), 0);
 }
 
 } // namespace
