@@ -276,6 +276,7 @@ void TAbsences::Apply(const TLigneAbsence &l, bool garde)
             j->Numero = l.justifNum;
             j->UserCode = l.justifUser;
             j->Remarques = l.remarques;
+            j->Lu = {l.modeleId, l.justifNum, l.justifUser, l.remarques};
         }
         justificatif = j.get();
     }

@@ -89,6 +89,17 @@ public:
     QString UserCode;
     QString Remarques;
 
+    // The row as last read or written: an update is conditioned on it, so
+    // that another workstation's change is never overwritten unseen.
+    struct TLu
+    {
+        int modeleId = 0;
+        int numero = 0;
+        QString userCode;
+        QString remarques;
+    };
+    TLu Lu;
+
     bool IsValide() const { return Modele && Modele->Valide; }
     bool IsNew() const { return Id == -1; }
 };

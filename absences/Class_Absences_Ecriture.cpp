@@ -13,8 +13,10 @@
 #include "platform/TQuery.h"
 
 #include <QMap>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -41,6 +43,129 @@ void LieEntierOuNul(TParam &p, int value)
         p.SetAsInteger(value);
     else
         p.Clear();
+}
+
+// An empty text compared in SQL: a null QString would bind NULL.
+QString TexteLu(const QString &texte)
+{
+    return texte.isNull() ? QStringLiteral("") : texte;
+}
+
+// A row another workstation changed since it was shown: nothing is written.
+class EModifieAilleurs : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// The period's row is still the one read: what the grid showed (mark,
+// justification, who marked it). The read leaves a justification the table
+// lost and a teacher the year does not know out of the period, so those
+// read as none here too.
+QString ConditionPeriodeLue(const THeureAbsence::TLigne &lue)
+{
+    QString c = QStringLiteral(" AND TYPE_ABSENCE = :iTypeLu");
+    c += lue.justifId ? QStringLiteral(" AND JUSTIF_ID = :iJustifLu")
+                      : QStringLiteral(" AND (JUSTIF_ID IS NULL OR JUSTIF_ID NOT IN "
+                                       "(SELECT JUSTIF_ID FROM JUSTIFICATIFS))");
+    c += lue.profId ? QStringLiteral(" AND PROF_ID = :iProfLu")
+                    : QStringLiteral(" AND COALESCE(CODE_USER, '') = :sUserLu");
+    return c;
+}
+
+void LiePeriodeLue(TQuery &q, const THeureAbsence::TLigne &lue)
+{
+    q.ParamByName(QStringLiteral("iTypeLu")).SetAsInteger(lue.type);
+    if (lue.justifId)
+        q.ParamByName(QStringLiteral("iJustifLu")).SetAsInteger(lue.justifId);
+    if (lue.profId)
+        q.ParamByName(QStringLiteral("iProfLu")).SetAsInteger(lue.profId);
+    else
+        q.ParamByName(QStringLiteral("sUserLu")).SetAsString(TexteLu(lue.codeUser));
+}
+
+QString ListeChamps(const QStringList &champs)
+{
+    return champs.isEmpty() ? QString()
+                            : QStringLiteral(" (") + champs.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+// Which of the shown values of the period another workstation changed;
+// nothing when its row is gone.
+std::optional<QStringList> ChampsPeriodeModifies(const QString &table, int eleveId, TDateTime jour,
+                                                 int periode, const THeureAbsence::TLigne &lue)
+{
+    TQuery q(DataModule1->DBItm);
+    q.SQL().Add(QStringLiteral("SELECT TYPE_ABSENCE, JUSTIF_ID, PROF_ID, CODE_USER FROM ") + table +
+                QStringLiteral(" WHERE ELEVE_ID = :iEleve AND DATE_ABS >= :dJour AND DATE_ABS < :dLendemain "
+                               "AND HEURE = :iHeure"));
+    LieJourEcrit(q, eleveId, jour, periode);
+    q.Open();
+    if (q.Eof())
+        return std::nullopt;
+    QStringList champs;
+    if (q.FieldByName(QStringLiteral("TYPE_ABSENCE")).AsInteger() != lue.type)
+        champs << QStringLiteral("type");
+    if (q.FieldByName(QStringLiteral("JUSTIF_ID")).AsInteger() != lue.justifId)
+        champs << QStringLiteral("justificatif");
+    if (lue.profId ? q.FieldByName(QStringLiteral("PROF_ID")).AsInteger() != lue.profId
+                   : q.FieldByName(QStringLiteral("CODE_USER")).AsString() != lue.codeUser)
+        champs << QStringLiteral("auteur");
+    return champs;
+}
+
+EModifieAilleurs PeriodeModifiee(int periode, const std::optional<QStringList> &champs)
+{
+    if (!champs)
+        return EModifieAilleurs(QStringLiteral("la période %1 a été effacée par un autre poste depuis son "
+                                               "affichage ; rien n'a été enregistré et le jour a été relu.")
+                                    .arg(periode));
+    return EModifieAilleurs(QStringLiteral("la période %1 a été modifiée par un autre poste depuis son "
+                                           "affichage%2 ; rien n'a été enregistré et le jour a été relu.")
+                                .arg(periode)
+                                .arg(ListeChamps(*champs)));
+}
+
+TJustificatifAbsence::TLu JustificatifEcrit(const TJustificatifAbsence &j)
+{
+    return {j.Modele ? j.Modele->Id : 0, j.Numero, j.UserCode.left(10), j.Remarques.left(255)};
+}
+
+EModifieAilleurs JustificatifModifie(TJustificatifAbsence &j, const TModeleJustificatifs *modeles)
+{
+    // The other workstation's values replace the ones shown: the user sees
+    // what is stored before deciding again.
+    TQuery q(DataModule1->DBItm);
+    q.SQL().Add(QStringLiteral("SELECT TYPE_JUSTIF_ID, JUSTIF_NUM, USER_CODE, REMARQUES FROM JUSTIFICATIFS "
+                               "WHERE JUSTIF_ID = :iId"));
+    q.ParamByName(QStringLiteral("iId")).SetAsInteger(j.Id);
+    q.Open();
+    if (q.Eof())
+        return EModifieAilleurs(
+            QStringLiteral("il a été supprimé par un autre poste depuis son affichage ; rien "
+                           "n'a été enregistré."));
+    const TJustificatifAbsence::TLu stocke = {q.FieldByName(QStringLiteral("TYPE_JUSTIF_ID")).AsInteger(),
+                                              q.FieldByName(QStringLiteral("JUSTIF_NUM")).AsInteger(),
+                                              q.FieldByName(QStringLiteral("USER_CODE")).AsString(),
+                                              q.FieldByName(QStringLiteral("REMARQUES")).AsString()};
+    QStringList champs;
+    if (stocke.modeleId != j.Lu.modeleId)
+        champs << QStringLiteral("type");
+    if (stocke.numero != j.Lu.numero)
+        champs << QStringLiteral("numéro");
+    if (stocke.userCode != j.Lu.userCode)
+        champs << QStringLiteral("utilisateur");
+    if (stocke.remarques != j.Lu.remarques)
+        champs << QStringLiteral("remarques");
+    j.Modele = modeles ? modeles->FindById(stocke.modeleId) : nullptr;
+    j.Numero = stocke.numero;
+    j.UserCode = stocke.userCode;
+    j.Remarques = stocke.remarques;
+    j.Lu = stocke;
+    return EModifieAilleurs(
+        QStringLiteral("il a été modifié par un autre poste depuis son affichage%1 ; rien "
+                       "n'a été enregistré et ses valeurs ont été relues.")
+            .arg(ListeChamps(champs)));
 }
 
 } // namespace
@@ -292,11 +417,18 @@ void TAbsences::InsereJustificatif(TJustificatifAbsence &j)
         q.ParamByName(QStringLiteral("iId"))
             .SetAsInteger(DataModule1->NextCounter(QStringLiteral("JUSTIFICATIFS")));
     } else {
+        // Conditioned on the row as it was shown.
         q.SQL().Add(
             QStringLiteral("UPDATE JUSTIFICATIFS SET TYPE_JUSTIF_ID = :iModele, JUSTIF_NUM = :iNumero, "
                            "USER_CODE = :sUser, VALIDE = :iValide, REMARQUES = :sRemarques "
-                           "WHERE JUSTIF_ID = :iId"));
+                           "WHERE JUSTIF_ID = :iId AND COALESCE(TYPE_JUSTIF_ID, 0) = :iModeleLu "
+                           "AND COALESCE(JUSTIF_NUM, 0) = :iNumeroLu AND COALESCE(USER_CODE, '') = :sUserLu "
+                           "AND COALESCE(REMARQUES, '') = :sRemarquesLu"));
         q.ParamByName(QStringLiteral("iId")).SetAsInteger(j.Id);
+        q.ParamByName(QStringLiteral("iModeleLu")).SetAsInteger(j.Lu.modeleId);
+        q.ParamByName(QStringLiteral("iNumeroLu")).SetAsInteger(j.Lu.numero);
+        q.ParamByName(QStringLiteral("sUserLu")).SetAsString(TexteLu(j.Lu.userCode));
+        q.ParamByName(QStringLiteral("sRemarquesLu")).SetAsString(TexteLu(j.Lu.remarques));
     }
     LieEntierOuNul(q.ParamByName(QStringLiteral("iModele")), j.Modele ? j.Modele->Id : 0);
     q.ParamByName(QStringLiteral("iNumero")).SetAsInteger(j.Numero);
@@ -306,6 +438,8 @@ void TAbsences::InsereJustificatif(TJustificatifAbsence &j)
     q.ExecSQL();
     if (j.IsNew())
         j.Id = q.ParamByName(QStringLiteral("iId")).Value().toInt();
+    else if (q.RowsAffected() == 0)
+        throw JustificatifModifie(j, m_modeles);
 }
 
 namespace {
@@ -335,11 +469,15 @@ void TAbsences::SaveJustification(TJustificatifAbsence *justificatif)
         TSaveTransaction t;
         InsereJustificatif(*justificatif);
         t.Commit();
+    } catch (const EModifieAilleurs &e) {
+        throw EDistributor(
+            QStringLiteral("Le justificatif n'a pas pu être enregistré : %1").arg(e.Message()));
     } catch (...) {
         if (nouveau)
             justificatif->Id = -1;
         throw;
     }
+    justificatif->Lu = JustificatifEcrit(*justificatif);
     if (nouveau)
         RangeJustificatif(m_nouveaux, m_justificatifs, justificatif);
 }
@@ -377,9 +515,17 @@ void TAbsences::EcritPeriodes(TJourAbsence &day, std::vector<THeureAbsence::TLig
             del.SQL().Add(
                 QStringLiteral("DELETE FROM ") + table +
                 QStringLiteral(" WHERE ELEVE_ID = :iEleve AND DATE_ABS >= :dJour AND DATE_ABS < :dLendemain "
-                               "AND HEURE = :iHeure"));
+                               "AND HEURE = :iHeure") +
+                ConditionPeriodeLue(h.Ligne));
             LieJourEcrit(del, m_eleveId, day.Date, p);
+            LiePeriodeLue(del, h.Ligne);
             del.ExecSQL();
+            // None deleted: gone already (as wanted), or marked again elsewhere.
+            if (del.RowsAffected() == 0) {
+                const auto champs = ChampsPeriodeModifies(table, m_eleveId, day.Date, p, h.Ligne);
+                if (champs)
+                    throw PeriodeModifiee(p, champs);
+            }
             continue;
         }
         auto lieValeurs = [&](TQuery &q) {
@@ -391,7 +537,6 @@ void TAbsences::EcritPeriodes(TJourAbsence &day, std::vector<THeureAbsence::TLig
             else
                 q.ParamByName(QStringLiteral("sUser")).SetAsString(voulue.codeUser.left(10));
         };
-        int mises = 0;
         if (h.Ligne.existe) {
             // FLG_LMV, HEURE_RETARD and DATE_MODIF are only ever set here.
             QString set = QStringLiteral("TYPE_ABSENCE = :iType, JUSTIF_ID = :iJustif, PROF_ID = :iProf, "
@@ -406,40 +551,44 @@ void TAbsences::EcritPeriodes(TJourAbsence &day, std::vector<THeureAbsence::TLig
             up.SQL().Add(
                 QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + set +
                 QStringLiteral(" WHERE ELEVE_ID = :iEleve AND DATE_ABS >= :dJour AND DATE_ABS < :dLendemain "
-                               "AND HEURE = :iHeure"));
+                               "AND HEURE = :iHeure") +
+                ConditionPeriodeLue(h.Ligne));
             LieJourEcrit(up, m_eleveId, day.Date, p);
+            LiePeriodeLue(up, h.Ligne);
             lieValeurs(up);
             if (voulue.type == kRetard)
                 up.ParamByName(QStringLiteral("dRetard")).SetAsDateTime(TDateTime(voulue.heureRetard));
             if (web)
                 up.ParamByName(QStringLiteral("dModif")).SetAsDateTime(modif);
             up.ExecSQL();
-            mises = up.RowsAffected();
+            // Changed or deleted elsewhere since it was shown: the day is
+            // refused whole rather than written over the other change.
+            if (up.RowsAffected() == 0)
+                throw PeriodeModifiee(p, ChampsPeriodeModifies(table, m_eleveId, day.Date, p, h.Ligne));
+            continue;
         }
-        // A row another workstation deleted is inserted again; one it
-        // inserted meanwhile raises the unique violation the caller handles.
-        if (mises == 0) {
-            TQuery ins(DataModule1->DBItm);
-            ins.SQL().Add(
-                QStringLiteral("INSERT INTO ") + table +
-                QStringLiteral(" (ELEVE_ID, DATE_ABS, HEURE, TYPE_ABSENCE, JUSTIF_ID, PROF_ID, CODE_USER, "
-                               "HEURE_RETARD, FLG_LMV, DATE_MODIF) VALUES (:iEleve, :dJour, :iHeure, "
-                               ":iType, :iJustif, :iProf, :sUser, :dRetard, :iLmv, :dModif)"));
-            ins.ParamByName(QStringLiteral("iEleve")).SetAsInteger(m_eleveId);
-            ins.ParamByName(QStringLiteral("dJour")).SetAsDateTime(JourEcrit(day.Date));
-            ins.ParamByName(QStringLiteral("iHeure")).SetAsInteger(p);
-            lieValeurs(ins);
-            if (voulue.type == kRetard && voulue.heureRetard != 0)
-                ins.ParamByName(QStringLiteral("dRetard")).SetAsDateTime(TDateTime(voulue.heureRetard));
-            else
-                ins.ParamByName(QStringLiteral("dRetard")).Clear();
-            LieEntierOuNul(ins.ParamByName(QStringLiteral("iLmv")), voulue.lmv ? 1 : 0);
-            if (web)
-                ins.ParamByName(QStringLiteral("dModif")).SetAsDateTime(modif);
-            else
-                ins.ParamByName(QStringLiteral("dModif")).Clear();
-            ins.ExecSQL();
-        }
+        // A row another workstation inserted meanwhile raises the unique
+        // violation the caller handles.
+        TQuery ins(DataModule1->DBItm);
+        ins.SQL().Add(
+            QStringLiteral("INSERT INTO ") + table +
+            QStringLiteral(" (ELEVE_ID, DATE_ABS, HEURE, TYPE_ABSENCE, JUSTIF_ID, PROF_ID, CODE_USER, "
+                           "HEURE_RETARD, FLG_LMV, DATE_MODIF) VALUES (:iEleve, :dJour, :iHeure, "
+                           ":iType, :iJustif, :iProf, :sUser, :dRetard, :iLmv, :dModif)"));
+        ins.ParamByName(QStringLiteral("iEleve")).SetAsInteger(m_eleveId);
+        ins.ParamByName(QStringLiteral("dJour")).SetAsDateTime(JourEcrit(day.Date));
+        ins.ParamByName(QStringLiteral("iHeure")).SetAsInteger(p);
+        lieValeurs(ins);
+        if (voulue.type == kRetard && voulue.heureRetard != 0)
+            ins.ParamByName(QStringLiteral("dRetard")).SetAsDateTime(TDateTime(voulue.heureRetard));
+        else
+            ins.ParamByName(QStringLiteral("dRetard")).Clear();
+        LieEntierOuNul(ins.ParamByName(QStringLiteral("iLmv")), voulue.lmv ? 1 : 0);
+        if (web)
+            ins.ParamByName(QStringLiteral("dModif")).SetAsDateTime(modif);
+        else
+            ins.ParamByName(QStringLiteral("dModif")).Clear();
+        ins.ExecSQL();
     }
 }
 
@@ -533,8 +682,10 @@ void TAbsences::AddAbsence(int selection, int periode, TDateTime from, TDateTime
                 j->Id = -1;
             throw;
         }
-        if (j)
+        if (j) {
+            j->Lu = JustificatifEcrit(*j);
             RangeJustificatif(m_nouveaux, m_justificatifs, j);
+        }
     }
 }
 
@@ -611,6 +762,7 @@ void TAbsences::UpdateJustification(TJustificatifAbsence *justificatif, const QS
         throw EDistributor(
             QStringLiteral("Le justificatif n'a pas pu être enregistré : %1").arg(e.Message()));
     }
+    justificatif->Lu = JustificatifEcrit(*justificatif);
     if (nouveau)
         RangeJustificatif(m_nouveaux, m_justificatifs, justificatif);
 }

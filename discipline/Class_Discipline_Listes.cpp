@@ -49,12 +49,20 @@ bool ListesLibelleUtilise(const QString &libelle)
     return false;
 }
 
-void ListesExec(const QString &sql, const std::function<void(TQuery &)> &bind)
+int ListesExec(const QString &sql, const std::function<void(TQuery &)> &bind)
 {
     TQueryInternal q;
     q.SQL().Add(sql);
     bind(q);
     q.ExecSQL();
+    return q.RowsAffected();
+}
+
+QString ListesTypeModifie(const QString &libelle)
+{
+    return QStringLiteral("La sanction « %1 » a été modifiée ou supprimée par un autre poste depuis son "
+                          "affichage : rien n'a été enregistré.")
+        .arg(libelle.trimmed());
 }
 
 } // namespace
@@ -89,12 +97,6 @@ bool TTypeSanctionEditeur::Enregistre(const QString &ancien, const QString &nouv
     if (libelle.isEmpty() || !ListesFamilleValide(famille))
         return false;
     ExigeDroit({.Module = ModuleDroit::Discipline});
-    const int existant = ListesTypeParLibelle(libelle);
-    const int source = IsBlank(ancien) ? 0 : ListesTypeParLibelle(ancien);
-    if (existant != 0 && existant != source) {
-        message = QStringLiteral("Il existe déjà une sanction portant le même libellé");
-        return false;
-    }
     // A renamed kind and a new one are written with the same three values.
     const auto lieType = [&](TQuery &q, int id) {
         q.ParamByName(QStringLiteral("sLibelle")).SetAsString(libelle);
@@ -105,7 +107,20 @@ bool TTypeSanctionEditeur::Enregistre(const QString &ancien, const QString &nouv
         q.ParamByName(QStringLiteral("iId")).SetAsInteger(id);
     };
     {
+        // The labels are looked up where they are written: one renamed or
+        // deleted on another workstation since it was shown must not turn
+        // the rename into a new kind.
         TSaveTransaction tx;
+        const int source = IsBlank(ancien) ? 0 : ListesTypeParLibelle(ancien);
+        if (!IsBlank(ancien) && source == 0) {
+            message = ListesTypeModifie(ancien);
+            return false;
+        }
+        const int existant = ListesTypeParLibelle(libelle);
+        if (existant != 0 && existant != source) {
+            message = QStringLiteral("Il existe déjà une sanction portant le même libellé");
+            return false;
+        }
         if (source != 0) {
             QString avant;
             {
@@ -117,9 +132,17 @@ bool TTypeSanctionEditeur::Enregistre(const QString &ancien, const QString &nouv
                 q.Open();
                 avant = q.Fields(0).AsString();
             }
-            ListesExec(QStringLiteral("UPDATE TYPE_SANCTION SET LIBELLE = :sLibelle, FAMILLE = :sFamille "
-                                      "WHERE TYPE_SANCTION_ID = :iId"),
-                       [&](TQuery &q) { lieType(q, source); });
+            const int mis = ListesExec(QStringLiteral("UPDATE TYPE_SANCTION SET LIBELLE = :sLibelle, "
+                                                      "FAMILLE = :sFamille WHERE TYPE_SANCTION_ID = :iId "
+                                                      "AND LIBELLE = :sAvant"),
+                                       [&](TQuery &q) {
+                                           lieType(q, source);
+                                           q.ParamByName(QStringLiteral("sAvant")).SetAsString(avant);
+                                       });
+            if (mis == 0) {
+                message = ListesTypeModifie(ancien);
+                return false;
+            }
             if (avant != libelle) {
                 ListesExec(
                     QStringLiteral("UPDATE SANCTION_DISCIPLINE SET TYPE = :sNouveau WHERE TYPE = :sAncien"),

@@ -9,6 +9,7 @@
 #include "platform/SqlDialect.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -591,6 +592,140 @@ TEST_F(DeuxPostesAbsences, AFaultOnOnePeriodRollsTheDayBackAndIsReported)
                                     : QStringLiteral("DROP TRIGGER panne_abs"));
     a.AddAbsence(kSelMatin, 0, kLundi, kLundi, kAbsent, j, {}, 0);
     EXPECT_EQ(Jour(e, kLundi), QStringLiteral("1E 1E 1E 1E 1E . . ."));
+}
+
+// A period another workstation changed or erased since this one read the day
+// is not written over: the day is refused whole, naming the period, and read
+// again; a period left alone elsewhere is written as before.
+TEST_F(DeuxPostesAbsences, APeriodChangedElsewhereSinceShownIsNotOverwritten)
+{
+    const QString modifiee = QStringLiteral(
+        "Les absences du 07/10/2024 n'ont pas pu être enregistrées : la période 2 a été modifiée par un "
+        "autre "
+        "poste depuis son affichage (type, auteur) ; rien n'a été enregistré et le jour a été relu.");
+    const QString effacee = QStringLiteral(
+        "Les absences du 07/10/2024 n'ont pas pu être enregistrées : la période 2 a été effacée par un autre "
+        "poste depuis son affichage ; rien n'a été enregistré et le jour a été relu.");
+    struct Cas
+    {
+        const char *nom;
+        std::function<void(TAbsences &)> ailleurs;
+        std::function<void(TAbsences &)> ici;
+        QString message; // empty: written
+        QString jour;    // the table afterwards
+    };
+    const auto retard = [](int p) {
+        return [p](TAbsences &a) { a.AddAbsence(kSelPeriode, p, kLundi, kLundi, kRetard, nullptr, {}, 0); };
+    };
+    const auto efface = [](TAbsences &a) { a.ClearPeriod(2, true, kLundi); };
+    const Cas cas[] = {
+        {"morning over a period changed elsewhere", retard(2),
+         [](TAbsences &a) { a.AddAbsence(kSelMatin, 0, kLundi, kLundi, kRetard, nullptr, {}, 0); }, modifiee,
+         QStringLiteral(". 2 . . . . . .")},
+        {"period erased elsewhere", efface, retard(2), effacee, QStringLiteral(". . . . . . . .")},
+        {"clearing a period changed elsewhere", retard(2), efface, modifiee,
+         QStringLiteral(". 2 . . . . . .")},
+        {"cleared on both", efface, efface, QString(), QStringLiteral(". . . . . . . .")},
+        {"another period changed elsewhere", retard(4), retard(2), QString(),
+         QStringLiteral(". 2 . 2 . . . .")},
+    };
+    TModeleJustificatifs modeles;
+    TReglesAbsences r2 = Regles();
+    r2.codeUser = QStringLiteral("EDUC");
+    size_t n = 0;
+    for (const Cas &c : cas) {
+        SCOPED_TRACE(c.nom);
+        ASSERT_LT(n, school.studentIds.size());
+        const int e = school.studentIds.at(n++);
+        TAbsences ici(e, &modeles, Regles());
+        ici.AddAbsence(kSelPeriode, 2, kLundi, kLundi, kAbsent, nullptr, {}, 0);
+        std::unique_ptr<TAbsences> ailleurs;
+        SurAutrePoste([&] {
+            ailleurs = std::make_unique<TAbsences>(e, &modeles, r2);
+            ASSERT_NE(ailleurs->GetDay(kLundi), nullptr);
+            c.ailleurs(*ailleurs);
+        });
+        const int lignes = Compte(QStringLiteral("SELECT COUNT(*) FROM ABSENCE_SUPPRIMEE"));
+        QString message;
+        try {
+            c.ici(ici);
+        } catch (const EDistributor &err) {
+            message = err.Message();
+        }
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(Jour(e, kLundi), c.jour);
+        if (c.message.isEmpty())
+            continue;
+        EXPECT_EQ(Compte(QStringLiteral("SELECT COUNT(*) FROM ABSENCE_SUPPRIMEE")), lignes)
+            << "nothing half-written";
+        // The register shows what is stored, and the same write now goes through.
+        const THeureAbsence *p2 = ici.GetDay(kLundi)->GetItem(2);
+        EXPECT_EQ(p2->IsStored(), c.message == modifiee);
+        EXPECT_EQ(p2->Type, c.message == modifiee ? kRetard : kPresent);
+        EXPECT_NO_THROW(c.ici(ici));
+    }
+}
+
+// A justification whose number another workstation changed since it was
+// shown: its update is refused with the field named, takes the stored values,
+// and goes through when made again from them.
+TEST_F(DeuxPostesAbsences, AJustificationChangedElsewhereIsNotOverwritten)
+{
+    struct Cas
+    {
+        const char *nom;
+        std::function<void(TAbsences &, TJustificatifAbsence *)> enregistre;
+    };
+    const Cas cas[] = {
+        {"SaveJustification", [](TAbsences &a, TJustificatifAbsence *j) { a.SaveJustification(j); }},
+        {"UpdateJustification",
+         [](TAbsences &a, TJustificatifAbsence *j) {
+             a.UpdateJustification(j, QStringLiteral("SECR"), kLundi, kLundi);
+         }},
+    };
+    TModeleJustificatifs modeles;
+    size_t n = 0;
+    for (const Cas &c : cas) {
+        SCOPED_TRACE(c.nom);
+        const int e = school.studentIds.at(n++);
+        TAbsences ici(e, &modeles, Regles());
+        TJustificatifAbsence *j = ici.NewJustificatif(Modele(modeles, -2), 5, QStringLiteral("note"));
+        ici.AddAbsence(kSelPeriode, 2, kLundi, kLundi, kAbsent, j, {}, 0);
+        ASSERT_FALSE(j->IsNew());
+        SurAutrePoste([&] {
+            TAbsences ailleurs(e, &modeles, Regles());
+            TJustificatifAbsence *autre = ailleurs.GetDay(kLundi)->GetItem(2)->Justificatif;
+            ASSERT_NE(autre, nullptr);
+            autre->Numero = 6;
+            ailleurs.SaveJustification(autre);
+        });
+        j->Remarques = QStringLiteral("certificat");
+        QString message;
+        try {
+            c.enregistre(ici, j);
+        } catch (const EDistributor &err) {
+            message = err.Message();
+        }
+        EXPECT_EQ(message,
+                  QStringLiteral("Le justificatif n'a pas pu être enregistré : il a été modifié par un autre "
+                                 "poste depuis son affichage (numéro) ; rien n'a été enregistré et ses "
+                                 "valeurs ont été relues."));
+        const QString ligne =
+            QStringLiteral("SELECT JUSTIF_NUM || ' ' || REMARQUES FROM JUSTIFICATIFS WHERE JUSTIF_ID = %1")
+                .arg(j->Id);
+        TQueryInternal q;
+        q.SQL().Add(ligne);
+        q.Open();
+        EXPECT_EQ(q.Fields(0).AsString(), QStringLiteral("6 note"));
+        EXPECT_EQ(j->Numero, 6);
+        EXPECT_EQ(j->Remarques, QStringLiteral("note"));
+        j->Remarques = QStringLiteral("certificat");
+        EXPECT_NO_THROW(c.enregistre(ici, j));
+        TQueryInternal q2;
+        q2.SQL().Add(ligne);
+        q2.Open();
+        EXPECT_EQ(q2.Fields(0).AsString(), QStringLiteral("6 certificat"));
+    }
 }
 
 } // namespace

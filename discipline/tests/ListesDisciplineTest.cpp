@@ -5,6 +5,7 @@
 #include "discipline/Classe_TypeSanction.h"
 #include "discipline/DisciplineEcole.h"
 #include "discipline/DisciplineSchema.h"
+#include "platform/TDatabase.h"
 #include "tests/support/datamodule/TestDataModule.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +151,72 @@ TEST_F(ListesDiscipline, SanctionTypeEditorRenamesAndRefuses)
     EXPECT_TRUE(editeur.Supprime(QStringLiteral("Travail d'intérêt général"), message));
     EXPECT_EQ(TTypeSanctions().GetIdByLibelle(QStringLiteral("Travail d'intérêt général")), 0);
     EXPECT_FALSE(editeur.Supprime(QStringLiteral("N'existe pas"), message));
+}
+
+// A type shown under a label another workstation renamed or deleted since:
+// renaming it is refused (no new type made from the old label), the other
+// workstation's change kept; a type left alone elsewhere is renamed.
+TEST_F(ListesDiscipline, ATypeRenamedElsewhereIsNotAddedAgain)
+{
+    TDatabase autre(QStringLiteral("autre-poste-types"));
+    autre.SetProfile(DataModule1->DBItm->Profile());
+    autre.Open();
+    const auto surAutrePoste = [&autre](const std::function<void()> &f) {
+        TDatabase *principal = DataModule1->DBItm;
+        DataModule1->DBItm = &autre;
+        try {
+            f();
+        } catch (...) {
+            DataModule1->DBItm = principal;
+            throw;
+        }
+        DataModule1->DBItm = principal;
+    };
+    struct Cas
+    {
+        const char *nom;
+        const char *ailleurs; // the type another workstation renames (or deletes: no new label)
+        const char *nouveauAilleurs;
+        const char *ici; // the label this workstation shows and renames
+        bool refuse;
+    };
+    const Cas cas[] = {
+        {"renommé ailleurs", "Retenue 1H", "Retenue d'une heure", "Retenue 1H", true},
+        {"supprimé ailleurs", "Retenue 2H", nullptr, "Retenue 2H", true},
+        {"un autre renommé ailleurs", "Retenue 3H", "Retenue de trois heures", "Réprimande orale", false},
+    };
+    for (const Cas &c : cas) {
+        SCOPED_TRACE(c.nom);
+        const QString ici = QString::fromUtf8(c.ici);
+        ASSERT_NE(TTypeSanctions().GetIdByLibelle(ici), 0);
+        ASSERT_NE(TTypeSanctions().GetIdByLibelle(QString::fromUtf8(c.ailleurs)), 0);
+        TTypeSanctionEditeur editeur; // shows the labels before the other workstation writes
+        surAutrePoste([&] {
+            TTypeSanctionEditeur editeurAilleurs;
+            QString m;
+            if (c.nouveauAilleurs)
+                ASSERT_TRUE(editeurAilleurs.Enregistre(QString::fromUtf8(c.ailleurs),
+                                                       QString::fromUtf8(c.nouveauAilleurs), QString(), m));
+            else
+                ASSERT_TRUE(editeurAilleurs.Supprime(QString::fromUtf8(c.ailleurs), m));
+        });
+        const int avant = Nombre(QStringLiteral("SELECT COUNT(*) FROM TYPE_SANCTION"));
+        const QString nouveau = ici + QStringLiteral(" (modifiée)");
+        QString message;
+        EXPECT_EQ(editeur.Enregistre(ici, nouveau, QString(), message), !c.refuse);
+        EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM TYPE_SANCTION")), avant) << "no type added";
+        EXPECT_EQ(TTypeSanctions().GetIdByLibelle(nouveau) != 0, !c.refuse);
+        if (c.refuse)
+            EXPECT_EQ(message, QStringLiteral("La sanction « %1 » a été modifiée ou supprimée par un autre "
+                                              "poste depuis son affichage : rien n'a été enregistré.")
+                                   .arg(ici));
+        else
+            EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+        if (c.nouveauAilleurs)
+            EXPECT_NE(TTypeSanctions().GetIdByLibelle(QString::fromUtf8(c.nouveauAilleurs)), 0)
+                << "the other workstation's label kept";
+    }
+    autre.Close();
 }
 
 // A kind whose label differs from another only by case or blanks is

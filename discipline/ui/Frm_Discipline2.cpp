@@ -6,6 +6,7 @@
 #include "core/base/Exception.h"
 #include "core/base/Messages.h"
 #include "discipline/Class_Discipline.h"
+#include "discipline/ui/TitreFenetre.h"
 #include "model/school/Classe_Professeurs.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/school/ui/ImagesPartagees.h"
@@ -82,13 +83,7 @@ TFrmDiscipline2::TFrmDiscipline2(QWidget *parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Registre de discipline"));
     auto *racine = new QVBoxLayout(this);
 
-    lblTitre = new QLabel(QStringLiteral("Registre de Discipline"), this);
-    lblTitre->setObjectName(QStringLiteral("lblTitre"));
-    QFont ft = lblTitre->font();
-    ft.setBold(true);
-    ft.setPointSize(ft.pointSize() + 4);
-    lblTitre->setFont(ft);
-    racine->addWidget(lblTitre);
+    lblTitre = AjouteTitreFenetre(this, racine, QStringLiteral("Registre de Discipline"));
 
     PanToolBar = new QWidget(this);
     PanToolBar->setObjectName(QStringLiteral("PanToolBar"));
@@ -300,8 +295,14 @@ TFrmDiscipline2::TFrmDiscipline2(QWidget *parent) : QWidget(parent)
             m_ongletActif = PgDiscipline->widget(index);
             return;
         }
-        if (quitte && quitte != PgDiscipline->widget(index))
-            DemandeSauvegarde();
+        if (quitte && quitte != PgDiscipline->widget(index) && !DemandeSauvegarde() &&
+            PgDiscipline->indexOf(quitte) >= 0 && PgDiscipline->isTabVisible(PgDiscipline->indexOf(quitte))) {
+            m_chargement = true;
+            PgDiscipline->setCurrentWidget(quitte);
+            m_ongletActif = quitte;
+            m_chargement = false;
+            return;
+        }
         m_ongletActif = PgDiscipline->widget(index);
         AfficheFait();
     });
@@ -426,6 +427,7 @@ void TFrmDiscipline2::customEvent(QEvent *event)
         // nothing of it is saved or released, only forgotten.
         m_nouveauFait = false;
         m_modifie = false;
+        AbandonneSanction();
         m_eleve = nullptr;
         m_fait = nullptr;
         m_faitDonne = nullptr;
@@ -454,7 +456,10 @@ void TFrmDiscipline2::customEvent(QEvent *event)
 
 void TFrmDiscipline2::closeEvent(QCloseEvent *event)
 {
-    DemandeSauvegarde();
+    if (!DemandeSauvegarde()) {
+        event->ignore();
+        return;
+    }
     VideArbre();
     m_eleve = nullptr;
     m_fait = nullptr;
@@ -470,10 +475,10 @@ void TFrmDiscipline2::SelectionneEleve(TEleve *eleve)
     if (eleve && eleve == m_eleve)
         return;
     DemandeSauvegarde();
-    if (m_eleve && !m_embarque) {
-        VideGrilleHoraires();
+    // The main window has moved on: a refused typing cannot be kept.
+    AbandonneSanction();
+    if (m_eleve && !m_embarque)
         m_eleve->ReleaseRegistreDiscipline();
-    }
     if (!eleve) {
         // No node may point into the released register: the pupil and the
         // fact are forgotten, and a later selection of the pupil reloads it.
@@ -649,7 +654,8 @@ void TFrmDiscipline2::MajBoutonsNavigation()
 
 void TFrmDiscipline2::SelectionneVoisin(bool suivant)
 {
-    DemandeSauvegarde();
+    if (!DemandeSauvegarde())
+        return;
     QTreeWidgetItem *n = LstRegistre->currentItem();
     if (!n)
         return;
@@ -776,23 +782,31 @@ QList<QTreeWidgetItem *> TFrmDiscipline2::NoeudsCoches() const
     return coches;
 }
 
-void TFrmDiscipline2::DemandeSauvegarde()
+bool TFrmDiscipline2::DemandeSauvegarde()
 {
     if (!BarreActive() || !m_eleve)
-        return;
-    if (m_nouveauFait || (m_ongletActif == TabFaits && m_modifie)) {
-        if (AskConfirmation(
-                QStringLiteral("Voulez-vous Sauvegarder les modifications apportées à ce fait ?"))) {
-            QWidget *actif = m_ongletActif;
-            m_ongletActif = TabFaits;
-            Valider();
-            if (m_ongletActif == TabFaits)
-                m_ongletActif = actif;
-        } else {
-            m_nouveauFait = false;
-            m_modifie = false;
-        }
+        return true;
+    const bool fait = m_nouveauFait || (m_ongletActif == TabFaits && m_modifie);
+    // A typing left without a sanction to give it to is nothing to save.
+    if (m_sanctionModifiee && !m_nouvelleSanction && !(m_fait && m_fait->GetSanction()))
+        AbandonneSanction();
+    // The sanction's typing is asked about wherever the user went since: a
+    // new fact started over it must not drop it unasked.
+    const bool sanction = m_nouvelleSanction || m_sanctionModifiee;
+    if (!fait && !sanction)
+        return true;
+    if (AskConfirmation(
+            fait
+                ? QStringLiteral("Voulez-vous Sauvegarder les modifications apportées à ce fait ?")
+                : QStringLiteral("Voulez-vous Sauvegarder les modifications apportées à cette sanction ?"))) {
+        Enregistre(fait, sanction);
+        // A refused typing is still there: the user stays to correct it.
+        return !(m_nouveauFait || (fait && m_modifie) || m_nouvelleSanction || m_sanctionModifiee);
     }
+    m_nouveauFait = false;
+    m_modifie = false;
+    AbandonneSanction();
+    return true;
 }
 
 void TFrmDiscipline2::AjoutFait()
@@ -877,115 +891,29 @@ void TFrmDiscipline2::EnvoiePlateforme(TRegistreDiscipline *registre, TFaitDisci
 
 void TFrmDiscipline2::Valider()
 {
+    if (m_ongletActif == TabFaits || PgDiscipline->currentWidget() == TabFaits)
+        Enregistre(true, false);
+    else if (m_ongletActif == TabSanction || PgDiscipline->currentWidget() == TabSanction)
+        Enregistre(false, true);
+    else
+        Enregistre(false, false);
+}
+
+void TFrmDiscipline2::Enregistre(bool fait, bool sanction)
+{
     if (!m_eleve)
         return;
     if (!CheckDroitModification(m_ecole, m_eleve, m_userCode)) {
         m_nouveauFait = false;
         m_modifie = false;
+        AbandonneSanction();
         RefreshRegistre();
         return;
     }
-    if (m_ongletActif == TabFaits || PgDiscipline->currentWidget() == TabFaits) {
-        TRegistreDiscipline *reg = m_eleve->GetRegistreDiscipline();
-        // Everything the user typed is checked before anything changes.
-        const TDateTime jour = TDateTime::FromDate(dtDateFait->date());
-        if (jour < DateOnly(reg->PremierJour()) || jour > DateOnly(reg->DernierJour())) {
-            ShowWarning(EFaitDisciplineHorsDate().Message());
+    if (fait) {
+        if (!EnregistreFait(sanction))
             return;
-        }
-        TFaitDiscipline essai;
-        QString message;
-        if (!essai.SetNombreAnnexes(edNbAnnexes->text(), message)) {
-            ShowWarning(message);
-            return;
-        }
-
-        TFaitDiscipline *fait = nullptr;
-        std::unique_ptr<TFaitDiscipline> nouveau;
-        // A pending new fact is always written as a new one: filling the
-        // current fact with the cleared tab would overwrite it.
-        if (m_nouveauFait) {
-            nouveau = std::make_unique<TFaitDiscipline>();
-            fait = nouveau.get();
-        } else if (m_embarque && m_regroupement && !m_nouveauFait) {
-            fait = m_faitDonne;
-        } else {
-            fait = m_fait;
-        }
-        if (!fait)
-            return;
-
-        const QString document = cmbDocDisc->currentText().trimmed();
-        QString numero = edDocNum->text();
-        fait->NumeroADonner = false;
-        if (document.isEmpty())
-            numero.clear();
-        else if (m_docModifie || numero.trimmed().isEmpty())
-            fait->NumeroADonner = true; // drawn inside the save, once it can no longer be refused
-
-        TDateTime valide = fait->ValidProvi;
-        bool valideProfesseurs = false;
-        if (!m_embarque && valide.IsZero()) {
-            if (fait->ProfID > 0 &&
-                AskConfirmation(QStringLiteral(
-                    "Voulez-vous indiquer ce fait comme étant validé pour les professeurs ?"))) {
-                valide = m_ecole->GetDateServeur();
-                valideProfesseurs = true;
-            }
-            if (valide.IsZero() && !fait->CodeUser.isEmpty() &&
-                AskConfirmation(QStringLiteral("Voulez-vous indiquer ce fait comme étant validé ?")))
-                valide = m_ecole->GetDateServeur();
-        }
-
-        fait->DateFait = jour;
-        fait->HeureFait = TDateTime::FromTime(dtHeureFait->time());
-        fait->SetResume(Memo1->toPlainText());
-        fait->SetDetail(Memo2->toPlainText());
-        fait->Local = edLocal->text();
-        fait->Document = cmbDocDisc->currentText();
-        fait->NomProfesseur = cmbProfs->currentText();
-        fait->NumDocument = numero;
-        fait->NbAnnexes = essai.NbAnnexes;
-        fait->Annexe = memAnnexes->toPlainText();
-        fait->Cours = edCours->text();
-        fait->Temoins = edTemoins->text();
-        fait->ValidProvi = valide;
-        fait->TemoignagePersonnel = memoAuditionPersonnel->toPlainText();
-        fait->TemoignageEleve = memoAuditionEleve->toPlainText();
-        fait->TypeFait = cbRepete->isChecked() ? 1 : 0;
-        fait->TypeRapport = cbUrgent->isChecked() ? 1 : 0;
-
-        QList<TFaitDiscipline *> groupes;
-        for (QTreeWidgetItem *n : NoeudsCoches())
-            if (TFaitDiscipline *f = FaitDuNoeud(n); f && f != fait)
-                groupes.append(f);
-
-        reg->Add(nouveau ? nouveau.release() : fait);
-        if (!SauveRegistre(reg))
-            return;
-        if (!groupes.isEmpty()) {
-            const TDateTime serveur = m_ecole->GetDateServeur();
-            for (TFaitDiscipline *f : groupes) {
-                f->FaitParentID = fait->Id;
-                f->ValidProvi = fait->ValidProvi.IsZero() ? serveur : fait->ValidProvi;
-                reg->Add(f);
-            }
-            if (fait->ValidProvi.IsZero()) {
-                fait->CodeUser = m_userCode;
-                reg->Add(fait);
-            }
-            if (!SauveRegistre(reg))
-                return;
-        }
-        if (valideProfesseurs)
-            EnvoiePlateforme(reg, fait);
-        m_fait = fait;
-        m_nouveauFait = false;
-        m_regroupement = false;
-        RefreshRegistre();
-        m_modifie = false;
-        m_docModifie = false;
-    } else if (m_ongletActif == TabSanction || PgDiscipline->currentWidget() == TabSanction) {
+    } else if (sanction) {
         if (!ValideSanction())
             return;
     }
@@ -993,6 +921,128 @@ void TFrmDiscipline2::Valider()
     SendToAllWindows(m);
     btnSelectionFait->setChecked(false);
     btnSelectionFaitClick();
+}
+
+bool TFrmDiscipline2::EnregistreFait(bool avecSanction)
+{
+    TRegistreDiscipline *reg = m_eleve->GetRegistreDiscipline();
+    // Everything the user typed is checked before anything changes.
+    const TDateTime jour = TDateTime::FromDate(dtDateFait->date());
+    if (jour < DateOnly(reg->PremierJour()) || jour > DateOnly(reg->DernierJour())) {
+        ShowWarning(EFaitDisciplineHorsDate().Message());
+        return false;
+    }
+    TFaitDiscipline essai;
+    QString message;
+    if (!essai.SetNombreAnnexes(edNbAnnexes->text(), message)) {
+        ShowWarning(message);
+        return false;
+    }
+    // The sanction belongs to the fact shown before a new one was started.
+    TFaitDiscipline *faitSanction = avecSanction ? m_fait : nullptr;
+    if (faitSanction && !SanctionSaisieValide())
+        return false;
+
+    TFaitDiscipline *fait = nullptr;
+    std::unique_ptr<TFaitDiscipline> nouveau;
+    // A pending new fact is always written as a new one: filling the
+    // current fact with the cleared tab would overwrite it.
+    if (m_nouveauFait) {
+        nouveau = std::make_unique<TFaitDiscipline>();
+        fait = nouveau.get();
+    } else if (m_embarque && m_regroupement && !m_nouveauFait) {
+        fait = m_faitDonne;
+    } else {
+        fait = m_fait;
+    }
+    if (!fait)
+        return false;
+    const QString document = cmbDocDisc->currentText().trimmed();
+    QString numero = edDocNum->text();
+    fait->NumeroADonner = false;
+    if (document.isEmpty())
+        numero.clear();
+    else if (m_docModifie || numero.trimmed().isEmpty())
+        fait->NumeroADonner = true; // drawn inside the save, once it can no longer be refused
+
+    TDateTime valide = fait->ValidProvi;
+    bool valideProfesseurs = false;
+    if (!m_embarque && valide.IsZero()) {
+        if (fait->ProfID > 0 &&
+            AskConfirmation(
+                QStringLiteral("Voulez-vous indiquer ce fait comme étant validé pour les professeurs ?"))) {
+            valide = m_ecole->GetDateServeur();
+            valideProfesseurs = true;
+        }
+        if (valide.IsZero() && !fait->CodeUser.isEmpty() &&
+            AskConfirmation(QStringLiteral("Voulez-vous indiquer ce fait comme étant validé ?")))
+            valide = m_ecole->GetDateServeur();
+    }
+
+    fait->DateFait = jour;
+    fait->HeureFait = TDateTime::FromTime(dtHeureFait->time());
+    fait->SetResume(Memo1->toPlainText());
+    fait->SetDetail(Memo2->toPlainText());
+    fait->Local = edLocal->text();
+    fait->Document = cmbDocDisc->currentText();
+    fait->NomProfesseur = cmbProfs->currentText();
+    fait->NumDocument = numero;
+    fait->NbAnnexes = essai.NbAnnexes;
+    fait->Annexe = memAnnexes->toPlainText();
+    fait->Cours = edCours->text();
+    fait->Temoins = edTemoins->text();
+    fait->ValidProvi = valide;
+    fait->TemoignagePersonnel = memoAuditionPersonnel->toPlainText();
+    fait->TemoignageEleve = memoAuditionEleve->toPlainText();
+    fait->TypeFait = cbRepete->isChecked() ? 1 : 0;
+    fait->TypeRapport = cbUrgent->isChecked() ? 1 : 0;
+
+    QList<TFaitDiscipline *> groupes;
+    for (QTreeWidgetItem *n : NoeudsCoches())
+        if (TFaitDiscipline *f = FaitDuNoeud(n); f && f != fait)
+            groupes.append(f);
+
+    reg->Add(nouveau ? nouveau.release() : fait);
+    TSanction *s = nullptr;
+    if (faitSanction) {
+        s = PoseSanction(faitSanction);
+        if (!s)
+            return false;
+    }
+    // Fact and sanction land together or not at all.
+    if (!SauveRegistre(reg)) {
+        AbandonneSanction();
+        return false;
+    }
+    if (!groupes.isEmpty()) {
+        const TDateTime serveur = m_ecole->GetDateServeur();
+        for (TFaitDiscipline *f : groupes) {
+            f->FaitParentID = fait->Id;
+            f->ValidProvi = fait->ValidProvi.IsZero() ? serveur : fait->ValidProvi;
+            reg->Add(f);
+        }
+        if (fait->ValidProvi.IsZero()) {
+            fait->CodeUser = m_userCode;
+            reg->Add(fait);
+        }
+        if (!SauveRegistre(reg))
+            return false;
+    }
+    if (valideProfesseurs && fait != faitSanction)
+        EnvoiePlateforme(reg, fait);
+    if (faitSanction)
+        EnvoiePlateforme(reg, faitSanction);
+    const bool exclusion = s && s->Libelle == QStringLiteral("Exclusion définitive");
+    const int faitSanctionId = faitSanction ? faitSanction->Id : 0;
+    m_fait = fait;
+    m_nouveauFait = false;
+    m_regroupement = false;
+    m_nouvelleSanction = false;
+    m_sanctionModifiee = false;
+    RefreshRegistre();
+    m_modifie = false;
+    m_docModifie = false;
+    return !exclusion || EcritExclusion(reg->EleveID(), faitSanctionId);
 }
 
 void TFrmDiscipline2::SupprimeFait()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QStringList>
@@ -26,6 +27,7 @@ class TEcole;
 class TEleve;
 class TFaitDiscipline;
 class TRegistreDiscipline;
+class TSanction;
 class THoraireSanction;
 class TStringGrid;
 class TTypeSanction;
@@ -54,8 +56,10 @@ public:
     void MajBoutons(TFaitDiscipline *fait);
     void MajBoutonsNavigation();
     void AfficheFait();
-    // Offers to save a pending new fact or a modified one; Non abandons it.
-    void DemandeSauvegarde();
+    // Offers to save what is pending, the fact and its sanction tab with one
+    // question and one save; Non abandons both. False when the save refused
+    // the typing, which is kept: the user stays where he is.
+    bool DemandeSauvegarde();
     void AjoutFait();
     void Valider();
     void SupprimeFait();
@@ -143,6 +147,7 @@ public:
     void BasculeRealise(int ligne);
     void SupprimeHoraire(int ligne);
     bool NouvelleSanctionEnCours() const { return m_nouvelleSanction; }
+    bool SanctionModifiee() const { return m_sanctionModifiee; }
 
 protected:
     void customEvent(QEvent *event) override;
@@ -166,6 +171,15 @@ private:
     void MarqueModifie();
     void SelectionneVoisin(bool suivant);
     bool BarreActive() const;
+    // The fact tab's typing, with the sanction tab's when `avecSanction`, in one save.
+    bool EnregistreFait(bool avecSanction);
+    void Enregistre(bool fait, bool sanction);
+    // The sanction tab's typing given to `fait`'s sanction, in memory; null when refused.
+    TSanction *PoseSanction(TFaitDiscipline *fait);
+    bool SanctionSaisieValide();
+    bool EcritExclusion(int eleveId, int faitId);
+    // Forgets the sanction tab's typing; the register never saw it.
+    void AbandonneSanction();
     bool EnregistreFaitsCoches(TRegistreDiscipline *registre, TFaitDiscipline *parent);
     bool SauveRegistre(TRegistreDiscipline *registre);
     void EnvoiePlateforme(TRegistreDiscipline *registre, TFaitDiscipline *fait);
@@ -186,8 +200,13 @@ private:
     bool m_chargement = false;
     bool m_nouvelleSanction = false;
     bool m_sanctionModifiee = false;
-    // Entries typed into the grid and not yet given to a sanction.
+    // The grid's entries: the window's own working copies, given to the
+    // sanction only by its save, so that an abandoned typing leaves the
+    // register as it was read.
     QList<THoraireSanction *> m_horairesCrees;
+    // Copy -> the register's entry it stands for; entries deleted in the grid.
+    QHash<THoraireSanction *, THoraireSanction *> m_horairesLus;
+    QList<THoraireSanction *> m_horairesSupprimes;
     std::unique_ptr<TTypeSanction> m_types;
     std::unique_ptr<TDocDisciplineListe> m_docs;
     QList<QPair<QString, TModeleDocument *>> m_modelesWord;

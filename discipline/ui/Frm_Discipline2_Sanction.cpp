@@ -33,6 +33,17 @@ namespace {
 constexpr int kLignesSanction = 10;
 const QColor kFondRealise(0xEF, 0xEF, 0xEF); // 15724527
 
+void CopieHoraire(const THoraireSanction &de, THoraireSanction &vers)
+{
+    vers.DateSanction = de.DateSanction;
+    vers.HeureDebut = de.HeureDebut;
+    vers.HeureFin = de.HeureFin;
+    vers.HeureCoursDebut = de.HeureCoursDebut;
+    vers.HeureCoursFin = de.HeureCoursFin;
+    vers.Realise = de.Realise;
+    vers.Controleur = de.Controleur;
+}
+
 } // namespace
 
 void TFrmDiscipline2::ConstruitOngletSanction()
@@ -113,10 +124,13 @@ void TFrmDiscipline2::ConstruitOngletSanction()
     ls->addRow(QStringLiteral("Planification:"), HyperGrid2);
     ls->addRow(QStringLiteral("Travail Imposé:"), memTravail);
     ls->addRow(QStringLiteral("Date du courrier:"), edDateImpression);
-    connect(memTravail, &QPlainTextEdit::textChanged, this, [this] {
+    const auto marque = [this] {
         if (!m_chargement)
             m_sanctionModifiee = true;
-    });
+    };
+    connect(memTravail, &QPlainTextEdit::textChanged, this, marque);
+    connect(cmbTypeSanction, &QComboBox::currentIndexChanged, this, marque);
+    connect(cmbLieuSanction, &QComboBox::editTextChanged, this, marque);
 }
 
 void TFrmDiscipline2::VideGrilleHoraires()
@@ -125,6 +139,8 @@ void TFrmDiscipline2::VideGrilleHoraires()
     m_chargement = true;
     qDeleteAll(m_horairesCrees);
     m_horairesCrees.clear();
+    m_horairesLus.clear();
+    m_horairesSupprimes.clear();
     HyperGrid2->clearCells();
     HyperGrid2->setRowCount(kLignesSanction);
     m_chargement = avant;
@@ -132,14 +148,18 @@ void TFrmDiscipline2::VideGrilleHoraires()
 
 void TFrmDiscipline2::AfficheSanction()
 {
-    VideGrilleHoraires();
+    AbandonneSanction();
     TSanction *s = m_fait ? m_fait->GetSanction() : nullptr;
     if (!s)
         return;
     const bool avant = m_chargement;
     m_chargement = true;
     for (int i = 0; i < s->GetTotalHorairePlanifie() && i < kLignesSanction; ++i) {
-        THoraireSanction *h = s->GetHoraire(i);
+        THoraireSanction *lu = s->GetHoraire(i);
+        auto *h = new THoraireSanction;
+        CopieHoraire(*lu, *h);
+        m_horairesCrees << h;
+        m_horairesLus.insert(h, lu);
         SetHoraireDeLigne(HyperGrid2, i, h);
         EcritLigneHoraire(HyperGrid2, i, h);
     }
@@ -151,7 +171,6 @@ void TFrmDiscipline2::AfficheSanction()
                                                                        QStringLiteral("dddd d MMMM yyyy")));
     memTravail->setPlainText(s->Travail);
     m_chargement = avant;
-    m_sanctionModifiee = false;
 }
 
 bool TFrmDiscipline2::HasHoraireDate() const
@@ -235,10 +254,10 @@ void TFrmDiscipline2::SupprimeHoraire(int ligne)
         return;
     const bool avant = m_chargement;
     m_chargement = true;
-    if (m_horairesCrees.removeOne(h))
-        delete h;
-    else if (TSanction *s = m_fait->GetSanction())
-        s->DeleteHoraireSanction(h);
+    if (THoraireSanction *lu = m_horairesLus.take(h))
+        m_horairesSupprimes << lu;
+    m_horairesCrees.removeOne(h);
+    delete h;
     // The rows below move up; the grid keeps its ten rows.
     for (int r = ligne; r < HyperGrid2->rowCount() - 1; ++r) {
         THoraireSanction *suivant = HoraireDeLigne(HyperGrid2, r + 1);
@@ -284,21 +303,19 @@ void TFrmDiscipline2::AjoutSanction()
     m_sanctionModifiee = false;
 }
 
-bool TFrmDiscipline2::ValideSanction()
+bool TFrmDiscipline2::SanctionSaisieValide()
 {
-    if (!m_eleve)
-        return false;
     TRegistreDiscipline *reg = m_eleve->GetRegistreDiscipline();
     const QString type = cmbTypeSanction->currentText();
     const QString famille = reg->TabTypeSanctions() ? reg->TabTypeSanctions()->GetFamille(type) : QString();
     const QString refus = RefusSanction(type, famille, HasHoraireDate());
-    if (!refus.isEmpty()) {
+    if (!refus.isEmpty())
         ShowWarning(refus);
-        return false;
-    }
-    TFaitDiscipline *fait = m_fait;
-    if (!fait)
-        return false;
+    return refus.isEmpty();
+}
+
+TSanction *TFrmDiscipline2::PoseSanction(TFaitDiscipline *fait)
+{
     std::unique_ptr<TSanction> nouvelle;
     TSanction *s = nullptr;
     if (m_nouvelleSanction) {
@@ -308,28 +325,59 @@ bool TFrmDiscipline2::ValideSanction()
         s = fait->GetSanction();
     }
     if (!s)
-        return false;
+        return nullptr;
     for (int r = 0; r < HyperGrid2->rowCount(); ++r)
         if (THoraireSanction *h = HoraireDeLigne(HyperGrid2, r)) {
+            if (THoraireSanction *lu = m_horairesLus.value(h)) {
+                CopieHoraire(*h, *lu);
+                s->AddHoraireSanction(lu);
+                continue;
+            }
             // A row typed without a valid date holds no day to carry out.
-            if (h->DateSanction.IsZero() && m_horairesCrees.contains(h))
+            if (h->DateSanction.IsZero())
                 continue;
             m_horairesCrees.removeOne(h);
+            SetHoraireDeLigne(HyperGrid2, r, nullptr);
             s->AddHoraireSanction(h);
         }
-    s->Libelle = type;
+    for (THoraireSanction *lu : std::as_const(m_horairesSupprimes))
+        s->DeleteHoraireSanction(lu);
+    m_horairesSupprimes.clear();
+    s->Libelle = cmbTypeSanction->currentText();
     s->Lieu = cmbLieuSanction->currentText();
     s->Travail = memTravail->toPlainText();
     fait->AddSanction(nouvelle ? nouvelle.release() : s);
     fait->ValidProvi = m_ecole->GetDateServeur();
     try {
-        reg->Add(fait);
+        m_eleve->GetRegistreDiscipline()->Add(fait);
     } catch (const Exception &e) {
         ShowWarning(e.Message());
-        return false;
+        return nullptr;
     }
+    return s;
+}
+
+void TFrmDiscipline2::AbandonneSanction()
+{
+    VideGrilleHoraires();
+    m_nouvelleSanction = false;
+    m_sanctionModifiee = false;
+}
+
+bool TFrmDiscipline2::ValideSanction()
+{
+    if (!m_eleve || !m_fait)
+        return false;
+    if (!SanctionSaisieValide())
+        return false;
+    TRegistreDiscipline *reg = m_eleve->GetRegistreDiscipline();
+    TFaitDiscipline *fait = m_fait;
+    TSanction *s = PoseSanction(fait);
+    if (!s)
+        return false;
     if (!SauveRegistre(reg)) {
-        VideGrilleHoraires();
+        // The register was read again: the typing went with it.
+        AbandonneSanction();
         return false;
     }
     EnvoiePlateforme(reg, fait);
@@ -341,23 +389,26 @@ bool TFrmDiscipline2::ValideSanction()
     const int faitId = fait->Id;
     const int eleveId = reg->EleveID();
     RefreshRegistre();
-    if (exclusion) {
-        try {
-            TExclusions exclusions(m_ecole->AnneeScolaire);
-            bool deja = false;
-            for (int i = 0; i < exclusions.Count(); ++i)
-                deja = deja || exclusions.GetItem(i)->EleveId == eleveId;
-            if (!deja) {
-                auto *e = new TExclusion;
-                e->EleveId = eleveId;
-                e->FaitId = faitId;
-                exclusions.Add(e);
-                exclusions.Save();
-            }
-        } catch (const Exception &ex) {
-            ShowWarning(ex.Message());
-            return false;
+    return !exclusion || EcritExclusion(eleveId, faitId);
+}
+
+bool TFrmDiscipline2::EcritExclusion(int eleveId, int faitId)
+{
+    try {
+        TExclusions exclusions(m_ecole->AnneeScolaire);
+        bool deja = false;
+        for (int i = 0; i < exclusions.Count(); ++i)
+            deja = deja || exclusions.GetItem(i)->EleveId == eleveId;
+        if (!deja) {
+            auto *e = new TExclusion;
+            e->EleveId = eleveId;
+            e->FaitId = faitId;
+            exclusions.Add(e);
+            exclusions.Save();
         }
+    } catch (const Exception &ex) {
+        ShowWarning(ex.Message());
+        return false;
     }
     return true;
 }

@@ -12,6 +12,7 @@
 #include "discipline/SanctionSaisie.h"
 #include "discipline/ui/Frm_Agravation2.h"
 #include "discipline/ui/Frm_RepportSanction.h"
+#include "discipline/ui/TitreFenetre.h"
 #include "model/school/Classe_Implantation.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/school/ui/ImagesPartagees.h"
@@ -89,13 +90,7 @@ TFrmGestionSanction4::TFrmGestionSanction4(QWidget *parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Gestionnaire de Sanctions"));
     auto *racine = new QVBoxLayout(this);
 
-    lblTitre = new QLabel(QStringLiteral("Gestionnaire de Sanctions"), this);
-    lblTitre->setObjectName(QStringLiteral("lblTitre"));
-    QFont ft = lblTitre->font();
-    ft.setBold(true);
-    ft.setPointSize(ft.pointSize() + 4);
-    lblTitre->setFont(ft);
-    racine->addWidget(lblTitre);
+    lblTitre = AjouteTitreFenetre(this, racine, QStringLiteral("Gestionnaire de Sanctions"));
 
     auto *filtres = new QWidget(this);
     auto *lf = new QHBoxLayout(filtres);
@@ -301,23 +296,24 @@ void TFrmGestionSanction4::DCTreeGrid1CheckClick(QTreeWidgetItem *node)
     m_chargement = false;
 }
 
-void TFrmGestionSanction4::btnSelectAllClick()
+void TFrmGestionSanction4::CocheTout(Qt::CheckState etat)
 {
     m_chargement = true;
     // A day carried out has no box to tick.
     for (QTreeWidgetItemIterator it(DCTreeGrid1); *it; ++it)
         if ((*it)->flags() & Qt::ItemIsUserCheckable)
-            (*it)->setCheckState(0, Qt::Checked);
+            (*it)->setCheckState(0, etat);
     m_chargement = false;
+}
+
+void TFrmGestionSanction4::btnSelectAllClick()
+{
+    CocheTout(Qt::Checked);
 }
 
 void TFrmGestionSanction4::btnSelectNoneClick()
 {
-    m_chargement = true;
-    for (QTreeWidgetItemIterator it(DCTreeGrid1); *it; ++it)
-        if ((*it)->flags() & Qt::ItemIsUserCheckable)
-            (*it)->setCheckState(0, Qt::Unchecked);
-    m_chargement = false;
+    CocheTout(Qt::Unchecked);
 }
 
 void TFrmGestionSanction4::SpeedButton1Click()
@@ -344,10 +340,15 @@ void TFrmGestionSanction4::SpeedButton1Click()
         ShowInfo(MessageSanctionsAbsentes(absents));
 }
 
-TFaitDiscipline *TFrmGestionSanction4::FaitDeLaLigne(const TLigneGestionSanction *l,
-                                                     TRegistreDiscipline *&reg)
+TFaitDiscipline *TFrmGestionSanction4::FaitDeLaLigneCourante(TRegistreDiscipline *&reg, int &eleveId)
 {
     reg = nullptr;
+    const TLigneGestionSanction *l = LigneDuNoeud(DCTreeGrid1->currentItem());
+    if (!l) {
+        ShowInfo(kMsgEleveEnSurbrillance);
+        return nullptr;
+    }
+    eleveId = l->EleveId;
     TEleve *eleve = m_ecole ? m_ecole->GetEleveById(l->EleveId) : nullptr;
     TFaitDiscipline *fait = nullptr;
     if (eleve) {
@@ -368,16 +369,11 @@ TFaitDiscipline *TFrmGestionSanction4::FaitDeLaLigne(const TLigneGestionSanction
 
 void TFrmGestionSanction4::btnRepportClick()
 {
-    const TLigneGestionSanction *l = LigneDuNoeud(DCTreeGrid1->currentItem());
-    if (!l) {
-        ShowInfo(kMsgEleveEnSurbrillance);
-        return;
-    }
     TRegistreDiscipline *reg = nullptr;
-    TFaitDiscipline *fait = FaitDeLaLigne(l, reg);
+    int eleveId = 0;
+    TFaitDiscipline *fait = FaitDeLaLigneCourante(reg, eleveId);
     if (!fait)
         return;
-    const int eleveId = l->EleveId;
     // The sanction's next planned day, whatever day the row shows.
     THoraireSanction *entree = fait->GetSanction()->GetHoraireSanctionNext();
     TFrmRepportSanction dlg(this);
@@ -396,16 +392,11 @@ void TFrmGestionSanction4::btnRepportClick()
 
 void TFrmGestionSanction4::btnAgravSancClick()
 {
-    const TLigneGestionSanction *l = LigneDuNoeud(DCTreeGrid1->currentItem());
-    if (!l) {
-        ShowInfo(kMsgEleveEnSurbrillance);
-        return;
-    }
     TRegistreDiscipline *reg = nullptr;
-    TFaitDiscipline *fait = FaitDeLaLigne(l, reg);
+    int eleveId = 0;
+    TFaitDiscipline *fait = FaitDeLaLigneCourante(reg, eleveId);
     if (!fait)
         return;
-    const int eleveId = l->EleveId;
     TSanction *sanction = fait->GetSanction();
     THoraireSanction *entree = sanction->GetHoraireSanctionNext();
     if (!m_types) {

@@ -94,13 +94,16 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Ticks or unticks every row that has a box.
+    void CocheTout(Qt::CheckState etat);
     void OnPrintRequest();
     void OnPrintReport(int index);
     void OnYearChanged();
     void ViderGrille();
-    // The row's fact in its pupil's reduced register; null, the user told
-    // and the list read again, when the fact or its sanction is gone.
-    TFaitDiscipline *FaitDeLaLigne(const TLigneGestionSanction *l, TRegistreDiscipline *&reg);
+    // The highlighted row's fact in its pupil's reduced register; null, the
+    // user told, without a row, or (the list read again) when the fact or
+    // its sanction is gone.
+    TFaitDiscipline *FaitDeLaLigneCourante(TRegistreDiscipline *&reg, int &eleveId);
 
     TEcole *m_ecole = nullptr;
     QString m_codeUser;

@@ -1,5 +1,6 @@
 // The sanction tab of the discipline file and its two dialogs, docked in the
 // main window of a logged-in secretary.
+#include "core/Database.h"
 #include "core/GlobalRecords.h"
 #include "core/base/Clock.h"
 #include "core/base/Messages.h"
@@ -14,9 +15,12 @@
 #include "discipline/ui/Frm_Discipline2.h"
 #include "discipline/ui/Frm_RepportSanction.h"
 #include "discipline/ui/GrilleHoraires.h"
+#include "discipline/ui/tests/OuvertureFenetres.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/school/ui/QUIOCLASSE_Arbres.h"
 #include "model/student/Class_Eleve.h"
+#include "platform/SqlDialect.h"
+#include "platform/TDatabase.h"
 #include "platform/TQuery.h"
 #include "shell/WindowMessages.h"
 #include "shell/tests/MainSession.h"
@@ -39,6 +43,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -77,22 +82,12 @@ protected:
         return AddDisciplineFact({eleve, jour, TDateTime(), resume, QString(), QString(), QString(),
                                   QString(), QString(), QString()});
     }
+    // The window docked, the fixture's pupil selected.
     TFrmDiscipline2 *Ouvre()
     {
-        main = OuvreSessionPrincipale(QStringLiteral("SECR"), (1 << 15) - 1,
-                                      ModuleIndex(QStringLiteral("Discipline")), QSize(1200, 800));
-        QAction *a = main->barModule->findChild<QAction *>(QStringLiteral("btnDiscipline"));
-        if (!a)
-            return nullptr;
-        a->trigger();
-        QCoreApplication::processEvents();
-        auto *w = qobject_cast<TFrmDiscipline2 *>(main->DockedForm());
-        TEleve *e = main->Ecole()->GetEleveById(eleve);
-        for (QTreeWidgetItemIterator it(main->tvArbreItm); *it; ++it)
-            if (NodeEleve(*it) == e) {
-                main->tvArbreItm->setCurrentItem(*it);
-                main->tvArbreItmChange(*it);
-            }
+        auto *w = OuvreFenetreDiscipline<TFrmDiscipline2>(main, QStringLiteral("SECR"), "btnDiscipline",
+                                                          QSize(1200, 800));
+        EXPECT_TRUE(w && SelectionneEleveArbre(*main, eleve));
         return w;
     }
     // A new sanction of that type with those typed rows (date, start, end).
@@ -103,16 +98,6 @@ protected:
         for (int r = 0; r < lignes.size(); ++r)
             for (int c = 0; c < lignes[r].size(); ++c)
                 w->HyperGrid2->commitCellText(r, c, lignes[r][c]);
-    }
-    static void Capture(QWidget *w, const QString &nom)
-    {
-#ifdef QUIO_SCREENSHOT_DIR
-        QDir().mkpath(QStringLiteral(QUIO_SCREENSHOT_DIR));
-        w->grab().save(QStringLiteral(QUIO_SCREENSHOT_DIR) + QLatin1Char('/') + nom);
-#else
-        (void)w;
-        (void)nom;
-#endif
     }
 
     TQuioGlobalParams savedParams;
@@ -175,7 +160,7 @@ TEST_F(OngletSanction, ScheduleEntriesTypedToggledAndDeleted)
     ASSERT_NE(w->FaitCourant(), nullptr);
     w->PgDiscipline->setCurrentWidget(w->TabSanction);
     ASSERT_EQ(w->HyperGrid2->cellText(0, chDate), QStringLiteral("20/11/2024"));
-    Capture(w, QStringLiteral("discipline_sanction_tab.png"));
+    CaptureFenetre(w, QStringLiteral("discipline_sanction_tab.png"));
     w->BasculeRealise(0);
     EXPECT_FALSE(w->HyperGrid2->cellText(0, chControleur).isEmpty());
     w->BasculeRealise(0);
@@ -493,6 +478,201 @@ TEST_F(OngletSanction, TenEntriesShownFurtherOnesKept)
     EXPECT_EQ(
         Compte(QStringLiteral("SELECT COUNT(*) FROM SANCTION_PLANIFICATION WHERE HEURE_DEBUT IS NOT NULL")),
         1);
+}
+
+// ---------------------------------------------------------------- pending typing
+
+const QString kQuestionFait =
+    QStringLiteral("Voulez-vous Sauvegarder les modifications apportées à ce fait ?");
+const QString kQuestionSanction =
+    QStringLiteral("Voulez-vous Sauvegarder les modifications apportées à cette sanction ?");
+
+// Entries of an existing sanction ticked and deleted in the grid, or a new
+// sanction typed: leaving the fact asks once; Oui stores the typing, Non
+// leaves the database and the window's register as they were read.
+TEST_F(OngletSanction, LeavingAFactAsksAboutItsSanctionTyping)
+{
+    // The ways of leaving the fact shown in the sanction tab.
+    struct SortieFait
+    {
+        const char *nom;
+        std::function<void(TFrmDiscipline2 &)> quitte;
+    };
+    const SortieFait kSorties[] = {
+        {"fait suivant", [](TFrmDiscipline2 &w) { w.btnPlus->click(); }},
+        {"onglet du registre", [](TFrmDiscipline2 &w) { w.PgDiscipline->setCurrentWidget(w.TabResume); }},
+        {"autre élève",
+         [this](TFrmDiscipline2 &) { EXPECT_TRUE(SelectionneEleveArbre(*main, school.studentIds.at(1))); }},
+        {"fermeture", [](TFrmDiscipline2 &w) { EXPECT_TRUE(w.close()); }},
+    };
+    int jour = 1;
+    for (const SortieFait &sortie : kSorties)
+        for (const bool existante : {true, false})
+            for (const bool oui : {true, false}) {
+                SCOPED_TRACE(std::string(sortie.nom) + (existante ? " existante" : " nouvelle") +
+                             (oui ? " oui" : " non"));
+                Fait(TDateTime::EncodeDate(2024, 9, 30) + double(jour), QStringLiteral("Voisin"));
+                const int fait =
+                    Fait(TDateTime::EncodeDate(2024, 9, 30) + double(jour + 1), QStringLiteral("Insolence"));
+                jour += 2;
+                int sanction = 0;
+                if (existante) {
+                    sanction = AddDisciplineSanction(fait, QStringLiteral("Retenue 1H"), 0);
+                    for (int i = 0; i < 2; ++i) {
+                        TQueryInternal q;
+                        q.SQL().Add(QStringLiteral(
+                            "INSERT INTO SANCTION_PLANIFICATION (SANCTION_PLANIFICATION_ID, SANCTION_ID, "
+                            "DATESANCTION, REALISE) VALUES (:iId, :iSanction, :dJour, '0')"));
+                        q.ParamByName(QStringLiteral("iId")).SetAsInteger(1000 + 10 * jour + i);
+                        q.ParamByName(QStringLiteral("iSanction")).SetAsInteger(sanction);
+                        q.ParamByName(QStringLiteral("dJour"))
+                            .SetAsDateTime(TDateTime::EncodeDate(2024, 12, 2 + i));
+                        q.ExecSQL();
+                    }
+                }
+                TFrmDiscipline2 *w = Ouvre();
+                ASSERT_NE(w, nullptr);
+                TWindowMessage montre(MSG_MONTRER_FAIT, eleve, fait);
+                SendToAllWindows(montre);
+                ASSERT_EQ(w->FaitCourant()->Id, fait);
+                if (existante) {
+                    w->PgDiscipline->setCurrentWidget(w->TabSanction);
+                    w->BasculeRealise(0);
+                    boxes.Script(MS::Yes);
+                    w->SupprimeHoraire(1);
+                } else {
+                    Saisit(w, QStringLiteral("Retenue 1H"),
+                           {{QStringLiteral("20/11/2024"), QStringLiteral("13:30")}});
+                }
+                ASSERT_TRUE(w->SanctionModifiee() || w->NouvelleSanctionEnCours());
+                const qsizetype avant = boxes.Shown().size();
+                boxes.Script(oui ? MS::Yes : MS::No);
+                sortie.quitte(*w);
+                ASSERT_EQ(boxes.Shown().size(), avant + 1) << "one question";
+                EXPECT_EQ(boxes.Shown().last().text, kQuestionSanction);
+                EXPECT_FALSE(w->SanctionModifiee());
+                EXPECT_FALSE(w->NouvelleSanctionEnCours());
+                if (existante) {
+                    EXPECT_EQ(Compte(QStringLiteral("SELECT COUNT(*) FROM SANCTION_PLANIFICATION WHERE "
+                                                    "SANCTION_ID = %1")
+                                         .arg(sanction)),
+                              oui ? 1 : 2);
+                    EXPECT_EQ(Compte(QStringLiteral("SELECT COUNT(*) FROM SANCTION_PLANIFICATION WHERE "
+                                                    "SANCTION_ID = %1 AND REALISE = '1'")
+                                         .arg(sanction)),
+                              oui ? 1 : 0);
+                    // Non: the register still holds both entries open, as read.
+                    TFaitDiscipline *f =
+                        main->Ecole()->GetEleveById(eleve)->GetRegistreDiscipline()->FindFaitById(fait);
+                    ASSERT_NE(f, nullptr);
+                    ASSERT_NE(f->GetSanction(), nullptr);
+                    EXPECT_EQ(f->GetSanction()->GetTotalHorairePlanifie(), oui ? 1 : 2);
+                    EXPECT_EQ(f->GetSanction()->GetHoraire(0)->Realise, oui);
+                } else {
+                    EXPECT_EQ(
+                        Compte(QStringLiteral("SELECT COUNT(*) FROM SANCTION_DISCIPLINE WHERE FAIT_ID = %1")
+                                   .arg(fait)),
+                        oui ? 1 : 0);
+                    EXPECT_EQ(Compte(QStringLiteral("SELECT COUNT(*) FROM SANCTION_PLANIFICATION P JOIN "
+                                                    "SANCTION_DISCIPLINE S ON S.SANCTION_ID = P.SANCTION_ID "
+                                                    "WHERE S.FAIT_ID = %1")
+                                         .arg(fait)),
+                              oui ? 1 : 0);
+                }
+                main.reset();
+            }
+}
+
+// A new fact started over a sanction's typing: leaving asks the fact's
+// question once, and Oui stores both in one save: a fault on the sanction
+// keeps the fact out too.
+TEST_F(OngletSanction, NewFactAndSanctionTypingSavedTogether)
+{
+    struct Cas
+    {
+        const char *nom;
+        MessageAnswer reponse;
+        bool panne;
+        int faits, sanctions;
+    };
+    const Cas cas[] = {
+        {"oui", MS::Yes, false, 1, 1},
+        {"non", MS::No, false, 0, 0},
+        {"panne", MS::Yes, true, 0, 0},
+    };
+    int jour = 1;
+    for (const Cas &c : cas) {
+        SCOPED_TRACE(c.nom);
+        const int fait = Fait(TDateTime::EncodeDate(2024, 10, jour++), QStringLiteral("Insolence"));
+        const int faits = Compte(QStringLiteral("SELECT COUNT(*) FROM FAIT_DISCIPLINE"));
+        TDatabase *db = DataModule1->DBItm;
+        const bool pg = db->Dialect().DialectKind() == SqlDialect::Kind::PostgreSQL;
+        if (c.panne) {
+            if (pg) {
+                db->Execute(
+                    QStringLiteral("CREATE OR REPLACE FUNCTION panne_sanction() RETURNS trigger "
+                                   "LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'panne simulée'; END $$"));
+                db->Execute(
+                    QStringLiteral("CREATE TRIGGER panne_sanction BEFORE INSERT ON SANCTION_DISCIPLINE "
+                                   "FOR EACH ROW EXECUTE FUNCTION panne_sanction()"));
+            } else {
+                db->Execute(
+                    QStringLiteral("CREATE TRIGGER panne_sanction BEFORE INSERT ON SANCTION_DISCIPLINE "
+                                   "BEGIN SELECT RAISE(ABORT, 'panne simulée'); END"));
+            }
+        }
+        TFrmDiscipline2 *w = Ouvre();
+        ASSERT_NE(w, nullptr);
+        TWindowMessage montre(MSG_MONTRER_FAIT, eleve, fait);
+        SendToAllWindows(montre);
+        Saisit(w, QStringLiteral("Réprimande orale"), {});
+        w->btnAjoutFait->click();
+        ASSERT_TRUE(w->NouveauFaitEnCours());
+        w->Memo1->setPlainText(QStringLiteral("Nouveau fait"));
+        const qsizetype avant = boxes.Shown().size();
+        boxes.Script(c.reponse);
+        if (c.panne)
+            boxes.Script(MS::Ok);
+        w->PgDiscipline->setCurrentWidget(w->TabResume);
+        ASSERT_GE(boxes.Shown().size(), avant + 1);
+        EXPECT_EQ(boxes.Shown().at(avant).text, kQuestionFait);
+        EXPECT_EQ(boxes.Shown().size(), avant + (c.panne ? 2 : 1)) << "one question, a warning on failure";
+        EXPECT_EQ(Compte(QStringLiteral("SELECT COUNT(*) FROM FAIT_DISCIPLINE")), faits + c.faits);
+        EXPECT_EQ(
+            Compte(QStringLiteral("SELECT COUNT(*) FROM SANCTION_DISCIPLINE WHERE FAIT_ID = %1").arg(fait)),
+            c.sanctions);
+        EXPECT_FALSE(w->NouveauFaitEnCours());
+        EXPECT_FALSE(w->NouvelleSanctionEnCours());
+        main.reset();
+        if (c.panne)
+            db->Execute(pg ? QStringLiteral("DROP TRIGGER panne_sanction ON SANCTION_DISCIPLINE")
+                           : QStringLiteral("DROP TRIGGER panne_sanction"));
+    }
+}
+
+// Oui on a typing the save refuses: the warning is shown, the user stays on
+// the tab with the typing, and saves it once corrected.
+TEST_F(OngletSanction, RefusedTypingKeepsTheUserOnTheTab)
+{
+    const int fait = Fait(TDateTime::EncodeDate(2024, 11, 5), QStringLiteral("Insolence"));
+    TFrmDiscipline2 *w = Ouvre();
+    ASSERT_NE(w, nullptr);
+    Saisit(w, QStringLiteral("Retenue 1H"), {});
+    boxes.Script(MS::Yes);
+    boxes.Script(MS::Ok);
+    w->PgDiscipline->setCurrentWidget(w->TabResume);
+    ASSERT_GE(boxes.Shown().size(), 2);
+    EXPECT_EQ(
+        boxes.Shown().last().text,
+        QStringLiteral("La sanction attribuée et une date de sanction sont des informations obligatoires"));
+    EXPECT_EQ(w->PgDiscipline->currentWidget(), w->TabSanction);
+    EXPECT_TRUE(w->NouvelleSanctionEnCours());
+    EXPECT_EQ(w->cmbTypeSanction->currentText(), QStringLiteral("Retenue 1H"));
+    w->HyperGrid2->commitCellText(0, chDate, QStringLiteral("20/11/2024"));
+    w->btnSave->click();
+    EXPECT_EQ(Compte(QStringLiteral("SELECT COUNT(*) FROM SANCTION_DISCIPLINE WHERE FAIT_ID = %1").arg(fait)),
+              1);
+    EXPECT_FALSE(w->NouvelleSanctionEnCours());
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "demo/SchoolFixture.h"
 #include "discipline/tests/DisciplineFixture.h"
 #include "discipline/tests/FausseSynchroDiscipline.h"
+#include "discipline/ui/tests/OuvertureFenetres.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/school/ui/QUIOCLASSE_Arbres.h"
 #include "model/student/Class_Eleve.h"
@@ -105,27 +106,12 @@ protected:
     // Logs in, docks the window through the tab's command.
     TFrmDiscipline2 *Ouvre()
     {
-        main = OuvreSessionPrincipale(QStringLiteral("SECR"), (1 << 15) - 1,
-                                      ModuleIndex(QStringLiteral("Discipline")), QSize(1200, 800));
-        QAction *a = main->barModule->findChild<QAction *>(QStringLiteral("btnDiscipline"));
-        EXPECT_NE(a, nullptr);
-        if (!a)
-            return nullptr;
-        EXPECT_TRUE(a->isVisible());
-        a->trigger();
-        QCoreApplication::processEvents();
-        return qobject_cast<TFrmDiscipline2 *>(main->DockedForm());
+        return OuvreFenetreDiscipline<TFrmDiscipline2>(main, QStringLiteral("SECR"), "btnDiscipline",
+                                                       QSize(1200, 800));
     }
     void Selectionne(int eleveId)
     {
-        TEleve *e = main->Ecole()->GetEleveById(eleveId);
-        for (QTreeWidgetItemIterator it(main->tvArbreItm); *it; ++it)
-            if (NodeEleve(*it) == e) {
-                main->tvArbreItm->setCurrentItem(*it);
-                main->tvArbreItmChange(*it);
-                return;
-            }
-        FAIL() << "pupil not in the tree";
+        ASSERT_TRUE(SelectionneEleveArbre(*main, eleveId)) << "pupil not in the tree";
     }
     static QStringList Textes(const QTreeWidget *t)
     {
@@ -138,16 +124,6 @@ protected:
                      (*it)->text(2).trimmed();
         }
         return r;
-    }
-    static void Capture(QWidget *w, const QString &nom)
-    {
-#ifdef QUIO_SCREENSHOT_DIR
-        QDir().mkpath(QStringLiteral(QUIO_SCREENSHOT_DIR));
-        w->grab().save(QStringLiteral(QUIO_SCREENSHOT_DIR) + QLatin1Char('/') + nom);
-#else
-        (void)w;
-        (void)nom;
-#endif
     }
 
     TQuioGlobalParams savedParams;
@@ -265,7 +241,7 @@ TEST_F(FenetreDiscipline, TreeGroupsFactsAndShowsPostponementsAndStates)
     w->btnSelectionFaitClick();
     for (QTreeWidgetItemIterator it(w->LstRegistre); *it; ++it)
         EXPECT_FALSE((*it)->data(0, Qt::CheckStateRole).isValid());
-    Capture(main.get(), QStringLiteral("discipline_registre.png"));
+    CaptureFenetre(main.get(), QStringLiteral("discipline_registre.png"));
 }
 
 // A new fact: the cleared tab, the save with its number drawn, 6050; an

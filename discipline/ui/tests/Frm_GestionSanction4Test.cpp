@@ -13,6 +13,7 @@
 #include "discipline/tests/SanctionsPlanifieesFixture.h"
 #include "discipline/ui/Frm_Agravation2.h"
 #include "discipline/ui/Frm_RepportSanction.h"
+#include "discipline/ui/tests/OuvertureFenetres.h"
 #include "model/school/Classe_Implantation.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
@@ -93,16 +94,11 @@ protected:
     }
     TFrmGestionSanction4 *Ouvre()
     {
-        main = OuvreSessionPrincipale(QStringLiteral("EDUC"), (1 << 15) - 1,
-                                      ModuleIndex(QStringLiteral("Discipline")), QSize(1200, 700));
-        QAction *a = main->barModule->findChild<QAction *>(QStringLiteral("btnGestionSanctions"));
-        EXPECT_NE(a, nullptr);
-        if (!a)
-            return nullptr;
-        EXPECT_EQ(a->text(), QStringLiteral("Gestionnaire des Sanctions"));
-        a->trigger();
-        QCoreApplication::processEvents();
-        return qobject_cast<TFrmGestionSanction4 *>(main->DockedForm());
+        auto *w = OuvreFenetreDiscipline<TFrmGestionSanction4>(main, QStringLiteral("EDUC"),
+                                                               "btnGestionSanctions", QSize(1200, 700));
+        if (QAction *a = main->barModule->findChild<QAction *>(QStringLiteral("btnGestionSanctions")))
+            EXPECT_EQ(a->text(), QStringLiteral("Gestionnaire des Sanctions"));
+        return w;
     }
     static void Periode(TFrmGestionSanction4 *w, TDateTime debut, TDateTime fin)
     {
@@ -124,16 +120,6 @@ protected:
             if ((*it)->text(2) == sanction)
                 return *it;
         return nullptr;
-    }
-    static void Capture(QWidget *w, const QString &nom)
-    {
-#ifdef QUIO_SCREENSHOT_DIR
-        QDir().mkpath(QStringLiteral(QUIO_SCREENSHOT_DIR));
-        w->grab().save(QStringLiteral(QUIO_SCREENSHOT_DIR) + QLatin1Char('/') + nom);
-#else
-        (void)w;
-        (void)nom;
-#endif
     }
     // Two pupils of the year in classes of different sites.
     void DeuxSites()
@@ -227,7 +213,7 @@ TEST_F(FenetreGestionSanctions, ListsTicksAndValidatesWithSiteNodes)
     ASSERT_NE(fait, nullptr);
     EXPECT_FALSE(fait->flags() & Qt::ItemIsUserCheckable);
     EXPECT_FALSE(fait->icon(0).isNull());
-    Capture(main.get(), QStringLiteral("gestion_sanctions_deux_sites.png"));
+    CaptureFenetre(main.get(), QStringLiteral("gestion_sanctions_deux_sites.png"));
 
     // Ticking e2's site ticks its open day, not the one carried out.
     QTreeWidgetItem *site2 = Noeud(w->DCTreeGrid1, QStringLiteral("Retenue 1H"))->parent();

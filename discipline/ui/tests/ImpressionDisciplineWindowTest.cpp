@@ -14,6 +14,7 @@
 #include "demo/SchoolFixture.h"
 #include "discipline/ImpressionDiscipline.h"
 #include "discipline/tests/DisciplineFixture.h"
+#include "discipline/ui/tests/OuvertureFenetres.h"
 #include "documents/Class_ModelesDocuments.h"
 #include "documents/DocumentsSchema.h"
 #include "documents/tests/DocxFixture.h"
@@ -139,26 +140,12 @@ protected:
     }
     TFrmDiscipline2 *Ouvre()
     {
-        main = OuvreSessionPrincipale(QStringLiteral("SECR"), (1 << 15) - 1,
-                                      ModuleIndex(QStringLiteral("Discipline")), QSize(1200, 800));
-        QAction *a = main->barModule->findChild<QAction *>(QStringLiteral("btnDiscipline"));
-        EXPECT_NE(a, nullptr);
-        if (!a)
-            return nullptr;
-        a->trigger();
-        QCoreApplication::processEvents();
-        return qobject_cast<TFrmDiscipline2 *>(main->DockedForm());
+        return OuvreFenetreDiscipline<TFrmDiscipline2>(main, QStringLiteral("SECR"), "btnDiscipline",
+                                                       QSize(1200, 800));
     }
     void Selectionne(int eleveId)
     {
-        TEleve *e = main->Ecole()->GetEleveById(eleveId);
-        for (QTreeWidgetItemIterator it(main->tvArbreItm); *it; ++it)
-            if (NodeEleve(*it) == e) {
-                main->tvArbreItm->setCurrentItem(*it);
-                main->tvArbreItmChange(*it);
-                return;
-            }
-        FAIL() << "pupil not in the tree";
+        ASSERT_TRUE(SelectionneEleveArbre(*main, eleveId)) << "pupil not in the tree";
     }
     TPrintOfferMessage Offre(TFrmDiscipline2 *w)
     {
