@@ -53,6 +53,8 @@
 #include "organisation/OrganisationSchema.h"
 #include "platform/report/ui/ReportWindows.h"
 #include "reportcard/ui/Frm_BulletinEleve.h"
+#include "reportcard/ui/Frm_BulletinTroncCommun.h"
+#include "reportcard/ui/Frm_CopieModuleVersBulletin.h"
 #include "shell/Frm_Login.h"
 #include "shell/Frm_Main.h"
 #include "shell/QuioStartup.h"
@@ -166,6 +168,8 @@ void InstallEvaluation()
 void InstallReportCard()
 {
     RegisterBulletinEleveCommands();
+    RegisterBulletinTroncCommunCommand();
+    RegisterOutilsModulesCommands();
     InstallAttestationOrientation();
 }
 

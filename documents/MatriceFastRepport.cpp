@@ -6,6 +6,7 @@
 #include "core/base/Messages.h"
 #include "platform/report/ReportTemplate.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -55,29 +56,104 @@ const char *const kModeleDocument = R"json({
   }]
 })json";
 
-// The common-core report card's, until its window brings the full one: a
-// page a pupil with the identity, the units' results and the two remarks.
+// The common-core (S1) report card: a pupil a page or more. The school and
+// the pupil with the photo; a band a subject with its grade and remark, under
+// it a line a unit with its letter, mark and the teacher's comment, and the
+// unit's expected outcome; then the council's synthesis, the school-life
+// comment, the school's communication and the signature. Empty texts leave
+// no caption.
 const char *const kModeleBulletin = R"json({
   "name": "bulletin.json",
-  "title": "Bulletin du tronc commun",
+  "title": "Bulletin Tronc Commun - S1",
   "pages": [{
     "paper": "A4", "orientation": "portrait", "margins": 54,
-    "bands": [{
-      "type": "masterData", "name": "Bulletin", "dataset": "Donnees", "height": 240, "forceNewPage": true,
-      "views": [
-        {"type": "memo", "name": "Titre", "x": 0, "y": 0, "width": 648, "height": 28, "align": "center",
-         "font": {"family": "DejaVu Sans", "size": 14, "bold": true}, "text": "Bulletin du tronc commun"},
-        {"type": "memo", "name": "Ecole", "x": 0, "y": 32, "width": 648, "height": 20, "align": "center",
-         "text": "[NomEcole] - [AnneeScolaire]"},
-        {"type": "memo", "name": "Eleve", "x": 0, "y": 68, "width": 648, "height": 20,
-         "font": {"family": "DejaVu Sans", "size": 11, "bold": true}, "text": "[NomEleve] [PrenomEleve] - [Classe]"},
-        {"type": "memo", "name": "Resultats", "x": 0, "y": 100, "width": 648, "height": 40, "text": "[ResultatUnite]"},
-        {"type": "memo", "name": "Remarque", "x": 0, "y": 148, "width": 648, "height": 40,
-         "text": "Remarque du titulaire : [RemarqueTitulaire]"},
-        {"type": "memo", "name": "VieScolaire", "x": 0, "y": 196, "width": 648, "height": 40, "stretch": true,
-         "text": "Vie scolaire : [VieScolaire]"}
-      ]
-    }]
+    "bands": [
+      {"type": "pageFooter", "name": "PiedPage", "height": 20,
+       "views": [
+         {"type": "memo", "name": "Pied", "x": 0, "y": 4, "width": 648, "height": 14, "align": "right",
+          "font": {"family": "DejaVu Sans", "size": 7}, "colour": "#606060",
+          "text": "[NomEcole] - [AnneeScolaire] - page [PAGE#]"}
+       ]},
+      {"type": "masterData", "name": "Eleve", "dataset": "Donnees", "height": 150, "forceNewPage": true,
+       "views": [
+         {"type": "memo", "name": "Ecole", "x": 0, "y": 0, "width": 540, "height": 16,
+          "font": {"family": "DejaVu Sans", "size": 10, "bold": true}, "text": "[NomEcoleOfficiel]"},
+         {"type": "memo", "name": "AdresseEcole", "x": 0, "y": 16, "width": 540, "height": 28,
+          "font": {"family": "DejaVu Sans", "size": 8},
+          "text": "[AdresseEcole] - [CPEcole] [LocaliteEcole]\n[TelephoneEcole]"},
+         {"type": "memo", "name": "Titre", "x": 0, "y": 48, "width": 540, "height": 22,
+          "font": {"family": "DejaVu Sans", "size": 14, "bold": true}, "colour": "#004696",
+          "text": "Bulletin du tronc commun - [AnneeScolaire]"},
+         {"type": "memo", "name": "Eleve", "x": 0, "y": 76, "width": 540, "height": 18,
+          "font": {"family": "DejaVu Sans", "size": 12, "bold": true}, "text": "[NomEleve] [PrenomEleve]"},
+         {"type": "memo", "name": "Classe", "x": 0, "y": 96, "width": 540, "height": 16,
+          "text": "Classe : [Classe]          Période : [NomPeriode]"},
+         {"type": "memo", "name": "Titulaire", "x": 0, "y": 114, "width": 540, "height": 16,
+          "hideWhenEmpty": true, "text": "Titulaire : [Titulaire]"},
+         {"type": "picture", "name": "PhotoEleve", "x": 558, "y": 0, "width": 90, "height": 120,
+          "text": "[FichierPhotoEleve]"}
+       ]},
+      {"type": "detailData", "name": "Matiere", "dataset": "Details", "height": 24, "child": "RemarqueMatiere",
+       "views": [
+         {"type": "memo", "name": "Matiere", "x": 0, "y": 4, "width": 540, "height": 20, "fill": "#ccccff",
+          "valign": "center", "font": {"family": "DejaVu Sans", "size": 10, "bold": true}, "text": " [Matiere]"},
+         {"type": "memo", "name": "Points", "x": 540, "y": 4, "width": 108, "height": 20, "fill": "#ccccff",
+          "align": "right", "valign": "center", "font": {"family": "DejaVu Sans", "size": 10, "bold": true},
+          "text": "[PointPeriode] / [MaxPeriode] "}
+       ]},
+      {"type": "child", "name": "RemarqueMatiere", "height": 16, "printWhen": "[RemarquePeriode]",
+       "views": [
+         {"type": "memo", "name": "Remarque", "x": 8, "y": 2, "width": 640, "height": 14, "stretch": true,
+          "font": {"family": "DejaVu Sans", "size": 8, "italic": true}, "text": "[RemarquePeriode]"}
+       ]},
+      {"type": "subDetailData", "name": "Unite", "dataset": "SousDetails", "height": 20, "child": "Attendu",
+       "views": [
+         {"type": "memo", "name": "Unite", "x": 8, "y": 2, "width": 330, "height": 16, "stretch": true,
+          "font": {"family": "DejaVu Sans", "size": 9}, "text": "[Unite]"},
+         {"type": "memo", "name": "Lettre", "x": 344, "y": 2, "width": 30, "height": 16, "align": "center",
+          "frame": {"sides": "all", "width": 1, "colour": "#8c8c8c"},
+          "font": {"family": "DejaVu Sans", "size": 9, "bold": true}, "text": "[ResultatUnite]"},
+         {"type": "memo", "name": "Point", "x": 380, "y": 2, "width": 60, "height": 16, "align": "center",
+          "font": {"family": "DejaVu Sans", "size": 9}, "text": "[ResultatUnitePoint]"},
+         {"type": "memo", "name": "Commentaire", "x": 446, "y": 2, "width": 202, "height": 16, "stretch": true,
+          "font": {"family": "DejaVu Sans", "size": 8}, "text": "[UniteCommentaire]"}
+       ]},
+      {"type": "child", "name": "Attendu", "height": 14, "printWhen": "[AttenduDefinition]",
+       "views": [
+         {"type": "memo", "name": "AttenduDefinition", "x": 20, "y": 0, "width": 628, "height": 14, "stretch": true,
+          "font": {"family": "DejaVu Sans", "size": 7, "italic": true}, "colour": "#505050",
+          "text": "Attendu : [AttenduDefinition]"}
+       ]},
+      {"type": "detailFooter", "name": "Synthese", "height": 36, "printWhen": "[RemarqueTitulaire]",
+       "child": "VieScolaire",
+       "views": [
+         {"type": "memo", "name": "TitreSynthese", "x": 0, "y": 10, "width": 648, "height": 14,
+          "font": {"family": "DejaVu Sans", "size": 9, "bold": true}, "text": "Synthèse du conseil de classe"},
+         {"type": "memo", "name": "RemarqueTitulaire", "x": 0, "y": 24, "width": 648, "height": 12,
+          "stretch": true, "font": {"family": "DejaVu Sans", "size": 9}, "text": "[RemarqueTitulaire]"}
+       ]},
+      {"type": "child", "name": "VieScolaire", "height": 36, "printWhen": "[VieScolaire]", "child": "Communication",
+       "views": [
+         {"type": "memo", "name": "TitreVieScolaire", "x": 0, "y": 10, "width": 648, "height": 14,
+          "font": {"family": "DejaVu Sans", "size": 9, "bold": true}, "text": "Vie scolaire et citoyenne"},
+         {"type": "memo", "name": "VieScolaire", "x": 0, "y": 24, "width": 648, "height": 12,
+          "stretch": true, "font": {"family": "DejaVu Sans", "size": 9}, "text": "[VieScolaire]"}
+       ]},
+      {"type": "child", "name": "Communication", "height": 36, "printWhen": "[Communication]", "child": "Signature",
+       "views": [
+         {"type": "memo", "name": "TitreCommunication", "x": 0, "y": 10, "width": 648, "height": 14,
+          "font": {"family": "DejaVu Sans", "size": 9, "bold": true}, "text": "Communication de l'établissement"},
+         {"type": "memo", "name": "Communication", "x": 0, "y": 24, "width": 648, "height": 12,
+          "stretch": true, "font": {"family": "DejaVu Sans", "size": 9}, "text": "[Communication]"}
+       ]},
+      {"type": "child", "name": "Signature", "height": 80, "printWhen": "[Signature]",
+       "views": [
+         {"type": "memo", "name": "TitreSignature", "x": 448, "y": 8, "width": 200, "height": 14,
+          "font": {"family": "DejaVu Sans", "size": 8}, "text": "La direction"},
+         {"type": "picture", "name": "MySignature", "x": 448, "y": 24, "width": 200, "height": 54,
+          "text": "[Signature]"}
+       ]}
+    ]
   }]
 })json";
 
@@ -179,6 +255,16 @@ void WriteRunFile(const QString &path, const QByteArray &bytes)
         file.write(bytes) != bytes.size() || !file.flush())
         throw Exception(
             QStringLiteral("Le fichier « %1 » n'a pas pu être écrit : %2").arg(path, file.errorString()));
+}
+
+QByteArray JpegBytes(const QImage &image, const QString &nom)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "JPG", 90))
+        throw Exception(QStringLiteral("L'image « %1 » n'a pas pu être enregistrée en JPEG.").arg(nom));
+    return bytes;
 }
 
 // A fresh owner-only folder under the temporary folder (QTemporaryDir makes
@@ -291,6 +377,18 @@ bool TdmMatriceFastRepport::ExecuteRepport(const QString &title, const QStringLi
     const QByteArray dataBytes = DataFileBytes(data);
     if (dataBytes.isEmpty())
         return false;
+    // Encoded before the folder exists: a bad picture leaves nothing behind.
+    QList<QPair<QString, QByteArray>> images;
+    for (const TRepportImage &image : m_images) {
+        if (image.Image.isNull())
+            continue;
+        const QString &nom = image.Nom;
+        if (nom.isEmpty() || nom == QLatin1String(".") || nom == QLatin1String("..") ||
+            nom.contains(QLatin1Char('/')) || nom.contains(QLatin1Char('\\')))
+            throw Exception(
+                QStringLiteral("Le nom d'image « %1 » n'est pas un simple nom de fichier.").arg(nom));
+        images.append({nom, JpegBytes(image.Image, nom)});
+    }
 
     const std::unique_ptr<QTemporaryDir> folder = MakeRunFolder();
     QString templatePath;
@@ -312,6 +410,8 @@ bool TdmMatriceFastRepport::ExecuteRepport(const QString &title, const QStringLi
     WriteRunFile(dataPath, dataBytes);
     for (int i = 0; i < documents.size(); ++i)
         WriteRunFile(folder->filePath(QStringLiteral("rtf%1.rtf").arg(i)), documents[i].Rtf);
+    for (const auto &[nom, octets] : images)
+        WriteRunFile(folder->filePath(nom), octets);
 
     const auto count = int32_t(documents.size());
     if (pdf)

@@ -51,6 +51,15 @@ struct TRepportDocument
     QByteArray Rtf;
 };
 
+// A picture of a run (a pupil's photo, the signature), written as a JPEG file
+// of that name beside the data file, which names it in a field; the library
+// reads it from there. The name is a plain file name.
+struct TRepportImage
+{
+    QString Nom;
+    QImage Image;
+};
+
 class TdmMatriceFastRepport
 {
 public:
@@ -67,9 +76,13 @@ public:
     // The school's logo, put into the user documents' template ("MyLogo");
     // the logo read at the login by default. A null image prints none.
     void SetLogo(const QImage &logo) { m_logo = logo; }
+    // The pictures of the next runs; a null image writes no file, a name
+    // with a folder part raises Exception at the run.
+    void SetImages(const QList<TRepportImage> &images) { m_images = images; }
 
-    // Writes the template of the kind, the data lines as "data.xml" and each
-    // document as "rtf<i>.rtf" (i from 0, in list order), then calls the
+    // Writes the template of the kind, the data lines as "data.xml", each
+    // document as "rtf<i>.rtf" (i from 0, in list order) and the pictures
+    // (SetImages), then calls the
     // library: "ShowRepport" for modes 0 (preview) and 1 (printer),
     // "CreatePDFRepport" for mode 2 (pdfFile, pdfOption). True when the
     // library was called. Nothing is written or called, after an error box,
@@ -92,6 +105,7 @@ private:
     struct Library;
     std::unique_ptr<Library> m_library;
     QImage m_logo;
+    QList<TRepportImage> m_images;
 };
 
 // The library's file name, "libQuioPrinting.so".

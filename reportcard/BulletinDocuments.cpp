@@ -1,6 +1,7 @@
 #include "reportcard/BulletinDocuments.h"
 
 #include "model/evaluation/ModelesBulletinsIntegres.h"
+#include "reportcard/ModelesCompetences.h"
 #include "reportcard/ModelesDeliberation.h"
 #include "reportcard/ModelesListes.h"
 
@@ -59,6 +60,8 @@ QByteArray TFrmBulletinDocument::Modele(const QString &nom)
     if (QByteArray m = ModeleDocumentDeliberation(nom); !m.isEmpty())
         return m;
     if (QByteArray m = ModeleListeDeliberation(nom); !m.isEmpty())
+        return m;
+    if (QByteArray m = ModeleBulletinCompetences(nom); !m.isEmpty())
         return m;
     return NomsDisponibles().contains(nom) ? ModeleBulletinGenerique(nom) : QByteArray();
 }

@@ -86,10 +86,9 @@ TResultatBulletins ComposeBulletins(const TDemandeBulletins &d, TCompositionBull
             if (!carte)
                 continue;
             const TModeleBulletin *modele = carte->GetModeleBulletin();
-            if (modele && modele->TYPE_TOTAL == 7) {
-                ShowInfo(QStringLiteral("L'impression des bulletins de compétences n'est pas encore disponible."));
+            // The competence-only cards print on their own (the caller's).
+            if (modele && modele->TYPE_TOTAL == 7)
                 return TResultatBulletins::Competences;
-            }
             libere(eleve, carte);
         }
     }

@@ -2,6 +2,7 @@
 // the printing fills one pupil's list.
 
 #include "absences/Class_Absences.h"
+#include "core/BulletinModelFamilies.h"
 #include "core/GlobalRecords.h"
 #include "core/TBaseClasse.h"
 #include "core/base/Clock.h"
@@ -23,6 +24,7 @@
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
 #include "model/student/Class_InfosInscription.h"
+#include "reportcard/MomentsCompetences.h"
 #include "reportcard/VariablesBulletin.h"
 #include "reportcard/VariablesOutils.h"
 
@@ -931,6 +933,23 @@ bool ModeleAnneesFormation(int modele)
            Dans(modele, 606, 610);
 }
 
+// The printing's integrated-test subjects; without its list, the card's own
+// as the subject pass finds them (none on a review card, which has no such
+// pass).
+QList<QPair<QString, TMatiere *>> MatieresEpreuvesContexte(const TContexteVariables &c)
+{
+    if (c.MatieresEpreuves)
+        return *c.MatieresEpreuves;
+    QList<QPair<QString, TMatiere *>> matieres;
+    if (TypeCalcul(c.Bulletin) != 5) {
+        TContexteVariables copie = c;
+        copie.MatieresEpreuves = &matieres;
+        QStringList brouillon;
+        AjouteMatieresEpreuvesIntegrees(copie, brouillon);
+    }
+    return matieres;
+}
+
 bool TypeCinq(const TContexteVariables &c)
 {
     const int modele = NumeroModele(c.Bulletin);
@@ -984,20 +1003,12 @@ std::vector<TRemplisseurBulletin> &RemplisseursAdditionnels()
                     Dans(modele, 312, 316);
          },
          [](const TContexteVariables &c, QStringList &v) {
-             if (c.MatieresEpreuves) {
-                 AjouteVariablesEpreuvesIntegrees(c.Eleve, *c.MatieresEpreuves, v);
-                 return;
-             }
-             // Without the printing's list: the card's own, as the subject
-             // pass found it (none on a review card, which has no such pass).
-             QList<QPair<QString, TMatiere *>> matieres;
-             if (TypeCalcul(c.Bulletin) != 5) {
-                 TContexteVariables copie = c;
-                 copie.MatieresEpreuves = &matieres;
-                 QStringList brouillon;
-                 AjouteMatieresEpreuvesIntegrees(copie, brouillon);
-             }
-             AjouteVariablesEpreuvesIntegrees(c.Eleve, matieres, v);
+             AjouteVariablesEpreuvesIntegrees(c.Eleve, MatieresEpreuvesContexte(c), v);
+         }},
+        {QStringLiteral("MomentsEpreuves"),
+         [](const TContexteVariables &c) { return IsBulletinModelSetA(NumeroModele(c.Bulletin)); },
+         [](const TContexteVariables &c, QStringList &v) {
+             AjouteVariablesMomentsEpreuves(c.Eleve, MatieresEpreuvesContexte(c), NumeroModele(c.Bulletin), v);
          }},
         {QStringLiteral("UnitesQualification"),
          [](const TContexteVariables &c) { return ModeleAnneesFormation(NumeroModele(c.Bulletin)); },

@@ -64,6 +64,12 @@ QList<TModuleCommand> &Commandes()
     return commandes;
 }
 
+QList<TModuleCommand> &CommandesMenu()
+{
+    static QList<TModuleCommand> commandes;
+    return commandes;
+}
+
 QHash<int, TMainWindowHandler> &Gestionnaires()
 {
     static QHash<int, TMainWindowHandler> gestionnaires;
@@ -126,6 +132,16 @@ void RegisterModuleCommand(TModuleCommand command)
 void UnregisterModuleCommand(const QString &objectName)
 {
     Commandes().removeIf([&](const TModuleCommand &c) { return c.ObjectName == objectName; });
+}
+
+void RegisterMenuCommand(TModuleCommand command)
+{
+    CommandesMenu().append(std::move(command));
+}
+
+void UnregisterMenuCommand(const QString &objectName)
+{
+    CommandesMenu().removeIf([&](const TModuleCommand &c) { return c.ObjectName == objectName; });
 }
 
 void RegisterMainWindowHandler(TMessageFenetre message, TMainWindowHandler handler)
@@ -382,6 +398,17 @@ void TFrmMain::CreeMenus()
     mnuAnnee = mnuEleves->addMenu(QStringLiteral("Année &affichée"));
     mnuAnnee->setObjectName(QStringLiteral("mnuAnnee"));
     connect(mnuAnnee, &QMenu::aboutToShow, this, &TFrmMain::RemplitMenuAnnees);
+    if (!CommandesMenu().isEmpty())
+        mnuEleves->addSeparator();
+    for (const TModuleCommand &c : std::as_const(CommandesMenu())) {
+        QAction *a = mnuEleves->addAction(c.Caption);
+        a->setObjectName(c.ObjectName);
+        a->setVisible(!c.Visible || c.Visible(*this));
+        connect(a, &QAction::triggered, this, [this, action = c.Action] {
+            if (action)
+                action(*this);
+        });
+    }
     // A teacher works on the own classes only.
     mnuEleves->menuAction()->setVisible(m_login.Kind != TLoginKind::Professeur);
 

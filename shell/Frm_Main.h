@@ -48,6 +48,11 @@ struct TModuleCommand
 void RegisterModuleCommand(TModuleCommand command);
 void UnregisterModuleCommand(const QString &objectName);
 
+// An item of the main window's "&Eleves" menu, added by the subsystem whose
+// window it opens (the ObjectName names the action; Module is not read).
+void RegisterMenuCommand(TModuleCommand command);
+void UnregisterMenuCommand(const QString &objectName);
+
 // What the main window does with a message sent or posted to itself (6063,
 // 6064, 6065 and the others that later windows need); the window's own
 // handling of a number comes first.

@@ -62,6 +62,10 @@ public:
     void ShowWeekDetail();
 
     TClasse *ClasseCourante() const { return m_classe; }
+    TEcole *Ecole() const { return m_ecole; }
+    bool TeacherMode() const { return m_teacherMode; }
+    // The grid refilled for its class (after a print, among others).
+    void FillClass();
     TEleve *EleveSelectionne() const { return m_eleve; }
     TDateTime DateAffichee() const;
     void SetDateAffichee(TDateTime date);
@@ -135,7 +139,6 @@ private:
     QWidget *ConstruitPageSemaine();
     void ConstruitBarreOutils();
     void ResetGrid();
-    void FillClass();
     void RefreshRow(TEleve *eleve);
     void RefreshDayRow(TEleve *eleve);
     void RefreshWeekRow(TEleve *eleve);

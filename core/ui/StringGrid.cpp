@@ -383,6 +383,8 @@ public:
             target.moveCenter(opt.rect.center());
             image.paint(painter, target);
         }
+        if (m_grid->m_overlay)
+            m_grid->m_overlay(*painter, opt.rect, index.row(), index.column());
     }
 
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
@@ -767,6 +769,12 @@ bool TStringGrid::IsCellReadOnly(int row, int column, Qt::ItemFlags stored) cons
     if (m_attributes)
         return cellAttributes(row, column).readOnly;
     return !(stored & Qt::ItemIsEditable) || isColumnReadOnly(column);
+}
+
+void TStringGrid::setCellOverlayCallback(CellOverlayFn callback)
+{
+    m_overlay = std::move(callback);
+    viewport()->update();
 }
 
 void TStringGrid::setCellImageCallback(CellImageFn callback)

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+class QPainter;
 class TStringGridModel;
 class TStringGridHeader;
 
@@ -137,6 +138,10 @@ public:
     void setCellImage(int row, int column, const QIcon &image);
     QIcon cellImage(int row, int column) const;
 
+    // Drawn over a cell once it is painted (a mark in a corner and the like).
+    using CellOverlayFn = std::function<void(QPainter &painter, const QRect &rect, int row, int column)>;
+    void setCellOverlayCallback(CellOverlayFn callback);
+
     // Called when an editor closes with a typed value: `text` may be changed
     // (it is what the cell keeps); false refuses it and the cell keeps the
     // text it had before the edit. Without a handler every value is kept.
@@ -165,6 +170,7 @@ private:
     std::vector<Heading> m_headings;
     CellAttributesFn m_attributes;
     CellImageFn m_images;
+    CellOverlayFn m_overlay;
     CommitFn m_commit;
     int m_updating = 0;
     bool m_geometriesPending = false;

@@ -381,6 +381,81 @@ TEST_F(PrintingBridge, TheLogoGoesIntoTheDocumentsTemplate)
     }
 }
 
+// The run's pictures are JPEG files of its folder, gone with it; a null one
+// is skipped; a name with a folder part is refused before anything is
+// written.
+TEST_F(PrintingBridge, PicturesAreFilesOfTheRun)
+{
+    QImage rouge(12, 16, QImage::Format_RGB32);
+    rouge.fill(QColor(220, 20, 20));
+    {
+        TdmMatriceFastRepport bridge;
+        bridge.SetImages({{"7.jpg", rouge}, {"vide.jpg", QImage()}, {"signature.jpg", rouge.scaled(6, 8)}});
+        ASSERT_TRUE(bridge.ExecuteRepport("S1", kLettres, {}, 2, 0));
+    }
+    ASSERT_EQ(Calls().size(), 1);
+    EXPECT_EQ(Calls()[0].files.keys(), (QStringList{"7.jpg", "bulletin.json", "data.xml", "signature.jpg"}));
+    const QImage lue = QImage::fromData(Calls()[0].files.value("7.jpg"), "JPG");
+    EXPECT_EQ(lue.size(), QSize(12, 16));
+    EXPECT_LT(qAbs(QColor(lue.pixel(6, 8)).red() - 220), 12);
+    EXPECT_EQ(Calls()[0].permissions.value("7.jpg"),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    EXPECT_TRUE(Left().isEmpty());
+
+    for (const char *nom : {"../7.jpg", "a/b.jpg", "", "..", "c\\d.jpg"}) {
+        SCOPED_TRACE(nom);
+        Calls().clear();
+        TdmMatriceFastRepport bridge;
+        bridge.SetImages({{QString::fromUtf8(nom), rouge}});
+        EXPECT_THROW(bridge.ExecuteRepport("S1", kLettres, {}, 2, 0), Exception);
+        EXPECT_TRUE(Calls().isEmpty());
+        EXPECT_TRUE(Left().isEmpty());
+    }
+}
+
+// The common-core template through the real library: a pupil's page with
+// his subjects, their units and the period comments; empty texts leave no
+// caption.
+TEST_F(PrintingBridge, TheCommonCoreCardPrintsItsSubjectsAndUnits)
+{
+    SetPrintingLibraryLoaderForTests({});
+    const QStringList donnees = {
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"),
+        QStringLiteral("<Root>"),
+        QStringLiteral(
+            "<Eleve\r\nNomEleve=\"Lhoest\"\r\nPrenomEleve=\"Lina\"\r\nClasse=\"1re S1 A\"\r\n"
+            "NomEcoleOfficiel=\"Athénée\"\r\nAnneeScolaire=\"2026 - 2027\"\r\nNomPeriode=\"Noël\"\r\n"
+            "RemarqueTitulaire=\"Synthèse &amp; suite\"\r\nVieScolaire=\"\"\r\nCommunication=\"Œuvre\"\r\n>"),
+        QStringLiteral(
+            "<Matiere Matiere=\"Français\" PointPeriode=\"14\" MaxPeriode=\"20\" RemarquePeriode=\"\">"),
+        QStringLiteral("<Unite Unite=\"Unité 1 : Lire\" AttenduDefinition=\"Comprendre\" ResultatUnite=\"B\" "
+                       "UniteCommentaire=\"Bien\" ResultatUnitePoint=\"17 / 20\"/>"),
+        QStringLiteral("</Matiere>"),
+        QStringLiteral(
+            "<Matiere Matiere=\"Éveil\" PointPeriode=\"\" MaxPeriode=\"20\" RemarquePeriode=\"\">"),
+        QStringLiteral("</Matiere>"),
+        QStringLiteral("</Eleve>"),
+        QStringLiteral("</Root>"),
+    };
+    const QString pdf = temp.filePath("s1.pdf");
+    {
+        TdmMatriceFastRepport bridge;
+        ASSERT_TRUE(bridge.BibliothequeChargee());
+        ASSERT_TRUE(bridge.ExecuteRepport("", donnees, {}, 2, 2, pdf, 1));
+    }
+    EXPECT_TRUE(boxes.Shown().isEmpty());
+    const QList<QStringList> pages = pdftext::FilePageTexts(pdf);
+    ASSERT_EQ(pages.size(), 1);
+    const QString texte = pages[0].join("|");
+    for (const char *attendu :
+         {"Athénée", "Bulletin du tronc commun - 2026 - 2027", "Lhoest Lina", "Français", "14 / 20",
+          "Unité 1 : Lire", "17 / 20", "Attendu : Comprendre", "Éveil", "Synthèse du conseil de classe",
+          "Synthèse & suite", "Communication de l'établissement", "Œuvre"})
+        EXPECT_TRUE(texte.contains(QString::fromUtf8(attendu))) << attendu << " in " << texte.toStdString();
+    EXPECT_FALSE(texte.contains("Vie scolaire et citoyenne")) << texte.toStdString();
+    EXPECT_FALSE(texte.contains("La direction")) << texte.toStdString();
+}
+
 // The whole road: the bridge, the real library beside the program, the
 // documents' template. A page a letter: the first with the addressee's
 // block and its own document, the second without.

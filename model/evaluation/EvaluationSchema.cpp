@@ -1,6 +1,7 @@
 #include "model/evaluation/EvaluationSchema.h"
 
 #include "core/CoreSchema.h"
+#include "model/evaluation/Class_CompetencesEngagements.h"
 #include "platform/Schema.h"
 
 namespace {
@@ -13,6 +14,7 @@ QString S(const char *text)
 void RegisterEvaluationSchema()
 {
     RegisterCoreSchema();
+    RegisterEngagementsSchema();
     SchemaModule m;
     m.name = S("evaluation");
     m.version = 11;

@@ -977,8 +977,10 @@ public:
     TDateTime GetDateDebutAnnee() const;
     TDateTime GetDateFinAnnee() const;
     bool IsDateDansAnnee(TDateTime date) const;
-    int GetNbDemiJoursMois(int mois);
-    int GetNbDemiJoursAvantMois(int mois);
+    // Half-days of lessons of a month (and of the months of the year before
+    // it) under the holidays of a level (TConges: 0 every level, 1 primary).
+    int GetNbDemiJoursMois(int mois, int niveau = 0);
+    int GetNbDemiJoursAvantMois(int mois, int niveau = 0);
     QString GetLibelleAnneeScolaire() const;
     QString GetLibelleAnneeScolaireCourt() const;
     QString GetLibelleAnneeScolaireComplet() const;
@@ -1039,10 +1041,12 @@ public:
 
     // Option codes of the grids, through the data module's grid table;
     // codes compared without regard to case. Writing a grid GRILLE does
-    // not hold changes nothing; a failed write shows the support message.
+    // not hold changes nothing and answers false, `trouvee` false; a failed
+    // write shows the support message and answers false.
     void GetCodeOptionGrille(const QString &classeCode, const QString &grilleCode, QString &code) const;
     void GetLibelleOfficielGrilleTable(const QString &classeCode, const QString &grilleCode, QString &libelle) const;
-    void SetCodeOptionGrille(const QString &classeCode, const QString &grilleCode, const QString &code);
+    bool SetCodeOptionGrille(const QString &classeCode, const QString &grilleCode, const QString &code,
+                             bool *trouvee = nullptr);
     void SetGrilleDfpc6tq(const QString &classeCode, const QString &grilleCode);
     // The grids of the qualifying classes (levels 3 and 4, professional,
     // qualifying or alternance); a grid without code takes, in memory, the

@@ -41,7 +41,7 @@ bool TEcole::IsDateDansAnnee(TDateTime date) const
     return GetDateDebutAnnee() <= date && date <= GetDateFinAnnee();
 }
 
-int TEcole::GetNbDemiJoursMois(int mois)
+int TEcole::GetNbDemiJoursMois(int mois, int niveau)
 {
     const TDateTime premier = PremierDuMois(AnneeScolaire, mois);
     const TDateTime debut = GetDateDebutAnnee();
@@ -51,14 +51,14 @@ int TEcole::GetNbDemiJoursMois(int mois)
     int demiJours = 0;
     for (int d = 0; d < jours; ++d) {
         const TDateTime jour = premier + d;
-        if (IsWeekend(jour) || jour < debut || jour > fin || conges->IsJourCongeNiveau(0, jour))
+        if (IsWeekend(jour) || jour < debut || jour > fin || conges->IsJourCongeNiveau(niveau, jour))
             continue;
         demiJours += (GlobalParams.MERCRED_PM && IsoDayOfWeek(jour) == 3) ? 1 : 2;
     }
     return demiJours;
 }
 
-int TEcole::GetNbDemiJoursAvantMois(int mois)
+int TEcole::GetNbDemiJoursAvantMois(int mois, int niveau)
 {
     const TDateTime premier = PremierDuMois(AnneeScolaire, mois);
     int total = 0;
@@ -66,7 +66,7 @@ int TEcole::GetNbDemiJoursAvantMois(int mois)
     for (TDateTime jour = GetDateDebutAnnee(); jour < premier; jour = jour + 1) {
         if (MonthOf(jour) != moisCompte) {
             moisCompte = MonthOf(jour);
-            total += GetNbDemiJoursMois(moisCompte);
+            total += GetNbDemiJoursMois(moisCompte, niveau);
         }
     }
     return total;

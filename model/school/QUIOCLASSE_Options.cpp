@@ -82,11 +82,15 @@ void TEcole::GetLibelleOfficielGrilleTable(const QString &classeCode, const QStr
         libelle = DataModule1->TBLGRILLE.FieldByName(QStringLiteral("LIBELLE_OFFICIEL")).AsString();
 }
 
-void TEcole::SetCodeOptionGrille(const QString &classeCode, const QString &grilleCode, const QString &code)
+bool TEcole::SetCodeOptionGrille(const QString &classeCode, const QString &grilleCode, const QString &code,
+                                 bool *trouvee)
 {
     ExigeDroit({.Module = ModuleDroit::Etablissement});
-    if (!OptLocaliseGrille(classeCode, grilleCode))
-        return;
+    const bool ligne = OptLocaliseGrille(classeCode, grilleCode);
+    if (trouvee)
+        *trouvee = ligne;
+    if (!ligne)
+        return false;
     // Only the official four digits are a code; blank is none.
     const QString texte = code.trimmed();
     const bool ecrit = OptEcritGrille([&texte](TQuery &t) {
@@ -99,13 +103,16 @@ void TEcole::SetCodeOptionGrille(const QString &classeCode, const QString &grill
             throw Exception(QStringLiteral("Code d'option incorrect : ") + texte);
         f.SetAsString(texte);
     });
-    if (!ecrit || !Grilles)
-        return;
+    if (!ecrit)
+        return false;
+    if (!Grilles)
+        return true;
     // The row's own codes: the caller's may differ in case.
     TQuery &t = DataModule1->TBLGRILLE;
     if (TGrille *g = Grilles->GetGrille(t.FieldByName(QStringLiteral("CLASSE_CODE")).AsString(),
                                         t.FieldByName(QStringLiteral("GRILLE_CODE")).AsString()))
         g->SetCodeOptionGrp(t.FieldByName(QStringLiteral("CODE_OPTION_GRP")).AsString());
+    return true;
 }
 
 void TEcole::SetGrilleDfpc6tq(const QString &classeCode, const QString &grilleCode)

@@ -38,6 +38,8 @@ class TDecisionsEleve;
 class TDocumentEleve;
 class TDocumentsEleve;
 class TEvaluationsEleve;
+class TEvaluationsCompetencesPIA;
+class TEngagementsEleve;
 class TEvaluationsMatiereEleve;
 class TEvaluationsQualifications;
 class TEleveUAAs;
@@ -230,7 +232,8 @@ enum class TCacheEleve : std::uint8_t {
     UAAs,
     EvaluationsPVE,
     Diplomes,
-    Epreuves
+    Epreuves,
+    PIA
 };
 
 // A pupil's INFO_ELEVE row as read once for several readers (see
@@ -640,6 +643,10 @@ public:
     // codes (index 0 of the Epreuves slots) and the integrated-test results
     // of every year, of the grid's definitions (index 1); ReleaseEpreuves
     // frees both.
+    // Defined in quio_evaluation. The PIA evaluations of the year and the
+    // commitments of every year, kept until the pupil is freed.
+    TEvaluationsCompetencesPIA *GetEvaluationsCompetencesPIA();
+    TEngagementsEleve *GetEngagements();
     TEpreuvesEleve *GetEpreuves();
     TEpreuvesIntegrees *GetEpreuvesIntegrees();
     // One test per definition of the grid, each brought in step and saved in

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 namespace {
@@ -57,12 +59,18 @@ bool ReadPrintingRecords(const QByteArray &xml, QList<TPrintingRecord> &records,
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = XmlLitSuivant(reader, source);
         if (token == QXmlStreamReader::StartElement) {
-            if (++depth == 2) {
+            ++depth;
+            // Records, their details and the details' own: each under the
+            // last one read a level up.
+            QList<TPrintingRecord> *level = depth >= 2 && depth <= 4 ? &records : nullptr;
+            for (int d = 3; level && d <= depth; ++d)
+                level = level->isEmpty() ? nullptr : &level->last().Children;
+            if (level) {
                 TPrintingRecord record;
                 record.Element = reader.name().toString();
                 for (const QXmlStreamAttribute &attribute : reader.attributes())
                     record.Fields.append({attribute.name().toString(), attribute.value().toString()});
-                records.append(std::move(record));
+                level->append(std::move(record));
             }
         } else if (token == QXmlStreamReader::EndElement) {
             --depth;
@@ -84,8 +92,32 @@ bool ReadPrintingRecords(const QByteArray &xml, QList<TPrintingRecord> &records,
 TPrintingJob::TPrintingJob(const QString &title) : m_report(title)
 {
     m_dataset = &m_report.AddDataset(QString::fromLatin1(kPrintingDataset));
+    m_details = &m_report.AddDataset(QString::fromLatin1(kPrintingDetailDataset));
+    m_sousDetails = &m_report.AddDataset(QString::fromLatin1(kPrintingSubDetailDataset));
+    // A walk is active from its first record to its end: a band printed
+    // after it (a footer, the next record's band) reads the record above.
+    m_details->OnFirst = [this] {
+        const TPrintingRecord *record = Current();
+        m_details->SetRecordCount(record ? int(record->Children.size()) : 0);
+        m_detailsActifs = true;
+    };
+    m_details->OnCheckEof = [this](bool &eof) {
+        eof = m_details->RecNo() >= m_details->RecordCount();
+        if (eof)
+            m_detailsActifs = false;
+    };
+    m_sousDetails->OnFirst = [this] {
+        const TPrintingRecord *detail = CurrentDetail();
+        m_sousDetails->SetRecordCount(detail ? int(detail->Children.size()) : 0);
+        m_sousDetailsActifs = true;
+    };
+    m_sousDetails->OnCheckEof = [this](bool &eof) {
+        eof = m_sousDetails->RecNo() >= m_sousDetails->RecordCount();
+        if (eof)
+            m_sousDetailsActifs = false;
+    };
     m_report.OnGetValue = [this](const QString &name, TReportValue &value) {
-        if (const TPrintingRecord *record = Current(); record && record->Has(name))
+        if (const TPrintingRecord *record = RecordWith(name))
             value.Set(record->Value(name));
     };
     m_report.OnEnterRect = [this](TReportView &view) { EnterView(view); };
@@ -97,11 +129,50 @@ const TPrintingRecord *TPrintingJob::Current() const
     return index >= 0 && index < m_records.size() ? &m_records[index] : nullptr;
 }
 
+const TPrintingRecord *TPrintingJob::CurrentDetail() const
+{
+    const TPrintingRecord *record = Current();
+    const int index = m_details->RecNo();
+    return record && m_detailsActifs && index >= 0 && index < record->Children.size()
+               ? &record->Children[index]
+               : nullptr;
+}
+
+const TPrintingRecord *TPrintingJob::CurrentSubDetail() const
+{
+    const TPrintingRecord *detail = CurrentDetail();
+    const int index = m_sousDetails->RecNo();
+    return detail && m_sousDetailsActifs && index >= 0 && index < detail->Children.size()
+               ? &detail->Children[index]
+               : nullptr;
+}
+
+const TPrintingRecord *TPrintingJob::RecordWith(const QString &name) const
+{
+    for (const TPrintingRecord *record : {CurrentSubDetail(), CurrentDetail(), Current()})
+        if (record && record->Has(name))
+            return record;
+    return nullptr;
+}
+
 void TPrintingJob::EnterView(TReportView &view)
 {
     const TPrintingRecord *record = Current();
     if (!record)
         return;
+    if (view.kind == TViewKind::Picture) {
+        static const QRegularExpression champ(QStringLiteral(R"(^\s*\[([^\[\]]+)\]\s*$)"));
+        if (const QRegularExpressionMatch m = champ.match(view.text); m.hasMatch()) {
+            const TPrintingRecord *avec = RecordWith(m.captured(1));
+            const QString fichier = avec ? avec->Value(m.captured(1)).trimmed() : QString();
+            // Only a file of the run: the data cannot make the library read
+            // anything else.
+            const bool simple = !fichier.isEmpty() && fichier != QLatin1String(".") &&
+                                fichier != QLatin1String("..") && !fichier.contains(QLatin1Char('/')) &&
+                                !fichier.contains(QLatin1Char('\\'));
+            view.picture = simple ? QImage(QDir(m_dossier).filePath(fichier)) : QImage();
+        }
+    }
     const bool avecCoordonnees = record->Value(QStringLiteral("Cordonnee")).trimmed() == QLatin1String("1");
     if (view.name.endsWith(kSiCordonnee, Qt::CaseInsensitive) && !avecCoordonnees)
         view.visible = false;
@@ -143,6 +214,7 @@ bool TPrintingJob::Load(const TPrintingFiles &files)
         return false;
     }
     const QDir folder = QFileInfo(files.DataPath).absoluteDir();
+    m_dossier = folder.absolutePath();
     for (int i = 0; i < files.Documents; ++i) {
         QByteArray rtf;
         if (!ReadWholeFile(folder.filePath(QStringLiteral("rtf%1.rtf").arg(i)), rtf, &m_error))

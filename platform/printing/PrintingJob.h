@@ -16,11 +16,16 @@
 // The data file's root holds the records, one child element each, whatever
 // its tag, in order; a record's fields are its attributes, their names
 // compared without regard to case. The records are the template's dataset
-// "Donnees".
+// "Donnees"; the child elements of a record are the dataset "Details" under
+// it, and theirs "SousDetails" (deeper ones are not read).
 //
 // What the template's views receive:
-// - [Name]: the current record's field; otherwise the engine's own names
-//   (DATE, PAGE#...); any other name prints empty.
+// - [Name]: the field of the innermost record being walked that has it (a
+//   sub-detail's, then its detail's, then the record's); otherwise the
+//   engine's own names (DATE, PAGE#...); any other name prints empty.
+// - Picture views whose text is one [Name]: the picture file that field
+//   names, beside the data file (a plain file name: a path elsewhere, or a
+//   file that is missing or no picture, draws nothing).
 // - Rich-text views named "MyRTF...": the rich-text file numbered by the
 //   record's field "NumRTF" (0 when absent), "rtf<i>.rtf" beside the data
 //   file.
@@ -30,11 +35,14 @@
 
 // The master dataset the templates name.
 inline constexpr const char *kPrintingDataset = "Donnees";
+inline constexpr const char *kPrintingDetailDataset = "Details";
+inline constexpr const char *kPrintingSubDetailDataset = "SousDetails";
 
 struct TPrintingRecord
 {
     QString Element;
     QList<QPair<QString, QString>> Fields;
+    QList<TPrintingRecord> Children;
 
     // The field's value, its name without regard to case; empty when absent.
     QString Value(const QString &name) const;
@@ -72,10 +80,20 @@ public:
 
 private:
     const TPrintingRecord *Current() const;
+    const TPrintingRecord *CurrentDetail() const;
+    const TPrintingRecord *CurrentSubDetail() const;
+    // The innermost record being walked that has the field.
+    const TPrintingRecord *RecordWith(const QString &name) const;
     void EnterView(TReportView &view);
 
     TReport m_report;
     TReportUserDataset *m_dataset = nullptr;
+    TReportUserDataset *m_details = nullptr;
+    TReportUserDataset *m_sousDetails = nullptr;
+    // Between the first record of a walk and its end.
+    bool m_detailsActifs = false;
+    bool m_sousDetailsActifs = false;
+    QString m_dossier;
     QList<TPrintingRecord> m_records;
     QVector<QByteArray> m_documents;
     QString m_error;

@@ -8,6 +8,7 @@
 #include "core/base/Messages.h"
 #include "core/ui/QuioCombos.h"
 #include "core/ui/StringGrid.h"
+#include "core/ui/TreeGrid.h"
 #include "model/evaluation/Class_BulletinClasseCommunications.h"
 #include "model/evaluation/Class_BulletinElevePeriodes.h"
 #include "model/evaluation/Class_BulletinsEleves.h"
@@ -21,6 +22,7 @@
 #include "reportcard/DecisionsFinAnnee.h"
 #include "reportcard/PanneauxResultats.h"
 #include "reportcard/ResultatsBulletin.h"
+#include "reportcard/VariablesBulletin.h"
 #include "reportcard/ui/GrilleBulletin.h"
 #include "reportcard/ui/PanelMatiere.h"
 #include "shell/Frm_Main.h"
@@ -301,12 +303,12 @@ void TFrmBulletinEleve::CreeControles()
     grdEvaluation->hide();
     pile->addWidget(grdEvaluation, 1);
     PanPIA = Panneau(vues, "PanPIA");
-    TreePIA = Nomme(new QTreeWidget(PanPIA), "TreePIA");
+    TreePIA = Nomme(new TTreeGrid(PanPIA), "TreePIA");
     (new QVBoxLayout(PanPIA))->addWidget(TreePIA);
     PanPIA->hide();
     pile->addWidget(PanPIA, 1);
     PanBulletinFullCompetence = Panneau(vues, "PanBulletinFullCompetence");
-    treeFullCompetence = Nomme(new QTreeWidget(PanBulletinFullCompetence), "treeFullCompetence");
+    treeFullCompetence = Nomme(new TTreeGrid(PanBulletinFullCompetence), "treeFullCompetence");
     (new QVBoxLayout(PanBulletinFullCompetence))->addWidget(treeFullCompetence);
     PanBulletinFullCompetence->hide();
     pile->addWidget(PanBulletinFullCompetence, 1);
@@ -364,6 +366,8 @@ void TFrmBulletinEleve::CreeControles()
     CreePanneauxDecision();
     ConnecteSupplement();
     ConnecteEvaluations();
+    ConnecteMoments();
+    ConnectePIA();
     m_grille->OnResultatsModifies = [this] { AfficheResultats(BulletinAffiche); };
     m_grille->OnPeriodeSelectionnee = [this](TBulletinElevePeriode *periode) {
         AfficheCommunications(periode);
@@ -397,6 +401,9 @@ void TFrmBulletinEleve::CreeControles()
     connect(LockPeriode, &QAction::triggered, this, &TFrmBulletinEleve::LockPeriodeClick);
     connect(UnlockPeriode, &QAction::triggered, this, &TFrmBulletinEleve::UnlockPeriodeClick);
     connect(mnuRecopier, &QAction::triggered, this, &TFrmBulletinEleve::mnuRecopierClick);
+    connect(mnuResetPointCompetence, &QAction::triggered, this, &TFrmBulletinEleve::mnuResetPointCompetenceClick);
+    connect(mnuRecopierEvaluations, &QAction::triggered, this,
+            &TFrmBulletinEleve::Recopierlesvaluationsdecomptences1Click);
     connect(grdBulletin, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
         popBulletinElevePopup();
         popBulletinEleve->popup(grdBulletin->viewport()->mapToGlobal(p));
@@ -430,6 +437,8 @@ void TFrmBulletinEleve::CreeControles()
         });
     scrollCommentaires->viewport()->installEventFilter(this);
     scrollCommentaires->widget()->installEventFilter(this);
+    // Last: it rewires the engagement button and the popup's date item.
+    ConnecteModules();
 }
 
 QWidget *TFrmBulletinEleve::CreePanneauSupplement()
@@ -856,6 +865,7 @@ void TFrmBulletinEleve::Charge(TEleve *eleve, bool &creationFaite)
             panToolBarBulletinPeriode->hide();
             grdEvaluation->hide();
             PanBulletinFullCompetence->show();
+            AfficheArbreCompetences(eleve);
             AfficheCommunications(BulletinAffiche->GetPeriodeCourante());
             ArbreCommentaires(BulletinAffiche->GetPeriodeCourante());
             AfficheResultats(BulletinAffiche);
@@ -884,6 +894,7 @@ void TFrmBulletinEleve::Charge(TEleve *eleve, bool &creationFaite)
 
         if (vue == OngletModules && OngletModules >= 0) {
             PanModule->show();
+            AfficheModules(eleve);
             if (ModeDeliberation) {
                 AfficheCommunications(BulletinAffiche->GetPeriodeCourante());
                 ArbreCommentaires(BulletinAffiche->GetPeriodeCourante());

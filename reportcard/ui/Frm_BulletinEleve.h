@@ -40,6 +40,14 @@ class TMatiere;
 class TPrintChoiceMessage;
 class TReportDataTree;
 class TStringGrid;
+class TGroupedHeader;
+class TTreeGrid;
+class QTreeWidgetItem;
+class QPainter;
+class TBulletinEleveMatiere;
+struct TReglesModules;
+struct TCellAttributes;
+struct TLignesGrilleUAA;
 
 // The report card of one pupil: the grade grid, the results panel, the
 // communications and comments. Docked by the main window ("Bulletin
@@ -233,6 +241,26 @@ public:
     // The stored specialised decision of that moment in its memos.
     void AfficheDecisionSpecialise(int moment);
 
+    // The competence panel of first-degree pupils (Frm_BulletinEleve_PIA.cpp):
+    // the tree of the card's subjects and their competences with a block of
+    // marks per period, the filters and the detail of a competence; marks set
+    // in the teacher view are stored one by one.
+    void AffichePIA(TEleve *eleve);
+    void btnAcquisClick();
+    void TreePIAChange();
+    // Column under the mouse; the tree's focused node and column.
+    void TreePIAMouseUp(int colonne);
+    void TreePIAKeyDown(int key);
+    void headPIASectionTrack(int section, int largeur);
+    void imgCalendrierClick();
+    QToolButton *btnAcquis = nullptr;
+    QToolButton *btnEnCours = nullptr;
+    QToolButton *btnNonAcquis = nullptr;
+    TGroupedHeader *headPIA = nullptr;
+    QLabel *lblTitreMatiere = nullptr;
+    QPlainTextEdit *memCompetence = nullptr;
+    QLabel *lblStatutCompetence = nullptr;
+
     // The evaluation area of the "Evaluations" tab and its integrated-test
     // grid (Frm_BulletinEleve_Evaluations.cpp). Each accepted cell is stored
     // at once; a refused one keeps the stored value.
@@ -245,6 +273,43 @@ public:
     bool grdEvaluationCellEdited(int row, int col, QString &texte);
     void grdEvaluationKeyDown(int key);
     void memCommentaireEpreuveExit();
+
+    // The competence moments of the test grid, the competence-only tree of
+    // calculation type 7 and its printing (Frm_BulletinEleve_Moments.cpp).
+    void AfficheMomentsCompetences(TGrille *grille);
+    // Grid row and column of a typed moment code; false leaves the cell and
+    // the stored result as they were.
+    bool EncodeMomentCompetence(int col, int row, QString &texte);
+    void AfficheArbreCompetences(TEleve *eleve);
+    void BasculeArbreCompetences();
+    void btnCollapseExpandClick();
+    // Three reports per pupil (ELEVE_ID lines, in order) in one preview.
+    void ImprimeBulletinsCompetences(const QStringList &selection);
+    void mnuResetPointCompetenceClick();
+    void Recopierlesvaluationsdecomptences1Click();
+    QWidget *PanCollapseExpand = nullptr;
+    QToolButton *btnCollapseExpand = nullptr;
+    // The tree's own header: its blocks are the period sections, and
+    // dragging its first section sizes the tree's first column.
+    TGroupedHeader *HeaderControl1 = nullptr;
+
+    // The qualification-unit grid of the unit models (Frm_BulletinEleve_UQ.cpp):
+    // a column per unit of the pupil's grouped option, a row per training year
+    // and period; the option dialog when the option or its units are missing.
+    void AfficheUnitesQualification(TEleve *eleve);
+    // The unit columns, their rows and the grid shown when it has a unit.
+    void AfficheVueUnitesQualification(TEleve *eleve);
+    // Grid row and column of a result cell; false leaves the stored value.
+    bool EncodeResultatUQ(int col, int row, QString &texte);
+    void PopEvaluationPEQPopup();
+    void mnuModifierUQClick();
+    bool GrilleUnitesQualification() const { return m_grilleUQ; }
+    QMenu *PopEvaluationPEQ = nullptr;
+    QAction *mnuModifierUQ = nullptr;
+    QLabel *lblUQ = nullptr;
+    QLabel *lblUAA = nullptr;
+    QLabel *lblOption = nullptr;
+    QLabel *lblProfil = nullptr;
     // The grid row of the first line under the subjects.
     int PremiereLigneEvaluation() const { return m_premiereLigneEvaluation; }
     QLabel *lblCommentaireEpreuve = nullptr;
@@ -337,9 +402,9 @@ public:
     QPushButton *btnSizePanel;
     TStringGrid *grdEvaluation;
     QWidget *PanPIA;
-    QTreeWidget *TreePIA;
+    TTreeGrid *TreePIA;
     QWidget *PanBulletinFullCompetence;
-    QTreeWidget *treeFullCompetence;
+    TTreeGrid *treeFullCompetence;
     QWidget *PanPrimaire;
     QLabel *lblTitrePeriode;
     QPlainTextEdit *memCommentairesPrimaire;
@@ -348,6 +413,26 @@ public:
     QPlainTextEdit *memCommentairesTitulairePrimaire;
     QWidget *PanModule;
     TStringGrid *grdModule;
+    // The modules view (Frm_BulletinEleve_Modules.cpp): one row per modular
+    // subject; each accepted cell is stored at once, a refused one keeps
+    // what is stored.
+    void AfficheModules(TEleve *eleve);
+    void InitGrilleModules();
+    void RemplitGrilleModules();
+    // Grid column and row; false leaves the stored values as they were.
+    bool grdModuleCellEdited(int col, int row, QString &texte);
+    void grdModuleSelectCell(int col, int row);
+    void mnuAfficherlesdatesClick();
+    void btnAfficheDateClick();
+    void btnEngagementClick();
+    void memEngagementExit();
+    void memEngagementKeyDown(int key);
+    QToolButton *btnAfficheDate = nullptr;
+    QWidget *PanDetailModule = nullptr;
+    QLabel *lblDetailModule = nullptr;
+    QLabel *lblProfesseursModule = nullptr;
+    QPlainTextEdit *memDetailModule = nullptr;
+    QFrame *shapeStatutModule = nullptr;
     QTabBar *TabVue;
     QMenu *popBulletinEleve;
     QMenu *mnuVerrouillage;
@@ -402,6 +487,18 @@ private:
     void CreePanneauxDecision();
     void ConnecteSupplement();
     void ConnecteEvaluations();
+    void ConnecteMoments();
+    void CouleursMomentsCompetences(int row, int col, TCellAttributes &attributs) const;
+    void ConnectePIA();
+    // The PIA tree's subject node of a line, redrawn from the card.
+    void RedessineMatierePIA(QTreeWidgetItem *noeud);
+    void AfficheDetailPIA();
+    void ConnecteModules();
+    TReglesModules ReglesModules() const;
+    void ActualiseTotauxModules();
+    QString LettreTendance2(TBulletinEleveMatiere *ligne) const;
+    void grdModuleChangeCellAttributes(int col, int row, TCellAttributes &a);
+    void grdModuleDrawCell(QPainter &canvas, const QRect &rect, int col, int row);
     // Drops the test grid's cells and the objects they point at.
     void VideGrilleEvaluation();
     TDecContexteBoutons ContexteBoutonsDecision(const QString &codeClasse) const;
@@ -440,8 +537,18 @@ private:
     int m_decisionCochee = -1;
     bool m_remplitDecision = false;
     int m_premiereLigneEvaluation = 2;
-    // 0 no test layout, 1 the older, 2 the newer.
+    // 0 no test layout, 1 the older, 2 the newer, 3 the competence moments.
     int m_dispositionEpreuves = 0;
+    // The subject lines of the PIA tree's expanded nodes, kept across rebuilds.
+    QList<const void *> m_noeudsPIADeveloppes;
+    // The grid shows the qualification units; their rows' new results wait
+    // in m_lignesUQ until typed.
+    bool m_grilleUQ = false;
+    std::unique_ptr<TLignesGrilleUAA> m_lignesUQ;
+    void ConnecteUnitesQualification();
+    void RemplitLignesUnitesQualification(TEleve *eleve);
+    void AfficheDetailUnitesQualification();
+    void AttributsUnitesQualification(int row, int col, TCellAttributes &a) const;
 };
 
 // The "Bulletins" tab's two commands, which dock the window.

@@ -17,6 +17,7 @@
 #include "reportcard/GrilleEvaluations.h"
 
 #include <QEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -108,6 +109,14 @@ void TFrmBulletinEleve::ConnecteEvaluations()
         return imgQuio16().value(couvre ? ImagesPartagees::kCoche : ImagesPartagees::kCroix);
     });
     grdEvaluation->setCellAttributesCallback([this](int row, int col, TCellAttributes &a) {
+        if (m_grilleUQ) {
+            AttributsUnitesQualification(row, col, a);
+            return;
+        }
+        if (m_dispositionEpreuves == 3 && row >= m_premiereLigneEvaluation) {
+            CouleursMomentsCompetences(row, col, a);
+            return;
+        }
         const int derniere = grdEvaluation->rowCount() - 1;
         if (col == 0) {
             a.font.setBold(false);
@@ -140,11 +149,13 @@ void TFrmBulletinEleve::ConnecteEvaluations()
     });
     connect(grdEvaluation->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { AfficheDetailEvaluation(); });
+    ConnecteUnitesQualification();
 }
 
 void TFrmBulletinEleve::VideGrilleEvaluation()
 {
     m_dispositionEpreuves = 0;
+    m_grilleUQ = false;
     grdEvaluation->clearCells();
     grdEvaluation->hide();
     PanCommentaireEvaluation->hide();
@@ -162,6 +173,9 @@ void TFrmBulletinEleve::AfficheEvaluations(TEleve *eleve)
     const TVueEvaluation vue = ChoixVueEvaluation(contexte);
 
     m_dispositionEpreuves = 0;
+    m_grilleUQ = false;
+    PanComplementInfoEvaluation->hide();
+    grdEvaluation->horizontalHeader()->setMinimumHeight(0);
     const auto cacheTout = [this] {
         grdEvaluation->hide();
         PanPIA->hide();
@@ -173,7 +187,7 @@ void TFrmBulletinEleve::AfficheEvaluations(TEleve *eleve)
     case TVueEvaluation::PlanApprentissage:
         grdEvaluation->hide();
         PanCommentaireEvaluation->hide();
-        PanPIA->show();
+        AffichePIA(eleve);
         if (VueProfesseur && PanSynthese->isVisible())
             PanSynthese->hide();
         return;
@@ -183,8 +197,8 @@ void TFrmBulletinEleve::AfficheEvaluations(TEleve *eleve)
             PanSynthese->hide();
         return;
     case TVueEvaluation::UnitesQualification:
-        // The unit grid has a layout of its own; without it nothing shows.
         cacheTout();
+        AfficheVueUnitesQualification(eleve);
         return;
     default:
         break;
@@ -200,6 +214,8 @@ void TFrmBulletinEleve::AfficheEvaluations(TEleve *eleve)
         AfficheEpreuvesIntegrees(grille);
     else if (grille && vue == TVueEvaluation::EpreuvesNouvelles)
         AfficheEpreuves(grille);
+    else if (grille && vue == TVueEvaluation::MomentsCompetences)
+        AfficheMomentsCompetences(grille);
     grdEvaluation->show();
 }
 
@@ -207,6 +223,7 @@ void TFrmBulletinEleve::InitGrilleEvaluation(TEleve *eleve)
 {
     Q_UNUSED(eleve);
     m_dispositionEpreuves = 0;
+    m_grilleUQ = false;
     m_premiereLigneEvaluation = 2;
     TStringGrid *g = grdEvaluation;
     g->beginUpdate();
@@ -325,6 +342,10 @@ void TFrmBulletinEleve::AfficheEpreuves(TGrille *grille)
 
 void TFrmBulletinEleve::AfficheDetailEvaluation()
 {
+    if (m_grilleUQ) {
+        AfficheDetailUnitesQualification();
+        return;
+    }
     if (!lblCommentaireEpreuve)
         return;
     const int col = grdEvaluation->currentColumn();
@@ -382,6 +403,10 @@ bool EnregistreResultatEpreuve(TEpreuvesIntegrees *resultats, TEpreuveIntegree *
 
 bool TFrmBulletinEleve::grdEvaluationCellEdited(int row, int col, QString &texte)
 {
+    if (m_grilleUQ)
+        return EncodeResultatUQ(col, row, texte);
+    if (m_dispositionEpreuves == 3)
+        return EncodeMomentCompetence(col, row, texte);
     if (!m_dispositionEpreuves || !EleveCourant || col < 1 || row < m_premiereLigneEvaluation)
         return false;
     const bool nouvelle = m_dispositionEpreuves == 2;

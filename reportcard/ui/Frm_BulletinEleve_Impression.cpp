@@ -87,8 +87,11 @@ void TFrmBulletinEleve::ImprimeBulletins(const QStringList &selection, int genre
     d.BulletinAffiche = BulletinAffiche;
     d.Progression = &ProgressionBulletins;
     TForm2 apercu(this);
-    ::ImprimeBulletins(d, apercu.Pages(), [&apercu](TCompositeReport &composite) {
-        if (apercu.AfficheComposite(composite))
-            apercu.Montre();
-    });
+    const TResultatBulletins resultat =
+        ::ImprimeBulletins(d, apercu.Pages(), [&apercu](TCompositeReport &composite) {
+            if (apercu.AfficheComposite(composite))
+                apercu.Montre();
+        });
+    if (resultat == TResultatBulletins::Competences)
+        ImprimeBulletinsCompetences(selection);
 }

@@ -38,8 +38,11 @@ TEST_F(OptionCodes, CodesAreReadAndWrittenWithoutRegardToCase)
     ecole->GetLibelleOfficielGrilleTable(QStringLiteral("3 P"), QStringLiteral("3PA"), libelle);
     EXPECT_EQ(libelle, QStringLiteral("Libellé 3PA"));
 
-    // A grid GRILLE does not hold: nothing written, nothing said.
-    ecole->SetCodeOptionGrille(QStringLiteral("4 TQ"), QStringLiteral("INCONNUE"), QStringLiteral("0001"));
+    // A grid GRILLE does not hold: nothing written, nothing said, false.
+    bool trouvee = true;
+    EXPECT_FALSE(ecole->SetCodeOptionGrille(QStringLiteral("4 TQ"), QStringLiteral("INCONNUE"),
+                                            QStringLiteral("0001"), &trouvee));
+    EXPECT_FALSE(trouvee);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM GRILLE WHERE GRILLE_CODE = 'INCONNUE'")).toInt(),
               0);
     EXPECT_TRUE(boxes.Shown().isEmpty());
@@ -75,8 +78,11 @@ TEST_F(OptionCodes, OnlyFourDigitsAreWrittenAndTheyComeBackAsWritten)
         if (c.refuse)
             boxes.Script(MessageAnswer::Ok);
         // The caller's codes may differ in case from the row's.
-        ecole->SetCodeOptionGrille(QStringLiteral("4 tq"), QStringLiteral("4tqb"),
-                                   QString::fromLatin1(c.ecrit));
+        bool trouvee = false;
+        EXPECT_EQ(ecole->SetCodeOptionGrille(QStringLiteral("4 tq"), QStringLiteral("4tqb"),
+                                             QString::fromLatin1(c.ecrit), &trouvee),
+                  !c.refuse);
+        EXPECT_TRUE(trouvee);
         ASSERT_EQ(boxes.Shown().size(), avant + (c.refuse ? 1 : 0));
         if (c.refuse) {
             EXPECT_EQ(boxes.Shown().last().kind, MessageKind::Error);

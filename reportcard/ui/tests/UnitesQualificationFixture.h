@@ -1,0 +1,186 @@
+#pragma once
+
+// A qualifying fifth year ("5G" taught as technical qualification) whose
+// report cards use the qualification-unit model 352 and whose grids have no
+// grouped option; the user holds the report cards' and the school's rights.
+
+#include "core/Database.h"
+#include "core/GlobalRecords.h"
+#include "core/base/Clock.h"
+#include "core/base/DateRoutines.h"
+#include "core/base/Messages.h"
+#include "core/base/ui/ModalRunner.h"
+#include "core/ui/StringGrid.h"
+#include "demo/ReportCardsFixture.h"
+#include "demo/SchoolFixture.h"
+#include "internships/InternshipsSchema.h"
+#include "model/evaluation/EvaluationSchema.h"
+#include "model/school/QUIOCLASSE.h"
+#include "model/school/ui/QUIOCLASSE_Arbres.h"
+#include "model/student/Class_Eleve.h"
+#include "platform/TDatabase.h"
+#include "reportcard/ui/Frm_BulletinEleve.h"
+#include "shell/Frm_Main.h"
+#include "shell/tests/MainSession.h"
+#include "shell/tests/ShellTestRows.h"
+#include "tests/support/datamodule/TestDataModule.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QTabBar>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <memory>
+
+namespace unitesqualificationtest {
+
+constexpr int kModeleUnites = 352;
+
+struct SchemasEtHorlogeUQ
+{
+    explicit SchemasEtHorlogeUQ(int annee)
+    {
+        RegisterDemoSchema();
+        RegisterEvaluationSchema();
+        RegisterInternshipsSchema();
+        Clock::SetFixed(TDateTime::FromDate(QDate(annee + 1, 2, 10)));
+    }
+    ~SchemasEtHorlogeUQ() { Clock::Reset(); }
+};
+
+inline int AnneeCouranteUQ()
+{
+    return SchoolYearOf(Clock::Now());
+}
+
+class UnitesQualificationBase : private SchemasEtHorlogeUQ, public ::testing::Test
+{
+protected:
+    UnitesQualificationBase()
+        : SchemasEtHorlogeUQ(AnneeCouranteUQ()), school(BuildSchoolFixture({24, 0, AnneeCouranteUQ()}))
+    {
+        DataModule1->DBItm->StartTransaction();
+        AddReportCards(school);
+        DataModule1->DBItm->Commit();
+        GlobalParams.ANNEE = school.year;
+        ExecSql(QStringLiteral("UPDATE CLASSE SET TYPE_ENSEIGNEMENT = 3 WHERE CLASSE_CODE = '5G'"));
+        for (const char *table : {"BULLETIN_MODELE", "BULLETIN_MODELE_PERIODE", "BULLETIN_CLASSE"})
+            ExecSql(QStringLiteral("UPDATE %1 SET MODELEID = %2 WHERE MODELEID = 320")
+                        .arg(QLatin1String(table))
+                        .arg(kModeleUnites));
+        ExecSql(QStringLiteral("UPDATE GRILLE SET CODE_OPTION_GRP = NULL WHERE CLASSE_CODE = '5G'"));
+        ExecSql(QStringLiteral(
+            "UPDATE COUNTERS SET VALUE = 20000 WHERE TABLE_NAME IN ('LISTE_UAA', 'ELEVE_UAA')"));
+        RegisterBulletinEleveCommands();
+    }
+    ~UnitesQualificationBase() override
+    {
+        main.reset();
+        UnregisterBulletinEleveCommands();
+    }
+
+    // The school's own units of option "8327": numbers 1 and 2.
+    static void UnitesPropres()
+    {
+        ExecSql(QStringLiteral("INSERT INTO LISTE_UAA (LISTE_UAA_ID, TYPE_ETUDE, NUM_OPTION, LIBELLE, "
+                               "NUM_UUA, PROFIL_FORMATION, "
+                               "ANNEE_VALIDATION, LIBELLE_UQ, ABREVIATION_UQ, FLG_INTERNE) VALUES "
+                               "(9101, 'TQ', '8327', NULL, 1, NULL, 5, 'Accueil du client', 'ACC', '1'), "
+                               "(9102, 'TQ', '8327', NULL, 2, NULL, 6, 'Vente conseil', 'VTE', '1')"));
+    }
+    // Two certification profiles of the SFMQ, options "2000" and "1500",
+    // read in the fifth and sixth years.
+    static void UnitesProfil()
+    {
+        ExecSql(QStringLiteral(
+            "INSERT INTO LISTE_UAA (LISTE_UAA_ID, TYPE_ETUDE, NUM_OPTION, LIBELLE, NUM_UUA, "
+            "PROFIL_FORMATION, "
+            "ANNEE_VALIDATION, LIBELLE_UQ, ABREVIATION_UQ, FLG_INTERNE, ANNEE_DEPART, LIBELLE_UAA, "
+            "LIBELLE_UAA_2) "
+            "VALUES (9201, 'TQ', '2000', 'Vendeur', 1, 'VEN', 56, 'UQ 1', NULL, NULL, 2015, 'Accueillir ', "
+            "'le client'), "
+            "(9202, 'TQ', '2000', 'Vendeur', 2, 'VEN', 56, 'UQ 2', NULL, NULL, 2015, 'Encaisser', NULL), "
+            "(9301, 'TQ', '1500', 'Agent de maintenance', 1, 'MNT', 6, 'UQ 1', NULL, NULL, 2015, "
+            "'Entretenir', "
+            "NULL)"));
+    }
+    static void CodeGrilles(const QString &code)
+    {
+        ExecSql(
+            QStringLiteral("UPDATE GRILLE SET CODE_OPTION_GRP = '%1' WHERE CLASSE_CODE = '5G'").arg(code));
+    }
+
+    void Ouvre()
+    {
+        const int bulletins = ModuleIndex(QStringLiteral("Bulletins"));
+        const int etablissement = ModuleIndex(QStringLiteral("Etablissement"));
+        main = OuvreSessionPrincipale(QStringLiteral("BULLETINS"), (1 << bulletins) | (1 << etablissement),
+                                      bulletins, QSize(1400, 900));
+        for (int id : school.studentIds) {
+            TEleve *e = main->Ecole()->GetEleveById(id);
+            if (!school.leftIds.contains(id) && e && e->Classe &&
+                e->Classe->ClasseCode == QLatin1String("5G")) {
+                eleveId = id;
+                break;
+            }
+        }
+        ASSERT_GT(eleveId, 0);
+        eleve = main->Ecole()->GetEleveById(eleveId);
+        grille = eleve->GetGrille();
+        ASSERT_NE(grille, nullptr);
+    }
+
+    TFrmBulletinEleve *Evaluations()
+    {
+        QTreeWidgetItem *noeud = SelectionneEleveArbre(main->tvArbreItm, eleveId, true);
+        EXPECT_NE(noeud, nullptr);
+        main->tvArbreItm->setCurrentItem(noeud);
+        QAction *command = main->barModule->findChild<QAction *>(QStringLiteral("btnBulletinEleve"));
+        EXPECT_NE(command, nullptr);
+        if (!command)
+            return nullptr;
+        command->trigger();
+        auto *f = qobject_cast<TFrmBulletinEleve *>(main->DockedForm());
+        if (f)
+            f->TabVue->setCurrentIndex(TFrmBulletinEleve::OngletEvaluations);
+        return f;
+    }
+
+    QVariant CodeStocke() const
+    {
+        return FirstValue(QStringLiteral("SELECT CODE_OPTION_GRP FROM GRILLE WHERE CLASSE_CODE = '5G' AND "
+                                         "GRILLE_CODE = '%1'")
+                              .arg(grille->GrilleCode));
+    }
+    static int NombreUnites(const QString &option)
+    {
+        return FirstValue(
+                   QStringLiteral("SELECT COUNT(*) FROM LISTE_UAA WHERE NUM_OPTION = '%1'").arg(option))
+            .toInt();
+    }
+    static QStringList Textes(const ScriptedMessageResponder &boites)
+    {
+        QStringList l;
+        for (const MessageRequest &m : boites.Shown())
+            l << m.text;
+        return l;
+    }
+    static void Capture(QWidget &w, const QString &nom)
+    {
+        const QString dossier = QStringLiteral(QUIO_SCREENSHOT_DIR);
+        QDir().mkpath(dossier);
+        EXPECT_TRUE(w.grab().save(dossier + QLatin1Char('/') + nom + QStringLiteral(".png")));
+    }
+
+    GlobalsSnapshot globals;
+    TestDataModule env;
+    SchoolFixtureResult school;
+    std::unique_ptr<TFrmMain> main;
+    int eleveId = 0;
+    TEleve *eleve = nullptr;
+    TGrille *grille = nullptr;
+};
+
+} // namespace unitesqualificationtest
