@@ -55,7 +55,7 @@ void RegisterAbsencesSchema()
     const auto S = AbsTexte;
     SchemaModule m;
     m.name = S("absences");
-    m.version = 3;
+    m.version = 4;
     // TYPE_JUSTIF: 0 general justifications, 1 counted excuses, 2 information.
     // The flags are 1 or NULL, VALIDE and GET_NUMERO 1 or 0.
     m.tables.push_back({S("TYPE_JUSTIF"),
@@ -102,6 +102,14 @@ void RegisterAbsencesSchema()
                         {},
                         {{S("DATE_JOUR")}},
                         {{S("ELEVE_ID"), S("DATE_JOUR")}}});
+    // The late-arrival levels of the facts, as far as the late-arrivals list
+    // reads them (the discipline module declares the rest).
+    for (const char *faits : {"FAIT_DISCIPLINE", "ARCHIVES_FAIT_DISCIPLINE"})
+        m.tables.push_back({S(faits),
+                            {Int(S("FAIT_ID"), true), Int(S("ELEVE_ID")), DateTime(S("DATE_FAIT")),
+                             Int(S("NIVEAU_RETARD"))},
+                            {S("FAIT_ID")},
+                            {{S("ELEVE_ID")}}});
     m.seed = [](TDatabase &db) {
         EnsureCounterRow(db, QStringLiteral("TYPE_JUSTIF"), 19);
         EnsureCounterRow(db, QStringLiteral("JUSTIFICATIFS"));

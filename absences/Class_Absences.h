@@ -2,6 +2,7 @@
 
 #include "core/TBaseClasse.h"
 #include "core/base/TDateTime.h"
+#include "platform/DbError.h"
 
 #include <QString>
 #include <QStringList>
@@ -219,6 +220,24 @@ struct TReglesAbsences
     std::function<bool(int)> estProf;
 };
 
+// A day another workstation changed while it was being written: a period's
+// row no longer the one shown (RowChanged), or one stored meanwhile where
+// none was (KeyViolation). Nothing was written and the day was read again.
+class EAbsenceConcurrente : public EDistributor
+{
+public:
+    EAbsenceConcurrente(const QString &message, DbErrorKind kind) : EDistributor(message), m_kind(kind) {}
+    DbErrorKind Kind() const { return m_kind; }
+
+private:
+    DbErrorKind m_kind;
+};
+
+// What a unique violation does to a day being written: read it again and
+// write it over (the grids), or refuse it (a window whose rule forbids
+// changing another's mark unseen).
+enum class TConflitJour { Reecrit, Refuse };
+
 // The period selections of the recording operations.
 inline constexpr int kSelPeriode = 0;
 inline constexpr int kSelMatin = 1;
@@ -323,12 +342,15 @@ public:
     // without justification, or with an information (type 2) one, the
     // selected periods take `kind`; otherwise only their unmarked ones do.
     // A new justification (NewJustificatif) is stored with the first day.
+    // A teacher (`profId` above 0) in his own session needs no change right.
     void AddAbsence(int selection, int periode, TDateTime from, TDateTime to, int kind,
-                    TJustificatifAbsence *justificatif, TDateTime heureRetard, int profId);
+                    TJustificatifAbsence *justificatif, TDateTime heureRetard, int profId,
+                    TConflitJour conflit = TConflitJour::Reecrit);
     // A period set back to a presence, its justification removed when asked;
     // the clearing is logged (ABSENCE_SUPPRIMEE) in the day's transaction.
     // Nothing on a day the register does not hold, nor on a no-school one.
-    void ClearPeriod(int periode, bool clearJustification, TDateTime date);
+    // `profId`: the teacher who clears his own mark, in his own session.
+    void ClearPeriod(int periode, bool clearJustification, TDateTime date, int profId = 0);
     // The morning (1) or afternoon (2), period by period.
     void ClearHalfDay(int selection, bool clearJustification, TDateTime date);
     // An edited justification: its periods of [from, to] take kind 1, or 0
@@ -366,16 +388,17 @@ private:
     // `garde`: the period keeps its values, only its row is learnt.
     void Apply(const TLigneAbsence &ligne, bool garde = false);
     const char *Table() const;
-    void ExigeEcriture() const;
+    void ExigeEcriture(int profId = 0) const;
     TJourAbsence *CreateDay(TDateTime date);
     std::vector<THeureAbsence *> Selection(TJourAbsence &day, int selection, int periode);
     void SetKind(TJourAbsence &day, int selection, int periode, int kind, TDateTime heureRetard, int profId);
-    void FillKind(TJourAbsence &day, int selection, int periode, int kind);
+    void FillKind(TJourAbsence &day, int selection, int periode, int kind, TDateTime heureRetard);
     void SetJustification(TJourAbsence &day, int selection, int periode, TJustificatifAbsence *j);
     void SetUserMark(TJourAbsence &day, int selection, int periode);
     // Writes the day (after `avant`, run in the same transaction) with the
     // rewrites a unique violation calls for.
-    void EcritJour(TJourAbsence &day, const std::function<void()> &avant = {});
+    void EcritJour(TJourAbsence &day, const std::function<void()> &avant = {},
+                   TConflitJour conflit = TConflitJour::Reecrit);
     void EcritPeriodes(TJourAbsence &day, std::vector<THeureAbsence::TLigne> &ecrites);
     // The day as the table holds it; `garde`: the periods changed here keep
     // their values.

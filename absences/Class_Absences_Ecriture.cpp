@@ -295,9 +295,9 @@ const char *TAbsences::Table() const
     return m_regles.archive ? "ARCHIVES_ABSENCES" : "ABSENCES";
 }
 
-void TAbsences::ExigeEcriture() const
+void TAbsences::ExigeEcriture(int profId) const
 {
-    ExigeDroit({.Module = ModuleDroit::Absences, .AnneePassee = m_regles.archive});
+    ExigeDroit({.Module = ModuleDroit::Absences, .AnneePassee = m_regles.archive, .Professeur = profId});
 }
 
 TJourAbsence *TAbsences::FindDay(TDateTime date)
@@ -367,13 +367,17 @@ void TAbsences::SetKind(TJourAbsence &day, int selection, int periode, int kind,
     }
 }
 
-void TAbsences::FillKind(TJourAbsence &day, int selection, int periode, int kind)
+void TAbsences::FillKind(TJourAbsence &day, int selection, int periode, int kind, TDateTime heureRetard)
 {
     if (IsNoSchoolDay(selection, periode, day.Date))
         return;
     for (THeureAbsence *h : Selection(day, selection, periode))
-        if (h->Type == kPresent)
+        if (h->Type == kPresent) {
             h->Type = kind;
+            // A justified late arrival keeps its time, as an unjustified one does.
+            if (kind == kRetard && selection == kSelPeriode && heureRetard.Value() != 0)
+                h->HeureRetard = heureRetard;
+        }
 }
 
 void TAbsences::SetJustification(TJourAbsence &day, int selection, int periode, TJustificatifAbsence *j)
@@ -592,7 +596,7 @@ void TAbsences::EcritPeriodes(TJourAbsence &day, std::vector<THeureAbsence::TLig
     }
 }
 
-void TAbsences::EcritJour(TJourAbsence &day, const std::function<void()> &avant)
+void TAbsences::EcritJour(TJourAbsence &day, const std::function<void()> &avant, TConflitJour conflit)
 {
     // Inside a caller's transaction the day can neither be rolled back alone
     // nor read again: the failure is the caller's.
@@ -608,20 +612,29 @@ void TAbsences::EcritJour(TJourAbsence &day, const std::function<void()> &avant)
         } catch (const EDatabaseError &e) {
             if (joint)
                 throw;
-            if (e.Kind() == DbErrorKind::KeyViolation && essai < kReecrituresJour) {
+            if (e.Kind() == DbErrorKind::KeyViolation && essai < kReecrituresJour &&
+                conflit == TConflitJour::Reecrit) {
                 RelitJour(day, true);
                 continue;
             }
             RelitJour(day, false);
             if (e.Kind() == DbErrorKind::KeyViolation)
-                throw EDistributor(
+                throw EAbsenceConcurrente(
                     QStringLiteral("Les absences du %1 n'ont pas pu être enregistrées : d'autres "
                                    "postes les modifient en même temps. Veuillez recommencer.")
-                        .arg(FormatDateShort(day.Date)));
+                        .arg(FormatDateShort(day.Date)),
+                    DbErrorKind::KeyViolation);
             throw EDistributor(QStringLiteral("Les absences du %1 n'ont pas pu être enregistrées : %2")
                                    .arg(FormatDateShort(day.Date), e.Message()));
         } catch (const EDroitRefuse &) {
             throw;
+        } catch (const EModifieAilleurs &e) {
+            if (joint)
+                throw;
+            RelitJour(day, false);
+            throw EAbsenceConcurrente(QStringLiteral("Les absences du %1 n'ont pas pu être enregistrées : %2")
+                                          .arg(FormatDateShort(day.Date), e.Message()),
+                                      DbErrorKind::RowChanged);
         } catch (const Exception &e) {
             if (joint)
                 throw;
@@ -644,9 +657,10 @@ void TAbsences::SaveDay(TJourAbsence *day, int /*profId: the day is rewritten wh
 }
 
 void TAbsences::AddAbsence(int selection, int periode, TDateTime from, TDateTime to, int kind,
-                           TJustificatifAbsence *justificatif, TDateTime heureRetard, int profId)
+                           TJustificatifAbsence *justificatif, TDateTime heureRetard, int profId,
+                           TConflitJour conflit)
 {
-    ExigeEcriture();
+    ExigeEcriture(profId);
     from = DateOnly(from);
     to = DateOnly(to);
     ExtendRange(from, to);
@@ -664,19 +678,22 @@ void TAbsences::AddAbsence(int selection, int periode, TDateTime from, TDateTime
             if (note)
                 SetKind(day, s, p, kind, heureRetard, profId);
             else
-                FillKind(day, s, p, kind);
+                FillKind(day, s, p, kind, heureRetard);
             SetJustification(day, s, p, justificatif);
             if (!profId)
                 SetUserMark(day, s, p);
         }
         TJustificatifAbsence *j = justificatif && justificatif->IsNew() ? justificatif : nullptr;
         try {
-            EcritJour(day, [this, j] {
-                if (j) {
-                    j->Id = -1;
-                    InsereJustificatif(*j);
-                }
-            });
+            EcritJour(
+                day,
+                [this, j] {
+                    if (j) {
+                        j->Id = -1;
+                        InsereJustificatif(*j);
+                    }
+                },
+                conflit);
         } catch (...) {
             if (j)
                 j->Id = -1;
@@ -689,10 +706,12 @@ void TAbsences::AddAbsence(int selection, int periode, TDateTime from, TDateTime
     }
 }
 
-void TAbsences::ClearPeriod(int periode, bool clearJustification, TDateTime date)
+void TAbsences::ClearPeriod(int periode, bool clearJustification, TDateTime date, int profId)
 {
-    ExigeEcriture();
     TJourAbsence *day = FindDay(date);
+    // A teacher clears only what he marked himself.
+    ExigeEcriture(day && day->GetItem(periode) && profId > 0 && day->GetItem(periode)->ProfId == profId ? profId
+                                                                                                       : 0);
     if (!day || IsNoSchoolDay(kSelPeriode, periode, date) || !day->GetItem(periode))
         return;
     if (clearJustification)

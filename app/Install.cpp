@@ -4,6 +4,12 @@
 #include "absences/AbsencesSchema.h"
 #include "absences/DemoAbsences.h"
 #include "absences/ui/Frm_Absence2.h"
+#include "absences/ui/Frm_Retard.h"
+#include "absences/ui/Frm_Scanner.h"
+#include "absences/ui/DlgUtilisateur.h"
+#include "absences/ui/Frm_RecapAbsence.h"
+#include "absences/ui/Frm_PresenceEleve.h"
+#include "absences/ui/Wiz_Email.h"
 #include "absences/ui/SyntheseAbsences.h"
 #include "core/CoreSchema.h"
 #include "core/Database.h"
@@ -13,10 +19,15 @@
 #include "demo/ReportCardsFixture.h"
 #include "demo/SchoolFixture.h"
 #include "discipline/DisciplineSchema.h"
+#include "discipline/ui/Frm_AjoutFaitDiscipline.h"
 #include "discipline/ui/Frm_Discipline2.h"
 #include "discipline/ui/Frm_GestionSanction4.h"
+#include "discipline/ui/Frm_ListeFait.h"
+#include "discipline/ui/Frm_RecapitulatifDisciplineProf.h"
+#include "discipline/ui/Frm_ValidationProviseur2.h"
 #include "discipline/ui/PlanningSanctions.h"
 #include "discipline/ui/SyntheseDiscipline.h"
+#include "discipline/ui/Wiz_RapportDiscipline.h"
 #include "documents/DefaultDocuments.h"
 #include "documents/DocumentsSchema.h"
 #include "documents/PupilMergeFields.h"
@@ -42,6 +53,7 @@
 #include "kiosks/KiosksSchema.h"
 #include "meals/DemoRepas.h"
 #include "meals/MealsSchema.h"
+#include "meals/RepasScansRepas.h"
 #include "meals/ui/Page_Repas.h"
 #include "model/evaluation/EvaluationSchema.h"
 #include "model/evaluation/MiseAJourBulletins.h"
@@ -181,6 +193,12 @@ void InstallAbsences()
         BuildDemoAbsences(DebutMoisDemoAbsences(s.year), FinMoisDemoAbsences(s.year), s.studentIds);
     });
     InstallGrillesAbsences();
+    InstallRetardCommand();
+    InstallScanner();
+    InstallPresence();
+    InstallRecapAbsence();
+    InstallDlgUtilisateur();
+    InstallWizEmail();
 }
 
 void InstallDiscipline()
@@ -188,6 +206,12 @@ void InstallDiscipline()
     RegisterDisciplineSchema();
     InstallDiscipline2Command();
     InstallGestionSanction4Command();
+    // The late-arrivals list reaches the add-fact dialog through its hook.
+    InstallAjoutFaitDiscipline();
+    InstallValidationProviseur2Command();
+    InstallListeFaitCommand();
+    InstallRapportDisciplineCommand();
+    InstallRecapitulatifDisciplineProfCommand();
     SetPlanningPrinter(&ImprimePlanningSanctions);
 }
 
@@ -241,6 +265,7 @@ void InstallMeals()
     InstallPageFraisScolaires();
     InstallPageRepas();
     SoldeRepasDocumentsInscription() = [](TEleve &e) { return e.ComputeSoldeRepas(); };
+    SetRepasScans(std::make_unique<TRepasScansRepas>());
 }
 
 void InstallQuio()

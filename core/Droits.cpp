@@ -25,6 +25,8 @@ bool PeutEcrire(const TUser &user, const TDroitEcriture &droit)
 {
     if (!user.SessionOuverte)
         return true;
+    if (droit.Professeur > 0 && user.ProfesseurId == droit.Professeur)
+        return !droit.AnneePassee;
     if (!user.DroitModification || droit.AnneePassee)
         return false;
     if (droit.Module >= 0 && !((user.Autorisation >> droit.Module) & 1))

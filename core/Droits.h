@@ -45,6 +45,9 @@ struct TDroitEcriture
     TCompteDroit Compte = TCompteDroit::Aucun;
     // The data belongs to a year the program shows read-only.
     bool AnneePassee = false;
+    // A teacher's own write (his presence marks): that teacher's session
+    // needs neither the change right nor the module, which it never holds.
+    int Professeur = 0;
 };
 
 extern const QString kRefusDroit;

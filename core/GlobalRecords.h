@@ -364,6 +364,9 @@ struct TUser
     qint64 Autorisation = 0;
     // Rights are checked from the login on (core/Droits.h).
     bool SessionOuverte = false;
+    // The teacher of a teacher's session, 0 otherwise: his own marks need no
+    // change right (TDroitEcriture::Professeur).
+    int ProfesseurId = 0;
 };
 
 extern TQuioGlobalParams GlobalParams;

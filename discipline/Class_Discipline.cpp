@@ -1,5 +1,7 @@
 #include "discipline/Class_Discipline.h"
 
+#include "absences/Retards.h"
+
 #include "core/Database.h"
 #include "core/FieldFlags.h"
 #include "core/SaveTransaction.h"
@@ -537,7 +539,20 @@ void TRegistreDiscipline::AfterSaveItem(int index)
 
 std::optional<TDroitEcriture> TRegistreDiscipline::DroitEcriture() const
 {
-    return TDroitEcriture{.Module = ModuleDroit::Discipline, .AnneePassee = m_archive};
+    TDroitEcriture droit{.Module = ModuleDroit::Discipline, .AnneePassee = m_archive};
+    // A teacher may add his own behaviour reports, and nothing else.
+    int auteur = 0;
+    bool seulementRapports = Deleted.isEmpty();
+    for (int i = 0; i < Count() && seulementRapports; ++i) {
+        const TFaitDiscipline *f = GetItem(i);
+        if (f->State == osNoChange)
+            continue;
+        seulementRapports = f->State == osNew && f->ProfID > 0 && (auteur == 0 || auteur == f->ProfID);
+        auteur = f->ProfID;
+    }
+    if (seulementRapports)
+        droit.Professeur = auteur;
+    return droit;
 }
 
 void TRegistreDiscipline::Trie()
@@ -711,25 +726,8 @@ int TRegistreDiscipline::GetNiveauSanctionRetard() const
 
 TDateTime TRegistreDiscipline::GetJourRetardInjustifieAtteint(int eleveId, int n, TDateTime premierJour)
 {
-    if (n < 1)
-        return TDateTime();
-    TQueryInternal q;
-    q.SetRequestLive(false);
-    q.SQL().Add(
-        QStringLiteral("select date_abs from absences where eleve_id = :sEleveID and type_absence=2 and "
-                       "date_abs >= :sDateDebutAnnee"));
-    q.SQL().Add(
-        QStringLiteral("and ( (JUSTIF_ID is null) or (JUSTIF_ID in (select justif_id from justificatifs "
-                       "where valide=0)))"));
-    q.SQL().Add(QStringLiteral("order by date_abs"));
-    q.ParamByName(QStringLiteral("sEleveID")).SetAsInteger(eleveId);
-    q.ParamByName(QStringLiteral("sDateDebutAnnee")).SetAsDateTime(DateOnly(premierJour));
-    q.Open();
-    int rang = 0;
-    for (q.First(); !q.Eof(); q.Next())
-        if (++rang == n)
-            return q.FieldByName(QStringLiteral("DATE_ABS")).AsDateTime();
-    return TDateTime();
+    // The late-arrivals list's own search: one rule of validity and bounds.
+    return JourRetardInjustifieAtteint(eleveId, n, premierJour);
 }
 
 bool TRegistreDiscipline::IsFaitHaveEnfant(const TFaitDiscipline *fait) const

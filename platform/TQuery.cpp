@@ -963,7 +963,8 @@ void TQuery::AddField(const QString &name, TFieldType type, int size, bool calcu
     f->m_type = type;
     f->m_size = size;
     f->m_calculated = calculated;
-    auto s = m_settings.constFind(name.toUpper());
+    const QString upper = name.toUpper();
+    auto s = m_settings.constFind(upper);
     if (s != m_settings.constEnd()) {
         if (s->required)
             f->m_required = *s->required;
@@ -976,7 +977,7 @@ void TQuery::AddField(const QString &name, TFieldType type, int size, bool calcu
         if (s->compared)
             f->m_compared = *s->compared;
     }
-    m_fieldIndex.insert(name.toUpper(), f->m_index);
+    m_fieldIndex.insert(upper, f->m_index);
     m_fields.push_back(std::move(f));
 }
 
@@ -1069,20 +1070,48 @@ void TQuery::Open()
     RowsRead(carried);
 }
 
-void TQuery::OpenFrom(const TQuery &source, const QString &field, const QVariant &value)
+bool TQuery::CanOpenFrom(const TQuery &source)
 {
     m_reopenPending = false;
     if (m_state != TDataSetState::dsInactive)
-        return;
+        return false;
     RequireDatabase();
     if (&source == this || source.m_db != m_db || source.m_state == TDataSetState::dsInactive ||
         source.m_reopenPending)
         throw EDatabaseError(DbErrorKind::Other,
                              QStringLiteral("Les lignes d'une autre requête ne sont pas disponibles."));
+    return true;
+}
+
+void TQuery::OpenFrom(const TQuery &source, const QString &field, const QVariant &value)
+{
+    if (!CanOpenFrom(source))
+        return;
     const auto at = source.m_fieldIndex.constFind(field.toUpper());
     if (at == source.m_fieldIndex.constEnd())
         throw EDatabaseError(DbErrorKind::Other, QStringLiteral("Champ %1 introuvable.").arg(field));
     const TField &filter = *source.m_fields[*at];
+    QList<int> rows;
+    for (int r = 0; r < static_cast<int>(source.m_rows.size()); ++r)
+        if (SameValue(source.m_rows[r][filter.m_index], value, filter.m_type))
+            rows << r;
+    OpenOnRowsOf(source, rows);
+}
+
+void TQuery::OpenFromRows(const TQuery &source, const QList<int> &rows)
+{
+    if (!CanOpenFrom(source))
+        return;
+    const int held = static_cast<int>(source.m_rows.size());
+    if (!source.m_hidden.empty() ||
+        std::any_of(rows.cbegin(), rows.cend(), [held](int r) { return r < 0 || r >= held; }))
+        throw EDatabaseError(DbErrorKind::Other,
+                             QStringLiteral("Les lignes d'une autre requête ne sont pas disponibles."));
+    OpenOnRowsOf(source, rows);
+}
+
+void TQuery::OpenOnRowsOf(const TQuery &source, const QList<int> &rows)
+{
     const RowBases carried = std::move(m_carried);
     m_carried = RowBases();
     m_fields.clear();
@@ -1097,9 +1126,9 @@ void TQuery::OpenFrom(const TQuery &source, const QString &field, const QVariant
         AddField(c.name, c.type, c.size, true);
     const int total = static_cast<int>(m_fields.size());
     m_rows.clear();
-    for (const QVector<QVariant> &row : source.m_rows) {
-        if (!SameValue(row[filter.m_index], value, filter.m_type))
-            continue;
+    m_rows.reserve(rows.size());
+    for (int r : rows) {
+        const QVector<QVariant> &row = source.m_rows[r];
         QVector<QVariant> own(total);
         for (int i = 0; i < dataCols; ++i)
             own[i] = row[i];

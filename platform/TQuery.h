@@ -232,6 +232,10 @@ public:
     // their user has seen). The SQL and parameters stay this query's own,
     // for the next reading.
     void OpenFrom(const TQuery &source, const QString &field, const QVariant &value);
+    // The same on the rows of `source` at those positions (RecNo() - 1 of
+    // each; `source` unfiltered): no scan of the rows of `source`, for the
+    // readers that note where each of their lists' rows lies.
+    void OpenFromRows(const TQuery &source, const QList<int> &rows);
 
     // Closes now and reads the rows again at their next use. A live query
     // remembers, for each row that changed meanwhile, the values it held
@@ -361,6 +365,10 @@ private:
     void AddField(const QString &name, TFieldType type, int size, bool calculated);
     // The end of an open, once the rows are held.
     void RowsRead(const RowBases &carried);
+    // OpenFrom's checks of `source`; false when this query is open already.
+    bool CanOpenFrom(const TQuery &source);
+    // Opens on those rows of `source`, as OpenFrom.
+    void OpenOnRowsOf(const TQuery &source, const QList<int> &rows);
     void ComputeCalcFields(int row);
     const QVariant &ValueAt(int column) const;
     void SetValueAt(int column, const QVariant &v);

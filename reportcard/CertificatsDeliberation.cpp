@@ -17,11 +17,11 @@
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
 #include "platform/report/ReportEngine.h"
+#include "platform/report/TemplateJson.h"
 #include "reportcard/AnnexesDecision.h"
 #include "reportcard/DecisionsFinAnnee.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
@@ -200,18 +200,21 @@ constexpr double kAnnexeLargeur = 595 - 2 * kAnnexeMarge;
 QJsonObject AnnexeMemo(const QString &nom, const QString &texte, double y, double hauteur, double taille = 10,
                        bool gras = false, const QString &alignement = QStringLiteral("left"))
 {
-    return QJsonObject{{QStringLiteral("type"), QStringLiteral("memo")},
-                       {QStringLiteral("name"), nom},
-                       {QStringLiteral("x"), 0},
-                       {QStringLiteral("y"), y},
-                       {QStringLiteral("width"), kAnnexeLargeur},
-                       {QStringLiteral("height"), hauteur},
-                       {QStringLiteral("text"), texte},
-                       {QStringLiteral("font"), QJsonObject{{QStringLiteral("family"), QStringLiteral("Liberation Sans")},
-                                                            {QStringLiteral("size"), taille},
-                                                            {QStringLiteral("bold"), gras}}},
-                       {QStringLiteral("align"), alignement},
-                       {QStringLiteral("stretch"), true}};
+    return TJsonMemo(texte, 0, y, kAnnexeLargeur, hauteur)
+        .Name(nom)
+        .Font(taille, gras, QStringLiteral("Liberation Sans"))
+        .Align(alignement)
+        .Stretch(true);
+}
+
+// A band followed by the child band of that name.
+QJsonObject AnnexeBande(const QString &type, const QString &nom, const QString &dataset, double hauteur,
+                        const QJsonArray &vues, const QString &enfant = QString())
+{
+    QJsonObject b = JsonBand(type, nom, dataset, hauteur, vues);
+    if (!enfant.isEmpty())
+        b.insert(QStringLiteral("child"), enfant);
+    return b;
 }
 
 QByteArray ModeleGenerique(const QString &nom, const QString &titre, const QList<QPair<QString, QString>> &lignes,
@@ -243,30 +246,13 @@ QByteArray ModeleGenerique(const QString &nom, const QString &titre, const QList
                                 {QStringLiteral("width"), 150},
                                 {QStringLiteral("height"), 50}});
     const QJsonArray bandes{
-        QJsonObject{{QStringLiteral("type"), QStringLiteral("masterData")},
-                    {QStringLiteral("name"), QStringLiteral("EnTete")},
-                    {QStringLiteral("dataset"), QStringLiteral("frMasterDataSet")},
-                    {QStringLiteral("height"), 84},
-                    {QStringLiteral("views"), entete},
-                    {QStringLiteral("child"), QStringLiteral("Corps")}},
-        QJsonObject{{QStringLiteral("type"), QStringLiteral("child")},
-                    {QStringLiteral("name"), QStringLiteral("Corps")},
-                    {QStringLiteral("height"), y + 4},
-                    {QStringLiteral("views"), corps},
-                    {QStringLiteral("child"), QStringLiteral("Signatures")}},
-        QJsonObject{{QStringLiteral("type"), QStringLiteral("child")},
-                    {QStringLiteral("name"), QStringLiteral("Signatures")},
-                    {QStringLiteral("height"), 80},
-                    {QStringLiteral("views"), pied}},
+        AnnexeBande(QStringLiteral("masterData"), QStringLiteral("EnTete"), QStringLiteral("frMasterDataSet"),
+                    84, entete, QStringLiteral("Corps")),
+        AnnexeBande(QStringLiteral("child"), QStringLiteral("Corps"), QString(), y + 4, corps,
+                    QStringLiteral("Signatures")),
+        AnnexeBande(QStringLiteral("child"), QStringLiteral("Signatures"), QString(), 80, pied),
     };
-    const QJsonObject page{{QStringLiteral("paper"), QStringLiteral("A4")},
-                           {QStringLiteral("orientation"), QStringLiteral("portrait")},
-                           {QStringLiteral("margins"), kAnnexeMarge},
-                           {QStringLiteral("bands"), bandes}};
-    return QJsonDocument(QJsonObject{{QStringLiteral("name"), nom},
-                                     {QStringLiteral("title"), titre},
-                                     {QStringLiteral("pages"), QJsonArray{page}}})
-        .toJson(QJsonDocument::Compact);
+    return JsonA4Template(nom, titre, bandes, false, kAnnexeMarge);
 }
 
 // The year-end decision pages are the holder's group of that name; every

@@ -1,7 +1,8 @@
 #include "reportcard/ModelesCompetences.h"
 
+#include "platform/report/TemplateJson.h"
+
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
@@ -15,55 +16,24 @@ QJsonObject MemoComp(const QString &texte, double x, double largeur, double y = 
                      bool gras = false, int taille = 9, const QString &alignement = QStringLiteral("left"),
                      bool cadre = false)
 {
-    QJsonObject m{{QStringLiteral("type"), QStringLiteral("memo")},
-                  {QStringLiteral("x"), x},
-                  {QStringLiteral("y"), y},
-                  {QStringLiteral("width"), largeur},
-                  {QStringLiteral("height"), hauteur},
-                  {QStringLiteral("text"), texte},
-                  {QStringLiteral("align"), alignement},
-                  {QStringLiteral("wordWrap"), true},
-                  {QStringLiteral("stretch"), true}};
-    m.insert(QStringLiteral("font"), QJsonObject{{QStringLiteral("family"), QStringLiteral("DejaVu Sans")},
-                                                 {QStringLiteral("size"), taille},
-                                                 {QStringLiteral("bold"), gras}});
+    TJsonMemo m(texte, x, y, largeur, hauteur);
+    m.Font(taille, gras).Align(alignement).WordWrap(true).Stretch(true);
     if (cadre)
-        m.insert(QStringLiteral("frame"), QJsonObject{{QStringLiteral("sides"), QStringLiteral("all")},
-                                                      {QStringLiteral("width"), 0.5},
-                                                      {QStringLiteral("colour"), QStringLiteral("#000000")}});
+        m.Frame(QStringLiteral("all"), 0.5, QStringLiteral("#000000"));
     return m;
-}
-
-QJsonObject BandeComp(const QString &type, const QString &nom, const QString &dataset, double hauteur,
-                      const QJsonArray &vues)
-{
-    QJsonObject b{{QStringLiteral("type"), type},
-                  {QStringLiteral("name"), nom},
-                  {QStringLiteral("height"), hauteur},
-                  {QStringLiteral("views"), vues}};
-    if (!dataset.isEmpty())
-        b.insert(QStringLiteral("dataset"), dataset);
-    return b;
 }
 
 QByteArray GabaritComp(const QString &nom, const QJsonArray &bandes)
 {
-    const QJsonObject page{{QStringLiteral("paper"), QStringLiteral("A4")},
-                           {QStringLiteral("orientation"), QStringLiteral("portrait")},
-                           {QStringLiteral("margins"), 36},
-                           {QStringLiteral("bands"), bandes}};
-    const QJsonObject modele{{QStringLiteral("name"), nom},
-                             {QStringLiteral("title"), QStringLiteral("Bulletin de compétences")},
-                             {QStringLiteral("pages"), QJsonArray{page}}};
-    return QJsonDocument(modele).toJson(QJsonDocument::Compact);
+    return JsonA4Template(nom, QStringLiteral("Bulletin de compétences"), bandes);
 }
 
 QJsonObject EnTeteComp(const QString &titre)
 {
-    return BandeComp(QStringLiteral("title"), QStringLiteral("Titre"), QString(), 44,
-                     {MemoComp(titre, 0, kLargeurComp, 0, 20, true, 13, QStringLiteral("center")),
-                      MemoComp(QStringLiteral("Année scolaire [AnneeScolaire] - [ClasseOfficiel]"), 0,
-                               kLargeurComp, 24, 16, false, 9, QStringLiteral("center"))});
+    return JsonBand(QStringLiteral("title"), QStringLiteral("Titre"), QString(), 44,
+                    {MemoComp(titre, 0, kLargeurComp, 0, 20, true, 13, QStringLiteral("center")),
+                     MemoComp(QStringLiteral("Année scolaire [AnneeScolaire] - [ClasseOfficiel]"), 0,
+                              kLargeurComp, 24, 16, false, 9, QStringLiteral("center"))});
 }
 
 // The pupil, his degree and year, then his subjects with their teachers.
@@ -72,13 +42,13 @@ QByteArray MatieresComp(const QString &nom)
     QJsonArray bandes;
     bandes.append(EnTeteComp(QStringLiteral("Bulletin de compétences")));
     bandes.append(
-        BandeComp(QStringLiteral("masterHeader"), QStringLiteral("Eleve"), QString(), 62,
-                  {MemoComp(QStringLiteral("[Nom] [Prenom]"), 0, kLargeurComp, 0, 18, true, 11),
-                   MemoComp(QStringLiteral("[Degre] - [Annee]"), 0, kLargeurComp, 20),
-                   MemoComp(QStringLiteral("Cours"), 0, 300, 44, 16, true, 9, QStringLiteral("left"), true),
-                   MemoComp(QStringLiteral("Professeur(s)"), 300, kLargeurComp - 300, 44, 16, true, 9,
-                            QStringLiteral("left"), true)}));
-    bandes.append(BandeComp(
+        JsonBand(QStringLiteral("masterHeader"), QStringLiteral("Eleve"), QString(), 62,
+                 {MemoComp(QStringLiteral("[Nom] [Prenom]"), 0, kLargeurComp, 0, 18, true, 11),
+                  MemoComp(QStringLiteral("[Degre] - [Annee]"), 0, kLargeurComp, 20),
+                  MemoComp(QStringLiteral("Cours"), 0, 300, 44, 16, true, 9, QStringLiteral("left"), true),
+                  MemoComp(QStringLiteral("Professeur(s)"), 300, kLargeurComp - 300, 44, 16, true, 9,
+                           QStringLiteral("left"), true)}));
+    bandes.append(JsonBand(
         QStringLiteral("masterData"), QStringLiteral("Matiere"), QStringLiteral("frMasterDataSet"), 16,
         {MemoComp(QStringLiteral("[Matiere]"), 0, 300, 0, 16, false, 9, QStringLiteral("left"), true),
          MemoComp(QStringLiteral("[NomProf]"), 300, kLargeurComp - 300, 0, 16, false, 9,
@@ -104,12 +74,12 @@ QByteArray CompetencesComp(const QString &nom)
     }
     QJsonArray bandes;
     bandes.append(EnTeteComp(QStringLiteral("Evaluation des compétences")));
-    bandes.append(BandeComp(QStringLiteral("masterHeader"), QStringLiteral("Eleve"), QString(), 40, titres));
-    bandes.append(BandeComp(QStringLiteral("masterData"), QStringLiteral("Matiere"),
-                            QStringLiteral("frMasterDataSet"), 18,
-                            {MemoComp(QStringLiteral("[Matiere]"), 0, kLargeurComp, 2, 16, true, 9)}));
-    bandes.append(BandeComp(QStringLiteral("detailData"), QStringLiteral("Competence"),
-                            QStringLiteral("frDetailDataSet"), 14, valeurs));
+    bandes.append(JsonBand(QStringLiteral("masterHeader"), QStringLiteral("Eleve"), QString(), 40, titres));
+    bandes.append(JsonBand(QStringLiteral("masterData"), QStringLiteral("Matiere"),
+                           QStringLiteral("frMasterDataSet"), 18,
+                           {MemoComp(QStringLiteral("[Matiere]"), 0, kLargeurComp, 2, 16, true, 9)}));
+    bandes.append(JsonBand(QStringLiteral("detailData"), QStringLiteral("Competence"),
+                           QStringLiteral("frDetailDataSet"), 14, valeurs));
     return GabaritComp(nom, bandes);
 }
 
@@ -142,8 +112,8 @@ QByteArray SignatureComp(const QString &nom)
     absences.append(MemoComp(QStringLiteral("Les parents"), 352, 170, 196, 16, true));
     QJsonArray bandes;
     bandes.append(EnTeteComp(QStringLiteral("Bulletin de compétences")));
-    bandes.append(BandeComp(QStringLiteral("masterData"), QStringLiteral("Signature"),
-                            QStringLiteral("frMasterDataSet"), 250, absences));
+    bandes.append(JsonBand(QStringLiteral("masterData"), QStringLiteral("Signature"),
+                           QStringLiteral("frMasterDataSet"), 250, absences));
     return GabaritComp(nom, bandes);
 }
 

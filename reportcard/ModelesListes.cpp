@@ -1,7 +1,8 @@
 #include "reportcard/ModelesListes.h"
 
+#include "platform/report/TemplateJson.h"
+
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
@@ -73,30 +74,7 @@ constexpr double kMargeListe = 36;
 QJsonObject TexteListe(const QString &texte, double x, double largeur, double y, double hauteur, bool gras,
                        int taille)
 {
-    return QJsonObject{
-        {QStringLiteral("type"), QStringLiteral("memo")},
-        {QStringLiteral("x"), x},
-        {QStringLiteral("y"), y},
-        {QStringLiteral("width"), largeur},
-        {QStringLiteral("height"), hauteur},
-        {QStringLiteral("text"), texte},
-        {QStringLiteral("wordWrap"), true},
-        {QStringLiteral("stretch"), true},
-        {QStringLiteral("font"), QJsonObject{{QStringLiteral("family"), QStringLiteral("DejaVu Sans")},
-                                             {QStringLiteral("size"), taille},
-                                             {QStringLiteral("bold"), gras}}}};
-}
-
-QJsonObject BandeListe(const QString &type, const QString &nom, const QString &dataset, double hauteur,
-                       const QJsonArray &vues)
-{
-    QJsonObject b{{QStringLiteral("type"), type},
-                  {QStringLiteral("name"), nom},
-                  {QStringLiteral("height"), hauteur},
-                  {QStringLiteral("views"), vues}};
-    if (!dataset.isEmpty())
-        b.insert(QStringLiteral("dataset"), dataset);
-    return b;
+    return TJsonMemo(texte, x, y, largeur, hauteur).Font(taille, gras).WordWrap(true).Stretch(true);
 }
 
 QByteArray GabaritListe(const TGabaritListe &g)
@@ -108,35 +86,28 @@ QByteArray GabaritListe(const TGabaritListe &g)
     const int taille = g.famille == TFamilleListe::Registre ? 8 : 9;
     QJsonArray bandes;
     bandes.append(
-        BandeListe(QStringLiteral("pageHeader"), QStringLiteral("EnTete"), QString(), 40,
-                   {TexteListe(QStringLiteral("[NomEcole]"), 0, largeur / 2, 0, 16, true, 10),
-                    TexteListe(QStringLiteral("[AnneeScolaire]"), largeur / 2, largeur / 2, 0, 16, false, 9),
-                    TexteListe(QString::fromUtf8(g.titre), 0, largeur, 18, 18, true, 11)}));
-    bandes.append(BandeListe(QStringLiteral("masterData"), QStringLiteral("MasterData1"),
-                             QStringLiteral("MasterDataSet"), 20,
-                             {TexteListe(QString::fromUtf8(g.maitre), 0, largeur, 2, 16, true, taille + 1)}));
+        JsonBand(QStringLiteral("pageHeader"), QStringLiteral("EnTete"), QString(), 40,
+                 {TexteListe(QStringLiteral("[NomEcole]"), 0, largeur / 2, 0, 16, true, 10),
+                  TexteListe(QStringLiteral("[AnneeScolaire]"), largeur / 2, largeur / 2, 0, 16, false, 9),
+                  TexteListe(QString::fromUtf8(g.titre), 0, largeur, 18, 18, true, 11)}));
+    bandes.append(JsonBand(QStringLiteral("masterData"), QStringLiteral("MasterData1"),
+                           QStringLiteral("MasterDataSet"), 20,
+                           {TexteListe(QString::fromUtf8(g.maitre), 0, largeur, 2, 16, true, taille + 1)}));
     if (g.detail)
-        bandes.append(BandeListe(QStringLiteral("detailData"), QStringLiteral("DetailData1"),
-                                 QStringLiteral("DetailDataSet"), 16,
-                                 {TexteListe(QString::fromUtf8(g.detail), 12, largeur - 12, 0, 14,
-                                             g.sousDetail != nullptr, taille)}));
+        bandes.append(JsonBand(QStringLiteral("detailData"), QStringLiteral("DetailData1"),
+                               QStringLiteral("DetailDataSet"), 16,
+                               {TexteListe(QString::fromUtf8(g.detail), 12, largeur - 12, 0, 14,
+                                           g.sousDetail != nullptr, taille)}));
     if (g.sousDetail)
-        bandes.append(BandeListe(
-            QStringLiteral("subDetailData"), QStringLiteral("SubdetailData1"),
-            QStringLiteral("SubDetailDataSet"), 14,
-            {TexteListe(QString::fromUtf8(g.sousDetail), 24, largeur - 24, 0, 14, false, taille)}));
+        bandes.append(
+            JsonBand(QStringLiteral("subDetailData"), QStringLiteral("SubdetailData1"),
+                     QStringLiteral("SubDetailDataSet"), 14,
+                     {TexteListe(QString::fromUtf8(g.sousDetail), 24, largeur - 24, 0, 14, false, taille)}));
     bandes.append(
-        BandeListe(QStringLiteral("pageFooter"), QStringLiteral("PiedDePage"), QString(), 16,
-                   {TexteListe(QStringLiteral("Page [PAGE#]"), largeur - 100, 100, 0, 14, false, 8)}));
-    const QJsonObject page{
-        {QStringLiteral("paper"), QStringLiteral("A4")},
-        {QStringLiteral("orientation"), paysage ? QStringLiteral("landscape") : QStringLiteral("portrait")},
-        {QStringLiteral("margins"), kMargeListe},
-        {QStringLiteral("bands"), bandes}};
-    const QJsonObject modele{{QStringLiteral("name"), QString::fromLatin1(g.nom)},
-                             {QStringLiteral("title"), QString::fromUtf8(g.titre)},
-                             {QStringLiteral("pages"), QJsonArray{page}}};
-    return QJsonDocument(modele).toJson(QJsonDocument::Compact);
+        JsonBand(QStringLiteral("pageFooter"), QStringLiteral("PiedDePage"), QString(), 16,
+                 {TexteListe(QStringLiteral("Page [PAGE#]"), largeur - 100, 100, 0, 14, false, 8)}));
+    return JsonA4Template(QString::fromLatin1(g.nom), QString::fromUtf8(g.titre), bandes, paysage,
+                          kMargeListe);
 }
 
 const TGabaritListe *TrouveGabaritListe(const QString &nom)

@@ -1,5 +1,6 @@
 #include "reportcard/OutilsModules.h"
 
+#include "core/SaveTransaction.h"
 #include "core/TBaseClasse.h"
 #include "model/evaluation/Class_BulletinEleveMatiereDetails.h"
 #include "model/evaluation/Class_BulletinsEleves.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-// Pupils whose cards are read together before they are treated one by one.
+// Pupils whose cards are read together and written in one transaction.
 constexpr int kLotOutilsModules = 32;
 
 bool DateDansPeriodeOutil(TDateTime date, TDateTime debut, TDateTime fin)
@@ -69,13 +70,95 @@ int CotesEcraseesCarte(TBulletinEleve *bulletin, const TModeleBulletinPeriode *p
     return nombre;
 }
 
-void PrechargeLot(const QList<TEleve *> &eleves, int debut)
+void PrechargeLot(const QList<TEleve *> &lot)
 {
-    const QList<TEleve *> lot = eleves.mid(debut, kLotOutilsModules);
     try {
         PrechargeBulletins(lot);
     } catch (const Exception &) {
         // Each pupil is then read alone, and a failure is his own.
+    }
+}
+
+void LibereLot(const QList<TEleve *> &lot, const TEleve *garde)
+{
+    // The shown pupil's card stays: his window reloads it on 6054.
+    for (TEleve *e : lot)
+        if (e != garde)
+            e->ReleaseBulletins();
+}
+
+void AppliqueOutil(TOutilModules outil, TBulletinEleve *b, const TModeleBulletinPeriode *periode, bool nc)
+{
+    if (outil == TOutilModules::Conversion)
+        b->ReporteModules(periode, nc);
+    else
+        b->AjouteNC(periode);
+}
+
+QString LigneNonTraite(const QString &libelle, const Exception &erreur)
+{
+    return libelle + QStringLiteral(" : ") + erreur.Message();
+}
+
+using TProgressionOutils = std::function<void(int, int, const QString &)>;
+
+// The batch's cards written in one transaction. False when a write failed:
+// the batch is then rolled back and `resultat` left as it was. `annonces`:
+// the pupils of the batch told to `progression`.
+bool TraiteLotEnsemble(TOutilModules outil, const QList<TEleve *> &lot, int debut, int n,
+                       const TModeleBulletinPeriode *periode, bool nc, const TProgressionOutils &progression,
+                       int &annonces, TResultatOutilModules &resultat)
+{
+    TResultatOutilModules duLot;
+    try {
+        TSaveTransaction tx;
+        for (int k = 0; k < lot.size(); ++k) {
+            TEleve *e = lot.at(k);
+            const QString libelle = LibelleEleveOutilsModules(e);
+            if (progression)
+                progression(debut + k, n, libelle);
+            annonces = k + 1;
+            TBulletinEleve *b = nullptr;
+            try {
+                b = e->GetBulletin();
+            } catch (const Exception &erreur) {
+                // Nothing of his was written: the batch goes on.
+                duLot.NonTraites << LigneNonTraite(libelle, erreur);
+                continue;
+            }
+            AppliqueOutil(outil, b, periode, nc);
+            ++duLot.Traites;
+        }
+        tx.Commit();
+    } catch (const Exception &) {
+        return false;
+    }
+    resultat.Traites += duLot.Traites;
+    resultat.NonTraites << duLot.NonTraites;
+    return true;
+}
+
+// Each pupil of the batch in his own transaction, from the rows as the
+// rollback left them, so that the one who fails is named and the others
+// are written. The pupils from `annonces` on are told to `progression`.
+void TraiteLotParEleve(TOutilModules outil, const QList<TEleve *> &lot, int debut, int n,
+                       const TModeleBulletinPeriode *periode, bool nc, const TEleve *garde,
+                       const TProgressionOutils &progression, int annonces, TResultatOutilModules &resultat)
+{
+    LibereLot(lot, garde);
+    PrechargeLot(lot);
+    for (int k = 0; k < lot.size(); ++k) {
+        TEleve *e = lot.at(k);
+        if (progression && k >= annonces)
+            progression(debut + k, n, LibelleEleveOutilsModules(e));
+        try {
+            TSaveTransaction tx;
+            AppliqueOutil(outil, e->GetBulletin(), periode, nc);
+            tx.Commit();
+            ++resultat.Traites;
+        } catch (const Exception &erreur) {
+            resultat.NonTraites << LigneNonTraite(LibelleEleveOutilsModules(e), erreur);
+        }
     }
 }
 
@@ -150,7 +233,7 @@ int CompteCotesEcrasees(const QList<TEleve *> &eleves, const TModeleBulletinPeri
     int nombre = 0;
     for (int i = 0; i < eleves.size(); ++i) {
         if (i % kLotOutilsModules == 0)
-            PrechargeLot(eleves, i);
+            PrechargeLot(eleves.mid(i, kLotOutilsModules));
         TEleve *e = eleves.at(i);
         try {
             if (TBulletinEleve *b = e->GetBulletin())
@@ -172,26 +255,15 @@ TResultatOutilModules ExecuteOutilModules(TOutilModules outil, const QList<TElev
     if (!periode)
         return resultat;
     const int n = int(eleves.size());
-    for (int i = 0; i < n; ++i) {
-        if (i % kLotOutilsModules == 0)
-            PrechargeLot(eleves, i);
-        TEleve *e = eleves.at(i);
-        const QString libelle = LibelleEleveOutilsModules(e);
-        if (progression)
-            progression(i, n, libelle);
-        try {
-            TBulletinEleve *b = e->GetBulletin();
-            if (outil == TOutilModules::Conversion)
-                b->ReporteModules(periode, nc);
-            else
-                b->AjouteNC(periode);
-            ++resultat.Traites;
-        } catch (const Exception &erreur) {
-            resultat.NonTraites << libelle + QStringLiteral(" : ") + erreur.Message();
-        }
-        // The shown pupil's card stays: his window reloads it on 6054.
-        if (e != garde)
-            e->ReleaseBulletins();
+    // A commit a batch rather than a card: the commit was most of a card's
+    // cost. A failure costs the batch a second pass, pupil by pupil.
+    for (int debut = 0; debut < n; debut += kLotOutilsModules) {
+        const QList<TEleve *> lot = eleves.mid(debut, kLotOutilsModules);
+        PrechargeLot(lot);
+        int annonces = 0;
+        if (!TraiteLotEnsemble(outil, lot, debut, n, periode, nc, progression, annonces, resultat))
+            TraiteLotParEleve(outil, lot, debut, n, periode, nc, garde, progression, annonces, resultat);
+        LibereLot(lot, garde);
     }
     return resultat;
 }

@@ -43,10 +43,12 @@ struct TResultatOutilModules
     QStringList NonTraites;
 };
 
-// Runs the tool over each pupil, each card saved in its own transaction; a
-// pupil that fails is reported and the run goes on. `progression` hears
-// (i, n, class - name) before each pupil is treated. Cards read are released
-// except `garde`'s.
+// Runs the tool over each pupil, the cards of 32 pupils saved in one
+// transaction; when one fails, that batch is rolled back and done again
+// pupil by pupil, so that a card is never half-written, the pupil who fails
+// is reported and the run goes on. `progression` hears (i, n, class - name)
+// once for each pupil, before he is treated. Cards read are released except
+// `garde`'s.
 TResultatOutilModules
 ExecuteOutilModules(TOutilModules outil, const QList<TEleve *> &eleves, const TModeleBulletinPeriode *periode,
                     bool nc, TEleve *garde,

@@ -43,7 +43,7 @@ QString TextePourcentageDeuxDecimales(double pourcentage)
 
 namespace {
 
-TBulletinEleveMatieres *LignesPremierePeriode(TBulletinEleve *bulletin)
+TBulletinEleveMatieres *LignesPremierePeriodeResultat(TBulletinEleve *bulletin)
 {
     if (!bulletin || bulletin->GetPeriodes()->Count() == 0)
         return nullptr;
@@ -74,7 +74,7 @@ TMoyennes MoyennesMatieres(TBulletinEleve *bulletin, int typeMatiere, int sessio
                            : QStringLiteral("Moyennes cours histoire - géo (2e session)");
     else
         m.Titre = sciences ? QStringLiteral("Moyennes cours de sciences") : QString();
-    TBulletinEleveMatieres *lignes = LignesPremierePeriode(bulletin);
+    TBulletinEleveMatieres *lignes = LignesPremierePeriodeResultat(bulletin);
     for (int i = 0; lignes && i < lignes->Count(); ++i) {
         const TBulletinEleveMatiere *l = lignes->GetItem(i);
         const TMatiereClasse *mc = l->GetMatiereClasse();

@@ -6,7 +6,8 @@
 #include <QVBoxLayout>
 
 TCadrePhoto::TCadrePhoto(QWidget *owner)
-    : QFrame(owner), imgPhoto(new QLabel(this)), lblCaption(new QLabel(this)), lblCaption2(new QLabel(this))
+    : QFrame(owner), imgPhoto(new QLabel(this)), lblCaption(new QLabel(this)), lblCaption2(new QLabel(this)),
+      lblStatus(new QLabel(imgPhoto))
 {
     setObjectName(QStringLiteral("CadrePhoto"));
     setFrameShape(QFrame::Box);
@@ -26,6 +27,13 @@ TCadrePhoto::TCadrePhoto(QWidget *owner)
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     imgPhoto->setAttribute(Qt::WA_TransparentForMouseEvents);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setAlignment(Qt::AlignCenter);
+    lblStatus->setGeometry(0, kHauteurImage - 18, kLargeurImage, 18);
+    lblStatus->setAttribute(Qt::WA_TransparentForMouseEvents);
+    lblStatus->setFont(gras);
+    lblStatus->hide();
+    SetStatusColor(m_couleurStatut);
     auto *colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(3, 3, 3, 3);
     colonne->setSpacing(1);
@@ -63,9 +71,32 @@ void TCadrePhoto::SetCaption2(const QString &texte)
     lblCaption2->setText(texte);
 }
 
+void TCadrePhoto::SetStatus(const QString &texte)
+{
+    lblStatus->setText(texte);
+}
+
+QString TCadrePhoto::Status() const
+{
+    return lblStatus->text();
+}
+
+void TCadrePhoto::SetStatusColor(const QColor &couleur)
+{
+    m_couleurStatut = couleur;
+    lblStatus->setStyleSheet(QStringLiteral("color: white; background-color: %1;").arg(couleur.name()));
+}
+
+void TCadrePhoto::SetStatusVisible(bool visible)
+{
+    m_statutCache = !visible;
+    lblStatus->setVisible(visible);
+}
+
 void TCadrePhoto::mousePressEvent(QMouseEvent *event)
 {
     QFrame::mousePressEvent(event);
+    Q_EMIT MouseDown(this, event->button());
     if (event->button() == Qt::LeftButton)
         Q_EMIT Clicked(this);
 }

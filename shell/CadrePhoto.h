@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QFrame>
 #include <QImage>
 
@@ -31,12 +32,27 @@ public:
     // The text shown on the first caption line.
     QString CaptionAffichee() const;
 
+    // A status line over the bottom of the picture (the presence window's
+    // mark), hidden until set visible.
+    void SetStatus(const QString &texte);
+    QString Status() const;
+    void SetStatusColor(const QColor &couleur);
+    QColor StatusColor() const { return m_couleurStatut; }
+    void SetStatusVisible(bool visible);
+    bool StatusVisible() const { return !m_statutCache; }
+
+    // What the frame stands for (not owned).
+    void *Data = nullptr;
+
     QLabel *imgPhoto;
     QLabel *lblCaption;
     QLabel *lblCaption2;
+    QLabel *lblStatus;
 
 Q_SIGNALS:
     void Clicked(TCadrePhoto *cadre);
+    // Any button pressed on the frame.
+    void MouseDown(TCadrePhoto *cadre, Qt::MouseButton bouton);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -45,4 +61,6 @@ private:
     QImage m_image;
     QString m_texte;
     QString m_texte2;
+    QColor m_couleurStatut = Qt::black;
+    bool m_statutCache = true;
 };

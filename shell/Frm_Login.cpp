@@ -372,6 +372,8 @@ void StartSession(const TLoginResult &login)
         ReadUserRights(q, CurrentUser);
     } else {
         CurrentUser.NomUtilisateur = login.NomProfesseur;
+        if (login.Kind == TLoginKind::Professeur)
+            CurrentUser.ProfesseurId = login.ProfesseurId;
         CurrentUser.RestreintImplantation = !GlobalParams.IMPLANTA.trimmed().isEmpty();
     }
     ApplyFinanceRule(CurrentUser);

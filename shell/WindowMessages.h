@@ -128,6 +128,22 @@ public:
     QStringList SelectionTexts() const;
 };
 
+// The print exchange of a window that prints: 6026 asks for its offer
+// (`offre()`), 6028 brings the user's choice (`choix(message)`; a plain 6028
+// carries none and is dropped). True when `event` was either.
+template <class Offre, class Choix> bool RouteImpression(QEvent *event, Offre &&offre, Choix &&choix)
+{
+    if (event->type() == static_cast<QEvent::Type>(MSG_IMPRESSION)) {
+        offre();
+        return true;
+    }
+    if (event->type() != static_cast<QEvent::Type>(MSG_CHOIX_IMPRESSION))
+        return false;
+    if (const TPrintChoiceMessage *message = TPrintChoiceMessage::FromEvent(event))
+        choix(*message);
+    return true;
+}
+
 // Dispatches the message synchronously, before returning, to every open
 // top-level window (shown or hidden) and to every registered receiver, each
 // once. A receiver handles it in customEvent() or event().

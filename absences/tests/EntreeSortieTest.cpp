@@ -160,7 +160,7 @@ TEST_F(EntreeSortie, AbsentAllDayNeedsEveryPeriod)
 TEST_F(EntreeSortie, WritersAskForTheAbsencesRight)
 {
     const std::pair<const char *, std::function<void(TEntreeSortie &, int)>> ecrits[] = {
-        {"entrée", [this](TEntreeSortie &r, int e) { r.AddEntree(e, At(8, 0)); }},
+        {"entrée", [](TEntreeSortie &r, int e) { r.AddEntree(e, At(8, 0)); }},
         {"sortie", [this](TEntreeSortie &r, int e) { r.SetHeureSortie(e, jour, At(11, 0)); }},
         {"sortie de midi", [this](TEntreeSortie &r, int e) { r.SetMidiSortie(e, jour, At(12, 0)); }},
         {"retour de midi", [this](TEntreeSortie &r, int e) { r.SetMidiEntree(e, jour, At(13, 0)); }},

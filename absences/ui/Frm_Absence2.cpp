@@ -1,7 +1,6 @@
 #include "absences/ui/Frm_Absence2.h"
 
 #include "absences/ui/Frm_Absence.h"
-#include "absences/ui/ImpressionGrillesAbsences.h"
 #include "core/ConstantLists.h"
 #include "core/GlobalRecords.h"
 #include "shell/Frm_Main.h"
@@ -12,29 +11,6 @@
 TFrmAbsence2::TFrmAbsence2(QWidget *parent) : TGrilleAbsencesForm(TGrilleAbsences::Nouvelle, parent)
 {
     setObjectName(QStringLiteral("FrmAbsence2"));
-}
-
-void TFrmAbsence2::OnPrintRequest()
-{
-    OffreImpressionGrille(*this);
-}
-
-void TFrmAbsence2::OnPrintReport(const TPrintChoiceMessage &choix)
-{
-    ImprimeChoixGrille(*this, choix);
-}
-
-void TFrmAbsence2::customEvent(QEvent *event)
-{
-    if (const TPrintChoiceMessage *choix = TPrintChoiceMessage::FromEvent(event)) {
-        OnPrintReport(*choix);
-        return;
-    }
-    if (event->type() == static_cast<QEvent::Type>(MSG_IMPRESSION)) {
-        OnPrintRequest();
-        return;
-    }
-    TGrilleAbsencesForm::customEvent(event);
 }
 
 namespace {

@@ -2,8 +2,6 @@
 
 #include "absences/ui/GrilleAbsencesForm.h"
 
-class TPrintChoiceMessage;
-
 // "Grille des Absences": the day, week, history and own-justification tabs
 // of the nursery and primary classes (all classes without PRJ_ABS_FO's split).
 class TFrmAbsence2 : public TGrilleAbsencesForm
@@ -12,13 +10,6 @@ class TFrmAbsence2 : public TGrilleAbsencesForm
 
 public:
     explicit TFrmAbsence2(QWidget *parent = nullptr);
-
-    // The print exchange: 6026 offers the grid's reports, 6028 prints one.
-    void OnPrintRequest();
-    void OnPrintReport(const TPrintChoiceMessage &choix);
-
-protected:
-    void customEvent(QEvent *event) override;
 };
 
 // The main window's "Grille des absences" command, its 6065 handler and the

@@ -3,6 +3,7 @@
 #include "absences/Class_EntreeSortie.h"
 #include "absences/ui/Frm_DetailJustificatif.h"
 #include "absences/ui/Frm_InfoAbsence2.h"
+#include "absences/ui/ImpressionGrillesAbsences.h"
 #include "core/GlobalRecords.h"
 #include "core/base/Clock.h"
 #include "core/base/DateRoutines.h"
@@ -907,8 +908,22 @@ void TGrilleAbsencesForm::SelectStudentInTree(TEleve *eleve)
         }
 }
 
+void TGrilleAbsencesForm::OnPrintRequest()
+{
+    OffreImpressionGrille(*this);
+}
+
+void TGrilleAbsencesForm::OnPrintReport(const TPrintChoiceMessage &choix)
+{
+    ImprimeChoixGrille(*this, choix);
+}
+
 void TGrilleAbsencesForm::customEvent(QEvent *event)
 {
+    if (RouteImpression(
+            event, [this] { OnPrintRequest(); },
+            [this](const TPrintChoiceMessage &choix) { OnPrintReport(choix); }))
+        return;
     auto *m = dynamic_cast<TWindowMessage *>(event);
     if (!m)
         return QWidget::customEvent(event);

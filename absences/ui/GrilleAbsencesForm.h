@@ -22,6 +22,7 @@ class QToolButton;
 class QTreeWidget;
 class QUrl;
 class TEntreeSortie;
+class TPrintChoiceMessage;
 class TStringGrid;
 
 // The engine of both absence grids: the newer one (day, week, history and
@@ -50,6 +51,9 @@ public:
     void OnMainKey(int key);
     void OnYearChanged();
     void OnSiteSelected();
+    // The print exchange: 6026 offers the grid's reports, 6028 prints one.
+    void OnPrintRequest();
+    void OnPrintReport(const TPrintChoiceMessage &choix);
 
     void RecordAbsence(int mode, int periode, TDateTime dateTo, TDateTime dateFrom);
     void RecordForClass(int mode, int periode);

@@ -291,6 +291,11 @@ void SetCapsLock(bool on)
         keyboard.Set(on);
 }
 
+std::optional<bool> IsCapsLockOn()
+{
+    return CurrentKeyboard()->IsOn();
+}
+
 void CapsLockOn()
 {
     SetCapsLock(true);

@@ -76,5 +76,7 @@ private:
 // Changes Caps Lock only when it differs from `on`; nothing when the state
 // cannot be read (not on X11).
 void SetCapsLock(bool on);
+// nullopt when the state cannot be read.
+std::optional<bool> IsCapsLockOn();
 void CapsLockOn();
 void CapsLockOff();

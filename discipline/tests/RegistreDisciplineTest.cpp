@@ -447,8 +447,11 @@ TEST_F(RegistreDiscipline, SaveNeedsTheDisciplineRight)
 // justification excuses, an invalid one does not).
 TEST_F(RegistreDiscipline, LateLevelsAndTheNthUnjustifiedLateDay)
 {
-    ExecSql(QStringLiteral("INSERT INTO JUSTIFICATIFS (JUSTIF_ID, VALIDE) VALUES (1, 1)"));
-    ExecSql(QStringLiteral("INSERT INTO JUSTIFICATIFS (JUSTIF_ID, VALIDE) VALUES (2, 0)"));
+    // Validity is the model's: 1 justifies, 2 (a model not valid) does not.
+    ExecSql(QStringLiteral("INSERT INTO TYPE_JUSTIF (TYPE_JUSTIF_ID, LIBELLE, VALIDE) VALUES (101, 'Mot', 1)"));
+    ExecSql(QStringLiteral("INSERT INTO TYPE_JUSTIF (TYPE_JUSTIF_ID, LIBELLE, VALIDE) VALUES (102, 'Refus', 0)"));
+    ExecSql(QStringLiteral("INSERT INTO JUSTIFICATIFS (JUSTIF_ID, TYPE_JUSTIF_ID, VALIDE) VALUES (1, 101, 1)"));
+    ExecSql(QStringLiteral("INSERT INTO JUSTIFICATIFS (JUSTIF_ID, TYPE_JUSTIF_ID, VALIDE) VALUES (2, 102, 0)"));
     const char *lignes[] = {
         "(%1, '2024-10-02 00:00:00', 1, 2, NULL)", "(%1, '2024-10-02 00:00:00', 3, 2, NULL)",
         "(%1, '2024-10-03 00:00:00', 1, 2, 1)",    "(%1, '2024-10-04 00:00:00', 2, 1, NULL)",

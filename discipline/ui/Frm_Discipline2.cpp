@@ -7,6 +7,7 @@
 #include "core/base/Messages.h"
 #include "discipline/Class_Discipline.h"
 #include "discipline/ui/TitreFenetre.h"
+#include "discipline/ui/Wiz_RapportDiscipline.h"
 #include "model/school/Classe_Professeurs.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/school/ui/ImagesPartagees.h"
@@ -111,8 +112,6 @@ TFrmDiscipline2::TFrmDiscipline2(QWidget *parent) : QWidget(parent)
     barre->addStretch();
     racine->addWidget(PanToolBar);
     btnRegrouper->hide();
-    // The report wizard comes with its own window.
-    btnAssistant->hide();
 
     PgDiscipline = new QTabWidget(this);
     PgDiscipline->setObjectName(QStringLiteral("PgDiscipline"));
@@ -266,6 +265,7 @@ TFrmDiscipline2::TFrmDiscipline2(QWidget *parent) : QWidget(parent)
 
     // Wiring.
     connect(btnAjoutFait, &QToolButton::clicked, this, &TFrmDiscipline2::AjoutFait);
+    connect(btnAssistant, &QToolButton::clicked, this, &TFrmDiscipline2::OuvreAssistant);
     connect(btnAjoutSanc, &QToolButton::clicked, this, &TFrmDiscipline2::AjoutSanction);
     connect(btnDeleteSanc, &QToolButton::clicked, this, &TFrmDiscipline2::SupprimeSanction);
     connect(btnAgravSanc, &QToolButton::clicked, this, &TFrmDiscipline2::AggraveSanctionCourante);
@@ -359,9 +359,23 @@ void TFrmDiscipline2::OpenOnFact(const QString &userCode, bool embedded, TFaitDi
     PgDiscipline->setCurrentWidget(TabResume);
 }
 
+void TFrmDiscipline2::OuvreAssistant()
+{
+    if (!m_eleve) {
+        ShowInfo(QStringLiteral("Veuillez sélectionner un élève au préalable."));
+        return;
+    }
+    if (!DemandeSauvegarde())
+        return;
+    if (OuvreAssistantRapport(this, m_ecole, 0, m_eleve, m_userCode)) {
+        m_fait = nullptr;
+        RefreshRegistre();
+    }
+}
+
 void TFrmDiscipline2::SetGroupingMode(bool on)
 {
-    const QList<QToolButton *> autres = {btnAjoutFait, btnDeleteFait, btnSave, btnSelectionFait};
+    const QList<QToolButton *> autres = {btnAjoutFait, btnDeleteFait, btnSave, btnSelectionFait, btnAssistant};
     if (on) {
         for (QToolButton *b : autres)
             b->hide();

@@ -61,6 +61,8 @@ public:
     // the typing, which is kept: the user stays where he is.
     bool DemandeSauvegarde();
     void AjoutFait();
+    // The behaviour-report wizard for the pupil, in the user's name.
+    void OuvreAssistant();
     void Valider();
     void SupprimeFait();
     void RegroupeFaitsCoches();

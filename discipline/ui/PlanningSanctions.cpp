@@ -2,9 +2,9 @@
 
 #include "discipline/ui/Frm_GestionSanction4.h"
 #include "documents/ui/TRapportListe.h"
+#include "platform/report/TemplateJson.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTreeWidget>
 
@@ -16,21 +16,12 @@ constexpr double kPlLargeurCoche = 70;
 QJsonObject PlMemo(const QString &texte, double x, double y, double largeur, double hauteur, int taille,
                    bool gras = false, bool cadre = false, const QString &alignement = QString())
 {
-    QJsonObject m{{QStringLiteral("type"), QStringLiteral("memo")},
-                  {QStringLiteral("x"), x},
-                  {QStringLiteral("y"), y},
-                  {QStringLiteral("width"), largeur},
-                  {QStringLiteral("height"), hauteur},
-                  {QStringLiteral("text"), texte},
-                  {QStringLiteral("wordWrap"), false}};
-    m.insert(QStringLiteral("font"), QJsonObject{{QStringLiteral("family"), QStringLiteral("DejaVu Sans")},
-                                                 {QStringLiteral("size"), taille},
-                                                 {QStringLiteral("bold"), gras}});
+    TJsonMemo m(texte, x, y, largeur, hauteur);
+    m.Font(taille, gras).WordWrap(false);
     if (cadre)
-        m.insert(QStringLiteral("frame"), QJsonObject{{QStringLiteral("sides"), QStringLiteral("all")},
-                                                      {QStringLiteral("width"), 0.5}});
+        m.Frame(QStringLiteral("all"), 0.5);
     if (!alignement.isEmpty())
-        m.insert(QStringLiteral("align"), alignement);
+        m.Align(alignement);
     return m;
 }
 
@@ -64,34 +55,19 @@ QByteArray ModelePlanningSanctions(double largeurReference)
                           PlMemo(QStringLiteral("Page [PAGE#] / [TOTALPAGES]"), kPlLargeurPage / 2, 4,
                                  kPlLargeurPage / 2, 14, 8, false, false, QStringLiteral("right"))};
     const QJsonArray bandes{
-        QJsonObject{{QStringLiteral("type"), QStringLiteral("pageHeader")},
-                    {QStringLiteral("name"), QStringLiteral("Entete")},
-                    {QStringLiteral("height"), 84},
-                    {QStringLiteral("views"), entete}},
+        JsonBand(QStringLiteral("pageHeader"), QStringLiteral("Entete"), QString(), 84, entete),
         QJsonObject{{QStringLiteral("type"), QStringLiteral("column")},
                     {QStringLiteral("name"), QStringLiteral("CrossData1")},
                     {QStringLiteral("dataset"), QStringLiteral("ColumnDataSet")},
                     {QStringLiteral("left"), ref},
                     {QStringLiteral("width"), colonne},
                     {QStringLiteral("views"), QJsonArray{}}},
-        QJsonObject{{QStringLiteral("type"), QStringLiteral("masterData")},
-                    {QStringLiteral("name"), QStringLiteral("MasterData1")},
-                    {QStringLiteral("dataset"), QStringLiteral("MasterDataSet")},
-                    {QStringLiteral("height"), 15},
-                    {QStringLiteral("views"), ligne}},
-        QJsonObject{{QStringLiteral("type"), QStringLiteral("pageFooter")},
-                    {QStringLiteral("name"), QStringLiteral("Pied")},
-                    {QStringLiteral("height"), 20},
-                    {QStringLiteral("views"), pied}},
+        JsonBand(QStringLiteral("masterData"), QStringLiteral("MasterData1"), QStringLiteral("MasterDataSet"),
+                 15, ligne),
+        JsonBand(QStringLiteral("pageFooter"), QStringLiteral("Pied"), QString(), 20, pied),
     };
-    const QJsonObject page{{QStringLiteral("paper"), QStringLiteral("A4")},
-                           {QStringLiteral("orientation"), QStringLiteral("landscape")},
-                           {QStringLiteral("margins"), 36},
-                           {QStringLiteral("bands"), bandes}};
-    const QJsonObject modele{{QStringLiteral("name"), QStringLiteral("PlanningSanctions")},
-                             {QStringLiteral("title"), QStringLiteral("Planning des sanctions")},
-                             {QStringLiteral("pages"), QJsonArray{page}}};
-    return QJsonDocument(modele).toJson(QJsonDocument::Compact);
+    return JsonA4Template(QStringLiteral("PlanningSanctions"), QStringLiteral("Planning des sanctions"),
+                          bandes, true);
 }
 
 std::unique_ptr<TRapportListe> ConstruitPlanningSanctions(QTreeWidget *arbre,

@@ -5,11 +5,11 @@
 #include "documents/ui/ReportTreeItems.h"
 #include "documents/ui/TRapportListe.h"
 #include "model/student/Class_Eleve.h"
+#include "platform/report/TemplateJson.h"
 #include "students/ui/Etudiant_Impression.h"
 
 #include <QHash>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTreeWidget>
 
@@ -21,21 +21,10 @@ QJsonObject RcMemo(const QString &nom, const QString &texte, double x, double y,
                    double hauteur = 16, bool gras = false, int taille = 10, bool etire = false,
                    const QString &cadre = QString())
 {
-    QJsonObject m{{QStringLiteral("type"), QStringLiteral("memo")},
-                  {QStringLiteral("name"), nom},
-                  {QStringLiteral("x"), x},
-                  {QStringLiteral("y"), y},
-                  {QStringLiteral("width"), largeur},
-                  {QStringLiteral("height"), hauteur},
-                  {QStringLiteral("text"), texte},
-                  {QStringLiteral("wordWrap"), true},
-                  {QStringLiteral("stretch"), etire}};
-    m.insert(QStringLiteral("font"), QJsonObject{{QStringLiteral("family"), QStringLiteral("DejaVu Sans")},
-                                                 {QStringLiteral("size"), taille},
-                                                 {QStringLiteral("bold"), gras}});
+    TJsonMemo m(texte, x, y, largeur, hauteur);
+    m.Name(nom).Font(taille, gras).WordWrap(true).Stretch(etire);
     if (!cadre.isEmpty())
-        m.insert(QStringLiteral("frame"),
-                 QJsonObject{{QStringLiteral("sides"), cadre}, {QStringLiteral("width"), 1}});
+        m.Frame(cadre, 1);
     return m;
 }
 
@@ -49,15 +38,9 @@ QJsonObject RcTitre(const QString &nom, const QString &texte, double y = 0)
 QJsonObject RcBande(const QString &type, const QString &nom, double hauteur, const QJsonArray &vues,
                     const QString &imprimeSi = QString())
 {
-    QJsonObject b{{QStringLiteral("type"), type},
-                  {QStringLiteral("name"), nom},
-                  {QStringLiteral("height"), hauteur},
-                  {QStringLiteral("views"), vues}};
-    if (type == QLatin1String("masterData"))
-        b.insert(QStringLiteral("dataset"), QStringLiteral("MasterDataSet"));
-    if (!imprimeSi.isEmpty())
-        b.insert(QStringLiteral("printWhen"), imprimeSi);
-    return b;
+    const bool donnees = type == QLatin1String("masterData");
+    return JsonBand(type, nom, donnees ? QStringLiteral("MasterDataSet") : QString(), hauteur, vues,
+                    imprimeSi);
 }
 
 // A section: its title bar and its text below, printed only when the text is.
@@ -107,6 +90,8 @@ QByteArray ModeleRapportComportement()
                         kRcLargeur, 16, true, 9),
                  RcMemo(QStringLiteral("FaitsCommis"), QStringLiteral("[FaitsCommis]"), 0, 46, kRcLargeur, 18,
                         false, 10, true)}),
+        RcSection(QStringLiteral("DescriptionFaits"), QStringLiteral(" Description des faits"),
+                  QStringLiteral("DescriptionSynthetique")),
         RcSection(QStringLiteral("AuditionPersonnel"), QStringLiteral(" Audition du membre du personnel"),
                   QStringLiteral("TemoignagePersonnel")),
         RcSection(QStringLiteral("AuditionEleve"), QStringLiteral(" Audition de l'élève"),
@@ -144,14 +129,8 @@ QByteArray ModeleRapportComportement()
                     500, 16, false, 8),
              RcMemo(QStringLiteral("PiedPage"), QStringLiteral("page [PAGE#]"), 584, 2, 100, 16, false, 8)}),
     };
-    const QJsonObject page{{QStringLiteral("paper"), QStringLiteral("A4")},
-                           {QStringLiteral("orientation"), QStringLiteral("portrait")},
-                           {QStringLiteral("margins"), 36},
-                           {QStringLiteral("bands"), bandes}};
-    const QJsonObject modele{{QStringLiteral("name"), QStringLiteral("RapportComportement")},
-                             {QStringLiteral("title"), QStringLiteral("Rapport de comportement")},
-                             {QStringLiteral("pages"), QJsonArray{page}}};
-    return QJsonDocument(modele).toJson(QJsonDocument::Compact);
+    return JsonA4Template(QStringLiteral("RapportComportement"), QStringLiteral("Rapport de comportement"),
+                          bandes);
 }
 
 TIdentiteEcoleRapport IdentiteEcoleRapport()
@@ -164,8 +143,14 @@ std::unique_ptr<TRapportListe> ConstruitRapportComportement(QTreeWidget *arbre, 
                                                             TFaitDiscipline *fait, TProfesseurs *professeurs,
                                                             const QStringList &variables)
 {
+    return ConstruitRapportComportement(arbre, eleve.NOM, DonneesRapportComportement(eleve, fait, professeurs),
+                                        variables);
+}
+
+std::unique_ptr<TRapportListe> ConstruitRapportComportement(QTreeWidget *arbre, const QString &nomNoeud,
+                                                            QStringList donnees, const QStringList &variables)
+{
     arbre->clear();
-    QStringList donnees = DonneesRapportComportement(eleve, fait, professeurs);
     // An empty variable falls through to the record, which then answers it
     // blank rather than stopping the report.
     for (const QString &ligne : variables) {
@@ -173,7 +158,7 @@ std::unique_ptr<TRapportListe> ConstruitRapportComportement(QTreeWidget *arbre, 
         if (ligne.section(QLatin1Char('='), 1).isEmpty() && !HasReportField(donnees, nom))
             AddReportField(donnees, nom, QString());
     }
-    AddReportItem(arbre, nullptr, eleve.NOM, donnees);
+    AddReportItem(arbre, nullptr, nomNoeud, donnees);
     auto rapport = std::make_unique<TRapportListe>(QStringLiteral("Rapport disciplinaire"),
                                                    ModeleRapportComportement(), arbre);
     rapport->SetVariables(variables);
@@ -181,7 +166,7 @@ std::unique_ptr<TRapportListe> ConstruitRapportComportement(QTreeWidget *arbre, 
     // The testimonies' printWhen already hides them; said here too, so that
     // the builder's walk records only what prints.
     QHash<QString, bool> sections;
-    for (const char *champ : {"TemoignagePersonnel", "TemoignageEleve", "Temoins"})
+    for (const char *champ : {"DescriptionSynthetique", "TemoignagePersonnel", "TemoignageEleve", "Temoins"})
         sections.insert(QLatin1String(champ),
                         !ReportFieldValue(donnees, QLatin1String(champ)).trimmed().isEmpty());
     const bool annexes = ReportFieldValue(donnees, QStringLiteral("NbAnnexes")) != QLatin1String("0");
@@ -193,7 +178,8 @@ std::unique_ptr<TRapportListe> ConstruitRapportComportement(QTreeWidget *arbre, 
     const QHash<QString, QString> champDeBande{
         {QStringLiteral("AuditionPersonnel"), QStringLiteral("TemoignagePersonnel")},
         {QStringLiteral("AuditionEleve"), QStringLiteral("TemoignageEleve")},
-        {QStringLiteral("Temoins"), QStringLiteral("Temoins")}};
+        {QStringLiteral("Temoins"), QStringLiteral("Temoins")},
+        {QStringLiteral("DescriptionFaits"), QStringLiteral("DescriptionSynthetique")}};
     report.OnBeginBand = [bandeSuivante, annexes, decision, sections, champDeBande](TReportBandState &bande) {
         if (champDeBande.contains(bande.name))
             bande.visible = sections.value(champDeBande.value(bande.name));

@@ -24,3 +24,6 @@ TIdentiteEcoleRapport IdentiteEcoleRapport();
 std::unique_ptr<TRapportListe> ConstruitRapportComportement(QTreeWidget *arbre, const TEleve &eleve,
                                                             TFaitDiscipline *fait, TProfesseurs *professeurs,
                                                             const QStringList &variables);
+// The same over a record made by the caller (the report wizard's).
+std::unique_ptr<TRapportListe> ConstruitRapportComportement(QTreeWidget *arbre, const QString &nomNoeud,
+                                                            QStringList donnees, const QStringList &variables);

@@ -508,11 +508,14 @@ void TBulletinEleve::ReporteModules(const TModeleBulletinPeriode *periodeModele,
                 }
             }
         }
-        if (nombre == 0)
-            l->COTE = nc ? QStringLiteral("NC") : QString();
-        else
-            l->COTE = EvalNumbers::FormatGeneral(p->GetCoteTotale() * (somme / nombre) / 100, 3);
-        lignes->Add(l);
+        const QString cote = nombre == 0
+                                 ? (nc ? QStringLiteral("NC") : QString())
+                                 : EvalNumbers::FormatGeneral(p->GetCoteTotale() * (somme / nombre) / 100, 3);
+        // A grade left as it was is neither written nor stamped.
+        if (cote != l->COTE) {
+            l->COTE = cote;
+            lignes->Add(l);
+        }
     }
     lignes->Save();
 }

@@ -97,6 +97,30 @@ struct TColonnesLigne
     const TField &ajourne, &differe, &reussites, &recommandations, &tendance, &modif;
 };
 
+// The fields of a periods query, found once for all its rows.
+struct TColonnesPeriode
+{
+    explicit TColonnesPeriode(TQuery &q)
+        : numero(q.FieldByName(LigneCol("PERIODE_NUM"))), total(q.FieldByName(LigneCol("COTETOTALE"))),
+          remarquesEducateur(q.FieldByName(LigneCol("REMARQUES_EDUCATEUR"))),
+          coteEducateur(q.FieldByName(LigneCol("COTE_EDUCATEUR"))),
+          coteEducateur2(q.FieldByName(LigneCol("COTE_EDUCATEUR2"))),
+          discipline(q.FieldByName(LigneCol("REMCOMPETDISCIPLINE"))),
+          titulaire{&q.FieldByName(LigneCol("COMMENTAIRE_TITULAIRE1")),
+                    &q.FieldByName(LigneCol("COMMENTAIRE_TITULAIRE2")),
+                    &q.FieldByName(LigneCol("COMMENTAIRE_TITULAIRE3"))},
+          transversal(q.FieldByName(LigneCol("REMCOMPETTRANSVERS"))),
+          engagement(q.FieldByName(LigneCol("ENGAGEMENT"))), modif(q.FieldByName(LigneCol("DATE_MODIF"))),
+          apprentissage(q.FieldByName(LigneCol("COMPORTEMENT_APPRENTISSAGE"))),
+          relationnel(q.FieldByName(LigneCol("COMPORTEMENT_RELATIONNEL"))),
+          pve(q.FieldByName(LigneCol("COMMENTAIRE_PVE")))
+    {
+    }
+    const TField &numero, &total, &remarquesEducateur, &coteEducateur, &coteEducateur2, &discipline;
+    const TField *titulaire[3];
+    const TField &transversal, &engagement, &modif, &apprentissage, &relationnel, &pve;
+};
+
 QString TextesBulletin::Limite(const QString &texte, int limite, QString *coupe)
 {
     const qsizetype fin = LignePositionApres(texte, 0, limite);
@@ -435,8 +459,9 @@ bool TBulletinEleveMatieres::Save()
             // The first save writes against the rows as read with the card,
             // what the user has seen, without reading them again.
             const std::shared_ptr<const TQuery> lues = std::exchange(m_lues, nullptr);
+            const QList<int> positions = std::exchange(m_positionsLues, {});
             if (lues && b->Id != -1)
-                Query->OpenFrom(*lues, QStringLiteral("PERIODE_NUM"), Periode->PERIODE_NUM);
+                Query->OpenFromRows(*lues, positions);
             else
                 Query->Open();
         }
@@ -661,27 +686,26 @@ void TBulletinElevePeriodes::SetSQL()
     Query->ParamByName(QStringLiteral("iBulletin")).SetAsInteger(Bulletin->Id);
 }
 
-TBulletinElevePeriode *TBulletinElevePeriodes::LitPeriode(TQuery &q, TBulletinEleve *bulletin)
+TBulletinElevePeriode *TBulletinElevePeriodes::LitPeriode(const TColonnesPeriode &c, TBulletinEleve *bulletin)
 {
     auto *p = new TBulletinElevePeriode(bulletin);
-    p->PERIODE_NUM = q.FieldByName(LigneCol("PERIODE_NUM")).AsInteger();
+    p->PERIODE_NUM = c.numero.AsInteger();
     p->Id = p->PERIODE_NUM;
-    p->COTETOTALE = static_cast<float>(q.FieldByName(LigneCol("COTETOTALE")).AsFloat());
-    p->REMARQUES_EDUCATEUR = q.FieldByName(LigneCol("REMARQUES_EDUCATEUR")).AsString();
-    p->COTE_EDUCATEUR = q.FieldByName(LigneCol("COTE_EDUCATEUR")).AsString();
-    p->COTE_EDUCATEUR2 = q.FieldByName(LigneCol("COTE_EDUCATEUR2")).AsString();
-    p->REMCOMPETDISCIPLINE = q.FieldByName(LigneCol("REMCOMPETDISCIPLINE")).AsString();
+    p->COTETOTALE = static_cast<float>(c.total.AsFloat());
+    p->REMARQUES_EDUCATEUR = c.remarquesEducateur.AsString();
+    p->COTE_EDUCATEUR = c.coteEducateur.AsString();
+    p->COTE_EDUCATEUR2 = c.coteEducateur2.AsString();
+    p->REMCOMPETDISCIPLINE = c.discipline.AsString();
     if (p->CommentaireEnTroisColonnes())
-        p->m_commentaireTitulaire = q.FieldByName(LigneCol("COMMENTAIRE_TITULAIRE1")).AsString() +
-                                    q.FieldByName(LigneCol("COMMENTAIRE_TITULAIRE2")).AsString() +
-                                    q.FieldByName(LigneCol("COMMENTAIRE_TITULAIRE3")).AsString();
+        p->m_commentaireTitulaire =
+            c.titulaire[0]->AsString() + c.titulaire[1]->AsString() + c.titulaire[2]->AsString();
     else
-        p->m_commentaireTitulaire = q.FieldByName(LigneCol("REMCOMPETTRANSVERS")).AsString();
-    p->ENGAGEMENT = q.FieldByName(LigneCol("ENGAGEMENT")).AsString();
-    p->DATE_MODIF = q.FieldByName(LigneCol("DATE_MODIF")).AsDateTime();
-    p->COMPORTEMENT_APPRENTISSAGE = q.FieldByName(LigneCol("COMPORTEMENT_APPRENTISSAGE")).AsString();
-    p->COMPORTEMENT_RELATIONNEL = q.FieldByName(LigneCol("COMPORTEMENT_RELATIONNEL")).AsString();
-    p->COMMENTAIRE_PVE = q.FieldByName(LigneCol("COMMENTAIRE_PVE")).AsString();
+        p->m_commentaireTitulaire = c.transversal.AsString();
+    p->ENGAGEMENT = c.engagement.AsString();
+    p->DATE_MODIF = c.modif.AsDateTime();
+    p->COMPORTEMENT_APPRENTISSAGE = c.apprentissage.AsString();
+    p->COMPORTEMENT_RELATIONNEL = c.relationnel.AsString();
+    p->COMMENTAIRE_PVE = c.pve.AsString();
     return p;
 }
 
@@ -689,8 +713,11 @@ void TBulletinElevePeriodes::LoadItems()
 {
     TQuery &q = *Query;
     QHash<int, TBulletinElevePeriode *> parNumero;
+    if (q.Eof())
+        return;
+    const TColonnesPeriode colonnesPeriode(q);
     while (!q.Eof()) {
-        TBulletinElevePeriode *p = LitPeriode(q, Bulletin);
+        TBulletinElevePeriode *p = LitPeriode(colonnesPeriode, Bulletin);
         Items.append(p);
         parNumero.insert(p->PERIODE_NUM, p);
         q.Next();
@@ -715,6 +742,7 @@ void TBulletinElevePeriodes::LoadItems()
         TBulletinElevePeriode *p = parNumero.value(numero.AsInteger());
         if (!p)
             continue;
+        p->m_matieres->m_positionsLues << lignes.RecNo() - 1;
         auto *ligne = new TBulletinEleveMatiere;
         ligne->Periode = p;
         if (TBulletinEleveMatieres::LitLigne(colonnes, ligne, Bulletin))
@@ -768,21 +796,27 @@ void TBulletinElevePeriodes::LitCartes(const QList<TBulletinEleve *> &cartes)
         LieCartes(q, lot);
         q.Open();
         const TField &carte = q.FieldByName(LigneCol("BULLETINID"));
+        const TColonnesPeriode colonnesPeriode(q);
         for (; !q.Eof(); q.Next()) {
             TBulletinElevePeriodes *periodes = parCarte.value(carte.AsInteger());
             if (!periodes)
                 continue;
-            TBulletinElevePeriode *p = LitPeriode(q, periodes->Bulletin);
-            periodes->Items.append(p);
-            p->m_matieres = std::make_unique<TBulletinEleveMatieres>(p);
+            periodes->Items.append(LitPeriode(colonnesPeriode, periodes->Bulletin));
         }
-        TQueryInternal lignes;
+        // Kept by the lists, so that each period's first save writes against
+        // the rows as read, without reading them again.
+        const auto lues = std::make_shared<TQueryInternal>();
+        TQueryInternal &lignes = *lues;
         lignes.SetRequestLive(false);
         lignes.SQL().Add(QStringLiteral("SELECT ") + TBulletinEleveMatieres::Colonnes() +
                          QStringLiteral(" FROM BULLETIN_ELEVE_MATIERE WHERE ") + CartesLues() +
                          QStringLiteral(" ORDER BY BULLETINID, PERIODE_NUM"));
         LieCartes(lignes, lot);
         lignes.Open();
+        for (TBulletinElevePeriodes *periodes : std::as_const(parCarte))
+            for (int i = 0; i < periodes->Count(); ++i)
+                periodes->GetItem(i)->m_matieres =
+                    std::make_unique<TBulletinEleveMatieres>(periodes->GetItem(i), lues);
         const TField &carteLigne = lignes.FieldByName(LigneCol("BULLETINID"));
         const TField &numero = lignes.FieldByName(LigneCol("PERIODE_NUM"));
         const TColonnesLigne colonnes(lignes);
@@ -791,6 +825,7 @@ void TBulletinElevePeriodes::LitCartes(const QList<TBulletinEleve *> &cartes)
             TBulletinElevePeriode *p = periodes ? periodes->FindPeriode(numero.AsInteger()) : nullptr;
             if (!p)
                 continue;
+            p->m_matieres->m_positionsLues << lignes.RecNo() - 1;
             auto *ligne = new TBulletinEleveMatiere;
             ligne->Periode = p;
             if (TBulletinEleveMatieres::LitLigne(colonnes, ligne, periodes->Bulletin))

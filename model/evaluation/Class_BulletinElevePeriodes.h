@@ -20,6 +20,7 @@ class TMatiereClasseCompetences;
 class TMatiereClasseCompetencesPIA;
 class TProfesseur;
 struct TColonnesLigne;
+struct TColonnesPeriode;
 
 // Texts cut to what their columns hold, counted in characters (a character
 // outside the basic plane is one, as the server counts it).
@@ -197,9 +198,11 @@ protected:
     void WriteItem(int index) override;
 
 private:
+    friend class TBulletinElevePeriodes;
     int m_lectureBulletin = -2;
     QList<int> m_ecrites;
     std::shared_ptr<const TQuery> m_lues; // until the first save
+    QList<int> m_positionsLues;           // this period's rows in m_lues
 };
 
 // One period of a pupil's card (BULLETIN_ELEVE_PERIODE); Id = PERIODE_NUM.
@@ -300,7 +303,7 @@ private:
     {
     };
     TBulletinElevePeriodes(TBulletinEleve *bulletin, TSansLecture);
-    static TBulletinElevePeriode *LitPeriode(TQuery &q, TBulletinEleve *bulletin);
+    static TBulletinElevePeriode *LitPeriode(const TColonnesPeriode &c, TBulletinEleve *bulletin);
 
     int m_lectureBulletin = -2;
 };

@@ -895,6 +895,10 @@ public:
     void AjouteSoldesEleves(class TMemTable &donnees, bool avecSortis);
     bool IsEleveDansListe(const TEleve *eleve, const TEleveLines &liste) const;
     // End of study rows upkeep and justification numbers
+    // Defined with the late arrivals (absences library): the pupils whose
+    // late-arrival step (unjustified late arrivals of the year div n) is above
+    // the highest late level of their facts of the year; none when n is 0.
+    int GetElevesNiveauRetard(QList<TEleve *> &liste, int n);
     // Defined with the discipline collections.
     void GetFaitsDisciplineParFamille(const QString &famille, bool avecRealisees, TDateTime debut,
                                       TDateTime fin, TSanctionsPlanifiees &liste);

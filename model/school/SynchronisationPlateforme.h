@@ -10,6 +10,11 @@ class TFaitDiscipline;
 class TParent;
 class TParentEleve;
 
+// A download's progress: the detail and title texts, the position of the
+// maximum.
+using TProgressionPlateforme =
+    std::function<void(const QString &detail, const QString &titre, int position, int maximum)>;
+
 // What the windows ask of the online platform's synchronisation engine. The
 // engine installs its maker; without one the platform is never asked.
 class TSynchronisationPlateforme
@@ -56,6 +61,17 @@ public:
         (void)fait;
         (void)parent;
         (void)avecSanction;
+        return false;
+    }
+    // Downloads the platform's behaviour reports into their pupils'
+    // registers (a report whose ID_LMV the register holds is skipped; the
+    // discipline library's IntegreRapportsDiscipline reads the file). The
+    // caller's report list is emptied: the registers it pointed into are
+    // read again. False when nothing could be received.
+    virtual bool RecoitRapportsDiscipline(QStringList &rapports, const TProgressionPlateforme &progression = {})
+    {
+        (void)progression;
+        rapports.clear();
         return false;
     }
 };

@@ -53,6 +53,7 @@ void TDocumentsEleve::LoadItems()
         d->SMS_ID = number("SMS_ID");
         d->HasSmsId = !Query->FieldByName(QStringLiteral("SMS_ID")).IsNull();
         d->SMS_STATUS = number("SMS_STATUS");
+        d->HasSmsStatus = !Query->FieldByName(QStringLiteral("SMS_STATUS")).IsNull();
         d->SMS_OVH_ID = text("SMS_OVH_ID");
         d->NUM_TEL = text("NUM_TEL");
         d->SMS_TEXTE = text("SMS_TEXTE");
@@ -79,7 +80,10 @@ void TDocumentsEleve::WriteItem(int index)
         SetFieldIntegerAlways(field("SMS_ID"), d->SMS_ID);
     else
         SetFieldInteger(field("SMS_ID"), d->SMS_ID);
-    SetFieldInteger(field("SMS_STATUS"), d->SMS_STATUS);
+    if (d->HasSmsStatus)
+        SetFieldIntegerAlways(field("SMS_STATUS"), d->SMS_STATUS);
+    else
+        SetFieldInteger(field("SMS_STATUS"), d->SMS_STATUS);
     SetFieldText(field("SMS_OVH_ID"), d->SMS_OVH_ID);
     SetFieldText(field("NUM_TEL"), d->NUM_TEL);
     SetFieldText(field("SMS_TEXTE"), d->SMS_TEXTE);
@@ -133,6 +137,7 @@ bool TEleve::AjouteDocumentStatut(const QString &texte, int type, int statut, in
     d->TYPE_COMMUNIC = type;
     d->DATE_ENVOI = date;
     d->SMS_STATUS = statut;
+    d->HasSmsStatus = true;
     if (type == tcSms && identifiant > 0) {
         d->SMS_ID = identifiant;
         d->HasSmsId = true;

@@ -21,6 +21,8 @@ public:
     // route 3 and the SMS routes without a gateway identifier have one.
     bool HasSmsId = false;
     int SMS_STATUS = 0;
+    // A status given (0 a failed e-mail) is written even when 0; none stays NULL.
+    bool HasSmsStatus = false;
     QString SMS_OVH_ID;
     QString NUM_TEL;
     QString SMS_TEXTE;

@@ -677,6 +677,13 @@ public:
     int CountUnjustifiedLateArrivals();
     // The half-days excused by counted excuses are still below MAXDEMIJOU.
     bool IsBelowMaxDemiJours();
+    // The pupil's own justification counter (ELEVES.COMPTEUR_ABS), kept only
+    // when the school numbers justifications per pupil (CPT_ABSENC 3):
+    // otherwise, or when it cannot be read (the error shown), -1. The setter
+    // writes nothing under another mode and answers false when it could not
+    // write (the error shown). Defined with the absence registers.
+    int GetCompteurAbs();
+    bool SetCompteurAbs(int compteur);
     // The legacy fee rows of the pupil's year, over the year's fee list
     // (defined with the fees).
     TAllFraisEleve *GetFraisEleve();

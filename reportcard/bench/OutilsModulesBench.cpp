@@ -1,17 +1,17 @@
 // The NC tool over every pupil of one report-card model, against the same
-// UPDATE statements run bare.
+// work done bare.
 //
 // BM_AjoutNC/n, n pupils all on the secondary model, four subjects a card,
 // the third period blank before each side's round:
-// - plain: one prepared UPDATE ... SET COTE = 'NC' bound per blank line (the
-//   lines' keys known beforehand), in one transaction;
+// - plain: in one transaction, a prepared SELECT of the period's lines of
+//   the pupils' cards (key and grade) run for each 32 pupils, then one
+//   prepared UPDATE ... SET COTE = 'NC' bound per blank line;
 // - ours (the "Time" column): ExecuteOutilModules over the model's pupils,
-//   each card read (32 at a time), its blank lines set and saved in its own
-//   transaction, then released.
+//   the cards of 32 pupils read together, their blank lines set and saved in
+//   one transaction, then released.
 // Counters: "ratio" (ours / plain, medians of the rounds; aim at most 3),
-// "plain_ms", "lines" (lines written per round), "plain_per_card_ms" (the
-// same statements with a transaction a card, as the tool commits) and
-// "ratio_per_card" (ours / that).
+// "plain_ms", "lines" (lines written per round), and the processor time of
+// each side's thread, "cpu_ms" and "plain_cpu_ms" (medians).
 //
 // The database is SQLite, or PostgreSQL when QUIO_TEST_PGHOST,
 // QUIO_TEST_PGPORT and QUIO_TEST_PGUSER name a server.
@@ -35,8 +35,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
+#include <ctime>
 #include <memory>
-#include <tuple>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/main/BenchMain.h"
@@ -125,95 +127,102 @@ void BM_AjoutNC(benchmark::State &state)
         return;
     }
 
-    // The lines the tool writes: every line of the pupils' cards in the period.
-    std::vector<std::tuple<int, int, int>> cles;
-    {
-        QStringList ids;
-        for (const TEleve *e : eleves)
-            ids << QString::number(e->ELEVE_ID);
-        QSqlQuery q(conn);
-        q.prepare(QStringLiteral(
-                      "SELECT bem.BULLETINID, bem.PERIODE_NUM, bem.MATIEREID FROM BULLETIN_ELEVE_MATIERE "
-                      "bem JOIN BULLETIN_ELEVE be ON be.BULLETINID = bem.BULLETINID WHERE "
-                      "bem.PERIODE_NUM = ? AND be.ANNEESCOLAIRE = ? AND be.ELEVEID IN (") +
-                  ids.join(QLatin1Char(',')) + QLatin1Char(')'));
-        q.bindValue(0, kPeriodeVide);
-        q.bindValue(1, kAnneeOutils);
-        ExecOutils(q);
-        while (q.next())
-            cles.emplace_back(q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt());
-    }
+    // The period's lines of the pupils' cards, as a bare reader finds them:
+    // one prepared SELECT for each 32 pupils, as the tool reads them.
+    constexpr int kParLecture = 32;
+    QString places;
+    for (int i = 0; i < kParLecture; ++i)
+        places += i ? QStringLiteral(", ?") : QStringLiteral("?");
+    QSqlQuery lecture(conn);
+    lecture.setForwardOnly(true);
+    lecture.prepare(
+        QStringLiteral("SELECT bem.BULLETINID, bem.MATIEREID, bem.COTE FROM BULLETIN_ELEVE_MATIERE bem "
+                       "JOIN BULLETIN_ELEVE be ON be.BULLETINID = bem.BULLETINID WHERE "
+                       "be.ANNEESCOLAIRE = ? AND bem.PERIODE_NUM = ? AND be.ELEVEID IN (") +
+        places + QLatin1Char(')'));
     QSqlQuery miseAJour(conn);
     miseAJour.prepare(QStringLiteral("UPDATE BULLETIN_ELEVE_MATIERE SET COTE = ? WHERE BULLETINID = ? AND "
                                      "PERIODE_NUM = ? AND MATIEREID = ?"));
+    // The bare round: the lines read, the blank ones set; the lines written.
+    const auto nu = [&] {
+        DataModule1->DBItm->StartTransaction();
+        std::vector<std::pair<int, int>> vides;
+        for (qsizetype debut = 0; debut < eleves.size(); debut += kParLecture) {
+            lecture.bindValue(0, kAnneeOutils);
+            lecture.bindValue(1, kPeriodeVide);
+            for (int i = 0; i < kParLecture; ++i)
+                lecture.bindValue(2 + i, debut + i < eleves.size() ? eleves.at(debut + i)->ELEVE_ID : -1);
+            ExecOutils(lecture);
+            while (lecture.next())
+                if (lecture.value(2).toString().trimmed().isEmpty())
+                    vides.emplace_back(lecture.value(0).toInt(), lecture.value(1).toInt());
+            lecture.finish();
+        }
+        for (const auto &[bulletin, matiere] : vides) {
+            miseAJour.bindValue(0, QStringLiteral("NC"));
+            miseAJour.bindValue(1, bulletin);
+            miseAJour.bindValue(2, kPeriodeVide);
+            miseAJour.bindValue(3, matiere);
+            ExecOutils(miseAJour);
+        }
+        DataModule1->DBItm->Commit();
+        return int(vides.size());
+    };
 
     // Checked once: both sides write the same lines.
+    VidePeriode(conn);
+    const int parNu = nu();
+    const int lignes = LignesNC(conn);
     VidePeriode(conn);
     const TResultatOutilModules essai =
         ExecuteOutilModules(TOutilModules::AjoutNC, eleves, periode, false, nullptr);
     const int parNous = LignesNC(conn);
-    if (!essai.NonTraites.isEmpty() || parNous != int(cles.size()) || cles.empty()) {
-        state.SkipWithError("the tool does not write every blank line of the period");
+    if (!essai.NonTraites.isEmpty() || parNous != lignes || parNu != lignes || lignes == 0) {
+        const std::string message = QStringLiteral("the tool does not write every blank line of the period "
+                                                   "(plain %1, stored %2, ours %3; %4)")
+                                        .arg(parNu)
+                                        .arg(lignes)
+                                        .arg(parNous)
+                                        .arg(essai.NonTraites.value(0))
+                                        .toStdString();
+        state.SkipWithError(message.c_str());
         Clock::Reset();
         return;
     }
 
-    // The same statements with one transaction a card, as the tool commits.
-    const auto nuParCarte = [&] {
-        int courant = -1;
-        for (const auto &[bulletin, num, matiere] : cles) {
-            if (bulletin != courant) {
-                if (courant != -1)
-                    DataModule1->DBItm->Commit();
-                DataModule1->DBItm->StartTransaction();
-                courant = bulletin;
-            }
-            miseAJour.bindValue(0, QStringLiteral("NC"));
-            miseAJour.bindValue(1, bulletin);
-            miseAJour.bindValue(2, num);
-            miseAJour.bindValue(3, matiere);
-            ExecOutils(miseAJour);
-        }
-        DataModule1->DBItm->Commit();
+    std::vector<double> nous, nus, cnous, cnus;
+    // The thread's processor time beside the wall time: on a shared machine
+    // the wall time of the longer side suffers more from preemption.
+    const auto cpu = []() -> double {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
     };
-
-    std::vector<double> nous, nu, nuCartes;
     for (auto _ : state) {
-        VidePeriode(conn);
-        {
-            QElapsedTimer c;
-            c.start();
-            nuParCarte();
-            nuCartes.push_back(c.nsecsElapsed() / 1e9);
-        }
         VidePeriode(conn);
         QElapsedTimer t;
         t.start();
-        DataModule1->DBItm->StartTransaction();
-        for (const auto &[bulletin, num, matiere] : cles) {
-            miseAJour.bindValue(0, QStringLiteral("NC"));
-            miseAJour.bindValue(1, bulletin);
-            miseAJour.bindValue(2, num);
-            miseAJour.bindValue(3, matiere);
-            ExecOutils(miseAJour);
-        }
-        DataModule1->DBItm->Commit();
-        nu.push_back(t.nsecsElapsed() / 1e9);
+        double c0 = cpu();
+        benchmark::DoNotOptimize(nu());
+        cnus.push_back(cpu() - c0);
+        nus.push_back(t.nsecsElapsed() / 1e9);
 
         VidePeriode(conn);
         t.restart();
+        c0 = cpu();
         const TResultatOutilModules r =
             ExecuteOutilModules(TOutilModules::AjoutNC, eleves, periode, false, nullptr);
+        cnous.push_back(cpu() - c0);
         nous.push_back(t.nsecsElapsed() / 1e9);
         benchmark::DoNotOptimize(r.Traites);
         state.SetIterationTime(nous.back());
     }
     state.SetItemsProcessed(state.iterations() * eleves.size());
-    state.counters["ratio"] = BenchMedian(nous) / BenchMedian(nu);
-    state.counters["plain_ms"] = BenchMedian(nu) * 1e3;
-    state.counters["lines"] = double(cles.size());
-    state.counters["plain_per_card_ms"] = BenchMedian(nuCartes) * 1e3;
-    state.counters["ratio_per_card"] = BenchMedian(nous) / BenchMedian(nuCartes);
+    state.counters["ratio"] = BenchMedian(nous) / BenchMedian(nus);
+    state.counters["plain_ms"] = BenchMedian(nus) * 1e3;
+    state.counters["lines"] = double(lignes);
+    state.counters["cpu_ms"] = BenchMedian(cnous) * 1e3;
+    state.counters["plain_cpu_ms"] = BenchMedian(cnus) * 1e3;
     Clock::Reset();
 }
 

@@ -1149,6 +1149,10 @@ void TFrmBulletinEleve::customEvent(QEvent *event)
     const int type = event->type();
     if (type < MSG_ELEVE_SELECTIONNE || type > MSG_ANCRER_GRILLE_ABSENCES)
         return QWidget::customEvent(event);
+    if (RouteImpression(
+            event, [this] { WMDemandeImpression(); },
+            [this](const TPrintChoiceMessage &choix) { WMImpressionChoisie(choix); }))
+        return;
     auto *m = static_cast<TWindowMessage *>(event);
     switch (type) {
     case MSG_ELEVE_SELECTIONNE:
@@ -1174,13 +1178,6 @@ void TFrmBulletinEleve::customEvent(QEvent *event)
         m_index.Oublie();
         if (!m_chargement)
             RefreshBulletins();
-        break;
-    case MSG_IMPRESSION:
-        WMDemandeImpression();
-        break;
-    case MSG_CHOIX_IMPRESSION:
-        if (const TPrintChoiceMessage *choix = TPrintChoiceMessage::FromEvent(event))
-            WMImpressionChoisie(*choix);
         break;
     default:
         break;

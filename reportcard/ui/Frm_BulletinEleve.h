@@ -34,6 +34,8 @@ struct TDecContexteBoutons;
 class TBulletinElevePeriode;
 class TClasse;
 class TEcole;
+class TEpreuveIntegree;
+class TEpreuvesIntegrees;
 class TGrille;
 class TGrilleBulletin;
 class TMatiere;
@@ -488,6 +490,13 @@ private:
     void ConnecteSupplement();
     void ConnecteEvaluations();
     void ConnecteMoments();
+    // The entry grids' look: Tahoma, the current cell pale yellow in black.
+    static void StyleGrilleSaisie(TStringGrid *g);
+    // Adds and saves one result of an integrated test; on any failure the
+    // result is as it was stored (a new one leaves the list, `retablit` puts
+    // an edited one's values back) and false comes back.
+    static bool EnregistreResultatEpreuve(TEpreuvesIntegrees *resultats, TEpreuveIntegree *r, bool nouveau,
+                                          const std::function<void()> &retablit);
     void CouleursMomentsCompetences(int row, int col, TCellAttributes &attributs) const;
     void ConnectePIA();
     // The PIA tree's subject node of a line, redrawn from the card.

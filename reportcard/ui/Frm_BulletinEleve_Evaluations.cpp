@@ -219,6 +219,15 @@ void TFrmBulletinEleve::AfficheEvaluations(TEleve *eleve)
     grdEvaluation->show();
 }
 
+void TFrmBulletinEleve::StyleGrilleSaisie(TStringGrid *g)
+{
+    g->setFont(QFont(QStringLiteral("Tahoma")));
+    QPalette palette = g->palette();
+    palette.setColor(QPalette::Highlight, QColor(0xFF, 0xFF, 0xCC));
+    palette.setColor(QPalette::HighlightedText, Qt::black);
+    g->setPalette(palette);
+}
+
 void TFrmBulletinEleve::InitGrilleEvaluation(TEleve *eleve)
 {
     Q_UNUSED(eleve);
@@ -227,11 +236,7 @@ void TFrmBulletinEleve::InitGrilleEvaluation(TEleve *eleve)
     m_premiereLigneEvaluation = 2;
     TStringGrid *g = grdEvaluation;
     g->beginUpdate();
-    g->setFont(QFont(QStringLiteral("Tahoma")));
-    QPalette palette = g->palette();
-    palette.setColor(QPalette::Highlight, QColor(0xFF, 0xFF, 0xCC));
-    palette.setColor(QPalette::HighlightedText, Qt::black);
-    g->setPalette(palette);
+    StyleGrilleSaisie(g);
     g->clearCells();
     g->setRowCount(2);
     g->setColumnCount(1 + kColonnesEpreuves);
@@ -365,12 +370,8 @@ void TFrmBulletinEleve::AfficheDetailEvaluation()
     }
 }
 
-namespace {
-
-// Adds and saves one result; on any failure the result is as it was stored
-// (a new one leaves the list) and false comes back.
-bool EnregistreResultatEpreuve(TEpreuvesIntegrees *resultats, TEpreuveIntegree *r, bool nouveau,
-                               const std::function<void()> &retablit)
+bool TFrmBulletinEleve::EnregistreResultatEpreuve(TEpreuvesIntegrees *resultats, TEpreuveIntegree *r,
+                                                  bool nouveau, const std::function<void()> &retablit)
 {
     const TObjectState etat = r->State;
     QString erreur;
@@ -398,8 +399,6 @@ bool EnregistreResultatEpreuve(TEpreuvesIntegrees *resultats, TEpreuveIntegree *
         ShowError(erreur);
     return false;
 }
-
-} // namespace
 
 bool TFrmBulletinEleve::grdEvaluationCellEdited(int row, int col, QString &texte)
 {

@@ -242,11 +242,7 @@ void TFrmBulletinEleve::InitGrilleModules()
     const TReglesModules regles = ReglesModules();
     TStringGrid *g = grdModule;
     g->beginUpdate();
-    g->setFont(QFont(QStringLiteral("Tahoma")));
-    QPalette palette = g->palette();
-    palette.setColor(QPalette::Highlight, QColor(0xFF, 0xFF, 0xCC));
-    palette.setColor(QPalette::HighlightedText, Qt::black);
-    g->setPalette(palette);
+    StyleGrilleSaisie(g);
     g->clearCells();
     g->clearColumns();
     g->setRowCount(2);

@@ -48,37 +48,6 @@ TEpreuveIntegreeClasse *DefinitionColonne(const TStringGrid *grille, int col)
     return static_cast<TEpreuveIntegreeClasse *>(grille->cellData(0, col, kRoleObjetMoment).value<void *>());
 }
 
-// Adds and saves one result; a failure puts the result back as it was (a
-// new one leaves the list) and answers false.
-bool EnregistreMoment(TEpreuvesIntegrees *resultats, TEpreuveIntegree *r, bool nouveau, int moment,
-                      const QString &avant)
-{
-    const TObjectState etat = r->State;
-    QString erreur;
-    bool ok = false;
-    try {
-        resultats->Add(r);
-        ok = resultats->Save();
-    } catch (const Exception &e) {
-        erreur = e.Message();
-    }
-    if (ok)
-        return true;
-    if (resultats->Query && (resultats->Query->State() == TDataSetState::dsInsert ||
-                             resultats->Query->State() == TDataSetState::dsEdit))
-        resultats->Query->Cancel();
-    if (nouveau) {
-        resultats->Remove(r);
-        delete r;
-    } else {
-        r->ResultatsMoments[size_t(moment)] = avant;
-        r->State = etat;
-    }
-    if (!erreur.isEmpty())
-        ShowError(erreur);
-    return false;
-}
-
 } // namespace
 
 void TFrmBulletinEleve::ConnecteMoments()
@@ -190,7 +159,8 @@ bool TFrmBulletinEleve::EncodeMomentCompetence(int col, int row, QString &texte)
         r->Definition = definition;
     }
     r->ResultatsMoments[size_t(moment)] = saisie.Texte;
-    if (!EnregistreMoment(resultats, r, nouveau, moment, avant))
+    if (!EnregistreResultatEpreuve(resultats, r, nouveau,
+                                   [&] { r->ResultatsMoments[size_t(moment)] = avant; }))
         return false;
     texte = saisie.Texte;
     return true;

@@ -119,11 +119,7 @@ void TFrmBulletinEleve::AfficheUnitesQualification(TEleve *eleve)
     m_grilleUQ = true;
     m_premiereLigneEvaluation = 1;
     g->beginUpdate();
-    g->setFont(QFont(QStringLiteral("Tahoma")));
-    QPalette palette = g->palette();
-    palette.setColor(QPalette::Highlight, QColor(0xFF, 0xFF, 0xCC));
-    palette.setColor(QPalette::HighlightedText, Qt::black);
-    g->setPalette(palette);
+    StyleGrilleSaisie(g);
     g->clearCells();
     g->setColumnCount(0);
     g->setRowCount(1);

@@ -598,6 +598,10 @@ void TFrmBulletinTroncCommun::customEvent(QEvent *event)
     const int type = event->type();
     if (type < MSG_ELEVE_SELECTIONNE || type > MSG_ANCRER_GRILLE_ABSENCES)
         return QWidget::customEvent(event);
+    if (RouteImpression(
+            event, [this] { DemandeImpression(); },
+            [this](const TPrintChoiceMessage &choix) { ImpressionChoisie(choix); }))
+        return;
     auto *m = static_cast<TWindowMessage *>(event);
     switch (type) {
     case MSG_ELEVE_SELECTIONNE:
@@ -617,13 +621,6 @@ void TFrmBulletinTroncCommun::customEvent(QEvent *event)
         AfficheEleve(m_eleve);
         PlaceBoutons();
         AdapteLignes();
-        break;
-    case MSG_IMPRESSION:
-        DemandeImpression();
-        break;
-    case MSG_CHOIX_IMPRESSION:
-        if (const TPrintChoiceMessage *choix = TPrintChoiceMessage::FromEvent(event))
-            ImpressionChoisie(*choix);
         break;
     default:
         break;

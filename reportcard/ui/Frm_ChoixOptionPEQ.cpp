@@ -292,34 +292,41 @@ void TFrmChoixOptionPEQ::edCodeOptionChange()
     bntValider->setEnabled(!edCodeOption->text().trimmed().isEmpty());
 }
 
-void TFrmChoixOptionPEQ::EcritCodeProfil()
+bool TFrmChoixOptionPEQ::EcritParcours(bool ecritCode, bool toutes, QList<TLigneParcoursUQ> &lignes,
+                                       const QString &nonEnregistre)
 {
     TParcoursUQ p;
     p.Ecole = m_ecole;
     p.Grille = m_grille;
     p.Code = m_code;
-    p.EcritCode = true;
+    p.EcritCode = ecritCode;
     p.Article45 = m_article45;
-    QList<TLigneParcoursUQ> aucune;
+    p.Toutes = toutes;
     QString erreur;
-    switch (EnregistreParcoursUQ(p, aucune, erreur)) {
+    switch (EnregistreParcoursUQ(p, lignes, erreur)) {
     case TEcritureParcoursUQ::Ecrit:
         m_codeEnAttente = false;
-        done(kOK);
-        return;
+        return true;
     case TEcritureParcoursUQ::EchecCode:
         done(kAnnuler);
-        return;
+        return false;
     case TEcritureParcoursUQ::GrilleIntrouvable:
-        ShowWarning(
-            QStringLiteral("La grille de cours %1 est introuvable : le code de l'option groupée n'a pas été "
-                           "enregistré.")
-                .arg(lblCodeClasseGrille->text()));
-        return;
+        ShowWarning(QStringLiteral("La grille de cours %1 est introuvable : %2")
+                        .arg(lblCodeClasseGrille->text(), nonEnregistre));
+        return false;
     case TEcritureParcoursUQ::Erreur:
         ShowError(erreur);
-        return;
+        return false;
     }
+    return false;
+}
+
+void TFrmChoixOptionPEQ::EcritCodeProfil()
+{
+    QList<TLigneParcoursUQ> aucune;
+    if (EcritParcours(true, false, aucune,
+                      QStringLiteral("le code de l'option groupée n'a pas été enregistré.")))
+        done(kOK);
 }
 
 void TFrmChoixOptionPEQ::bntValiderClick()
@@ -497,34 +504,12 @@ void TFrmChoixOptionPEQ::EnregistreUQ()
             done(kOK);
         return;
     }
-    TParcoursUQ p;
-    p.Ecole = m_ecole;
-    p.Grille = m_grille;
-    p.Code = m_code;
-    p.EcritCode = m_codeEnAttente;
-    p.Article45 = m_article45;
-    p.Toutes = toutes;
-    QString erreur;
-    switch (EnregistreParcoursUQ(p, lignes, erreur)) {
-    case TEcritureParcoursUQ::Ecrit:
-        for (int r = 0; r < lignes.size(); ++r)
-            PoseUniteLigne(r, lignes.at(r).Unite);
-        m_codeEnAttente = false;
-        done(kOK);
+    if (!EcritParcours(m_codeEnAttente, toutes, lignes,
+                       QStringLiteral("le code de l'option groupée et les UQ n'ont pas été enregistrés.")))
         return;
-    case TEcritureParcoursUQ::EchecCode:
-        done(kAnnuler);
-        return;
-    case TEcritureParcoursUQ::GrilleIntrouvable:
-        ShowWarning(
-            QStringLiteral("La grille de cours %1 est introuvable : le code de l'option groupée et les UQ "
-                           "n'ont pas été enregistrés.")
-                .arg(lblCodeClasseGrille->text()));
-        return;
-    case TEcritureParcoursUQ::Erreur:
-        ShowError(erreur);
-        return;
-    }
+    for (int r = 0; r < lignes.size(); ++r)
+        PoseUniteLigne(r, lignes.at(r).Unite);
+    done(kOK);
 }
 
 void TFrmChoixOptionPEQ::RetireLigne(int row)

@@ -13,6 +13,7 @@ class QRadioButton;
 class QStackedWidget;
 class QToolButton;
 class TEcole;
+struct TLigneParcoursUQ;
 class TGrille;
 class TStringGrid;
 
@@ -89,6 +90,10 @@ private:
     void PoseUniteLigne(int row, TDetailUAA *unite);
     void RetireLigne(int row);
     void VerrouilleParcours(bool modifiable);
+    // The route written (the code when `ecritCode`); false after the refusal
+    // or the message, `nonEnregistre` naming what a missing grid loses.
+    bool EcritParcours(bool ecritCode, bool toutes, QList<TLigneParcoursUQ> &lignes,
+                       const QString &nonEnregistre);
     void EcritCodeProfil();
 
     TGrille *m_grille = nullptr;

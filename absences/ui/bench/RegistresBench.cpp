@@ -20,10 +20,9 @@
 #include "documents/ui/TRapport.h"
 #include "model/school/QUIOCLASSE.h"
 #include "platform/report/ReportEngine.h"
+#include "platform/report/bench/PlainPagePainter.h"
 
 #include <QApplication>
-#include <QPainter>
-#include <QPdfWriter>
 #include <benchmark/benchmark.h>
 
 #include "tests/support/main/BenchEnvCache.h"
@@ -80,47 +79,6 @@ int LignesRegistre(TRapport2 &r)
     return lignes;
 }
 
-// The prepared pages' text runs, fills, frames and lines, with QPainter.
-void PeintPagesBrutes(const std::vector<TReportPage> &pages, const QString &chemin)
-{
-    const double unitesParPouce = 25.4 * kReportUnitsPerMm;
-    QPdfWriter writer(chemin);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF()));
-    const double sx = writer.logicalDpiX() / unitesParPouce, sy = writer.logicalDpiY() / unitesParPouce;
-    QPainter painter(&writer);
-    for (size_t p = 0; p < pages.size(); ++p) {
-        if (p > 0)
-            writer.newPage();
-        for (const TPageItem &item : pages[p].items) {
-            const QRectF rect(item.rect.x() * sx, item.rect.y() * sy, item.rect.width() * sx,
-                              item.rect.height() * sy);
-            switch (item.kind) {
-            case TPageItemKind::Text:
-                painter.setFont(item.font);
-                painter.setPen(item.colour);
-                painter.drawText(rect, int(item.alignment) | Qt::TextSingleLine | Qt::TextDontClip,
-                                 item.text);
-                break;
-            case TPageItemKind::Rect:
-                if (item.fill.isValid())
-                    painter.fillRect(rect, item.fill);
-                if (item.penWidth > 0) {
-                    painter.setPen(QPen(item.colour, item.penWidth * sx));
-                    painter.drawRect(rect);
-                }
-                break;
-            case TPageItemKind::Line:
-                painter.setPen(QPen(item.colour, item.penWidth * sx));
-                painter.drawLine(QLineF(item.line.x1() * sx, item.line.y1() * sy, item.line.x2() * sx,
-                                        item.line.y2() * sy));
-                break;
-            default:
-                break;
-            }
-        }
-    }
-}
-
 void BM_RegistreFrequentationPdf(benchmark::State &state)
 {
     RegistresBenchEnv &env = g_registres.Get(int(state.range(0)));
@@ -135,7 +93,7 @@ void BM_RegistreFrequentationPdf(benchmark::State &state)
     QString erreur;
     int lignes = 0;
     RunPlainBesideOurs(
-        state, int64_t(pages.size()), [&] { PeintPagesBrutes(pages, brut); },
+        state, int64_t(pages.size()), [&] { PaintPagesPlain(pages, brut, QPageLayout::Landscape); },
         [&] {
             TRegistreConstruit n = env.Construit();
             if (!n.Rapport || !n.Rapport->Report().ExportPdf(notre)) {

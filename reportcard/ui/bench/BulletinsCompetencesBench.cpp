@@ -13,13 +13,12 @@
 
 #include "documents/ReportFields.h"
 #include "platform/report/ReportEngine.h"
+#include "platform/report/bench/PlainPagePainter.h"
 #include "reportcard/BulletinsCompetences.h"
 #include "reportcard/ModelesCompetences.h"
 #include "reportcard/ui/ImpressionDeliberation.h"
 
 #include <QApplication>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -152,44 +151,8 @@ void BM_CompetencesPainterPdf(benchmark::State &state)
         state.SkipWithError("the reports were not prepared");
         return;
     }
-    const double unitesParPouce = 25.4 * kReportUnitsPerMm;
-    for (auto _ : state) {
-        QPdfWriter writer(chemin);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-        const double sx = writer.logicalDpiX() / unitesParPouce, sy = writer.logicalDpiY() / unitesParPouce;
-        QPainter painter(&writer);
-        for (size_t p = 0; p < pages.size(); ++p) {
-            if (p > 0)
-                writer.newPage();
-            for (const TPageItem &item : pages[p].items) {
-                const QRectF r(item.rect.x() * sx, item.rect.y() * sy, item.rect.width() * sx,
-                               item.rect.height() * sy);
-                switch (item.kind) {
-                case TPageItemKind::Text:
-                    painter.setFont(item.font);
-                    painter.setPen(item.colour);
-                    painter.drawText(r, int(item.alignment) | Qt::TextSingleLine | Qt::TextDontClip,
-                                     item.text);
-                    break;
-                case TPageItemKind::Rect:
-                    if (item.fill.isValid())
-                        painter.fillRect(r, item.fill);
-                    if (item.penWidth > 0) {
-                        painter.setPen(QPen(item.colour, item.penWidth * sx));
-                        painter.drawRect(r);
-                    }
-                    break;
-                case TPageItemKind::Line:
-                    painter.setPen(QPen(item.colour, item.penWidth * sx));
-                    painter.drawLine(QLineF(item.line.p1().x() * sx, item.line.p1().y() * sy,
-                                            item.line.p2().x() * sx, item.line.p2().y() * sy));
-                    break;
-                default:
-                    break;
-                }
-            }
-        }
-    }
+    for (auto _ : state)
+        PaintPagesPlain(pages, chemin, QPageLayout::Portrait);
     if (PdfFilePageCount(chemin) != int(pages.size()))
         state.SkipWithError("the PDF does not hold the prepared pages");
     CompteursComp(state, int(pages.size()));

@@ -24,6 +24,7 @@
 #include "reportcard/ui/Frm_BulletinEleve.h"
 #include "reportcard/ui/GrilleBulletin.h"
 #include "reportcard/ui/PanelMatiere.h"
+#include "reportcard/ui/tests/OuvertureBulletin.h"
 #include "shell/Frm_Main.h"
 #include "shell/WindowMessages.h"
 #include "shell/tests/MainSession.h"
@@ -88,11 +89,7 @@ protected:
         UnregisterBulletinEleveCommands();
     }
 
-    void Ouvre()
-    {
-        const int module = ModuleIndex(QStringLiteral("Bulletins"));
-        main = OuvreSessionPrincipale(QStringLiteral("BULLETINS"), 1 << module, module, QSize(1400, 900));
-    }
+    void Ouvre() { main = ouverturebulletin::SessionBulletins(); }
 
     // The secondary pupils present, in creation order.
     QList<int> Secondaires() const
@@ -165,9 +162,7 @@ protected:
 
     static void Capture(QWidget &w, const QString &nom)
     {
-        const QString dossier = QStringLiteral(QUIO_SCREENSHOT_DIR);
-        QDir().mkpath(dossier);
-        EXPECT_TRUE(w.grab().save(dossier + QStringLiteral("/bulletin_") + nom + QStringLiteral(".png")));
+        ouverturebulletin::CaptureEcran(w, QStringLiteral("bulletin_") + nom);
     }
 
     GlobalsSnapshot globals;

@@ -15,6 +15,7 @@
 #include "reportcard/BulletinTroncCommun.h"
 #include "reportcard/tests/TroncCommunFixture.h"
 #include "reportcard/ui/Frm_BulletinTroncCommun.h"
+#include "reportcard/ui/tests/OuvertureBulletin.h"
 #include "shell/BulletinEvaluation.h"
 #include "shell/EvaluationButton.h"
 #include "shell/Frm_Main.h"
@@ -89,13 +90,6 @@ protected:
     {
         QFocusEvent sortie(QEvent::FocusOut, Qt::TabFocusReason);
         QApplication::sendEvent(w, &sortie);
-    }
-
-    static void Capture(QWidget &w, const QString &nom)
-    {
-        const QString dossier = QStringLiteral(QUIO_SCREENSHOT_DIR);
-        QDir().mkpath(dossier);
-        EXPECT_TRUE(w.grab().save(dossier + QStringLiteral("/") + nom + QStringLiteral(".png")));
     }
 
     // The levels of the rows' cells, and their captions.
@@ -190,8 +184,8 @@ TEST_F(TableauDeBord, UnitsAndLettersOnBothScales)
         EXPECT_EQ(form->RichEdit1->toPlainText(),
                   QStringLiteral("Unité sélectionnée :  Français > FR-U1 : Lire & comprendre"));
         if (!c.abcd) {
-            Capture(*main, QStringLiteral("tableau_de_bord_s1"));
-            Capture(*form, QStringLiteral("tableau_de_bord_s1_fenetre"));
+            ouverturebulletin::CaptureEcran(*main, QStringLiteral("tableau_de_bord_s1"));
+            ouverturebulletin::CaptureEcran(*form, QStringLiteral("tableau_de_bord_s1_fenetre"));
         }
         main.reset();
     }

@@ -353,6 +353,39 @@ TEST_F(ChoixOptionPEQ, SuppressionDUneUnite)
               1);
 }
 
+// A typed code waiting for its units, the grid's row gone meanwhile: the
+// message names both as not written, the dialog stays open, no unit is kept.
+TEST_F(ChoixOptionPEQ, LeCodeEtLesUnitesNonEnregistresLaissentLeDialogueOuvert)
+{
+    Ouvre();
+    const TListeTextesUAA aucun;
+    ScriptedMessageResponder boites{MessageAnswer::Ok};
+    const int r = Lance(&aucun, false, QString(), [&](TFrmChoixOptionPEQ &d) {
+        d.rbAucunProfil->click();
+        d.edCodeOption->setText(QStringLiteral("8327"));
+        d.bntValider->click();
+        ASSERT_EQ(d.Notebook1->currentWidget(), d.DetailUQ);
+        d.edTotalUQ->setText(QStringLiteral("1"));
+        d.grdUQ->commitCellText(0, 1, QStringLiteral("5"));
+        d.grdUQ->commitCellText(0, 2, QStringLiteral("Accueil du client"));
+        d.grdUQ->commitCellText(0, 3, QStringLiteral("ACC"));
+        // Another workstation removed the grid: the grids' table is read again.
+        ExecSql(QStringLiteral("DELETE FROM GRILLE WHERE CLASSE_CODE = '5G' AND GRILLE_CODE = '%1'")
+                    .arg(grille->GrilleCode));
+        DataModule1->TBLGRILLE.Close();
+        d.bntValider->click();
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(d.Notebook1->currentWidget(), d.DetailUQ);
+        d.PNGButton1->click();
+    });
+    EXPECT_EQ(r, TFrmChoixOptionPEQ::kAnnuler);
+    EXPECT_EQ(Textes(boites),
+              QStringList{QStringLiteral("La grille de cours %1 est introuvable : le code de "
+                                         "l'option groupée et les UQ n'ont pas été enregistrés.")
+                              .arg(QString(QStringLiteral("5G - ") + grille->GrilleCode))});
+    EXPECT_EQ(NombreUnites(QStringLiteral("8327")), 0);
+}
+
 // The grid row missing, or the school's right missing: the dialog says so and
 // stays open, nothing written.
 TEST_F(ChoixOptionPEQ, LeCodeNonEnregistreLaisseLeDialogueOuvert)

@@ -25,6 +25,7 @@
 #include "reportcard/ui/Frm_ChoixOrientation.h"
 #include "reportcard/ui/Frm_ChoixRestriction.h"
 #include "reportcard/ui/GrilleBulletin.h"
+#include "reportcard/ui/tests/OuvertureBulletin.h"
 #include "shell/Frm_Main.h"
 #include "shell/WindowMessages.h"
 #include "shell/tests/MainSession.h"
@@ -161,11 +162,7 @@ protected:
         UnregisterBulletinEleveCommands();
     }
 
-    void Ouvre()
-    {
-        const int module = ModuleIndex(QStringLiteral("Bulletins"));
-        main = OuvreSessionPrincipale(QStringLiteral("BULLETINS"), 1 << module, module, QSize(1400, 900));
-    }
+    void Ouvre() { main = ouverturebulletin::SessionBulletins(); }
 
     // The present pupils of a class code.
     QList<int> DeLaClasse(const char *classe) const
@@ -185,17 +182,7 @@ protected:
 
     TFrmBulletinEleve *Deliberation(int eleveId)
     {
-        QTreeWidgetItem *noeud = SelectionneEleveArbre(main->tvArbreItm, eleveId, true);
-        EXPECT_NE(noeud, nullptr);
-        if (!noeud)
-            return nullptr;
-        main->tvArbreItm->setCurrentItem(noeud);
-        QAction *command = main->barModule->findChild<QAction *>(QStringLiteral("btnDeliberation"));
-        EXPECT_NE(command, nullptr);
-        if (!command)
-            return nullptr;
-        command->trigger();
-        auto *f = qobject_cast<TFrmBulletinEleve *>(main->DockedForm());
+        auto *f = ouverturebulletin::DockeBulletin(*main, eleveId, QStringLiteral("btnDeliberation"));
         if (f && f->EleveCourant && f->EleveCourant->ELEVE_ID != eleveId)
             Montre(f, eleveId);
         return f;
@@ -722,9 +709,7 @@ TEST_F(DecisionPanel, Screenshot)
     f->BoutonDecision(1)->click();
     f->ccbFormeSection->SetChecked(0, true);
     QApplication::processEvents();
-    const QString dossier = QStringLiteral(QUIO_SCREENSHOT_DIR);
-    QDir().mkpath(dossier);
-    EXPECT_TRUE(main->grab().save(dossier + QStringLiteral("/bulletin_deliberation_decision.png")));
+    ouverturebulletin::CaptureEcran(*main, QStringLiteral("bulletin_deliberation_decision"));
 }
 
 } // namespace decisionpaneltest

@@ -20,6 +20,7 @@
 #include "reportcard/ui/Frm_BulletinEleve.h"
 #include "reportcard/ui/Frm_Preview_Bul.h"
 #include "reportcard/ui/ImpressionDeliberation.h"
+#include "reportcard/ui/tests/OuvertureBulletin.h"
 #include "shell/WindowMessages.h"
 #include "tests/support/datamodule/TestDataModule.h"
 
@@ -200,9 +201,7 @@ TEST_F(DocumentsDeliberationFenetre, TheDispatcherShowsTheMinutesInOnePreview)
         apercu.show();
         // The minutes proper follow the council sheet.
         apercu.btnPageSuivante->click();
-        const QString dossier = QStringLiteral(QUIO_SCREENSHOT_DIR);
-        QDir().mkpath(dossier);
-        EXPECT_TRUE(apercu.grab().save(dossier + QStringLiteral("/apercu_proces_verbal.png")));
+        ouverturebulletin::CaptureEcran(apercu, QStringLiteral("apercu_proces_verbal"));
         return int(QDialog::Rejected);
     };
     ScriptedMessageResponder boites; // any box fails the test

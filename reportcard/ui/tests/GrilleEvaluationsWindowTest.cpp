@@ -21,6 +21,7 @@
 #include "platform/SqlDialect.h"
 #include "platform/TDatabase.h"
 #include "reportcard/ui/Frm_BulletinEleve.h"
+#include "reportcard/ui/tests/OuvertureBulletin.h"
 #include "shell/Frm_Main.h"
 #include "shell/tests/MainSession.h"
 #include "shell/tests/ShellTestRows.h"
@@ -42,24 +43,14 @@
 
 namespace grilleevaluationstest {
 
+using namespace ouverturebulletin;
+
 // A model outside the competence-moment and unit families, with the
 // newer tests' editing.
 constexpr int kModeleEpreuves = 306;
 const QString kClasseQualifiante = QStringLiteral("5G");
 const QString kClassePrec = QStringLiteral("4G");
 const QString kGrillePrec = QStringLiteral("4G");
-
-struct SchemasEtHorloge
-{
-    explicit SchemasEtHorloge(int annee)
-    {
-        RegisterDemoSchema();
-        RegisterEvaluationSchema();
-        RegisterInternshipsSchema();
-        Clock::SetFixed(TDateTime::FromDate(QDate(annee + 1, 2, 10)));
-    }
-    ~SchemasEtHorloge() { Clock::Reset(); }
-};
 
 // Every statement of that kind on EI_ELEVE fails.
 void PanneEiEleve(const char *quand)
@@ -89,25 +80,15 @@ void RetirePanneEiEleve()
         db->Execute(QStringLiteral("DROP TRIGGER panne_grille"));
 }
 
-int AnneeCourante()
-{
-    return SchoolYearOf(Clock::Now());
-}
-
 // A qualifying 5th year (technical of qualification) whose two first
 // subjects count for the integrated tests; the grid defines tests 1 to 3
 // for the year, test 2 continuing last year's test 2 of 4G, for which the
 // pupil holds a result.
-class GrilleEpreuvesBase : private SchemasEtHorloge, public ::testing::Test
+class GrilleEpreuvesBase : public FenetreBulletinBase
 {
 protected:
-    explicit GrilleEpreuvesBase(int annee)
-        : SchemasEtHorloge(annee), school(BuildSchoolFixture({24, 0, annee}))
+    explicit GrilleEpreuvesBase(int annee) : FenetreBulletinBase(annee)
     {
-        DataModule1->DBItm->StartTransaction();
-        AddReportCards(school);
-        DataModule1->DBItm->Commit();
-        GlobalParams.ANNEE = school.year;
         TDatabase *db = DataModule1->DBItm;
         db->Execute(QStringLiteral("UPDATE CLASSE SET TYPE_ENSEIGNEMENT = 3 WHERE CLASSE_CODE = '5G'"));
         for (const char *table : {"BULLETIN_MODELE", "BULLETIN_MODELE_PERIODE", "BULLETIN_CLASSE"})
@@ -136,26 +117,12 @@ protected:
                     .arg(school.year - 1)
                     .arg(m[1] ? QStringLiteral("1") : QStringLiteral("NULL"))
                     .arg(m[0]));
-        RegisterBulletinEleveCommands();
-    }
-    ~GrilleEpreuvesBase() override
-    {
-        main.reset();
-        UnregisterBulletinEleveCommands();
     }
 
     void Ouvre()
     {
-        const int module = ModuleIndex(QStringLiteral("Bulletins"));
-        main = OuvreSessionPrincipale(QStringLiteral("BULLETINS"), 1 << module, module, QSize(1400, 900));
-        for (int id : school.studentIds) {
-            TEleve *e = main->Ecole()->GetEleveById(id);
-            if (!school.leftIds.contains(id) && e && e->Classe &&
-                e->Classe->ClasseCode == kClasseQualifiante) {
-                eleveId = id;
-                break;
-            }
-        }
+        OuvreSession();
+        eleveId = PremierEleve(kClasseQualifiante);
         ASSERT_GT(eleveId, 0);
         eleve = main->Ecole()->GetEleveById(eleveId);
         grille = eleve->GetGrille();
@@ -227,22 +194,6 @@ protected:
         def2 = d2->Id;
     }
 
-    TFrmBulletinEleve *Evaluations()
-    {
-        QTreeWidgetItem *noeud = SelectionneEleveArbre(main->tvArbreItm, eleveId, true);
-        EXPECT_NE(noeud, nullptr);
-        main->tvArbreItm->setCurrentItem(noeud);
-        QAction *command = main->barModule->findChild<QAction *>(QStringLiteral("btnBulletinEleve"));
-        EXPECT_NE(command, nullptr);
-        if (!command)
-            return nullptr;
-        command->trigger();
-        auto *f = qobject_cast<TFrmBulletinEleve *>(main->DockedForm());
-        if (f)
-            f->TabVue->setCurrentIndex(TFrmBulletinEleve::OngletEvaluations);
-        return f;
-    }
-
     // The stored column of the pupil's result for a definition; "<none>"
     // without a row, "<null>" for NULL.
     QString Stocke(int definition, const char *colonne) const
@@ -264,41 +215,10 @@ protected:
     // The window's rows under the subjects, by label.
     static int Ligne(TFrmBulletinEleve *f, const QString &libelle)
     {
-        for (int r = f->PremiereLigneEvaluation(); r < f->grdEvaluation->rowCount(); ++r)
-            if (f->grdEvaluation->cellText(r, 0) == libelle)
-                return r;
-        return -1;
+        return FenetreBulletinBase::Ligne(f, libelle, f->PremiereLigneEvaluation());
     }
 
-    static QStringList Colonne0(TFrmBulletinEleve *f)
-    {
-        QStringList l;
-        for (int r = 0; r < f->grdEvaluation->rowCount(); ++r)
-            l << f->grdEvaluation->cellText(r, 0);
-        return l;
-    }
-
-    static QStringList Textes(const ScriptedMessageResponder &boites)
-    {
-        QStringList l;
-        for (const MessageRequest &m : boites.Shown())
-            l << m.text;
-        return l;
-    }
-
-    static void Capture(QWidget &w, const QString &nom)
-    {
-        const QString dossier = QStringLiteral(QUIO_SCREENSHOT_DIR);
-        QDir().mkpath(dossier);
-        EXPECT_TRUE(w.grab().save(dossier + QLatin1Char('/') + nom + QStringLiteral(".png")));
-    }
-
-    GlobalsSnapshot globals;
-    TestDataModule env;
-    SchoolFixtureResult school;
-    std::unique_ptr<TFrmMain> main;
     std::unique_ptr<TEpreuvesIntegreesClasse> precedentes;
-    int eleveId = 0;
     TEleve *eleve = nullptr;
     TGrille *grille = nullptr;
     TMatiere *matiereA = nullptr;
@@ -311,7 +231,7 @@ protected:
 class GrilleEpreuvesNouvelles : public GrilleEpreuvesBase
 {
 protected:
-    GrilleEpreuvesNouvelles() : GrilleEpreuvesBase(AnneeCourante()) {}
+    GrilleEpreuvesNouvelles() : GrilleEpreuvesBase(AnneeScolaireDuJour()) {}
 };
 
 class GrilleEpreuvesAnciennes : public GrilleEpreuvesBase

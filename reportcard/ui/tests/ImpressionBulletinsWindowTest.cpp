@@ -12,6 +12,7 @@
 #include "reportcard/ui/Frm_BulletinEleve.h"
 #include "reportcard/ui/Frm_Preview_Bul.h"
 #include "reportcard/ui/ProgressionImpression.h"
+#include "reportcard/ui/tests/OuvertureBulletin.h"
 #include "shell/WindowMessages.h"
 #include "shell/tests/MainSession.h"
 
@@ -170,9 +171,7 @@ TEST_F(ImpressionFenetre, OffreEtBulletinsDeLaClasse)
         EXPECT_EQ(apercu.frPreview1->currentWidget(), apercu.Apercu());
         apercu.resize(1000, 800);
         apercu.show();
-        const QString dossier = QStringLiteral(QUIO_SCREENSHOT_DIR);
-        QDir().mkpath(dossier);
-        EXPECT_TRUE(apercu.grab().save(dossier + QStringLiteral("/apercu_bulletins.png")));
+        ouverturebulletin::CaptureEcran(apercu, QStringLiteral("apercu_bulletins"));
         // "Imprimer": every page, on the preview's printer (a PDF file here).
         const QString pdf = QDir::temp().filePath(QStringLiteral("quio_apercu_%1.pdf").arg(QCoreApplication::applicationPid()));
         QFile::remove(pdf);

@@ -17,6 +17,7 @@
 #include "model/student/Class_Eleve.h"
 #include "platform/TDatabase.h"
 #include "reportcard/ui/Frm_BulletinEleve.h"
+#include "reportcard/ui/tests/OuvertureBulletin.h"
 #include "shell/Frm_Main.h"
 #include "shell/tests/MainSession.h"
 #include "shell/tests/ShellTestRows.h"
@@ -39,45 +40,17 @@
 
 namespace moduleswindowtest {
 
-int AnneeScolaireCourante()
-{
-    return SchoolYearOf(Clock::Now());
-}
+using namespace ouverturebulletin;
 
-struct SchemasHorlogeModules
-{
-    explicit SchemasHorlogeModules(int annee)
-    {
-        RegisterDemoSchema();
-        RegisterEvaluationSchema();
-        RegisterInternshipsSchema();
-        // February of the school year.
-        Clock::SetFixed(TDateTime::FromDate(QDate(annee + 1, 2, 10)));
-    }
-    ~SchemasHorlogeModules() { Clock::Reset(); }
-};
-
-class ModulesFenetre : private SchemasHorlogeModules, public ::testing::Test
+class ModulesFenetre : public FenetreBulletinBase
 {
 protected:
     ModulesFenetre()
-        : SchemasHorlogeModules(AnneeScolaireCourante()),
-          school(BuildSchoolFixture({24, 0, AnneeScolaireCourante()}))
     {
-        DataModule1->DBItm->StartTransaction();
-        AddReportCards(school);
-        DataModule1->DBItm->Commit();
-        GlobalParams.ANNEE = school.year;
         GlobalParams.BUL_MODULE = true;
         GlobalParams.MODUL_MAX = 6;
         GlobalParams.MODUL_TEND = 0;
         GlobalParams.MOD_TOLVIR = false;
-        RegisterBulletinEleveCommands();
-    }
-    ~ModulesFenetre() override
-    {
-        main.reset();
-        UnregisterBulletinEleveCommands();
     }
 
     // The pupil's first two subjects by modules: three and five of them.
@@ -86,16 +59,8 @@ protected:
         TDatabase *db = DataModule1->DBItm;
         db->Execute(
             QStringLiteral("UPDATE BULLETIN_MODELE SET TYPE_TOTAL = %1 WHERE MODELEID = 320").arg(typeTotal));
-        const int module = ModuleIndex(QStringLiteral("Bulletins"));
-        main = OuvreSessionPrincipale(QStringLiteral("BULLETINS"), 1 << module, module, QSize(1400, 900));
-        for (int id : school.studentIds) {
-            TEleve *e = main->Ecole()->GetEleveById(id);
-            if (!school.leftIds.contains(id) && e && e->Classe &&
-                e->Classe->ClasseCode == QStringLiteral("3G")) {
-                eleve = e;
-                break;
-            }
-        }
+        OuvreSession();
+        eleve = main->Ecole()->GetEleveById(PremierEleve(QStringLiteral("3G")));
         ASSERT_NE(eleve, nullptr);
         for (const auto &[matiere, seuil] : {QPair<int, int>{0, 3}, QPair<int, int>{1, 5}})
             db->Execute(QStringLiteral("UPDATE MATIERES_CLASSES SET SEUIL = %1 WHERE CODEETUDE = '%2' AND "
@@ -107,13 +72,7 @@ protected:
                                     .arg(eleve->ELEVE_ID))
                          .toInt();
         ASSERT_GT(bulletinId, 0);
-        QTreeWidgetItem *noeud = SelectionneEleveArbre(main->tvArbreItm, eleve->ELEVE_ID, true);
-        ASSERT_NE(noeud, nullptr);
-        main->tvArbreItm->setCurrentItem(noeud);
-        QAction *command = main->barModule->findChild<QAction *>(commande);
-        ASSERT_NE(command, nullptr);
-        command->trigger();
-        fiche = qobject_cast<TFrmBulletinEleve *>(main->DockedForm());
+        fiche = DockeBulletin(*main, eleve->ELEVE_ID, commande);
         ASSERT_NE(fiche, nullptr);
         ASSERT_EQ(fiche->OngletModules, 3);
         ASSERT_GT(fiche->TabVue->count(), 3);
@@ -144,17 +103,6 @@ protected:
         return v.toString().left(10);
     }
 
-    static void Capture(QWidget &w, const QString &nom)
-    {
-        const QString dossier = QStringLiteral(QUIO_SCREENSHOT_DIR);
-        QDir().mkpath(dossier);
-        EXPECT_TRUE(w.grab().save(dossier + QLatin1Char('/') + nom + QStringLiteral(".png")));
-    }
-
-    GlobalsSnapshot globals;
-    TestDataModule env;
-    SchoolFixtureResult school;
-    std::unique_ptr<TFrmMain> main;
     TEleve *eleve = nullptr;
     TFrmBulletinEleve *fiche = nullptr;
     TStringGrid *grille = nullptr;

@@ -29,6 +29,7 @@
 #include "reportcard/MomentsCompetences.h"
 #include "reportcard/ui/Frm_BulletinEleve.h"
 #include "reportcard/ui/Frm_Preview_Bul.h"
+#include "reportcard/ui/tests/OuvertureBulletin.h"
 #include "shell/Frm_Main.h"
 #include "shell/tests/MainSession.h"
 #include "shell/tests/ShellTestRows.h"
@@ -46,61 +47,32 @@
 
 namespace momentstest {
 
+using namespace ouverturebulletin;
+
 // The demo's secondary model is of the competence-moment family.
 constexpr int kModeleMoments = 320;
 
-struct SchemasMoments
+void SchemasAbsencesMoments()
 {
-    explicit SchemasMoments(int annee)
-    {
-        RegisterDemoSchema();
-        RegisterEvaluationSchema();
-        RegisterAbsencesSchema();
-        RegisterInternshipsSchema();
-        Clock::SetFixed(TDateTime::FromDate(QDate(annee + 1, 2, 10)));
-    }
-    ~SchemasMoments() { Clock::Reset(); }
-};
-
-int AnneeMoments()
-{
-    return SchoolYearOf(TDateTime::FromDate(QDate::currentDate()));
+    RegisterAbsencesSchema();
 }
 
 // A 5G pupil of a qualifying class (technical of qualification) with the
 // demo's cards of model 320 (three periods); the grid defines tests 1 and 2,
 // test 2 continuing last year's test 2 of 4G where the pupil has moments.
-class MomentsFenetre : private SchemasMoments, public ::testing::Test
+class MomentsFenetre : public FenetreBulletinBase
 {
 protected:
-    MomentsFenetre() : SchemasMoments(AnneeMoments()), school(BuildSchoolFixture({24, 0, AnneeMoments()}))
+    MomentsFenetre() : FenetreBulletinBase(AnneeScolaireDuJour(), SchemasAbsencesMoments)
     {
-        DataModule1->DBItm->StartTransaction();
-        AddReportCards(school);
-        DataModule1->DBItm->Commit();
-        GlobalParams.ANNEE = school.year;
         DataModule1->DBItm->Execute(
             QStringLiteral("UPDATE CLASSE SET TYPE_ENSEIGNEMENT = 3 WHERE CLASSE_CODE = '5G'"));
-        RegisterBulletinEleveCommands();
-    }
-    ~MomentsFenetre() override
-    {
-        main.reset();
-        UnregisterBulletinEleveCommands();
     }
 
     void Ouvre()
     {
-        const int module = ModuleIndex(QStringLiteral("Bulletins"));
-        main = OuvreSessionPrincipale(QStringLiteral("BULLETINS"), 1 << module, module, QSize(1400, 900));
-        for (int id : school.studentIds) {
-            TEleve *e = main->Ecole()->GetEleveById(id);
-            if (!school.leftIds.contains(id) && e && e->Classe &&
-                e->Classe->ClasseCode == QLatin1String("5G")) {
-                eleveId = id;
-                break;
-            }
-        }
+        OuvreSession();
+        eleveId = PremierEleve(QStringLiteral("5G"));
         ASSERT_GT(eleveId, 0);
         eleve = main->Ecole()->GetEleveById(eleveId);
         ASSERT_NE(eleve->GetGrille(), nullptr);
@@ -143,22 +115,6 @@ protected:
         def2 = d2->Id;
     }
 
-    TFrmBulletinEleve *Fenetre(int onglet)
-    {
-        QTreeWidgetItem *noeud = SelectionneEleveArbre(main->tvArbreItm, eleveId, true);
-        EXPECT_NE(noeud, nullptr);
-        main->tvArbreItm->setCurrentItem(noeud);
-        QAction *command = main->barModule->findChild<QAction *>(QStringLiteral("btnBulletinEleve"));
-        EXPECT_NE(command, nullptr);
-        if (!command)
-            return nullptr;
-        command->trigger();
-        auto *f = qobject_cast<TFrmBulletinEleve *>(main->DockedForm());
-        if (f)
-            f->TabVue->setCurrentIndex(onglet);
-        return f;
-    }
-
     QString Moment(int definition, int moment) const
     {
         const QVariant v =
@@ -170,20 +126,7 @@ protected:
         return v.isNull() ? QStringLiteral("<null>") : v.toString();
     }
 
-    static QStringList Textes(const ScriptedMessageResponder &boites)
-    {
-        QStringList l;
-        for (const MessageRequest &m : boites.Shown())
-            l << m.text;
-        return l;
-    }
-
-    GlobalsSnapshot globals;
-    TestDataModule env;
-    SchoolFixtureResult school;
-    std::unique_ptr<TFrmMain> main;
     std::unique_ptr<TEpreuvesIntegreesClasse> precedentes;
-    int eleveId = 0;
     TEleve *eleve = nullptr;
     int def1 = 0;
     int def2 = 0;
@@ -351,10 +294,7 @@ TEST_F(MomentsFenetre, ArbreDesCompetencesParVue)
     }
 
     f->resize(1200, 700);
-    const QString dossier = QStringLiteral(QUIO_SCREENSHOT_DIR);
-    QDir().mkpath(dossier);
-    EXPECT_TRUE(
-        f->PanBulletinFullCompetence->grab().save(dossier + QStringLiteral("/arbre_competences.png")));
+    CaptureEcran(*f->PanBulletinFullCompetence, QStringLiteral("arbre_competences"));
 
     // The button folds and unfolds every node.
     f->btnCollapseExpand->click();

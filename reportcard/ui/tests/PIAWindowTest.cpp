@@ -17,6 +17,7 @@
 #include "model/school/ui/QUIOCLASSE_Arbres.h"
 #include "model/student/Class_Eleve.h"
 #include "reportcard/ui/Frm_BulletinEleve.h"
+#include "reportcard/ui/tests/OuvertureBulletin.h"
 #include "shell/Frm_Main.h"
 #include "shell/tests/MainSession.h"
 #include "shell/tests/ShellTestRows.h"
@@ -39,6 +40,8 @@
 
 namespace piawindowtest {
 
+using namespace ouverturebulletin;
+
 // Competences of the first class subject of the pupil's grid: a heading,
 // three competences under it, one more without heading.
 constexpr int kTitre = 7100;
@@ -47,48 +50,14 @@ constexpr int kEcrire = 7102;
 constexpr int kParler = 7103;
 constexpr int kCompter = 7104;
 
-struct SchemasHorlogePIA
-{
-    SchemasHorlogePIA()
-    {
-        RegisterDemoSchema();
-        RegisterEvaluationSchema();
-        RegisterInternshipsSchema();
-        Clock::SetFixed(TDateTime::FromDate(QDate(SchoolYearOf(Clock::Now()) + 1, 2, 10)));
-    }
-    ~SchemasHorlogePIA() { Clock::Reset(); }
-};
-
-class PanneauPIAWindow : private SchemasHorlogePIA, public ::testing::Test
+class PanneauPIAWindow : public FenetreBulletinBase
 {
 protected:
-    PanneauPIAWindow() : school(BuildSchoolFixture({24, 0, SchoolYearOf(Clock::Now())}))
-    {
-        DataModule1->DBItm->StartTransaction();
-        AddReportCards(school);
-        DataModule1->DBItm->Commit();
-        GlobalParams.ANNEE = school.year;
-        RegisterBulletinEleveCommands();
-    }
-    ~PanneauPIAWindow() override
-    {
-        main.reset();
-        UnregisterBulletinEleveCommands();
-    }
-
     void Ouvre()
     {
-        const int module = ModuleIndex(QStringLiteral("Bulletins"));
-        main = OuvreSessionPrincipale(QStringLiteral("BULLETINS"), 1 << module, module, QSize(1400, 900));
-        for (int id : school.studentIds) {
-            TEleve *e = main->Ecole()->GetEleveById(id);
-            // A first year of the secondary (nursery and primary have level 1 too).
-            if (!school.leftIds.contains(id) && e && e->Classe &&
-                e->Classe->ClasseCode == QLatin1String("1G")) {
-                eleveId = id;
-                break;
-            }
-        }
+        OuvreSession();
+        // A first year of the secondary (nursery and primary have level 1 too).
+        eleveId = PremierEleve(QStringLiteral("1G"));
         ASSERT_GT(eleveId, 0);
         TEleve *eleve = main->Ecole()->GetEleveById(eleveId);
         matiereClasse =
@@ -152,22 +121,6 @@ protected:
         main->Ecole()->ReleaseCompetences();
     }
 
-    TFrmBulletinEleve *Evaluations()
-    {
-        QTreeWidgetItem *noeud = SelectionneEleveArbre(main->tvArbreItm, eleveId, true);
-        EXPECT_NE(noeud, nullptr);
-        main->tvArbreItm->setCurrentItem(noeud);
-        QAction *command = main->barModule->findChild<QAction *>(QStringLiteral("btnBulletinEleve"));
-        EXPECT_NE(command, nullptr);
-        if (!command)
-            return nullptr;
-        command->trigger();
-        auto *f = qobject_cast<TFrmBulletinEleve *>(main->DockedForm());
-        if (f)
-            f->TabVue->setCurrentIndex(TFrmBulletinEleve::OngletEvaluations);
-        return f;
-    }
-
     // The competence node of that label under the first subject; null when
     // the tree does not show it.
     static QTreeWidgetItem *Noeud(TFrmBulletinEleve *f, const QString &texte)
@@ -224,18 +177,6 @@ protected:
         QTest::mouseClick(f->TreePIA->viewport(), Qt::LeftButton, {}, QPoint(x, r.center().y()));
     }
 
-    static void Capture(QWidget &w, const QString &nom)
-    {
-        const QString dossier = QStringLiteral(QUIO_SCREENSHOT_DIR);
-        QDir().mkpath(dossier);
-        EXPECT_TRUE(w.grab().save(dossier + QLatin1Char('/') + nom + QStringLiteral(".png")));
-    }
-
-    GlobalsSnapshot globals;
-    TestDataModule env;
-    SchoolFixtureResult school;
-    std::unique_ptr<TFrmMain> main;
-    int eleveId = 0;
     int matiereClasse = 0;
     int bulletinId = 0;
 };

@@ -25,6 +25,7 @@
 #include "reportcard/ui/Frm_BulletinEleve.h"
 #include "reportcard/ui/Frm_ChoixCertificat.h"
 #include "reportcard/ui/Frm_Preview_Bul.h"
+#include "reportcard/ui/tests/OuvertureBulletin.h"
 #include "shell/Frm_Main.h"
 #include "shell/Frm_State.h"
 #include "shell/tests/MainSession.h"
@@ -84,20 +85,10 @@ protected:
 
     TFrmBulletinEleve *Deliberation(const char *role)
     {
-        const int module = ModuleIndex(QStringLiteral("Bulletins"));
         if (!main)
-            main = OuvreSessionPrincipale(QStringLiteral("BULLETINS"), 1 << module, module, QSize(1400, 900));
-        QTreeWidgetItem *noeud = SelectionneEleveArbre(main->tvArbreItm, fixture.Id(QString::fromLatin1(role)), true);
-        EXPECT_NE(noeud, nullptr) << role;
-        if (!noeud)
-            return nullptr;
-        main->tvArbreItm->setCurrentItem(noeud);
-        QAction *commande = main->barModule->findChild<QAction *>(QStringLiteral("btnDeliberation"));
-        EXPECT_NE(commande, nullptr);
-        if (!commande)
-            return nullptr;
-        commande->trigger();
-        auto *f = qobject_cast<TFrmBulletinEleve *>(main->DockedForm());
+            main = ouverturebulletin::SessionBulletins();
+        auto *f = ouverturebulletin::DockeBulletin(*main, fixture.Id(QString::fromLatin1(role)),
+                                                   QStringLiteral("btnDeliberation"));
         EXPECT_NE(f, nullptr);
         if (f)
             EXPECT_EQ(f->EleveCourant, main->Ecole()->GetEleveById(fixture.Id(QString::fromLatin1(role))));
@@ -273,9 +264,7 @@ TEST_F(SupplementWindow, CertificatePanelStoresAndShowsResults)
     EXPECT_EQ(ligne->findChild<QRadioButton *>(QStringLiteral("rbCertificat5_4"))->x(), 175);
     EXPECT_EQ(obtenu->palette().color(QPalette::WindowText), QColor(0, 128, 0));
     EXPECT_FALSE(obtenu->isChecked());
-    const QString dossier = QStringLiteral(QUIO_SCREENSHOT_DIR);
-    QDir().mkpath(dossier);
-    EXPECT_TRUE(f->grab().save(dossier + QStringLiteral("/bulletin_certificats.png")));
+    ouverturebulletin::CaptureEcran(*f, QStringLiteral("bulletin_certificats"));
 
     obtenu->click();
     const int id = fixture.Id(QStringLiteral("6G.DFPC"));
@@ -434,14 +423,9 @@ protected:
 
 TEST_F(SupplementWindow2025, QualificationProfilesChosenInTheDialogOrNothingStored)
 {
-    const int module = ModuleIndex(QStringLiteral("Bulletins"));
-    main = OuvreSessionPrincipale(QStringLiteral("BULLETINS"), 1 << module, module, QSize(1400, 900));
+    main = ouverturebulletin::SessionBulletins();
     const int id = fixture.Id(QStringLiteral("6G.DFPC"));
-    QTreeWidgetItem *noeud = SelectionneEleveArbre(main->tvArbreItm, id, true);
-    ASSERT_NE(noeud, nullptr);
-    main->tvArbreItm->setCurrentItem(noeud);
-    main->barModule->findChild<QAction *>(QStringLiteral("btnDeliberation"))->trigger();
-    auto *f = qobject_cast<TFrmBulletinEleve *>(main->DockedForm());
+    auto *f = ouverturebulletin::DockeBulletin(*main, id, QStringLiteral("btnDeliberation"));
     ASSERT_NE(f, nullptr);
     TEleve *e = f->EleveCourant;
     ASSERT_EQ(e->ELEVE_ID, id);

@@ -20,6 +20,7 @@
 #include "model/student/Class_Eleve.h"
 #include "platform/TDatabase.h"
 #include "reportcard/ui/Frm_BulletinEleve.h"
+#include "reportcard/ui/tests/OuvertureBulletin.h"
 #include "shell/Frm_Main.h"
 #include "shell/tests/MainSession.h"
 #include "shell/tests/ShellTestRows.h"
@@ -36,35 +37,15 @@
 
 namespace unitesqualificationtest {
 
+using namespace ouverturebulletin;
+
 constexpr int kModeleUnites = 352;
 
-struct SchemasEtHorlogeUQ
-{
-    explicit SchemasEtHorlogeUQ(int annee)
-    {
-        RegisterDemoSchema();
-        RegisterEvaluationSchema();
-        RegisterInternshipsSchema();
-        Clock::SetFixed(TDateTime::FromDate(QDate(annee + 1, 2, 10)));
-    }
-    ~SchemasEtHorlogeUQ() { Clock::Reset(); }
-};
-
-inline int AnneeCouranteUQ()
-{
-    return SchoolYearOf(Clock::Now());
-}
-
-class UnitesQualificationBase : private SchemasEtHorlogeUQ, public ::testing::Test
+class UnitesQualificationBase : public FenetreBulletinBase
 {
 protected:
     UnitesQualificationBase()
-        : SchemasEtHorlogeUQ(AnneeCouranteUQ()), school(BuildSchoolFixture({24, 0, AnneeCouranteUQ()}))
     {
-        DataModule1->DBItm->StartTransaction();
-        AddReportCards(school);
-        DataModule1->DBItm->Commit();
-        GlobalParams.ANNEE = school.year;
         ExecSql(QStringLiteral("UPDATE CLASSE SET TYPE_ENSEIGNEMENT = 3 WHERE CLASSE_CODE = '5G'"));
         for (const char *table : {"BULLETIN_MODELE", "BULLETIN_MODELE_PERIODE", "BULLETIN_CLASSE"})
             ExecSql(QStringLiteral("UPDATE %1 SET MODELEID = %2 WHERE MODELEID = 320")
@@ -73,12 +54,6 @@ protected:
         ExecSql(QStringLiteral("UPDATE GRILLE SET CODE_OPTION_GRP = NULL WHERE CLASSE_CODE = '5G'"));
         ExecSql(QStringLiteral(
             "UPDATE COUNTERS SET VALUE = 20000 WHERE TABLE_NAME IN ('LISTE_UAA', 'ELEVE_UAA')"));
-        RegisterBulletinEleveCommands();
-    }
-    ~UnitesQualificationBase() override
-    {
-        main.reset();
-        UnregisterBulletinEleveCommands();
     }
 
     // The school's own units of option "8327": numbers 1 and 2.
@@ -114,38 +89,12 @@ protected:
 
     void Ouvre()
     {
-        const int bulletins = ModuleIndex(QStringLiteral("Bulletins"));
-        const int etablissement = ModuleIndex(QStringLiteral("Etablissement"));
-        main = OuvreSessionPrincipale(QStringLiteral("BULLETINS"), (1 << bulletins) | (1 << etablissement),
-                                      bulletins, QSize(1400, 900));
-        for (int id : school.studentIds) {
-            TEleve *e = main->Ecole()->GetEleveById(id);
-            if (!school.leftIds.contains(id) && e && e->Classe &&
-                e->Classe->ClasseCode == QLatin1String("5G")) {
-                eleveId = id;
-                break;
-            }
-        }
+        OuvreSession(1 << ModuleIndex(QStringLiteral("Etablissement")));
+        eleveId = PremierEleve(QStringLiteral("5G"));
         ASSERT_GT(eleveId, 0);
         eleve = main->Ecole()->GetEleveById(eleveId);
         grille = eleve->GetGrille();
         ASSERT_NE(grille, nullptr);
-    }
-
-    TFrmBulletinEleve *Evaluations()
-    {
-        QTreeWidgetItem *noeud = SelectionneEleveArbre(main->tvArbreItm, eleveId, true);
-        EXPECT_NE(noeud, nullptr);
-        main->tvArbreItm->setCurrentItem(noeud);
-        QAction *command = main->barModule->findChild<QAction *>(QStringLiteral("btnBulletinEleve"));
-        EXPECT_NE(command, nullptr);
-        if (!command)
-            return nullptr;
-        command->trigger();
-        auto *f = qobject_cast<TFrmBulletinEleve *>(main->DockedForm());
-        if (f)
-            f->TabVue->setCurrentIndex(TFrmBulletinEleve::OngletEvaluations);
-        return f;
     }
 
     QVariant CodeStocke() const
@@ -160,25 +109,7 @@ protected:
                    QStringLiteral("SELECT COUNT(*) FROM LISTE_UAA WHERE NUM_OPTION = '%1'").arg(option))
             .toInt();
     }
-    static QStringList Textes(const ScriptedMessageResponder &boites)
-    {
-        QStringList l;
-        for (const MessageRequest &m : boites.Shown())
-            l << m.text;
-        return l;
-    }
-    static void Capture(QWidget &w, const QString &nom)
-    {
-        const QString dossier = QStringLiteral(QUIO_SCREENSHOT_DIR);
-        QDir().mkpath(dossier);
-        EXPECT_TRUE(w.grab().save(dossier + QLatin1Char('/') + nom + QStringLiteral(".png")));
-    }
 
-    GlobalsSnapshot globals;
-    TestDataModule env;
-    SchoolFixtureResult school;
-    std::unique_ptr<TFrmMain> main;
-    int eleveId = 0;
     TEleve *eleve = nullptr;
     TGrille *grille = nullptr;
 };

@@ -19,20 +19,6 @@ using namespace unitesqualificationtest;
 class GrilleUnitesQualification : public UnitesQualificationBase
 {
 protected:
-    static int Ligne(TFrmBulletinEleve *f, const QString &libelle)
-    {
-        for (int r = 0; r < f->grdEvaluation->rowCount(); ++r)
-            if (f->grdEvaluation->cellText(r, 0) == libelle)
-                return r;
-        return -1;
-    }
-    static QStringList Colonne0(TFrmBulletinEleve *f)
-    {
-        QStringList l;
-        for (int r = 0; r < f->grdEvaluation->rowCount(); ++r)
-            l << f->grdEvaluation->cellText(r, 0);
-        return l;
-    }
     // "RESULTAT|ANNEE_SCOLAIRE" of the pupil's row; "<none>" without one.
     QString Stocke(int unite, int annee, int periode) const
     {
