@@ -11,6 +11,7 @@
 
 #include <QHash>
 #include <QPair>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 
@@ -351,6 +352,49 @@ void PrechargeAbsences(const QList<TEleve *> &eleves, TDateTime from, TDateTime 
         TAbsences *registre = it.value()->GetAbsences();
         if (registre->AdopteRange(from, to, found == lignes.end() ? kAucune : found->second))
             registre->AdopteAbsenceInit(initiales.value(it.key()));
+    }
+}
+
+void PrechargeAbsencesEleves(const QList<TEleve *> &eleves, TDateTime from, TDateTime to)
+{
+    QList<TEleve *> aLire;
+    QSet<int> vus;
+    for (TEleve *eleve : eleves)
+        if (eleve && !vus.contains(eleve->ELEVE_ID) && !eleve->GetAbsences()->Charge()) {
+            vus.insert(eleve->ELEVE_ID);
+            aLire.append(eleve);
+        }
+    if (aLire.isEmpty() || DateOnly(to) < DateOnly(from))
+        return;
+    // One text whatever the count (the last pupil repeated): the statement
+    // stays prepared from one group to the next.
+    constexpr int kParGroupe = 50;
+    QString liste;
+    for (int i = 0; i < kParGroupe; ++i)
+        liste += (i ? QStringLiteral(", :e") : QStringLiteral(":e")) + QString::number(i);
+    TQueryInternal q;
+    q.SetRequestLive(false);
+    q.SQL().Add(LignesAbsencesSql(aLire.first()->Ecole && aLire.first()->Ecole->AnneePassee) +
+                QStringLiteral("WHERE A.ELEVE_ID IN (") + liste +
+                QStringLiteral(") AND A.DATE_ABS >= :dDebut AND A.DATE_ABS < :dFin "
+                               "ORDER BY A.ELEVE_ID, A.DATE_ABS, A.HEURE"));
+    static const std::vector<TLigneAbsence> kAucuneLigne;
+    for (qsizetype debut = 0; debut < aLire.size(); debut += kParGroupe) {
+        const qsizetype fin = std::min<qsizetype>(debut + kParGroupe, aLire.size());
+        for (int i = 0; i < kParGroupe; ++i)
+            q.ParamByName(QStringLiteral("e") + QString::number(i))
+                .SetAsInteger(aLire.at(std::min<qsizetype>(debut + i, fin - 1))->ELEVE_ID);
+        LieDatesAbsences(q, from, to);
+        std::map<int, std::vector<TLigneAbsence>> lignes;
+        q.Open();
+        for (q.First(); !q.Eof(); q.Next())
+            lignes[q.Fields(0).AsInteger()].push_back(LitLigneAbsence(q));
+        q.Close();
+        for (qsizetype i = debut; i < fin; ++i) {
+            const auto found = lignes.find(aLire.at(i)->ELEVE_ID);
+            aLire.at(i)->GetAbsences()->AdopteRange(from, to,
+                                                    found == lignes.end() ? kAucuneLigne : found->second);
+        }
     }
 }
 

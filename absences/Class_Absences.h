@@ -260,6 +260,8 @@ public:
 
     // Reads the rows of the dates not yet held (the whole new range).
     void ExtendRange(TDateTime from, TDateTime to);
+    // Whether any range was read yet.
+    bool Charge() const { return m_loaded; }
     // The day of that date, null when it has no row.
     TJourAbsence *GetDay(TDateTime date);
     // The same among the days held, without reading.
@@ -429,6 +431,11 @@ private:
 // the registers that print whole classes. The day's index bounds the read:
 // the rows of the period, whoever they belong to.
 void PrechargeAbsences(const QList<TEleve *> &eleves, TDateTime from, TDateTime to);
+// The same restricted to the rows of the pupils listed (the key's index, a
+// few statements of many pupils each): for a few dozen pupils spread over a
+// school, where every row of the days would cost more than it saves. Initial
+// absences are left to be read when asked.
+void PrechargeAbsencesEleves(const QList<TEleve *> &eleves, TDateTime from, TDateTime to);
 
 // The periods of one day that a kind of mark (kAbsent, kRetard) leaves
 // without justification, for every pupil marked that day, read in one

@@ -7,6 +7,7 @@
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -34,9 +35,10 @@ bool TEntreeSortie::AddEntree(int eleveId, TDateTime heure)
 {
     ExigeDroit(kDroitEntreeSortie);
     TDatabase &db = *DataModule1->DBItm;
+    const bool sansLigne = m_sansLigne.remove(eleveId);
     // In a caller's transaction a refused insert would end it on
-    // PostgreSQL: look first there.
-    if (db.InTransaction()) {
+    // PostgreSQL: look first there, unless the pupil was read without row.
+    if (db.InTransaction() && !sansLigne) {
         TQueryInternal c;
         c.SetRequestLive(false);
         c.SQL().Add(QStringLiteral("SELECT COUNT(*) FROM ENTREE_SORTIE WHERE ELEVE_ID = :iEleve "
@@ -56,17 +58,54 @@ bool TEntreeSortie::AddEntree(int eleveId, TDateTime heure)
     try {
         q.ExecSQL();
     } catch (const EDatabaseError &e) {
-        // The day's row is there: the pupil entered already.
-        if (e.Kind() == DbErrorKind::KeyViolation)
+        // The day's row is there: the pupil entered already. Written
+        // elsewhere since it was read, inside a transaction: the caller's.
+        if (e.Kind() == DbErrorKind::KeyViolation && !(sansLigne && db.InTransaction()))
             return false;
         throw;
     }
     return true;
 }
 
+void TEntreeSortie::PrechargeEntrees(const QList<int> &eleveIds)
+{
+    if (eleveIds.isEmpty())
+        return;
+    // One text whatever the count (the last pupil repeated).
+    constexpr int kParGroupe = 50;
+    QString liste;
+    for (int i = 0; i < kParGroupe; ++i)
+        liste += (i ? QStringLiteral(", :e") : QStringLiteral(":e")) + QString::number(i);
+    TQueryInternal q;
+    q.SetRequestLive(false);
+    q.SQL().Add(QStringLiteral("SELECT ELEVE_ID FROM ENTREE_SORTIE WHERE ELEVE_ID IN (") + liste +
+                QStringLiteral(") AND DATE_JOUR >= :dJour AND DATE_JOUR < :dLendemain"));
+    for (qsizetype debut = 0; debut < eleveIds.size(); debut += kParGroupe) {
+        const qsizetype fin = std::min<qsizetype>(debut + kParGroupe, eleveIds.size());
+        for (int i = 0; i < kParGroupe; ++i)
+            q.ParamByName(QStringLiteral("e") + QString::number(i))
+                .SetAsInteger(eleveIds.at(std::min<qsizetype>(debut + i, fin - 1)));
+        LieJourEntreeSortie(q, m_jour);
+        QSet<int> avecLigne;
+        q.Open();
+        for (q.First(); !q.Eof(); q.Next())
+            avecLigne.insert(q.Fields(0).AsInteger());
+        q.Close();
+        for (qsizetype i = debut; i < fin; ++i) {
+            if (avecLigne.contains(eleveIds.at(i)))
+                m_sansLigne.remove(eleveIds.at(i));
+            else
+                m_sansLigne.insert(eleveIds.at(i));
+        }
+    }
+}
+
 void TEntreeSortie::Ecrit(int eleveId, TDateTime jour, const QString &colonne, TDateTime valeur)
 {
     ExigeDroit(kDroitEntreeSortie);
+    // The day's row may be made here.
+    if (DateOnly(jour) == m_jour)
+        m_sansLigne.remove(eleveId);
     auto metAJour = [&]() -> int {
         TQueryInternal u;
         u.SQL().Add(QStringLiteral("UPDATE ENTREE_SORTIE SET ") + colonne +

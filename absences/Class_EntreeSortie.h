@@ -2,6 +2,8 @@
 
 #include "core/base/TDateTime.h"
 
+#include <QList>
+#include <QSet>
 #include <QStringList>
 #include <map>
 #include <utility>
@@ -21,6 +23,11 @@ public:
     // when the pupil already entered that day: the first entry stays, and
     // callers move their counters only on true. Other errors raise.
     bool AddEntree(int eleveId, TDateTime heure);
+    // Reads in a few statements which of these pupils have no row of the
+    // register's day yet: inside a caller's transaction their entry then goes
+    // without its own look-up, and a row written meanwhile elsewhere raises
+    // the key violation to the caller (its transaction is lost on the server).
+    void PrechargeEntrees(const QList<int> &eleveIds);
     // An exit (the day with that time), a lunch-time exit or return (the
     // time alone) of that day; a later call overwrites the earlier time.
     void SetHeureSortie(int eleveId, TDateTime jour, TDateTime heure);
@@ -50,4 +57,5 @@ private:
     TDateTime m_jour;
     std::map<int, std::pair<TDateTime, TDateTime>> m_sorties; // exit, mail
     std::map<int, std::pair<TDateTime, TDateTime>> m_midi;    // return, exit
+    QSet<int> m_sansLigne; // without a row of m_jour when last read
 };

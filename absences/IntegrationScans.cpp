@@ -50,9 +50,17 @@ void TIntegrationScans::GardeMemoireBornee(TEleve *eleve)
 
 bool TIntegrationScans::CompteLigne(const TLigneScan &row)
 {
-    return row.Type.startsWith(QStringLiteral("Retard")) ||
-           (row.Type == QStringLiteral("Présence") && row.Heure != QLatin1String("Midi") &&
-            row.Heure != QLatin1String("Repas"));
+    if (row.Heure == QLatin1String("Midi") || row.Heure == QLatin1String("Repas"))
+        return false;
+    return row.Type.startsWith(QStringLiteral("Retard")) || row.Type == QStringLiteral("Présence");
+}
+
+bool TIntegrationScans::LitRegistre(const TLigneScan &row) const
+{
+    if (!row.Eleve || row.Jour.IsZero() || !IsDateInSchoolYear(m_ecole->AnneeScolaire, row.Jour))
+        return false;
+    return CompteLigne(row) || row.Type == QLatin1String("Absence") || row.Type == QLatin1String("Sortie") ||
+           row.Type.startsWith(QLatin1String("Sortie H"));
 }
 
 void TIntegrationScans::PrechargeFenetre()
@@ -60,22 +68,21 @@ void TIntegrationScans::PrechargeFenetre()
     if (!m_rows)
         return;
     // The registers the next rows will use until the next release, read in
-    // one statement instead of one a pupil.
+    // a few statements instead of one a pupil.
     constexpr qsizetype kMaxFenetre = 200;
     QList<TEleve *> eleves;
-    QSet<TEleve *> vus, comptes;
+    QSet<TEleve *> vus;
+    QSet<TEleve *> touches(m_touches.cbegin(), m_touches.cend());
     TDateTime debut, fin;
     for (size_t i = static_cast<size_t>(m_ligne); i < m_rows->size(); ++i) {
         const TLigneScan &r = (*m_rows)[i];
-        const bool registre = CompteLigne(r) || r.Type == QLatin1String("Absence") ||
-                              r.Type.startsWith(QLatin1String("Sortie"));
-        if (!r.Eleve || !registre || r.Jour.IsZero() || !IsDateInSchoolYear(m_ecole->AnneeScolaire, r.Jour))
+        if (!LitRegistre(r))
             continue;
-        if (CompteLigne(r) && !comptes.contains(r.Eleve)) {
-            // The release at that row reads the next window.
-            if (comptes.size() >= kMaxElevesTouches)
+        if (CompteLigne(r)) {
+            // That row releases the registers (GardeMemoireBornee).
+            if (touches.size() >= kMaxElevesTouches)
                 break;
-            comptes.insert(r.Eleve);
+            touches.insert(r.Eleve);
         }
         if (!vus.contains(r.Eleve)) {
             if (eleves.size() >= kMaxFenetre)
@@ -86,10 +93,36 @@ void TIntegrationScans::PrechargeFenetre()
         debut = debut.IsZero() || r.Jour < debut ? r.Jour : debut;
         fin = r.Jour > fin ? r.Jour : fin;
     }
-    // The common read scans every row of the days: worth it beyond the 40
-    // pupils of one list, slower than their own reads below it.
-    if (eleves.size() > kMaxElevesTouches)
-        PrechargeAbsences(eleves, debut, fin);
+    PrechargeAbsencesEleves(eleves, debut, fin);
+}
+
+void TIntegrationScans::PrechargeEntreesFenetre()
+{
+    if (!m_rows)
+        return;
+    // Whether the next pupils entered today already, read a few statements
+    // for all instead of a look-up before each entry.
+    constexpr qsizetype kMaxEntrees = 200;
+    QList<int> ids;
+    for (size_t i = static_cast<size_t>(m_ligne); i < m_rows->size() && ids.size() < kMaxEntrees; ++i) {
+        const TLigneScan &r = (*m_rows)[i];
+        if (r.Eleve && r.Type == QStringLiteral("Entrée") && r.Heure != QLatin1String("Midi") &&
+            r.Heure != QLatin1String("Repas") && !m_entreesLues.contains(r.Eleve->ELEVE_ID)) {
+            m_entreesLues.insert(r.Eleve->ELEVE_ID);
+            ids.append(r.Eleve->ELEVE_ID);
+        }
+    }
+    m_entreeSortie->PrechargeEntrees(ids);
+}
+
+TDateTime TIntegrationScans::HeureDeLigne(const QString &texte)
+{
+    const auto it = m_heures.constFind(texte);
+    if (it != m_heures.cend())
+        return *it;
+    const TDateTime heure = HeureDeLigneScan(texte);
+    m_heures.insert(texte, heure);
+    return heure;
 }
 
 void TIntegrationScans::AddPresencePeriode(int periode, TEleve *eleve, TDateTime date)
@@ -211,7 +244,7 @@ void TIntegrationScans::IntegreLigne(TLigneScan &row)
     const TDateTime date = row.Jour;
     const QString &type = row.Type;
     const QString &second = row.Heure;
-    const TDateTime heure = HeureDeLigneScan(second);
+    const TDateTime heure = HeureDeLigne(second);
     const auto fait = [&row] { row.Etat = kEtatScanFait; };
 
     if (second == QLatin1String("Midi")) {
@@ -242,6 +275,8 @@ void TIntegrationScans::IntegreLigne(TLigneScan &row)
             m_refus = true;
         }
     } else if (type == QStringLiteral("Entrée")) {
+        if (!m_entreesLues.contains(eleve->ELEVE_ID))
+            PrechargeEntreesFenetre();
         // Entries go to today's register, whatever the scan's day.
         m_entreeSortie->AddEntree(eleve->ELEVE_ID, heure);
         fait();
@@ -292,6 +327,9 @@ bool TIntegrationScans::IntegreAvecQuestions(std::vector<TLigneScan> &rows, int 
     lot.Ouvre(rows, p, kLignesParLot);
     m_ligne = p;
     m_refus = false;
+    // A register released since the last reading window (or never in one).
+    if (LitRegistre(row) && !row.Eleve->GetAbsences()->Charge())
+        PrechargeFenetre();
     IntegreLigne(row);
     if (m_refus) {
         lot.Valide();
@@ -345,6 +383,7 @@ bool TIntegrationScans::IntegrateScans(std::vector<TLigneScan> &rows, const TSui
     TLotScans lot;
     m_rows = &rows;
     m_ligne = 0;
+    m_entreesLues.clear();
     PrechargeFenetre();
     bool unParUn = false;
     int finUnParUn = -1;
@@ -395,6 +434,7 @@ bool TIntegrationScans::IntegrateScans(std::vector<TLigneScan> &rows, const TSui
             row.Eleve->ReleaseAbsences();
         }
     m_touches.clear();
+    m_entreesLues.clear();
     m_rows = nullptr;
     if (GlobalParams.NEW_SCAN && suivi.etape)
         suivi.etape(10, 10, QStringLiteral("Fin du traitement"));

@@ -3,7 +3,9 @@
 #include "absences/ScanFichier.h"
 #include "core/base/TDateTime.h"
 
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -104,7 +106,12 @@ private:
     void IntegreLigne(TLigneScan &row);
     // A late arrival or presence mark: the rows the 40-pupil bound counts.
     static bool CompteLigne(const TLigneScan &row);
+    // A row that reads its pupil's register of the year.
+    bool LitRegistre(const TLigneScan &row) const;
     void PrechargeFenetre();
+    void PrechargeEntreesFenetre();
+    // The time of a row's second field, each text parsed once.
+    TDateTime HeureDeLigne(const QString &texte);
 
     TEcole *m_ecole;
     QString m_codeUser;
@@ -114,4 +121,6 @@ private:
     bool m_refus = false; // the last row's late arrival was refused
     std::vector<TLigneScan> *m_rows = nullptr; // while integrating
     int m_ligne = 0;
+    QSet<int> m_entreesLues; // pupils whose entry of today was read ahead
+    QHash<QString, TDateTime> m_heures;
 };

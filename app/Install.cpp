@@ -21,7 +21,9 @@
 #include "discipline/DisciplineSchema.h"
 #include "discipline/ui/Frm_AjoutFaitDiscipline.h"
 #include "discipline/ui/Frm_Discipline2.h"
+#include "discipline/ui/Frm_Exclusion.h"
 #include "discipline/ui/Frm_GestionSanction4.h"
+#include "discipline/ui/Frm_GestionnaireHarcelement.h"
 #include "discipline/ui/Frm_ListeFait.h"
 #include "discipline/ui/Frm_RecapitulatifDisciplineProf.h"
 #include "discipline/ui/Frm_ValidationProviseur2.h"
@@ -212,6 +214,8 @@ void InstallDiscipline()
     InstallListeFaitCommand();
     InstallRapportDisciplineCommand();
     InstallRecapitulatifDisciplineProfCommand();
+    InstallExclusionCommand();
+    InstallGestionnaireHarcelementCommand();
     SetPlanningPrinter(&ImprimePlanningSanctions);
 }
 

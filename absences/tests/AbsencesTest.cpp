@@ -317,6 +317,66 @@ TEST_F(AbsenceRegister, PreloadGivesThePupilsListedTheirOwnRows)
     }
 }
 
+// The rows of the pupils listed only, read a few dozen pupils a statement:
+// each listed register takes exactly the range asked with his own rows; the
+// pupils not listed get no register, and one that holds a range keeps it.
+TEST_F(AbsenceRegister, PreloadOfTheListedPupilsOnlyGivesEachHisOwnRows)
+{
+    const std::unique_ptr<TEcole> ecole = LoadYear();
+    const int n = static_cast<int>(school.studentIds.size());
+    ASSERT_GE(n, 57);
+    for (int i = 0; i < n; ++i) {
+        const int id = school.studentIds.at(i);
+        AddPeriods(id, Day(2024, 10, 7), {1 + i % 8}, kAbsent);
+        AddPeriods(id, Day(2024, 10, 8), {2, 3}, i % 2 ? kRetard : kAbsent,
+                   i % 3 ? 0 : AddJustification(medical, i + 1));
+        AddPeriods(id, Day(2024, 10, 4), {4}, kAbsent);
+        AddPeriods(id, Day(2024, 10, 9), {5}, kAbsent);
+    }
+    const TDateTime from = Day(2024, 10, 7), to = Day(2024, 10, 8);
+    struct Case
+    {
+        const char *name;
+        int first, count;
+        bool oneHeld; // the second pupil listed holds 4 October already
+    };
+    const Case cases[] = {
+        {"one pupil", 3, 1, false},
+        {"one full statement", 0, 50, false},
+        {"a statement and some, one pupil held", 1, 56, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ecole->ReleaseAbsencesEleves();
+        QList<TEleve *> listed;
+        for (int i = c.first; i < c.first + c.count; ++i)
+            listed << ecole->GetEleveById(school.studentIds.at(i));
+        listed << listed.first() << nullptr;
+        TEleve *held = c.oneHeld ? listed.at(1) : nullptr;
+        if (held)
+            held->GetAbsences()->ExtendRange(Day(2024, 10, 4), Day(2024, 10, 4));
+        PrechargeAbsencesEleves(listed, from, to);
+        for (int i = 0; i < n; ++i) {
+            SCOPED_TRACE(i);
+            TEleve *e = ecole->GetEleveById(school.studentIds.at(i));
+            if (i < c.first || i >= c.first + c.count) {
+                EXPECT_TRUE(e->Cache.IsEmpty(TCacheEleve::Absences));
+                continue;
+            }
+            TAbsences &a = *e->GetAbsences();
+            ASSERT_TRUE(a.Charge());
+            // Only the range asked, or the held one untouched: nothing read yet.
+            EXPECT_EQ(a.FindDay(Day(2024, 10, 4)) != nullptr, e == held);
+            EXPECT_EQ(a.FindDay(from) != nullptr, e != held);
+            EXPECT_EQ(a.FindDay(Day(2024, 10, 9)), nullptr);
+            TModeleJustificatifs models;
+            TAbsences own(e->ELEVE_ID, &models, Rules());
+            EXPECT_EQ(a.GetLignesJours(Day(2024, 10, 4), Day(2024, 10, 9)),
+                      own.GetLignesJours(Day(2024, 10, 4), Day(2024, 10, 9)));
+        }
+    }
+}
+
 } // namespace
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include "core/Droits.h"
 #include "core/SqlValues.h"
+#include "core/base/DateRoutines.h"
 #include "core/tests/DroitsUtilisateurs.h"
 #include "platform/DbError.h"
 
@@ -70,6 +71,77 @@ TEST_F(EntreeSortie, AnEntryIsWrittenOnceAndTheFirstTimeStays)
         ADD_FAILURE() << "no error";
     } catch (const EDatabaseError &e) {
         EXPECT_NE(e.Kind(), DbErrorKind::KeyViolation);
+    }
+}
+
+// Pupils read ahead without a row enter without a look-up in a caller's
+// transaction; a row made since the reading, here or elsewhere, is never
+// doubled: the transaction's owner hears of another workstation's.
+TEST_F(EntreeSortie, EntriesReadAheadNeverDoubleARow)
+{
+    enum Meanwhile { Nothing, OtherWorkstation, OwnExit, RowBeforeReading };
+    struct Case
+    {
+        const char *name;
+        Meanwhile meanwhile;
+        bool transaction;
+        bool written;      // AddEntree's answer
+        bool raises;       // the key violation reaches the caller
+        const char *entry; // the row's entry time afterwards, "" none
+    };
+    const Case cases[] = {
+        {"nothing meanwhile, in a transaction", Nothing, true, true, false, "08:00"},
+        {"nothing meanwhile, alone", Nothing, false, true, false, "08:00"},
+        {"another workstation's entry, in a transaction", OtherWorkstation, true, false, true, "07:30"},
+        {"another workstation's entry, alone", OtherWorkstation, false, false, false, "07:30"},
+        {"the register's own exit made the row", OwnExit, true, false, false, ""},
+        {"a row there before the reading", RowBeforeReading, true, false, false, "07:30"},
+    };
+    TDatabase &db = *DataModule1->DBItm;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        db.Execute(QStringLiteral("DELETE FROM ENTREE_SORTIE"));
+        const auto autrePoste = [&] {
+            db.Execute(QStringLiteral("INSERT INTO ENTREE_SORTIE (ELEVE_ID, DATE_JOUR, HEURE_ENTREE) VALUES "
+                                      "(%1, '2025-01-15 00:00:00', '1899-12-30 07:30:00')")
+                           .arg(P(0)));
+        };
+        TEntreeSortie reg(8, jour);
+        if (c.meanwhile == RowBeforeReading)
+            autrePoste();
+        // Pupil 1 has no row: read with pupil 0, entered normally.
+        reg.PrechargeEntrees({P(0), P(1)});
+        if (c.meanwhile == OtherWorkstation)
+            autrePoste();
+        if (c.meanwhile == OwnExit)
+            reg.SetHeureSortie(P(0), jour, At(11, 0));
+        if (c.transaction)
+            db.StartTransaction();
+        bool written = false, raised = false;
+        try {
+            written = reg.AddEntree(P(0), At(8, 0));
+        } catch (const EDatabaseError &e) {
+            raised = true;
+            EXPECT_EQ(e.Kind(), DbErrorKind::KeyViolation);
+        }
+        if (c.transaction) {
+            if (raised) {
+                db.Rollback();
+            } else {
+                EXPECT_TRUE(reg.AddEntree(P(1), At(8, 5)));
+                db.Commit();
+            }
+        }
+        EXPECT_EQ(written, c.written);
+        EXPECT_EQ(raised, c.raises);
+        EXPECT_EQ(Rows(QStringLiteral("ELEVE_ID = %1").arg(P(0))), 1);
+        const TDateTime entree =
+            LitDate(QStringLiteral("SELECT HEURE_ENTREE FROM ENTREE_SORTIE WHERE ELEVE_ID = %1").arg(P(0)));
+        EXPECT_EQ(entree.IsZero() ? QString() : FormatTimeShort(entree), QString::fromLatin1(c.entry));
+        // The reading holds once: a second entry looks the row up.
+        db.StartTransaction();
+        EXPECT_FALSE(reg.AddEntree(P(0), At(9, 0)));
+        db.Commit();
     }
 }
 

@@ -461,6 +461,95 @@ TEST_F(Scans, RegistersReleasedEveryFortyPupils)
               40);
 }
 
+// A pupil's later rows see what his earlier ones wrote, whether his register
+// was released in between (40 other pupils late) or not, and the absences
+// that follow the releases read their registers too.
+TEST_F(Scans, LaterRowsOfAPupilSeeHisEarlierOnesAcrossReleases)
+{
+    const int n = static_cast<int>(school.studentIds.size());
+    for (const int autres : {39, 40, 41, 58}) {
+        SCOPED_TRACE(autres);
+        ASSERT_GT(n, autres);
+        TQueryInternal del;
+        del.SQL().Add(QStringLiteral("DELETE FROM ABSENCES"));
+        del.ExecSQL();
+        ecole->ReleaseAbsencesEleves();
+        QStringList lignes{"20;20241007;" + eleve->GetMatricule() + ";08:47"};
+        for (int i = 1; i <= autres; ++i)
+            lignes << "20;20241007;" + ecole->GetEleveById(school.studentIds.at(i))->GetMatricule() + ";08:47";
+        // Period 1 is late already: the absence leaves it, marks period 2.
+        lignes << "50;20241007;" + eleve->GetMatricule() + ";08:47"
+               << "50;20241007;" + eleve->GetMatricule() + ";09:30";
+        for (int i = 1; i <= autres; ++i)
+            lignes << "50;20241007;" + ecole->GetEleveById(school.studentIds.at(i))->GetMatricule() + ";09:30";
+        lignes << "20;20241007;" + eleve->GetMatricule() + ";08:47";
+        std::vector<TLigneScan> rows;
+        for (const QString &l : lignes) {
+            rows.emplace_back();
+            ASSERT_TRUE(DecodeLigneScan(ecole.get(), l, rows.back()));
+        }
+        TIntegrationScans integration(ecole.get(), QStringLiteral("SECR"));
+        ASSERT_TRUE(integration.IntegrateScans(rows));
+        for (size_t r = 0; r < rows.size(); ++r)
+            EXPECT_EQ(rows[r].Etat, kEtatScanFait) << r;
+        for (int i = 0; i <= autres; ++i)
+            EXPECT_EQ(Jour(school.studentIds.at(i), kLundiScan).toStdString(), "2 1 . . . . . .") << i;
+        EXPECT_EQ(Compte(QStringLiteral("SELECT COUNT(*) FROM ABSENCES WHERE ELEVE_ID <> :iEleve"), -1),
+                  2 * (autres + 1));
+    }
+}
+
+// Entries of a file: each pupil's first entry of today is written once, the
+// ones already there stay, whether the pupils are many or few.
+TEST_F(Scans, EntriesOfAFileKeepTheFirstEntryOfEachPupil)
+{
+    const TDateTime aujourdhui = TDateTime::EncodeDate(2025, 1, 15);
+    const int n = static_cast<int>(school.studentIds.size());
+    for (const int eleves : {3, 55}) {
+        SCOPED_TRACE(eleves);
+        ASSERT_GE(n, eleves);
+        TQueryInternal del;
+        del.SQL().Add(QStringLiteral("DELETE FROM ENTREE_SORTIE"));
+        del.ExecSQL();
+        // Pupils 0 and 2 entered at 07:30 before the file.
+        for (int i : {0, 2}) {
+            TQueryInternal ins;
+            ins.SQL().Add(QStringLiteral("INSERT INTO ENTREE_SORTIE (ELEVE_ID, DATE_JOUR, HEURE_ENTREE) VALUES "
+                                         "(:iEleve, :dJour, :dHeure)"));
+            ins.ParamByName(QStringLiteral("iEleve")).SetAsInteger(school.studentIds.at(i));
+            ins.ParamByName(QStringLiteral("dJour")).SetAsDateTime(aujourdhui);
+            ins.ParamByName(QStringLiteral("dHeure")).SetAsDateTime(TDateTime::EncodeTime(7, 30, 0));
+            ins.ExecSQL();
+        }
+        QStringList lignes;
+        for (int i = 0; i < eleves; ++i)
+            lignes << "40;20241007;" + ecole->GetEleveById(school.studentIds.at(i))->GetMatricule() + ";08:05";
+        // Pupil 1 scanned twice: the first time stays.
+        lignes << "40;20241007;" + autre->GetMatricule() + ";08:40";
+        std::vector<TLigneScan> rows;
+        for (const QString &l : lignes) {
+            rows.emplace_back();
+            ASSERT_TRUE(DecodeLigneScan(ecole.get(), l, rows.back()));
+        }
+        TIntegrationScans integration(ecole.get(), QStringLiteral("SECR"));
+        ASSERT_TRUE(integration.IntegrateScans(rows));
+        for (size_t r = 0; r < rows.size(); ++r)
+            EXPECT_EQ(rows[r].Etat, kEtatScanFait) << r;
+        TQueryInternal q;
+        q.SQL().Add(QStringLiteral("SELECT ELEVE_ID, HEURE_ENTREE FROM ENTREE_SORTIE WHERE DATE_JOUR = :dJour"));
+        q.ParamByName(QStringLiteral("dJour")).SetAsDateTime(aujourdhui);
+        QMap<int, QString> heures;
+        for (q.Open(); !q.Eof(); q.Next()) {
+            EXPECT_FALSE(heures.contains(q.Fields(0).AsInteger())) << "two rows";
+            heures.insert(q.Fields(0).AsInteger(), FormatTimeShort(q.Fields(1).AsDateTime()));
+        }
+        ASSERT_EQ(heures.size(), eleves);
+        for (int i = 0; i < eleves; ++i)
+            EXPECT_EQ(heures.value(school.studentIds.at(i)).toStdString(), i == 0 || i == 2 ? "07:30" : "08:05")
+                << i;
+    }
+}
+
 TEST_F(Scans, StudentListForThePhone)
 {
     // A pupil with a particular exit permission, a staff member without
