@@ -26,6 +26,8 @@
 #include "discipline/ui/Frm_GestionnaireHarcelement.h"
 #include "discipline/ui/Frm_ListeFait.h"
 #include "discipline/ui/Frm_RecapitulatifDisciplineProf.h"
+#include "discipline/ui/Frm_SuiviScolaire.h"
+#include "discipline/ui/SynchroSms.h"
 #include "discipline/ui/Frm_ValidationProviseur2.h"
 #include "discipline/ui/PlanningSanctions.h"
 #include "discipline/ui/SyntheseDiscipline.h"
@@ -216,6 +218,8 @@ void InstallDiscipline()
     InstallRecapitulatifDisciplineProfCommand();
     InstallExclusionCommand();
     InstallGestionnaireHarcelementCommand();
+    InstallSuiviScolaireCommand();
+    InstalleSynchroSmsSuivi();
     SetPlanningPrinter(&ImprimePlanningSanctions);
 }
 

@@ -255,8 +255,9 @@ void RegisterDisciplineSchema()
     SchemaModule m;
     m.name = S("discipline");
     // 2: the register's columns, its archive, the schedule entries, the
-    // reference lists and the definitive exclusions.
-    m.version = 2;
+    // reference lists and the definitive exclusions. 3: the follow-up
+    // entries' columns beside the school year's key and pupil.
+    m.version = 3;
     // TYPE holds the sanction type's label, not its number. AGRAV_LVL counts
     // the postponements; the highest is the fact's sanction.
     m.tables.push_back(
@@ -291,7 +292,14 @@ void RegisterDisciplineSchema()
                          Int(S("ANNEE_SCOLAIRE")), Int(S("FLG_TERMINER"))},
                         {S("EXCLUSION_DEFINITIVE_ID")},
                         {{S("ANNEE_SCOLAIRE")}}});
+    m.tables.push_back({S("SUIVI_ELEVE"),
+                        {Int(S("SUIVI_ELEVE_ID"), true), Int(S("ELEVE_ID")), Int(S("TYPE_SUIVI")),
+                         DateTime(S("DATE")), Text(S("REMARQUE"), 250), Text(S("CODE_USER"), 10),
+                         Int(S("ANNEE_SCOLAIRE"))},
+                        {S("SUIVI_ELEVE_ID")},
+                        {{S("ANNEE_SCOLAIRE")}}});
     m.seed = [](TDatabase &db) {
+        EnsureCounterRow(db, QStringLiteral("SUIVI_ELEVE"));
         EnsureCounterRow(db, QStringLiteral("FAIT"));
         EnsureCounterRow(db, QStringLiteral("SANCTION"));
         EnsureCounterRow(db, QStringLiteral("SANCTION_PLANIFICATION"));
@@ -301,6 +309,11 @@ void RegisterDisciplineSchema()
         DiscSeedTypes(db);
         DiscSeedFaitsCommis(db);
         DiscSeedDocuments(db);
+        // The delivery reports find their log row by the gateway's
+        // identifier: without these, every report reads the whole log.
+        for (const char *colonne : {"SMS_OVH_ID", "SMS_UID", "SMS_ID"})
+            db.Execute(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_DOCUMENT_ELEVE_%1 ON DOCUMENT_ELEVE (%1)")
+                           .arg(QLatin1String(colonne)));
     };
     Schema::Register(std::move(m));
 }

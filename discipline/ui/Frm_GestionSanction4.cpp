@@ -425,6 +425,8 @@ void TFrmGestionSanction4::PrintDocDiscipline(int kind)
 {
     if (DocPrinterGestion())
         DocPrinterGestion()(*this, kind);
+    else
+        ImprimeLettresGestion(kind);
 }
 
 void TFrmGestionSanction4::PrintPlanning(int kind)
@@ -495,6 +497,9 @@ void TFrmGestionSanction4::customEvent(QEvent *event)
         break;
     case MSG_ANNEE_CHANGEE:
         OnYearChanged();
+        break;
+    case MSG_COURRIEL:
+        OnSendByMail();
         break;
     default:
         break;

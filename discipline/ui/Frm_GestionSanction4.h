@@ -34,7 +34,8 @@ struct TPlanningGestion
 using TPlanningPrinter = std::function<void(const TPlanningGestion &)>;
 // The report layer installs the printer; none, the user is told.
 void SetPlanningPrinter(TPlanningPrinter printer);
-// The notices and letters of the manager's rows (kinds of PrintDocDiscipline).
+// The notices and letters of the manager's rows (kinds of PrintDocDiscipline);
+// without a printer installed the window's own routes print them.
 using TDocGestionPrinter = std::function<void(class TFrmGestionSanction4 &, int kind)>;
 void SetDocGestionPrinter(TDocGestionPrinter printer);
 
@@ -70,6 +71,10 @@ public:
     void PrintDocDiscipline(int kind);
     // 0 detentions, 1 exclusions, 2 punishments.
     void PrintPlanning(int kind);
+    // The letters of the ticked rows by e-mail (6062).
+    void OnSendByMail();
+    // The ticked rows that are days; `coches` counts every ticked node.
+    QList<const TLigneGestionSanction *> LignesCochees(int *coches = nullptr) const;
 
     // The row's day, null for a site row or none.
     const TLigneGestionSanction *LigneDuNoeud(const QTreeWidgetItem *node) const;
@@ -100,6 +105,8 @@ private:
     void OnPrintReport(int index);
     void OnYearChanged();
     void ViderGrille();
+    // The notices and letters of either route (PRJ_DOCBIS).
+    void ImprimeLettresGestion(int kind);
     // The highlighted row's fact in its pupil's reduced register; null, the
     // user told, without a row, or (the list read again) when the fact or
     // its sanction is gone.

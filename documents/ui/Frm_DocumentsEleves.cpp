@@ -6,7 +6,6 @@
 #include "core/HttpCalls.h"
 #include "core/base/Folders.h"
 #include "core/base/Messages.h"
-#include "core/base/XmlReading.h"
 #include "documents/Class_ModelesDocuments.h"
 #include "documents/SmsRoutes.h"
 #include "documents/ui/PrintWindows.h"
@@ -36,7 +35,6 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QXmlStreamReader>
 #include <algorithm>
 
 namespace {
@@ -123,110 +121,9 @@ struct DocElevesFinEtat
     ~DocElevesFinEtat() { delete DocElevesEtatSms().data(); }
 };
 
-QString DocElevesAttribut(const QXmlStreamAttributes &attributs, const QString &nom, const QString &ou,
-                          int &valeur)
-{
-    if (!attributs.hasAttribute(nom))
-        return QStringLiteral("l'attribut « %1 » manque %2.").arg(nom, ou);
-    const QString texte = attributs.value(nom).toString().trimmed();
-    bool ok = false;
-    valeur = texte.toInt(&ok, 10);
-    if (!ok)
-        return QStringLiteral("l'attribut « %1 » %2 n'est pas un nombre entier (« %3 »).")
-            .arg(nom, ou, texte);
-    return QString();
-}
-
 } // namespace
 
 // ---- the SMS delivery states
-
-bool LitStatutsSms(const QByteArray &xml, QList<TStatutSms> &statuts, QString &erreur)
-{
-    statuts.clear();
-    erreur.clear();
-    const QString source = QStringLiteral("des statuts de SMS");
-    if (XmlDeclareDtd(xml)) {
-        erreur = XmlDtdRefusee(source);
-        erreur[0] = erreur[0].toLower();
-        return false;
-    }
-    QXmlStreamReader lecteur(xml);
-    int annonces = 0;
-    bool racine = false;
-    QList<TStatutSms> lus;
-    while (!lecteur.atEnd()) {
-        if (XmlLitSuivant(lecteur, source) != QXmlStreamReader::StartElement)
-            continue;
-        if (!racine) {
-            racine = true;
-            erreur = DocElevesAttribut(lecteur.attributes(), QStringLiteral("record_count"),
-                                       QStringLiteral("sur l'élément racine"), annonces);
-            if (!erreur.isEmpty())
-                return false;
-            continue;
-        }
-        const QString ou = QStringLiteral("à l'enregistrement %1").arg(lus.size() + 1);
-        TStatutSms statut;
-        erreur = DocElevesAttribut(lecteur.attributes(), QStringLiteral("StatusCode"), ou, statut.StatusCode);
-        if (erreur.isEmpty())
-            erreur = DocElevesAttribut(lecteur.attributes(), QStringLiteral("ClientSmsID"), ou,
-                                       statut.ClientSmsId);
-        if (!erreur.isEmpty())
-            return false;
-        lus << statut;
-        // A record's own children are not records.
-        lecteur.skipCurrentElement();
-    }
-    if (lecteur.hasError() || !racine) {
-        erreur = racine ? QStringLiteral("le fichier n'est pas un XML valide (ligne %1 : %2).")
-                              .arg(lecteur.lineNumber())
-                              .arg(lecteur.errorString())
-                        : QStringLiteral("le fichier ne contient aucun élément XML.");
-        return false;
-    }
-    if (annonces != lus.size()) {
-        erreur = QStringLiteral("le fichier annonce %1 enregistrements mais en contient %2.")
-                     .arg(annonces)
-                     .arg(lus.size());
-        return false;
-    }
-    statuts = lus;
-    return true;
-}
-
-int EnregistreStatutsSms(const QList<TStatutSms> &statuts, TDatabase *db,
-                         const std::function<void(int, int)> &avancement)
-{
-    if (!db)
-        db = DataModule1->DBItm;
-    // The gateway's answer, recorded by the program for any user who asks
-    // it: no edit of the user's, so no right asked.
-    const bool propre = !db->InTransaction();
-    if (propre)
-        db->StartTransaction();
-    int changees = 0;
-    try {
-        TQuery maj(db);
-        maj.SQL().Add(QStringLiteral("UPDATE DOCUMENT_ELEVE SET SMS_STATUS = :sStatus WHERE SMS_ID = :sSMSID "
-                                     "AND TYPE_COMMUNIC = 2 AND SMS_ID > 0"));
-        for (int k = 0; k < statuts.size(); ++k) {
-            if (avancement)
-                avancement(k + 1, int(statuts.size()));
-            maj.ParamByName(QStringLiteral("sStatus")).SetAsInteger(statuts[k].StatusCode);
-            maj.ParamByName(QStringLiteral("sSMSID")).SetAsInteger(statuts[k].ClientSmsId);
-            maj.ExecSQL();
-            changees += qMax(0, maj.RowsAffected());
-        }
-    } catch (...) {
-        if (propre)
-            db->Rollback();
-        throw;
-    }
-    if (propre)
-        db->Commit();
-    return changees;
-}
 
 void ShowSmsStatus(const QString &text1, const QString &text2, int position, int maximum)
 {

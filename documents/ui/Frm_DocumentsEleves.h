@@ -1,5 +1,7 @@
 #pragma once
 
+#include "discipline/StatutsSms.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -21,29 +23,6 @@ class TModeleDocument;
 class TModelesDocuments;
 class TPrintChoiceMessage;
 class TWordMergeRun;
-
-// One delivery state of the SMS relay's acknowledgement file.
-struct TStatutSms
-{
-    int StatusCode = 0;
-    int ClientSmsId = 0;
-    bool operator==(const TStatutSms &) const = default;
-};
-
-// Reads the relay's acknowledgement file whole before anything is written:
-// the root element's "record_count", then each child element's "StatusCode"
-// and "ClientSmsID", all decimal integers. False, with a French message
-// naming what is wrong, for a file that is not well-formed XML, a missing or
-// non-numeric value, or a count other than the number of records.
-bool LitStatutsSms(const QByteArray &xml, QList<TStatutSms> &statuts, QString &erreur);
-
-// Writes the states in one transaction, with bound values, on the SMS rows
-// (TYPE_COMMUNIC 2) of the pupils' document logs whose SMS_ID is the
-// record's identifier and above 0. `avancement` hears (k, n) before the
-// k-th record. The number of rows changed; a database error rolls everything
-// back and is raised.
-int EnregistreStatutsSms(const QList<TStatutSms> &statuts, TDatabase *db = nullptr,
-                         const std::function<void(int, int)> &avancement = {});
 
 // The state window of the SMS refresh: made on first use over the main
 // window, given both texts and the position, freed when position reaches

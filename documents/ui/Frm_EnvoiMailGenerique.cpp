@@ -206,19 +206,29 @@ void TFrmEnvoiMailGenerique::SendMails()
         const QString adresse = row->text(2).trimmed();
         const QByteArray rtf = noeud ? MailGeneriqueDocument(noeud) : QByteArray();
         if (!adresse.isEmpty() && !rtf.isEmpty()) {
-            QString texte;
-            ReadRtf(rtf, *richTexte->document());
-            texte = richTexte->toPlainText();
-            const TCorpsMail corps = MailBody(library, rtf, texte);
-            const QString erreur = RunInBackground<QString>(this, std::function<QString()>([=] {
-                                                                return SendMailViaComm(library, smtp, sujet, nomExpediteur,
-                                                                                       expediteur, adresse, QString(),
-                                                                                       corps.texte, corps.html, QString());
-                                                            }));
+            TPieceJointeMail piece;
+            if (m_route.Prepare)
+                piece = m_route.Prepare(noeud);
+            const QString sujetLettre = piece.sujet.isEmpty() ? sujet : piece.sujet;
+            const QByteArray corpsRtf = piece.corpsRtf.isEmpty() ? rtf : piece.corpsRtf;
+            QString erreur = piece.erreur;
+            if (erreur.isEmpty()) {
+                ReadRtf(corpsRtf, *richTexte->document());
+                const QString texte = richTexte->toPlainText();
+                const TCorpsMail corps = MailBody(library, corpsRtf, texte);
+                const QString fichier = piece.fichier;
+                erreur = RunInBackground<QString>(this, std::function<QString()>([=] {
+                                                      return SendMailViaComm(library, smtp, sujetLettre, nomExpediteur,
+                                                                             expediteur, adresse, QString(), corps.texte,
+                                                                             corps.html, fichier);
+                                                  }));
+            }
             row->setText(3, erreur);
             SetMailRowState(row, erreur.isEmpty() ? kMailEnvoye : kMailRefuse);
             if (!erreur.isEmpty())
                 m_erreurs = true;
+            if (m_route.Termine)
+                m_route.Termine(noeud, piece, erreur);
             ListView2->scrollToItem(row);
         }
         Progression(i + 1, total);

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QString>
 #include <Qt>
+#include <functional>
 
 class QFrame;
 class QLabel;
@@ -23,6 +24,24 @@ constexpr int kRoleDocRtf = Qt::UserRole + 41;
 QTreeWidgetItem *AjouteLettreMail(QTreeWidget *arbre, const QString &mailResponsable, const QString &nomEleve,
                                   const QString &classeEleve, const QByteArray &rtf);
 
+// A run whose letters each carry a file made for it: before a letter's mail
+// `Prepare` gives its subject, body and attachment, or an error that fails
+// the row unsent; `Termine` hears the letter's final outcome (an empty
+// error: sent) once its row shows it. An empty subject or body keeps the
+// window's own.
+struct TPieceJointeMail
+{
+    QString sujet;
+    QByteArray corpsRtf;
+    QString fichier;
+    QString erreur;
+};
+struct TRouteMailPieceJointe
+{
+    std::function<TPieceJointeMail(const QTreeWidgetItem *noeud)> Prepare;
+    std::function<void(const QTreeWidgetItem *noeud, const TPieceJointeMail &piece, const QString &erreur)> Termine;
+};
+
 // "Envoyer un courrier électronique": one personal mail a recipient of the
 // tree, each with its own document; the refused ones stay listed with their
 // error for "Réessayer" and the error report.
@@ -35,6 +54,7 @@ public:
 
     // The tree is the caller's and must outlive the window.
     void Init(QTreeWidget *arbre, const QString &sujet);
+    void SetRoutePieceJointe(TRouteMailPieceJointe route) { m_route = std::move(route); }
     void ShowRecipients();
     void SendMails();
     void PrintErrorReport();
@@ -63,4 +83,5 @@ private:
     bool m_erreurs = false;
     bool m_annuler = false;
     bool m_enCours = false;
+    TRouteMailPieceJointe m_route;
 };

@@ -47,6 +47,7 @@ class TEvaluationsPVEEleve;
 class TAllFraisEleve;
 class TGarderiesEleve;
 class TRegistreDiscipline;
+class TInfosApprentissage;
 class TRegistreDisciplineReduit;
 class TSortiesEleve;
 class QImage;
@@ -233,7 +234,8 @@ enum class TCacheEleve : std::uint8_t {
     EvaluationsPVE,
     Diplomes,
     Epreuves,
-    PIA
+    PIA,
+    InfosApprentissage
 };
 
 // A pupil's INFO_ELEVE row as read once for several readers (see
@@ -654,6 +656,10 @@ public:
     void MetAJourLesEpreuves(TGrille *grille);
     void ReleaseEpreuves();
     TGarderiesEleve *GetGarderies();
+    // Defined in quio_discipline. The learning-support records
+    // (INFO_APPRENTISSAGE), kept until ReleaseInfosApprentissage.
+    TInfosApprentissage *GetInfosApprentissage();
+    void ReleaseInfosApprentissage();
     TRegistreDiscipline *GetRegistreDiscipline();
     // A register over those facts only (their identifiers as text), kept
     // while a later call asks for no other fact; defined with the register

@@ -23,11 +23,6 @@ QString Valeur(const QTreeWidgetItem *item, const char *nom)
     return ReportFieldValue(ReportItemFields(item), QLatin1String(nom));
 }
 
-QString Valeur(const QTreeWidgetItem *item, const QString &nom)
-{
-    return ReportFieldValue(ReportItemFields(item), nom);
-}
-
 class RegistresDb : public AbsencesMoisDb
 {
 protected:

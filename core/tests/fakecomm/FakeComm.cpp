@@ -8,6 +8,7 @@
 //   QUIO_FAKECOMM_VERSION   GetDllVersion's text (default "1.9.7.2")
 //   QUIO_FAKECOMM_DEVICE    "name=id": GetSmartphoneDeviceID answers id for name
 //   QUIO_FAKECOMM_FILES     ";"-separated phone paths that exist
+//   QUIO_FAKECOMM_GetSmsAccuseSpryng_FILE  copied into the report file
 
 #include "DllCommunication/abi/QuioCommunicationAbi.h"
 
@@ -144,6 +145,12 @@ FAKE_EXPORT uint8_t GetSmsAccuseSpryng(const char16_t *reference, const char16_t
                                        const char16_t *reportFile, double fromDate, char16_t **reply)
 {
     Record("GetSmsAccuseSpryng", {In(reference), In(apiKey), In(reportFile), fromDate});
+    // The relay's reports, as the real library writes them into the file.
+    const QByteArray source = Script("GetSmsAccuseSpryng", "FILE");
+    if (!source.isEmpty()) {
+        QFile::remove(In(reportFile));
+        QFile::copy(QString::fromLocal8Bit(source), In(reportFile));
+    }
     Store(reply, ScriptedReply("GetSmsAccuseSpryng"));
     return uint8_t(ScriptedInt("GetSmsAccuseSpryng", 1));
 }
