@@ -21,6 +21,7 @@
 #include "discipline/DisciplineSchema.h"
 #include "discipline/ui/Frm_AjoutFaitDiscipline.h"
 #include "discipline/ui/Frm_Discipline2.h"
+#include "discipline/ui/Frm_ElevesSortis.h"
 #include "discipline/ui/Frm_Exclusion.h"
 #include "discipline/ui/Frm_GestionSanction4.h"
 #include "discipline/ui/Frm_GestionnaireHarcelement.h"
@@ -219,6 +220,7 @@ void InstallDiscipline()
     InstallExclusionCommand();
     InstallGestionnaireHarcelementCommand();
     InstallSuiviScolaireCommand();
+    InstallElevesSortisCommand();
     InstalleSynchroSmsSuivi();
     SetPlanningPrinter(&ImprimePlanningSanctions);
 }

@@ -21,10 +21,10 @@
 
 template <class TFenetre>
 TFenetre *OuvreFenetreDiscipline(std::unique_ptr<TFrmMain> &main, const QString &utilisateur,
-                                 const char *commande, QSize taille)
+                                 const char *commande, QSize taille,
+                                 const QString &onglet = QStringLiteral("Discipline"))
 {
-    main =
-        OuvreSessionPrincipale(utilisateur, (1 << 15) - 1, ModuleIndex(QStringLiteral("Discipline")), taille);
+    main = OuvreSessionPrincipale(utilisateur, (1 << 15) - 1, ModuleIndex(onglet), taille);
     QAction *a = main->barModule->findChild<QAction *>(QLatin1String(commande));
     EXPECT_NE(a, nullptr) << commande;
     if (!a)
