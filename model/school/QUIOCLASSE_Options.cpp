@@ -5,6 +5,7 @@
 
 #include "core/Database.h"
 #include "core/Droits.h"
+#include "core/SaveTransaction.h"
 #include "core/base/Exception.h"
 #include "core/base/Messages.h"
 #include "model/student/Class_Eleve.h"
@@ -37,8 +38,13 @@ template <class Write> bool OptEcritGrille(Write write)
     } catch (const Exception &) {
         if (t.State() != TDataSetState::dsBrowse)
             t.Cancel();
-        ShowError(QStringLiteral("Une erreur s'est produite pendant l'enregistrement du code d'option.\r\n"
-                                 "Veuillez contacter votre support technique."));
+        const QString message = QStringLiteral("Une erreur s'est produite pendant l'enregistrement du code "
+                                               "d'option.\r\nVeuillez contacter votre support technique.");
+        // Inside a caller's transaction the box would hold its locks open:
+        // the caller rolls back, then shows the message.
+        if (TSaveTransaction::Covering(DataModule1->DBItm))
+            throw Exception(message);
+        ShowError(message);
         return false;
     }
 }

@@ -4,6 +4,7 @@
 
 #include "reportcard/tests/VariablesFixture.h"
 
+#include "core/base/Messages.h"
 #include "model/evaluation/Class_EvaluationsPVE.h"
 #include "platform/SqlDialect.h"
 #include "platform/TDatabase.h"
@@ -11,6 +12,7 @@
 #include "reportcard/VariablesBulletin.h"
 
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -402,9 +404,12 @@ TEST_F(ParcoursUQEcole, UnEchecNeLaisseRienDEcrit)
         TGrille *grille;
         bool panne;
         TEcritureParcoursUQ attendu;
+        const char *code = "8327";
     } cas[] = {
         {"grille introuvable", &inconnue, false, TEcritureParcoursUQ::GrilleIntrouvable},
         {"écriture des unités en panne", grilleEleve, true, TEcritureParcoursUQ::Erreur},
+        // The grid keeps four digits: refused inside the transaction, told after it.
+        {"code refusé par la grille", grilleEleve, false, TEcritureParcoursUQ::Erreur, "83275"},
     };
     for (const Cas &c : cas) {
         SCOPED_TRACE(c.nom);
@@ -412,13 +417,17 @@ TEST_F(ParcoursUQEcole, UnEchecNeLaisseRienDEcrit)
                                         QStringLiteral("Accueil client"), QStringLiteral("ACC")},
                                        {nullptr, QStringLiteral("2"), QStringLiteral("6"),
                                         QStringLiteral("Vente"), QStringLiteral("VTE")}};
-        TParcoursUQ p{ecole.get(), c.grille, QStringLiteral("8327"), true, false, false};
+        TParcoursUQ p{ecole.get(), c.grille, QString::fromLatin1(c.code), true, false, false};
         QString erreur;
         std::unique_ptr<PanneTableUQ> panne;
         if (c.panne)
             panne = std::make_unique<PanneTableUQ>("LISTE_UAA", "INSERT");
+        ScriptedMessageResponder boites;
         EXPECT_EQ(EnregistreParcoursUQ(p, lignes, erreur), c.attendu);
-        EXPECT_EQ(erreur.isEmpty(), !c.panne);
+        EXPECT_TRUE(boites.Shown().isEmpty());
+        EXPECT_EQ(erreur.isEmpty(), c.attendu == TEcritureParcoursUQ::GrilleIntrouvable);
+        if (std::string_view(c.code) != "8327")
+            EXPECT_TRUE(erreur.contains(QStringLiteral("support technique"))) << erreur.toStdString();
         panne.reset();
         EXPECT_TRUE(CodeStocke().isNull());
         EXPECT_EQ(grilleEleve->GetCodeOptionGrp(), QString());
