@@ -640,15 +640,31 @@ int TAbsences::GetMaxDemiJours()
     return GlobalParams.MAXDEMIJOU;
 }
 
-void TAbsences::SetAbsenceInit(int value)
+void TAbsences::SetAbsenceInit(int value, std::optional<int> affiche)
 {
     ExigeDroit({.Module = ModuleDroit::Absences, .AnneePassee = m_regles.archive});
     TSaveTransaction t;
     TQueryInternal q;
-    q.SQL().Add(QStringLiteral("UPDATE INFO_ELEVE SET ABSENCE_INIT = :iValeur WHERE ELEVE_ID = :iEleve"));
+    q.SQL().Add(QStringLiteral("UPDATE INFO_ELEVE SET ABSENCE_INIT = :iValeur WHERE ELEVE_ID = :iEleve") +
+                (affiche ? QStringLiteral(" AND COALESCE(ABSENCE_INIT, 0) = :iAffiche") : QString()));
     q.ParamByName(QStringLiteral("iValeur")).SetAsInteger(value);
     q.ParamByName(QStringLiteral("iEleve")).SetAsInteger(m_eleveId);
+    if (affiche)
+        q.ParamByName(QStringLiteral("iAffiche")).SetAsInteger(*affiche);
     q.ExecSQL();
+    if (q.RowsAffected() == 0 && affiche) {
+        TQueryInternal lu;
+        lu.SetRequestLive(false);
+        lu.SQL().Add(QStringLiteral("SELECT ABSENCE_INIT FROM INFO_ELEVE WHERE ELEVE_ID = :iEleve"));
+        lu.ParamByName(QStringLiteral("iEleve")).SetAsInteger(m_eleveId);
+        lu.Open();
+        const int stocke = lu.Eof() ? 0 : lu.Fields(0).AsInteger();
+        if (!lu.Eof() || stocke != *affiche) {
+            m_absenceInit = stocke;
+            throw EDistributor(QStringLiteral("Les absences avant inscription ont été modifiées par un autre "
+                                              "poste depuis leur affichage : rien n'a été enregistré."));
+        }
+    }
     if (q.RowsAffected() == 0) {
         TQueryInternal ins;
         ins.SQL().Add(

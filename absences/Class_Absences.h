@@ -331,7 +331,9 @@ public:
     // INFO_ELEVE.ABSENCE_INIT: unjustified half-days before enrolment, read
     // once (or given by PrechargeAbsences).
     int GetAbsenceInit() const;
-    void SetAbsenceInit(int value);
+    // With `affiche`, written only over that stored value (what the user was
+    // shown); another workstation's change since is refused (EDistributor).
+    void SetAbsenceInit(int value, std::optional<int> affiche = std::nullopt);
     void AdopteAbsenceInit(int value) { m_absenceInit = value; }
     // MAXDEMIJOU, as the settings hold it now.
     static int GetMaxDemiJours();

@@ -39,16 +39,19 @@ int TEleve::GetCompteurAbs()
     }
 }
 
-bool TEleve::SetCompteurAbs(int compteur)
+bool TEleve::SetCompteurAbs(int compteur, std::optional<int> affiche)
 {
     if (!CompteurParEleve())
         return false;
     ExigeDroit({ModuleDroit::Absences});
     try {
         TQueryInternal q;
-        q.SQL().Add(QStringLiteral("UPDATE ELEVES SET COMPTEUR_ABS = :iCompteur WHERE ELEVE_ID = :iEleve"));
+        q.SQL().Add(QStringLiteral("UPDATE ELEVES SET COMPTEUR_ABS = :iCompteur WHERE ELEVE_ID = :iEleve") +
+                    (affiche ? QStringLiteral(" AND COALESCE(COMPTEUR_ABS, 0) = :iAffiche") : QString()));
         q.ParamByName(QStringLiteral("iCompteur")).SetAsInteger(compteur);
         q.ParamByName(QStringLiteral("iEleve")).SetAsInteger(ELEVE_ID);
+        if (affiche)
+            q.ParamByName(QStringLiteral("iAffiche")).SetAsInteger(*affiche);
         q.ExecSQL();
         return q.RowsAffected() == 1;
     } catch (const EDatabaseError &e) {

@@ -357,6 +357,38 @@ TEST_F(StatistiquesAbsences, PupilCounterIsKeptOnlyUnderThePerPupilMode)
     EXPECT_NE(autre->GetCompteurAbs(), 12);
 }
 
+// The window's two numbers are written only over the values it showed: what
+// another workstation wrote since is kept and the save refused.
+TEST_F(StatistiquesAbsences, CounterAndInitialAbsencesAreWrittenOnlyOverTheShownValues)
+{
+    SetParam("CPT_ABSENC", QStringLiteral("3"));
+    TEleve *e = year->GetEleveById(school.studentIds.at(34));
+    ASSERT_NE(e, nullptr);
+    auto ailleurs = [&](const QString &sql) {
+        TQueryInternal q;
+        q.SQL().Add(sql.arg(e->ELEVE_ID));
+        q.ExecSQL();
+    };
+    auto stocke = [&](const char *sql) { return FirstValue(QString::fromLatin1(sql).arg(e->ELEVE_ID)).toInt(); };
+
+    ASSERT_TRUE(e->SetCompteurAbs(12));
+    ailleurs(QStringLiteral("UPDATE ELEVES SET COMPTEUR_ABS = 20 WHERE ELEVE_ID = %1"));
+    EXPECT_FALSE(e->SetCompteurAbs(13, 12));
+    EXPECT_EQ(stocke("SELECT COMPTEUR_ABS FROM ELEVES WHERE ELEVE_ID = %1"), 20);
+    EXPECT_TRUE(e->SetCompteurAbs(13, 20));
+    EXPECT_EQ(stocke("SELECT COMPTEUR_ABS FROM ELEVES WHERE ELEVE_ID = %1"), 13);
+
+    TAbsences *registre = e->GetAbsences();
+    registre->SetAbsenceInit(5, 0); // no row yet: inserted
+    EXPECT_EQ(stocke("SELECT ABSENCE_INIT FROM INFO_ELEVE WHERE ELEVE_ID = %1"), 5);
+    ailleurs(QStringLiteral("UPDATE INFO_ELEVE SET ABSENCE_INIT = 9 WHERE ELEVE_ID = %1"));
+    EXPECT_THROW(registre->SetAbsenceInit(6, 5), EDistributor);
+    EXPECT_EQ(stocke("SELECT ABSENCE_INIT FROM INFO_ELEVE WHERE ELEVE_ID = %1"), 9);
+    EXPECT_EQ(registre->GetAbsenceInit(), 9);
+    registre->SetAbsenceInit(6, 9);
+    EXPECT_EQ(stocke("SELECT ABSENCE_INIT FROM INFO_ELEVE WHERE ELEVE_ID = %1"), 6);
+}
+
 TEST_F(StatistiquesAbsences, UnknownPupilsOfTheStatementAreDropped)
 {
     const QList<TLigneStatistique> l = ElevesDesIdentifiants(

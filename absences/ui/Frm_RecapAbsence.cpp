@@ -656,6 +656,8 @@ void TFrmRecapAbsence::AfficheRecapitulatif()
     lblTotalRetJus->setText(QString::number(r.retJustifies));
     memAbsInit->setText(QString::number(r.absencesInitiales));
     memAbsInit->setModified(false);
+    m_absInitAffiche = r.absencesInitiales;
+    m_compteurAffiche = r.compteurAbs;
     const bool numerote = r.compteurAbs != -1;
     lblDernierNumero->setEnabled(numerote);
     memNumJustif->setEnabled(numerote);
@@ -714,7 +716,7 @@ void TFrmRecapAbsence::memAbsInitExit()
         return;
     }
     try {
-        registre->SetAbsenceInit(*valeur);
+        registre->SetAbsenceInit(*valeur, m_absInitAffiche);
     } catch (const Exception &e) {
         ShowWarning(e.Message());
     }
@@ -744,7 +746,9 @@ void TFrmRecapAbsence::memNumJustifExit()
         return;
     }
     try {
-        m_eleve->SetCompteurAbs(*valeur);
+        if (!m_eleve->SetCompteurAbs(*valeur, m_compteurAffiche))
+            ShowWarning(QStringLiteral("Le numéro de justificatif individuel a été modifié par un autre poste "
+                                       "depuis son affichage : rien n'a été enregistré."));
     } catch (const Exception &e) {
         ShowWarning(e.Message());
     }

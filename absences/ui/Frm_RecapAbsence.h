@@ -141,6 +141,9 @@ private:
     // The document models of the threshold's letters, read on the first choice.
     QList<TModeleLettreAbsence> m_modelesLettres;
     bool m_modelesLus = false;
+    // The stored values the two edits showed: a save is made only over them.
+    int m_absInitAffiche = 0;
+    int m_compteurAffiche = -1;
     bool m_chargement = false;
 };
 

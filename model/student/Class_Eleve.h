@@ -689,7 +689,9 @@ public:
     // writes nothing under another mode and answers false when it could not
     // write (the error shown). Defined with the absence registers.
     int GetCompteurAbs();
-    bool SetCompteurAbs(int compteur);
+    // With `affiche`, written only over that stored value (what the user was
+    // shown): false when another workstation changed it since.
+    bool SetCompteurAbs(int compteur, std::optional<int> affiche = std::nullopt);
     // The legacy fee rows of the pupil's year, over the year's fee list
     // (defined with the fees).
     TAllFraisEleve *GetFraisEleve();
