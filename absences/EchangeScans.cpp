@@ -467,6 +467,23 @@ bool ProcessTraitementFolder(const QString &dossierAppData, const TChargeScans &
     return !premier;
 }
 
+// The first listed file fetched into the temporary folder, the connection
+// closed; its local path, or empty with the warning shown.
+static QString RecupereFichierFtp(TClientFtpScans &ftp, const QString &nom, const QString &dossierTemp,
+                                  QString *fichierLocal)
+{
+    const QString local = NomLocalScan(dossierTemp, nom);
+    const bool recu = !local.isEmpty() && ftp.Telecharge(nom, local);
+    ftp.Quitte();
+    if (!recu) {
+        ShowWarning(QStringLiteral("Le fichier distant n'a pas pu être transféré : ") + ftp.DerniereErreur());
+        return {};
+    }
+    if (fichierLocal)
+        *fichierLocal = local;
+    return local;
+}
+
 QString DownloadFtpDropBox(TClientFtpScans &ftp, const QString &dossierUpload, const QString &dossierTemp,
                            const TChargeScans &charge, QString *fichierLocal)
 {
@@ -483,15 +500,9 @@ QString DownloadFtpDropBox(TClientFtpScans &ftp, const QString &dossierUpload, c
         return {};
     }
     const QString nom = noms.first();
-    const QString local = NomLocalScan(dossierTemp, nom);
-    const bool recu = !local.isEmpty() && ftp.Telecharge(nom, local);
-    ftp.Quitte();
-    if (!recu) {
-        ShowWarning(QStringLiteral("Le fichier distant n'a pas pu être transféré : ") + ftp.DerniereErreur());
+    const QString local = RecupereFichierFtp(ftp, nom, dossierTemp, fichierLocal);
+    if (local.isEmpty())
         return {};
-    }
-    if (fichierLocal)
-        *fichierLocal = local;
     ChargeFichierScan(local, true, false, charge);
     return nom;
 }
@@ -518,15 +529,9 @@ QString DownloadFtpRoot(TClientFtpScans &ftp, const QString &dossierTemp, const 
         return {};
     }
     const QString nom = noms.first();
-    const QString local = NomLocalScan(dossierTemp, nom);
-    const bool recu = !local.isEmpty() && ftp.Telecharge(nom, local);
-    ftp.Quitte();
-    if (!recu) {
-        ShowWarning(QStringLiteral("Le fichier distant n'a pas pu être transféré : ") + ftp.DerniereErreur());
+    const QString local = RecupereFichierFtp(ftp, nom, dossierTemp, fichierLocal);
+    if (local.isEmpty())
         return {};
-    }
-    if (fichierLocal)
-        *fichierLocal = local;
     charge(local, false);
     return nom;
 }

@@ -156,6 +156,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The current fact's sanction when the user may aggravate or postpone it
+    // (edit right, an entry still to carry out); else null, the refusal shown.
+    TSanction *SanctionAReprendre();
     void SelectionneEleve(TEleve *eleve);
     void MontreFait(int eleveId, int faitId);
     void AjouteNoeud(QTreeWidgetItem *parent, TFaitDiscipline *fait);

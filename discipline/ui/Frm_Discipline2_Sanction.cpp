@@ -435,18 +435,26 @@ void TFrmDiscipline2::SupprimeSanction()
         PgDiscipline->setCurrentWidget(TabFaits);
 }
 
-void TFrmDiscipline2::AggraveSanctionCourante()
+TSanction *TFrmDiscipline2::SanctionAReprendre()
 {
     TSanction *s = m_fait ? m_fait->GetSanction() : nullptr;
     if (!s || !m_eleve)
-        return;
+        return nullptr;
     if (!CheckDroitModification(m_ecole, m_eleve, m_userCode))
-        return;
+        return nullptr;
     const QString refus = RefusSanctionRealisee(s);
     if (!refus.isEmpty()) {
         ShowWarning(refus);
-        return;
+        return nullptr;
     }
+    return s;
+}
+
+void TFrmDiscipline2::AggraveSanctionCourante()
+{
+    TSanction *s = SanctionAReprendre();
+    if (!s)
+        return;
     THoraireSanction *entree = s->GetHoraireSanctionNext();
     TFrmAgravation2 dlg(this);
     dlg.InitAggravation(*m_types, {QStringLiteral("à domicile"), QStringLiteral("à l'école")}, s, entree);
@@ -464,16 +472,9 @@ void TFrmDiscipline2::AggraveSanctionCourante()
 
 void TFrmDiscipline2::ReporteSanctionCourante()
 {
-    TSanction *s = m_fait ? m_fait->GetSanction() : nullptr;
-    if (!s || !m_eleve)
+    TSanction *s = SanctionAReprendre();
+    if (!s)
         return;
-    if (!CheckDroitModification(m_ecole, m_eleve, m_userCode))
-        return;
-    const QString refus = RefusSanctionRealisee(s);
-    if (!refus.isEmpty()) {
-        ShowWarning(refus);
-        return;
-    }
     THoraireSanction *entree = s->GetHoraireSanctionNext();
     TFrmRepportSanction dlg(this);
     dlg.SetDates(entree->DateSanction, entree->HeureDebut, entree->HeureFin);
