@@ -1,5 +1,6 @@
 #include "reportcard/OutilsModules.h"
 
+#include "core/Database.h"
 #include "core/SaveTransaction.h"
 #include "core/TBaseClasse.h"
 #include "model/evaluation/Class_BulletinEleveMatiereDetails.h"
@@ -87,6 +88,103 @@ void LibereLot(const QList<TEleve *> &lot, const TEleve *garde)
             e->ReleaseBulletins();
 }
 
+// The blank lines of one period that the NC tool fills, found for a batch
+// of pupils by one query instead of reading their whole cards: the tool
+// changes one column of a few lines, and reading and saving every card's
+// lists was most of its time. Pupils absent from the result take the card's
+// way (the shown pupil, whose window keeps his card; no card; another
+// year...). A card another pupil had read is released with the batch.
+struct TLignesNC
+{
+    int bulletin = -1;
+    QList<QPair<int, QString>> vides; // class subject, grade as read
+};
+
+QHash<const TEleve *, TLignesNC> LignesNCDuLot(const QList<TEleve *> &lot, const TModeleBulletinPeriode *periode,
+                                               const TEleve *garde)
+{
+    QHash<const TEleve *, TLignesNC> lignes;
+    if (lot.isEmpty() || !periode)
+        return lignes;
+    const int annee = lot.first()->AnneeScolaire;
+    QHash<int, TEleve *> parId;
+    for (TEleve *e : lot)
+        if (e && e != garde && e->AnneeScolaire == annee)
+            parId.insert(e->ELEVE_ID, e);
+    if (parId.isEmpty())
+        return lignes;
+    QString places;
+    for (int i = 0; i < kLotOutilsModules; ++i)
+        places += (i ? QStringLiteral(", :e") : QStringLiteral(":e")) + QString::number(i);
+    TQueryInternal q;
+    q.SetRequestLive(false);
+    // A card without the period has no line to fill; its lines without a
+    // class subject of the pupil's grid are not the card's.
+    q.SQL().Add(QStringLiteral(
+                    "SELECT be.ELEVEID, be.BULLETINID, be.BULLETINCLASSEID, bem.MATIEREID, bem.COTE "
+                    "FROM BULLETIN_ELEVE be LEFT JOIN BULLETIN_ELEVE_MATIERE bem ON bem.BULLETINID = "
+                    "be.BULLETINID AND bem.PERIODE_NUM = :iPeriode AND EXISTS (SELECT 1 FROM "
+                    "BULLETIN_ELEVE_PERIODE bp WHERE bp.BULLETINID = be.BULLETINID AND bp.PERIODE_NUM = "
+                    ":iPeriode2) WHERE be.ANNEESCOLAIRE = :iAnnee AND be.ELEVEID IN (") +
+                places + QStringLiteral(") ORDER BY be.BULLETINID, bem.MATIEREID"));
+    q.ParamByName(QStringLiteral("iPeriode")).SetAsInteger(periode->PERIODENUM);
+    q.ParamByName(QStringLiteral("iPeriode2")).SetAsInteger(periode->PERIODENUM);
+    q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(annee);
+    const QList<TEleve *> eleves = parId.values();
+    for (int i = 0; i < kLotOutilsModules; ++i)
+        q.ParamByName(QStringLiteral("e") + QString::number(i))
+            .SetAsInteger(i < eleves.size() ? eleves.at(i)->ELEVE_ID : -1);
+    q.Open();
+    const TField &eleve = q.Fields(0);
+    const TField &carte = q.Fields(1);
+    const TField &definition = q.Fields(2);
+    const TField &matiere = q.Fields(3);
+    const TField &cote = q.Fields(4);
+    for (; !q.Eof(); q.Next()) {
+        TEleve *e = parId.value(eleve.AsInteger());
+        if (!e)
+            continue;
+        TGrille *grille = e->GetGrille();
+        const TClasseBulletin *def = grille ? grille->GetClasseBulletin() : nullptr;
+        if (!def || def->Id == -1 || def->Id != definition.AsInteger())
+            continue;
+        TLignesNC &l = lignes[e];
+        // His first card by identifier, as his own read keeps it.
+        if (l.bulletin == -1)
+            l.bulletin = carte.AsInteger();
+        if (l.bulletin != carte.AsInteger() || matiere.IsNull())
+            continue;
+        const TMatieresClasse *matieres = grille->GetMatieresClasse();
+        if (!matieres || !matieres->FindById(matiere.AsInteger()))
+            continue;
+        const QString lu = cote.AsString();
+        if (lu.trimmed().isEmpty())
+            l.vides.append({matiere.AsInteger(), lu});
+    }
+    return lignes;
+}
+
+// "NC" in the blank lines found, stamped with the transaction's server time.
+// A line typed meanwhile on another workstation is no longer blank: left.
+void EcritLignesNC(const TLignesNC &lignes, int periodeNum, TEleve *e, TQuery &ecriture)
+{
+    if (lignes.vides.isEmpty())
+        return;
+    const auto lire = [e] {
+        return e->Ecole ? e->Ecole->GetDateServeur() : DataModule1->GetServerDateTime();
+    };
+    TSaveTransaction *tx = TSaveTransaction::Covering(DataModule1->DBItm);
+    const TDateTime date = tx ? tx->ServerTime(lire) : lire();
+    for (const auto &[matiere, lu] : lignes.vides) {
+        ecriture.Params(0).SetAsDateTime(date);
+        ecriture.Params(1).SetAsInteger(lignes.bulletin);
+        ecriture.Params(2).SetAsInteger(periodeNum);
+        ecriture.Params(3).SetAsInteger(matiere);
+        ecriture.Params(4).SetAsString(lu);
+        ecriture.ExecSQL();
+    }
+}
+
 void AppliqueOutil(TOutilModules outil, TBulletinEleve *b, const TModeleBulletinPeriode *periode, bool nc)
 {
     if (outil == TOutilModules::Conversion)
@@ -106,18 +204,29 @@ using TProgressionOutils = std::function<void(int, int, const QString &)>;
 // the batch is then rolled back and `resultat` left as it was. `annonces`:
 // the pupils of the batch told to `progression`.
 bool TraiteLotEnsemble(TOutilModules outil, const QList<TEleve *> &lot, int debut, int n,
-                       const TModeleBulletinPeriode *periode, bool nc, const TProgressionOutils &progression,
-                       int &annonces, TResultatOutilModules &resultat)
+                       const TModeleBulletinPeriode *periode, bool nc, const TEleve *garde,
+                       const TProgressionOutils &progression, int &annonces, TResultatOutilModules &resultat)
 {
     TResultatOutilModules duLot;
     try {
         TSaveTransaction tx;
+        const QHash<const TEleve *, TLignesNC> directes =
+            outil == TOutilModules::AjoutNC ? LignesNCDuLot(lot, periode, garde) : QHash<const TEleve *, TLignesNC>();
+        TQueryInternal ecriture;
+        ecriture.SQL().Add(QStringLiteral(
+            "UPDATE BULLETIN_ELEVE_MATIERE SET COTE = 'NC', DATE_MODIF = :dModif WHERE BULLETINID = :iBulletin "
+            "AND PERIODE_NUM = :iPeriode AND MATIEREID = :iMatiere AND COALESCE(COTE, '') = COALESCE(:sLue, '')"));
         for (int k = 0; k < lot.size(); ++k) {
             TEleve *e = lot.at(k);
             const QString libelle = LibelleEleveOutilsModules(e);
             if (progression)
                 progression(debut + k, n, libelle);
             annonces = k + 1;
+            if (const auto it = directes.constFind(e); it != directes.constEnd()) {
+                EcritLignesNC(*it, periode->PERIODENUM, e, ecriture);
+                ++duLot.Traites;
+                continue;
+            }
             TBulletinEleve *b = nullptr;
             try {
                 b = e->GetBulletin();
@@ -259,9 +368,11 @@ TResultatOutilModules ExecuteOutilModules(TOutilModules outil, const QList<TElev
     // cost. A failure costs the batch a second pass, pupil by pupil.
     for (int debut = 0; debut < n; debut += kLotOutilsModules) {
         const QList<TEleve *> lot = eleves.mid(debut, kLotOutilsModules);
-        PrechargeLot(lot);
+        // The NC tool reads only the lines it fills.
+        if (outil != TOutilModules::AjoutNC)
+            PrechargeLot(lot);
         int annonces = 0;
-        if (!TraiteLotEnsemble(outil, lot, debut, n, periode, nc, progression, annonces, resultat))
+        if (!TraiteLotEnsemble(outil, lot, debut, n, periode, nc, garde, progression, annonces, resultat))
             TraiteLotParEleve(outil, lot, debut, n, periode, nc, garde, progression, annonces, resultat);
         LibereLot(lot, garde);
     }

@@ -222,3 +222,86 @@ TEST_F(OutilsModulesNC, APupilWhoseWriteFailsIsNamedAndTheOthersOfHisBatchAreWri
         }
     }
 }
+
+// What the tool fills: only the blank lines of the period that belong to the
+// card's own class subjects, on the pupil's card of the year; a grade typed
+// is kept, a card without the period is left as it is, a pupil without card
+// is named, and the written lines are stamped.
+TEST_F(OutilsModulesNC, OnlyTheBlankLinesOfTheCardsOwnSubjectsAreFilled)
+{
+    ASSERT_NE(periode, nullptr);
+    ASSERT_GT(eleves.size(), 5);
+    TDatabase *db = DataModule1->DBItm;
+    db->Execute(QStringLiteral("UPDATE BULLETIN_ELEVE_MATIERE SET COTE = NULL, DATE_MODIF = NULL WHERE "
+                               "PERIODE_NUM = %1")
+                    .arg(kPeriodeNC));
+    const int carteNotee = Bulletin(eleves.at(0));
+    const int premiere = FirstValue(QStringLiteral("SELECT MIN(MATIEREID) FROM BULLETIN_ELEVE_MATIERE WHERE "
+                                                   "BULLETINID = %1 AND PERIODE_NUM = %2")
+                                        .arg(carteNotee)
+                                        .arg(kPeriodeNC))
+                             .toInt();
+    const int derniere = FirstValue(QStringLiteral("SELECT MAX(MATIEREID) FROM BULLETIN_ELEVE_MATIERE WHERE "
+                                                   "BULLETINID = %1 AND PERIODE_NUM = %2")
+                                        .arg(carteNotee)
+                                        .arg(kPeriodeNC))
+                             .toInt();
+    db->Execute(QStringLiteral("UPDATE BULLETIN_ELEVE_MATIERE SET COTE = '12' WHERE BULLETINID = %1 AND "
+                               "PERIODE_NUM = %2 AND MATIEREID = %3")
+                    .arg(carteNotee)
+                    .arg(kPeriodeNC)
+                    .arg(premiere));
+    db->Execute(QStringLiteral("UPDATE BULLETIN_ELEVE_MATIERE SET COTE = '  ' WHERE BULLETINID = %1 AND "
+                               "PERIODE_NUM = %2 AND MATIEREID = %3")
+                    .arg(carteNotee)
+                    .arg(kPeriodeNC)
+                    .arg(derniere));
+    // A line left by a subject that is no longer the class's.
+    constexpr int kMatiereEtrangere = 987654;
+    db->Execute(QStringLiteral("INSERT INTO BULLETIN_ELEVE_MATIERE (BULLETINID, PERIODE_NUM, MATIEREID) VALUES "
+                               "(%1, %2, %3)")
+                    .arg(carteNotee)
+                    .arg(kPeriodeNC)
+                    .arg(kMatiereEtrangere));
+    const int sansPeriode = Bulletin(eleves.at(1));
+    db->Execute(QStringLiteral("DELETE FROM BULLETIN_ELEVE_PERIODE WHERE BULLETINID = %1 AND PERIODE_NUM = %2")
+                    .arg(sansPeriode)
+                    .arg(kPeriodeNC));
+    const TEleve *sansCarte = eleves.at(2);
+    const int carteRetiree = Bulletin(sansCarte);
+    db->Execute(QStringLiteral("DELETE FROM BULLETIN_ELEVE_MATIERE WHERE BULLETINID = %1").arg(carteRetiree));
+    db->Execute(QStringLiteral("DELETE FROM BULLETIN_ELEVE_PERIODE WHERE BULLETINID = %1").arg(carteRetiree));
+    db->Execute(QStringLiteral("DELETE FROM BULLETIN_ELEVE WHERE BULLETINID = %1").arg(carteRetiree));
+
+    const TResultatOutilModules r =
+        ExecuteOutilModules(TOutilModules::AjoutNC, eleves, periode, false, nullptr, nullptr);
+
+    EXPECT_EQ(r.Traites, eleves.size() - 1);
+    ASSERT_EQ(r.NonTraites.size(), 1);
+    EXPECT_EQ(r.NonTraites.at(0), LibelleEleveOutilsModules(sansCarte) +
+                                      QStringLiteral(" : Aucun bulletin n'est assigné à cet élève"));
+    const auto cote = [&](int bulletin, int matiere) -> QVariant {
+        return FirstValue(QStringLiteral("SELECT COTE FROM BULLETIN_ELEVE_MATIERE WHERE BULLETINID = %1 AND "
+                                         "PERIODE_NUM = %2 AND MATIEREID = %3")
+                              .arg(bulletin)
+                              .arg(kPeriodeNC)
+                              .arg(matiere));
+    };
+    EXPECT_EQ(cote(carteNotee, premiere).toString(), QStringLiteral("12"));
+    EXPECT_EQ(cote(carteNotee, derniere).toString(), QStringLiteral("NC"));
+    EXPECT_TRUE(cote(carteNotee, kMatiereEtrangere).isNull());
+    const QHash<int, QStringList> cotes = Cotes();
+    EXPECT_EQ(cotes.value(eleves.at(1)->ELEVE_ID), QStringList(4, QString()));
+    EXPECT_EQ(cotes.value(eleves.at(3)->ELEVE_ID), QStringList(4, QStringLiteral("NC")));
+    // Stamped when written, and only then.
+    EXPECT_EQ(FirstValue(QStringLiteral("SELECT COUNT(*) FROM BULLETIN_ELEVE_MATIERE WHERE PERIODE_NUM = %1 "
+                                        "AND COTE = 'NC' AND DATE_MODIF IS NULL")
+                             .arg(kPeriodeNC))
+                  .toInt(),
+              0);
+    EXPECT_EQ(FirstValue(QStringLiteral("SELECT COUNT(*) FROM BULLETIN_ELEVE_MATIERE WHERE PERIODE_NUM = %1 "
+                                        "AND (COTE IS NULL OR COTE <> 'NC') AND DATE_MODIF IS NOT NULL")
+                             .arg(kPeriodeNC))
+                  .toInt(),
+              0);
+}
