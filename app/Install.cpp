@@ -11,6 +11,7 @@
 #include "absences/ui/Frm_PresenceEleve.h"
 #include "absences/ui/Wiz_Email.h"
 #include "absences/ui/SyntheseAbsences.h"
+#include "core/ConstantLists.h"
 #include "core/CoreSchema.h"
 #include "core/Database.h"
 #include "core/ServerMaintenance.h"
@@ -53,12 +54,15 @@
 #include "documents/ui/Wiz_ModeleDocument.h"
 #include "internships/CatalogueAttestationsFictif.h"
 #include "internships/InternshipsSchema.h"
+#include "fees/DemoFrais.h"
+#include "fees/DemoPaiementsFrais.h"
 #include "fees/FeesSchema.h"
 #include "fees/ui/Page_FraisScolaires.h"
 #include "kiosks/KiosksSchema.h"
 #include "meals/DemoRepas.h"
 #include "meals/MealsSchema.h"
 #include "meals/RepasScansRepas.h"
+#include "meals/SoldesRapport.h"
 #include "meals/ui/Page_Repas.h"
 #include "model/evaluation/EvaluationSchema.h"
 #include "model/evaluation/MiseAJourBulletins.h"
@@ -72,6 +76,11 @@
 #include "reportcard/ui/Frm_BulletinEleve.h"
 #include "reportcard/ui/Frm_BulletinTroncCommun.h"
 #include "reportcard/ui/Frm_CopieModuleVersBulletin.h"
+#include "gradeentry/ui/Frm_BulletinProfesseur.h"
+#include "gradeentry/ui/Frm_BulletinVerouillage.h"
+#include "gradeentry/ui/Frm_CompetencesMatieres.h"
+#include "pedagogy/ui/Frm_ConseildeClasse.h"
+#include "pedagogy/ui/Frm_ListeRemediations.h"
 #include "shell/Frm_Login.h"
 #include "shell/Frm_Main.h"
 #include "shell/QuioStartup.h"
@@ -190,6 +199,19 @@ void InstallReportCard()
     InstallAttestationOrientation();
 }
 
+void InstallGradeEntry()
+{
+    RegisterEspaceProfesseurCommands();
+    InstallVerrouillageBulletins();
+    InstallCompetencesMatieresCommand();
+}
+
+void InstallPedagogy()
+{
+    InstallConseildeClasseCommands();
+    RegisterRemediationCommands(int(ModulesDroits.indexOf(QStringLiteral("Bulletins"))));
+}
+
 void InstallAbsences()
 {
     RegisterAbsencesSchema();
@@ -272,10 +294,16 @@ void InstallMeals()
                 staff.append(id);
         BuildDemoMeals(s.year, s.studentIds, staff, s.boarderId);
     });
+    // And a fee of every kind with the pupils' rows and items, what they paid
+    // and the reminders.
+    AddDemoSchoolAddition(QStringLiteral("fees"), [](const SchoolFixtureResult &s) {
+        BuildDemoPaiementsFrais(BuildDemoFrais(s.year, s.studentIds));
+    });
     InstallPageFraisScolaires();
     InstallPageRepas();
     SoldeRepasDocumentsInscription() = [](TEleve &e) { return e.ComputeSoldeRepas(); };
     SetRepasScans(std::make_unique<TRepasScansRepas>());
+    InstallSoldesRapport();
 }
 
 void InstallQuio()
@@ -288,6 +316,8 @@ void InstallQuio()
     InstallOrganisation();
     InstallEvaluation();
     InstallReportCard();
+    InstallGradeEntry();
+    InstallPedagogy();
     InstallAbsences();
     InstallDiscipline();
     InstallDocuments();

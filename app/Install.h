@@ -13,6 +13,8 @@ void InstallStudentRecords();
 void InstallOrganisation();
 void InstallEvaluation();
 void InstallReportCard();
+void InstallGradeEntry();
+void InstallPedagogy();
 void InstallAbsences();
 void InstallDiscipline();
 void InstallDocuments();

@@ -85,7 +85,7 @@ Currency TAllFraisEleve::TotalDu() const
         const TFraisEleve *f = GetItem(i);
         if (f->LISTEFRAIS_ID <= 0) {
             total += f->MONTANT_DU;
-        } else if (const TFrais *frais = m_listeFrais ? m_listeFrais->FindById(f->LISTEFRAIS_ID) : nullptr) {
+        } else if (const TFraisAncien *frais = m_listeFrais ? m_listeFrais->FindById(f->LISTEFRAIS_ID) : nullptr) {
             // A list fee costs what the list says, whatever the row holds.
             total += frais->COUT;
         }

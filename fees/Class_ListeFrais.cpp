@@ -10,7 +10,7 @@ const QStringList LibellesTypeListeFraisPluriel = {QStringLiteral("écoles"), QS
 
 // ---- TFraisAttributions ----------------------------------------------------
 
-TFraisAttributions::TFraisAttributions(TFrais *owner) : m_owner(owner)
+TFraisAttributions::TFraisAttributions(TFraisAncien *owner) : m_owner(owner)
 {
     Load();
 }
@@ -83,12 +83,12 @@ TFraisAttribution *TFraisAttributions::FindByAnnee(int annee) const
     return nullptr;
 }
 
-// ---- TFrais ----------------------------------------------------------------
+// ---- TFraisAncien ----------------------------------------------------------
 
-TFrais::TFrais() = default;
-TFrais::~TFrais() = default;
+TFraisAncien::TFraisAncien() = default;
+TFraisAncien::~TFraisAncien() = default;
 
-void TFrais::SetAttributions(std::unique_ptr<TFraisAttributions> attributions)
+void TFraisAncien::SetAttributions(std::unique_ptr<TFraisAttributions> attributions)
 {
     m_attributions = std::move(attributions);
 }
@@ -112,7 +112,7 @@ void TListeFrais::LoadItems()
 {
     TQuery &q = *Query;
     for (; !q.Eof(); q.Next()) {
-        auto *f = new TFrais;
+        auto *f = new TFraisAncien;
         Items.append(f);
         f->Id = q.FieldByName(QStringLiteral("LISTEFRAIS_ID")).AsInteger();
         f->LIBELLE = q.FieldByName(QStringLiteral("LIBELLE")).AsString();
@@ -129,7 +129,7 @@ void TListeFrais::LoadItems()
 
 void TListeFrais::WriteItem(int index)
 {
-    const TFrais *f = GetItem(index);
+    const TFraisAncien *f = GetItem(index);
     TQuery &q = *Query;
     SetFieldText(q.FieldByName(QStringLiteral("LIBELLE")), f->LIBELLE);
     q.FieldByName(QStringLiteral("TYPE_FRAIS")).SetAsInteger(f->TYPE_FRAIS);
@@ -137,12 +137,12 @@ void TListeFrais::WriteItem(int index)
     SetFlagOneOrZero(q.FieldByName(QStringLiteral("FLG_RECURENT")), f->FLG_RECURENT);
 }
 
-TFrais *TListeFrais::FindById(int id) const
+TFraisAncien *TListeFrais::FindById(int id) const
 {
-    return FindItemById<TFrais>(Items, id);
+    return FindItemById<TFraisAncien>(Items, id);
 }
 
-TFrais *TListeFrais::Add(TFrais *frais)
+TFraisAncien *TListeFrais::Add(TFraisAncien *frais)
 {
     TDistributor::Add(frais);
     // A fee that came with attributions of its own keeps them.
@@ -151,7 +151,7 @@ TFrais *TListeFrais::Add(TFrais *frais)
     return frais;
 }
 
-void TListeFrais::Delete(TFrais *frais)
+void TListeFrais::Delete(TFraisAncien *frais)
 {
     if (!Items.contains(frais))
         return;

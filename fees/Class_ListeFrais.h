@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <memory>
 
-class TFrais;
+class TFraisAncien;
 
 // The fee list and its attributions define fees, they charge nobody: no
 // money right.
@@ -18,7 +18,7 @@ inline constexpr TDroitEcriture kDroitListeFrais{.Module = ModuleDroit::FraisSco
 class TFraisAttribution : public TBaseObject
 {
 public:
-    TFrais *Owner = nullptr; // set by TFraisAttributions::Add
+    TFraisAncien *Owner = nullptr; // set by TFraisAttributions::Add
     QString CODE_CLASSE;
     QString SOUS_CLASSE;
     int ANNEE = 0;
@@ -30,7 +30,7 @@ public:
 class TFraisAttributions : public TDistributor
 {
 public:
-    explicit TFraisAttributions(TFrais *owner);
+    explicit TFraisAttributions(TFraisAncien *owner);
 
     TFraisAttribution *GetItem(int index) const { return static_cast<TFraisAttribution *>(Items[index]); }
     TFraisAttribution *Add(TFraisAttribution *attribution);
@@ -46,7 +46,7 @@ protected:
     std::optional<TDroitEcriture> DroitEcriture() const override { return kDroitListeFrais; }
 
 private:
-    TFrais *m_owner;
+    TFraisAncien *m_owner;
 };
 
 // TYPE_FRAIS of a legacy fee: the scope it is charged to.
@@ -59,11 +59,11 @@ extern const QStringList LibellesTypeListeFraisPluriel;
 
 // A legacy fee (LISTE_FRAIS): a label and a cost, charged to a scope. Id is
 // LISTEFRAIS_ID. It owns its attributions.
-class TFrais : public TBaseObject
+class TFraisAncien : public TBaseObject
 {
 public:
-    TFrais();
-    ~TFrais() override;
+    TFraisAncien();
+    ~TFraisAncien() override;
 
     QString LIBELLE;
     bool FLG_RECURENT = false; // read true only for 1
@@ -83,13 +83,13 @@ class TListeFrais : public TDistributor
 public:
     TListeFrais();
 
-    TFrais *GetItem(int index) const { return static_cast<TFrais *>(Items[index]); }
-    TFrais *FindById(int id) const;
+    TFraisAncien *GetItem(int index) const { return static_cast<TFraisAncien *>(Items[index]); }
+    TFraisAncien *FindById(int id) const;
     // A fee that becomes new by it receives attributions of its own.
-    TFrais *Add(TFrais *frais);
+    TFraisAncien *Add(TFraisAncien *frais);
     // Its attributions are deleted at once; the fee's row at the next Save.
     // Raises EDroitRefuse, the fee untouched, for a user who may not.
-    void Delete(TFrais *frais);
+    void Delete(TFraisAncien *frais);
 
 protected:
     void SetSQL() override;

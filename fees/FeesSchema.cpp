@@ -7,6 +7,7 @@
 #include "platform/TQuery.h"
 
 #include <QStringList>
+#include <vector>
 
 namespace {
 QString FeesTexte(const char *text)
@@ -58,6 +59,96 @@ void SignalePaiementsEnDouble(TDatabase &db, const TableDef &, const QStringList
     }
     WriteLogTechniqueOnce(db, kLogPaiementsEnDoubleType, kLogPaiementsEnDoubleAction, message, 1);
 }
+// The year's fees and what they charge each pupil. Flags hold 1 or 0;
+// dates that mean "none" are NULL, except FRAIS.DATE_FRAIS and
+// DATE_ECHEANCE, written as they are.
+void AddFeeAccountTables(std::vector<TableDef> &tables)
+{
+    const auto S = FeesTexte;
+    std::vector<ColumnDef> frais = {Int(S("FRAIS_ID"), true),
+                                    Text(S("LIBELLE"), 250),
+                                    Int(S("TYPE_COMPTABILISATION")),
+                                    Money(S("MONTANT")),
+                                    Int(S("FLG_FRAIS_INDIVIDUEL")),
+                                    Memo(S("CONTENU")),
+                                    Int(S("TYPE_DOCUMENT")),
+                                    Int(S("TYPE_FRAIS")),
+                                    Int(S("FRAIS_PARENT_ID")),
+                                    Int(S("FLG_ADRESSE")),
+                                    Int(S("FLG_REMBOURSEMENT")),
+                                    Int(S("REMBOURSEMENT_ID")),
+                                    DateTime(S("DATE_FRAIS")),
+                                    Int(S("FLG_FALCULTATIF")),
+                                    Int(S("FLG_PRETDULIVRE"))};
+    for (int n = 1; n <= 10; ++n)
+        frais.push_back(DateTime(QStringLiteral("DATE_ETALER_%1").arg(n)));
+    for (int n = 1; n <= 10; ++n)
+        frais.push_back(Money(QStringLiteral("MONTANT_ETALER_%1").arg(n)));
+    for (ColumnDef c : {Int(S("FLG_OBSOLETE")), Int(S("CAUTION_ID")), Int(S("CATEGORIE_ID")), Int(S("PROF_ID")),
+                        Int(S("PROF_ID2")), Int(S("PROF_ID3")), Int(S("PROF_ID4")), Int(S("PROF_ID5")),
+                        DateTime(S("DATE_ECHEANCE")), Int(S("ANNEE_SCOLAIRE")), Int(S("ANNEE_SCOLAIRE2")),
+                        Int(S("ANNEE_SCOLAIRE3")), Text(S("AJOUTER_PAR"), 10), DateTime(S("DATE_AJOUT")),
+                        Text(S("SUPPRESSION_PAR"), 10), DateTime(S("DATE_SUPP")), Int(S("FLG_CLOTURE")),
+                        Int(S("TYPE_ADAPTATIF"))})
+        frais.push_back(c);
+    tables.push_back({S("FRAIS"),
+                      frais,
+                      {S("FRAIS_ID")},
+                      {{S("ANNEE_SCOLAIRE")}, {S("ANNEE_SCOLAIRE2")}, {S("ANNEE_SCOLAIRE3")}, {S("FRAIS_PARENT_ID")}}});
+    tables.push_back({S("FRAIS_ITEM"),
+                      {Int(S("FRAIS_ITEM_ID"), true), Int(S("FRAIS_PARENT_ID")), Text(S("LIBELLE"), 250),
+                       Money(S("PRIX"))},
+                      {S("FRAIS_ITEM_ID")},
+                      {{S("FRAIS_PARENT_ID")}}});
+    tables.push_back({S("FRAIS_CATEGORIE"),
+                      {Int(S("FRAIS_CATEGORIE_ID"), true), Text(S("LIBELLE"), 250)},
+                      {S("FRAIS_CATEGORIE_ID")},
+                      {}});
+    tables.push_back({S("FRAIS_ITEM_ELEVE"),
+                      {Int(S("FRAIS_ITEM_ELEVE_ID"), true), Int(S("FRAIS_ITEM_ID")), Money(S("COUT_UNIT")),
+                       Money(S("COUT_TOTAL")), Int(S("QTE")), Int(S("ELEVE_ID")), DateTime(S("DATE_FRAIS")),
+                       DateTime(S("DATE_MODIF")), Text(S("USER_ENCODE"), 10), Int(S("PROF_ID"))},
+                      {S("FRAIS_ITEM_ELEVE_ID")},
+                      {{S("FRAIS_ITEM_ID")}, {S("ELEVE_ID")}}});
+    // The school year's maintenance declares the key and the pupil too, for
+    // the merges: the same names and types here.
+    std::vector<ColumnDef> fraisEleve = {Int(S("FRAIS_ELEVE_ID"), true), Int(S("ELEVE_ID")), Int(S("FRAIS_ID")),
+                                         DateTime(S("DATE_RAPPEL1")), DateTime(S("DATE_RAPPEL2")),
+                                         DateTime(S("DATE_RAPPEL3"))};
+    for (int n = 1; n <= 10; ++n)
+        fraisEleve.push_back(DateTime(QStringLiteral("RAPPEL_ETALER%1").arg(n)));
+    for (ColumnDef c : {Int(S("FLG_A_REMBOURSER")), Int(S("FLG_REMBOURSER")), Text(S("AJOUTER_PAR"), 10),
+                        DateTime(S("DATE_AJOUT")), Text(S("SUPPRESSION_PAR"), 10), DateTime(S("DATE_SUPP"))})
+        fraisEleve.push_back(c);
+    tables.push_back({S("FRAIS_ELEVE"), fraisEleve, {S("FRAIS_ELEVE_ID")}, {{S("ELEVE_ID")}, {S("FRAIS_ID")}}});
+    // Every movement of money on a pupil's fee account, signed. The school
+    // year's maintenance declares the key and the pupil too (same names and
+    // types).
+    tables.push_back({S("FRAIS_PAIEMENT"),
+                      {Int(S("FRAIS_PAIEMENT_ID"), true), Int(S("ELEVE_ID")), Money(S("MONTANT")),
+                       Int(S("TYPE_PAIEMENT")), DateTime(S("DATE_PAIEMENT")), Int(S("FRAIS_ID")),
+                       Text(S("REMARQUE"), 250), Int(S("EXTRAIT_ID")), Int(S("ANNEE_SCOLAIRE")),
+                       Int(S("PARENT_PAIEMENT_ID")), Int(S("TRANSFERT_LIER_ID")), Int(S("MODULE_TYPE_TRANSFERT")),
+                       Int(S("ANNEE_SCOLAIRE2")), Int(S("ANNEE_SCOLAIRE3")), Text(S("AJOUTER_PAR"), 10),
+                       Int(S("FLG_REPORT_QUIO")), Money(S("MONTANT_ORIGINEL")), Int(S("REPORT_ID")),
+                       Int(S("FLG_REMBOURSEMENT")), DateTime(S("DATE_AJOUT"))},
+                      {S("FRAIS_PAIEMENT_ID")},
+                      {{S("ELEVE_ID")},
+                       {S("FRAIS_ID")},
+                       {S("EXTRAIT_ID")},
+                       {S("ANNEE_SCOLAIRE")},
+                       {S("ANNEE_SCOLAIRE2")},
+                       {S("ANNEE_SCOLAIRE3")},
+                       {S("PARENT_PAIEMENT_ID")}}});
+    // Reminders beyond the fee row's three letters; withdrawn ones stay,
+    // FLG_OBSOLETE 1.
+    tables.push_back({S("FRAIS_RAPPEL"),
+                      {Int(S("FRAIS_RAPPEL_ID"), true), Int(S("FRAIS_ID")), Int(S("ELEVE_ID")),
+                       DateTime(S("DATE_RAPPEL")), Int(S("TYPE_RAPPEL")), Int(S("USER_ID")), Int(S("FLG_OBSOLETE")),
+                       Int(S("USER_ID_SUPP")), DateTime(S("DATE_SUPPRESSION"))},
+                      {S("FRAIS_RAPPEL_ID")},
+                      {{S("FRAIS_ID"), S("ELEVE_ID")}, {S("ELEVE_ID")}}});
+}
 } // namespace
 
 void RegisterFeesSchema()
@@ -67,7 +158,7 @@ void RegisterFeesSchema()
     const auto S = FeesTexte;
     SchemaModule m;
     m.name = S("fees");
-    m.version = 2; // 2: one payment per pupil, school year and month
+    m.version = 3; // 2: one payment per pupil, school year and month; 3: the fee accounts
     // The school's legacy fee list; TYPE_FRAIS is the scope (school, year of
     // study, class), FLG_RECURENT 1 or 0.
     m.tables.push_back({S("LISTE_FRAIS"),
@@ -97,9 +188,12 @@ void RegisterFeesSchema()
                         {S("PAIEMENT_ID")},
                         {{S("ANNEE_SCOLAIRE"), S("ELEVE_ID")}},
                         {{S("ANNEE_SCOLAIRE"), S("ELEVE_ID"), S("MOIS")}}});
+    AddFeeAccountTables(m.tables);
     m.uniqueIndexBlocked = SignalePaiementsEnDouble;
     m.seed = [](TDatabase &db) {
-        for (const char *counter : {"LISTEFRAIS", "LISTEFRAISATTRIBUTION", "FRAISELEVE", "PAIEMENTS"})
+        for (const char *counter : {"LISTEFRAIS", "LISTEFRAISATTRIBUTION", "FRAISELEVE", "PAIEMENTS", "FRAIS",
+                                    "FRAIS_ITEM", "FRAIS_CATEGORIE", "FRAIS_ITEM_ELEVE", "FRAIS_ELEVE",
+                                    "FRAIS_PAIEMENT", "FRAIS_RAPPEL"})
             EnsureCounterRow(db, QString::fromLatin1(counter));
     };
     Schema::Register(std::move(m));

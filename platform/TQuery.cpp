@@ -1195,6 +1195,10 @@ void TQuery::Close()
 
 void TQuery::Reopen()
 {
+    // Closed already for a re-read: what the user saw is carried, and a
+    // closed query has no rows to capture it from again.
+    if (m_reopenPending)
+        return;
     RowBases seen = CaptureBases();
     Close();
     m_carried = std::move(seen);

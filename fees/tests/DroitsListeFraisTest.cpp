@@ -31,7 +31,7 @@ protected:
     static int FraisAttribue(int n)
     {
         TListeFrais liste;
-        auto *f = new TFrais;
+        auto *f = new TFraisAncien;
         f->LIBELLE = QStringLiteral("Piscine %1").arg(n);
         f->COUT = Currency::FromRaw(250000);
         f->TYPE_FRAIS = kListeFraisAnnee;
@@ -87,7 +87,7 @@ TEST_F(DroitsListeFrais, EachWriteIsRefusedToWhomLacksARight)
         {"frais de la liste", nullptr,
          [](int, int n) {
              TListeFrais liste;
-             auto *f = new TFrais;
+             auto *f = new TFraisAncien;
              f->LIBELLE = QStringLiteral("Excursion %1").arg(n);
              f->COUT = Currency::FromRaw(120000);
              liste.Add(f);
@@ -148,7 +148,7 @@ TEST_F(DroitsListeFrais, ARefusedDeletionKeepsTheFeeWhole)
 {
     const int id = FraisAttribue(1);
     TListeFrais liste;
-    TFrais *frais = liste.FindById(id);
+    TFraisAncien *frais = liste.FindById(id);
     ASSERT_TRUE(frais);
     {
         TUser lecture = UtilisateurTousDroits();

@@ -358,7 +358,7 @@ TEST_F(FraisAnciensDb, DeletingAFeeRemovesItsAttributionsWithoutAListSave)
     int idB = 0;
     {
         TListeFrais liste;
-        auto *a = new TFrais;
+        auto *a = new TFraisAncien;
         a->LIBELLE = QStringLiteral("Piscine");
         a->COUT = FraisCents(2500);
         a->TYPE_FRAIS = kListeFraisClasse;
@@ -371,7 +371,7 @@ TEST_F(FraisAnciensDb, DeletingAFeeRemovesItsAttributionsWithoutAListSave)
             at->SOUS_CLASSE = QStringLiteral("a");
             a->Attributions()->Add(at);
         }
-        auto *b = new TFrais;
+        auto *b = new TFraisAncien;
         b->LIBELLE = QStringLiteral("Excursion");
         b->COUT = FraisCents(1000);
         b->TYPE_FRAIS = kListeFraisAnnee;
@@ -392,7 +392,7 @@ TEST_F(FraisAnciensDb, DeletingAFeeRemovesItsAttributionsWithoutAListSave)
     ASSERT_EQ(attributions(idB), 1);
     {
         TListeFrais liste;
-        TFrais *a = liste.FindById(idA);
+        TFraisAncien *a = liste.FindById(idA);
         ASSERT_NE(a, nullptr);
         EXPECT_TRUE(a->FLG_RECURENT);
         EXPECT_EQ(a->TYPE_FRAIS, kListeFraisClasse);

@@ -232,6 +232,12 @@ TEST_F(PaiementsMois, AnOlderDatabaseKeepsItsDoublesUntilResolved)
                                  .arg(kLogPaiementsEnDoubleType)
                                  .arg(kLogPaiementsEnDoubleAction);
     ASSERT_EQ(FirstValue(indexSql).toInt(), 1); // a new database has it
+    // The module's version now: the check brings an older one up to it.
+    int versionFrais = 0;
+    for (const SchemaModule &m : Schema::Modules())
+        if (m.name == QLatin1String("fees"))
+            versionFrais = m.version;
+    ASSERT_GE(versionFrais, 2);
     for (const Cas &c : cas) {
         SCOPED_TRACE(c.nom);
         ExecSql(QStringLiteral("DROP INDEX UX_PAIEMENTS_1"));
@@ -245,7 +251,8 @@ TEST_F(PaiementsMois, AnOlderDatabaseKeepsItsDoublesUntilResolved)
             ASSERT_NO_THROW(Schema::Ensure(db));
             EXPECT_FALSE(db.InTransaction());
             EXPECT_EQ(Compte(QString()), static_cast<int>(c.lignes.size()));
-            EXPECT_EQ(FirstValue(QStringLiteral("SELECT VERSION FROM QUIO_SCHEMA WHERE MODULE = 'fees'")).toInt(), 2);
+            EXPECT_EQ(FirstValue(QStringLiteral("SELECT VERSION FROM QUIO_SCHEMA WHERE MODULE = 'fees'")).toInt(),
+                      versionFrais);
             EXPECT_EQ(FirstValue(indexSql).toInt(), c.rapport ? 0 : 1);
             ASSERT_EQ(FirstValue(rapports).toInt(), c.rapport ? 1 : 0);
             if (c.rapport)

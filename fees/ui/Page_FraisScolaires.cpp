@@ -84,7 +84,7 @@ void TPageFraisScolaires::FraisScolaire(TEleve *eleve)
         TFraisEleve *f = frais->GetItem(i);
         if (f->LISTEFRAIS_ID <= 0)
             continue;
-        const TFrais *type = liste ? liste->FindById(f->LISTEFRAIS_ID) : nullptr;
+        const TFraisAncien *type = liste ? liste->FindById(f->LISTEFRAIS_ID) : nullptr;
         if (!type)
             continue;
         TLigneFrais l;

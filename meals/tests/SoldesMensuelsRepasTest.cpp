@@ -38,7 +38,7 @@ protected:
         }
         ASSERT_TRUE(paiements.Save());
         TListeFrais liste;
-        auto *sortie = new TFrais;
+        auto *sortie = new TFraisAncien;
         sortie->LIBELLE = QStringLiteral("Sortie");
         sortie->COUT = Cents(500);
         liste.Add(sortie);

@@ -75,7 +75,7 @@ TCompetenceMatiere *TCompetencesMatieres::FindDoublon(const QString &libelle, in
     for (int i = 0; i < Count(); ++i) {
         TCompetenceMatiere *c = GetItem(i);
         if (c != except && Montree(c) && c->MatiereId == matiereId && c->CodeEtude == codeEtude &&
-            c->Libelle.toUpper() == cherche)
+            c->Libelle.trimmed().toUpper() == cherche)
             return c;
     }
     return nullptr;

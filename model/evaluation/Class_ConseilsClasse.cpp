@@ -129,7 +129,12 @@ void TRemediationsTypes::WriteItem(int index)
     SetFieldText(Query->FieldByName(ConseilCol("LIBELLE")), t->LIBELLE);
     Query->FieldByName(ConseilCol("TYPE_CHAMPS")).SetAsInteger(t->TYPE_CHAMPS);
     Query->FieldByName(ConseilCol("DEGRE")).SetAsInteger(t->DEGRE);
-    SetFieldFlagText(Query->FieldByName(ConseilCol("OBSOLETE")), t->OBSOLETE);
+    // Any value retires the type when read: a type in use is NULL, not '0'.
+    TField &obsolete = Query->FieldByName(ConseilCol("OBSOLETE"));
+    if (t->OBSOLETE)
+        obsolete.SetAsString(QStringLiteral("1"));
+    else
+        obsolete.Clear();
 }
 
 TRemediationType *TRemediationsTypes::FindById(int id) const
@@ -688,6 +693,7 @@ void TConseilsClasse::FusionneConseils(TConseilClasse *source, TConseilClasse *c
         return;
     const qsizetype position = Items.indexOf(source);
     const TObjectState etatSource = source->State;
+    const QString textesCible[] = {cible->SYNTHESE, cible->COMMUNICATION_PARENT, cible->SUIVI_EDUCATEUR};
     try {
         TSaveTransaction tx;
         tx.Track(*this);
@@ -710,9 +716,25 @@ void TConseilsClasse::FusionneConseils(TConseilClasse *source, TConseilClasse *c
         q.ExecSQL();
         // Out of the list before its save: its row is gone.
         Items.removeAt(position);
+        // The earlier council's texts would go with its row.
+        bool texteAjoute = false;
+        for (const auto &[depuis, vers] :
+             {std::pair{&source->SYNTHESE, &cible->SYNTHESE},
+              std::pair{&source->COMMUNICATION_PARENT, &cible->COMMUNICATION_PARENT},
+              std::pair{&source->SUIVI_EDUCATEUR, &cible->SUIVI_EDUCATEUR}}) {
+            if (depuis->trimmed().isEmpty())
+                continue;
+            *vers = vers->isEmpty() ? *depuis : *vers + QLatin1Char('\n') + *depuis;
+            texteAjoute = true;
+        }
+        if (texteAjoute)
+            TDistributor::Add(cible);
         Save();
         tx.Commit();
     } catch (...) {
+        cible->SYNTHESE = textesCible[0];
+        cible->COMMUNICATION_PARENT = textesCible[1];
+        cible->SUIVI_EDUCATEUR = textesCible[2];
         if (!Items.contains(source)) {
             Items.insert(std::min(position, Items.size()), source);
             source->State = etatSource;

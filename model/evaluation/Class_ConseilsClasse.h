@@ -233,6 +233,8 @@ public:
     // deletes `source` and saves the list, in one transaction; nothing for a
     // council that is missing or not stored. The pending details of both are
     // saved first; `cible`'s are read again after, and `source` is freed.
+    // The synthesis, parents' text and educator text of `source` are
+    // appended to `cible`'s, on a line of their own.
     // On failure the rows and the list stay as they were.
     void FusionneConseils(TConseilClasse *source, TConseilClasse *cible);
 

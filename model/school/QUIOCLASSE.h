@@ -684,6 +684,8 @@ public:
     void ReleaseCodesDocuments();
     void ReleaseRepas();
     void ReleasePaiements();
+    // The fee movements and fee rows only (defined with the fee collections).
+    void ReleasePaiementsFrais();
     void ReleaseTypesRepas();
     void ReleaseFraisItemsEleves();
     void ReleaseActivites();
@@ -890,9 +892,12 @@ public:
     void RemplitDonneesEleves(class TMemTable &donnees, bool avecSortis);
     void RemplitDonneesEleves(class TMemTable &donnees, bool avecSortis,
                               const std::function<QString(int)> &nomChamp);
-    // The meal and fee balances into the rows already there; defined with
-    // the fee balances.
+    // The meal and fee balances (codes 133, 134) into the rows already
+    // there, the money fields named by `nomChamp` (the first: by
+    // CODE_DOCUMENTS); defined in the meals library, which sees both.
     void AjouteSoldesEleves(class TMemTable &donnees, bool avecSortis);
+    void AjouteSoldesEleves(class TMemTable &donnees, bool avecSortis,
+                            const std::function<QString(int)> &nomChamp);
     bool IsEleveDansListe(const TEleve *eleve, const TEleveLines &liste) const;
     // End of study rows upkeep and justification numbers
     // Defined with the late arrivals (absences library): the pupils whose

@@ -74,6 +74,18 @@ public:
         rapports.clear();
         return false;
     }
+
+    // The report-card models with their periods' locks and publications.
+    // The automatic engine (WEB_VERS 1): true when the platform took them,
+    // `force` sending every model; an engine that cannot send answers false.
+    virtual bool SynchroniseModelesBulletins(bool force)
+    {
+        (void)force;
+        return false;
+    }
+    // The same through the manual synchronisation window (WEB_VERS 0), which
+    // reports its own failures.
+    virtual bool SyncBulletinModels() { return false; }
 };
 
 using TFabriqueSynchronisationPlateforme = std::function<std::unique_ptr<TSynchronisationPlateforme>()>;

@@ -45,6 +45,7 @@ class TEvaluationsQualifications;
 class TEleveUAAs;
 class TEvaluationsPVEEleve;
 class TAllFraisEleve;
+class TFrais;
 class TGarderiesEleve;
 class TRegistreDiscipline;
 class TInfosApprentissage;
@@ -695,6 +696,22 @@ public:
     // The legacy fee rows of the pupil's year, over the year's fee list
     // (defined with the fees).
     TAllFraisEleve *GetFraisEleve();
+    // The fee account of the pupil's year, from its fee collections (defined
+    // with the fees; docs/fees.md): what he owes for his fees and adaptive
+    // items, his movements (cancellations left out, refunds negative), and
+    // paid minus due, which is the sum of his per-fee balances plus the
+    // money on no fee of his. Negative when he owes.
+    Currency GetTotalFrais();
+    Currency GetTotalPaiementsFrais();
+    Currency GetSoldeFrais();
+    // The balance at a year's end: a spread fee not fully paid whose later
+    // years are still to come asks only what was paid.
+    Currency GetSoldeFraisReport();
+    // What the per-fee balance of a spread fee shows as owed; 0 otherwise.
+    Currency DonneFraisEtalementEnCoursRestantAPayer(const TFrais &fee);
+    // PROV_FRAIS minus his non-refund money on no fee, plus all his refunds
+    // (as positive amounts).
+    Currency GetProvisionRestante();
 
     void ReleaseDocuments();
     void ReleaseBulletins();

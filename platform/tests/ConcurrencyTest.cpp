@@ -142,6 +142,29 @@ TEST_F(Dataset, ARowReadAgainKeepsTheOtherWorkstationsChangesAndRefusesTheSameCh
               QStringLiteral("Nouvelle de A"));
 }
 
+// A refused save read again twice before its retry (the rollback's re-read,
+// then its caller's) still knows what its user had seen: the retry keeps the
+// other workstation's value.
+TEST_F(Dataset, ARowReadAgainTwiceStillKnowsWhatItsUserSaw)
+{
+    SetRow1(*conn, QStringLiteral("Vue par A"), 0.25, QByteArray("a"));
+    auto other = db->Connect(QStringLiteral("dbitm-other"));
+    LIVE(mine, QStringLiteral("select * from ESSAI order by ESSAI_ID"));
+    mine.Open();
+    const QString seenRemark = mine.FieldByName(QStringLiteral("REMARQUE")).AsString();
+    SetRow1(*other, QStringLiteral("Écrite par B"), 0.25, QByteArray("a"));
+    mine.Reopen();
+    mine.Reopen();
+    ASSERT_TRUE(mine.Locate(QStringLiteral("ESSAI_ID"), 1));
+    mine.Edit();
+    mine.FieldByName(QStringLiteral("REMARQUE")).SetAsString(seenRemark);
+    mine.FieldByName(QStringLiteral("QUANTITE")).SetAsInteger(43);
+    mine.Post();
+    EXPECT_EQ(ValueOf(QStringLiteral("select REMARQUE from ESSAI where ESSAI_ID = 1")).toString(),
+              QStringLiteral("Écrite par B"));
+    EXPECT_EQ(ValueOf(QStringLiteral("select QUANTITE from ESSAI where ESSAI_ID = 1")).toInt(), 43);
+}
+
 TEST_F(Dataset, ARolledBackTransactionGivesTheQueryBackTheRowsItHadRead)
 {
     LIVE(q, QStringLiteral("select * from ESSAI order by ESSAI_ID"));

@@ -109,7 +109,7 @@ protected:
         TListeFrais liste;
         for (const auto &[libelle, cout] : {std::pair{"Piscine", "15"}, std::pair{"Excursion", "30"},
                                             std::pair{"Perdu", "99"}}) {
-            auto *f = new TFrais;
+            auto *f = new TFraisAncien;
             f->LIBELLE = QString::fromLatin1(libelle);
             f->COUT = Euros(cout);
             liste.Add(f);

@@ -1,0 +1,71 @@
+#include "gradeentry/ui/Frm_BulletinProfesseur.h"
+
+#include "core/ConstantLists.h"
+#include "core/GlobalRecords.h"
+#include "gradeentry/ui/Frm_BulletinProfesseurOLD.h"
+#include "shell/Frm_Main.h"
+
+TFrmBulletinProfesseur::TFrmBulletinProfesseur(QWidget *parent)
+    : TEspaceProfesseur(kEspaceGeneration2, parent)
+{
+    setObjectName(QStringLiteral("FrmBulletinProfesseur"));
+}
+
+namespace {
+
+template <class Espace> bool DockeEspace(TFrmMain &main)
+{
+    return main.DockModuleForm([](QWidget *parent) { return new Espace(parent); }, 0);
+}
+
+} // namespace
+
+void OuvreEspaceProfesseur(TFrmMain &main, int professeurId, bool carnet, bool rouvrir)
+{
+    // Other values than 2 get the first generation (3 and 4 are other windows).
+    const bool deuxieme = GlobalParams.OLDBULPROF == 2;
+    const bool cree =
+        deuxieme ? DockeEspace<TFrmBulletinProfesseur>(main) : DockeEspace<TFrmBulletinProfesseurOld>(main);
+    auto *espace = qobject_cast<TEspaceProfesseur *>(main.DockedForm());
+    if (!espace)
+        return;
+    if (!cree && rouvrir) {
+        if (!deuxieme)
+            espace->CloseDockedForm();
+        espace->ShowGradeSheet();
+        return;
+    }
+    espace->InitModule(main.Ecole(), professeurId, carnet);
+    espace->show();
+}
+
+void RegisterEspaceProfesseurCommands()
+{
+    const int bulletins = int(ModulesDroits.indexOf(QStringLiteral("Bulletins")));
+    TModuleCommand professeur;
+    professeur.Module = bulletins;
+    professeur.ObjectName = QStringLiteral("btnBulletinProfesseur");
+    professeur.Caption = QStringLiteral("Bulletin Professeur");
+    professeur.Action = [](TFrmMain &main) { OuvreEspaceProfesseur(main, 0, false); };
+    RegisterModuleCommand(std::move(professeur));
+
+    TModuleCommand carnet;
+    carnet.Module = bulletins;
+    carnet.ObjectName = QStringLiteral("btnCarnetProfesseur");
+    carnet.Caption = QStringLiteral("Créer un carnet de notes professeur");
+    carnet.Action = [](TFrmMain &main) { OuvreEspaceProfesseur(main, 0, true); };
+    RegisterModuleCommand(std::move(carnet));
+
+    TModuleCommand scolaire;
+    scolaire.Module = kModuleProfesseur;
+    scolaire.ObjectName = QStringLiteral("btnBulletinScolaireProfesseur");
+    scolaire.Caption = QStringLiteral("Bulletin Scolaire");
+    scolaire.Action = [](TFrmMain &main) { OuvreEspaceProfesseur(main, main.ProfesseurId(), false, true); };
+    RegisterModuleCommand(std::move(scolaire));
+}
+
+void UnregisterEspaceProfesseurCommands()
+{
+    for (const char *nom : {"btnBulletinProfesseur", "btnCarnetProfesseur", "btnBulletinScolaireProfesseur"})
+        UnregisterModuleCommand(QString::fromLatin1(nom));
+}

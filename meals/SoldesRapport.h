@@ -1,0 +1,5 @@
+#pragma once
+
+// Makes TEcole::AjouteSoldesEleves the list reports' balance hook (codes 133
+// and 134, SetRemplisseurSoldesRapport).
+void InstallSoldesRapport();
