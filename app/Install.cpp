@@ -76,11 +76,15 @@
 #include "reportcard/ui/Frm_BulletinEleve.h"
 #include "reportcard/ui/Frm_BulletinTroncCommun.h"
 #include "reportcard/ui/Frm_CopieModuleVersBulletin.h"
+#include "gradeentry/ui/Frm_AttributionBulletin.h"
 #include "gradeentry/ui/Frm_BulletinProfesseur.h"
 #include "gradeentry/ui/Frm_BulletinVerouillage.h"
 #include "gradeentry/ui/Frm_CompetencesMatieres.h"
+#include "gradeentry/ui/Frm_VerificationBulletin.h"
 #include "pedagogy/ui/Frm_ConseildeClasse.h"
+#include "pedagogy/ui/Frm_GestionGrille.h"
 #include "pedagogy/ui/Frm_ListeRemediations.h"
+#include "pedagogy/ui/Frm_VerificationAnnexe.h"
 #include "shell/Frm_Login.h"
 #include "shell/Frm_Main.h"
 #include "shell/QuioStartup.h"
@@ -204,12 +208,16 @@ void InstallGradeEntry()
     RegisterEspaceProfesseurCommands();
     InstallVerrouillageBulletins();
     InstallCompetencesMatieresCommand();
+    RegisterVerificationBulletinCommand();
+    RegisterAttributionBulletinCommand();
 }
 
 void InstallPedagogy()
 {
     InstallConseildeClasseCommands();
     RegisterRemediationCommands(int(ModulesDroits.indexOf(QStringLiteral("Bulletins"))));
+    RegisterGestionGrilleCommand();
+    RegisterVerificationAnnexeCommand();
 }
 
 void InstallAbsences()

@@ -496,16 +496,20 @@ TRecuperationCarnet AppliqueCotesCarnet(TEcole &ecole, const QList<TCoteCarnet> 
     }
 
     QList<TEleve *> touches;
+    QSet<int> periodesLues;
     {
         QSet<int> vus;
-        for (const TCoteCarnet &r : cotes)
+        for (const TCoteCarnet &r : cotes) {
+            periodesLues.insert(r.PeriodeNum);
             if (!vus.contains(r.EleveId)) {
                 vus.insert(r.EleveId);
                 if (TEleve *e = ecole.GetEleveById(r.EleveId))
                     touches.append(e);
             }
+        }
     }
-    PrechargeBulletins(touches);
+    // A gradebook holds one period's grades: the cards' other lines stay unread.
+    PrechargeBulletins(touches, periodesLues.size() == 1 ? *periodesLues.cbegin() : -1);
 
     QHash<int, int> periodesOuvertes; // model -> PERIODENUM open now, -1 none
     try {

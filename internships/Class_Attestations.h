@@ -59,6 +59,8 @@ public:
     // The distinct annex keys ("5" as "05") of the rows in force of the
     // secondary classes, sorted.
     TAttestationLines ListeNumerosAnnexes() const;
+    // The annex check's name for the same list.
+    TAttestationLines ListeAnnexesDistinctes() const { return ListeNumerosAnnexes(); }
 
 protected:
     void SetSQL() override;

@@ -318,6 +318,18 @@ int TTreeGrid::addLevelBlock(const QString &caption, const QStringList &titles, 
     return m_header->addBlock(caption, first, int(titles.size()));
 }
 
+int TTreeGrid::addColumn(const QString &title, int width, bool levels)
+{
+    const int column = std::max(columnCount(), 1);
+    setColumnCount(column + 1);
+    headerItem()->setText(column, title);
+    headerItem()->setTextAlignment(column, Qt::AlignCenter);
+    setItemDelegateForColumn(column, levels ? m_levels : nullptr);
+    m_header->setSectionResizeMode(column, QHeaderView::Fixed);
+    setColumnWidth(column, width);
+    return column;
+}
+
 int TTreeGrid::levelColumn(int block, int index) const
 {
     if (index < 0 || index >= m_header->blockColumnCount(block))

@@ -122,6 +122,10 @@ public:
     int addLevelBlock(const QString &caption, const QStringList &titles, int columnWidth);
     // The column of the `index`-th level of a block; -1 outside it.
     int levelColumn(int block, int index) const;
+    // One fixed, centred column after the last one, drawn through the level
+    // delegate when `levels`; returns its index. A block mixing level and
+    // text columns is then laid on the grouped header by the caller.
+    int addColumn(const QString &title, int width, bool levels);
 
 private:
     TGroupedHeader *m_header;

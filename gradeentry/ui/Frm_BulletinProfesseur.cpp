@@ -3,6 +3,8 @@
 #include "core/ConstantLists.h"
 #include "core/GlobalRecords.h"
 #include "gradeentry/ui/Frm_BulletinProfesseurOLD.h"
+#include "gradeentry/ui/Frm_BulletinProfesseur3.h"
+#include "gradeentry/ui/Frm_BulletinProfesseur4.h"
 #include "shell/Frm_Main.h"
 
 TFrmBulletinProfesseur::TFrmBulletinProfesseur(QWidget *parent)
@@ -22,7 +24,25 @@ template <class Espace> bool DockeEspace(TFrmMain &main)
 
 void OuvreEspaceProfesseur(TFrmMain &main, int professeurId, bool carnet, bool rouvrir)
 {
-    // Other values than 2 get the first generation (3 and 4 are other windows).
+    // The offline gradebook is the first generation's in every setting.
+    if (!carnet && GlobalParams.OLDBULPROF == 4) {
+        OuvreEspaceCompetences(main, professeurId, rouvrir);
+        return;
+    }
+    if (!carnet && GlobalParams.OLDBULPROF == 3) {
+        const bool cree3 = DockeEspace<TFrmBulletinProfesseur3>(main);
+        auto *f = qobject_cast<TFrmBulletinProfesseur3 *>(main.DockedForm());
+        if (!f)
+            return;
+        if (cree3 || !rouvrir) {
+            f->InitModule(main.Ecole(), professeurId, 1);
+            f->show();
+        } else {
+            f->ShowCompetences();
+        }
+        return;
+    }
+    // Other values than 2, 3 and 4 get the first generation.
     const bool deuxieme = GlobalParams.OLDBULPROF == 2;
     const bool cree =
         deuxieme ? DockeEspace<TFrmBulletinProfesseur>(main) : DockeEspace<TFrmBulletinProfesseurOld>(main);
@@ -62,10 +82,13 @@ void RegisterEspaceProfesseurCommands()
     scolaire.Caption = QStringLiteral("Bulletin Scolaire");
     scolaire.Action = [](TFrmMain &main) { OuvreEspaceProfesseur(main, main.ProfesseurId(), false, true); };
     RegisterModuleCommand(std::move(scolaire));
+
+    RegisterPermutationEspaces();
 }
 
 void UnregisterEspaceProfesseurCommands()
 {
     for (const char *nom : {"btnBulletinProfesseur", "btnCarnetProfesseur", "btnBulletinScolaireProfesseur"})
         UnregisterModuleCommand(QString::fromLatin1(nom));
+    RegisterMainWindowHandler(MSG_PERMUTER_ESPACES_PROFESSEUR, nullptr);
 }

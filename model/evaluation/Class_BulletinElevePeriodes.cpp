@@ -567,8 +567,11 @@ TBulletinElevePeriode::~TBulletinElevePeriode() = default;
 
 TBulletinEleveMatieres *TBulletinElevePeriode::GetMatieres()
 {
-    if (!m_matieres)
+    if (!m_matieres) {
         m_matieres = std::make_unique<TBulletinEleveMatieres>(this);
+        if (std::exchange(m_lignesALire, false))
+            m_matieres->Load();
+    }
     return m_matieres.get();
 }
 
@@ -780,7 +783,7 @@ void LieCartes(TQuery &q, const QList<TBulletinEleve *> &lot)
 }
 } // namespace
 
-void TBulletinElevePeriodes::LitCartes(const QList<TBulletinEleve *> &cartes)
+void TBulletinElevePeriodes::LitCartes(const QList<TBulletinEleve *> &cartes, int seulePeriode)
 {
     for (qsizetype debut = 0; debut < cartes.size(); debut += kCartesParLecture) {
         const QList<TBulletinEleve *> lot = cartes.mid(debut, kCartesParLecture);
@@ -810,20 +813,27 @@ void TBulletinElevePeriodes::LitCartes(const QList<TBulletinEleve *> &cartes)
         lignes.SetRequestLive(false);
         lignes.SQL().Add(QStringLiteral("SELECT ") + TBulletinEleveMatieres::Colonnes() +
                          QStringLiteral(" FROM BULLETIN_ELEVE_MATIERE WHERE ") + CartesLues() +
+                         (seulePeriode >= 0 ? QStringLiteral(" AND PERIODE_NUM = :iSeulePeriode") : QString()) +
                          QStringLiteral(" ORDER BY BULLETINID, PERIODE_NUM"));
         LieCartes(lignes, lot);
+        if (seulePeriode >= 0)
+            lignes.ParamByName(QStringLiteral("iSeulePeriode")).SetAsInteger(seulePeriode);
         lignes.Open();
         for (TBulletinElevePeriodes *periodes : std::as_const(parCarte))
-            for (int i = 0; i < periodes->Count(); ++i)
-                periodes->GetItem(i)->m_matieres =
-                    std::make_unique<TBulletinEleveMatieres>(periodes->GetItem(i), lues);
+            for (int i = 0; i < periodes->Count(); ++i) {
+                TBulletinElevePeriode *p = periodes->GetItem(i);
+                if (seulePeriode < 0 || p->PERIODE_NUM == seulePeriode)
+                    p->m_matieres = std::make_unique<TBulletinEleveMatieres>(p, lues);
+                else
+                    p->m_lignesALire = true;
+            }
         const TField &carteLigne = lignes.FieldByName(LigneCol("BULLETINID"));
         const TField &numero = lignes.FieldByName(LigneCol("PERIODE_NUM"));
         const TColonnesLigne colonnes(lignes);
         for (; !lignes.Eof(); lignes.Next()) {
             const TBulletinElevePeriodes *periodes = parCarte.value(carteLigne.AsInteger());
             TBulletinElevePeriode *p = periodes ? periodes->FindPeriode(numero.AsInteger()) : nullptr;
-            if (!p)
+            if (!p || !p->m_matieres)
                 continue;
             p->m_matieres->m_positionsLues << lignes.RecNo() - 1;
             auto *ligne = new TBulletinEleveMatiere;
@@ -835,7 +845,8 @@ void TBulletinElevePeriodes::LitCartes(const QList<TBulletinEleve *> &cartes)
         }
         for (const TBulletinElevePeriodes *periodes : std::as_const(parCarte))
             for (int i = 0; i < periodes->Count(); ++i)
-                periodes->GetItem(i)->m_matieres->Ordonne();
+                if (periodes->GetItem(i)->m_matieres)
+                    periodes->GetItem(i)->m_matieres->Ordonne();
     }
 }
 

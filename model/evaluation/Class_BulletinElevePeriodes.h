@@ -199,6 +199,7 @@ protected:
 
 private:
     friend class TBulletinElevePeriodes;
+    friend class TBulletinElevePeriode; // reads a period's lines left unread
     int m_lectureBulletin = -2;
     QList<int> m_ecrites;
     std::shared_ptr<const TQuery> m_lues; // until the first save
@@ -262,6 +263,8 @@ public:
 private:
     friend class TBulletinElevePeriodes;
     std::unique_ptr<TBulletinEleveMatieres> m_matieres;
+    // A stored period whose lines a read of one period left unread.
+    bool m_lignesALire = false;
     QString m_commentaireTitulaire;
 };
 
@@ -290,8 +293,10 @@ public:
 
     // Reads the periods and lines of these saved cards, whose periods are not
     // read yet, with two statements for every 32 cards. A period's first save
-    // compares with its rows as they are then, not as read here.
-    static void LitCartes(const QList<TBulletinEleve *> &cartes);
+    // compares with its rows as they are then, not as read here. With
+    // `seulePeriode`, only that period's lines are read: the other periods
+    // read theirs at their first use.
+    static void LitCartes(const QList<TBulletinEleve *> &cartes, int seulePeriode = -1);
 
 protected:
     void SetSQL() override;

@@ -566,7 +566,7 @@ TBulletinsElevesSingle::TBulletinsElevesSingle(TEleve *eleve, TMatieresClasse *m
     Items.append(lue.release());
 }
 
-QList<TEleve *> PrechargeBulletins(const QList<TEleve *> &eleves)
+QList<TEleve *> PrechargeBulletins(const QList<TEleve *> &eleves, int seulePeriode)
 {
     // The pupils sharing a definition, its class subjects and a year share
     // one read.
@@ -636,7 +636,7 @@ QList<TEleve *> PrechargeBulletins(const QList<TEleve *> &eleves)
                 cartes.push_back(std::move(b));
             }
             q.Close();
-            TBulletinElevePeriodes::LitCartes(lues);
+            TBulletinElevePeriodes::LitCartes(lues, seulePeriode);
             for (size_t i = 0; i < cartes.size(); ++i) {
                 TEleve *e = proprietaires[qsizetype(i)];
                 e->Cache.Slot(TCacheEleve::Bulletins, kSlotCourant)

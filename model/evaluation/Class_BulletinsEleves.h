@@ -178,4 +178,6 @@ protected:
 // a fixed number of statements for each class definition and 32 pupils, and
 // leaves each in the pupil's card slot as GetBulletin would; returns the
 // pupils served. A pupil without card or definition is left to GetBulletin.
-QList<TEleve *> PrechargeBulletins(const QList<TEleve *> &eleves);
+// With `seulePeriode`, the cards' lines of that period number only (the
+// others are read at their first use).
+QList<TEleve *> PrechargeBulletins(const QList<TEleve *> &eleves, int seulePeriode = -1);

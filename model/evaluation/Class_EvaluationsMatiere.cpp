@@ -80,7 +80,9 @@ void TEvaluationMatiereCompetences::WriteItem(int index)
 
 bool TEvaluationMatiereCompetences::Save()
 {
-    if (!Query->Active()) {
+    // A rolled-back save may leave a never-opened list waiting to reopen on
+    // no text: it opens here all the same.
+    if (!Query->Active() || SelectSQL.isEmpty()) {
         if (!IsModified())
             return true;
         SetSQL();

@@ -86,6 +86,14 @@ public:
     // The same through the manual synchronisation window (WEB_VERS 0), which
     // reports its own failures.
     virtual bool SyncBulletinModels() { return false; }
+
+    // The automatic engine's full synchronisation in its fixed order,
+    // reporting its progress (position, maximum); true on success.
+    virtual bool SynchroniseTout(const std::function<void(int position, int maximum)> &progression)
+    {
+        (void)progression;
+        return false;
+    }
 };
 
 using TFabriqueSynchronisationPlateforme = std::function<std::unique_ptr<TSynchronisationPlateforme>()>;

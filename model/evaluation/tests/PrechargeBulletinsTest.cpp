@@ -206,3 +206,34 @@ TEST_F(Precharge, APreloadedCardSavesAndARereadAfterAWriteIsFresh)
 }
 
 } // namespace
+
+// Read for one period only, a card shows the same as read whole: the other
+// periods read their lines at their first use, and the period read saves.
+TEST_F(Precharge, ACardReadForOnePeriodShowsTheSameAsReadWhole)
+{
+    const QList<TEleve *> lot = eleves.mid(0, 40);
+    std::unique_ptr<TEcole> seul = Annee();
+    QStringList attendu;
+    for (TEleve *e : lot)
+        attendu << Decrit(seul->GetEleveById(e->ELEVE_ID)->GetBulletin());
+    ASSERT_EQ(PrechargeBulletins(lot, 2).size(), lot.size());
+    TBulletinEleve *b = lot[0]->GetBulletin();
+    ASSERT_GT(b->GetPeriodes()->Count(), 2);
+    EXPECT_TRUE(b->GetPeriodes()->FindPeriode(2)->HasMatieres());
+    EXPECT_FALSE(b->GetPeriodes()->FindPeriode(1)->HasMatieres());
+    for (qsizetype i = 0; i < lot.size(); ++i)
+        EXPECT_EQ(Decrit(lot[i]->GetBulletin()).toStdString(), attendu[i].toStdString()) << i;
+
+    TBulletinEleveMatieres *lignes = lot[1]->GetBulletin()->GetPeriodes()->FindPeriode(2)->GetMatieres();
+    ASSERT_GT(lignes->Count(), 0);
+    lignes->GetItem(0)->COTE = QStringLiteral("13");
+    lignes->Add(lignes->GetItem(0));
+    lignes->Save();
+    EXPECT_EQ(FirstValue(QStringLiteral("SELECT COTE FROM BULLETIN_ELEVE_MATIERE WHERE BULLETINID = %1 AND "
+                                        "PERIODE_NUM = 2 AND MATIEREID = %2")
+                             .arg(lot[1]->GetBulletin()->Id)
+                             .arg(lignes->GetItem(0)->MATIEREID))
+                  .toString()
+                  .trimmed(),
+              QStringLiteral("13"));
+}
