@@ -57,6 +57,7 @@
 #include "fees/DemoFrais.h"
 #include "fees/DemoPaiementsFrais.h"
 #include "fees/FeesSchema.h"
+#include "fees/ui/Frm_Compte_Individuel.h"
 #include "fees/ui/Page_FraisScolaires.h"
 #include "kiosks/KiosksSchema.h"
 #include "meals/DemoRepas.h"
@@ -78,6 +79,7 @@
 #include "reportcard/ui/Frm_CopieModuleVersBulletin.h"
 #include "gradeentry/ui/Frm_AttributionBulletin.h"
 #include "gradeentry/ui/Frm_BulletinProfesseur.h"
+#include "gradeentry/ui/Frm_BulletinStatisque.h"
 #include "gradeentry/ui/Frm_BulletinVerouillage.h"
 #include "gradeentry/ui/Frm_CompetencesMatieres.h"
 #include "gradeentry/ui/Frm_VerificationBulletin.h"
@@ -210,6 +212,7 @@ void InstallGradeEntry()
     InstallCompetencesMatieresCommand();
     RegisterVerificationBulletinCommand();
     RegisterAttributionBulletinCommand();
+    RegisterCotesManquantesCommands();
 }
 
 void InstallPedagogy()
@@ -314,6 +317,11 @@ void InstallMeals()
     InstallSoldesRapport();
 }
 
+void InstallFees()
+{
+    InstallCompteIndividuelCommand();
+}
+
 void InstallQuio()
 {
     InstallCore();
@@ -331,4 +339,5 @@ void InstallQuio()
     InstallDocuments();
     InstallInternships();
     InstallMeals();
+    InstallFees();
 }

@@ -20,3 +20,4 @@ void InstallDiscipline();
 void InstallDocuments();
 void InstallInternships();
 void InstallMeals();
+void InstallFees();

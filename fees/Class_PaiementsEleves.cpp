@@ -4,6 +4,7 @@
 #include "core/SqlValues.h"
 #include "core/base/CurrencyFormat.h"
 #include "fees/Class_TypeFrais.h"
+#include "fees/IndexParEleve.h"
 #include "platform/TDatabase.h"
 
 #include <QSet>
@@ -102,6 +103,7 @@ void TPaiementsEleves::SetSQL()
 
 void TPaiementsEleves::LoadItems()
 {
+    m_tailleIndex = -1;
     TQuery &q = *Query;
     TField &id = q.FieldByName(QStringLiteral("FRAIS_PAIEMENT_ID"));
     TField &date = q.FieldByName(QStringLiteral("DATE_PAIEMENT"));
@@ -171,12 +173,19 @@ TPaiementEleve *TPaiementsEleves::Add(TPaiementEleve *payment)
 
 TPaiementEleve *TPaiementsEleves::AddWithoutGuard(TPaiementEleve *payment)
 {
+    m_tailleIndex = -1;
     return static_cast<TPaiementEleve *>(TDistributor::Add(payment));
 }
 
 void TPaiementsEleves::Delete(TPaiementEleve *payment)
 {
+    m_tailleIndex = -1;
     TDistributor::Delete(payment);
+}
+
+const QList<TPaiementEleve *> &TPaiementsEleves::RowsOfPupil(int pupil) const
+{
+    return LignesDeLEleve(Items, m_parEleve, m_tailleIndex, pupil);
 }
 
 Currency TPaiementsEleves::Sum(const std::function<bool(const TPaiementEleve &)> &selected) const

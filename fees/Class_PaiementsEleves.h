@@ -4,6 +4,7 @@
 #include "core/base/Currency.h"
 #include "core/base/TDateTime.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -81,6 +82,9 @@ public:
     TPaiementEleve *Add(TPaiementEleve *payment);
     TPaiementEleve *AddWithoutGuard(TPaiementEleve *payment);
     void Delete(TPaiementEleve *payment);
+    // The pupil's movements in collection order, from an index that follows
+    // Add, Delete and the number of rows (a row's ELEVE_ID is set before Add).
+    const QList<TPaiementEleve *> &RowsOfPupil(int pupil) const;
 
     // Sums over the movements in memory. A null fee selects FRAIS_ID 0.
     Currency TotalPaid(const TFrais *fee, int pupil) const;
@@ -152,4 +156,6 @@ private:
     struct TFiltreDate;
     Currency SumBetween(const TFiltreDate &filtre) const;
     TDatabase *m_db;
+    mutable QHash<int, QList<TPaiementEleve *>> m_parEleve;
+    mutable qsizetype m_tailleIndex = -1;
 };

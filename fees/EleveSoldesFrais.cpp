@@ -41,6 +41,19 @@ bool SoldesFraisSuiteAVenir(const TFrais &fee, int annee)
            (fee.ANNEE_SCOLAIRE3 != 0 && annee < fee.ANNEE_SCOLAIRE3);
 }
 
+// One pupil's rows through the collection's index by pupil (an account
+// shown walks his rows, not the year's); every row for eleveId 0.
+template <class L, class F> void SoldesFraisPour(const L &list, int eleveId, F &&f)
+{
+    if (eleveId != 0) {
+        for (const auto *r : list.RowsOfPupil(eleveId))
+            f(r);
+        return;
+    }
+    for (int i = 0; i < list.Count(); ++i)
+        f(list.GetItem(i));
+}
+
 // eleveId 0: every pupil.
 QHash<int, TCompteFrais> SoldesFraisCalcule(const TCollectionsFrais &c, int eleveId)
 {
@@ -55,11 +68,15 @@ QHash<int, TCompteFrais> SoldesFraisCalcule(const TCollectionsFrais &c, int elev
     // The pupil's fees: his rows, and the adaptive fees he has items of.
     QHash<int, QSet<int>> sesFrais;
     QHash<qint64, Currency> duAdaptatif;
-    for (int i = 0; i < c.Rows.Count(); ++i) {
-        const TFraisEleve2 *r = c.Rows.GetItem(i);
-        if (concerne(r->ELEVE_ID) && frais.contains(r->FRAIS_ID))
+    // A cancelled attribution (its last row's FLG_REMBOURSER) owes nothing
+    // more, as the account's fee row shows.
+    QHash<qint64, bool> annulee;
+    SoldesFraisPour(c.Rows, eleveId, [&](const TFraisEleve2 *r) {
+        if (concerne(r->ELEVE_ID) && frais.contains(r->FRAIS_ID)) {
             sesFrais[r->ELEVE_ID].insert(r->FRAIS_ID);
-    }
+            annulee[SoldesFraisCle(r->ELEVE_ID, r->FRAIS_ID)] = r->FLG_REMBOURSER;
+        }
+    });
     QHash<int, const TFrais *> feeOfItem;
     for (int i = 0; i < c.Items.Count(); ++i) {
         const TFraisItem *item = c.Items.GetItem(i);
@@ -67,22 +84,35 @@ QHash<int, TCompteFrais> SoldesFraisCalcule(const TCollectionsFrais &c, int elev
             f && f->TYPE_FRAIS == kFraisAdaptatif && !feeOfItem.contains(item->Id))
             feeOfItem.insert(item->Id, f);
     }
-    for (int i = 0; i < c.ItemRows.Count(); ++i) {
-        const TFraisItemEleve *row = c.ItemRows.GetItem(i);
+    SoldesFraisPour(c.ItemRows, eleveId, [&](const TFraisItemEleve *row) {
         const TFrais *f = feeOfItem.value(row->FRAIS_ITEM_ID);
         if (!f || !concerne(row->ELEVE_ID))
-            continue;
+            return;
         sesFrais[row->ELEVE_ID].insert(f->Id);
         duAdaptatif[SoldesFraisCle(row->ELEVE_ID, f->Id)] += SoldesFraisPrixLigne(*row, f->TYPE_ADAPTATIF);
-    }
+    });
 
-    // What each pupil paid for each fee, cancellations left out.
+    // What each pupil paid for each fee, cancellations left out; and, for a
+    // deposit, whether it was paid and given back to the cent.
     QHash<qint64, Currency> paye;
+    struct TCautionRendue
+    {
+        bool verse = false;
+        bool rendu = false;
+        Currency total;
+    };
+    QHash<qint64, TCautionRendue> cautions;
     QHash<int, TCompteFrais> comptes;
-    for (int i = 0; i < c.Payments.Count(); ++i) {
-        const TPaiementEleve *p = c.Payments.GetItem(i);
-        if (!concerne(p->ELEVE_ID) || p->TYPE_PAIEMENT == kPaiementFraisAnnulation)
-            continue;
+    SoldesFraisPour(c.Payments, eleveId, [&](const TPaiementEleve *p) {
+        if (!concerne(p->ELEVE_ID))
+            return;
+        if (const TFrais *f = frais.value(p->FRAIS_ID); f && f->IsCaution()) {
+            TCautionRendue &caution = cautions[SoldesFraisCle(p->ELEVE_ID, p->FRAIS_ID)];
+            (p->FLG_REMBOURSEMENT ? caution.rendu : caution.verse) = true;
+            caution.total += p->MONTANT;
+        }
+        if (p->TYPE_PAIEMENT == kPaiementFraisAnnulation)
+            return;
         paye[SoldesFraisCle(p->ELEVE_ID, p->FRAIS_ID)] += p->MONTANT;
         TCompteFrais &compte = comptes[p->ELEVE_ID];
         compte.Paye += p->MONTANT;
@@ -91,7 +121,7 @@ QHash<int, TCompteFrais> SoldesFraisCalcule(const TCollectionsFrais &c, int elev
             compte.Solde += p->MONTANT;
             compte.SoldeReport += p->MONTANT;
         }
-    }
+    });
 
     const int annee = c.Payments.AnneeScolaire;
     for (auto it = sesFrais.cbegin(); it != sesFrais.cend(); ++it) {
@@ -101,9 +131,11 @@ QHash<int, TCompteFrais> SoldesFraisCalcule(const TCollectionsFrais &c, int elev
             const qint64 cle = SoldesFraisCle(it.key(), fraisId);
             const Currency verse = paye.value(cle);
             const Currency adaptatif = duAdaptatif.value(cle);
-            const Currency solde = c.Payments.BalanceOfPaid(f, verse, c.Fees) - adaptatif;
+            const TCautionRendue caution = cautions.value(cle);
+            const bool soldee = annulee.value(cle) || (caution.verse && caution.rendu && caution.total.IsZero());
+            const Currency solde = soldee ? Currency() : c.Payments.BalanceOfPaid(f, verse, c.Fees) - adaptatif;
             compte.Solde += solde;
-            compte.SoldeReport += f.IsPluriannuel() && verse != f.MONTANT && SoldesFraisSuiteAVenir(f, annee)
+            compte.SoldeReport += !soldee && f.IsPluriannuel() && verse != f.MONTANT && SoldesFraisSuiteAVenir(f, annee)
                                       ? -adaptatif
                                       : solde;
         }

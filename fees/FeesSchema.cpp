@@ -148,6 +148,17 @@ void AddFeeAccountTables(std::vector<TableDef> &tables)
                        Int(S("USER_ID_SUPP")), DateTime(S("DATE_SUPPRESSION"))},
                       {S("FRAIS_RAPPEL_ID")},
                       {{S("FRAIS_ID"), S("ELEVE_ID")}, {S("ELEVE_ID")}}});
+    // The credits of the bank statement files, in the year they were
+    // imported; FLG_IGNORE 1 or NULL. Indexed for the year's date range and
+    // the receiving account of FLG_LIMITA.
+    tables.push_back({S("EXTRAITS"),
+                      {Int(S("EXTRAIT_ID"), true), Text(S("DONNEUR_ORDRE"), 250), DateTime(S("DATE_VIREMENT")),
+                       Money(S("MONTANT")), Memo(S("COMMUNICATION")), Text(S("NUM_CPT_DONNEUR"), 50),
+                       Int(S("FLG_IGNORE")), Text(S("AJOUTER_PAR"), 10), DateTime(S("DATE_AJOUT")),
+                       Text(S("VERSION_QUIO"), 20), Text(S("TRANSACTION_REF"), 100), Int(S("ANNEE_SCOLAIRE")),
+                       Text(S("NOM_FICHIER"), 250), Text(S("NUM_COMPTE"), 50)},
+                      {S("EXTRAIT_ID")},
+                      {{S("ANNEE_SCOLAIRE"), S("DATE_VIREMENT")}, {S("ANNEE_SCOLAIRE"), S("NUM_COMPTE")}}});
 }
 } // namespace
 
@@ -158,7 +169,7 @@ void RegisterFeesSchema()
     const auto S = FeesTexte;
     SchemaModule m;
     m.name = S("fees");
-    m.version = 3; // 2: one payment per pupil, school year and month; 3: the fee accounts
+    m.version = 4; // 2: one payment per pupil, school year and month; 3: the fee accounts; 4: bank lines
     // The school's legacy fee list; TYPE_FRAIS is the scope (school, year of
     // study, class), FLG_RECURENT 1 or 0.
     m.tables.push_back({S("LISTE_FRAIS"),
@@ -193,7 +204,7 @@ void RegisterFeesSchema()
     m.seed = [](TDatabase &db) {
         for (const char *counter : {"LISTEFRAIS", "LISTEFRAISATTRIBUTION", "FRAISELEVE", "PAIEMENTS", "FRAIS",
                                     "FRAIS_ITEM", "FRAIS_CATEGORIE", "FRAIS_ITEM_ELEVE", "FRAIS_ELEVE",
-                                    "FRAIS_PAIEMENT", "FRAIS_RAPPEL"})
+                                    "FRAIS_PAIEMENT", "FRAIS_RAPPEL", "EXTRAITS"})
             EnsureCounterRow(db, QString::fromLatin1(counter));
     };
     Schema::Register(std::move(m));

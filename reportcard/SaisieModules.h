@@ -5,6 +5,7 @@
 // look of its cells.
 
 #include "core/base/TDateTime.h"
+#include "model/evaluation/DatesModules.h"
 
 #include <QColor>
 #include <QDate>
@@ -38,12 +39,6 @@ int ColonnesModulesGardees(int seuilMax, int modulesMax, bool dates);
 QString TitreColonneDate(const TReglesModules &regles);
 QString TitreColonneResultat(const TReglesModules &regles);
 
-// "5 mar 24"; empty for no date.
-QString DateModuleTexte(TDateTime date);
-// Day/month[/year] with the date separator "/"; without a year, that of
-// `aujourdhui`. False for anything else.
-bool LitDateModule(const QString &texte, QDate aujourdhui, QDate &date);
-
 // What a typed cell changes in the module result.
 enum class TChampModule { Resultat, Date, Evaluations, TravailJournalier, Tendance };
 
@@ -64,9 +59,6 @@ struct TSaisieModule
 QString MessageValeursAutorisees(int typeTotal);
 QString MessageTendances();
 QString MessageFormatEvaluations();
-// The date-format warning, naming the year of `aujourdhui`.
-QString MessageFormatDate(QDate aujourdhui);
-QString MessageDateHorsAnnee();
 
 TSaisieModule ValideResultatModule(const TReglesModules &regles, const QString &texte);
 TSaisieModule ValideTendanceModule(const QString &texte);

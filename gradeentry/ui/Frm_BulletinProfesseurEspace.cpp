@@ -7,6 +7,10 @@
 #include "gradeentry/PlanColonnes.h"
 #include "gradeentry/VerrouillagePeriodes.h"
 #include "gradeentry/ui/GrilleProfesseur.h"
+#include "gradeentry/ui/ModulesProfesseur.h"
+#include "gradeentry/ui/PanCommentaire.h"
+#include "gradeentry/ui/ImpressionProfesseur.h"
+#include "gradeentry/ui/PanCoteManquante.h"
 #include "gradeentry/ui/PanDisquette.h"
 #include "model/evaluation/Class_BulletinsEleves.h"
 #include "model/evaluation/Class_ModelesBulletins.h"
@@ -90,6 +94,7 @@ const TGenerationEspace kEspaceGeneration1 = [] {
     g.CotitulaireSynthese = true;
     g.FermeDockSurOnglet = true;
     g.ListingProfesseurs = true;
+    g.GrilleModules = true;
     g.InfoOuverte = 207;
     g.GlyphePlie = QStringLiteral("6");
     g.GlypheDeplie = QStringLiteral("5");
@@ -187,6 +192,8 @@ TEspaceProfesseur::TEspaceProfesseur(const TGenerationEspace &generation, QWidge
     lblAucunePeriode->setAlignment(Qt::AlignCenter);
     lblAucunePeriode->hide();
     cote->addWidget(lblAucunePeriode, 1);
+    PanCoteManquante1 = new TPanCoteManquante(PanCoteDroit);
+    cote->addWidget(PanCoteManquante1);
     PanRight = new QWidget(pileDroite);
     PanRight->setObjectName(QStringLiteral("PanRight"));
     PanRight->setAutoFillBackground(true);
@@ -250,6 +257,12 @@ TEspaceProfesseur::TEspaceProfesseur(const TGenerationEspace &generation, QWidge
     }
 
     Grille = new TGrilleProfesseur(grdBulletin, this);
+    Modules = new TModulesProfesseur(this);
+    connect(Modules, &TModulesProfesseur::ElevesEntre, Grille, &TGrilleProfesseur::ElevesEntre);
+    connect(Modules, &TModulesProfesseur::ReconstructionDemandee, Grille,
+            &TGrilleProfesseur::ReconstructionDemandee);
+    PanCommentaire = new TPanCommentaire(this);
+    Impression = new TImpressionProfesseur(this);
 
     connect(cmbProf, &QComboBox::activated, this, [this](int) { cmbProfClick(); });
     connect(TreeNT1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *, int) { TreeNT1Click(); });
@@ -301,6 +314,8 @@ TEspaceProfesseur::~TEspaceProfesseur()
 
 void TEspaceProfesseur::InitModule(TEcole *ecole, int professeurId, bool carnet)
 {
+    Modules->Cache();
+    PanCoteManquante1->SpeedButton3Click();
     Ecole = ecole;
     EleveCourant = nullptr;
     MatiereCourante = nullptr;
@@ -354,6 +369,7 @@ void TEspaceProfesseur::InitModule(TEcole *ecole, int professeurId, bool carnet)
 
 void TEspaceProfesseur::cmbProfClick()
 {
+    PanCoteManquante1->SpeedButton3Click();
     NoeudClasseCourant = nullptr;
     m_noeudConstruit = nullptr;
     EleveCourant = nullptr;
@@ -544,6 +560,8 @@ void TEspaceProfesseur::Reconstruit()
     if (TFrmMain *main = TFrmMain::Instance())
         contexte.CodeUtilisateur = main->CodeUtilisateur();
     contexte.LargeurPanneauInfo = PanInfoRight->width();
+    if (Modules->Affiche())
+        return;
     const TGrilleProfesseur::Resultat r = Grille->Build(contexte);
     const bool sansPeriode = r == TGrilleProfesseur::Resultat::AucunePeriode;
     lblAucunePeriode->setText(sansPeriode ? kMessagePeriodeFermee : QString());
@@ -677,6 +695,8 @@ void TEspaceProfesseur::TabVueClick()
         ShowGradeSheet();
     }
     const Onglet onglet = OngletCourant();
+    if (Generation.Generation == 1 && onglet != PeriodeActive)
+        PanCoteManquante1->SpeedButton3Click();
     switch (onglet) {
     case BulletinEleve:
     case SynthesePeriode: {
@@ -887,6 +907,8 @@ void TEspaceProfesseur::customEvent(QEvent *event)
     const int type = event->type();
     if (type < MSG_ELEVE_SELECTIONNE || type > MSG_ANCRER_GRILLE_ABSENCES)
         return QWidget::customEvent(event);
+    if (Impression && Impression->Route(event))
+        return;
     auto *m = static_cast<TWindowMessage *>(event);
     switch (type) {
     case MSG_ELEVE_SELECTIONNE:

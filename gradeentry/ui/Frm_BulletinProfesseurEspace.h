@@ -20,9 +20,13 @@ class TEcole;
 class TEleve;
 class TFrmBulletinEleve;
 class TFrmMain;
+class TImpressionProfesseur;
 class TGrilleProfesseur;
 class TListeEleves;
 class TMatiere;
+class TModulesProfesseur;
+class TPanCommentaire;
+class TPanCoteManquante;
 class TPanDisquette;
 class TProfBulletin;
 class TProfesseur;
@@ -49,6 +53,7 @@ struct TGenerationEspace
     bool OngletsProfVision = false;   // PROFVISION >= 2 and even removes two tabs
     bool Reconstruction6044 = false;  // 6044 after each tree click on the grid tabs
     bool ListingProfesseurs = false;  // Shift + right click on the title lists the teachers' subjects
+    bool GrilleModules = false;       // modular subjects shown module by module (grdModule)
     int InfoOuverte = 0;              // PanInfoRight's unfolded size (height or width)
     int InfoPliee = 0;
     QString GlyphePlie, GlypheDeplie; // btnInfo's Marlett captions
@@ -86,6 +91,9 @@ public:
     void HidePupilInfo();
     void HideSidePanels();
     void NotifyAllForms();
+    // The teacher's pupils still without a grade in their open period, listed
+    // in PanCoteManquante1 (gradeentry/ui/PanCoteManquante.cpp).
+    void SearchMissingGrades();
     TMatiere *CurrentSubject() const;
     QWidget *DockedWindow() const { return m_docke; }
 
@@ -123,6 +131,10 @@ public:
     QToolButton *btnInfo;
     QTabBar *TabVue;
     TGrilleProfesseur *Grille = nullptr;
+    TModulesProfesseur *Modules = nullptr;       // PanModule, PanToolBarModulaire
+    TPanCommentaire *PanCommentaire = nullptr;   // the comments picker
+    TImpressionProfesseur *Impression = nullptr; // child; 6026 and 6028
+    TPanCoteManquante *PanCoteManquante1 = nullptr;
     TFrmBulletinEleve *BulletinIntegre = nullptr; // owned; tabs "Bulletin élève"...
 
 public Q_SLOTS:

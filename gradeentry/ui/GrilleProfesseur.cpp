@@ -5,6 +5,7 @@
 #include "core/base/Messages.h"
 #include "core/ui/StringGrid.h"
 #include "gradeentry/ArbreProfesseur.h"
+#include "gradeentry/CommentairesPredefinis.h"
 #include "gradeentry/VerrouillagePeriodes.h"
 #include "model/evaluation/Class_BulletinEleveMatiereDetails.h"
 #include "model/evaluation/Class_BulletinElevePeriodes.h"
@@ -417,7 +418,7 @@ QString TGrilleProfesseur::TexteCellule(TBulletinEleveMatiere *ligne, const QStr
     else if (prefixe == kRemarques)
         texte = ligne->GetRemarques();
     else if (prefixe == kCommentaire)
-        texte = QString::number(ligne->GetCommentaires()->Count());
+        texte = CommentairesPredefinis::TexteNombreCommentaires(ligne->GetCommentaires()->Count());
     else if (prefixe == kTotalAn)
         texte = TexteTotal(ligne->GetTotal());
     else if (prefixe == kTotalMax)

@@ -7,6 +7,7 @@
 #include "core/base/Clock.h"
 #include "core/base/Messages.h"
 #include "core/ui/StringGrid.h"
+#include "gradeentry/CommentairesPredefinis.h"
 #include "gradeentry/PlanColonnes.h"
 #include "gradeentry/tests/EspaceProfesseurFixture.h"
 #include "model/evaluation/Class_BulletinEleveMatiereDetails.h"
@@ -533,7 +534,8 @@ TEST_F(GrilleProfesseur, Generation2ShowsTheChosenCommentsColumnWithItsPicker)
     EXPECT_TRUE(grid->isColumnReadOnly(commentaires));
     const int rangee = TGrilleProfesseur::kPremiereLigne;
     EXPECT_EQ(grid->cellText(rangee, commentaires),
-              QString::number(grilleProf->LigneCellule(rangee, commentaires)->GetCommentaires()->Count()));
+              CommentairesPredefinis::TexteNombreCommentaires(
+                  grilleProf->LigneCellule(rangee, commentaires)->GetCommentaires()->Count()));
     QList<int> demandes;
     QObject::connect(grilleProf.get(), &TGrilleProfesseur::CommentairesDemandes,
                      [&demandes](int r, int c) { demandes << r << c; });

@@ -1,0 +1,408 @@
+#include "fees/Class_Extraits.h"
+
+#include "core/FieldFlags.h"
+#include "core/GlobalRecords.h"
+#include "core/SqlValues.h"
+#include "core/base/DateParsing.h"
+#include "platform/TDatabase.h"
+#include "platform/TQuery.h"
+
+#include <QHash>
+
+namespace {
+
+const TMemberColumn<TExtrait, QString> kExtraitsTextes[] = {
+    {"DONNEUR_ORDRE", &TExtrait::DONNEUR_ORDRE},     {"COMMUNICATION", &TExtrait::COMMUNICATION},
+    {"NUM_CPT_DONNEUR", &TExtrait::NUM_CPT_DONNEUR}, {"AJOUTER_PAR", &TExtrait::AJOUTER_PAR},
+    {"TRANSACTION_REF", &TExtrait::TRANSACTION_REF}, {"VERSION_QUIO", &TExtrait::VERSION_QUIO},
+    {"NOM_FICHIER", &TExtrait::NOM_FICHIER},         {"NUM_COMPTE", &TExtrait::NUM_COMPTE},
+};
+
+// Texts are stored as they came, an empty one as the empty text: the
+// account filter of FLG_LIMITA compares with the user's account, empty too.
+QString ExtraitsTexteVide(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+void ExtraitsTexte(TField &field, const QString &text)
+{
+    field.SetAsString(ExtraitsTexteVide(text));
+}
+
+// First day (00:00) and last moment of a month of the school year; false
+// for a number outside 1-16.
+bool ExtraitsBornesMois(int anneeScolaire, int month, TDateTime &debut, TDateTime &fin)
+{
+    int annee = 0, mois = 0;
+    if (month >= 8 && month <= 12) {
+        annee = anneeScolaire;
+        mois = month;
+    } else if (month >= 1 && month <= 7) {
+        annee = anneeScolaire + 1;
+        mois = month;
+    } else if (month >= 13 && month <= 16) {
+        annee = anneeScolaire + 1;
+        mois = month - 5;
+    } else
+        return false;
+    debut = TDateTime::EncodeDate(annee, mois, 1);
+    fin = EndOfMonth(debut);
+    return true;
+}
+
+QString ExtraitsMajuscules(const QString &text)
+{
+    return text.toUpper();
+}
+
+} // namespace
+
+// Payer and payer account upper-cased, date and amount exact: the first five
+// tests but the communication, which the normalisation makes two-sided.
+struct TExtraits::TCleDoublon
+{
+    QString payer;
+    QString account;
+    double date = 0;
+    std::int64_t amount = 0;
+
+    static TCleDoublon Of(const TExtrait &l)
+    {
+        return {ExtraitsMajuscules(l.DONNEUR_ORDRE), ExtraitsMajuscules(l.NUM_CPT_DONNEUR),
+                l.DATE_VIREMENT.Value(), l.MONTANT.Raw()};
+    }
+    friend bool operator==(const TCleDoublon &a, const TCleDoublon &b)
+    {
+        return a.date == b.date && a.amount == b.amount && a.payer == b.payer && a.account == b.account;
+    }
+    friend size_t qHash(const TCleDoublon &k, size_t seed = 0)
+    {
+        return qHashMulti(seed, k.payer, k.account, k.date, static_cast<qint64>(k.amount));
+    }
+};
+
+// The lines' indexes by key, in collection order. Items is open to callers,
+// so the index is checked against its size and ends before each use (a
+// constant-time check: an import searches once per line) and made again
+// when they no longer match; each candidate is checked in full anyway.
+struct TExtraits::TIndexDoublons
+{
+    QHash<TCleDoublon, QList<int>> parCle;
+    qsizetype taille = 0;
+    const TBaseObject *premier = nullptr;
+    const TBaseObject *dernier = nullptr;
+
+    bool Suit(const QList<TBaseObject *> &items) const
+    {
+        return items.size() == taille &&
+               (taille == 0 || (items.first() == premier && items.last() == dernier));
+    }
+    void Ajoute(const TExtrait *l, int index)
+    {
+        parCle[TCleDoublon::Of(*l)].append(index);
+        taille = index + 1;
+        if (index == 0)
+            premier = l;
+        dernier = l;
+    }
+};
+
+TExtraits::TExtraits(int anneeScolaire, TDatabase *db) : TExtraits(anneeScolaire, db, true)
+{
+    Load();
+}
+
+TExtraits::TExtraits(int anneeScolaire, TDatabase *db, bool)
+    : TDistributor(false, db), AnneeScolaire(anneeScolaire), m_db(Query->Database())
+{
+}
+
+TExtraits::~TExtraits() = default;
+
+void TExtraits::SetSQL()
+{
+    SelectSQL = QStringLiteral("SELECT * FROM EXTRAITS WHERE ANNEE_SCOLAIRE = :iAnnee") + m_filtre +
+                (m_ordre.isEmpty() ? QStringLiteral(" ORDER BY EXTRAIT_ID") : m_ordre);
+    KeyField = QStringLiteral("EXTRAIT_ID");
+    CounterName = QStringLiteral("EXTRAITS");
+    Query->SQL().SetText(SelectSQL);
+    Query->ParamByName(QStringLiteral("iAnnee")).SetAsInteger(AnneeScolaire);
+    if (m_filtre.contains(QLatin1String(":dDebut"))) {
+        Query->ParamByName(QStringLiteral("dDebut")).SetAsDateTime(DateOnly(m_du));
+        Query->ParamByName(QStringLiteral("dApres")).SetAsDateTime(DateOnly(m_au) + 1);
+    }
+    if (m_filtre.contains(QLatin1String(":sCompte")))
+        Query->ParamByName(QStringLiteral("sCompte")).SetAsString(ExtraitsTexteVide(m_compteFiltre));
+}
+
+void TExtraits::LoadItems()
+{
+    m_index.reset();
+    TQuery &q = *Query;
+    TField &id = q.FieldByName(QStringLiteral("EXTRAIT_ID"));
+    TField &date = q.FieldByName(QStringLiteral("DATE_VIREMENT"));
+    TField &montant = q.FieldByName(QStringLiteral("MONTANT"));
+    TField &ignore = q.FieldByName(QStringLiteral("FLG_IGNORE"));
+    TField &ajout = q.FieldByName(QStringLiteral("DATE_AJOUT"));
+    QList<TField *> textes;
+    for (const auto &c : kExtraitsTextes)
+        textes << &q.FieldByName(QLatin1String(c.name));
+    for (; !q.Eof(); q.Next()) {
+        auto *l = new TExtrait;
+        Items.append(l);
+        l->Id = id.AsInteger();
+        l->DATE_VIREMENT = date.IsNull() ? TDateTime() : date.AsDateTime();
+        l->MONTANT = montant.IsNull() ? Currency() : montant.AsCurrency();
+        l->FLG_IGNORE = FlagIsOne(ignore);
+        l->DATE_AJOUT = ajout.IsNull() ? TDateTime() : ajout.AsDateTime();
+        int i = 0;
+        for (const auto &c : kExtraitsTextes)
+            l->*c.member = textes[i++]->AsString();
+    }
+}
+
+void TExtraits::WriteItem(int index)
+{
+    const TExtrait *l = GetItem(index);
+    TQuery &q = *Query;
+    for (const auto &c : kExtraitsTextes)
+        ExtraitsTexte(q.FieldByName(QLatin1String(c.name)), l->*c.member);
+    q.FieldByName(QStringLiteral("DATE_VIREMENT")).SetAsDateTime(l->DATE_VIREMENT);
+    q.FieldByName(QStringLiteral("MONTANT")).SetAsCurrency(l->MONTANT);
+    SetFieldDateTime(q.FieldByName(QStringLiteral("DATE_AJOUT")), l->DATE_AJOUT);
+    SetFlagOneOrNull(q.FieldByName(QStringLiteral("FLG_IGNORE")), l->FLG_IGNORE);
+    q.FieldByName(QStringLiteral("ANNEE_SCOLAIRE")).SetAsInteger(AnneeScolaire);
+}
+
+std::optional<TDroitEcriture> TExtraits::DroitEcriture() const
+{
+    int module = ModuleDroit::FraisScolaire;
+    if (m_compte == TCompteDroit::Repas)
+        module = ModuleDroit::Repas;
+    else if (m_compte == TCompteDroit::Garderie)
+        module = ModuleDroit::Garderie;
+    return TDroitEcriture{.Module = module, .Compte = m_compte};
+}
+
+TExtrait *TExtraits::FindById(int id) const
+{
+    return FindItemById<TExtrait>(Items, id);
+}
+
+TExtrait *TExtraits::Add(TExtrait *line)
+{
+    const bool suivi = m_index && m_index->Suit(Items);
+    auto *l = static_cast<TExtrait *>(TDistributor::Add(line));
+    if (suivi && Count() == m_index->taille + 1 && Items.last() == l)
+        m_index->Ajoute(l, Count() - 1);
+    return l;
+}
+
+void TExtraits::IndexeDoublons() const
+{
+    if (m_index && m_index->Suit(Items))
+        return;
+    m_index = std::make_unique<TIndexDoublons>();
+    m_index->parCle.reserve(Count());
+    for (int i = 0; i < Count(); ++i)
+        m_index->Ajoute(GetItem(i), i);
+}
+
+TExtrait *TExtraits::FindSame(const TExtrait &line) const
+{
+    IndexeDoublons();
+    const auto it = m_index->parCle.constFind(TCleDoublon::Of(line));
+    if (it == m_index->parCle.cend())
+        return nullptr;
+    QString normalisee = line.COMMUNICATION;
+    normalisee.replace(QStringLiteral("++++++"), QStringLiteral("+++"));
+    normalisee = ExtraitsMajuscules(normalisee);
+    const QString brute = ExtraitsMajuscules(line.COMMUNICATION);
+    const QString reference = line.TRANSACTION_REF.trimmed();
+    for (int i : *it) {
+        TExtrait *l = GetItem(i);
+        // The key holds tests 1, 2, 3 and 5, checked again should a line have
+        // changed since it was filed.
+        if (!(TCleDoublon::Of(*l) == it.key()))
+            continue;
+        const QString communication = ExtraitsMajuscules(l->COMMUNICATION);
+        if (communication != normalisee && communication != brute)
+            continue;
+        const QString autre = l->TRANSACTION_REF.trimmed();
+        if (!reference.isEmpty() && !autre.isEmpty() && reference != autre)
+            continue;
+        return l;
+    }
+    return nullptr;
+}
+
+TExtrait *TExtraits::FindSameInPreviousYear(const TExtrait &line)
+{
+    if (!m_anneePrecedente)
+        m_anneePrecedente = std::make_unique<TExtraits>(AnneeScolaire - 1, m_db);
+    TExtrait *l = m_anneePrecedente->FindSame(line);
+    if (l)
+        l->FoundEarlier = true;
+    return l;
+}
+
+bool TExtraits::GetDateRange(TDateTime &first, TDateTime &last) const
+{
+    first = last = TDateTime();
+    for (int i = 0; i < Count(); ++i) {
+        const TDateTime d = GetItem(i)->DATE_VIREMENT;
+        if (i == 0 || d < first)
+            first = d;
+        if (i == 0 || d > last)
+            last = d;
+    }
+    return true;
+}
+
+void TExtraits::MoveToYear(TExtrait *line, int year)
+{
+    if (!line)
+        return;
+    ExigeDroit(*DroitEcriture());
+    TQuery q(m_db);
+    q.SetRequestLive(false);
+    q.SQL().Add(QStringLiteral("UPDATE EXTRAITS SET ANNEE_SCOLAIRE=:iAnnee WHERE EXTRAIT_ID=:iExtraitID"));
+    q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(year);
+    q.ParamByName(QStringLiteral("iExtraitID")).SetAsInteger(line->Id);
+    q.ExecSQL();
+    // Detached, the line has no owner: the caller may still show it.
+    const bool tenue = Items.contains(line);
+    Detach(line);
+    if (tenue)
+        m_detachees.emplace_back(line);
+}
+
+TDateTime TExtraits::LastDateOfCurrentYear() const
+{
+    TQuery q(m_db);
+    q.SetRequestLive(false);
+    q.SQL().Add(QStringLiteral("select max(DATE_VIREMENT) from extraits where ANNEE_SCOLAIRE=:iAnnee"));
+    q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(GlobalParams.ANNEE);
+    q.Open();
+    return q.Eof() || q.Fields(0).IsNull() ? TDateTime() : q.Fields(0).AsDateTime();
+}
+
+Currency TExtraits::SumForPayerPupilFee(const QString &payer, int pupil, int feeId) const
+{
+    TQuery q(m_db);
+    q.SetRequestLive(false);
+    q.SQL().Add(
+        QStringLiteral("select EXTRAITS.MONTANT from EXTRAITS,FRAIS_PAIEMENT where DONNEUR_ORDRE=:sDonneur"));
+    q.SQL().Add(QStringLiteral(" and EXTRAITS.EXTRAIT_ID=FRAIS_PAIEMENT.EXTRAIT_ID"));
+    q.SQL().Add(QStringLiteral(" and EXTRAITS.ANNEE_SCOLAIRE=:iAnnee"));
+    q.SQL().Add(QStringLiteral(" and ELEVE_ID=:iEleve"));
+    q.SQL().Add(QStringLiteral(" and FRAIS_ID=:iFrais"));
+    q.ParamByName(QStringLiteral("sDonneur")).SetAsString(payer);
+    q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(AnneeScolaire);
+    q.ParamByName(QStringLiteral("iEleve")).SetAsInteger(pupil);
+    q.ParamByName(QStringLiteral("iFrais")).SetAsInteger(feeId);
+    q.Open();
+    // Summed here, in money: a server's SUM of NUMERIC may come back as a
+    // floating value.
+    Currency total;
+    TField &montant = q.Fields(0);
+    for (; !q.Eof(); q.Next())
+        if (!montant.IsNull())
+            total += montant.AsCurrency();
+    return total;
+}
+
+void TExtraits::ListByMonth(int month, TExtraitList &list) const
+{
+    list.clear();
+    TDateTime debut, fin;
+    if (!ExtraitsBornesMois(AnneeScolaire, month, debut, fin))
+        return;
+    for (int i = 0; i < Count(); ++i) {
+        TExtrait *l = GetItem(i);
+        if (l->DATE_VIREMENT >= debut && l->DATE_VIREMENT <= fin)
+            list.append(l);
+    }
+}
+
+bool TExtraits::HasLinesInMonth(int month) const
+{
+    TDateTime debut, fin;
+    if (!ExtraitsBornesMois(AnneeScolaire, month, debut, fin))
+        return false;
+    for (int i = 0; i < Count(); ++i) {
+        const TDateTime d = GetItem(i)->DATE_VIREMENT;
+        if (d >= debut && d <= fin)
+            return true;
+    }
+    return false;
+}
+
+int TExtraits::CountWhere(const QString &condition) const
+{
+    TQuery q(m_db);
+    q.SetRequestLive(false);
+    q.SQL().Add(QStringLiteral("select count(*) from extraits where ANNEE_SCOLAIRE=:iAnnee") + condition);
+    if (GlobalParams.FLG_LIMITA)
+        q.SQL().Add(QStringLiteral(" and NUM_COMPTE=:sCompte"));
+    q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(AnneeScolaire);
+    if (GlobalParams.FLG_LIMITA)
+        q.ParamByName(QStringLiteral("sCompte")).SetAsString(ExtraitsTexteVide(CurrentUser.NumCompte));
+    q.Open();
+    return q.Eof() ? 0 : q.Fields(0).AsInteger();
+}
+
+int TExtraits::CountBookedLines() const
+{
+    QStringList tables = {QStringLiteral("FRAIS_PAIEMENT"), QStringLiteral("REPAS_PAIEMENT")};
+    if (GlobalParams.PRJ_GARDERI)
+        tables << QStringLiteral("GARDERIE_PAIEMENT");
+    int total = 0;
+    for (const QString &table : tables)
+        total +=
+            CountWhere(QStringLiteral(" and FLG_IGNORE is null and EXTRAIT_ID in (select EXTRAIT_ID from ") +
+                       table + QStringLiteral(" where ANNEE_SCOLAIRE=:iAnnee)"));
+    return total;
+}
+
+int TExtraits::CountUnignoredLines() const
+{
+    return CountWhere(QString()) - CountIgnoredLines();
+}
+
+int TExtraits::CountIgnoredLines() const
+{
+    return CountWhere(QStringLiteral(" and FLG_IGNORE =1"));
+}
+
+TExtraitsByDate::TExtraitsByDate(int anneeScolaire, TDateTime from, TDateTime to, TDatabase *db)
+    : TExtraits(anneeScolaire, db, true)
+{
+    m_du = from;
+    m_au = to;
+    m_filtre = QStringLiteral(" and DATE_VIREMENT>=:dDebut and DATE_VIREMENT<:dApres");
+    m_ordre = QStringLiteral(" ORDER BY DATE_VIREMENT, EXTRAIT_ID");
+    Load();
+}
+
+TExtraitsByNumCompte::TExtraitsByNumCompte(int anneeScolaire, const QString &account, TDatabase *db)
+    : TExtraits(anneeScolaire, db, true)
+{
+    m_compteFiltre = account;
+    m_filtre = QStringLiteral(" and NUM_COMPTE=:sCompte");
+    Load();
+}
+
+TExtraitsByDateAndNumCompte::TExtraitsByDateAndNumCompte(int anneeScolaire, TDateTime from, TDateTime to,
+                                                         const QString &account, TDatabase *db)
+    : TExtraits(anneeScolaire, db, true)
+{
+    m_du = from;
+    m_au = to;
+    m_compteFiltre = account;
+    m_filtre =
+        QStringLiteral(" and DATE_VIREMENT>=:dDebut and DATE_VIREMENT<:dApres and NUM_COMPTE=:sCompte");
+    m_ordre = QStringLiteral(" ORDER BY DATE_VIREMENT, EXTRAIT_ID");
+    Load();
+}
