@@ -345,6 +345,18 @@ TDateTime ParseDateDMYDash(const QString &text)
     return DateOrZero(SplitDashes(text), 0, 1, 2, false);
 }
 
+TDateTime ParseDateDashed(const QString &text)
+{
+    int day = 0, month = 0, year = 0;
+    TDateTime date;
+    if (!ReadFields(SplitDashes(text), {{0, &day}, {1, &month}, {2, &year}}))
+        return TDateTime();
+    // Bank exports shorten the year; none of them dates a line before 2000.
+    if (year >= 0 && year < 100)
+        year += 2000;
+    return TryEncodeDate(year, month, day, date) && date.Value() >= 0 ? date : TDateTime();
+}
+
 TDateTime ParseDateIso(const QString &text)
 {
     return DateOrZero(SplitDashes(text), 2, 1, 0, false);

@@ -43,6 +43,9 @@ TDateTime StrToTimeDefault(const QString &text, TDateTime defaultValue);
 bool IsValidDate(const QString &text);
 TDateTime ParseDateLenient(const QString &text);
 TDateTime ParseDateDMYDash(const QString &text);
+// Day-month-year cut at "-", fields trimmed; a year of one or two digits is
+// of the century 20. 0 for a text that is no date.
+TDateTime ParseDateDashed(const QString &text);
 TDateTime ParseDateIso(const QString &text);
 TDateTime ParseDateTimeIso(const QString &text);
 TDateTime ParseDateIsoFixed(const QString &text);

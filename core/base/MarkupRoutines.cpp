@@ -25,7 +25,14 @@ QString CommasInFirstQuotedField(const QString &text)
     if (open < 0 || close < 0 || close < open + 1)
         return text;
     const QString piece = text.mid(open + 1, close - open);
-    return ReplaceAll(text, piece, QString(piece).replace(u';', u','));
+    // The ";" that ends an entity still to decode is no separator.
+    QString commas = piece;
+    for (qsizetype i = 0; i < commas.size(); ++i) {
+        const QStringView before = QStringView(piece).left(i);
+        if (commas[i] == u';' && !before.endsWith(u"#amp") && !before.endsWith(u"&quot"))
+            commas[i] = u',';
+    }
+    return ReplaceAll(text, piece, commas);
 }
 
 QString Decode(const QString &text, bool csvLine)

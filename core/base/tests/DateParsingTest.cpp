@@ -63,6 +63,22 @@ TEST(DateParsing, DashAndIsoForms)
                  });
 }
 
+TEST(DateParsing, DashedDatesOfBankFiles)
+{
+    ExpectParses(ParseDateDashed, {
+                                      {"07-03-2024", D(2024, 3, 7)},
+                                      {"7-3-24", D(2024, 3, 7)},
+                                      {"07-03-99", D(2099, 3, 7)},
+                                      {"07-03-0", D(2000, 3, 7)},
+                                      {" 07 - 03 - 2024 ", D(2024, 3, 7)},
+                                      {"29-02-23", TDateTime()},
+                                      {"2024-03-07", TDateTime()},
+                                      {"07/03/2024", TDateTime()},
+                                      {"07-03", TDateTime()},
+                                      {"", TDateTime()},
+                                  });
+}
+
 TEST(DateParsing, FixedPositionFormsRaise)
 {
     EXPECT_EQ(ParseDateIsoFixed(QStringLiteral("2024-03-07")), D(2024, 3, 7));

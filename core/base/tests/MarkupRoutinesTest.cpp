@@ -54,6 +54,7 @@ TEST(MarkupRoutines, CsvLines)
                                              {"1;\"a;b\";\"a;b\";", "1;\"a,b\";\"a,b\";"},
                                              {"1;&quot;a;b&quot;;x", "1;\"a;b\";x"},
                                              {"1;\"a;b;&amp;", "1;\"a;b;&"},
+                                             {"1;\"A &amp; B; C &quot;D&quot;\";x", "1;\"A & B, C \"D\"\";x"},
                                          });
     ExpectMaps(RemoveSemicolonsInQuotes, {
                                              {"1;\"Dupont; Jean\";x", "1;\"Dupont Jean\";x"},
