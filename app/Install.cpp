@@ -15,7 +15,10 @@
 #include "core/CoreSchema.h"
 #include "core/Database.h"
 #include "core/ServerMaintenance.h"
+#include "core/base/Exception.h"
+#include "core/base/Messages.h"
 #include "core/base/ui/MessageBoxes.h"
+#include "core/base/ui/ModalRunner.h"
 #include "childcare/ChildcareSchema.h"
 #include "demo/ReportCardsFixture.h"
 #include "demo/SchoolFixture.h"
@@ -58,10 +61,12 @@
 #include "fees/DemoPaiementsFrais.h"
 #include "fees/FeesSchema.h"
 #include "fees/ui/Frm_Compte_Individuel.h"
+#include "fees/ui/Frm_Virement.h"
 #include "fees/ui/Page_FraisScolaires.h"
 #include "kiosks/KiosksSchema.h"
 #include "meals/DemoRepas.h"
 #include "meals/MealsSchema.h"
+#include "meals/PaiementsRepasExtraits.h"
 #include "meals/RepasScansRepas.h"
 #include "meals/SoldesRapport.h"
 #include "meals/ui/Page_Repas.h"
@@ -81,10 +86,13 @@
 #include "gradeentry/ui/Frm_BulletinProfesseur.h"
 #include "gradeentry/ui/Frm_BulletinStatisque.h"
 #include "gradeentry/ui/Frm_BulletinVerouillage.h"
+#include "gradeentry/ui/Frm_CompetencePIA.h"
 #include "gradeentry/ui/Frm_CompetencesMatieres.h"
 #include "gradeentry/ui/Frm_VerificationBulletin.h"
 #include "pedagogy/ui/Frm_ConseildeClasse.h"
+#include "pedagogy/ui/Frm_Eleves.h"
 #include "pedagogy/ui/Frm_GestionGrille.h"
+#include "pedagogy/ui/Frm_PIA.h"
 #include "pedagogy/ui/Frm_ListeRemediations.h"
 #include "pedagogy/ui/Frm_VerificationAnnexe.h"
 #include "shell/Frm_Login.h"
@@ -210,6 +218,7 @@ void InstallGradeEntry()
     RegisterEspaceProfesseurCommands();
     InstallVerrouillageBulletins();
     InstallCompetencesMatieresCommand();
+    InstallCompetencePIACommand();
     RegisterVerificationBulletinCommand();
     RegisterAttributionBulletinCommand();
     RegisterCotesManquantesCommands();
@@ -221,6 +230,24 @@ void InstallPedagogy()
     RegisterRemediationCommands(int(ModulesDroits.indexOf(QStringLiteral("Bulletins"))));
     RegisterGestionGrilleCommand();
     RegisterVerificationAnnexeCommand();
+    RegisterPIACommand();
+    // The PIA window's settings button opens the competence assignment.
+    SetAttributionPIA([](QWidget *parent) {
+        TFrmMain *main = TFrmMain::Instance();
+        if (!main || !main->Ecole())
+            return;
+        TFrmCompetencePIA fenetre(parent);
+        fenetre.Init(main->Ecole()->AnneeScolaire);
+        try {
+            fenetre.FormShow();
+        } catch (const Exception &e) {
+            ShowError(e.Message());
+            return;
+        }
+        ShowModal(fenetre);
+    });
+    // A family's login opens the pupil's own window, and nothing else.
+    SetShowPupilMode([](const TLoginResult &login) { return ExecuteModeEleve(login.EleveId); });
 }
 
 void InstallAbsences()
@@ -296,6 +323,7 @@ void InstallMeals()
     RegisterChildcareSchema();
     RegisterMealsSchema();
     RegisterKiosksSchema();
+    InstallePaiementsRepasExtraits();
     // The demo school's first start also gets a month of meals; the retired
     // teacher and the counter customer do not eat.
     AddDemoSchoolAddition(QStringLiteral("meals"), [](const SchoolFixtureResult &s) {
@@ -320,6 +348,7 @@ void InstallMeals()
 void InstallFees()
 {
     InstallCompteIndividuelCommand();
+    InstallVirementCommands();
 }
 
 void InstallQuio()

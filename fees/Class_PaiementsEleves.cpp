@@ -173,8 +173,18 @@ TPaiementEleve *TPaiementsEleves::Add(TPaiementEleve *payment)
 
 TPaiementEleve *TPaiementsEleves::AddWithoutGuard(TPaiementEleve *payment)
 {
-    m_tailleIndex = -1;
-    return static_cast<TPaiementEleve *>(TDistributor::Add(payment));
+    const qsizetype avant = Items.size();
+    const bool indexAJour = m_tailleIndex == avant;
+    auto *ajoute = static_cast<TPaiementEleve *>(TDistributor::Add(payment));
+    // A new movement joins its pupil's list: a bank import adds thousands, and
+    // rebuilding the index after each made the pass quadratic.
+    if (indexAJour && Items.size() == avant + 1 && Items.constLast() == payment) {
+        m_parEleve[payment->ELEVE_ID].append(payment);
+        m_tailleIndex = Items.size();
+    } else {
+        m_tailleIndex = -1;
+    }
+    return ajoute;
 }
 
 void TPaiementsEleves::Delete(TPaiementEleve *payment)

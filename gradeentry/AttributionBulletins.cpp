@@ -428,24 +428,35 @@ void PreparePeriodesModele(TAttributionBulletinsEtat &etat, int annee)
     etat.Modeles->Modifie(etat.ModeleChoisi);
 }
 
+namespace {
+
+// A period's row, whether the model's or the definition's: both carry the
+// same columns, the "TB" subject mark told apart by the caller.
+template <class Periode> TLignePeriode LignePeriodeAttribution(const Periode &p, bool matiereTB)
+{
+    TLignePeriode l;
+    l.Libelle = p.LIBELLE;
+    l.Debut = TexteDatePeriode(p.DATE_DEBUT);
+    l.Fin = TexteDatePeriode(p.DATE_FIN);
+    l.MatiereTB = matiereTB;
+    l.CoteMatiere = l.MatiereTB ? QStringLiteral("TB") : TexteCoteMax(p.COTE_TOTAL);
+    l.DisciplineSaisie = p.TYPE_COTE_COMPORT == 1;
+    l.DisciplineTB = p.TYPE_COTE_COMPORT == 2;
+    l.CoteDiscipline = l.DisciplineSaisie ? TexteCoteMax(p.COTE_COMPOR)
+                       : l.DisciplineTB   ? QStringLiteral("TB")
+                                          : QString();
+    return l;
+}
+
+} // namespace
+
 QList<TLignePeriode> LignesPeriodesModele(TModeleBulletin *modele)
 {
     QList<TLignePeriode> lignes;
     TModeleBulletinPeriodes *periodes = modele ? modele->GetPeriodes() : nullptr;
     for (int i = 0; periodes && i < periodes->Count(); ++i) {
         const TModeleBulletinPeriode *p = periodes->GetItem(i);
-        TLignePeriode l;
-        l.Libelle = p->LIBELLE;
-        l.Debut = TexteDatePeriode(p->DATE_DEBUT);
-        l.Fin = TexteDatePeriode(p->DATE_FIN);
-        l.MatiereTB = p->TYPE_PERIODE == 7;
-        l.CoteMatiere = l.MatiereTB ? QStringLiteral("TB") : TexteCoteMax(p->COTE_TOTAL);
-        l.DisciplineSaisie = p->TYPE_COTE_COMPORT == 1;
-        l.DisciplineTB = p->TYPE_COTE_COMPORT == 2;
-        l.CoteDiscipline = l.DisciplineSaisie ? TexteCoteMax(p->COTE_COMPOR)
-                           : l.DisciplineTB   ? QStringLiteral("TB")
-                                              : QString();
-        lignes << l;
+        lignes << LignePeriodeAttribution(*p, p->TYPE_PERIODE == 7);
     }
     return lignes;
 }
@@ -456,18 +467,7 @@ QList<TLignePeriode> LignesPeriodesDefinition(TClasseBulletin *definition)
     TClasseBulletinPeriodes *periodes = definition ? definition->GetPeriodes() : nullptr;
     for (int i = 0; periodes && i < periodes->Count(); ++i) {
         const TClasseBulletinPeriode *p = periodes->GetItem(i);
-        TLignePeriode l;
-        l.Libelle = p->LIBELLE;
-        l.Debut = TexteDatePeriode(p->DATE_DEBUT);
-        l.Fin = TexteDatePeriode(p->DATE_FIN);
-        l.MatiereTB = p->TypeCoteMatiere == 2;
-        l.CoteMatiere = l.MatiereTB ? QStringLiteral("TB") : TexteCoteMax(p->COTE_TOTAL);
-        l.DisciplineSaisie = p->TYPE_COTE_COMPORT == 1;
-        l.DisciplineTB = p->TYPE_COTE_COMPORT == 2;
-        l.CoteDiscipline = l.DisciplineSaisie ? TexteCoteMax(p->COTE_COMPOR)
-                           : l.DisciplineTB   ? QStringLiteral("TB")
-                                              : QString();
-        lignes << l;
+        lignes << LignePeriodeAttribution(*p, p->TypeCoteMatiere == 2);
     }
     return lignes;
 }

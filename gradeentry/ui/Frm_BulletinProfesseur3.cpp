@@ -6,6 +6,7 @@
 #include "core/ui/TreeGrid.h"
 #include "gradeentry/ArbreProfesseur.h"
 #include "gradeentry/VerrouillagePeriodes.h"
+#include "gradeentry/ui/DockageEspace.h"
 #include "model/evaluation/Class_BulletinElevePeriodes.h"
 #include "model/evaluation/Class_Competences.h"
 #include "model/school/Class_GroupeClasse.h"
@@ -527,21 +528,8 @@ void TFrmBulletinProfesseur3::ReloadSelection()
 bool TFrmBulletinProfesseur3::DockForm(const std::function<QWidget *(QWidget *)> &fabrique,
                                        const QString &nom, bool cacheOnglets)
 {
-    if (m_docke) {
-        if (m_docke->objectName() == nom)
-            return false;
-        m_docke->close();
-        delete m_docke.data();
-    }
-    QWidget *w = fabrique(PanRight);
-    w->setParent(PanRight);
-    if (w->objectName().isEmpty())
-        w->setObjectName(nom);
-    PanRight->layout()->addWidget(w);
-    w->move(0, 0);
-    w->show();
-    m_docke = w;
-    RegisterMessageReceiver(w);
+    if (!DockeDansEspace(PanRight, m_docke, fabrique, nom))
+        return false;
     lblPanRight->hide();
     TabVue->setVisible(!cacheOnglets);
     pileDroite->setCurrentWidget(PanRight);

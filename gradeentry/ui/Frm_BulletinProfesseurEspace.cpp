@@ -6,6 +6,7 @@
 #include "gradeentry/ArbreProfesseur.h"
 #include "gradeentry/PlanColonnes.h"
 #include "gradeentry/VerrouillagePeriodes.h"
+#include "gradeentry/ui/DockageEspace.h"
 #include "gradeentry/ui/GrilleProfesseur.h"
 #include "gradeentry/ui/ModulesProfesseur.h"
 #include "gradeentry/ui/PanCommentaire.h"
@@ -69,6 +70,12 @@ bool EstNoeudClasseEspace(const QTreeWidgetItem *noeud)
 
 // The windows that follow the tree through the messages: with one of them
 // docked, the grid is never rebuilt.
+std::function<void(QWidget *, TMatiere *)> &MatierePIADockee()
+{
+    static std::function<void(QWidget *, TMatiere *)> appel;
+    return appel;
+}
+
 bool EstFenetreSuiveuseEspace(const QWidget *w)
 {
     static const QStringList noms = {QStringLiteral("FrmPresence"), QStringLiteral("FrmAbsence"),
@@ -516,6 +523,9 @@ void TEspaceProfesseur::TreeNT1Click()
     }
     if (Generation.DeveloppeAuto && noeud->childCount() > 0)
         noeud->setExpanded(true);
+    if (Generation.Generation == 1 && m_docke && m_docke->objectName() == QLatin1String("FrmPIA") &&
+        MatierePIADockee())
+        MatierePIADockee()(m_docke, MatiereCourante);
 
     if (FenetreSuiveuseDockee())
         return;
@@ -773,21 +783,8 @@ void TEspaceProfesseur::btnInfoClick()
 bool TEspaceProfesseur::DockForm(const std::function<QWidget *(QWidget *)> &fabrique, const QString &nom,
                                  bool cacheOnglets)
 {
-    if (m_docke) {
-        if (m_docke->objectName() == nom)
-            return false;
-        m_docke->close();
-        delete m_docke.data();
-    }
-    QWidget *w = fabrique(PanRight);
-    w->setParent(PanRight);
-    if (w->objectName().isEmpty())
-        w->setObjectName(nom);
-    PanRight->layout()->addWidget(w);
-    w->move(0, 0);
-    w->show();
-    m_docke = w;
-    RegisterMessageReceiver(w);
+    if (!DockeDansEspace(PanRight, m_docke, fabrique, nom))
+        return false;
     if (!cacheOnglets)
         TabVue->show();
     pileDroite->setCurrentWidget(PanRight);
@@ -996,4 +993,9 @@ bool TEspaceProfesseur::eventFilter(QObject *watched, QEvent *event)
             TreeNT1Click();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void SetMatierePIADockee(std::function<void(QWidget *fenetre, TMatiere *matiere)> appel)
+{
+    MatierePIADockee() = std::move(appel);
 }

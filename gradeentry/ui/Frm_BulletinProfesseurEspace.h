@@ -192,3 +192,6 @@ void OuvreEspaceProfesseur(TFrmMain &main, int professeurId, bool carnet, bool r
 // teachers' "Bulletin Scolaire".
 void RegisterEspaceProfesseurCommands();
 void UnregisterEspaceProfesseurCommands();
+// Generation 1 tells the docked PIA window ("FrmPIA") the subject chosen in
+// its tree; the window's library installs the call.
+void SetMatierePIADockee(std::function<void(QWidget *fenetre, TMatiere *matiere)> appel);

@@ -705,6 +705,26 @@ public:
     bool IsAnneeDepuis2020() const { return AnneeScolaire >= 2020; }
     // Defined with the fee collections.
     bool IsFraisAttribue(int fraisParentId, int eleveId);
+
+    // Bank statement lines and the payments carrying them (EXTRAIT_ID).
+    // Look-ups use the year's cached payments: childcare (module on) wins
+    // over meals, meals over fees. Defined with the fee collections, the
+    // meal booking with the meal ones.
+    TEleve *GetEleveByExtrait(int extraitId);
+    // 0 none, 1 fee, 2 meal, 3 childcare payment.
+    int GetTypeExtrait(int extraitId);
+    // Asks the database, every year: fee payments first, then meal ones.
+    TEleve *GetEleveByExtraitBase(int extraitId);
+    class TPersonnel *GetPersonnelByExtrait(int extraitId);
+    class TFrais *GetFraisByExtrait(int extraitId);
+    // Books the line to the pupil's fee (0: no fee) unless the year holds a
+    // fee payment of it; a line equal to the whole debt is spread.
+    void EnregistrePaiementFraisExtrait(int fraisId, int eleveId, const class TExtrait &extrait);
+    void RepartitPaiementExtrait(TEleve *eleve, const class TExtrait &extrait);
+    // Flags of fees/PaiementsAutresModules.h (kReservationPersonnel,
+    // kReservationOrganisme). True when a payment was written.
+    bool EnregistrePaiementRepasExtrait(int personId, const class TExtrait *extrait, unsigned flags);
+    int GetFraisOuvertsEleve(int eleveId, QStringList &liste);
     // The attribution wizard's end: the year keeps nothing of it.
     void FinAttributions() {}
 

@@ -1,0 +1,123 @@
+/*
+   Compétences du PIA 2015 : 21 compétences (identifiants 1 à 21) en quatre familles
+   et 81 engagements (identifiants 1 à 81).
+   Les libellés des compétences sont ceux du PIA 2015. Parmi les engagements, seuls
+   « Je fais les fiches du professeur en remédiation. », « Je fais les fiches du
+   professeur à la maison et je les corrige en remédiation. » (compétences 1 à 4),
+   « Je suis ponctuel. » (5) et « Je suis poli. » (6) reprennent le texte d'origine ;
+   tous les autres engagements sont FICTIFS, écrits pour l'exemple. Le libellé officiel
+   des engagements n'est pas livré : une école peut nommer son propre lot, de la même
+   forme, dans le réglage du poste Deploiement/LotPIA2015.
+   Garde : rien n'est inséré quand COMPETENCES_PIA contient déjà une ligne.
+*/
+INSERT INTO COMPETENCES_PIA (COMPETENCE_PIA_ID, NUMERO, LIBELLE, FAMILLE)
+SELECT * FROM (
+  SELECT 1 AS COMPETENCE_PIA_ID, '' AS NUMERO, 'Analyser et comprendre un message' AS LIBELLE, 'Mathématique' AS FAMILLE
+  UNION ALL SELECT 2 AS COMPETENCE_PIA_ID, '' AS NUMERO, 'Résoudre un problème en justifiant les étapes' AS LIBELLE, 'Mathématique' AS FAMILLE
+  UNION ALL SELECT 3 AS COMPETENCE_PIA_ID, '' AS NUMERO, 'Appliquer une méthode' AS LIBELLE, 'Mathématique' AS FAMILLE
+  UNION ALL SELECT 4 AS COMPETENCE_PIA_ID, '' AS NUMERO, 'Revoir les bases de primaire' AS LIBELLE, 'Mathématique' AS FAMILLE
+  UNION ALL SELECT 5 AS COMPETENCE_PIA_ID, '' AS NUMERO, 'S''impliquer' AS LIBELLE, 'Mathématique' AS FAMILLE
+  UNION ALL SELECT 6 AS COMPETENCE_PIA_ID, '' AS NUMERO, 'Se contrôler' AS LIBELLE, 'Mathématique' AS FAMILLE
+  UNION ALL SELECT 7 AS COMPETENCE_PIA_ID, '' AS NUMERO, 'Ecrire' AS LIBELLE, 'Français' AS FAMILLE
+  UNION ALL SELECT 8 AS COMPETENCE_PIA_ID, '' AS NUMERO, 'Lire' AS LIBELLE, 'Français' AS FAMILLE
+  UNION ALL SELECT 9 AS COMPETENCE_PIA_ID, '' AS NUMERO, 'Parler - Ecouter' AS LIBELLE, 'Français' AS FAMILLE
+  UNION ALL SELECT 10 AS COMPETENCE_PIA_ID, '' AS NUMERO, 'S''impliquer' AS LIBELLE, 'Français' AS FAMILLE
+  UNION ALL SELECT 11 AS COMPETENCE_PIA_ID, '' AS NUMERO, 'Se contrôler' AS LIBELLE, 'Français' AS FAMILLE
+  UNION ALL SELECT 12 AS COMPETENCE_PIA_ID, '' AS NUMERO, 'Compréhension à la lecture' AS LIBELLE, 'Langue' AS FAMILLE
+  UNION ALL SELECT 13 AS COMPETENCE_PIA_ID, '' AS NUMERO, 'Expression écrite' AS LIBELLE, 'Langue' AS FAMILLE
+  UNION ALL SELECT 14 AS COMPETENCE_PIA_ID, '' AS NUMERO, 'Expression orale' AS LIBELLE, 'Langue' AS FAMILLE
+  UNION ALL SELECT 15 AS COMPETENCE_PIA_ID, '' AS NUMERO, 'Compréhension à l''audition' AS LIBELLE, 'Langue' AS FAMILLE
+  UNION ALL SELECT 16 AS COMPETENCE_PIA_ID, '' AS NUMERO, 'S''impliquer' AS LIBELLE, 'Langue' AS FAMILLE
+  UNION ALL SELECT 17 AS COMPETENCE_PIA_ID, '' AS NUMERO, 'Se contrôler' AS LIBELLE, 'Langue' AS FAMILLE
+  UNION ALL SELECT 18 AS COMPETENCE_PIA_ID, '' AS NUMERO, 'Comprendre une consigne, l''exécuter et exprimer le résultat' AS LIBELLE, 'Sciences' AS FAMILLE
+  UNION ALL SELECT 19 AS COMPETENCE_PIA_ID, '' AS NUMERO, 'Divers' AS LIBELLE, 'Sciences' AS FAMILLE
+  UNION ALL SELECT 20 AS COMPETENCE_PIA_ID, '' AS NUMERO, 'S''impliquer' AS LIBELLE, 'Sciences' AS FAMILLE
+  UNION ALL SELECT 21 AS COMPETENCE_PIA_ID, '' AS NUMERO, 'Se contrôler' AS LIBELLE, 'Sciences' AS FAMILLE
+) lot WHERE NOT EXISTS (SELECT 1 FROM COMPETENCES_PIA);
+INSERT INTO COMPETENCES_ENGAGEMENTS (COMPETENCE_ENGAGEMENT_ID, COMPETENCE_ID, LIBELLE)
+SELECT * FROM (
+  SELECT 1 AS COMPETENCE_ENGAGEMENT_ID, 1 AS COMPETENCE_ID, 'Je fais les fiches du professeur en remédiation.' AS LIBELLE
+  UNION ALL SELECT 2 AS COMPETENCE_ENGAGEMENT_ID, 1 AS COMPETENCE_ID, 'Je fais les fiches du professeur à la maison et je les corrige en remédiation.' AS LIBELLE
+  UNION ALL SELECT 3 AS COMPETENCE_ENGAGEMENT_ID, 1 AS COMPETENCE_ID, 'Je relis la consigne deux fois avant de commencer.' AS LIBELLE
+  UNION ALL SELECT 4 AS COMPETENCE_ENGAGEMENT_ID, 1 AS COMPETENCE_ID, 'Je souligne les mots importants de l''énoncé.' AS LIBELLE
+  UNION ALL SELECT 5 AS COMPETENCE_ENGAGEMENT_ID, 1 AS COMPETENCE_ID, 'Je reformule le message avec mes propres mots.' AS LIBELLE
+  UNION ALL SELECT 6 AS COMPETENCE_ENGAGEMENT_ID, 1 AS COMPETENCE_ID, 'Je demande une explication quand je ne comprends pas.' AS LIBELLE
+  UNION ALL SELECT 7 AS COMPETENCE_ENGAGEMENT_ID, 1 AS COMPETENCE_ID, 'Je refais les exercices corrigés en classe.' AS LIBELLE
+  UNION ALL SELECT 8 AS COMPETENCE_ENGAGEMENT_ID, 2 AS COMPETENCE_ID, 'Je fais les fiches du professeur en remédiation.' AS LIBELLE
+  UNION ALL SELECT 9 AS COMPETENCE_ENGAGEMENT_ID, 2 AS COMPETENCE_ID, 'Je fais les fiches du professeur à la maison et je les corrige en remédiation.' AS LIBELLE
+  UNION ALL SELECT 10 AS COMPETENCE_ENGAGEMENT_ID, 2 AS COMPETENCE_ID, 'J''écris chaque étape de mon raisonnement.' AS LIBELLE
+  UNION ALL SELECT 11 AS COMPETENCE_ENGAGEMENT_ID, 2 AS COMPETENCE_ID, 'Je vérifie que ma réponse répond à la question.' AS LIBELLE
+  UNION ALL SELECT 12 AS COMPETENCE_ENGAGEMENT_ID, 2 AS COMPETENCE_ID, 'Je refais les problèmes corrigés en classe.' AS LIBELLE
+  UNION ALL SELECT 13 AS COMPETENCE_ENGAGEMENT_ID, 3 AS COMPETENCE_ID, 'Je fais les fiches du professeur en remédiation.' AS LIBELLE
+  UNION ALL SELECT 14 AS COMPETENCE_ENGAGEMENT_ID, 3 AS COMPETENCE_ID, 'Je fais les fiches du professeur à la maison et je les corrige en remédiation.' AS LIBELLE
+  UNION ALL SELECT 15 AS COMPETENCE_ENGAGEMENT_ID, 3 AS COMPETENCE_ID, 'J''apprends les méthodes vues au cours.' AS LIBELLE
+  UNION ALL SELECT 16 AS COMPETENCE_ENGAGEMENT_ID, 3 AS COMPETENCE_ID, 'Je refais les exercices types du cahier.' AS LIBELLE
+  UNION ALL SELECT 17 AS COMPETENCE_ENGAGEMENT_ID, 4 AS COMPETENCE_ID, 'Je fais les fiches du professeur en remédiation.' AS LIBELLE
+  UNION ALL SELECT 18 AS COMPETENCE_ENGAGEMENT_ID, 4 AS COMPETENCE_ID, 'Je fais les fiches du professeur à la maison et je les corrige en remédiation.' AS LIBELLE
+  UNION ALL SELECT 19 AS COMPETENCE_ENGAGEMENT_ID, 4 AS COMPETENCE_ID, 'Je revois les tables de multiplication.' AS LIBELLE
+  UNION ALL SELECT 20 AS COMPETENCE_ENGAGEMENT_ID, 5 AS COMPETENCE_ID, 'Je suis ponctuel.' AS LIBELLE
+  UNION ALL SELECT 21 AS COMPETENCE_ENGAGEMENT_ID, 5 AS COMPETENCE_ID, 'J''ai mon matériel à chaque cours.' AS LIBELLE
+  UNION ALL SELECT 22 AS COMPETENCE_ENGAGEMENT_ID, 5 AS COMPETENCE_ID, 'Je fais mes devoirs pour le jour demandé.' AS LIBELLE
+  UNION ALL SELECT 23 AS COMPETENCE_ENGAGEMENT_ID, 5 AS COMPETENCE_ID, 'Je participe aux activités de la classe.' AS LIBELLE
+  UNION ALL SELECT 24 AS COMPETENCE_ENGAGEMENT_ID, 5 AS COMPETENCE_ID, 'Je pose mes questions au professeur.' AS LIBELLE
+  UNION ALL SELECT 25 AS COMPETENCE_ENGAGEMENT_ID, 5 AS COMPETENCE_ID, 'Je tiens mon cahier en ordre.' AS LIBELLE
+  UNION ALL SELECT 26 AS COMPETENCE_ENGAGEMENT_ID, 5 AS COMPETENCE_ID, 'J''étudie mes leçons chaque soir.' AS LIBELLE
+  UNION ALL SELECT 27 AS COMPETENCE_ENGAGEMENT_ID, 5 AS COMPETENCE_ID, 'Je note mes devoirs dans mon journal de classe.' AS LIBELLE
+  UNION ALL SELECT 28 AS COMPETENCE_ENGAGEMENT_ID, 6 AS COMPETENCE_ID, 'Je suis poli.' AS LIBELLE
+  UNION ALL SELECT 29 AS COMPETENCE_ENGAGEMENT_ID, 6 AS COMPETENCE_ID, 'Je respecte la parole des autres.' AS LIBELLE
+  UNION ALL SELECT 30 AS COMPETENCE_ENGAGEMENT_ID, 6 AS COMPETENCE_ID, 'Je lève la main avant de parler.' AS LIBELLE
+  UNION ALL SELECT 31 AS COMPETENCE_ENGAGEMENT_ID, 6 AS COMPETENCE_ID, 'Je reste calme pendant le cours.' AS LIBELLE
+  UNION ALL SELECT 32 AS COMPETENCE_ENGAGEMENT_ID, 6 AS COMPETENCE_ID, 'Je respecte le matériel de l''école.' AS LIBELLE
+  UNION ALL SELECT 33 AS COMPETENCE_ENGAGEMENT_ID, 6 AS COMPETENCE_ID, 'J''accepte les remarques du professeur.' AS LIBELLE
+  UNION ALL SELECT 34 AS COMPETENCE_ENGAGEMENT_ID, 6 AS COMPETENCE_ID, 'Je travaille sans déranger mes voisins.' AS LIBELLE
+  UNION ALL SELECT 35 AS COMPETENCE_ENGAGEMENT_ID, 6 AS COMPETENCE_ID, 'Je garde mon calme quand je suis en désaccord.' AS LIBELLE
+  UNION ALL SELECT 36 AS COMPETENCE_ENGAGEMENT_ID, 7 AS COMPETENCE_ID, 'Je relis mes textes pour corriger l''orthographe.' AS LIBELLE
+  UNION ALL SELECT 37 AS COMPETENCE_ENGAGEMENT_ID, 7 AS COMPETENCE_ID, 'Je fais un brouillon avant d''écrire au propre.' AS LIBELLE
+  UNION ALL SELECT 38 AS COMPETENCE_ENGAGEMENT_ID, 7 AS COMPETENCE_ID, 'J''utilise le dictionnaire.' AS LIBELLE
+  UNION ALL SELECT 39 AS COMPETENCE_ENGAGEMENT_ID, 7 AS COMPETENCE_ID, 'J''écris un petit texte chaque semaine.' AS LIBELLE
+  UNION ALL SELECT 40 AS COMPETENCE_ENGAGEMENT_ID, 8 AS COMPETENCE_ID, 'Je lis un livre par mois.' AS LIBELLE
+  UNION ALL SELECT 41 AS COMPETENCE_ENGAGEMENT_ID, 8 AS COMPETENCE_ID, 'Je lis les consignes à voix basse.' AS LIBELLE
+  UNION ALL SELECT 42 AS COMPETENCE_ENGAGEMENT_ID, 8 AS COMPETENCE_ID, 'Je cherche les mots que je ne connais pas.' AS LIBELLE
+  UNION ALL SELECT 43 AS COMPETENCE_ENGAGEMENT_ID, 8 AS COMPETENCE_ID, 'Je résume ce que j''ai lu.' AS LIBELLE
+  UNION ALL SELECT 44 AS COMPETENCE_ENGAGEMENT_ID, 8 AS COMPETENCE_ID, 'Je lis chaque jour quinze minutes.' AS LIBELLE
+  UNION ALL SELECT 45 AS COMPETENCE_ENGAGEMENT_ID, 9 AS COMPETENCE_ID, 'Je prends la parole au moins une fois par cours.' AS LIBELLE
+  UNION ALL SELECT 46 AS COMPETENCE_ENGAGEMENT_ID, 9 AS COMPETENCE_ID, 'J''écoute jusqu''au bout avant de répondre.' AS LIBELLE
+  UNION ALL SELECT 47 AS COMPETENCE_ENGAGEMENT_ID, 9 AS COMPETENCE_ID, 'Je prépare mes exposés à l''avance.' AS LIBELLE
+  UNION ALL SELECT 48 AS COMPETENCE_ENGAGEMENT_ID, 9 AS COMPETENCE_ID, 'Je parle assez fort pour être entendu.' AS LIBELLE
+  UNION ALL SELECT 49 AS COMPETENCE_ENGAGEMENT_ID, 9 AS COMPETENCE_ID, 'Je regarde la personne qui me parle.' AS LIBELLE
+  UNION ALL SELECT 50 AS COMPETENCE_ENGAGEMENT_ID, 10 AS COMPETENCE_ID, 'Je fais mes devoirs de français.' AS LIBELLE
+  UNION ALL SELECT 51 AS COMPETENCE_ENGAGEMENT_ID, 10 AS COMPETENCE_ID, 'J''ai mon matériel de français.' AS LIBELLE
+  UNION ALL SELECT 52 AS COMPETENCE_ENGAGEMENT_ID, 10 AS COMPETENCE_ID, 'Je participe aux lectures en classe.' AS LIBELLE
+  UNION ALL SELECT 53 AS COMPETENCE_ENGAGEMENT_ID, 11 AS COMPETENCE_ID, 'Je respecte les autres pendant les discussions.' AS LIBELLE
+  UNION ALL SELECT 54 AS COMPETENCE_ENGAGEMENT_ID, 11 AS COMPETENCE_ID, 'Je reste concentré pendant les dictées.' AS LIBELLE
+  UNION ALL SELECT 55 AS COMPETENCE_ENGAGEMENT_ID, 11 AS COMPETENCE_ID, 'Je travaille en silence quand c''est demandé.' AS LIBELLE
+  UNION ALL SELECT 56 AS COMPETENCE_ENGAGEMENT_ID, 12 AS COMPETENCE_ID, 'Je lis les textes en entier avant de répondre.' AS LIBELLE
+  UNION ALL SELECT 57 AS COMPETENCE_ENGAGEMENT_ID, 12 AS COMPETENCE_ID, 'Je cherche les mots inconnus dans le lexique.' AS LIBELLE
+  UNION ALL SELECT 58 AS COMPETENCE_ENGAGEMENT_ID, 12 AS COMPETENCE_ID, 'Je relis les textes vus en classe.' AS LIBELLE
+  UNION ALL SELECT 59 AS COMPETENCE_ENGAGEMENT_ID, 13 AS COMPETENCE_ID, 'J''apprends mon vocabulaire chaque semaine.' AS LIBELLE
+  UNION ALL SELECT 60 AS COMPETENCE_ENGAGEMENT_ID, 13 AS COMPETENCE_ID, 'Je relis mes phrases pour vérifier la grammaire.' AS LIBELLE
+  UNION ALL SELECT 61 AS COMPETENCE_ENGAGEMENT_ID, 13 AS COMPETENCE_ID, 'J''écris quelques phrases à la maison.' AS LIBELLE
+  UNION ALL SELECT 62 AS COMPETENCE_ENGAGEMENT_ID, 14 AS COMPETENCE_ID, 'Je parle dans la langue pendant le cours.' AS LIBELLE
+  UNION ALL SELECT 63 AS COMPETENCE_ENGAGEMENT_ID, 14 AS COMPETENCE_ID, 'Je répète les dialogues à la maison.' AS LIBELLE
+  UNION ALL SELECT 64 AS COMPETENCE_ENGAGEMENT_ID, 15 AS COMPETENCE_ID, 'J''écoute les enregistrements à la maison.' AS LIBELLE
+  UNION ALL SELECT 65 AS COMPETENCE_ENGAGEMENT_ID, 15 AS COMPETENCE_ID, 'Je note les mots que je reconnais.' AS LIBELLE
+  UNION ALL SELECT 66 AS COMPETENCE_ENGAGEMENT_ID, 15 AS COMPETENCE_ID, 'Je demande de répéter quand je ne comprends pas.' AS LIBELLE
+  UNION ALL SELECT 67 AS COMPETENCE_ENGAGEMENT_ID, 16 AS COMPETENCE_ID, 'Je fais mes devoirs de langue.' AS LIBELLE
+  UNION ALL SELECT 68 AS COMPETENCE_ENGAGEMENT_ID, 16 AS COMPETENCE_ID, 'J''ai mon matériel de langue.' AS LIBELLE
+  UNION ALL SELECT 69 AS COMPETENCE_ENGAGEMENT_ID, 16 AS COMPETENCE_ID, 'Je participe aux activités orales.' AS LIBELLE
+  UNION ALL SELECT 70 AS COMPETENCE_ENGAGEMENT_ID, 16 AS COMPETENCE_ID, 'J''étudie mon vocabulaire.' AS LIBELLE
+  UNION ALL SELECT 71 AS COMPETENCE_ENGAGEMENT_ID, 17 AS COMPETENCE_ID, 'Je respecte les autres quand ils parlent.' AS LIBELLE
+  UNION ALL SELECT 72 AS COMPETENCE_ENGAGEMENT_ID, 17 AS COMPETENCE_ID, 'Je reste concentré pendant les écoutes.' AS LIBELLE
+  UNION ALL SELECT 73 AS COMPETENCE_ENGAGEMENT_ID, 17 AS COMPETENCE_ID, 'J''accepte de me tromper en parlant.' AS LIBELLE
+  UNION ALL SELECT 74 AS COMPETENCE_ENGAGEMENT_ID, 18 AS COMPETENCE_ID, 'Je lis la consigne avant de manipuler.' AS LIBELLE
+  UNION ALL SELECT 75 AS COMPETENCE_ENGAGEMENT_ID, 19 AS COMPETENCE_ID, 'Je tiens mon cahier de sciences en ordre.' AS LIBELLE
+  UNION ALL SELECT 76 AS COMPETENCE_ENGAGEMENT_ID, 19 AS COMPETENCE_ID, 'Je revois mes notes après chaque cours.' AS LIBELLE
+  UNION ALL SELECT 77 AS COMPETENCE_ENGAGEMENT_ID, 20 AS COMPETENCE_ID, 'Je participe aux expériences.' AS LIBELLE
+  UNION ALL SELECT 78 AS COMPETENCE_ENGAGEMENT_ID, 20 AS COMPETENCE_ID, 'Je fais mes devoirs de sciences.' AS LIBELLE
+  UNION ALL SELECT 79 AS COMPETENCE_ENGAGEMENT_ID, 21 AS COMPETENCE_ID, 'Je respecte les consignes de sécurité au laboratoire.' AS LIBELLE
+  UNION ALL SELECT 80 AS COMPETENCE_ENGAGEMENT_ID, 21 AS COMPETENCE_ID, 'Je range le matériel après l''expérience.' AS LIBELLE
+  UNION ALL SELECT 81 AS COMPETENCE_ENGAGEMENT_ID, 21 AS COMPETENCE_ID, 'Je travaille calmement en groupe.' AS LIBELLE
+) lot WHERE (SELECT COUNT(*) FROM COMPETENCES_PIA) = 21
+  AND (SELECT MAX(COMPETENCE_PIA_ID) FROM COMPETENCES_PIA) = 21
+  AND NOT EXISTS (SELECT 1 FROM COMPETENCES_ENGAGEMENTS WHERE COMPETENCE_ID BETWEEN 1 AND 21);
+GO

@@ -1,0 +1,109 @@
+#pragma once
+
+// The five PIA reports of one or more pupils as data trees (what the report
+// engine prints), and the copy of last year's third-period PIA into this
+// year's first period.
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class TEcole;
+class TEleve;
+
+namespace RapportsPIA {
+
+// The print offer, in the order the print wizard returns its index.
+enum TRapportPIA {
+    rpEngagements = 0,
+    rpRecapitulatifComplet = 1,
+    rpRecapitulatifAcquis = 2,
+    rpPeriodiqueNonAcquis = 3,
+    rpPeriodiqueATravailler = 4,
+};
+const QStringList &NomsRapports();
+
+// A node of a report's tree: its name=value list and its children.
+struct TNoeudRapport
+{
+    QList<QPair<QString, QString>> Valeurs;
+    QList<TNoeudRapport> Enfants;
+    QString Valeur(const QString &nom) const;
+    void Pose(const QString &nom, const QString &valeur) { Valeurs.append({nom, valeur}); }
+};
+
+// Calls `traite` for each pupil in order; with several pupils `progression`
+// is told (index, last index, display name) before each one.
+void PourChaqueEleve(const QList<TEleve *> &eleves,
+                     const std::function<void(int, int, const QString &)> &progression,
+                     const std::function<void(TEleve *)> &traite);
+
+// The pupil's cached cards, evaluations and commitments go, except the
+// window's own pupil's.
+void LibereEleve(TEleve *eleve, const TEleve *eleveAffiche);
+
+// Report 0 for one pupil: subject > period > competence nodes for every code
+// "NA" of periods 1..periodes; empty when the pupil has none.
+QList<TNoeudRapport> BuildCommitmentReport(TEleve *eleve, TEcole *ecole, int periodes);
+QString TitreRapportEngagements(bool nouvelleMiseEnPage);
+
+// Reports 1 (`complet`) and 2 for one pupil: the pupil node with its subject
+// and competence nodes by latest code; no node when nothing remains.
+QList<TNoeudRapport> ArbreRecapitulatif(TEleve *eleve, TEcole *ecole, bool complet);
+
+// Reports 3 and 4: one column per subject line, one row per distinct
+// competence; cells " ", "N" (grey: not one of that subject's competences),
+// "NA" (report 3) or "X" (report 4) for a code "NA" of `periode`.
+struct TGrillePeriodique
+{
+    QStringList Colonnes;    // subject labels, after the competence column
+    QStringList Competences; // row titles
+    QList<QStringList> Cellules;
+    static constexpr int kLargeurReference = 340;
+    static constexpr int kLargeurColonne = 23;
+};
+// The codes of one period of a year, read in one select for the grids of
+// many pupils (one select a pupil otherwise).
+class TCodesPeriodePIA
+{
+public:
+    TCodesPeriodePIA(int annee, int periode);
+    int Periode() const { return m_periode; }
+    QString Code(int eleveId, int matiereId, int competenceId) const;
+
+private:
+    int m_periode;
+    QHash<qint64, QHash<int, QString>> m_codes; // (pupil, subject) -> competence -> code
+};
+// With `codes` (of `periode`), the codes are taken there.
+TGrillePeriodique FillPeriodicGrid(TEleve *eleve, TEcole *ecole, int periode, bool aTravailler,
+                                   const TCodesPeriodePIA *codes = nullptr);
+QString NomRapportPeriodique(bool aTravailler);
+
+// The copy from the previous year.
+// Shown when the school's FASE is one of Deploiement/FaseRecopiePIA (";").
+bool RecopieActivee(const QString &fase);
+QString LibelleBoutonRecopie(int annee);
+const QString &QuestionRecopie();
+const QString &AvertissementRecopie();
+QString MessageRecopie(int copiees);
+// Any PIA competence attached to a class subject of the year.
+bool HasCompetencesPIAAssigned(int annee);
+
+// Shown after a copy that wrote codes while no class subject of the year has
+// a PIA competence (the window would stay empty).
+bool AvertirRecopie(int copiees, int annee);
+// The previous school year, marked as past, with the same filters.
+std::unique_ptr<TEcole> EcolePrecedente(const TEcole &courante);
+
+// Copies, for every present 2nd-year pupil of `courante` found in
+// `precedente`, the non-empty period-3 codes of last year into period 1 (and
+// their commitments), all in one transaction; the number of codes copied.
+// A failure writes nothing and raises.
+int RecopiePIA(TEcole &courante, TEcole &precedente);
+
+} // namespace RapportsPIA
