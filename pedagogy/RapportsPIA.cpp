@@ -99,7 +99,12 @@ void PourChaqueEleve(const QList<TEleve *> &eleves,
                      const std::function<void(TEleve *)> &traite)
 {
     const int dernier = int(eleves.size()) - 1;
+    // The reports read the subjects of the cards' first period: the cards of
+    // 32 pupils are read together, with that period's lines only.
+    constexpr int kLotPIA = 32;
     for (int i = 0; i <= dernier; ++i) {
+        if (dernier > 0 && i % kLotPIA == 0)
+            PrechargeBulletins(eleves.mid(i, kLotPIA), 1);
         if (dernier > 0 && progression)
             progression(i, dernier, eleves[i]->GetNomPrenom());
         traite(eleves[i]);
