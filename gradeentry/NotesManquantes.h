@@ -61,7 +61,7 @@ struct TRechercheProfesseur
     std::function<bool(TEleve *eleve)> GardeCartes;
 };
 
-// Part "Missing-grades search": every pupil node whose line of the walk's
+// The teacher's search: every pupil node whose line of the walk's
 // subject, in the pupil's open period, has an empty formatted grade; a pupil
 // listed under two subjects appears twice. The open period is the pupil's
 // own, kept in the walk: nothing of the workspace changes.
@@ -93,7 +93,7 @@ struct TLigneCotesManquantes
 // (the period is not compared); true when added.
 bool AjouteLigneManquante(QList<TLigneCotesManquantes> &lignes, const TLigneCotesManquantes &ligne);
 
-// Part "Missing-grades list": `lignes` is emptied, then filled from the
+// The administration's list: `lignes` is emptied, then filled from the
 // pupils of the tree, each pupil's blank lines in the line order of his card.
 // The blank lines of the open periods are read once for the whole tree; the
 // rows come from the loaded year's class subjects. `pas` runs at the start of

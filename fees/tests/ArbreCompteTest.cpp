@@ -99,7 +99,7 @@ protected:
 
 } // namespace
 
-// Every kind of fee row of the Part, a pupil (and a year) per case.
+// Every kind of fee row an account shows, a pupil (and a year) per case.
 TEST_F(ArbreCompte, ThePupilsAccountsShowTheirRowsAmountsColoursAndTotals)
 {
     fx.Ecrit(kYear, eleves);

@@ -644,7 +644,7 @@ void TFrmCompteIndividuel::tvFraisChange(QTreeWidgetItem *current)
         return;
     TSelectionCompte s = Selection();
     TEtatMenusCompte e = EtatMenusCompte(*m_ecole, s, m_etatMenus);
-    // The order of the Part: fee states, then the payment panels, then the
+    // In this order: fee states, then the payment panels, then the
     // cancellation entries.
     miModifierFrais->setEnabled(e.ModifierFrais);
     Restaurercefrais1->setEnabled(e.RestaurerFrais);

@@ -57,7 +57,7 @@ public:
     // What the tree shows selected.
     TSelectionCompte Selection() const;
     TAccountRow *RowOf(const QTreeWidgetItem *item) const;
-    // Builds the account again (Part's Algorithms 1), sorted as 6024 leaves it.
+    // Builds the account again, sorted as 6024 leaves it.
     void Reconstruit(bool trier = true);
     // Fills the tree from the view.
     void AfficheVue();

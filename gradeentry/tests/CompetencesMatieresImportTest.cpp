@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -145,5 +146,28 @@ TEST_F(ImportCompetences, RemovingEveryCompetenceRetiresTheReferencedOnes)
         EXPECT_EQ(Count(QStringLiteral("MATIERE_ID = 6")), 1);
         EXPECT_EQ(TCompetencesMatieresReduite(5, false).Count(), 0);
         Exec(QStringLiteral("DELETE FROM ") + QString::fromLatin1(r.table));
+    }
+}
+
+// Any bytes give competences that keep the reader's promises: a line number
+// past the titles, a number without separator, a label never blank.
+TEST(LitImportCompetences, RandomBytesGiveWellFormedLinesOnly)
+{
+    std::mt19937 hasard(20261216);
+    const QByteArray alphabet = QByteArray("0123456789;;;|#\r\n \xE9\xC3\xA9\x80\xFF" "abcXYZ");
+    for (int essai = 0; essai < 300; ++essai) {
+        QByteArray contenu;
+        const int taille = int(hasard() % 200);
+        for (int i = 0; i < taille; ++i)
+            contenu += alphabet.at(int(hasard() % alphabet.size()));
+        const int lignesFichier = int(contenu.count('\n')) + 1;
+        for (const TLigneImportCompetence &l : LitImportCompetences(contenu)) {
+            SCOPED_TRACE(contenu.toHex().toStdString());
+            EXPECT_GE(l.Ligne, 2);
+            EXPECT_LE(l.Ligne, lignesFichier);
+            EXPECT_FALSE(l.Numero.contains(QLatin1Char(';')));
+            EXPECT_FALSE(l.Libelle.trimmed().isEmpty());
+            EXPECT_FALSE(l.Libelle.contains(QStringLiteral("|#")));
+        }
     }
 }

@@ -56,7 +56,7 @@ public:
     enum : int { kRoleGenre = Qt::UserRole, kRoleObjet = Qt::UserRole + 1, kRoleLigne = Qt::UserRole + 2 };
     enum : int { kRangeeEleve = 1, kRangeeCompetence = 2 };
 
-    // Controls named as the Part names them.
+    // Controls under the names the other windows and tests use.
     QLabel *lblTitre;
     QLabel *PanTitreArbre;
     QComboBox *cmbProf; // hidden

@@ -107,7 +107,7 @@ public:
     TProfsBulletin *ListeProfs() const { return m_profs.get(); }
     Onglet OngletCourant() const;
 
-    // Controls named as the Part names them.
+    // Controls under the names the other windows and tests use.
     QLabel *Label1; // the title
     QPlainTextEdit *memListing = nullptr;
     QComboBox *cmbProf;

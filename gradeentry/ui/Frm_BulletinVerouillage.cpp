@@ -25,7 +25,7 @@
 namespace {
 constexpr int kRoleModele = Qt::UserRole;
 
-// Colours of the Part are Windows values, $BBGGRR.
+// Colours kept as the Windows values the school's settings use, $BBGGRR.
 QColor VerrouCouleur(unsigned bgr)
 {
     return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
