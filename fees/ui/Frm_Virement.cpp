@@ -732,6 +732,31 @@ TExtraits *TFrmVirement::CollectionDe(TExtrait *ligne) const
     return nullptr;
 }
 
+namespace {
+
+// A line hidden or shown again is saved at once; a refused save puts the
+// flag back and says why. False then.
+bool EnregistreMasqueVirement(TExtraits &collection, TExtrait *ligne, bool masque)
+{
+    ligne->FLG_IGNORE = masque;
+    ligne->State = osModified;
+    QString erreur;
+    try {
+        if (!collection.Save())
+            erreur = QStringLiteral("Le mouvement n'a pas pu être enregistré.");
+    } catch (const std::exception &e) {
+        erreur = QString::fromUtf8(e.what());
+    }
+    if (erreur.isEmpty())
+        return true;
+    ligne->FLG_IGNORE = !masque;
+    ligne->State = osNoChange;
+    ShowError(erreur);
+    return false;
+}
+
+} // namespace
+
 void TFrmVirement::CacheMouvement()
 {
     QTreeWidgetItem *item = SelectedItem();
@@ -746,21 +771,8 @@ void TFrmVirement::CacheMouvement()
     }
     TExtraits *collection = CollectionDe(l.Ligne);
     if (!l.Ligne->FLG_IGNORE && collection) {
-        l.Ligne->FLG_IGNORE = true;
-        l.Ligne->State = osModified;
-        QString erreur;
-        try {
-            if (!collection->Save())
-                erreur = QStringLiteral("Le mouvement n'a pas pu être enregistré.");
-        } catch (const std::exception &e) {
-            erreur = QString::fromUtf8(e.what());
-        }
-        if (!erreur.isEmpty()) {
-            l.Ligne->FLG_IGNORE = false;
-            l.Ligne->State = osNoChange;
-            ShowError(erreur);
+        if (!EnregistreMasqueVirement(*collection, l.Ligne, true))
             return;
-        }
         m_lignesHistorique.remove(item);
         delete item;
     }
@@ -781,21 +793,8 @@ void TFrmVirement::MontreMouvement()
     }
     TExtraits *collection = CollectionDe(l.Ligne);
     if (l.Ligne->FLG_IGNORE && collection) {
-        l.Ligne->FLG_IGNORE = false;
-        l.Ligne->State = osModified;
-        QString erreur;
-        try {
-            if (!collection->Save())
-                erreur = QStringLiteral("Le mouvement n'a pas pu être enregistré.");
-        } catch (const std::exception &e) {
-            erreur = QString::fromUtf8(e.what());
-        }
-        if (!erreur.isEmpty()) {
-            l.Ligne->FLG_IGNORE = true;
-            l.Ligne->State = osNoChange;
-            ShowError(erreur);
+        if (!EnregistreMasqueVirement(*collection, l.Ligne, false))
             return;
-        }
         l.Etat = TEtatMouvement::Inconnu;
         AfficheLigneHistorique(item, l);
     }
