@@ -38,6 +38,7 @@ struct TRetraitDetail
     TBaseObject *item;
     qsizetype at;
     TObjectState state;
+    bool neverSaved; // read when removed: a stored row is freed by the commit
 };
 
 void DetailRemetEnPlace(const std::vector<TRetraitDetail> &retraits)
@@ -55,7 +56,7 @@ void DetailRemetEnPlace(const std::vector<TRetraitDetail> &retraits)
 void DetailLibereNouveaux(const std::vector<TRetraitDetail> &retraits)
 {
     for (const TRetraitDetail &r : retraits)
-        if (r.item->Id == -1 && !r.list->Items.contains(r.item) && !r.list->Deleted.contains(r.item))
+        if (r.neverSaved && !r.list->Items.contains(r.item) && !r.list->Deleted.contains(r.item))
             delete r.item;
 }
 
@@ -191,7 +192,7 @@ bool DeleteRefund(TEcole &ecole, TEleve *pupil, TFrais *selectedFee, TPaiementEl
         const qsizetype at = item ? list.Items.indexOf(item) : -1;
         if (at < 0)
             return;
-        retraits.push_back({&list, item, at, item->State});
+        retraits.push_back({&list, item, at, item->State, item->Id == -1});
         erase();
     };
     auto retirePaiement = [&](TPaiementEleve *p) { retire(payments, p, [&] { payments.Delete(p); }); };
