@@ -20,6 +20,7 @@
 #include "core/base/ui/MessageBoxes.h"
 #include "core/base/ui/ModalRunner.h"
 #include "childcare/ChildcareSchema.h"
+#include "childcare/PaiementsGarderieExtraits.h"
 #include "demo/ReportCardsFixture.h"
 #include "demo/SchoolFixture.h"
 #include "discipline/DisciplineSchema.h"
@@ -60,6 +61,7 @@
 #include "fees/DemoFrais.h"
 #include "fees/DemoPaiementsFrais.h"
 #include "fees/FeesSchema.h"
+#include "fees/ui/Frm_AttributionVirement.h"
 #include "fees/ui/Frm_Compte_Individuel.h"
 #include "fees/ui/Frm_Virement.h"
 #include "fees/ui/Page_FraisScolaires.h"
@@ -324,6 +326,7 @@ void InstallMeals()
     RegisterMealsSchema();
     RegisterKiosksSchema();
     InstallePaiementsRepasExtraits();
+    InstallChildcarePaiementsExtraits();
     // The demo school's first start also gets a month of meals; the retired
     // teacher and the counter customer do not eat.
     AddDemoSchoolAddition(QStringLiteral("meals"), [](const SchoolFixtureResult &s) {
@@ -349,6 +352,7 @@ void InstallFees()
 {
     InstallCompteIndividuelCommand();
     InstallVirementCommands();
+    InstallAttributionVirement();
 }
 
 void InstallQuio()

@@ -312,8 +312,11 @@ TEST_F(ArbreCompte, AfterEveryPatchTheTreeEqualsAFreshRebuild)
         ArbreCompteFixture::Paie(p, eleve, fx.rembours, -15, kPaiementFraisLiquide, true, jour(8));
     verifie("remboursement payé", PatchNewPayment(v, src, rendu), rendu);
 
-    // The last payments on no fee leave: the other-payments row goes.
-    for (TPaiementEleve *x : p.RowsOfPupil(eleve))
+    // The last payments on no fee leave: the other-payments row goes. A copy
+    // of the pupil's list is walked: re-adding a movement rebuilds the
+    // collection's index, which frees the list RowsOfPupil returned.
+    const QList<TPaiementEleve *> mouvements = p.RowsOfPupil(eleve);
+    for (TPaiementEleve *x : mouvements)
         if (x->FRAIS_ID == 0 || x->FRAIS_ID == fx.ancien) {
             x->FRAIS_ID = fx.simple;
             p.Add(x);

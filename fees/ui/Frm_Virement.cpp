@@ -559,15 +559,8 @@ void TFrmVirement::RefreshSummary()
         gbRecapitulatif->setTitle(
             QStringLiteral("Récapitulatif du ") + premier.ToDate().toString(QStringLiteral("dd/MM/yyyy")) +
             QStringLiteral(" au ") + dernier.ToDate().toString(QStringLiteral("dd/MM/yyyy")));
-        const int avant = m_ecole->AnneeScolaire - 1;
-        if (GlobalParams.FLG_LIMITA)
-            m_lignesPrecedentes =
-                std::make_unique<TExtraitsByDateAndNumCompte>(avant, premier, dernier, CurrentUser.NumCompte);
-        else
-            m_lignesPrecedentes = std::make_unique<TExtraitsByDate>(avant, premier, dernier);
     } else {
         gbRecapitulatif->setTitle(QStringLiteral("Récapitulatif"));
-        m_lignesPrecedentes.reset();
     }
 }
 
@@ -578,6 +571,19 @@ void TFrmVirement::LoadHistory()
     RefreshSummary();
     m_lignesHistorique.clear();
     tvHistorique->clear();
+    // Rows of the previous-year root point into this list: it is replaced only once they are gone.
+    TDateTime premier, dernier;
+    m_extraits->GetDateRange(premier, dernier);
+    if (!premier.IsZero() && !dernier.IsZero()) {
+        const int avant = m_ecole->AnneeScolaire - 1;
+        if (GlobalParams.FLG_LIMITA)
+            m_lignesPrecedentes =
+                std::make_unique<TExtraitsByDateAndNumCompte>(avant, premier, dernier, CurrentUser.NumCompte);
+        else
+            m_lignesPrecedentes = std::make_unique<TExtraitsByDate>(avant, premier, dernier);
+    } else {
+        m_lignesPrecedentes.reset();
+    }
     m_liens = std::make_unique<TLiensExtraits>(m_ecole->AnneeScolaire, GlobalParams.PRJ_GARDERI);
     m_liensPrecedents =
         std::make_unique<TLiensExtraits>(m_ecole->AnneeScolaire - 1, GlobalParams.PRJ_GARDERI);

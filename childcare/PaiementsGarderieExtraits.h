@@ -1,0 +1,4 @@
+#pragma once
+
+// Makes the childcare payments of a bank line reachable from fees/.
+void InstallChildcarePaiementsExtraits();
