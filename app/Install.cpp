@@ -85,6 +85,7 @@
 #include "reportcard/ui/Frm_BulletinTroncCommun.h"
 #include "reportcard/ui/Frm_CopieModuleVersBulletin.h"
 #include "gradeentry/ui/Frm_AttributionBulletin.h"
+#include "gradeentry/ui/Frm_BulletinEleveCompetence.h"
 #include "gradeentry/ui/Frm_BulletinProfesseur.h"
 #include "gradeentry/ui/Frm_BulletinStatisque.h"
 #include "gradeentry/ui/Frm_BulletinVerouillage.h"
@@ -224,6 +225,7 @@ void InstallGradeEntry()
     RegisterVerificationBulletinCommand();
     RegisterAttributionBulletinCommand();
     RegisterCotesManquantesCommands();
+    RegisterBulletinEleveCompetenceCommands();
 }
 
 void InstallPedagogy()
