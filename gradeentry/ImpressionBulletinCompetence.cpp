@@ -5,6 +5,7 @@
 #include "model/evaluation/Class_BulletinElevePeriodes.h"
 #include "model/evaluation/Class_BulletinsEleves.h"
 #include "model/evaluation/Class_ClassesBulletins.h"
+#include "model/evaluation/Class_EvaluationsEleve.h"
 #include "model/evaluation/Class_CompetencesMatieres.h"
 #include "model/evaluation/Class_ModelesBulletins.h"
 #include "model/evaluation/EvalNumbers.h"
@@ -43,18 +44,6 @@ bool PointsEncodesImp(const QString &points)
 {
     const QString p = points.trimmed().toUpper();
     return !p.isEmpty() && p != QLatin1String("NC");
-}
-
-// The half-point steps of the teachers' marks (TEvaluationsEleve::CalculeCote).
-float ArrondiImp(float b)
-{
-    const float entier = std::trunc(b);
-    const float f = b - entier;
-    if (f >= 0.0F && f < 0.25F)
-        return entier;
-    if (f >= 0.25F && f < 0.75F)
-        return entier + 0.5F;
-    return entier + 1.0F;
 }
 
 QString CodeIconeImp(const QString &glob)
@@ -281,7 +270,7 @@ TEvaluationsImpression::TChiffres TEvaluationsImpression::Chiffres(const TCarteI
     c.Evaluees = int(evaluees.size());
     if (totalPoints > 0)
         c.Cote = EvalNumbers::FormatGeneral(
-            ArrondiImp(somme / static_cast<float>(totalPoints) * static_cast<float>(maximum)), 15);
+            ArrondiDemiPoint(somme / static_cast<float>(totalPoints) * static_cast<float>(maximum)), 15);
     return c;
 }
 

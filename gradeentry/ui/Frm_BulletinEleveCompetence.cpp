@@ -27,6 +27,7 @@
 #include "reportcard/ui/Frm_BulletinEleve.h"
 #include "reportcard/ui/Frm_ChoixOrientation.h"
 #include "reportcard/ui/Frm_ChoixRestriction.h"
+#include "reportcard/ui/LignesCertificats.h"
 #include "shell/Frm_Main.h"
 #include "shell/WindowMessages.h"
 
@@ -1496,41 +1497,9 @@ void TFrmBulletinEleveCompetence::ShowCertificats(TEleve *eleve)
     if (!eleve || !Ecole)
         return;
     try {
-        const QList<TLigneCertificat> lignes =
-            LignesCertificatsCompetence(ContexteCertificatsCompetence(*Ecole, *eleve, Session));
-        int rang = 0;
-        for (const TLigneCertificat &ligne : lignes) {
-            ++rang;
-            auto *nom = new QLabel(NomTypeCertificatPanneau(ligne.Type), contenu);
-            nom->setObjectName(QStringLiteral("lblCertificat%1").arg(ligne.Type));
-            nom->setGeometry(5, 25 * rang - 20, 450, 16);
-            nom->show();
-            auto *panneau = new QWidget(contenu);
-            panneau->setObjectName(QStringLiteral("PanCertificat%1").arg(ligne.Type));
-            panneau->setProperty("tag", ligne.Type);
-            panneau->setGeometry(145, 25 * rang - 22, 305, 18);
-            int k = 0;
-            for (const TBoutonCertificat &b : ligne.Boutons) {
-                auto *radio = new QRadioButton(LibelleResultatCertificat(b.Resultat), panneau);
-                radio->setObjectName(QStringLiteral("rbCertificat%1_%2").arg(ligne.Type).arg(b.Resultat));
-                radio->setProperty("tag", b.Resultat);
-                radio->setGeometry(87 * k + 1, 1, 130, 16);
-                QFont police(QStringLiteral("Tahoma"));
-                police.setBold(true);
-                radio->setFont(police);
-                QPalette palette = radio->palette();
-                palette.setColor(QPalette::WindowText, CouleurResultatCertificat(b.Resultat));
-                radio->setPalette(palette);
-                radio->setChecked(b.Coche);
-                radio->setEnabled(b.Actif);
-                radio->setVisible(b.Visible);
-                connect(radio, &QRadioButton::clicked, this, [this, radio] { CertificatMouseDown(radio); });
-                ++k;
-            }
-            panneau->resize(qMax(305, 87 * (k - 1) + 131), 18);
-            panneau->show();
-        }
-        contenu->resize(qMax(460, 145 + 87 * 17 + 131), 25 * rang + 10);
+        ConstruitLignesCertificats(
+            contenu, LignesCertificatsCompetence(ContexteCertificatsCompetence(*Ecole, *eleve, Session)),
+            [this](QRadioButton *radio) { CertificatMouseDown(radio); });
     } catch (const Exception &e) {
         ShowError(e.Message());
     }

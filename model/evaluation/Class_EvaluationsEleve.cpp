@@ -58,9 +58,9 @@ const TMatiere *EvalEleveMatiere(const TBulletinEleveMatiere *ligne)
     return ligne && ligne->MatiereClasse ? ligne->MatiereClasse->Matiere : nullptr;
 }
 
-// Half-point steps: a fraction below a quarter goes down, one below three
-// quarters to the half, the rest (and any fraction of a negative mark) up.
-float EvalEleveArrondi(float b)
+} // namespace
+
+float ArrondiDemiPoint(float b)
 {
     const float entier = std::trunc(b);
     const float f = b - entier;
@@ -70,7 +70,6 @@ float EvalEleveArrondi(float b)
         return entier + 0.5F;
     return entier + 1.0F;
 }
-} // namespace
 
 // --- levels ------------------------------------------------------------------
 
@@ -343,7 +342,7 @@ void TEvaluationsEleve::CalculeCote(const TBulletinEleveMatiere *ligne, int peri
         return;
     const float b = somme / static_cast<float>(total) * static_cast<float>(maximum);
     // Written with the decimal comma whatever the workstation's locale.
-    cote = EvalNumbers::FormatGeneral(EvalEleveArrondi(b), 15);
+    cote = EvalNumbers::FormatGeneral(ArrondiDemiPoint(b), 15);
     echec = static_cast<float>(maximum) * 0.5F > b;
 }
 

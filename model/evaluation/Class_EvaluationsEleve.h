@@ -24,6 +24,11 @@ enum : std::uint8_t {
 
 // The level a student reached in one subject competence of an evaluation
 // (EVALUATION_ELEVE_COMPETENCE).
+// A teacher's mark in half-point steps: a fraction below a quarter goes
+// down, one below three quarters to the half, the rest (and any fraction of
+// a negative mark) up.
+float ArrondiDemiPoint(float b);
+
 class TEvaluationEleveCompetence : public TBaseObject
 {
 public:

@@ -1,0 +1,603 @@
+#include "pedagogy/ImpressionDaspa.h"
+
+#include "absences/Class_Absences.h"
+#include "core/GlobalRecords.h"
+#include "core/base/DateRoutines.h"
+#include "model/evaluation/Class_BulletinDASPA.h"
+#include "model/evaluation/Class_BulletinElevePeriodes.h"
+#include "model/evaluation/Class_BulletinsEleves.h"
+#include "model/evaluation/Class_ClassesBulletins.h"
+#include "model/evaluation/Class_CompetencesEleve.h"
+#include "model/evaluation/Class_CompetencesGenerales.h"
+#include "model/school/Classe_Matieres.h"
+#include "model/school/Classe_MatieresClasse.h"
+#include "model/school/QUIOCLASSE.h"
+#include "model/student/Class_Eleve.h"
+#include "platform/TQuery.h"
+
+#include <QHash>
+#include <QLocale>
+#include <QSet>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+namespace ImpressionDaspa {
+
+namespace {
+
+// The competences of the first period's subjects, read once for every card
+// with the same subjects during one run.
+class TCompetencesConnues
+{
+public:
+    TCompetencesGenerales *Pour(const QStringList &matiereIds)
+    {
+        const QString cle = matiereIds.join(QLatin1Char(','));
+        auto it = m_listes.find(cle);
+        if (it == m_listes.end())
+            it = m_listes.emplace(cle, std::make_unique<TCompetencesGeneralesMatieres>(matiereIds)).first;
+        return it->second.get();
+    }
+
+private:
+    std::map<QString, std::unique_ptr<TCompetencesGeneralesMatieres>> m_listes;
+};
+
+// The competence results of many pupils, read a few statements for all
+// instead of one a pupil; the sheets only read them.
+class TResultatsLot
+{
+public:
+    struct TResultatLu
+    {
+        int Matiere = 0;
+        int Competence = 0;
+        int Periode = 0;
+        QString Resultat;
+    };
+
+    explicit TResultatsLot(const QList<TEleve *> &eleves)
+    {
+        constexpr int kParLot = 64;
+        for (qsizetype debut = 0; debut < eleves.size(); debut += kParLot) {
+            const QList<TEleve *> lot = eleves.mid(debut, kParLot);
+            QStringList marques;
+            for (int i = 0; i < lot.size(); ++i)
+                marques << QStringLiteral(":iEleve%1").arg(i);
+            TQueryInternal q;
+            q.SetRequestLive(false);
+            q.SQL().Add(QStringLiteral("SELECT ELEVE_ID, MATIERE_ID, COMPETENCE_GENERALE_ID, PERIODE_NUM, "
+                                       "RESULTAT FROM COMPETENCE_ELEVE WHERE ELEVE_ID IN (") +
+                        marques.join(QStringLiteral(", ")) +
+                        QStringLiteral(") ORDER BY COMPETENCE_ELEVE_ID"));
+            for (int i = 0; i < lot.size(); ++i) {
+                q.ParamByName(QStringLiteral("iEleve%1").arg(i)).SetAsInteger(lot[i]->ELEVE_ID);
+                m_lus.insert(lot[i]->ELEVE_ID);
+            }
+            for (q.Open(); !q.Eof(); q.Next())
+                m_resultats[q.Fields(0).AsInteger()].append({q.Fields(1).AsInteger(), q.Fields(2).AsInteger(),
+                                                             q.Fields(3).AsInteger(),
+                                                             q.Fields(4).AsString()});
+        }
+    }
+
+    bool Lu(int eleveId) const { return m_lus.contains(eleveId); }
+    // The pupil's results of the subject and period, in identifier order.
+    QList<QPair<int, QString>> Liste(int eleveId, int matiereId, int periode) const
+    {
+        QList<QPair<int, QString>> liste;
+        for (const TResultatLu &r : m_resultats.value(eleveId))
+            if (r.Matiere == matiereId && r.Periode == periode)
+                liste.append({r.Competence, r.Resultat});
+        return liste;
+    }
+
+private:
+    QSet<int> m_lus;
+    QHash<int, QList<TResultatLu>> m_resultats;
+};
+
+// The pupil's results of the subject and period: from the batch when it read
+// him and his own list is not loaded (the window's pupil keeps his).
+QList<QPair<int, QString>> ResultatsDaspa(TEleve *eleve, int matiereId, int periode, const TResultatsLot *lot)
+{
+    if (lot && lot->Lu(eleve->ELEVE_ID) &&
+        !eleve->Cache.Slot(TCacheEleve::CompetencesEleve).Get<TCompetencesEleve>())
+        return lot->Liste(eleve->ELEVE_ID, matiereId, periode);
+    QList<TCompetenceEleve *> liste;
+    eleve->GetCompetencesEleve()->ListeParMatierePeriode(matiereId, periode, liste);
+    QList<QPair<int, QString>> resultats;
+    for (const TCompetenceEleve *r : liste)
+        resultats.append({r->COMPETENCE_GENERALE_ID, r->RESULTAT});
+    return resultats;
+}
+
+QString DateFeuilleDaspa(TDateTime date)
+{
+    return FormatDateShort(date);
+}
+
+QString NombreDaspa(double n)
+{
+    return QLocale(QLocale::French, QLocale::Belgium).toString(n, 'g', 6);
+}
+
+QString ProfesseursLigneDaspa(const TBulletinEleveMatiere *ligne)
+{
+    QString texte;
+    ligne->GetProfesseurs(texte);
+    return texte;
+}
+
+// The class printed on the competence and complement sheets: the class
+// label in a DASPA class, replaced for an integrated pupil by his DASPA class
+// code and sub-class.
+QString ClasseDaspaFeuille(const TEleve *eleve)
+{
+    QString classe;
+    if (eleve->IsCodeClasseDASPA() && eleve->Classe)
+        classe = eleve->Classe->GetLibelle();
+    if (eleve->IsIntegre()) {
+        if (const TClasse *daspa = eleve->GetClasseDaspa())
+            classe = daspa->ClasseCode + QLatin1Char(' ') + daspa->SousClasse;
+        else
+            classe = eleve->CLASSE_CODE_DASPA + QLatin1Char(' ') + eleve->SOUS_CLASSE_DASPA;
+    }
+    return classe;
+}
+
+QString DateInscriptionClasse(TEleve *eleve)
+{
+    return DateFeuilleDaspa(eleve->GetEtude().INSCRIPTION_DATE);
+}
+
+void PoseNiveaux(TLigneFeuille &l, int niveau, const QStringList &noms)
+{
+    for (int i = 0; i < noms.size(); ++i)
+        l.Pose(noms[i], Drapeau(niveau, i + 1));
+}
+
+QStringList NiveauxFrancais(const QString &prefixe)
+{
+    QStringList noms;
+    for (const char *suffixe : {"NF", "A11", "A1", "A2", "B1", "B2"})
+        noms << prefixe + QLatin1String(suffixe);
+    return noms;
+}
+
+std::optional<TFeuilleDaspa> CompetenceSheetDaspa(TEcole &ecole, TEleve *eleve, int periodeDaspa,
+                                                  int position, int pas, TCompetencesConnues &connues,
+                                                  const TResultatsLot *lot = nullptr)
+{
+    if (!eleve || periodeDaspa < 1 || periodeDaspa > TDetailDASPA::kNbPeriodes)
+        return std::nullopt;
+    TBulletinElevePeriode *periode = PeriodeBulletinDaspa(eleve, ecole.AnneeScolaire, periodeDaspa);
+    if (!periode)
+        return std::nullopt;
+    TBulletinElevePeriodes *periodes = eleve->GetBulletin()->GetPeriodes();
+    QStringList matiereIds;
+    if (periodes->Count() > 0) {
+        TBulletinEleveMatieres *premieres = periodes->GetItem(0)->GetMatieres();
+        for (int i = 0; i < premieres->Count(); ++i) {
+            const TMatiereClasse *mc = premieres->GetItem(i)->GetMatiereClasse();
+            if (mc && mc->Matiere)
+                matiereIds << QString::number(mc->Matiere->Id);
+        }
+    }
+    TCompetencesGenerales *competences = connues.Pour(matiereIds);
+
+    TFeuilleDaspa f;
+    f.Modele = kModeleCompetences;
+    f.Numero = position + pas;
+    TBulletinEleveMatieres *lignes = periode->GetMatieres();
+    for (int i = 0; i < lignes->Count(); ++i) {
+        TBulletinEleveMatiere *ligne = lignes->GetItem(i);
+        const TMatiereClasse *mc = ligne->GetMatiereClasse();
+        if (!mc || !mc->Matiere)
+            continue;
+        const QList<QPair<int, QString>> liste = ResultatsDaspa(eleve, mc->Matiere->Id, periodeDaspa, lot);
+        if (liste.isEmpty())
+            continue;
+        TLigneFeuille matiere;
+        matiere.Titre = ligne->GetLibelleMatiere();
+        matiere.Pose(QStringLiteral("MATIERE"), matiere.Titre);
+        matiere.Pose(QStringLiteral("NOMPROFESSEUR"), ProfesseursLigneDaspa(ligne));
+        for (const auto &r : liste) {
+            const TCompetenceGenerale *c = competences->FindById(r.first);
+            if (!c)
+                continue;
+            TLigneFeuille d;
+            d.Titre = c->LIBELLE;
+            d.Pose(QStringLiteral("NOMCOMPETENCE"), c->LIBELLE);
+            d.Pose(QStringLiteral("RESULTAT"), r.second);
+            matiere.Details.append(d);
+        }
+        // The sheet keeps its height whatever the number of competences.
+        while (matiere.Details.size() < kLignesCompetences) {
+            TLigneFeuille vide;
+            vide.Titre = QStringLiteral("vide");
+            vide.Pose(QStringLiteral("NOMCOMPETENCE"), QString());
+            vide.Pose(QStringLiteral("RESULTAT"), QString());
+            matiere.Details.append(vide);
+        }
+        matiere.Pose(QStringLiteral("Reussites"), ligne->REUSSITES);
+        matiere.Pose(QStringLiteral("Recommandations"), ligne->RECOMMANDATIONS);
+        f.Lignes.append(matiere);
+    }
+    f.Variables = {
+        {QStringLiteral("AnneeScolaire"), ecole.GetLibelleAnneeScolaire()},
+        {QStringLiteral("NomEcole"), GlobalParams.NOM_OFFIC},
+        {QStringLiteral("NOMELEVE"), eleve->GetNomMajuscule()},
+        {QStringLiteral("PRENOMELEVE"), eleve->PRENOM},
+        {QStringLiteral("CLASSEDASPA"), ClasseDaspaFeuille(eleve)},
+        {QStringLiteral("CLASSEDATEIN"), DateInscriptionClasse(eleve)},
+        {QStringLiteral("P"), QString::number(periodeDaspa)},
+    };
+    return f;
+}
+
+} // namespace
+
+QString TLigneFeuille::Valeur(const QString &nom) const
+{
+    for (const auto &v : Valeurs)
+        if (v.first == nom)
+            return v.second;
+    return {};
+}
+
+QString TFeuilleDaspa::Variable(const QString &nom) const
+{
+    for (const auto &v : Variables)
+        if (v.first == nom)
+            return v.second;
+    return {};
+}
+
+QStringList NomsRapports(const QString &libelleAnnee)
+{
+    QStringList noms;
+    for (int p = 1; p <= 3; ++p)
+        noms << QStringLiteral("Bulletin complet (Année scolaire ") + libelleAnnee +
+                    QStringLiteral(") période ") + QString::number(p);
+    for (int p = 1; p <= 6; ++p)
+        noms << QStringLiteral("Bulletin complet période DASPA ") + QString::number(p);
+    for (int p = 1; p <= 6; ++p)
+        noms << QStringLiteral("Évaluations de la période DASPA ") + QString::number(p);
+    noms << QStringLiteral("Feuilles d'informations");
+    return noms;
+}
+
+std::optional<TChoixImpression> ChoixImpression(int index)
+{
+    if (index >= 0 && index <= 2)
+        return TChoixImpression{0, index + 1, TFeuilles::Toutes};
+    if (index >= 3 && index <= 8)
+        return TChoixImpression{index - 2, 0, TFeuilles::Toutes};
+    if (index >= 9 && index <= 14)
+        return TChoixImpression{index - 8, 0, TFeuilles::CompetencesEtComplement};
+    if (index == 15)
+        return TChoixImpression{1, 0, TFeuilles::InfosEtDernierePage};
+    return std::nullopt;
+}
+
+int PasNumeros(int nombreEleves)
+{
+    return std::max(1000, (nombreEleves + 999) / 1000 * 1000);
+}
+
+QString Drapeau(int niveau, int valeur)
+{
+    return niveau == valeur ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+QList<QPair<QString, QString>> DrapeauxAbsences(int absJustifiees, int absNonJustifiees, int retards)
+{
+    auto un = [](bool b) -> QString { return b ? QStringLiteral("1") : QStringLiteral("0"); };
+    return {
+        {QStringLiteral("AJM10"), un(absJustifiees < 10)},
+        {QStringLiteral("AJM20"), un(absJustifiees >= 10 && absJustifiees <= 20)},
+        {QStringLiteral("AJP20"), un(absJustifiees > 20)},
+        {QStringLiteral("ANJM10"), un(absNonJustifiees < 10)},
+        {QStringLiteral("ANJM20"), un(absNonJustifiees >= 10 && absNonJustifiees <= 20)},
+        {QStringLiteral("ANJP20"), un(absNonJustifiees > 20)},
+        {QStringLiteral("RETM3"), un(retards < 3)},
+        {QStringLiteral("RETM5"), un(retards >= 3 && retards <= 5)},
+        {QStringLiteral("RETP5"), un(retards > 5)},
+    };
+}
+
+QString LibelleSexe(const QString &sexeType)
+{
+    const QString s = sexeType.trimmed().toUpper();
+    if (s == QLatin1String("M") || s == QLatin1String("G"))
+        return QStringLiteral("Garçon");
+    if (s == QLatin1String("F"))
+        return QStringLiteral("Fille");
+    return {};
+}
+
+TBulletinElevePeriode *PeriodeBulletinDaspa(TEleve *eleve, int annee, int periodeDaspa)
+{
+    if (!eleve || periodeDaspa < 1 || periodeDaspa > TDetailDASPA::kNbPeriodes)
+        return nullptr;
+    const TPlaceDaspa place = eleve->GetBulletinDASPA()->GetDetail()->P[periodeDaspa - 1];
+    if (place.Annee != annee || place.NumPeriode < 1)
+        return nullptr;
+    TBulletinEleve *bulletin = nullptr;
+    try {
+        bulletin = eleve->GetBulletin();
+    } catch (const ENoBulletinEleve &) {
+        bulletin = eleve->CreeBulletin();
+    } catch (const ENoModeleBulletinAssigned &) {
+        // No model: no period to print, the other pupils still print.
+        return nullptr;
+    }
+    return bulletin ? bulletin->GetPeriodes()->GetByNum(place.NumPeriode) : nullptr;
+}
+
+std::optional<TFeuilleDaspa> BuildInfoSheet(TEcole &ecole, TEleve *eleve, int position, int pas)
+{
+    Q_UNUSED(ecole);
+    Q_UNUSED(pas);
+    if (!eleve)
+        return std::nullopt;
+    const TDetailDASPA *d = eleve->GetBulletinDASPA()->GetDetail();
+    TFeuilleDaspa f;
+    f.Modele = kModeleInfos;
+    f.Numero = position;
+    TLigneFeuille l;
+    l.Titre = eleve->GetNomPrenom();
+    const QString sexe = eleve->GetInfo().SEXE_TYPE;
+    l.Pose(QStringLiteral("NOMELEVE"), eleve->GetNomMajuscule());
+    l.Pose(QStringLiteral("PRENOMELEVE"), eleve->PRENOM);
+    l.Pose(QStringLiteral("SEXEELEVE"), sexe);
+    l.Pose(QStringLiteral("MySexeEleve"), LibelleSexe(sexe));
+    l.Pose(QStringLiteral("DATENAISSANCE"), DateFeuilleDaspa(eleve->NAISSANCE_DATE));
+    QString adresse = GlobalParams.ADRS_ECOLE;
+    const QString numero = GetParamValeur(NumeroParam(QLatin1String("NUM_ECOLE")));
+    if (!numero.trimmed().isEmpty())
+        adresse += QStringLiteral(", ") + numero;
+    adresse += QLatin1Char('\n') + GlobalParams.CP_ECOLE + QLatin1Char(' ') + GlobalParams.LOCA_ECOLE;
+    const QString inscription = DateInscriptionClasse(eleve);
+    const QString etab[][2] = {{QStringLiteral("NOMETAB"), GlobalParams.NOM_OFFIC},
+                               {QStringLiteral("ADRETAB"), adresse},
+                               {QStringLiteral("TELETAB"), GlobalParams.TEL_ECOLE},
+                               {QStringLiteral("INSCETAB"), inscription}};
+    for (const auto &e : etab) {
+        l.Pose(e[0] + QLatin1Char('1'), e[1]);
+        l.Pose(e[0] + QLatin1Char('2'), QString());
+        l.Pose(e[0] + QLatin1Char('3'), QString());
+    }
+    l.Pose(QStringLiteral("DateInscriptionDaspa"), DateFeuilleDaspa(d->DATE_ENTREE_DASPA));
+    l.Pose(QStringLiteral("CONINT"), QStringLiteral("0"));
+    l.Pose(QStringLiteral("EQUIV"), QStringLiteral("0"));
+    for (const char *nom : {"DATEDEBINT", "DATEFININT", "CLASSEINT", "COPEINT"})
+        for (int k = 1; k <= 3; ++k)
+            l.Pose(QLatin1String(nom) + QString::number(k), QString());
+    l.Pose(QStringLiteral("DateDiagnotic"), DateFeuilleDaspa(d->DATE_DIAGNOSTIC));
+    l.Pose(QStringLiteral("SCOANTO"), Drapeau(d->FLG_SCOLARITE_ANTERIEURE, 1));
+    l.Pose(QStringLiteral("SCOANTN"), Drapeau(d->FLG_SCOLARITE_ANTERIEURE, 2));
+    l.Pose(QStringLiteral("CLAPAYSORI"), d->DERNIERE_CLASSE_PAYS);
+    l.Pose(QStringLiteral("L1LA"), d->LANGUE1);
+    l.Pose(QStringLiteral("L1COM"), d->LANGUE1_COMMENTAIRE);
+    l.Pose(QStringLiteral("L1SCOLA"), d->LANGUE_SCOLAR);
+    l.Pose(QStringLiteral("L1SCOCOM"), d->LANGUE_SCOLAR_COMMENTAIRE);
+    l.Pose(QStringLiteral("AUTSCOLA"), d->LANGUE_AUTRE);
+    l.Pose(QStringLiteral("AUTSCOCOM"), d->LANGUE_AUTRE_COMMENTAIRE);
+    PoseNiveaux(l, d->NIVEAU_LECT_CARAC_NON_LATIN,
+                {QStringLiteral("NLATODEB"), QStringLiteral("NLATOCON"), QStringLiteral("NLATON")});
+    PoseNiveaux(l, d->NIVEAU_LECT_CARAC_LATIN,
+                {QStringLiteral("LATODEB"), QStringLiteral("LATOCON"), QStringLiteral("LATON")});
+    PoseNiveaux(l, d->NIVEAU_MAITRISE_GEST_GRAPH,
+                {QStringLiteral("GRAPHODEB"), QStringLiteral("GRAPHOCON"), QStringLiteral("GRAPHN")});
+    PoseNiveaux(l, d->NIVEAU_ECRIT_SCRIPT,
+                {QStringLiteral("SCRIPODEB"), QStringLiteral("SCRIPOCON"), QStringLiteral("SCRIPN")});
+    PoseNiveaux(l, d->NIVEAU_ECRIT_CURSIVE,
+                {QStringLiteral("CURSODEB"), QStringLiteral("CURSOCON"), QStringLiteral("CURSN")});
+    PoseNiveaux(l, d->NIVEAU_FRANCAIS_RECEPT_ORALE, NiveauxFrancais(QStringLiteral("REOR")));
+    PoseNiveaux(l, d->NIVEAU_FRANCAIS_PRODUCT_ORALE, NiveauxFrancais(QStringLiteral("PROOR")));
+    PoseNiveaux(l, d->NIVEAU_FRANCAIS_RECEPT_ECRIT, NiveauxFrancais(QStringLiteral("REEC")));
+    PoseNiveaux(l, d->NIVEAU_FRANCAIS_PRODUCT_ECRITE, NiveauxFrancais(QStringLiteral("PROEC")));
+    PoseNiveaux(l, d->NIVEAU_MATH_DENOMBRER,
+                {QStringLiteral("DENODEB"), QStringLiteral("DENOCON"), QStringLiteral("DENN")});
+    PoseNiveaux(l, d->NIVEAU_MATH_CALCULER,
+                {QStringLiteral("CALODEB"), QStringLiteral("CALOCON"), QStringLiteral("CALN")});
+    l.Pose(QStringLiteral("NOOP"), d->HABILETE_MATH_NOMBRE);
+    l.Pose(QStringLiteral("SOFI"), d->HABILETE_MATH_SOLIDE);
+    l.Pose(QStringLiteral("TRDO"), d->HABILETE_MATH_TRAIT_DONNEES);
+    l.Pose(QStringLiteral("GRAN"), d->HABILETE_MATH_GRANDEUR);
+    f.Lignes.append(l);
+    return f;
+}
+
+std::optional<TFeuilleDaspa> BuildCompetenceSheet(TEcole &ecole, TEleve *eleve, int periodeDaspa,
+                                                  int position, int pas)
+{
+    TCompetencesConnues connues;
+    return CompetenceSheetDaspa(ecole, eleve, periodeDaspa, position, pas, connues);
+}
+
+std::optional<TFeuilleDaspa> BuildPeriodSheet(TEcole &ecole, TEleve *eleve, int periodeDaspa, int position,
+                                              int pas)
+{
+    TBulletinElevePeriode *periode = PeriodeBulletinDaspa(eleve, ecole.AnneeScolaire, periodeDaspa);
+    if (!periode)
+        return std::nullopt;
+    TFeuilleDaspa f;
+    f.Modele = kModeleComplement;
+    f.Numero = position + 2 * pas;
+    f.Variables = {{QStringLiteral("CLASSEDASPA"), ClasseDaspaFeuille(eleve)}};
+    TLigneFeuille l;
+    l.Titre = eleve->GetNomPrenom();
+    const TDateTime debut = periode->GetDateDebut();
+    const TDateTime fin = periode->GetDateFin();
+    l.Pose(QStringLiteral("P"), QString::number(periodeDaspa));
+    l.Pose(QStringLiteral("DATEDEBP"), DateFeuilleDaspa(debut));
+    l.Pose(QStringLiteral("DATEFINP"), DateFeuilleDaspa(fin));
+    l.Pose(QStringLiteral("NOMELEVE"), eleve->GetNomMajuscule());
+    l.Pose(QStringLiteral("PRENOMELEVE"), eleve->PRENOM);
+    l.Pose(QStringLiteral("CLASSEDATEIN"), DateInscriptionClasse(eleve));
+    const QString classe = eleve->Classe ? eleve->Classe->GetLibelle() : eleve->CLASSE_CODE;
+    const QString maximum = NombreDaspa(periode->GetCoteTotale());
+    TBulletinEleveMatieres *lignes = periode->GetMatieres();
+    double heures = 0;
+    int n = 0;
+    for (int i = 0; i < lignes->Count(); ++i) {
+        TBulletinEleveMatiere *ligne = lignes->GetItem(i);
+        const TMatiereClasse *mc = ligne->GetMatiereClasse();
+        if (mc && mc->TYPE_MATIERE == 4)
+            continue;
+        QString cote;
+        ligne->GetCoteFormatee(cote);
+        if (cote.isEmpty())
+            continue;
+        // The lines without mark leave no gap: the numbering closes up.
+        const QString k = QString::number(++n);
+        const double h = mc ? mc->NB_HEURE_MATIERE : 0;
+        heures += h;
+        l.Pose(QStringLiteral("DISC") + k + QLatin1Char('P'), ligne->GetLibelleMatiere());
+        l.Pose(QStringLiteral("PROF") + k + QLatin1Char('P'), ProfesseursLigneDaspa(ligne));
+        l.Pose(QStringLiteral("RES") + k + QLatin1Char('P'), cote + QStringLiteral(" / ") + maximum);
+        l.Pose(QStringLiteral("COM") + k + QLatin1Char('P'), ligne->GetRemarques());
+        l.Pose(QStringLiteral("CLASSINT") + k + QLatin1Char('P'),
+               classe + QStringLiteral("\n (") + NombreDaspa(h) + QStringLiteral(" h.)"));
+    }
+    l.Pose(QStringLiteral("DATEDEBINT"), FormatDateLong(eleve->DATE_INTEGRATION));
+    l.Pose(QStringLiteral("NOMPINT"), NombreDaspa(heures));
+    l.Pose(QStringLiteral("NOMPER1P"), QString());
+    TAbsences *absences = eleve->GetAbsences();
+    const int absJus = absences->CountHalfDaysJustified(debut, fin);
+    const int absNJus = absences->CountHalfDaysUnjustified(debut, fin);
+    const int retards = absences->CountUnjustifiedLateArrivals(debut, fin);
+    l.Pose(QStringLiteral("ABSJUS"), QString::number(absJus));
+    l.Pose(QStringLiteral("ABSNJUS"), QString::number(absNJus));
+    l.Pose(QStringLiteral("RET"), QString::number(retards));
+    for (const auto &v : DrapeauxAbsences(absJus, absNJus, retards))
+        l.Pose(v.first, v.second);
+    l.Pose(QStringLiteral("COMPIND"), periode->REMARQUES_EDUCATEUR);
+    l.Pose(QStringLiteral("COMPREL"), periode->COMPORTEMENT_RELATIONNEL);
+    l.Pose(QStringLiteral("COMPAPP"), periode->COMPORTEMENT_APPRENTISSAGE);
+    l.Pose(QStringLiteral("RECCONS"), periode->GetCommentaireTitulaire());
+    f.Lignes.append(l);
+    return f;
+}
+
+std::optional<TFeuilleDaspa> BuildLastPage(TEcole &ecole, TEleve *eleve, int periodeDaspa, int position,
+                                           int pas)
+{
+    if (!PeriodeBulletinDaspa(eleve, ecole.AnneeScolaire, periodeDaspa))
+        return std::nullopt;
+    const TDetailDASPA *d = eleve->GetBulletinDASPA()->GetDetail();
+    TFeuilleDaspa f;
+    f.Modele = kModeleDernierePage;
+    f.Numero = position + 3 * pas;
+    TLigneFeuille l;
+    l.Titre = eleve->GetNomPrenom();
+    l.Pose(QStringLiteral("CONINTFIN"), Drapeau(d->DECISION_SORTIE, 1));
+    l.Pose(QStringLiteral("EQUIVFIN"), Drapeau(d->DECISION_SORTIE, 2));
+    l.Pose(QStringLiteral("NIVETFIN"), d->NIVEAU_ETUDE_ATTRIBUE);
+    l.Pose(QStringLiteral("AVNCCC"), d->AVIS_CONSEIL_CLASSE);
+    l.Pose(QStringLiteral("REUEPCER"), d->REUSSITE_EPREUVE);
+    l.Pose(QStringLiteral("DATESDASPA"), DateFeuilleDaspa(d->DATE_SORTIE_DASPA));
+    f.Lignes.append(l);
+    return f;
+}
+
+QList<TFeuilleDaspa> FeuillesEleves(TEcole &ecole, int index, const QList<TEleve *> &eleves,
+                                    const TEleve *eleveAffiche,
+                                    const std::function<void(int, int, const QString &)> &progression)
+{
+    QList<TFeuilleDaspa> feuilles;
+    const std::optional<TChoixImpression> choix = ChoixImpression(index);
+    if (!choix)
+        return feuilles;
+    const int dernier = int(eleves.size()) - 1;
+    const int pas = PasNumeros(int(eleves.size()));
+    const bool infos = choix->Feuilles != TFeuilles::CompetencesEtComplement;
+    const bool competences = choix->Feuilles != TFeuilles::InfosEtDernierePage;
+    auto periodeDe = [&](TEleve *e) {
+        return choix->PeriodeDaspa > 0
+                   ? choix->PeriodeDaspa
+                   : e->GetBulletinDASPA()->GetNumPeriodeDaspa(e->AnneeScolaire, choix->PeriodeScolaire);
+    };
+
+    // Many pupils: the report cards of those whose DASPA period lies in the
+    // year are read together (that period's lines only when it is the first
+    // for all), then their results and their absences over the span of the
+    // periods printed.
+    std::unique_ptr<TResultatsLot> lot;
+    if (dernier > 0) {
+        QList<TEleve *> dansAnnee;
+        QSet<int> numeros;
+        for (TEleve *e : eleves) {
+            if (!e)
+                continue;
+            const int periode = periodeDe(e);
+            if (periode < 1 || periode > TDetailDASPA::kNbPeriodes)
+                continue;
+            const TPlaceDaspa place = e->GetBulletinDASPA()->GetDetail()->P[periode - 1];
+            if (place.Annee == ecole.AnneeScolaire && place.NumPeriode > 0) {
+                dansAnnee << e;
+                numeros.insert(place.NumPeriode);
+            }
+        }
+        if (!dansAnnee.isEmpty()) {
+            // The competence sheet reads the first period's subjects too.
+            PrechargeBulletins(dansAnnee, numeros == QSet<int>{1} ? 1 : -1);
+            if (competences) {
+                TDateTime debut, fin;
+                for (TEleve *e : dansAnnee)
+                    if (TBulletinElevePeriode *p =
+                            PeriodeBulletinDaspa(e, ecole.AnneeScolaire, periodeDe(e))) {
+                        if (debut.IsZero() || p->GetDateDebut() < debut)
+                            debut = p->GetDateDebut();
+                        if (p->GetDateFin() > fin)
+                            fin = p->GetDateFin();
+                    }
+                if (!debut.IsZero())
+                    PrechargeAbsencesEleves(dansAnnee, debut, fin);
+                lot = std::make_unique<TResultatsLot>(dansAnnee);
+            }
+        }
+    }
+
+    TCompetencesConnues connues;
+    for (int p = 0; p <= dernier; ++p) {
+        TEleve *e = eleves[p];
+        if (!e)
+            continue;
+        if (progression && dernier > 0)
+            progression(p, dernier, e->GetNomPrenom());
+        const int periode = periodeDe(e);
+        // Numbered from 1: a report number 0 would be taken as 1.
+        const int position = p + 1;
+        if (periode != 0) {
+            if (infos)
+                if (auto f = BuildInfoSheet(ecole, e, position, pas))
+                    feuilles << *f;
+            if (competences) {
+                if (auto f = CompetenceSheetDaspa(ecole, e, periode, position, pas, connues, lot.get()))
+                    feuilles << *f;
+                if (auto f = BuildPeriodSheet(ecole, e, periode, position, pas))
+                    feuilles << *f;
+            }
+            if (infos)
+                if (auto f = BuildLastPage(ecole, e, periode, position, pas))
+                    feuilles << *f;
+        }
+        // What was read for the sheets goes, except the window's pupil's: the
+        // next reading shows what is stored.
+        if (e != eleveAffiche) {
+            e->Cache.Release(TCacheEleve::BulletinDASPA);
+            e->ReleaseBulletins();
+            e->ReleaseCompetencesEleve();
+            e->Cache.Release(TCacheEleve::Absences);
+        }
+    }
+    return feuilles;
+}
+
+} // namespace ImpressionDaspa

@@ -1,0 +1,105 @@
+#pragma once
+
+// The DASPA report card's printed sheets as data (what the report engine
+// prints): the information sheet, the competences of a DASPA period, the
+// period complement and the last page, for one or many pupils.
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class TBulletinElevePeriode;
+class TEcole;
+class TEleve;
+
+namespace ImpressionDaspa {
+
+// What an offer prints.
+enum class TFeuilles { Toutes, CompetencesEtComplement, InfosEtDernierePage };
+
+struct TChoixImpression
+{
+    int PeriodeDaspa = 0;    // 1-6; 0: found per pupil from the school period
+    int PeriodeScolaire = 0; // 1-3 with PeriodeDaspa 0
+    TFeuilles Feuilles = TFeuilles::Toutes;
+};
+
+constexpr int kNombreOffres = 16;
+// The sixteen report names in offer order; `libelleAnnee` is the displayed
+// year's label.
+QStringList NomsRapports(const QString &libelleAnnee);
+// The choice behind offer `index` (0-15); nullopt out of range.
+std::optional<TChoixImpression> ChoixImpression(int index);
+
+// The templates.
+inline const QString kModeleInfos = QStringLiteral("BulletinInfosGenerales");
+inline const QString kModeleCompetences = QStringLiteral("BulletinDASPA");
+inline const QString kModeleComplement = QStringLiteral("BulletinComplementPeriode");
+inline const QString kModeleDernierePage = QStringLiteral("BulletinDernierePage");
+
+// A record of a sheet: its caption, its Name=Value variables and its detail
+// records.
+struct TLigneFeuille
+{
+    QString Titre;
+    QList<QPair<QString, QString>> Valeurs;
+    QList<TLigneFeuille> Details;
+    QString Valeur(const QString &nom) const;
+    void Pose(const QString &nom, const QString &valeur) { Valeurs.append({nom, valeur}); }
+};
+
+// One sheet: its template, its number in the composite, the report-wide
+// variables and the master records.
+struct TFeuilleDaspa
+{
+    QString Modele;
+    int Numero = 0;
+    QList<QPair<QString, QString>> Variables;
+    QList<TLigneFeuille> Lignes;
+    QString Variable(const QString &nom) const;
+};
+
+// Sheet numbers of the pupil at `position` (from 1 in the list printed):
+// information p, competences
+// p + pas, complement p + 2 pas, last page p + 3 pas; `pas` is 1000, or the
+// next thousand above the number of pupils so that numbers never collide.
+int PasNumeros(int nombreEleves);
+
+// Competence sheet rows of a subject are padded to this many.
+constexpr int kLignesCompetences = 14;
+
+// "1" when `niveau` equals `valeur`, else "0".
+QString Drapeau(int niveau, int valeur);
+// The nine absence flags (AJM10 ... RETP5) for those counts.
+QList<QPair<QString, QString>> DrapeauxAbsences(int absJustifiees, int absNonJustifiees, int retards);
+// The sex as the information sheet prints it: "Garçon", "Fille", or empty
+// when not recorded.
+QString LibelleSexe(const QString &sexeType);
+
+// The report-card period behind the pupil's DASPA period (1-6): none when
+// that DASPA period is placed in another school year than `annee`, when the
+// pupil's grid has no report-card model or the card has no such period. A
+// missing card is created.
+TBulletinElevePeriode *PeriodeBulletinDaspa(TEleve *eleve, int annee, int periodeDaspa);
+
+std::optional<TFeuilleDaspa> BuildInfoSheet(TEcole &ecole, TEleve *eleve, int position, int pas = 1000);
+std::optional<TFeuilleDaspa> BuildCompetenceSheet(TEcole &ecole, TEleve *eleve, int periodeDaspa,
+                                                  int position, int pas = 1000);
+std::optional<TFeuilleDaspa> BuildPeriodSheet(TEcole &ecole, TEleve *eleve, int periodeDaspa, int position,
+                                              int pas = 1000);
+std::optional<TFeuilleDaspa> BuildLastPage(TEcole &ecole, TEleve *eleve, int periodeDaspa, int position,
+                                           int pas = 1000);
+
+// The sheets of offer `index` for the pupils, in print order. With several
+// pupils `progression` is told (position, last position, display name)
+// before each; what was read of pupils other than `eleveAffiche` (DASPA card,
+// report card, results, absences) is released. Report cards, results and absences of many pupils are read
+// together.
+QList<TFeuilleDaspa> FeuillesEleves(TEcole &ecole, int index, const QList<TEleve *> &eleves,
+                                    const TEleve *eleveAffiche,
+                                    const std::function<void(int, int, const QString &)> &progression = {});
+
+} // namespace ImpressionDaspa
