@@ -244,7 +244,7 @@ QString TAssistantCompetencesPIA::Supprime(TCompetencePIA *competence)
     TCompetenceEngagements *engagements = Engagements();
     for (int i = engagements->Count() - 1; i >= 0; --i)
         if (engagements->GetItem(i)->Competence == competence)
-            engagements->Delete(engagements->GetItem(i));
+            OteEngagement(engagements->GetItem(i));
     m_parentsNouveaux.remove(competence);
     for (auto it = m_parentsNouveaux.begin(); it != m_parentsNouveaux.end();) {
         if (it.value() == competence) {
@@ -254,7 +254,12 @@ QString TAssistantCompetencesPIA::Supprime(TCompetencePIA *competence)
             ++it;
         }
     }
+    // A stored row waits in the list for its delete; one never saved is the
+    // wizard's alone once out of the list.
+    const bool jamaisEnregistree = competence->Id == -1 && Competences()->Items.contains(competence);
     Competences()->Delete(competence);
+    if (jamaisEnregistree)
+        delete competence;
     Modifie = true;
     return {};
 }
@@ -422,8 +427,18 @@ void TAssistantCompetencesPIA::SupprimeEngagement(TCompetenceEngagement *engagem
 {
     if (!engagement)
         return;
-    Engagements()->Delete(engagement);
+    OteEngagement(engagement);
     Modifie = true;
+}
+
+void TAssistantCompetencesPIA::OteEngagement(TCompetenceEngagement *engagement)
+{
+    // The list keeps a stored row for its delete at the save; a row never
+    // saved leaves the list alone and is freed here.
+    const bool jamaisEnregistre = engagement->Id == -1 && Engagements()->Items.contains(engagement);
+    Engagements()->Delete(engagement);
+    if (jamaisEnregistre)
+        delete engagement;
 }
 
 void TAssistantCompetencesPIA::Enregistre(const QList<TClasseCompetencesPIA> &classes)

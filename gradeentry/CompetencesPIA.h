@@ -101,6 +101,8 @@ public:
     // when done or blank, else the refusal.
     QString EcritEngagement(TCompetencePIA *competence, TCompetenceEngagement *engagement,
                             const QString &texte);
+    // The commitment leaves the list; one never saved is freed at once, so
+    // the caller's pointer is no longer valid.
     void SupprimeEngagement(TCompetenceEngagement *engagement);
 
     // "Terminer": competences, commitments and the loaded subject lists in
@@ -113,6 +115,7 @@ public:
 private:
     QList<TCompetencePIA *> Famille(const QString &famille) const;
     void NoteParent(TCompetencePIA *competence, const TCompetencePIA *parent);
+    void OteEngagement(TCompetenceEngagement *engagement);
 
     // Competences under a heading not stored yet: its identifier is given at
     // the save.

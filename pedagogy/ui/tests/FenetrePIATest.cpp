@@ -5,12 +5,21 @@
 #include "pedagogy/ui/Frm_PIA.h"
 
 #include "core/GlobalRecords.h"
+#include "core/base/Clock.h"
 #include "core/base/Messages.h"
+#include "core/base/ui/ModalRunner.h"
+#include "gradeentry/tests/EspaceProfesseurFixture.h"
+#include "gradeentry/ui/Frm_BulletinProfesseurEspace.h"
+#include "internships/InternshipsSchema.h"
 #include "model/school/Classe_Matieres.h"
+#include "model/school/ui/QUIOCLASSE_Arbres.h"
 #include "pedagogy/tests/FixtureFenetrePIA.h"
 #include "pedagogy/ui/ListeHtml.h"
 #include "shell/WindowMessages.h"
+#include "shell/tests/MainSession.h"
+#include "shell/tests/ShellTestRows.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -22,7 +31,9 @@
 #include <QLineEdit>
 #include <QTabBar>
 #include <QToolButton>
+#include <QToolBar>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
@@ -378,4 +389,260 @@ TEST_F(FenetrePIA, ADatabaseFailureIsToldInFrenchAndTheWindowGoesOn)
     f->TreePIA->setCurrentItem(calculer, 2);
     f->TreePIAKeyDown(Qt::Key_Space);
     EXPECT_EQ(Stocke(kFenCalculer, 2, kMathFenPIA), QStringLiteral("NA"));
+}
+
+namespace {
+
+// Selects a pupil in the main window's tree as a click does.
+bool ChoisitElevePrincipalPIA(TFrmMain &main, int eleveId)
+{
+    // The tree's current-item signal tells the windows, once.
+    QTreeWidgetItem *noeud = SelectionneEleveArbre(main.tvArbreItm, eleveId, true);
+    if (!noeud)
+        return false;
+    if (main.tvArbreItm->currentItem() != noeud)
+        main.tvArbreItm->setCurrentItem(noeud);
+    QCoreApplication::processEvents();
+    return true;
+}
+
+} // namespace
+
+TEST_F(FenetrePIA, DockedFromTheMainWindowItShowsTheSelectedPupilAndSavesACode)
+{
+    ScriptedMessageResponder boites{MessageAnswer::Ok};
+    ScopedModalHandler aucunDialogue([](QDialog &d) {
+        ADD_FAILURE() << "unexpected dialog " << d.objectName().toStdString();
+        return int(QDialog::Rejected);
+    });
+    GlobalsSnapshot globales;
+    const int module = ModuleIndex(QStringLiteral("Bulletins"));
+    RegisterPIACommand();
+    auto main = OuvreSessionPrincipale(QStringLiteral("PIAMAIN"), 1 << module, module, QSize(1300, 800));
+    GlobalParams.AN_NEWPIA = 0;
+    GlobalParams.PERIOD_PIA = 0;
+    ASSERT_EQ(main->Ecole()->AnneeScolaire, kAnneeFenPIA);
+    ASSERT_TRUE(ChoisitElevePrincipalPIA(*main, premier.eleveId));
+    QAction *commande = main->barModule->findChild<QAction *>(QStringLiteral("btnPIA"));
+    ASSERT_NE(commande, nullptr);
+    EXPECT_EQ(commande->text(), QStringLiteral("PIA"));
+    commande->trigger();
+    QCoreApplication::processEvents();
+    auto *f = dynamic_cast<TFrmPIA *>(main->DockedForm());
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->isVisible());
+    // The tree's selection was replayed: the pupil is there without a click.
+    ASSERT_NE(f->Eleve(), nullptr);
+    EXPECT_EQ(f->Eleve()->ELEVE_ID, premier.eleveId);
+    EXPECT_EQ(f->Eleve(), main->Ecole()->GetEleveById(premier.eleveId)) << "the main window's year";
+    ASSERT_EQ(f->TreePIA->topLevelItemCount(), 2);
+    EXPECT_EQ(f->TreePIA->columnCount(), 1 + 3);
+    // Staff mode: locked until the button is pressed.
+    QTreeWidgetItem *rediger = Ligne(*f, QStringLiteral("2.1"));
+    ASSERT_NE(rediger, nullptr);
+    Clique(*f, rediger, 3);
+    EXPECT_EQ(Stocke(kFenRediger, 3), QString());
+    f->btnVerouillage->click();
+    Clique(*f, rediger, 3);
+    EXPECT_EQ(Stocke(kFenRediger, 3), QStringLiteral("NA"));
+    EXPECT_EQ(TFrmPIA::Cellule(rediger, 3), QStringLiteral("3"));
+
+    // Another pupil chosen in the main tree: the docked window follows. He
+    // has no report card: the card's refusal is told, the tree stays empty.
+    EXPECT_TRUE(boites.Shown().isEmpty());
+    const int autre = FirstValue(QStringLiteral("SELECT MIN(ELEVE_ID) FROM ETUDES WHERE ANNEE_SCOLAIRE = %1 AND "
+                                               "ELEVE_ID <> %2 AND DATE_SORTIE IS NULL")
+                                     .arg(kAnneeFenPIA)
+                                     .arg(premier.eleveId))
+                          .toInt();
+    ASSERT_TRUE(ChoisitElevePrincipalPIA(*main, autre));
+    ASSERT_NE(f->Eleve(), nullptr);
+    EXPECT_EQ(f->Eleve()->ELEVE_ID, autre);
+    EXPECT_EQ(f->TreePIA->topLevelItemCount(), 0);
+    ASSERT_EQ(boites.Shown().size(), 1);
+    EXPECT_TRUE(boites.Shown()[0].text.startsWith(QStringLiteral("Aucun"))) << boites.Shown()[0].text.toStdString();
+    ASSERT_TRUE(ChoisitElevePrincipalPIA(*main, premier.eleveId));
+    rediger = Ligne(*f, QStringLiteral("2.1"));
+    ASSERT_NE(rediger, nullptr);
+    EXPECT_EQ(TFrmPIA::Cellule(rediger, 3), QStringLiteral("3")) << "read back from the database";
+
+    main.reset();
+    UnregisterModuleCommand(QStringLiteral("btnPIA"));
+    UnregisterModuleCommand(QStringLiteral("btnPiaProf"));
+    EXPECT_EQ(boites.Shown().size(), 1);
+}
+
+namespace {
+
+// The teacher workspace's school: teacher A's subject and another subject of
+// his class each carry a PIA competence, "NA" in period 1 for his first pupil.
+class EspacePIA : public ::testing::Test
+{
+protected:
+    EspacePIA()
+    {
+        RegisterDemoSchema();
+        RegisterEvaluationSchema();
+        RegisterInternshipsSchema();
+        Clock::SetFixed(TDateTime::FromDate(QDate(espacefixture::kAnneeEspace + 1, 2, 10)));
+        env = std::make_unique<TestDataModule>();
+        fixture = espacefixture::ConstruitEcoleEspace();
+        RegisterEspaceProfesseurCommands();
+        RegisterPIACommand();
+    }
+    ~EspacePIA() override
+    {
+        main.reset();
+        UnregisterModuleCommand(QStringLiteral("btnPIA"));
+        UnregisterModuleCommand(QStringLiteral("btnPiaProf"));
+        UnregisterEspaceProfesseurCommands();
+        Clock::Reset();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(fixture.classeB.isEmpty()) << "the fixture lacks two full classes";
+        matiereProf = fixture.school.subjectIds.at(0);
+        matiereAutre = fixture.school.subjectIds.at(1);
+        const struct
+        {
+            int id;
+            const char *libelle;
+            int matiere;
+        } competences[] = {{kCompProf, "Argumenter", matiereProf}, {kCompAutre, "Mesurer", matiereAutre}};
+        int attribution = 8800;
+        for (const auto &c : competences) {
+            espacefixture::ExecEspace(
+                QStringLiteral("INSERT INTO COMPETENCES_PIA (COMPETENCE_PIA_ID, FAMILLE, NUMERO, LIBELLE, "
+                               "PARENT_COMPETENCE_ID, FLG_TITRE) VALUES (?, 'F', '1', ?, 0, 0)"),
+                {c.id, QString::fromLatin1(c.libelle)});
+            const QList<int> cours = espacefixture::IdsEspace(
+                QStringLiteral("SELECT MATIERESCLASSEID FROM MATIERES_CLASSES WHERE ANNEESCOLAIRE = ? AND "
+                               "CODEETUDE = ? AND MATIEREID = ?"),
+                {espacefixture::kAnneeEspace, fixture.classeA, c.matiere});
+            ASSERT_FALSE(cours.isEmpty());
+            for (int mc : cours)
+                espacefixture::ExecEspace(
+                    QStringLiteral("INSERT INTO MATIERES_CLASSES_COMPET_PIA (MATIERES_CLASSES_COMPET_PIA_ID, "
+                                   "MATIERESCLASSE_ID, COMPETENCE_ID, POS) VALUES (?, ?, ?, 1)"),
+                    {++attribution, mc, c.id});
+            espacefixture::ExecEspace(
+                QStringLiteral("INSERT INTO EVALUATION_COMPETENCE_PIA (EVALUATION_COMPETENCE_PIA_ID, ELEVE_ID, "
+                               "ANNEE_SCOLAIRE, PERIODE_NUM, MATIERE_ID, COMPETENCE_ID, EVALUATION) VALUES "
+                               "(?, ?, ?, 1, ?, ?, 'NA')"),
+                {attribution, fixture.elevesA.at(0), espacefixture::kAnneeEspace, c.matiere, c.id});
+        }
+    }
+
+    // The teacher's session on his own tab, the workspace of generation 1.
+    TEspaceProfesseur *OuvreEspace()
+    {
+        main = OuvreSessionProfesseur(QStringLiteral("PIAPROF"), fixture.profA, QStringLiteral("Prof"),
+                                      QSize(1600, 900));
+        GlobalParams.ANNEE = espacefixture::kAnneeEspace;
+        GlobalParams.OLDBULPROF = 1;
+        GlobalParams.BUL_GROUPE = false;
+        GlobalParams.ALLELV_PRF = false;
+        GlobalParams.AN_NEWPIA = 0;
+        GlobalParams.PERIOD_PIA = 0;
+        AfficheOngletModule(*main, kModuleProfesseur);
+        QAction *a = main->barModule->findChild<QAction *>(QStringLiteral("btnBulletinScolaireProfesseur"));
+        if (!a)
+            return nullptr;
+        a->trigger();
+        return qobject_cast<TEspaceProfesseur *>(main->DockedForm());
+    }
+
+    static QTreeWidgetItem *NoeudElevePIA(QTreeWidget *arbre, int eleveId)
+    {
+        for (QTreeWidgetItemIterator it(arbre); *it; ++it)
+            if (TEleve *e = NodeEleve(*it); e && e->ELEVE_ID == eleveId)
+                return *it;
+        return nullptr;
+    }
+
+    static void CliqueEspacePIA(TEspaceProfesseur &f, QTreeWidgetItem *noeud)
+    {
+        f.TreeNT1->setCurrentItem(noeud);
+        f.TreeNT1Click();
+        QCoreApplication::processEvents();
+    }
+
+    QString StockeEspace(int eleve, int periode, int matiere, int competence) const
+    {
+        return FirstValue(QStringLiteral("SELECT EVALUATION FROM EVALUATION_COMPETENCE_PIA WHERE ELEVE_ID = %1 AND "
+                                         "ANNEE_SCOLAIRE = %2 AND PERIODE_NUM = %3 AND MATIERE_ID = %4 AND "
+                                         "COMPETENCE_ID = %5")
+                              .arg(eleve)
+                              .arg(espacefixture::kAnneeEspace)
+                              .arg(periode)
+                              .arg(matiere)
+                              .arg(competence))
+            .toString();
+    }
+
+    static constexpr int kCompProf = 8701;
+    static constexpr int kCompAutre = 8702;
+    GlobalsSnapshot globals;
+    std::unique_ptr<TestDataModule> env;
+    espacefixture::TEcoleEspace fixture;
+    std::unique_ptr<TFrmMain> main;
+    int matiereProf = 0;
+    int matiereAutre = 0;
+};
+
+} // namespace
+
+TEST_F(EspacePIA, DockedInTheTeacherWorkspaceItFollowsItsPupilsOnTheTeachersSubject)
+{
+    ScriptedMessageResponder aucuneBoite;
+    ScopedModalHandler aucunDialogue([](QDialog &d) {
+        ADD_FAILURE() << "unexpected dialog " << d.objectName().toStdString();
+        return int(QDialog::Rejected);
+    });
+    TEspaceProfesseur *espace = OuvreEspace();
+    ASSERT_NE(espace, nullptr);
+    QTreeWidgetItem *premierNoeud = NoeudElevePIA(espace->TreeNT1, fixture.elevesA.at(0));
+    ASSERT_NE(premierNoeud, nullptr);
+    CliqueEspacePIA(*espace, premierNoeud->parent());
+    ASSERT_NE(espace->CurrentSubject(), nullptr);
+    EXPECT_EQ(espace->CurrentSubject()->Id, matiereProf);
+
+    QAction *pia = main->barModule->findChild<QAction *>(QStringLiteral("btnPiaProf"));
+    ASSERT_NE(pia, nullptr);
+    EXPECT_TRUE(pia->isVisible());
+    pia->trigger();
+    QCoreApplication::processEvents();
+    auto *f = dynamic_cast<TFrmPIA *>(espace->DockedWindow());
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->objectName(), QStringLiteral("FrmPIA"));
+    EXPECT_EQ(f->parentWidget(), espace->PanRight);
+    EXPECT_EQ(main->DockedForm(), espace) << "the workspace stays the main window's docked form";
+    EXPECT_TRUE(f->btnVerouillage->isChecked()) << "teacher mode opens unlocked";
+
+    // The workspace's pupil choice reaches the docked window.
+    CliqueEspacePIA(*espace, NoeudElevePIA(espace->TreeNT1, fixture.elevesA.at(0)));
+    ASSERT_NE(f->Eleve(), nullptr);
+    EXPECT_EQ(f->Eleve()->ELEVE_ID, fixture.elevesA.at(0));
+    // Only the teacher's subject: the other subject's competence is not listed.
+    ASSERT_EQ(f->TreePIA->topLevelItemCount(), 1);
+    QTreeWidgetItem *matiere = f->TreePIA->topLevelItem(0);
+    ASSERT_EQ(matiere->childCount(), 1);
+    QTreeWidgetItem *argumenter = matiere->child(0);
+    EXPECT_TRUE(argumenter->text(0).contains(QStringLiteral("Argumenter")));
+    EXPECT_EQ(TFrmPIA::Cellule(argumenter, 1), QStringLiteral("3"));
+
+    // A code set there is stored under the subject.
+    f->TreePIA->setCurrentItem(argumenter, 2);
+    f->TreePIAMouseUp(argumenter, 2);
+    EXPECT_EQ(StockeEspace(fixture.elevesA.at(0), 2, matiereProf, kCompProf), QStringLiteral("NA"));
+    EXPECT_EQ(StockeEspace(fixture.elevesA.at(0), 2, matiereAutre, kCompAutre), QString());
+
+    // The next pupil of the class: his own (empty) plan.
+    CliqueEspacePIA(*espace, NoeudElevePIA(espace->TreeNT1, fixture.elevesA.at(1)));
+    ASSERT_NE(f->Eleve(), nullptr);
+    EXPECT_EQ(f->Eleve()->ELEVE_ID, fixture.elevesA.at(1));
+    EXPECT_EQ(espace->DockedWindow(), f) << "the PIA window stays docked";
+    for (const auto &b : aucuneBoite.Shown())
+        ADD_FAILURE() << b.text.toStdString();
 }

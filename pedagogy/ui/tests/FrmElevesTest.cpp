@@ -6,16 +6,26 @@
 #include "pedagogy/ui/Frm_Eleves.h"
 #include "pedagogy/ui/ListeHtml.h"
 
+#include "core/ConnectionSettings.h"
+#include "core/Secrets.h"
 #include "core/base/Messages.h"
 #include "core/base/ui/ModalRunner.h"
 #include "model/evaluation/Class_Competences.h"
 #include "platform/report/ReportEngine.h"
+#include "shell/Frm_Login.h"
+#include "shell/QuioApplication.h"
+#include "shell/QuioStartup.h"
+#include "shell/SingleInstance.h"
+#include "shell/tests/ShellTestRows.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <string>
@@ -302,6 +312,143 @@ TEST_F(FenetreEleve, QuitAndPrintTurnBoldUnderTheMouseAndEnterMovesBetweenTheBox
     // Leaving the first box stored it; the window is still open.
     EXPECT_EQ(Stocke("ENGAGEMENT1", 21), QStringLiteral("Je lis"));
     EXPECT_TRUE(f.isVisible());
+}
+
+// The program's start as a family runs it: alias, connection, login dialog,
+// then the pupil-mode hook as the program installs it.
+class ConnexionEleve : public ModeEleveBase
+{
+protected:
+    ConnexionEleve()
+    {
+        Secrets::SetSchoolKeyFile(cles.filePath(QStringLiteral("ecole.key")));
+        SetSingleInstanceFolder(dossier.path());
+        SetFatalErrorExit([this](int code) { sortieFatale = code; });
+        TDatabase &db = *DataModule1->DBItm;
+        // Someone holds a password: the login offers no first administrator.
+        InsertUser(db, {QStringLiteral("SECR"), HashOf(QStringLiteral("Secr-Pw-1")), 2048, QStringLiteral("1")});
+        const QString chiffre = Secrets::Encrypt(QStringLiteral("Eleve-Pw-7"));
+        if (FirstValue(QStringLiteral("SELECT COUNT(*) FROM INFO_ELEVE WHERE ELEVE_ID = %1").arg(eleveId)).toInt() > 0)
+            InsereTexte(QStringLiteral("UPDATE INFO_ELEVE SET CODE_LOGIN = :p0, MAIL_PASSWORD = :p1 WHERE ELEVE_ID = :p2"),
+                        {QStringLiteral("eleve.pia"), chiffre, eleveId});
+        else
+            InsertFamily(db, eleveId, QStringLiteral("eleve.pia"), chiffre);
+        TAliasProfile profil;
+        profil.profile = env->Db().Profile();
+        SaveProfileForAlias(QStringLiteral("QUIO2"), profil);
+        SetShowPupilMode([](const TLoginResult &login) { return ExecuteModeEleve(login.EleveId); });
+        SetShowMainWindow([this](const TLoginResult &) {
+            fenetrePrincipale = true;
+            return 4;
+        });
+    }
+    ~ConnexionEleve() override
+    {
+        // The program's data module is gone with its start.
+        DataModule1 = &env->Module();
+        SetShowPupilMode(nullptr);
+        SetShowMainWindow(nullptr);
+        SetFatalErrorExit(nullptr);
+        SetSingleInstanceFolder(QString());
+        QSettings().remove(QStringLiteral("Connexions"));
+        Secrets::SetSchoolKeyFile(QString());
+    }
+
+    int Demarre()
+    {
+        testing::internal::CaptureStderr();
+        const int code = RunQuio(*qApp, {QStringLiteral("-DB2")});
+        testing::internal::GetCapturedStderr();
+        DataModule1 = &env->Module();
+        return code;
+    }
+
+    GlobalsSnapshot globales;
+    QTemporaryDir cles;
+    QTemporaryDir dossier;
+    std::optional<int> sortieFatale;
+    bool fenetrePrincipale = false;
+};
+
+TEST_F(ConnexionEleve, APupilsLoginOpensOnlyHisOwnWindowAndQuittingEndsTheProgram)
+{
+    ScriptedMessageResponder aucuneBoite;
+    int connexions = 0, fenetres = 0;
+    ScopedModalHandler handler([&](QDialog &d) {
+        if (d.objectName() == QLatin1String("FrmLogin")) {
+            ++connexions;
+            QTest::keyClicks(d.findChild<QLineEdit *>(QStringLiteral("edtCode")), QStringLiteral("eleve.pia"));
+            QTest::keyClicks(d.findChild<QLineEdit *>(QStringLiteral("edtMotPasse")), QStringLiteral("Eleve-Pw-7"));
+            QTest::mouseClick(d.findChild<QPushButton *>(QStringLiteral("btnOK")), Qt::LeftButton);
+            return d.result();
+        }
+        auto *f = qobject_cast<TFrmEleves *>(&d);
+        EXPECT_NE(f, nullptr) << d.objectName().toStdString();
+        if (!f)
+            return int(QDialog::Rejected);
+        ++fenetres;
+        // His own window, on his year, and a family changes nothing else.
+        EXPECT_EQ(f->EleveId(), eleveId);
+        EXPECT_EQ(f->Ecole()->AnneeScolaire, kAnnee);
+        EXPECT_FALSE(CurrentUser.DroitModification);
+        EXPECT_FALSE(CurrentUser.DroitFinance);
+        EXPECT_EQ(CurrentUser.Autorisation, 0);
+        // Nothing but this window is open: no main window, the login gone.
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w != f && w->isVisible())
+                ADD_FAILURE() << "also open: " << w->objectName().toStdString() << " "
+                              << w->metaObject()->className();
+        // No caption button; "MES TRAVAUX" and "MESSAGERIE" lead nowhere.
+        EXPECT_FALSE(f->windowFlags() & Qt::WindowCloseButtonHint);
+        EXPECT_FALSE(f->windowFlags() & Qt::WindowMinMaxButtonsHint);
+        for (const char *nom : {"lbl_travaux", "img_travaux", "lbl_messagerie", "img_messagerie"}) {
+            auto *l = f->findChild<QLabel *>(QString::fromLatin1(nom));
+            EXPECT_TRUE(l && !l->isEnabled()) << nom;
+        }
+        // Only his subjects with something to work on in his latest period.
+        EXPECT_EQ(f->lblPeriode->text(), QStringLiteral("(2e pér.)"));
+        QStringList matieres;
+        for (TMyPanel *p : f->Panneaux())
+            matieres << p->lblLibelle->text();
+        EXPECT_EQ(matieres, (QStringList{QStringLiteral("Français"), QStringLiteral("Mathématique")}));
+        // Escape does not end the program; "QUITTER" does.
+        QTest::keyClick(f, Qt::Key_Escape);
+        EXPECT_TRUE(f->isVisible());
+        QTest::mouseClick(f->findChild<QLabel *>(QStringLiteral("lbl_quitter")), Qt::LeftButton);
+        EXPECT_FALSE(f->isVisible());
+        return f->result();
+    });
+    EXPECT_EQ(Demarre(), 0);
+    EXPECT_EQ(connexions, 1);
+    EXPECT_EQ(fenetres, 1);
+    EXPECT_FALSE(fenetrePrincipale);
+    EXPECT_FALSE(sortieFatale.has_value());
+    EXPECT_TRUE(aucuneBoite.Shown().isEmpty());
+}
+
+TEST_F(ConnexionEleve, APupilWithoutARecordThisYearIsToldSoAndGetsNoWindow)
+{
+    // A family login whose pupil the year does not hold.
+    InsertFamily(*DataModule1->DBItm, 987654, QStringLiteral("eleve.parti"),
+                 Secrets::Encrypt(QStringLiteral("Eleve-Pw-8")));
+    ScriptedMessageResponder boites{MessageAnswer::Ok};
+    int fenetres = 0;
+    ScopedModalHandler handler([&](QDialog &d) {
+        if (d.objectName() == QLatin1String("FrmLogin")) {
+            QTest::keyClicks(d.findChild<QLineEdit *>(QStringLiteral("edtCode")), QStringLiteral("eleve.parti"));
+            QTest::keyClicks(d.findChild<QLineEdit *>(QStringLiteral("edtMotPasse")), QStringLiteral("Eleve-Pw-8"));
+            QTest::mouseClick(d.findChild<QPushButton *>(QStringLiteral("btnOK")), Qt::LeftButton);
+            return d.result();
+        }
+        ++fenetres;
+        return int(QDialog::Rejected);
+    });
+    EXPECT_EQ(Demarre(), 0);
+    EXPECT_EQ(fenetres, 0);
+    EXPECT_FALSE(fenetrePrincipale);
+    ASSERT_EQ(boites.Shown().size(), 1);
+    EXPECT_EQ(boites.Shown()[0].text,
+              QStringLiteral("L'élève identifié n'est pas inscrit dans l'année scolaire en cours !"));
 }
 
 } // namespace frmelevestest
