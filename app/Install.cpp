@@ -92,6 +92,7 @@
 #include "gradeentry/ui/Frm_CompetencePIA.h"
 #include "gradeentry/ui/Frm_CompetencesMatieres.h"
 #include "gradeentry/ui/Frm_VerificationBulletin.h"
+#include "pedagogy/ui/Frm_BulletinDASPA.h"
 #include "pedagogy/ui/Frm_ConseildeClasse.h"
 #include "pedagogy/ui/Frm_Eleves.h"
 #include "pedagogy/ui/Frm_GestionGrille.h"
@@ -235,6 +236,7 @@ void InstallPedagogy()
     RegisterGestionGrilleCommand();
     RegisterVerificationAnnexeCommand();
     RegisterPIACommand();
+    RegisterBulletinDaspaCommand();
     // The PIA window's settings button opens the competence assignment.
     SetAttributionPIA([](QWidget *parent) {
         TFrmMain *main = TFrmMain::Instance();

@@ -4,6 +4,7 @@
 #include "core/ui/QuioCombos.h"
 
 #include <QAbstractSpinBox>
+#include <QCalendarWidget>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -31,6 +32,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QValidator>
+
+#include <cmath>
 
 namespace {
 
@@ -439,6 +442,96 @@ void BlockFileNameChars(QLineEdit *edit)
 }
 
 void SetTimePickerFormat(QDateTimeEdit *picker) { picker->setDisplayFormat(QStringLiteral("H:mm")); }
+
+namespace {
+
+// A picker holding its minimum shows its special text, a blank: the date not
+// given. No date of the program lies that far back.
+const QDate kSansDate(1900, 1, 1);
+
+void ShowPickerNotGiven(QDateTimeEdit *picker)
+{
+    picker->setMinimumDate(kSansDate);
+    picker->setSpecialValueText(QStringLiteral(" "));
+    picker->setDate(kSansDate);
+}
+
+class DateNotGivenFilter : public QObject
+{
+public:
+    DateNotGivenFilter(QDateTimeEdit *picker, std::function<void()> changed)
+        : QObject(picker), m_picker(picker), m_changed(std::move(changed))
+    {
+    }
+
+    void Changed()
+    {
+        if (m_changed)
+            m_changed();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete &&
+            watched != m_picker->calendarWidget() && m_picker->isEnabled() && !m_picker->isReadOnly()) {
+            {
+                const QSignalBlocker bloque(m_picker);
+                ShowPickerNotGiven(m_picker);
+            }
+            Changed();
+            return true;
+        }
+        // The calendar of a date not given opens on today's month.
+        if (event->type() == QEvent::Show && watched == m_picker->calendarWidget() &&
+            !IsPickerDateGiven(m_picker)) {
+            const QDate jour = QDate::currentDate();
+            m_picker->calendarWidget()->setCurrentPage(jour.year(), jour.month());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QDateTimeEdit *m_picker;
+    std::function<void()> m_changed;
+};
+
+} // namespace
+
+void AllowDateNotGiven(QDateTimeEdit *picker, std::function<void()> changed)
+{
+    picker->setCalendarPopup(true);
+    picker->setDisplayFormat(QStringLiteral("d/MM/yyyy"));
+    auto *filter = new DateNotGivenFilter(picker, std::move(changed));
+    picker->installEventFilter(filter);
+    if (auto *edit = picker->findChild<QLineEdit *>())
+        edit->installEventFilter(filter);
+    if (QCalendarWidget *calendrier = picker->calendarWidget())
+        calendrier->installEventFilter(filter);
+    QObject::connect(picker, &QDateTimeEdit::dateChanged, filter, [filter] { filter->Changed(); });
+}
+
+void SetPickerDate(QDateTimeEdit *picker, double date)
+{
+    const QSignalBlocker bloque(picker);
+    if (date == 0) {
+        ShowPickerNotGiven(picker);
+        return;
+    }
+    picker->setDate(QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(date))));
+}
+
+double PickerDate(const QDateTimeEdit *picker)
+{
+    if (!IsPickerDateGiven(picker))
+        return 0;
+    return static_cast<double>(QDate(1899, 12, 30).daysTo(picker->date()));
+}
+
+bool IsPickerDateGiven(const QDateTimeEdit *picker)
+{
+    return picker->specialValueText().isEmpty() || picker->date() != picker->minimumDate();
+}
 
 void KeepDatePickersOrdered(QDateTimeEdit *fromPicker, QDateTimeEdit *toPicker)
 {

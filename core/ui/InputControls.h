@@ -72,6 +72,16 @@ QString WithoutFileNameChars(const QString &text);
 // text stays as it was), pasted, dropped or set by the program (cleaned).
 void BlockFileNameChars(QLineEdit *edit);
 void SetTimePickerFormat(QDateTimeEdit *picker);
+// A date picker that may hold no date ("not given"): it then shows a blank
+// (its minimum date, 1 January 1900, with a blank special text), the Delete
+// key makes it so, and any date the user gives shows again ("d/MM/yyyy").
+// `changed` runs after either change by the user, never after SetPickerDate.
+void AllowDateNotGiven(QDateTimeEdit *picker, std::function<void()> changed);
+// A zero date shows the picker as not given.
+void SetPickerDate(QDateTimeEdit *picker, double date);
+// The picker's date in days since 1899-12-30; 0 when not given.
+double PickerDate(const QDateTimeEdit *picker);
+bool IsPickerDateGiven(const QDateTimeEdit *picker);
 void KeepDatePickersOrdered(QDateTimeEdit *fromPicker, QDateTimeEdit *toPicker);
 void FreeScrollBoxControls(QScrollArea *scrollBox);
 void LoadImageFromImageList(QLabel *image, const QList<QPixmap> &imageList, int index);

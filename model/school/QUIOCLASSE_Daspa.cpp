@@ -319,14 +319,17 @@ void TEcole::ChargePeriodesDaspa(TPeriodeDaspa (&periodes)[6])
     for (TPeriodeDaspa &p : periodes)
         p = TPeriodeDaspa();
     for (int modele : kModelesBulletinDaspa) {
+        // One entry per year and period, whatever the dates of the class
+        // definitions: the earliest start, the latest end.
         TQueryInternal q;
         q.SetRequestLive(false);
         q.SQL().Add(QStringLiteral(
-            "SELECT DISTINCT BULLETIN_CLASSE.ANNEESCOLAIRE, P.PERIODENUM, P.DATE_DEBUT, P.DATE_FIN "
+            "SELECT BULLETIN_CLASSE.ANNEESCOLAIRE, P.PERIODENUM, MIN(P.DATE_DEBUT), MAX(P.DATE_FIN) "
             "FROM BULLETIN_CLASSE, BULLETIN_CLASSE_PERIODE P WHERE BULLETIN_CLASSE.MODELEID = :iModele "
             "AND BULLETIN_CLASSE.BULLETINCLASSEID = P.BULLETINCLASSEID AND P.PERIODENUM < :iPeriodeMax "
             "AND BULLETIN_CLASSE.ANNEESCOLAIRE >= :iAnnee "
-            "ORDER BY BULLETIN_CLASSE.ANNEESCOLAIRE, P.PERIODENUM, P.DATE_DEBUT, P.DATE_FIN"));
+            "GROUP BY BULLETIN_CLASSE.ANNEESCOLAIRE, P.PERIODENUM "
+            "ORDER BY BULLETIN_CLASSE.ANNEESCOLAIRE, P.PERIODENUM"));
         Entier(q, "iModele", modele);
         Entier(q, "iPeriodeMax", 4);
         Entier(q, "iAnnee", AnneeScolaire - 1);

@@ -408,11 +408,11 @@ TEST_F(YearDb, TheDaspaReportCardPeriodsComeFromItsTwoModels)
     };
     TPeriodeDaspa periodes[6];
     ecole->ChargePeriodesDaspa(periodes);
-    // A period starting on or before the end of the one before it in the
+    // One entry per year and period, the class definitions' dates joined;
+    // a period starting on or before the end of the one before it in the
     // same year starts the day after.
     verifie(periodes, {{2023, 1, Day(2023, 9, 4), Day(2023, 12, 22)},
-                       {2024, 1, Day(2024, 9, 2), Day(2024, 12, 13)},
-                       {2024, 1, Day(2024, 12, 14), Day(2024, 12, 20)},
+                       {2024, 1, Day(2024, 9, 2), Day(2024, 12, 20)},
                        {2024, 2, Day(2024, 12, 21), Day(2025, 3, 28)},
                        {2024, 3, Day(2025, 3, 31), Day(2025, 6, 27)}});
 
@@ -422,7 +422,9 @@ TEST_F(YearDb, TheDaspaReportCardPeriodsComeFromItsTwoModels)
     ecole->GetPeriodeDaspa(2024, 4, une);
     EXPECT_EQ(une.AnneeScolaire, 0);
 
-    definition(308, 2025, {{1, Day(2025, 9, 1), Day(2025, 12, 19)}, {2, Day(2026, 1, 5), Day(2026, 3, 27)}});
+    definition(308, 2025, {{1, Day(2025, 9, 1), Day(2025, 12, 19)},
+                           {2, Day(2026, 1, 5), Day(2026, 3, 27)},
+                           {3, Day(2026, 3, 30), Day(2026, 6, 26)}});
     try {
         ecole->ChargePeriodesDaspa(periodes);
         ADD_FAILURE() << "a seventh period was taken";
