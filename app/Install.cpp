@@ -93,6 +93,10 @@
 #include "gradeentry/ui/Frm_CompetencesMatieres.h"
 #include "gradeentry/ui/Frm_VerificationBulletin.h"
 #include "pedagogy/ui/Frm_BulletinDASPA.h"
+#include "pedagogy/ui/Frm_BulletinClasse.h"
+#include "pedagogy/ui/Frm_Competence.h"
+#include "pedagogy/ui/Frm_RapportCompetences.h"
+#include "pedagogy/ui/Frm_StatistiquesDeliberations.h"
 #include "pedagogy/ui/Frm_ConseildeClasse.h"
 #include "pedagogy/ui/Frm_Eleves.h"
 #include "pedagogy/ui/Frm_GestionGrille.h"
@@ -237,6 +241,10 @@ void InstallPedagogy()
     RegisterVerificationAnnexeCommand();
     RegisterPIACommand();
     RegisterBulletinDaspaCommand();
+    RegisterBulletinClasseCommand();
+    RegisterStatistiquesDeliberationsCommand();
+    RegisterCompetenceCommand();
+    RegisterRapportCompetencesCommand();
     // The PIA window's settings button opens the competence assignment.
     SetAttributionPIA([](QWidget *parent) {
         TFrmMain *main = TFrmMain::Instance();

@@ -297,7 +297,9 @@ bool TDistributor::SaveItem(TBaseObject *item, bool keepIds)
         else
             NoteMissingRow(item);
     } else if (item->State == osNew) {
-        Query->Insert();
+        // At the end: the rows' order means nothing to the items, and a row
+        // put before the current one moves every row after it.
+        Query->Append();
         if (!keepIds) {
             // Such a key is never written, and a save that went on would pass
             // the item's loss for success. Inside a caller's transaction a
@@ -338,7 +340,7 @@ bool TDistributor::SaveItemByLocate(TBaseObject *item, const QString &fields, co
         else
             NoteMissingRow(item);
     } else if (item->State == osNew) {
-        Query->Insert();
+        Query->Append();
     }
     return Query->State() == TDataSetState::dsEdit || Query->State() == TDataSetState::dsInsert;
 }

@@ -168,8 +168,9 @@ void TEcole::EnregistrePaiementFraisExtrait(int fraisId, int eleveId, const TExt
     }
     if (!eleve || paiements->ExistsForExtrait(extrait.Id))
         return;
-    std::unique_ptr<TPaiementEleve> p(
-        NouveauPaiementExtrait(*this, choisi, eleveId, extrait.MONTANT, extrait, frais, GetDateServeur()));
+    std::unique_ptr<TPaiementEleve> p(NouveauPaiementExtrait(
+        *this, choisi, eleveId, extrait.MONTANT, extrait, frais,
+        TSauvegardeDifferee::Active() ? TSauvegardeDifferee::Maintenant() : GetDateServeur()));
     if (!paiements->Add(p.get()))
         return;
     p.release();
@@ -184,7 +185,8 @@ void TEcole::RepartitPaiementExtrait(TEleve *eleve, const TExtrait &extrait)
     TPaiementsEleves *paiements = GetPaiementsEleves();
     TAllFrais *tousFrais = GetAllFrais();
     TFraisEleves2 *attributions = GetFraisEleves();
-    const TDateTime maintenant = GetDateServeur();
+    const TDateTime maintenant =
+        TSauvegardeDifferee::Active() ? TSauvegardeDifferee::Maintenant() : GetDateServeur();
     Currency reste = extrait.MONTANT;
     auto paie = [&](TFrais *frais, Currency dette) {
         const Currency montant = reste >= dette ? dette : reste;

@@ -18,6 +18,7 @@
 #include "platform/TQuery.h"
 
 #include <QSet>
+#include <optional>
 
 namespace {
 
@@ -277,33 +278,44 @@ private:
     }
 };
 
-// Deletes the older of identical bank payments of `table` for the year.
+// Deletes the older of identical bank payments of `table` for the year: a
+// row goes when a row of the same key has a higher identifier. The key's
+// groups are made once (a self-join of the year's rows grew with the square
+// of their number); a NULL in the key matches nothing, as an equality would.
 int SupprimeDoublons(const QString &table, const QString &personne, const QString &autre, bool avecFrais,
                      int annee)
 {
-    TQuery q(DataModule1->DBItm);
     const QString cle = table + QStringLiteral("_ID");
-    QString sql = QStringLiteral("delete from ") + table + QStringLiteral(" where ") + cle +
-                  QStringLiteral(" in (select t1.") + cle + QStringLiteral(" from ") + table +
-                  QStringLiteral(" t1, ") + table + QStringLiteral(" t2 where t1.") + cle +
-                  QStringLiteral(" < t2.") + cle + QStringLiteral(" and t1.") + personne +
-                  QStringLiteral(" = t2.") + personne +
-                  QStringLiteral(" and t1.MONTANT = t2.MONTANT and t1.EXTRAIT_ID = t2.EXTRAIT_ID"
-                                 " and t1.TYPE_PAIEMENT = t2.TYPE_PAIEMENT"
-                                 " and t1.DATE_PAIEMENT = t2.DATE_PAIEMENT"
-                                 " and t1.EXTRAIT_ID <> 0"
-                                 " and t1.ANNEE_SCOLAIRE = :iAnnee and t2.ANNEE_SCOLAIRE = :iAnnee"
-                                 " and coalesce(t1.PARENT_PAIEMENT_ID, 0) = 0"
-                                 " and coalesce(t2.PARENT_PAIEMENT_ID, 0) = 0"
-                                 " and coalesce(t1.FLG_REPORT_QUIO, 0) <> 1"
-                                 " and coalesce(t2.FLG_REPORT_QUIO, 0) <> 1");
+    // What every row compared must satisfy, `alias` its table's prefix.
+    auto conditions = [&](const QString &alias) -> QString {
+        QString c = QStringLiteral(" and ") + alias + QStringLiteral("ANNEE_SCOLAIRE = :iAnnee and ") +
+                    alias + QStringLiteral("EXTRAIT_ID <> 0 and coalesce(") + alias +
+                    QStringLiteral("PARENT_PAIEMENT_ID, 0) = 0 and coalesce(") + alias +
+                    QStringLiteral("FLG_REPORT_QUIO, 0) <> 1");
+        if (avecFrais)
+            c += QStringLiteral(" and coalesce(") + alias + QStringLiteral("REPORT_ID, 0) = 0");
+        if (!autre.isEmpty())
+            c += QStringLiteral(" and ") + alias + autre + QStringLiteral(" = 0");
+        return c;
+    };
+    const QString frais = avecFrais ? QStringLiteral(", coalesce(FRAIS_ID, 0)") : QString();
+    const QString colonnes = personne + QStringLiteral(", MONTANT, EXTRAIT_ID, TYPE_PAIEMENT, DATE_PAIEMENT");
+    QString sql =
+        QStringLiteral("delete from ") + table + QStringLiteral(" where ") + cle +
+        QStringLiteral(" in (select t1.") + cle + QStringLiteral(" from ") + table +
+        QStringLiteral(" t1, (select ") + colonnes + frais +
+        (avecFrais ? QStringLiteral(" as FRAIS") : QString()) + QStringLiteral(", max(") + cle +
+        QStringLiteral(") as DERNIER from ") + table + QStringLiteral(" where 1 = 1") +
+        conditions(QString()) + QStringLiteral(" group by ") + colonnes + frais +
+        QStringLiteral(" having count(*) > 1) g where t1.") + cle + QStringLiteral(" < g.DERNIER") +
+        conditions(QStringLiteral("t1.")) + QStringLiteral(" and t1.") + personne + QStringLiteral(" = g.") +
+        personne +
+        QStringLiteral(" and t1.MONTANT = g.MONTANT and t1.EXTRAIT_ID = g.EXTRAIT_ID"
+                       " and t1.TYPE_PAIEMENT = g.TYPE_PAIEMENT and t1.DATE_PAIEMENT = g.DATE_PAIEMENT");
     if (avecFrais)
-        sql += QStringLiteral(" and coalesce(t1.FRAIS_ID, 0) = coalesce(t2.FRAIS_ID, 0)"
-                              " and coalesce(t1.REPORT_ID, 0) = 0 and coalesce(t2.REPORT_ID, 0) = 0");
-    if (!autre.isEmpty())
-        sql += QStringLiteral(" and t1.") + autre + QStringLiteral(" = 0 and t2.") + autre +
-               QStringLiteral(" = 0");
+        sql += QStringLiteral(" and coalesce(t1.FRAIS_ID, 0) = g.FRAIS");
     sql += QStringLiteral(")");
+    TQuery q(DataModule1->DBItm);
     q.SQL().Add(sql);
     q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(annee);
     q.ExecSQL();
@@ -314,6 +326,7 @@ int SupprimeDoublons(const QString &table, const QString &personne, const QStrin
 
 namespace {
 int g_sauvegardesDifferees = 0;
+std::optional<TDateTime> g_maintenantDiffere;
 } // namespace
 
 TSauvegardeDifferee::TSauvegardeDifferee()
@@ -322,11 +335,20 @@ TSauvegardeDifferee::TSauvegardeDifferee()
 }
 TSauvegardeDifferee::~TSauvegardeDifferee()
 {
-    --g_sauvegardesDifferees;
+    if (--g_sauvegardesDifferees == 0)
+        g_maintenantDiffere.reset();
 }
 bool TSauvegardeDifferee::Active()
 {
     return g_sauvegardesDifferees > 0;
+}
+TDateTime TSauvegardeDifferee::Maintenant()
+{
+    if (!Active())
+        return DataModule1->GetServerDateTime();
+    if (!g_maintenantDiffere)
+        g_maintenantDiffere = DataModule1->GetServerDateTime();
+    return *g_maintenantDiffere;
 }
 
 QString LibelleEtatMouvement(TEtatMouvement etat)

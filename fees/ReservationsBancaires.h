@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/Currency.h"
+#include "core/base/TDateTime.h"
 
 #include <QList>
 #include <QString>
@@ -72,6 +73,9 @@ public:
     TSauvegardeDifferee(const TSauvegardeDifferee &) = delete;
     TSauvegardeDifferee &operator=(const TSauvegardeDifferee &) = delete;
     static bool Active();
+    // The server's time, read once while one lives: a memorising stamps its
+    // payments with one time, as it does its lines.
+    static TDateTime Maintenant();
 };
 
 // Memorising: saves the new lines, books them, moves and cleans up in one

@@ -100,8 +100,8 @@ void PourChaqueEleve(const QList<TEleve *> &eleves,
 {
     const int dernier = int(eleves.size()) - 1;
     // The reports read the subjects of the cards' first period: the cards of
-    // 32 pupils are read together, with that period's lines only.
-    constexpr int kLotPIA = 32;
+    // 256 pupils are read together, with that period's lines only.
+    constexpr int kLotPIA = 256;
     for (int i = 0; i <= dernier; ++i) {
         if (dernier > 0 && i % kLotPIA == 0)
             PrechargeBulletins(eleves.mid(i, kLotPIA), 1);
@@ -238,17 +238,15 @@ TCodesPeriodePIA::TCodesPeriodePIA(int annee, int periode) : m_periode(periode)
     q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(annee);
     q.ParamByName(QStringLiteral("iPeriode")).SetAsInteger(periode);
     q.Open();
-    while (!q.Eof()) {
-        const qint64 cle = (qint64(q.Fields(0).AsInteger()) << 32) | quint32(q.Fields(1).AsInteger());
-        m_codes[cle].insert(q.Fields(2).AsInteger(), q.Fields(3).AsString());
-        q.Next();
-    }
+    m_codes.reserve(q.RecordCount());
+    const TField &eleve = q.Fields(0), &matiere = q.Fields(1), &competence = q.Fields(2), &code = q.Fields(3);
+    for (; !q.Eof(); q.Next())
+        m_codes.insert({eleve.AsInteger(), matiere.AsInteger(), competence.AsInteger()}, code.AsString());
 }
 
 QString TCodesPeriodePIA::Code(int eleveId, int matiereId, int competenceId) const
 {
-    const auto it = m_codes.constFind((qint64(eleveId) << 32) | quint32(matiereId));
-    return it == m_codes.cend() ? QString() : it->value(competenceId);
+    return m_codes.value({eleveId, matiereId, competenceId});
 }
 
 TGrillePeriodique FillPeriodicGrid(TEleve *eleve, TEcole *ecole, int periode, bool aTravailler,

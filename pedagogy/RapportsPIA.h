@@ -76,8 +76,22 @@ public:
     QString Code(int eleveId, int matiereId, int competenceId) const;
 
 private:
+    // One table of (pupil, subject, competence): a table per pupil and
+    // subject cost more to build and free than the select.
+    struct TCle
+    {
+        int eleve, matiere, competence;
+        friend bool operator==(const TCle &a, const TCle &b)
+        {
+            return a.eleve == b.eleve && a.matiere == b.matiere && a.competence == b.competence;
+        }
+        friend size_t qHash(const TCle &k, size_t seed = 0)
+        {
+            return qHashMulti(seed, k.eleve, k.matiere, k.competence);
+        }
+    };
     int m_periode;
-    QHash<qint64, QHash<int, QString>> m_codes; // (pupil, subject) -> competence -> code
+    QHash<TCle, QString> m_codes;
 };
 // With `codes` (of `periode`), the codes are taken there.
 TGrillePeriodique FillPeriodicGrid(TEleve *eleve, TEcole *ecole, int periode, bool aTravailler,

@@ -530,7 +530,22 @@ void TSqlLines::Delete(int i)
 
 // ---------------------------------------------------------------- query
 
-TQuery::TQuery(TDatabase *db)
+struct TQuery::WriteTexts
+{
+    // UpdateTable() of a text without SetUpdateTable, once asked.
+    std::optional<QString> mainTable;
+    // By the columns written, one byte a field (1 written).
+    QHash<QByteArray, SqlText::ParsedStatement> inserts;
+    QString insertsTable;
+
+    void Forget()
+    {
+        mainTable.reset();
+        inserts.clear();
+    }
+};
+
+TQuery::TQuery(TDatabase *db) : m_writeTexts(std::make_unique<WriteTexts>())
 {
     m_sql.m_owner = this;
     SetDatabase(db);
@@ -548,6 +563,7 @@ void TQuery::SetDatabase(TDatabase *db)
         return;
     Close();
     m_txSnapshot.reset();
+    m_writeTexts->Forget();
     if (m_db)
         m_db->Detach(this);
     m_db = db;
@@ -565,13 +581,18 @@ void TQuery::RequireDatabase()
 
 QString TQuery::UpdateTable() const
 {
-    return m_updateTable.isEmpty() ? SqlText::MainTableOf(m_sql.Text()) : m_updateTable;
+    if (!m_updateTable.isEmpty())
+        return m_updateTable;
+    if (!m_writeTexts->mainTable)
+        m_writeTexts->mainTable = SqlText::MainTableOf(m_sql.Text());
+    return *m_writeTexts->mainTable;
 }
 
 void TQuery::SqlChanged()
 {
     Close();
     m_paramsParsed = false;
+    m_writeTexts->Forget();
 }
 
 namespace {
@@ -956,6 +977,7 @@ void TQuery::BuildFields(const QSqlRecord &rec, sqlite3_stmt *stmt)
 
 void TQuery::AddField(const QString &name, TFieldType type, int size, bool calculated)
 {
+    m_writeTexts->inserts.clear();
     auto f = std::make_unique<TField>();
     f->m_owner = this;
     f->m_name = name;
@@ -1446,7 +1468,8 @@ bool UpperCaseIs(const QString &name, const QString &upper)
 TField *TQuery::FindField(const QString &name)
 {
     Touch();
-    const QString key = name.toUpper();
+    // Callers mostly write the names upper-cased already: no copy then.
+    const QString key = name.isUpper() ? name : name.toUpper();
     // Hashing the name costs more than comparing it with a few names, and a
     // collection's loop asks for every field of every row. From the end, as
     // the index keeps the last of two fields whose names differ by case.
@@ -1973,10 +1996,14 @@ QString TQuery::WhereForRow(const QString &table, const QVector<QVariant> &origi
 
 int TQuery::ExecWrite(const QString &sql, const QVariantList &binds)
 {
+    return ExecWriteParsed(SqlText::ParseParameters(m_db->Dialect().Rewrite(sql)), binds);
+}
+
+int TQuery::ExecWriteParsed(const SqlText::ParsedStatement &parsed, const QVariantList &binds)
+{
     if (m_db->InTransaction() && !m_txSnapshot)
         m_txSnapshot = TxSnapshot{m_sql.Text(), OwnFieldNames(), m_rows, m_bases, m_cur, m_eof, m_bof};
     // Generated statements carry their own parameters, named :w0, :w1...
-    const SqlText::ParsedStatement parsed = SqlText::ParseParameters(m_db->Dialect().Rewrite(sql));
     QVariantList values;
     values.reserve(parsed.paramNames.size());
     for (const QString &name : parsed.paramNames) {
@@ -1987,6 +2014,31 @@ int TQuery::ExecWrite(const QString &sql, const QVariantList &binds)
         RefuseUnsendable(name, values.back());
     }
     return RunStatement(*m_db, parsed, values);
+}
+
+const SqlText::ParsedStatement &TQuery::InsertText(const QString &table, const QByteArray &written)
+{
+    WriteTexts &texts = *m_writeTexts;
+    if (texts.insertsTable != table) {
+        texts.inserts.clear();
+        texts.insertsTable = table;
+    }
+    auto it = texts.inserts.constFind(written);
+    if (it != texts.inserts.cend())
+        return *it;
+    QStringList cols, marks;
+    for (const auto &f : m_fields) {
+        if (!written.at(f->Index()))
+            continue;
+        cols << f->FieldName();
+        marks << QStringLiteral(":w") + QString::number(marks.size());
+    }
+    const QString sql =
+        cols.isEmpty() ? QString(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" DEFAULT VALUES"))
+                       : QString(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
+                                 cols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                                 marks.join(QStringLiteral(", ")) + QLatin1Char(')'));
+    return *texts.inserts.insert(written, SqlText::ParseParameters(m_db->Dialect().Rewrite(sql)));
 }
 
 void TQuery::FailPost(const EDatabaseError &error)
@@ -2059,21 +2111,16 @@ void TQuery::Post()
             WriteChanges(table, base, baseKey);
         m_rows[m_cur] = m_buffer;
     } else {
-        QStringList cols, marks;
+        QByteArray written(static_cast<qsizetype>(m_fields.size()), '\0');
         QVariantList binds;
         for (const auto &f : m_fields) {
             if (f->Calculated() || VariantConv::IsNull(m_buffer[f->Index()]))
                 continue;
-            cols << f->FieldName();
-            marks << QStringLiteral(":w") + QString::number(binds.size());
+            written[f->Index()] = 1;
             binds << m_buffer[f->Index()];
         }
-        QString sql = cols.isEmpty() ? QString(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" DEFAULT VALUES"))
-                                     : QString(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
-                                               cols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                                               marks.join(QStringLiteral(", ")) + QLatin1Char(')'));
         try {
-            ExecWrite(sql, binds);
+            ExecWriteParsed(InsertText(table, written), binds);
         } catch (const EDatabaseError &e) {
             FailPost(e);
         }

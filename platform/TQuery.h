@@ -20,6 +20,9 @@ class QSqlQuery;
 class QSqlRecord;
 class TQuery;
 struct sqlite3_stmt;
+namespace SqlText {
+struct ParsedStatement;
+}
 
 enum class TFieldType { ftUnknown, ftString, ftInteger, ftFloat, ftCurrency, ftDateTime, ftBoolean, ftBlob };
 enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsCalcFields };
@@ -388,6 +391,9 @@ private:
     void WriteChanges(const QString &table, const QVector<QVariant> *base, const QString &baseKey);
     void TransactionEnded(bool committed);
     int ExecWrite(const QString &sql, const QVariantList &binds);
+    int ExecWriteParsed(const SqlText::ParsedStatement &parsed, const QVariantList &binds);
+    // The parsed INSERT of the columns marked in `written` (one byte a field).
+    const SqlText::ParsedStatement &InsertText(const QString &table, const QByteArray &written);
     void FailPost(const EDatabaseError &error);
     void StartNewRow(bool append);
     // The filter on the rows held; the current row kept when still visible.
@@ -432,4 +438,8 @@ private:
     bool m_keepPrepared = false;
     RowFilter m_filter;
     std::vector<char> m_hidden; // one per row of m_rows while a filter is set
+    // The table written and the generated INSERTs' parsed texts, kept while
+    // the text and the fields stay: a save of many rows builds each once.
+    struct WriteTexts;
+    std::unique_ptr<WriteTexts> m_writeTexts;
 };

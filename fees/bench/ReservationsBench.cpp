@@ -1,10 +1,13 @@
-// What memorising a bank file costs: n lines read from the file's bytes,
-// matched against n stored lines (half of the year, half of the year before),
-// the new ones saved and booked as fee top-ups (code 20000) of the demo
-// pupils, beside a bare insert of the same rows (EXTRAITS and FRAIS_PAIEMENT,
-// prepared statements of the driver, one transaction). Half of the file is
-// already stored. The rows each round adds are deleted before the next,
-// outside the timing.
+// What memorising a bank file costs: n lines read from a layout-1 file
+// (LireFichierBancaire), matched against n stored lines (half of the year,
+// half of the year before), the new ones saved and booked as fee top-ups
+// (code 20000) of the demo pupils, beside a bare insert of the same rows
+// (EXTRAITS and FRAIS_PAIEMENT, prepared statements of the driver, one
+// transaction): the rows a first, untimed memorising stored, read back with
+// every column it filled, inserted again under new identifiers. Half of the
+// file is already stored. The reading is ours alone: the bare side inserts
+// rows it holds in memory already. The rows each round adds are deleted
+// before the next, outside the timing.
 //
 // Counters: "ratio" (ours / plain, medians of the rounds) and "plain_ms".
 // Ours should stay within five times the plain side and grow linearly from
@@ -14,10 +17,13 @@
 #include "core/Database.h"
 #include "core/GlobalRecords.h"
 #include "core/PaymentReference.h"
+#include "core/SchoolServices.h"
 #include "core/base/Exception.h"
 #include "demo/SchoolFixture.h"
 #include "fees/Class_Extraits.h"
+#include "fees/CommunicationsStructurees.h"
 #include "fees/FeesSchema.h"
+#include "fees/LecturesBancaires.h"
 #include "fees/ReservationsBancaires.h"
 #include "model/school/QUIOCLASSE.h"
 #include "platform/TDatabase.h"
@@ -27,8 +33,11 @@
 #include "tests/support/main/BenchRounds.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <vector>
@@ -36,6 +45,8 @@
 namespace {
 
 constexpr int kReservYear = 2024;
+constexpr int kReservFormat = 1;
+const QString kReservCompteEcole = QStringLiteral("BE00 ECOLE");
 bool g_reservFaux = false;
 
 void ReservRun(QSqlQuery &q)
@@ -52,8 +63,24 @@ TExtrait ReservLigne(int i, int annee, int eleveId)
     l.MONTANT = Currency::FromRaw(100000 + (i % 37) * 2500);
     l.COMMUNICATION = GetCommunicationStructuree(20000, eleveId);
     l.NUM_CPT_DONNEUR = QStringLiteral("BE%1").arg(i, 14, 10, QLatin1Char('0'));
-    l.NUM_COMPTE = QStringLiteral("BE00 ECOLE");
+    l.NUM_COMPTE = kReservCompteEcole;
     return l;
+}
+
+// The line as a layout-1 bank writes it: number, date, value date, amount
+// with a decimal comma, payer account, payer, communication.
+QString ReservLigneFichier(int numero, const TExtrait &l)
+{
+    const QString date = l.DATE_VIREMENT.ToDate().toString(QStringLiteral("dd/MM/yyyy"));
+    QStringList champs(9);
+    champs[0] = QString::number(numero);
+    champs[1] = date;
+    champs[2] = date;
+    champs[3] = l.MONTANT.ToSqlText().replace(QLatin1Char('.'), QLatin1Char(','));
+    champs[6] = l.NUM_CPT_DONNEUR;
+    champs[7] = l.DONNEUR_ORDRE;
+    champs[8] = l.COMMUNICATION;
+    return champs.join(QLatin1Char(';'));
 }
 
 struct ReservEnv
@@ -91,22 +118,32 @@ struct ReservEnv
         db->Commit();
         // The file: every other line stored already (of Y or Y - 1), the
         // others new, one in the layout-1 form per line.
+        QStringList texte{QStringLiteral("Mouvements du compte BE00 ECOLE"),
+                          QStringLiteral("N°;Date;Valeur;Montant;;;Compte;Nom;Communication")};
         for (int i = 0; i < lines; ++i) {
             const bool connue = i % 2 == 0;
             const int n = connue ? i / 2 * 2 + (i / 2 % 2) : lines + i;
             const int annee = connue && n % 2 == 1 ? kReservYear - 1 : kReservYear;
             const TExtrait l = ReservLigne(n, annee, Eleve(n));
             fichier << l;
+            texte << ReservLigneFichier(i + 1, l);
             if (!connue)
                 ++nouvelles;
         }
+        chemin = dossier.filePath(QStringLiteral("extraits.csv"));
+        QFile f(chemin);
+        if (!f.open(QIODevice::WriteOnly) ||
+            f.write(texte.join(QStringLiteral("\r\n")).toLatin1() + "\r\n") < 0)
+            throw Exception(QStringLiteral("Le fichier de mouvements n'a pas pu être écrit."));
     }
 
     int Eleve(int i) const { return school.studentIds[i % 40]; }
 
     std::unique_ptr<TestDataModule> module;
     SchoolFixtureResult school;
-    QList<TExtrait> fichier;
+    QList<TExtrait> fichier; // what the file holds
+    QTemporaryDir dossier;
+    QString chemin;
     int nouvelles = 0;
 };
 
@@ -136,37 +173,92 @@ void ReservNettoie(int premierExtrait)
     }
 }
 
-int ReservPlain(const ReservEnv &env, int premier)
+// The rows a memorising stored, as the driver reads them back: the bare side
+// inserts exactly these (every column ours wrote), under new identifiers.
+struct ReservRangees
+{
+    QStringList extraitsColonnes, paiementsColonnes;
+    std::vector<QVariantList> extraits, paiements;
+    int extraitsCle = -1, paiementsCle = -1, paiementsExtrait = -1;
+};
+
+// The columns of `table` that hold a value in a row it reads from
+// `premier` on, and those rows.
+void ReservLitRangees(const QString &table, const QString &cle, int premier, QStringList &colonnes,
+                      std::vector<QVariantList> &rangees)
+{
+    QSqlQuery q(DataModule1->DBItm->Connection());
+    q.prepare(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE EXTRAIT_ID >= ? ORDER BY ") +
+              cle);
+    q.bindValue(0, premier);
+    ReservRun(q);
+    const QSqlRecord r = q.record();
+    std::vector<QVariantList> toutes;
+    std::vector<bool> remplie(size_t(r.count()), false);
+    while (q.next()) {
+        QVariantList v;
+        for (int i = 0; i < r.count(); ++i) {
+            v << q.value(i);
+            if (!q.value(i).isNull())
+                remplie[size_t(i)] = true;
+        }
+        toutes.push_back(v);
+    }
+    QList<int> gardees;
+    for (int i = 0; i < r.count(); ++i)
+        if (remplie[size_t(i)]) {
+            gardees << i;
+            colonnes << r.fieldName(i).toUpper();
+        }
+    for (const QVariantList &v : toutes) {
+        QVariantList g;
+        for (int i : gardees)
+            g << v[i];
+        rangees.push_back(g);
+    }
+}
+
+ReservRangees ReservLitRangees(int premier)
+{
+    ReservRangees r;
+    ReservLitRangees(QStringLiteral("EXTRAITS"), QStringLiteral("EXTRAIT_ID"), premier, r.extraitsColonnes,
+                     r.extraits);
+    ReservLitRangees(QStringLiteral("FRAIS_PAIEMENT"), QStringLiteral("EXTRAIT_ID"), premier,
+                     r.paiementsColonnes, r.paiements);
+    r.extraitsCle = int(r.extraitsColonnes.indexOf(QStringLiteral("EXTRAIT_ID")));
+    r.paiementsCle = int(r.paiementsColonnes.indexOf(QStringLiteral("FRAIS_PAIEMENT_ID")));
+    r.paiementsExtrait = int(r.paiementsColonnes.indexOf(QStringLiteral("EXTRAIT_ID")));
+    if (r.extraitsCle < 0 || r.paiementsCle < 0 || r.paiementsExtrait < 0 ||
+        r.extraits.size() != r.paiements.size())
+        throw Exception(QStringLiteral("Les lignes enregistrées n'ont pas pu être relues."));
+    return r;
+}
+
+QString ReservInsertion(const QString &table, const QStringList &colonnes)
+{
+    return QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
+           colonnes.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+           QStringList(colonnes.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+// Each line and its payment, as ours wrote them, in one transaction.
+int ReservPlain(const ReservRangees &r, int premier)
 {
     TDatabase *db = DataModule1->DBItm;
     db->StartTransaction();
     QSqlQuery e(db->Connection());
-    e.prepare(QStringLiteral("INSERT INTO EXTRAITS (EXTRAIT_ID, DONNEUR_ORDRE, DATE_VIREMENT, MONTANT, "
-                             "COMMUNICATION, NUM_CPT_DONNEUR, ANNEE_SCOLAIRE, NUM_COMPTE) "
-                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    e.prepare(ReservInsertion(QStringLiteral("EXTRAITS"), r.extraitsColonnes));
     QSqlQuery p(db->Connection());
-    p.prepare(QStringLiteral(
-        "INSERT INTO FRAIS_PAIEMENT (FRAIS_PAIEMENT_ID, ELEVE_ID, MONTANT, DATE_PAIEMENT, "
-        "TYPE_PAIEMENT, FRAIS_ID, EXTRAIT_ID, ANNEE_SCOLAIRE) VALUES (?, ?, ?, ?, 1, 0, ?, ?)"));
+    p.prepare(ReservInsertion(QStringLiteral("FRAIS_PAIEMENT"), r.paiementsColonnes));
     int id = premier, n = 0;
-    for (int i = 1; i < env.fichier.size(); i += 2) {
-        const TExtrait &l = env.fichier[i];
-        const QString date = l.DATE_VIREMENT.ToDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-        e.bindValue(0, id);
-        e.bindValue(1, l.DONNEUR_ORDRE);
-        e.bindValue(2, date);
-        e.bindValue(3, l.MONTANT.ToSqlText());
-        e.bindValue(4, l.COMMUNICATION);
-        e.bindValue(5, l.NUM_CPT_DONNEUR);
-        e.bindValue(6, kReservYear);
-        e.bindValue(7, l.NUM_COMPTE);
+    for (size_t i = 0; i < r.extraits.size(); ++i) {
+        const QVariantList &l = r.extraits[i];
+        for (int c = 0; c < l.size(); ++c)
+            e.bindValue(c, c == r.extraitsCle ? QVariant(id) : l[c]);
         ReservRun(e);
-        p.bindValue(0, id);
-        p.bindValue(1, env.Eleve(env.fichier.size() + i));
-        p.bindValue(2, l.MONTANT.ToSqlText());
-        p.bindValue(3, date);
-        p.bindValue(4, id);
-        p.bindValue(5, kReservYear);
+        const QVariantList &m = r.paiements[i];
+        for (int c = 0; c < m.size(); ++c)
+            p.bindValue(c, c == r.paiementsCle || c == r.paiementsExtrait ? QVariant(id) : m[c]);
         ReservRun(p);
         ++id;
         ++n;
@@ -175,18 +267,42 @@ int ReservPlain(const ReservEnv &env, int premier)
     return n;
 }
 
+// As the import window does it: the file read, the lines matched, the new
+// ones stamped and memorised.
 int ReservOurs(const ReservEnv &env)
 {
     TEcole annee(QStringLiteral("0"), kReservYear, QString(), false, TDateTime(), std::nullopt, false);
     TEcole precedente(QStringLiteral("0"), kReservYear - 1, QString(), false, TDateTime(), std::nullopt,
                       false);
+    TLectureBancaire lecture = LireFichierBancaire(kReservFormat, env.chemin);
+    if (lecture.Refuse())
+        throw Exception(lecture.Message());
+    NormaliseCommunications(lecture.Mouvements);
     TExtraits lignes(kReservYear);
-    QList<TLigneImport> liste;
-    for (const TExtrait &l : env.fichier) {
-        if (lignes.FindSame(l) || lignes.FindSameInPreviousYear(l))
+    std::vector<std::unique_ptr<TExtrait>> nouvelles;
+    for (const TMouvementLu &m : std::as_const(lecture.Mouvements)) {
+        auto l = std::make_unique<TExtrait>();
+        l->Id = -1;
+        l->DONNEUR_ORDRE = m.DonneurOrdre;
+        l->DATE_VIREMENT = m.DateVirement;
+        l->MONTANT = m.Montant;
+        l->COMMUNICATION = m.Communication;
+        l->NUM_CPT_DONNEUR = m.NumCptDonneur;
+        l->TRANSACTION_REF = m.TransactionRef;
+        l->NOM_FICHIER = QStringLiteral("extraits.csv");
+        l->NUM_COMPTE = m.NumCompte.isEmpty() ? kReservCompteEcole : m.NumCompte;
+        if (lignes.FindSame(*l) || lignes.FindSameInPreviousYear(*l))
             continue;
+        nouvelles.push_back(std::move(l));
+    }
+    const TDateTime maintenant = GetServerNow();
+    QList<TLigneImport> liste;
+    for (auto &l : nouvelles) {
+        l->AJOUTER_PAR = QStringLiteral("BENCH");
+        l->DATE_AJOUT = maintenant;
+        l->VERSION_QUIO = GetVersionApplication();
         TLigneImport ligne;
-        ligne.Movement = lignes.Add(new TExtrait(l));
+        ligne.Movement = lignes.Add(l.release());
         liste << ligne;
     }
     const TResultatMemorisation m = SaveAndBookMovements({&annee, &precedente, nullptr, &lignes}, liste);
@@ -207,16 +323,21 @@ void BM_MemoriseFichier(benchmark::State &state)
     GlobalParams.FLG_LIMITA = false;
     CurrentUser.SessionOuverte = false;
     std::vector<double> ourTimes, plainTimes;
-    int plain = 0, ours = 0;
+    // Once, untimed: what ours stores, for the bare side to insert.
+    const int depart = ReservMaxExtrait() + 1;
+    int ours = ReservOurs(env);
+    const ReservRangees rangees = ReservLitRangees(depart);
+    ReservNettoie(depart);
+    int plain = 0;
     for (auto _ : state) {
         const int premier = ReservMaxExtrait() + 1;
         QElapsedTimer t;
         t.start();
-        plain = ReservPlain(env, premier + 1000000);
+        plain = ReservPlain(rangees, premier + 1000000);
         plainTimes.push_back(double(t.nsecsElapsed()) / 1e6);
         ReservNettoie(premier);
         t.restart();
-        ours = ReservOurs(env);
+        ours = std::min(ours, ReservOurs(env));
         const double ms = double(t.nsecsElapsed()) / 1e6;
         ourTimes.push_back(ms);
         state.SetIterationTime(ms / 1000.0);

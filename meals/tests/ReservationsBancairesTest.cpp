@@ -17,6 +17,8 @@
 #include "meals/PaiementsRepasExtraits.h"
 #include "model/school/Class_Personnel.h"
 
+#include <functional>
+
 namespace {
 
 int CompteLignes(const QString &table, const QString &condition, int valeur)
@@ -260,6 +262,59 @@ TEST_F(ReservationsBancaires, CleanUpKeepsTheNewestOfIdenticalPaymentsOnly)
     TPaiementsEleves relu(kYear);
     EXPECT_NE(relu.FindById(dernier->Id), nullptr);
     EXPECT_EQ(RemoveDuplicatePayments(*y), 0);
+}
+
+// Two payments of one bank line, the second changed: only an exact pair of
+// the year, free of any link, loses its older row.
+TEST_F(ReservationsBancaires, CleanUpComparesEveryPartOfTheKey)
+{
+    ASSERT_NE(eleve, nullptr);
+    struct Cas
+    {
+        const char *nom;
+        std::function<void(TPaiementEleve &)> change;
+        bool lesDeux; // the change made to both rows
+        int annee;
+        int supprimes;
+    };
+    const Cas cas[] = {
+        {"identiques", {}, false, kYear, 1},
+        {"autre montant", [](TPaiementEleve &p) { p.MONTANT = Currency::FromDouble(31); }, false, kYear, 0},
+        {"autre date", [](TPaiementEleve &p) { p.DATE_PAIEMENT = Day(2024, 10, 3); }, false, kYear, 0},
+        {"autre genre", [](TPaiementEleve &p) { p.TYPE_PAIEMENT = kPaiementFraisLiquide; }, false, kYear, 0},
+        {"autre élève", [](TPaiementEleve &p) { p.ELEVE_ID += 1; }, false, kYear, 0},
+        {"autre frais", [](TPaiementEleve &p) { p.FRAIS_ID = 7; }, false, kYear, 0},
+        {"reporté dans Quio", [](TPaiementEleve &p) { p.FLG_REPORT_QUIO = true; }, false, kYear, 0},
+        {"lié à un report", [](TPaiementEleve &p) { p.REPORT_ID = 5; }, false, kYear, 0},
+        {"sans ligne bancaire", [](TPaiementEleve &p) { p.EXTRAIT_ID = 0; }, true, kYear, 0},
+        {"année précédente", {}, false, kYear - 1, 0},
+        {"même frais des deux côtés", [](TPaiementEleve &p) { p.FRAIS_ID = 7; }, true, kYear, 1},
+    };
+    int extrait = 900000;
+    for (const Cas &c : cas) {
+        SCOPED_TRACE(std::string(c.nom));
+        ++extrait;
+        TPaiementsEleves p(c.annee);
+        auto paie = [&](bool change) {
+            auto *m = new TPaiementEleve;
+            m->ELEVE_ID = eleve->ELEVE_ID;
+            m->MONTANT = Currency::FromDouble(30);
+            m->TYPE_PAIEMENT = kPaiementFraisVirement;
+            m->EXTRAIT_ID = extrait;
+            m->DATE_PAIEMENT = Day(2024, 10, 2);
+            if (change && c.change)
+                c.change(*m);
+            return p.AddWithoutGuard(m);
+        };
+        paie(c.lesDeux);
+        TPaiementEleve *second = paie(true);
+        ASSERT_TRUE(p.Save());
+        const int garde = second->Id;
+        EXPECT_EQ(RemoveDuplicatePayments(*y), c.supprimes);
+        TPaiementsEleves relu(c.annee);
+        EXPECT_NE(relu.FindById(garde), nullptr);
+        EXPECT_EQ(RemoveDuplicatePayments(*y), 0);
+    }
 }
 
 TEST_F(ReservationsBancaires, FailedMemorisingLeavesEverythingAsBefore)

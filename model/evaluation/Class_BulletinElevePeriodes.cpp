@@ -763,9 +763,9 @@ TBulletinElevePeriodes::TBulletinElevePeriodes(TBulletinEleve *bulletin, TSansLe
 }
 
 namespace {
-constexpr int kCartesParLecture = 32;
+constexpr int kCartesParLecture = 256;
 
-// "BULLETINID IN (:c0, ..., :c31)": one text whatever the count, the places
+// "BULLETINID IN (:c0, ..., :c255)": one text whatever the count, the places
 // left over bound to a card that cannot exist.
 QString CartesLues()
 {

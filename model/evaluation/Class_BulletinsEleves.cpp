@@ -14,6 +14,7 @@
 #include "model/student/Class_Eleve.h"
 
 #include <QHash>
+#include <QMap>
 #include <QSet>
 #include <algorithm>
 #include <vector>
@@ -568,16 +569,16 @@ TBulletinsElevesSingle::TBulletinsElevesSingle(TEleve *eleve, TMatieresClasse *m
 
 QList<TEleve *> PrechargeBulletins(const QList<TEleve *> &eleves, int seulePeriode)
 {
-    // The pupils sharing a definition, its class subjects and a year share
-    // one read.
-    struct TGroupe
+    // Each pupil's definition and class subjects; the cards of a year are read
+    // together whatever their definitions (a read per class made a print of
+    // the school cost a round trip per class and table).
+    struct TAttendu
     {
+        TEleve *eleve;
         TClasseBulletin *definition;
         TMatieresClasse *matieres;
-        int annee;
-        QList<TEleve *> eleves;
     };
-    QList<TGroupe> groupes;
+    QMap<int, QList<TAttendu>> parAnnee;
     QSet<const TEleve *> vus;
     for (TEleve *e : eleves) {
         if (!e || vus.contains(e) || !e->Cache.Slot(TCacheEleve::Bulletins, kSlotCourant).IsEmpty())
@@ -587,62 +588,58 @@ QList<TEleve *> PrechargeBulletins(const QList<TEleve *> &eleves, int seulePerio
         TClasseBulletin *definition = grille ? grille->GetClasseBulletin() : nullptr;
         if (!definition || definition->Id == -1)
             continue;
-        TMatieresClasse *matieres = grille->GetMatieresClasse();
-        auto it = std::find_if(groupes.begin(), groupes.end(), [&](const TGroupe &g) {
-            return g.definition == definition && g.matieres == matieres && g.annee == e->AnneeScolaire;
-        });
-        if (it == groupes.end())
-            groupes.append({definition, matieres, e->AnneeScolaire, {e}});
-        else
-            it->eleves.append(e);
+        parAnnee[e->AnneeScolaire].append({e, definition, grille->GetMatieresClasse()});
     }
-    constexpr int kParLecture = 32;
+    constexpr int kParLecture = 256;
+    QString places;
+    for (int i = 0; i < kParLecture; ++i)
+        places += (i ? QStringLiteral(", :e") : QStringLiteral(":e")) + QString::number(i);
     QList<TEleve *> servis;
-    for (const TGroupe &g : std::as_const(groupes)) {
-        for (qsizetype debut = 0; debut < g.eleves.size(); debut += kParLecture) {
-            const QList<TEleve *> lot = g.eleves.mid(debut, kParLecture);
-            QString places;
-            for (int i = 0; i < kParLecture; ++i)
-                places += (i ? QStringLiteral(", :e") : QStringLiteral(":e")) + QString::number(i);
+    for (auto groupe = parAnnee.cbegin(); groupe != parAnnee.cend(); ++groupe) {
+        const int annee = groupe.key();
+        for (qsizetype debut = 0; debut < groupe->size(); debut += kParLecture) {
+            const QList<TAttendu> lot = groupe->mid(debut, kParLecture);
             TQueryInternal q;
             q.SetRequestLive(false);
-            q.SQL().Add(QStringLiteral("SELECT BULLETINID, ELEVEID FROM BULLETIN_ELEVE WHERE ANNEESCOLAIRE = "
-                                       ":iAnnee AND BULLETINCLASSEID = :iDefinition AND ELEVEID IN (") +
+            q.SQL().Add(QStringLiteral("SELECT BULLETINID, ELEVEID, BULLETINCLASSEID FROM BULLETIN_ELEVE WHERE "
+                                       "ANNEESCOLAIRE = :iAnnee AND ELEVEID IN (") +
                         places + QStringLiteral(") ORDER BY BULLETINID"));
-            q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(g.annee);
-            q.ParamByName(QStringLiteral("iDefinition")).SetAsInteger(g.definition->Id);
+            q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(annee);
             for (int i = 0; i < kParLecture; ++i)
                 q.ParamByName(QStringLiteral("e") + QString::number(i))
-                    .SetAsInteger(i < lot.size() ? lot[i]->ELEVE_ID : -1);
+                    .SetAsInteger(i < lot.size() ? lot[i].eleve->ELEVE_ID : -1);
             q.Open();
-            // A pupil's first card by identifier, as his own read keeps it.
-            QHash<int, TEleve *> parId;
-            for (TEleve *e : lot)
-                parId.insert(e->ELEVE_ID, e);
+            // A pupil's first card of his definition by identifier, as his
+            // own read keeps it.
+            QHash<int, const TAttendu *> parId;
+            for (const TAttendu &a : lot)
+                parId.insert(a.eleve->ELEVE_ID, &a);
             std::vector<std::unique_ptr<TBulletinEleve>> cartes;
             QList<TBulletinEleve *> lues;
-            QList<TEleve *> proprietaires;
+            QList<const TAttendu *> proprietaires;
             for (; !q.Eof(); q.Next()) {
-                TEleve *e = parId.take(q.Fields(1).AsInteger());
-                if (!e)
+                const auto it = parId.constFind(q.Fields(1).AsInteger());
+                if (it == parId.cend() || (*it)->definition->Id != q.Fields(2).AsInteger())
                     continue;
-                auto b = std::make_unique<TBulletinEleve>(e);
+                const TAttendu *a = *it;
+                parId.erase(it);
+                auto b = std::make_unique<TBulletinEleve>(a->eleve);
                 b->Id = q.Fields(0).AsInteger();
-                b->AnneeScolaire = g.annee;
-                b->ClasseBulletin = g.definition;
-                b->MatieresClasse = g.matieres;
+                b->AnneeScolaire = annee;
+                b->ClasseBulletin = a->definition;
+                b->MatieresClasse = a->matieres;
                 lues << b.get();
-                proprietaires << e;
+                proprietaires << a;
                 cartes.push_back(std::move(b));
             }
             q.Close();
             TBulletinElevePeriodes::LitCartes(lues, seulePeriode);
             for (size_t i = 0; i < cartes.size(); ++i) {
-                TEleve *e = proprietaires[qsizetype(i)];
-                e->Cache.Slot(TCacheEleve::Bulletins, kSlotCourant)
-                    .Put(std::make_unique<TBulletinsElevesSingle>(e, g.matieres, g.definition, g.annee,
+                const TAttendu *a = proprietaires[qsizetype(i)];
+                a->eleve->Cache.Slot(TCacheEleve::Bulletins, kSlotCourant)
+                    .Put(std::make_unique<TBulletinsElevesSingle>(a->eleve, a->matieres, a->definition, annee,
                                                                   std::move(cartes[i])));
-                servis << e;
+                servis << a->eleve;
             }
         }
     }

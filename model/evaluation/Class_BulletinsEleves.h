@@ -175,7 +175,7 @@ protected:
 };
 
 // Reads the current report cards of those pupils whose card is not read yet,
-// a fixed number of statements for each class definition and 32 pupils, and
+// a fixed number of statements for each school year and 256 pupils, and
 // leaves each in the pupil's card slot as GetBulletin would; returns the
 // pupils served. A pupil without card or definition is left to GetBulletin.
 // With `seulePeriode`, the cards' lines of that period number only (the

@@ -924,6 +924,18 @@ public:
     // late-arrival step (unjustified late arrivals of the year div n) is above
     // the highest late level of their facts of the year; none when n is 0.
     int GetElevesNiveauRetard(QList<TEleve *> &liste, int n);
+    // Deliberation figures (defined with the report cards): one "P;F" line a
+    // present secondary pupil, P his annual percentage (3 significant
+    // digits), F his subjects failed over the year. Read again at every
+    // query, so that marks changed since the last one count.
+    QList<QPair<QString, TEleve *>> ResultatsDeliberation;
+    // The lines of ResultatsDeliberation whose P is not 0 and lies in
+    // [borneInf, borneSup), with at least `minEchecs` failures (-1: any);
+    // returns their number. `progression` (running number from 1, present
+    // pupils, name) may be empty.
+    int GetElevesDeliberation(const std::function<void(int, int, const QString &)> &progression,
+                              QList<QPair<QString, TEleve *>> &resultat, int borneInf, int borneSup,
+                              int minEchecs);
     // Defined with the discipline collections.
     void GetFaitsDisciplineParFamille(const QString &famille, bool avecRealisees, TDateTime debut,
                                       TDateTime fin, TSanctionsPlanifiees &liste);

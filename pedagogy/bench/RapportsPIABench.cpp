@@ -2,22 +2,25 @@
 // same codes with a bare prepared QSqlQuery.
 //
 // BM_GrillePeriodiquePIA/n: n pupils with report cards (four class subjects a
-// grid, three PIA competences a class subject, a period-2 code for each):
+// grid, three PIA competences a class subject, a period-2 code for each,
+// filed under the subject as the windows file them):
 // - plain: the period-2 codes of the year (one prepared forward-only select in
 //   one transaction), each row's four values converted by hand;
 // - ours (the "Time" column): the print's walk (PourChaqueEleve: the cards
-//   of 32 pupils read together, their first period's lines only), the
+//   of 256 pupils read together, their first period's lines only), the
 //   period's codes in one select
 //   (TCodesPeriodePIA), then FillPeriodicGrid for each pupil (the subject
 //   columns, the distinct competences and their cells), each pupil's caches
 //   released after.
+// Both sides must see the same codes "NA" (counters "na_plain", "na_ours").
 // Counters "ratio" (ours / plain, medians of the rounds) and "plain_ms".
-// The aim is 3x. Measured (SQLite, medians of 5 on a quiet machine): ours
-// 24.5 ms beside 7.3 ms plain, ratio 3.3, since the walk reads the cards'
-// first period's lines only (30 ms before, the cards read whole). Most of
-// ours is still the batched card reads of PrechargeBulletins, owned by the
-// evaluation model; then the period's codes (one select through the dataset
-// layer), the grids and the releases. PostgreSQL was about 34x before.
+// The aim is 3x, still missed. Measured on a shared machine (load 15-20):
+// SQLite 21-26 ms beside 3.5-6.4 ms plain, ratio 3.8-7 (32.6 ms and 10x
+// before the cards were read by year rather than by class); PostgreSQL
+// 29-32 ms beside 4.7-6.2 ms, ratio 4.8-6 (116 ms and 14x before). About half
+// of ours is the card reads (the periods' rows whole, the lines through the
+// driver's cached rows), a fifth the codes' select, the rest the grids and
+// the cards' release.
 //
 // SQLite, or PostgreSQL when QUIO_TEST_PGHOST, QUIO_TEST_PGPORT and
 // QUIO_TEST_PGUSER name a server.
@@ -44,6 +47,7 @@
 #include "tests/support/main/BenchMain.h"
 
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -78,24 +82,25 @@ struct BenchEnvPIA
             RunPIA(q);
         }
         // Three competences a class subject, and the grid's class subjects.
-        QHash<QString, QList<int>> parGrille;
+        // Codes are filed under the subject, the competences attached to
+        // the class subject.
+        QHash<QString, QList<QPair<int, int>>> parGrille;
         QSqlQuery mc(conn);
-        mc.prepare(
-            QStringLiteral("SELECT MATIERESCLASSEID, CODEETUDE, CODEGRILLE FROM MATIERES_CLASSES WHERE "
-                           "ANNEESCOLAIRE = ? ORDER BY MATIERESCLASSEID"));
+        mc.prepare(QStringLiteral("SELECT MATIERESCLASSEID, CODEETUDE, CODEGRILLE, MATIEREID FROM "
+                                  "MATIERES_CLASSES WHERE ANNEESCOLAIRE = ? ORDER BY MATIERESCLASSEID"));
         mc.bindValue(0, kYearPIA);
         RunPIA(mc);
-        QList<QPair<int, QString>> matieres;
+        QList<std::tuple<int, QString, int>> matieres;
         while (mc.next())
-            matieres.append(
-                {mc.value(0).toInt(), mc.value(1).toString() + QLatin1Char('|') + mc.value(2).toString()});
+            matieres.append({mc.value(0).toInt(), mc.value(1).toString() + QLatin1Char('|') + mc.value(2).toString(),
+                             mc.value(3).toInt()});
         QSqlQuery lien(conn);
         lien.prepare(
             QStringLiteral("INSERT INTO MATIERES_CLASSES_COMPET_PIA (MATIERES_CLASSES_COMPET_PIA_ID, "
                            "COMPETENCE_ID, MATIERESCLASSE_ID, POS) VALUES (?, ?, ?, ?)"));
         int lienId = 500000;
-        for (const auto &[id, grille] : std::as_const(matieres)) {
-            parGrille[grille].append(id);
+        for (const auto &[id, grille, matiere] : std::as_const(matieres)) {
+            parGrille[grille].append({id, matiere});
             for (int p = 0; p < 3; ++p) {
                 lien.bindValue(0, ++lienId);
                 lien.bindValue(1, 1 + (id + p) % 6);
@@ -116,13 +121,13 @@ struct BenchEnvPIA
         int evalId = 600000;
         while (etudes.next()) {
             const QString grille = etudes.value(1).toString() + QLatin1Char('|') + etudes.value(2).toString();
-            for (int id : parGrille.value(grille))
+            for (const auto &[id, matiere] : parGrille.value(grille))
                 for (int p = 0; p < 3; ++p) {
                     eval.bindValue(0, ++evalId);
                     eval.bindValue(1, etudes.value(0).toInt());
                     eval.bindValue(2, kYearPIA);
                     eval.bindValue(3, kPeriodePIA);
-                    eval.bindValue(4, id);
+                    eval.bindValue(4, matiere);
                     eval.bindValue(5, 1 + (id + p) % 6);
                     eval.bindValue(6, p == 1 ? QStringLiteral("A") : QStringLiteral("NA"));
                     RunPIA(eval);
@@ -186,13 +191,14 @@ void BM_GrillePeriodiquePIA(benchmark::State &state)
         return marques;
     };
 
-    // Checked once: both sides see the codes "NA".
+    // Checked once: both sides see the same codes "NA", each of ours in
+    // one cell of its pupil's grid.
     int naPlain = 0;
     for (const PlainCode &c : litPlain())
         naPlain += c.code == QLatin1String("NA");
     const int naOurs = ours();
-    if (naPlain == 0 || naOurs == 0) {
-        state.SkipWithError("no code read");
+    if (naPlain == 0 || naOurs != naPlain) {
+        state.SkipWithError("the two sides do not see the same codes");
         return;
     }
     state.counters["na_plain"] = naPlain;

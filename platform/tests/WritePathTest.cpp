@@ -159,6 +159,54 @@ TEST_F(Dataset, ABatchOfPostsOrOfOneStatementRunAgainWritesRowsThatReadBackTheSa
     }
 }
 
+// The inserts' texts are kept by the columns written: a query whose text or
+// update table changes writes the new table, and a row leaving a column
+// empty does not reuse the text of a row that filled it.
+TEST_F(Dataset, AQueryInsertsIntoTheTableItsTextNamesNow)
+{
+    conn->Execute(QStringLiteral("DELETE FROM ESSAI WHERE ESSAI_ID >= 10"));
+    LIVE(q, QStringLiteral("SELECT ESSAI_ID, CODE, QUANTITE FROM ESSAI WHERE ESSAI_ID >= 10"));
+    q.Open();
+    for (const auto &[id, quantite] :
+         {std::pair{10, QVariant(4)}, std::pair{11, QVariant()}, std::pair{12, QVariant(6)}}) {
+        q.Append();
+        q.FieldByName(QStringLiteral("ESSAI_ID")).SetAsInteger(id);
+        q.FieldByName(QStringLiteral("CODE")).SetAsString(QStringLiteral("K%1").arg(id));
+        q.FieldByName(QStringLiteral("QUANTITE")).SetValue(quantite);
+        q.Post();
+    }
+    EXPECT_EQ(ValueOf(QStringLiteral("SELECT COUNT(*) FROM ESSAI WHERE ESSAI_ID >= 10 AND QUANTITE IS NULL"))
+                  .toInt(),
+              1);
+    EXPECT_EQ(ValueOf(QStringLiteral("SELECT SUM(QUANTITE) FROM ESSAI WHERE ESSAI_ID >= 10")).toInt(), 10);
+
+    q.SQL().SetText(QStringLiteral("SELECT NOM, VALEUR FROM COMPTEURS_ESSAI"));
+    q.Open();
+    q.Append();
+    q.FieldByName(QStringLiteral("NOM")).SetAsString(QStringLiteral("texte"));
+    q.FieldByName(QStringLiteral("VALEUR")).SetAsInteger(7);
+    q.Post();
+    EXPECT_EQ(ValueOf(QStringLiteral("SELECT VALEUR FROM COMPTEURS_ESSAI WHERE NOM = 'texte'")).toInt(), 7);
+
+    // The same columns through a view of the rows naming another table.
+    LIVE(v, QStringLiteral("SELECT NOM, VALEUR FROM COMPTEURS_ESSAI"));
+    v.Open();
+    for (const char *nom : {"avant", "apres"}) {
+        if (QLatin1String(nom) == QLatin1String("apres"))
+            v.SetUpdateTable(QStringLiteral("ESSAI_COPIE"));
+        v.Append();
+        v.FieldByName(QStringLiteral("NOM")).SetAsString(QString::fromLatin1(nom));
+        v.FieldByName(QStringLiteral("VALEUR")).SetAsInteger(1);
+        if (QLatin1String(nom) == QLatin1String("avant"))
+            v.Post();
+        else
+            EXPECT_THROW(v.Post(), EDatabaseError); // no such table: the new name was used
+    }
+    EXPECT_EQ(ValueOf(QStringLiteral("SELECT COUNT(*) FROM COMPTEURS_ESSAI WHERE NOM IN ('avant', 'apres')"))
+                  .toInt(),
+              1);
+}
+
 TEST_F(Dataset, AStatementIsPreparedOncePerConnectionAndRunsAgainWithNewValues)
 {
     if (TestDatabase::UsesPostgres())

@@ -134,6 +134,14 @@ TEST_F(Precharge, GivesEveryPupilTheCardHisOwnReadGives)
                 .arg(periode)
                 .arg(matiere));
 
+    // A card of another definition, first by identifier: read together with
+    // the others, it is not the pupil's card.
+    ASSERT_GT(eleves.size(), 5);
+    ExecSql(QStringLiteral("INSERT INTO BULLETIN_ELEVE (BULLETINID, ELEVEID, ANNEESCOLAIRE, BULLETINCLASSEID) "
+                           "SELECT (SELECT MIN(BULLETINID) FROM BULLETIN_ELEVE) - 1, ELEVEID, ANNEESCOLAIRE, "
+                           "BULLETINCLASSEID + 77777 FROM BULLETIN_ELEVE WHERE ELEVEID = %1")
+                .arg(eleves[5]->ELEVE_ID));
+
     // Each pupil's own read, on another copy of the year.
     std::unique_ptr<TEcole> seul = Annee();
     const auto lit = [](TEleve *e) -> QString {
@@ -163,6 +171,7 @@ TEST_F(Precharge, GivesEveryPupilTheCardHisOwnReadGives)
     }
     EXPECT_EQ(eleves[3]->GetBulletin()->GetPeriodes()->Count(), 0);
     EXPECT_EQ(eleves[2]->GetBulletin()->Id, CarteDe(eleves[2]));
+    EXPECT_EQ(eleves[5]->GetBulletin()->ClasseBulletin->Id, eleves[5]->GetGrille()->GetClasseBulletin()->Id);
     // Read already: left as it is.
     TBulletinEleve *avant = eleves[0]->GetBulletin();
     EXPECT_TRUE(PrechargeBulletins({eleves[0], eleves[0]}).isEmpty());
