@@ -93,6 +93,7 @@
 #include "gradeentry/ui/Frm_CompetencesMatieres.h"
 #include "gradeentry/ui/Frm_VerificationBulletin.h"
 #include "pedagogy/ui/Frm_BulletinDASPA.h"
+#include "pedagogy/ui/Frm_ParcoursVersEntreprise.h"
 #include "pedagogy/ui/Frm_BulletinClasse.h"
 #include "pedagogy/ui/Frm_Competence.h"
 #include "pedagogy/ui/Frm_RapportCompetences.h"
@@ -241,6 +242,7 @@ void InstallPedagogy()
     RegisterVerificationAnnexeCommand();
     RegisterPIACommand();
     RegisterBulletinDaspaCommand();
+    RegisterParcoursEntrepriseCommand();
     RegisterBulletinClasseCommand();
     RegisterStatistiquesDeliberationsCommand();
     RegisterCompetenceCommand();

@@ -88,7 +88,7 @@ void RegisterInternshipsSchema()
     const auto S = StageTexte;
     SchemaModule m;
     m.name = S("internships");
-    m.version = 4;
+    m.version = 5;
 
     // Reference lists delivered with the database; the program only reads them.
     m.tables.push_back({S("LISTE_DIPLOMES_REFERENCE"),
@@ -106,6 +106,16 @@ void RegisterInternshipsSchema()
                         {Int(S("DIPLOME_COMPLEMENTAIRE_ID"), true), Text(S("LIBELLE"), 100)},
                         {S("DIPLOME_COMPLEMENTAIRE_ID")},
                         {}});
+    // The pupils' internships (declared in part by the pupil's schema) and
+    // their employers.
+    m.tables.push_back({S("STAGE"),
+                        {Int(S("STAGE_ID"), true), Int(S("ELEVE_ID")), Int(S("ANNEE_SCOLAIRE")),
+                         Int(S("EMPLOYEUR_ID")), DateTime(S("DATE_DEBUT")), DateTime(S("DATE_FIN")),
+                         DateTime(S("DATE_RUPTURE")), Text(S("COMMENTAIRE_RUPTURE"), 255)},
+                        {S("STAGE_ID")},
+                        {{S("ELEVE_ID")}, {S("ANNEE_SCOLAIRE")}}});
+    m.tables.push_back(
+        {S("EMPLOYEURS"), {Int(S("EMPLOYEUR_ID"), true), Text(S("NOM"), 100)}, {S("EMPLOYEUR_ID")}, {}});
     // A pupil's internship grades: one per year, period and criterion.
     m.tables.push_back({S("EVALUATION_STAGE"),
                         {Int(S("EVALUATION_STAGE_ID"), true), Int(S("ELEVE_ID")), Int(S("ANNEE_SCOLAIRE")),
@@ -176,7 +186,8 @@ void RegisterInternshipsSchema()
     m.seed = [](TDatabase &db) {
         SeedParamCertificats(db);
         for (const char *name :
-             {"EVALUATION_STAGE", "EPREUVE_CERTIFICATIVE", "DIPLOME", "ATTESTATION", "JURY", "JURYCLASSE"})
+             {"EVALUATION_STAGE", "EPREUVE_CERTIFICATIVE", "DIPLOME", "ATTESTATION", "JURY", "JURYCLASSE", "STAGE",
+              "EMPLOYEURS"})
             EnsureCounterRow(db, QString::fromLatin1(name));
         for (const char *name : {"DiplomeReferentS", "DiplomeVariant", "DiplomeComplementaires"})
             EnsureCounterRow(db, QString::fromLatin1(name));

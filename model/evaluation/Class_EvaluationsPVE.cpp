@@ -6,7 +6,9 @@
 #include "model/evaluation/LongueurTexte.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
+#include "platform/TQuery.h"
 
+#include <QHash>
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -709,20 +711,63 @@ void TEleveUAAs::SetSQL()
     Query->ParamByName(QStringLiteral("iEleve")).SetAsInteger(EleveId);
 }
 
+void TEleveUAAs::AjouteLigne(TQuery &q)
+{
+    auto *r = new TEleveUAA;
+    Items.append(r);
+    r->Id = q.FieldByName(QStringLiteral("ELEVE_UAA_ID")).AsInteger();
+    r->LISTE_UAA_ID = q.FieldByName(UaaCol("LISTE_UAA_ID")).AsInteger();
+    r->Unite = ListeUAA ? ListeUAA->FindById(r->LISTE_UAA_ID) : nullptr;
+    r->ANNEE_VALIDATION = q.FieldByName(UaaCol("ANNEE_VALIDATION")).AsInteger();
+    r->PERIODE = q.FieldByName(UaaCol("PERIODE")).AsInteger();
+    r->RESULTAT = q.FieldByName(UaaCol("RESULTAT")).AsString();
+    r->ANNEE_SCOLAIRE = q.FieldByName(UaaCol("ANNEE_SCOLAIRE")).AsInteger();
+    r->FLG_ANNEE_COMPLEMENTAIRE = FlagIsOne(q.FieldByName(UaaCol("FLG_ANNEE_COMPLEMENTAIRE")));
+}
+
 void TEleveUAAs::LoadItems()
 {
     while (!Query->Eof()) {
-        auto *r = new TEleveUAA;
-        Items.append(r);
-        r->Id = Query->FieldByName(KeyField).AsInteger();
-        r->LISTE_UAA_ID = Query->FieldByName(UaaCol("LISTE_UAA_ID")).AsInteger();
-        r->Unite = ListeUAA ? ListeUAA->FindById(r->LISTE_UAA_ID) : nullptr;
-        r->ANNEE_VALIDATION = Query->FieldByName(UaaCol("ANNEE_VALIDATION")).AsInteger();
-        r->PERIODE = Query->FieldByName(UaaCol("PERIODE")).AsInteger();
-        r->RESULTAT = Query->FieldByName(UaaCol("RESULTAT")).AsString();
-        r->ANNEE_SCOLAIRE = Query->FieldByName(UaaCol("ANNEE_SCOLAIRE")).AsInteger();
-        r->FLG_ANNEE_COMPLEMENTAIRE = FlagIsOne(Query->FieldByName(UaaCol("FLG_ANNEE_COMPLEMENTAIRE")));
+        AjouteLigne(*Query);
         Query->Next();
+    }
+}
+
+TEleveUAAs::TEleveUAAs(TPrecharge, int eleveId, TListeUAA *listeUAA)
+    : TDistributor(true), EleveId(eleveId), ListeUAA(listeUAA)
+{
+}
+
+void TEleveUAAs::Precharge(const QList<TEleve *> &eleves)
+{
+    constexpr int kParLecture = 256;
+    QList<TEleve *> aLire;
+    for (TEleve *e : eleves)
+        if (e && e->Cache.Slot(TCacheEleve::UAAs).IsEmpty() && !aLire.contains(e))
+            aLire << e;
+    QString places;
+    for (int i = 0; i < kParLecture; ++i)
+        places += (i ? QStringLiteral(", :e") : QStringLiteral(":e")) + QString::number(i);
+    for (qsizetype debut = 0; debut < aLire.size(); debut += kParLecture) {
+        const QList<TEleve *> lot = aLire.mid(debut, kParLecture);
+        QHash<int, TEleveUAAs *> parEleve;
+        for (TEleve *e : lot) {
+            TListeUAA *liste = e->Ecole ? e->Ecole->GetListeUAA() : nullptr;
+            parEleve.insert(e->ELEVE_ID, e->Cache.Slot(TCacheEleve::UAAs)
+                                             .Put(std::unique_ptr<TEleveUAAs>(
+                                                 new TEleveUAAs(TPrecharge{}, e->ELEVE_ID, liste))));
+        }
+        TQueryInternal q;
+        q.SetRequestLive(false);
+        q.SQL().Add(QStringLiteral("SELECT * FROM ELEVE_UAA WHERE ELEVE_ID IN (") + places +
+                    QStringLiteral(") ORDER BY ELEVE_UAA_ID"));
+        for (int i = 0; i < kParLecture; ++i)
+            q.ParamByName(QStringLiteral("e") + QString::number(i))
+                .SetAsInteger(i < lot.size() ? lot[i]->ELEVE_ID : -1);
+        q.Open();
+        for (; !q.Eof(); q.Next())
+            if (TEleveUAAs *liste = parEleve.value(q.FieldByName(UaaCol("ELEVE_ID")).AsInteger()))
+                liste->AjouteLigne(q);
     }
 }
 

@@ -10,6 +10,8 @@
 #include <memory>
 
 class TEcole;
+class TEleve;
+class TQuery;
 
 // One entry of the company-pathway grid (EVALUATION_PVE_OBG): an indicator
 // rated for an orientation, a grid option and a year of study.
@@ -242,7 +244,17 @@ public:
     // unit "UAA " + number + " " + profile + " : " + its label.
     QString ListeUAAsTexte(bool avecProfil) const;
 
+    // The results of several pupils read in one statement and left in each
+    // pupil's slot as TEleve::GetUAAs would, but read only: a window that
+    // writes them releases them first.
+    static void Precharge(const QList<TEleve *> &eleves);
+
 protected:
+    struct TPrecharge
+    {
+    };
+    TEleveUAAs(TPrecharge, int eleveId, TListeUAA *listeUAA);
+
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;
@@ -250,6 +262,9 @@ protected:
     {
         return TDroitEcriture{.Module = ModuleDroit::Bulletins};
     }
+
+private:
+    void AjouteLigne(TQuery &q);
 };
 
 // A pupil's company-pathway rating of one indicator and period

@@ -5,10 +5,12 @@
 #include <functional>
 #include <memory>
 
+class TDatabase;
 class TEcole;
 class TFaitDiscipline;
 class TParent;
 class TParentEleve;
+struct TInstantanePVE;
 
 // A download's progress: the detail and title texts, the position of the
 // maximum.
@@ -86,6 +88,25 @@ public:
     // The same through the manual synchronisation window (WEB_VERS 0), which
     // reports its own failures.
     virtual bool SyncBulletinModels() { return false; }
+
+    // The company pathway's indicators ("indicateur.xml") and their
+    // attribution to the studies ("evaluation_pve_obg.xml"). Called on an
+    // upload thread: the engine reads only the copy taken on the user's
+    // thread and writes only through `connexion`, that thread's own, never
+    // the school year nor the data module's queries. True when the platform
+    // took everything; an engine that cannot send answers false.
+    virtual bool EnvoieIndicateurs(const TInstantanePVE &instantane, TDatabase &connexion)
+    {
+        (void)instantane;
+        (void)connexion;
+        return false;
+    }
+    virtual bool EnvoieEvaluationsPVEOBG(const TInstantanePVE &instantane, TDatabase &connexion)
+    {
+        (void)instantane;
+        (void)connexion;
+        return false;
+    }
 
     // The automatic engine's full synchronisation in its fixed order,
     // reporting its progress (position, maximum); true on success.

@@ -34,6 +34,7 @@ class TEpreuvesCertificatives;
 class TEpreuvesEleve;
 class TEpreuvesIntegrees;
 class TEvaluationsStages;
+class TStages;
 class TDecisionsEleve;
 class TDocumentEleve;
 class TDocumentsEleve;
@@ -627,6 +628,10 @@ public:
     TEvaluationsPVEEleve *GetEvaluationsPVE();
     // Defined in quio_internships. The internship grades of the year.
     TEvaluationsStages *GetEvaluationsStages();
+    // Defined in quio_internships. The internships of every year, latest
+    // start first, with their employers; ReleaseStagesEpreuves frees them too.
+    TStages *GetStages();
+    void ReleaseStages();
     // The certifying tests of the year; null when the pupil has no school
     // year.
     TEpreuvesCertificatives *GetEpreuvesCertificatives();
