@@ -93,6 +93,10 @@
 #include "gradeentry/ui/Frm_CompetencesMatieres.h"
 #include "gradeentry/ui/Frm_VerificationBulletin.h"
 #include "pedagogy/ui/Frm_BulletinDASPA.h"
+#include "pedagogy/ui/Frm_Epreuve.h"
+#include "pedagogy/ui/Frm_GestionEvaluationQualification.h"
+#include "pedagogy/ui/Frm_GestionModule.h"
+#include "pedagogy/ui/ImpressionDaspa.h"
 #include "pedagogy/ui/Frm_ParcoursVersEntreprise.h"
 #include "pedagogy/ui/Frm_BulletinClasse.h"
 #include "pedagogy/ui/Frm_Competence.h"
@@ -242,6 +246,10 @@ void InstallPedagogy()
     RegisterVerificationAnnexeCommand();
     RegisterPIACommand();
     RegisterBulletinDaspaCommand();
+    ImpressionDaspa::RegisterDaspaHooks();
+    RegisterGestionEvaluationQualificationCommand();
+    RegisterGestionModuleCommand();
+    RegisterEpreuveCommands();
     RegisterParcoursEntrepriseCommand();
     RegisterBulletinClasseCommand();
     RegisterStatistiquesDeliberationsCommand();

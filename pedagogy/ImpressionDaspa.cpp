@@ -13,9 +13,9 @@
 #include "model/school/Classe_MatieresClasse.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
+#include "pedagogy/BulletinDaspa.h"
 #include "platform/TQuery.h"
 
-#include <QHash>
 #include <QLocale>
 #include <QSet>
 
@@ -45,67 +45,9 @@ private:
     std::map<QString, std::unique_ptr<TCompetencesGeneralesMatieres>> m_listes;
 };
 
-// The competence results of many pupils, read a few statements for all
-// instead of one a pupil; the sheets only read them.
-class TResultatsLot
+// The pupil's results of the subject and period, in identifier order.
+QList<QPair<int, QString>> ResultatsDaspa(TEleve *eleve, int matiereId, int periode)
 {
-public:
-    struct TResultatLu
-    {
-        int Matiere = 0;
-        int Competence = 0;
-        int Periode = 0;
-        QString Resultat;
-    };
-
-    explicit TResultatsLot(const QList<TEleve *> &eleves)
-    {
-        constexpr int kParLot = 64;
-        for (qsizetype debut = 0; debut < eleves.size(); debut += kParLot) {
-            const QList<TEleve *> lot = eleves.mid(debut, kParLot);
-            QStringList marques;
-            for (int i = 0; i < lot.size(); ++i)
-                marques << QStringLiteral(":iEleve%1").arg(i);
-            TQueryInternal q;
-            q.SetRequestLive(false);
-            q.SQL().Add(QStringLiteral("SELECT ELEVE_ID, MATIERE_ID, COMPETENCE_GENERALE_ID, PERIODE_NUM, "
-                                       "RESULTAT FROM COMPETENCE_ELEVE WHERE ELEVE_ID IN (") +
-                        marques.join(QStringLiteral(", ")) +
-                        QStringLiteral(") ORDER BY COMPETENCE_ELEVE_ID"));
-            for (int i = 0; i < lot.size(); ++i) {
-                q.ParamByName(QStringLiteral("iEleve%1").arg(i)).SetAsInteger(lot[i]->ELEVE_ID);
-                m_lus.insert(lot[i]->ELEVE_ID);
-            }
-            for (q.Open(); !q.Eof(); q.Next())
-                m_resultats[q.Fields(0).AsInteger()].append({q.Fields(1).AsInteger(), q.Fields(2).AsInteger(),
-                                                             q.Fields(3).AsInteger(),
-                                                             q.Fields(4).AsString()});
-        }
-    }
-
-    bool Lu(int eleveId) const { return m_lus.contains(eleveId); }
-    // The pupil's results of the subject and period, in identifier order.
-    QList<QPair<int, QString>> Liste(int eleveId, int matiereId, int periode) const
-    {
-        QList<QPair<int, QString>> liste;
-        for (const TResultatLu &r : m_resultats.value(eleveId))
-            if (r.Matiere == matiereId && r.Periode == periode)
-                liste.append({r.Competence, r.Resultat});
-        return liste;
-    }
-
-private:
-    QSet<int> m_lus;
-    QHash<int, QList<TResultatLu>> m_resultats;
-};
-
-// The pupil's results of the subject and period: from the batch when it read
-// him and his own list is not loaded (the window's pupil keeps his).
-QList<QPair<int, QString>> ResultatsDaspa(TEleve *eleve, int matiereId, int periode, const TResultatsLot *lot)
-{
-    if (lot && lot->Lu(eleve->ELEVE_ID) &&
-        !eleve->Cache.Slot(TCacheEleve::CompetencesEleve).Get<TCompetencesEleve>())
-        return lot->Liste(eleve->ELEVE_ID, matiereId, periode);
     QList<TCompetenceEleve *> liste;
     eleve->GetCompetencesEleve()->ListeParMatierePeriode(matiereId, periode, liste);
     QList<QPair<int, QString>> resultats;
@@ -167,13 +109,33 @@ QStringList NiveauxFrancais(const QString &prefixe)
     return noms;
 }
 
+// The competence sheet gives the pupil his report card when he has none, so
+// that the period behind a DASPA period of the year is there to print; a
+// grid without a report-card model leaves him without one.
+void AssureBulletinDaspa(TEleve &eleve, int annee, int periodeDaspa)
+{
+    const TPlaceDaspa lien = eleve.GetBulletinDASPA()->GetDetail()->P[periodeDaspa - 1];
+    if (lien.Annee != annee || annee == 0)
+        return;
+    try {
+        eleve.GetBulletin();
+    } catch (const ENoBulletinEleve &) {
+        try {
+            eleve.CreeBulletin();
+        } catch (const ENoModeleBulletinAssigned &) {
+        }
+    } catch (const ENoModeleBulletinAssigned &) {
+    }
+}
+
 std::optional<TFeuilleDaspa> CompetenceSheetDaspa(TEcole &ecole, TEleve *eleve, int periodeDaspa,
-                                                  int position, int pas, TCompetencesConnues &connues,
-                                                  const TResultatsLot *lot = nullptr)
+                                                  int position, int pas, TCompetencesConnues &connues)
 {
     if (!eleve || periodeDaspa < 1 || periodeDaspa > TDetailDASPA::kNbPeriodes)
         return std::nullopt;
-    TBulletinElevePeriode *periode = PeriodeBulletinDaspa(eleve, ecole.AnneeScolaire, periodeDaspa);
+    AssureBulletinDaspa(*eleve, ecole.AnneeScolaire, periodeDaspa);
+    TBulletinElevePeriode *periode =
+        BulletinDaspa::GetReportCardPeriod(*eleve, ecole.AnneeScolaire, periodeDaspa);
     if (!periode)
         return std::nullopt;
     TBulletinElevePeriodes *periodes = eleve->GetBulletin()->GetPeriodes();
@@ -197,7 +159,7 @@ std::optional<TFeuilleDaspa> CompetenceSheetDaspa(TEcole &ecole, TEleve *eleve, 
         const TMatiereClasse *mc = ligne->GetMatiereClasse();
         if (!mc || !mc->Matiere)
             continue;
-        const QList<QPair<int, QString>> liste = ResultatsDaspa(eleve, mc->Matiere->Id, periodeDaspa, lot);
+        const QList<QPair<int, QString>> liste = ResultatsDaspa(eleve, mc->Matiere->Id, periodeDaspa);
         if (liste.isEmpty())
             continue;
         TLigneFeuille matiere;
@@ -296,16 +258,15 @@ QString Drapeau(int niveau, int valeur)
 QList<QPair<QString, QString>> DrapeauxAbsences(int absJustifiees, int absNonJustifiees, int retards)
 {
     auto un = [](bool b) -> QString { return b ? QStringLiteral("1") : QStringLiteral("0"); };
+    const BulletinDaspa::TDrapeaux jus = BulletinDaspa::DrapeauxAbsences(absJustifiees);
+    const BulletinDaspa::TDrapeaux njus = BulletinDaspa::DrapeauxAbsences(absNonJustifiees);
+    const BulletinDaspa::TDrapeaux ret = BulletinDaspa::DrapeauxRetards(retards);
     return {
-        {QStringLiteral("AJM10"), un(absJustifiees < 10)},
-        {QStringLiteral("AJM20"), un(absJustifiees >= 10 && absJustifiees <= 20)},
-        {QStringLiteral("AJP20"), un(absJustifiees > 20)},
-        {QStringLiteral("ANJM10"), un(absNonJustifiees < 10)},
-        {QStringLiteral("ANJM20"), un(absNonJustifiees >= 10 && absNonJustifiees <= 20)},
-        {QStringLiteral("ANJP20"), un(absNonJustifiees > 20)},
-        {QStringLiteral("RETM3"), un(retards < 3)},
-        {QStringLiteral("RETM5"), un(retards >= 3 && retards <= 5)},
-        {QStringLiteral("RETP5"), un(retards > 5)},
+        {QStringLiteral("AJM10"), un(jus.Moins)},   {QStringLiteral("AJM20"), un(jus.Entre)},
+        {QStringLiteral("AJP20"), un(jus.Plus)},    {QStringLiteral("ANJM10"), un(njus.Moins)},
+        {QStringLiteral("ANJM20"), un(njus.Entre)}, {QStringLiteral("ANJP20"), un(njus.Plus)},
+        {QStringLiteral("RETM3"), un(ret.Moins)},   {QStringLiteral("RETM5"), un(ret.Entre)},
+        {QStringLiteral("RETP5"), un(ret.Plus)},
     };
 }
 
@@ -317,25 +278,6 @@ QString LibelleSexe(const QString &sexeType)
     if (s == QLatin1String("F"))
         return QStringLiteral("Fille");
     return {};
-}
-
-TBulletinElevePeriode *PeriodeBulletinDaspa(TEleve *eleve, int annee, int periodeDaspa)
-{
-    if (!eleve || periodeDaspa < 1 || periodeDaspa > TDetailDASPA::kNbPeriodes)
-        return nullptr;
-    const TPlaceDaspa place = eleve->GetBulletinDASPA()->GetDetail()->P[periodeDaspa - 1];
-    if (place.Annee != annee || place.NumPeriode < 1)
-        return nullptr;
-    TBulletinEleve *bulletin = nullptr;
-    try {
-        bulletin = eleve->GetBulletin();
-    } catch (const ENoBulletinEleve &) {
-        bulletin = eleve->CreeBulletin();
-    } catch (const ENoModeleBulletinAssigned &) {
-        // No model: no period to print, the other pupils still print.
-        return nullptr;
-    }
-    return bulletin ? bulletin->GetPeriodes()->GetByNum(place.NumPeriode) : nullptr;
 }
 
 std::optional<TFeuilleDaspa> BuildInfoSheet(TEcole &ecole, TEleve *eleve, int position, int pas)
@@ -423,7 +365,10 @@ std::optional<TFeuilleDaspa> BuildCompetenceSheet(TEcole &ecole, TEleve *eleve, 
 std::optional<TFeuilleDaspa> BuildPeriodSheet(TEcole &ecole, TEleve *eleve, int periodeDaspa, int position,
                                               int pas)
 {
-    TBulletinElevePeriode *periode = PeriodeBulletinDaspa(eleve, ecole.AnneeScolaire, periodeDaspa);
+    if (!eleve)
+        return std::nullopt;
+    TBulletinElevePeriode *periode =
+        BulletinDaspa::GetReportCardPeriod(*eleve, ecole.AnneeScolaire, periodeDaspa);
     if (!periode)
         return std::nullopt;
     TFeuilleDaspa f;
@@ -488,7 +433,7 @@ std::optional<TFeuilleDaspa> BuildPeriodSheet(TEcole &ecole, TEleve *eleve, int 
 std::optional<TFeuilleDaspa> BuildLastPage(TEcole &ecole, TEleve *eleve, int periodeDaspa, int position,
                                            int pas)
 {
-    if (!PeriodeBulletinDaspa(eleve, ecole.AnneeScolaire, periodeDaspa))
+    if (!eleve || !BulletinDaspa::GetReportCardPeriod(*eleve, ecole.AnneeScolaire, periodeDaspa))
         return std::nullopt;
     const TDetailDASPA *d = eleve->GetBulletinDASPA()->GetDetail();
     TFeuilleDaspa f;
@@ -524,12 +469,12 @@ QList<TFeuilleDaspa> FeuillesEleves(TEcole &ecole, int index, const QList<TEleve
                    : e->GetBulletinDASPA()->GetNumPeriodeDaspa(e->AnneeScolaire, choix->PeriodeScolaire);
     };
 
-    // Many pupils: the report cards of those whose DASPA period lies in the
-    // year are read together (that period's lines only when it is the first
-    // for all), then their results and their absences over the span of the
-    // periods printed.
-    std::unique_ptr<TResultatsLot> lot;
+    // Many pupils: their DASPA cards and results are read together, then the
+    // report cards of those whose DASPA period lies in the year (that
+    // period's lines only when it is the first for all) and their absences
+    // over the span of the periods printed.
     if (dernier > 0) {
+        PrechargeDaspa(eleves, competences);
         QList<TEleve *> dansAnnee;
         QSet<int> numeros;
         for (TEleve *e : eleves) {
@@ -551,7 +496,7 @@ QList<TFeuilleDaspa> FeuillesEleves(TEcole &ecole, int index, const QList<TEleve
                 TDateTime debut, fin;
                 for (TEleve *e : dansAnnee)
                     if (TBulletinElevePeriode *p =
-                            PeriodeBulletinDaspa(e, ecole.AnneeScolaire, periodeDe(e))) {
+                            BulletinDaspa::GetReportCardPeriod(*e, ecole.AnneeScolaire, periodeDe(e))) {
                         if (debut.IsZero() || p->GetDateDebut() < debut)
                             debut = p->GetDateDebut();
                         if (p->GetDateFin() > fin)
@@ -559,7 +504,6 @@ QList<TFeuilleDaspa> FeuillesEleves(TEcole &ecole, int index, const QList<TEleve
                     }
                 if (!debut.IsZero())
                     PrechargeAbsencesEleves(dansAnnee, debut, fin);
-                lot = std::make_unique<TResultatsLot>(dansAnnee);
             }
         }
     }
@@ -579,7 +523,7 @@ QList<TFeuilleDaspa> FeuillesEleves(TEcole &ecole, int index, const QList<TEleve
                 if (auto f = BuildInfoSheet(ecole, e, position, pas))
                     feuilles << *f;
             if (competences) {
-                if (auto f = CompetenceSheetDaspa(ecole, e, periode, position, pas, connues, lot.get()))
+                if (auto f = CompetenceSheetDaspa(ecole, e, periode, position, pas, connues))
                     feuilles << *f;
                 if (auto f = BuildPeriodSheet(ecole, e, periode, position, pas))
                     feuilles << *f;

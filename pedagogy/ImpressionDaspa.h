@@ -11,7 +11,6 @@
 #include <functional>
 #include <optional>
 
-class TBulletinElevePeriode;
 class TEcole;
 class TEleve;
 
@@ -73,18 +72,17 @@ constexpr int kLignesCompetences = 14;
 
 // "1" when `niveau` equals `valeur`, else "0".
 QString Drapeau(int niveau, int valeur);
-// The nine absence flags (AJM10 ... RETP5) for those counts.
+// The nine absence flags (AJM10 ... RETP5) for those counts, on the card
+// window's boundaries (BulletinDaspa::DrapeauxAbsences, DrapeauxRetards).
 QList<QPair<QString, QString>> DrapeauxAbsences(int absJustifiees, int absNonJustifiees, int retards);
 // The sex as the information sheet prints it: "Garçon", "Fille", or empty
 // when not recorded.
 QString LibelleSexe(const QString &sexeType);
 
-// The report-card period behind the pupil's DASPA period (1-6): none when
-// that DASPA period is placed in another school year than `annee`, when the
-// pupil's grid has no report-card model or the card has no such period. A
-// missing card is created.
-TBulletinElevePeriode *PeriodeBulletinDaspa(TEleve *eleve, int annee, int periodeDaspa);
-
+// The sheets of a pupil; none when not built. The competence sheet first
+// gives a pupil without report card his card; it, the complement and the
+// last page need the report-card period behind the DASPA period
+// (BulletinDaspa::GetReportCardPeriod).
 std::optional<TFeuilleDaspa> BuildInfoSheet(TEcole &ecole, TEleve *eleve, int position, int pas = 1000);
 std::optional<TFeuilleDaspa> BuildCompetenceSheet(TEcole &ecole, TEleve *eleve, int periodeDaspa,
                                                   int position, int pas = 1000);
@@ -96,8 +94,8 @@ std::optional<TFeuilleDaspa> BuildLastPage(TEcole &ecole, TEleve *eleve, int per
 // The sheets of offer `index` for the pupils, in print order. With several
 // pupils `progression` is told (position, last position, display name)
 // before each; what was read of pupils other than `eleveAffiche` (DASPA card,
-// report card, results, absences) is released. Report cards, results and absences of many pupils are read
-// together.
+// report card, results, absences) is released. The DASPA cards, results,
+// report cards and absences of many pupils are read together.
 QList<TFeuilleDaspa> FeuillesEleves(TEcole &ecole, int index, const QList<TEleve *> &eleves,
                                     const TEleve *eleveAffiche,
                                     const std::function<void(int, int, const QString &)> &progression = {});

@@ -4,10 +4,18 @@
 #include "core/GlobalRecords.h"
 #include "core/SaveTransaction.h"
 #include "core/SqlValues.h"
+#include "model/evaluation/Class_CompetencesEleve.h"
 #include "model/evaluation/LongueurTexte.h"
 #include "model/student/Class_Eleve.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <algorithm>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <utility>
 
 namespace {
 QString DaspaCol(const char *name)
@@ -74,11 +82,126 @@ QString DaspaColPeriode(int k)
 
 // A DASPA school year has three periods.
 constexpr int kPeriodesParAnnee = 3;
+
+// The rows of `table` (SELECT *, by `cle`) of those pupils, 256 pupils a
+// statement; `ligne` gets each row as it is read, `pose` then each pupil
+// with the read and the positions of his rows in it, none when he has no row.
+void LitParElevesDaspa(
+    const QString &table, const QString &cle, const QList<TEleve *> &eleves,
+    const std::function<void(TQuery &, int)> &ligne,
+    const std::function<void(TEleve *, const std::shared_ptr<TQuery> &, const QList<int> &)> &pose)
+{
+    if (eleves.isEmpty())
+        return;
+    // One text whatever the count (the last pupil repeated).
+    constexpr int kParLecture = 256;
+    QString places;
+    for (int i = 0; i < kParLecture; ++i)
+        places += (i ? QStringLiteral(", :e") : QStringLiteral(":e")) + QString::number(i);
+    const QString texte = QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ELEVE_ID IN (") +
+                          places + QStringLiteral(") ORDER BY ") + cle;
+    for (qsizetype debut = 0; debut < eleves.size(); debut += kParLecture) {
+        const qsizetype fin = std::min<qsizetype>(debut + kParLecture, eleves.size());
+        // Each group's read stays open: the lists opened on its rows later
+        // need it.
+        auto q = std::make_shared<TQueryInternal>();
+        q->SetRequestLive(false);
+        q->SQL().Add(texte);
+        for (int i = 0; i < kParLecture; ++i)
+            q->ParamByName(QStringLiteral("e") + QString::number(i))
+                .SetAsInteger(eleves.at(std::min<qsizetype>(debut + i, fin - 1))->ELEVE_ID);
+        q->Open();
+        QHash<int, QList<int>> lignes;
+        const int colonne = q->FieldByName(QStringLiteral("ELEVE_ID")).Index();
+        int position = 0;
+        for (q->First(); !q->Eof(); q->Next()) {
+            lignes[q->Fields(colonne).AsInteger()].append(position);
+            if (ligne)
+                ligne(*q, position);
+            ++position;
+        }
+        for (qsizetype i = debut; i < fin; ++i)
+            pose(eleves.at(i), q, lignes.value(eleves.at(i)->ELEVE_ID));
+    }
+}
+
+// The card goes into the pupil's slot with the periods of the current year
+// placed, whoever read it.
+TBulletinDASPA *PoseBulletinDaspa(TEleve &eleve, std::unique_ptr<TBulletinDASPA> lu)
+{
+    TBulletinDASPA *bulletin = eleve.Cache.Slot(TCacheEleve::BulletinDASPA).Put(std::move(lu));
+    bulletin->Planifier(GlobalParams.ANNEE);
+    return bulletin;
+}
 } // namespace
 
 TBulletinDASPA::TBulletinDASPA(int eleveId) : EleveId(eleveId), m_vide(std::make_unique<TDetailDASPA>())
 {
     Load();
+}
+
+TBulletinDASPA::TBulletinDASPA(int eleveId, QList<TDetailDASPA *> cartes, std::shared_ptr<const TQuery> lues,
+                               const QList<int> &lignes)
+    : EleveId(eleveId), m_vide(std::make_unique<TDetailDASPA>()), m_lues(std::move(lues)),
+      m_lignesLues(lignes)
+{
+    SetSQL();
+    for (TDetailDASPA *c : cartes)
+        Items.append(c);
+}
+
+bool TBulletinDASPA::Save()
+{
+    if (m_lues) {
+        const std::shared_ptr<const TQuery> lues = std::exchange(m_lues, nullptr);
+        SetSQL();
+        Query->OpenFromRows(*lues, std::exchange(m_lignesLues, {}));
+    }
+    return TDistributor::Save();
+}
+
+struct TBulletinDASPA::TColonnes
+{
+    int Cle = 0;
+    int Textes[std::size(kDaspaTextes)] = {};
+    int Entiers[std::size(kDaspaEntiers)] = {};
+    int Dates[std::size(kDaspaDates)] = {};
+    int Annees[TDetailDASPA::kNbPeriodes] = {};
+    int Periodes[TDetailDASPA::kNbPeriodes] = {};
+};
+
+TBulletinDASPA::TColonnes TBulletinDASPA::Colonnes(TQuery &q)
+{
+    TColonnes c;
+    c.Cle = q.FieldByName(QStringLiteral("BULLETIN_DASPA_ID")).Index();
+    for (size_t i = 0; i < std::size(kDaspaTextes); ++i)
+        c.Textes[i] = q.FieldByName(DaspaCol(kDaspaTextes[i].name)).Index();
+    for (size_t i = 0; i < std::size(kDaspaEntiers); ++i)
+        c.Entiers[i] = q.FieldByName(DaspaCol(kDaspaEntiers[i].name)).Index();
+    for (size_t i = 0; i < std::size(kDaspaDates); ++i)
+        c.Dates[i] = q.FieldByName(DaspaCol(kDaspaDates[i].name)).Index();
+    for (int k = 0; k < TDetailDASPA::kNbPeriodes; ++k) {
+        c.Annees[k] = q.FieldByName(DaspaColAnnee(k)).Index();
+        c.Periodes[k] = q.FieldByName(DaspaColPeriode(k)).Index();
+    }
+    return c;
+}
+
+TDetailDASPA *TBulletinDASPA::LitCarte(TQuery &q, const TColonnes &colonnes)
+{
+    auto *c = new TDetailDASPA;
+    c->Id = q.Fields(colonnes.Cle).AsInteger();
+    for (size_t i = 0; i < std::size(kDaspaTextes); ++i)
+        c->*kDaspaTextes[i].member = q.Fields(colonnes.Textes[i]).AsString();
+    for (size_t i = 0; i < std::size(kDaspaEntiers); ++i)
+        c->*kDaspaEntiers[i].member = q.Fields(colonnes.Entiers[i]).AsInteger();
+    for (size_t i = 0; i < std::size(kDaspaDates); ++i) {
+        const TField &f = q.Fields(colonnes.Dates[i]);
+        c->*kDaspaDates[i].member = f.IsNull() ? TDateTime() : f.AsDateTime();
+    }
+    for (int k = 0; k < TDetailDASPA::kNbPeriodes; ++k)
+        c->P[k] = {q.Fields(colonnes.Annees[k]).AsInteger(), q.Fields(colonnes.Periodes[k]).AsInteger()};
+    return c;
 }
 
 TBulletinDASPA::~TBulletinDASPA() = default;
@@ -96,23 +219,9 @@ void TBulletinDASPA::SetSQL()
 
 void TBulletinDASPA::LoadItems()
 {
-    while (!Query->Eof()) {
-        auto *c = new TDetailDASPA;
-        Items.append(c);
-        c->Id = Query->FieldByName(KeyField).AsInteger();
-        for (const TTexteDaspa &t : kDaspaTextes)
-            c->*t.member = Query->FieldByName(DaspaCol(t.name)).AsString();
-        for (const auto &e : kDaspaEntiers)
-            c->*e.member = Query->FieldByName(DaspaCol(e.name)).AsInteger();
-        for (const auto &d : kDaspaDates) {
-            const TField &f = Query->FieldByName(DaspaCol(d.name));
-            c->*d.member = f.IsNull() ? TDateTime() : f.AsDateTime();
-        }
-        for (int k = 0; k < TDetailDASPA::kNbPeriodes; ++k)
-            c->P[k] = {Query->FieldByName(DaspaColAnnee(k)).AsInteger(),
-                       Query->FieldByName(DaspaColPeriode(k)).AsInteger()};
-        Query->Next();
-    }
+    const TColonnes colonnes = Colonnes(*Query);
+    for (; !Query->Eof(); Query->Next())
+        Items.append(LitCarte(*Query, colonnes));
 }
 
 void TBulletinDASPA::WriteItem(int index)
@@ -236,7 +345,50 @@ TBulletinDASPA *TEleve::GetBulletinDASPA()
     TOwnedSlot &slot = Cache.Slot(TCacheEleve::BulletinDASPA);
     if (TBulletinDASPA *held = slot.Get<TBulletinDASPA>())
         return held;
-    TBulletinDASPA *bulletin = slot.Put(std::make_unique<TBulletinDASPA>(ELEVE_ID));
-    bulletin->Planifier(GlobalParams.ANNEE);
-    return bulletin;
+    return PoseBulletinDaspa(*this, std::make_unique<TBulletinDASPA>(ELEVE_ID));
+}
+
+void PrechargeDaspa(const QList<TEleve *> &eleves, bool resultats)
+{
+    QList<TEleve *> cartes, aLire;
+    QSet<const TEleve *> vus;
+    for (TEleve *e : eleves) {
+        if (!e || vus.contains(e))
+            continue;
+        vus.insert(e);
+        if (e->Cache.Slot(TCacheEleve::BulletinDASPA).IsEmpty())
+            cartes << e;
+        if (resultats && e->Cache.Slot(TCacheEleve::CompetencesEleve).IsEmpty())
+            aLire << e;
+    }
+    QHash<int, QList<TDetailDASPA *>> lues;
+    std::optional<TBulletinDASPA::TColonnes> colonnes;
+    LitParElevesDaspa(
+        QStringLiteral("BULLETIN_DASPA"), QStringLiteral("BULLETIN_DASPA_ID"), cartes,
+        [&](TQuery &q, int) {
+            if (!colonnes)
+                colonnes = TBulletinDASPA::Colonnes(q);
+            TDetailDASPA *c = TBulletinDASPA::LitCarte(q, *colonnes);
+            lues[q.FieldByName(QStringLiteral("ELEVE_ID")).AsInteger()].append(c);
+        },
+        [&](TEleve *e, const std::shared_ptr<TQuery> &q, const QList<int> &lignes) {
+            // A pupil listed twice in a group gets his rows once.
+            PoseBulletinDaspa(
+                *e, std::make_unique<TBulletinDASPA>(e->ELEVE_ID, lues.take(e->ELEVE_ID), q, lignes));
+        });
+    QHash<int, QList<TCompetenceEleve *>> resultatsLus;
+    std::optional<TCompetencesEleve::TColonnes> colonnesResultats;
+    LitParElevesDaspa(
+        QStringLiteral("COMPETENCE_ELEVE"), QStringLiteral("COMPETENCE_ELEVE_ID"), aLire,
+        [&](TQuery &q, int) {
+            if (!colonnesResultats)
+                colonnesResultats = TCompetencesEleve::Colonnes(q);
+            resultatsLus[q.FieldByName(QStringLiteral("ELEVE_ID")).AsInteger()].append(
+                TCompetencesEleve::LitResultat(q, *colonnesResultats));
+        },
+        [&](TEleve *e, const std::shared_ptr<TQuery> &q, const QList<int> &lignes) {
+            e->Cache.Slot(TCacheEleve::CompetencesEleve)
+                .Put(std::make_unique<TCompetencesEleve>(e->ELEVE_ID, e->AnneeScolaire,
+                                                         resultatsLus.take(e->ELEVE_ID), q, lignes));
+        });
 }

@@ -3,10 +3,14 @@
 #include "core/TBaseClasse.h"
 #include "core/base/TDateTime.h"
 
+#include <QList>
 #include <QString>
 
 #include <array>
 #include <memory>
+
+class TEleve;
+class TQuery;
 
 // Where one DASPA period falls: a school year and the period number within
 // that year. A year of 0: the period is not placed.
@@ -71,7 +75,14 @@ class TBulletinDASPA : public TDistributor
 {
 public:
     explicit TBulletinDASPA(int eleveId);
+    // Holds `cartes`, read from the rows at `lignes` of `lues`, a read of many
+    // pupils' cards (SELECT * FROM BULLETIN_DASPA): no statement runs, and the
+    // first save writes against those rows as read.
+    TBulletinDASPA(int eleveId, QList<TDetailDASPA *> cartes, std::shared_ptr<const TQuery> lues,
+                   const QList<int> &lignes);
     ~TBulletinDASPA() override;
+
+    bool Save() override;
 
     const int EleveId;
 
@@ -107,5 +118,20 @@ protected:
     void WriteItem(int index) override;
 
 private:
+    friend void PrechargeDaspa(const QList<TEleve *> &eleves, bool resultats);
+    // Where a card's values lie in a read of the table.
+    struct TColonnes;
+    static TColonnes Colonnes(TQuery &q);
+    static TDetailDASPA *LitCarte(TQuery &q, const TColonnes &colonnes);
+
     std::unique_ptr<TDetailDASPA> m_vide;
+    // The read this list's rows come from until its first save.
+    std::shared_ptr<const TQuery> m_lues;
+    QList<int> m_lignesLues;
 };
+
+// Reads the DASPA cards and, with `resultats`, the competence results of
+// those pupils whose card, or results, are not read yet, one statement a
+// table for 256 pupils, and leaves them in the pupils' slots as
+// GetBulletinDASPA (the year's periods placed) and GetCompetencesEleve would.
+void PrechargeDaspa(const QList<TEleve *> &eleves, bool resultats = true);

@@ -6,6 +6,7 @@
 #include "model/student/Class_Eleve.h"
 
 #include <memory>
+#include <utility>
 
 namespace {
 QString CompEleveCol(const char *name)
@@ -25,6 +26,47 @@ TCompetencesEleve::TCompetencesEleve(int eleveId, int annee) : EleveId(eleveId),
     Load();
 }
 
+TCompetencesEleve::TCompetencesEleve(int eleveId, int annee, const QList<TCompetenceEleve *> &resultats,
+                                     std::shared_ptr<const TQuery> lues, const QList<int> &lignes)
+    : EleveId(eleveId), Annee(annee), m_lues(std::move(lues)), m_lignesLues(lignes)
+{
+    SetSQL();
+    for (TCompetenceEleve *r : resultats)
+        Items.append(r);
+}
+
+bool TCompetencesEleve::Save()
+{
+    if (m_lues) {
+        const std::shared_ptr<const TQuery> lues = std::exchange(m_lues, nullptr);
+        SetSQL();
+        Query->OpenFromRows(*lues, std::exchange(m_lignesLues, {}));
+    }
+    return TDistributor::Save();
+}
+
+TCompetencesEleve::TColonnes TCompetencesEleve::Colonnes(TQuery &q)
+{
+    TColonnes c{};
+    const char *noms[] = {"COMPETENCE_ELEVE_ID",    "ANNEE_SCOLAIRE", "MATIERE_ID",
+                          "COMPETENCE_GENERALE_ID", "PERIODE_NUM",    "RESULTAT"};
+    for (size_t i = 0; i < c.size(); ++i)
+        c[i] = q.FieldByName(CompEleveCol(noms[i])).Index();
+    return c;
+}
+
+TCompetenceEleve *TCompetencesEleve::LitResultat(TQuery &q, const TColonnes &colonnes)
+{
+    auto *c = new TCompetenceEleve;
+    c->Id = q.Fields(colonnes[0]).AsInteger();
+    c->ANNEE_SCOLAIRE = q.Fields(colonnes[1]).AsInteger();
+    c->MATIERE_ID = q.Fields(colonnes[2]).AsInteger();
+    c->COMPETENCE_GENERALE_ID = q.Fields(colonnes[3]).AsInteger();
+    c->PERIODE_NUM = q.Fields(colonnes[4]).AsInteger();
+    c->RESULTAT = q.Fields(colonnes[5]).AsString();
+    return c;
+}
+
 void TCompetencesEleve::SetSQL()
 {
     SelectSQL = QStringLiteral(
@@ -38,17 +80,9 @@ void TCompetencesEleve::SetSQL()
 
 void TCompetencesEleve::LoadItems()
 {
-    while (!Query->Eof()) {
-        auto *c = new TCompetenceEleve;
-        Items.append(c);
-        c->Id = Query->FieldByName(KeyField).AsInteger();
-        c->ANNEE_SCOLAIRE = Query->FieldByName(CompEleveCol("ANNEE_SCOLAIRE")).AsInteger();
-        c->MATIERE_ID = Query->FieldByName(CompEleveCol("MATIERE_ID")).AsInteger();
-        c->COMPETENCE_GENERALE_ID = Query->FieldByName(CompEleveCol("COMPETENCE_GENERALE_ID")).AsInteger();
-        c->PERIODE_NUM = Query->FieldByName(CompEleveCol("PERIODE_NUM")).AsInteger();
-        c->RESULTAT = Query->FieldByName(CompEleveCol("RESULTAT")).AsString();
-        Query->Next();
-    }
+    const TColonnes colonnes = Colonnes(*Query);
+    for (; !Query->Eof(); Query->Next())
+        Items.append(LitResultat(*Query, colonnes));
 }
 
 void TCompetencesEleve::WriteItem(int index)

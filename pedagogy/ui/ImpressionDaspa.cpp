@@ -1,10 +1,16 @@
 #include "pedagogy/ui/ImpressionDaspa.h"
 
+#include "core/base/Exception.h"
+#include "core/base/Messages.h"
+#include "core/base/ui/ModalRunner.h"
 #include "documents/ui/TRapport.h"
 #include "model/school/QUIOCLASSE.h"
 #include "pedagogy/ImpressionDaspa.h"
+#include "pedagogy/ui/Frm_BulletinDASPA.h"
+#include "pedagogy/ui/Frm_CompetencesProfesseurs.h"
 #include "pedagogy/ui/ImpressionConseilUi.h"
 #include "platform/report/ReportEngine.h"
+#include "shell/WindowMessages.h"
 
 #include <memory>
 #include <vector>
@@ -69,6 +75,49 @@ int PrintReports(TEcole &ecole, int index, const QList<TEleve *> &eleves, TEleve
     }
     composite.ShowReport();
     return int(feuilles.size());
+}
+
+void RegisterDaspaHooks()
+{
+    DaspaHooks().Impression = [](TFrmBulletinDASPA &fenetre, TWindowMessage &message) {
+        RouteImpression(
+            &message,
+            [&fenetre] {
+                TEcole *ecole = fenetre.Ecole();
+                if (!ecole)
+                    return;
+                TPrintOfferMessage offre;
+                offre.Reports = NomsRapports(*ecole);
+                offre.ChooseClasses = true;
+                offre.ChooseStudents = true;
+                offre.SelectedId = fenetre.Eleve() ? fenetre.Eleve()->ELEVE_ID : 0;
+                offre.Sender = &fenetre;
+                SendToAllWindows(offre);
+            },
+            [&fenetre](const TPrintChoiceMessage &choix) {
+                TEcole *ecole = fenetre.Ecole();
+                if (!ecole)
+                    return;
+                try {
+                    TEleveLines lignes;
+                    ecole->GetElevesSelection(choix.Students, choix.SelectionTexts(), lignes);
+                    QList<TEleve *> eleves;
+                    for (const auto &l : lignes)
+                        if (l.second && !eleves.contains(l.second))
+                            eleves << l.second;
+                    PrintReports(*ecole, choix.ReportIndex, eleves, fenetre.Eleve(), &fenetre);
+                } catch (const Exception &e) {
+                    ShowError(e.Message());
+                }
+            });
+    };
+    DaspaHooks().AjouteCompetences = [](TFrmBulletinDASPA &fenetre, TMatiere *matiere,
+                                        TMatiere *matiereSecondaire, TEleve *eleve, int periode, int annee,
+                                        TProfesseur *professeur) {
+        TFrmCompetencesProfesseurs assistant(&fenetre);
+        assistant.Init(matiere, matiereSecondaire, eleve, periode, annee, professeur);
+        ShowModal(assistant);
+    };
 }
 
 } // namespace ImpressionDaspa

@@ -28,4 +28,8 @@ int PrintReports(TEcole &ecole, int index, const QList<TEleve *> &eleves, TEleve
 // when the record's NAME is VALUE, else stays empty.
 void CochesDaspa(TReport &rapport);
 
+// Gives the DASPA card window its print exchange (6026 offers NomsRapports,
+// 6028 prints the chosen pupils) and its "Ajoute des compétences" wizard.
+void RegisterDaspaHooks();
+
 } // namespace ImpressionDaspa

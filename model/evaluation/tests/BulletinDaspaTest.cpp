@@ -399,3 +399,111 @@ TEST_F(BulletinDaspa, DecisionsAreTheStudentsOfTheYearFoundByMoment)
     EXPECT_EQ(relues.FindByMoment(kMomentPhase3)->COMMENTAIRE, jury->COMMENTAIRE);
     EXPECT_EQ(relues.FindByMoment(kMomentPhase3)->DECISION_QUALIFICATION, jury->DECISION_QUALIFICATION);
 }
+
+TEST_F(BulletinDaspa, PrechargeDaspaFillsThePupilsListsAsTheirOwnReadsAndSavesAgainstThem)
+{
+    constexpr int kTroisieme = 63;
+    DaspaCarte(kDaspaEleve, {{{2024, 3}}});
+    DaspaCarte(kTroisieme, {{{2024, 1}, {2024, 2}}}, 1);
+    ExecSql(QStringLiteral(
+                "UPDATE BULLETIN_DASPA SET LANGUE1 = 'Arabe', NIVEAU_ECRIT_SCRIPT = 1 WHERE ELEVE_ID = %1")
+                .arg(kTroisieme));
+    DaspaResultat(101, kDaspaEleve, 2024, 3);
+    DaspaResultat(102, kTroisieme, 2024, 1);
+    DaspaResultat(103, kTroisieme, 2024, 2);
+    const int avant = GlobalParams.ANNEE;
+    GlobalParams.ANNEE = 2025;
+    {
+        TEleve a(2024), sans(2024), c(2024);
+        a.ELEVE_ID = kDaspaEleve;
+        sans.ELEVE_ID = kDaspaAutreEleve;
+        c.ELEVE_ID = kTroisieme;
+        // A pupil listed twice is read once; one read already is left alone.
+        TCompetencesEleve *dejaLues = c.GetCompetencesEleve();
+        PrechargeDaspa({&a, &sans, nullptr, &c, &a});
+        EXPECT_EQ(c.GetCompetencesEleve(), dejaLues);
+        const struct
+        {
+            TEleve *eleve;
+            const char *plan;
+            int resultats;
+        } cas[] = {
+            // The plan of the year is placed and saved, as on a first use.
+            {&a, "2024/3 2025/1 2025/2 2025/3 0/0 0/0 ", 1},
+            {&sans, "0/0 0/0 0/0 0/0 0/0 0/0 ", 0},
+            {&c, "2024/1 2024/2 2025/1 2025/2 2025/3 0/0 ", 2},
+        };
+        for (const auto &k : cas) {
+            SCOPED_TRACE(k.eleve->ELEVE_ID);
+            TBulletinDASPA *carte = k.eleve->GetBulletinDASPA();
+            TBulletinDASPA seule(k.eleve->ELEVE_ID);
+            EXPECT_EQ(carte->Count(), seule.Count());
+            EXPECT_EQ(DaspaPlanTexte(carte->GetDetail()->P), k.plan);
+            EXPECT_EQ(DaspaPlanTexte(carte->GetDetail()->P), DaspaPlanTexte(seule.GetDetail()->P));
+            EXPECT_EQ(carte->GetDetail()->LANGUE1, seule.GetDetail()->LANGUE1);
+            EXPECT_EQ(carte->GetDetail()->Id, seule.GetDetail()->Id);
+            EXPECT_EQ(k.eleve->GetCompetencesEleve()->Count(), k.resultats);
+        }
+        EXPECT_EQ(
+            FirstValue(
+                QStringLiteral("SELECT P4_ANNEE FROM BULLETIN_DASPA WHERE ELEVE_ID = %1").arg(kDaspaEleve))
+                .toInt(),
+            2025);
+
+        // Another workstation changes the language meanwhile: the save is
+        // refused as for a card read alone, and the next one writes only
+        // our own change.
+        ExecSql(
+            QStringLiteral("UPDATE BULLETIN_DASPA SET LANGUE1 = 'Dari' WHERE ELEVE_ID = %1").arg(kTroisieme));
+        TBulletinDASPA *carteC = c.GetBulletinDASPA();
+        TDetailDASPA *detailC = carteC->GetDetail();
+        detailC->NIVEAU_ECRIT_SCRIPT = 3;
+        carteC->Add(detailC);
+        EXPECT_THROW(carteC->Save(), EDistributor);
+        EXPECT_EQ(
+            FirstValue(QStringLiteral("SELECT NIVEAU_ECRIT_SCRIPT FROM BULLETIN_DASPA WHERE ELEVE_ID = %1")
+                           .arg(kTroisieme))
+                .toInt(),
+            1);
+        detailC = carteC->GetDetail();
+        detailC->NIVEAU_ECRIT_SCRIPT = 3;
+        carteC->Add(detailC);
+        EXPECT_TRUE(carteC->Save());
+        EXPECT_EQ(
+            FirstValue(
+                QStringLiteral("SELECT LANGUE1 FROM BULLETIN_DASPA WHERE ELEVE_ID = %1").arg(kTroisieme))
+                .toString(),
+            QStringLiteral("Dari"));
+        EXPECT_EQ(
+            FirstValue(QStringLiteral("SELECT NIVEAU_ECRIT_SCRIPT FROM BULLETIN_DASPA WHERE ELEVE_ID = %1")
+                           .arg(kTroisieme))
+                .toInt(),
+            3);
+        // The card of the pupil who had none is a new row; his first result too,
+        // and a result removed from a list read with others is deleted.
+        TBulletinDASPA *carteSans = sans.GetBulletinDASPA();
+        TDetailDASPA *nouvelle = carteSans->Add(carteSans->GetDetail());
+        nouvelle->LANGUE1 = QStringLiteral("Tigrinya");
+        EXPECT_TRUE(carteSans->Save());
+        TCompetencesEleve *resultatsA = a.GetCompetencesEleve();
+        resultatsA->Delete(resultatsA->GetItem(0));
+        EXPECT_TRUE(resultatsA->Save());
+        auto *r = new TCompetenceEleve;
+        r->MATIERE_ID = 5;
+        r->COMPETENCE_GENERALE_ID = 7;
+        r->PERIODE_NUM = 1;
+        TCompetencesEleve *resultatsSans = sans.GetCompetencesEleve();
+        resultatsSans->Add(r);
+        EXPECT_TRUE(resultatsSans->Save());
+    }
+    GlobalParams.ANNEE = avant;
+    EXPECT_EQ(
+        FirstValue(
+            QStringLiteral("SELECT LANGUE1 FROM BULLETIN_DASPA WHERE ELEVE_ID = %1").arg(kDaspaAutreEleve))
+            .toString(),
+        QStringLiteral("Tigrinya"));
+    EXPECT_EQ(FirstValue(QStringLiteral("SELECT COUNT(*) FROM BULLETIN_DASPA")).toInt(), 3);
+    QStringList resultats = DaspaResultats().split(QLatin1Char(' '));
+    resultats.sort();
+    EXPECT_EQ(resultats.join(QLatin1Char(' ')), QStringLiteral("62:2024:1 63:2024:1 63:2024:2"));
+}

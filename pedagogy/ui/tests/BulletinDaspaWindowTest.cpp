@@ -7,6 +7,7 @@
 
 #include "pedagogy/ui/Frm_BulletinDASPA.h"
 
+#include "absences/AbsencesSchema.h"
 #include "core/GlobalRecords.h"
 #include "core/base/Clock.h"
 #include "core/base/Messages.h"
@@ -21,11 +22,20 @@
 #include "model/school/Classe_Matieres.h"
 #include "model/school/Classe_Professeurs.h"
 #include "model/school/QUIOCLASSE.h"
+#include "model/school/ui/QUIOCLASSE_Arbres.h"
 #include "model/student/Class_Eleve.h"
+#include "pedagogy/ui/Frm_CompetencesProfesseurs.h"
+#include "pedagogy/ui/ImpressionDaspa.h"
+#include "platform/report/ReportEngine.h"
+#include "platform/report/ReportPage.h"
+#include "platform/ui/WizardPages.h"
 #include "shell/WindowMessages.h"
+#include "shell/tests/MainSession.h"
+#include "shell/tests/ShellTestRows.h"
 #include "students/ui/Frm_IntegrationClasse.h"
 #include "tests/support/datamodule/TestDataModule.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
@@ -693,4 +703,197 @@ TEST_F(FenetreDaspa, TeacherRestrictionsFollowEachPupilAndGenerationFourLeavesOu
     EXPECT_EQ(w.Professeur(), nullptr);
     EXPECT_EQ(w.Matiere(), nullptr);
     EXPECT_EQ(boxes.Shown().size(), 1);
+}
+
+namespace {
+
+// The card's printing and wizard as the program installs them, for one test.
+struct CrochetsDaspaInstalles
+{
+    CrochetsDaspaInstalles() { ImpressionDaspa::RegisterDaspaHooks(); }
+    ~CrochetsDaspaInstalles() { DaspaHooks() = {}; }
+};
+
+// The printed complement counts absences: their tables are made with the
+// school's.
+class FenetreDaspaImpression : public FenetreDaspa
+{
+public:
+    static void SetUpTestSuite() { RegisterAbsencesSchema(); }
+};
+
+// The offers sent while it lives.
+class OffresDaspa : public QObject
+{
+public:
+    OffresDaspa() { RegisterMessageReceiver(this); }
+    QList<TPrintOfferMessage> Offres;
+
+protected:
+    void customEvent(QEvent *event) override
+    {
+        if (const TPrintOfferMessage *o = TPrintOfferMessage::FromEvent(event)) {
+            TPrintOfferMessage copie;
+            copie.ChooseClasses = o->ChooseClasses;
+            copie.ChooseStudents = o->ChooseStudents;
+            copie.ChoosePeriod = o->ChoosePeriod;
+            copie.ChooseTeachers = o->ChooseTeachers;
+            copie.SelectedId = o->SelectedId;
+            copie.Reports = o->Reports;
+            copie.Sender = o->Sender;
+            Offres << copie;
+        }
+    }
+};
+
+// The texts of each previewed page; one list a preview.
+struct ApercusFenDaspa
+{
+    ApercusFenDaspa()
+    {
+        SetReportPreviewHandler([this](TReportDocument &d) {
+            QStringList pages;
+            for (const TReportPage &p : d.Pages()) {
+                QStringList textes;
+                for (const TPageItem &i : p.items)
+                    if (i.kind == TPageItemKind::Text)
+                        textes << i.text;
+                pages << textes.join(QLatin1Char('|'));
+            }
+            Apercus << pages;
+            return true;
+        });
+    }
+    ~ApercusFenDaspa() { SetReportPreviewHandler({}); }
+    QList<QStringList> Apercus;
+};
+
+} // namespace
+
+TEST_F(FenetreDaspaImpression, DockedCardOffersTheSixteenReportsAndPrintsTheChosenPupil)
+{
+    Carte(1, {{1, {2024, 1}}, {2, {2024, 2}}, {3, {2024, 3}}});
+    Resultat(801, kLireFenDaspa, 1, "4", eleveId);
+    ScriptedMessageResponder boxes;
+    ScopedModalHandler aucunDialogue([](QDialog &d) {
+        ADD_FAILURE() << "unexpected dialog " << d.objectName().toStdString();
+        return int(QDialog::Rejected);
+    });
+    GlobalsSnapshot globales;
+    CrochetsDaspaInstalles crochets;
+    const int module = ModuleIndex(QStringLiteral("Bulletins"));
+    RegisterBulletinDaspaCommand();
+    auto main = OuvreSessionPrincipale(QStringLiteral("DASPAIMP"), 1 << module, module, QSize(1300, 800));
+    QTreeWidgetItem *noeud = SelectionneEleveArbre(main->tvArbreItm, eleveId, true);
+    ASSERT_NE(noeud, nullptr);
+    main->tvArbreItm->setCurrentItem(noeud);
+    QCoreApplication::processEvents();
+    QAction *commande = main->barModule->findChild<QAction *>(QStringLiteral("btnDASPA"));
+    ASSERT_NE(commande, nullptr);
+    commande->trigger();
+    QCoreApplication::processEvents();
+    auto *w = qobject_cast<TFrmBulletinDASPA *>(main->DockedForm());
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->Eleve(), nullptr);
+    EXPECT_EQ(w->Eleve()->ELEVE_ID, eleveId);
+
+    // The print button: the window offers its sixteen reports for its pupil.
+    OffresDaspa offres;
+    main->btnImprimer->click();
+    ASSERT_EQ(offres.Offres.size(), 1);
+    const TPrintOfferMessage &offre = offres.Offres.first();
+    EXPECT_EQ(offre.Sender, w);
+    EXPECT_EQ(offre.SelectedId, eleveId);
+    EXPECT_EQ(offre.Reports, ImpressionDaspa::NomsRapports(*main->Ecole()));
+    ASSERT_EQ(offre.Reports.size(), 16);
+    EXPECT_EQ(offre.Reports.at(3), QStringLiteral("Bulletin complet période DASPA 1"));
+    EXPECT_TRUE(offre.ChooseClasses);
+    EXPECT_TRUE(offre.ChooseStudents);
+    EXPECT_FALSE(offre.ChoosePeriod);
+    EXPECT_FALSE(offre.ChooseTeachers);
+
+    // "Bulletin complet période DASPA 1" for him: one preview of his four
+    // sheets; the card he had none of is made for the competence sheet.
+    ApercusFenDaspa apercus;
+    TPrintChoiceMessage choix;
+    choix.ReportIndex = 3;
+    choix.Students = {QString::number(eleveId)};
+    QCoreApplication::sendEvent(w, &choix);
+    ASSERT_EQ(apercus.Apercus.size(), 1);
+    const QStringList &pages = apercus.Apercus.first();
+    ASSERT_EQ(pages.size(), 7) << pages.join(QStringLiteral("\n----\n")).toStdString();
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("FICHE ÉLÈVE")));
+    EXPECT_TRUE(pages[0].contains(Eleve()->GetNomMajuscule()));
+    EXPECT_TRUE(pages[4].contains(QStringLiteral("Lire un texte court")));
+    EXPECT_TRUE(pages[5].contains(QStringLiteral("PERIODE 1 du ")));
+    EXPECT_TRUE(pages[6].contains(QStringLiteral("FIN DE PARCOURS EN DASPA")));
+    // The window's pupil keeps his card.
+    EXPECT_EQ(w->Eleve()->ELEVE_ID, eleveId);
+
+    // Nothing linked to DASPA period 4: nothing is previewed.
+    choix.ReportIndex = 12;
+    QCoreApplication::sendEvent(w, &choix);
+    EXPECT_EQ(apercus.Apercus.size(), 1);
+    EXPECT_TRUE(boxes.Shown().isEmpty());
+}
+
+TEST_F(FenetreDaspa, AddCompetencesRunsTheWizardAndTheTreeShowsWhatItGave)
+{
+    // Start period 2: DASPA 3 is this year's first period, today's.
+    Carte(2, {{2, {2023, 3}}, {3, {2024, 1}}, {4, {2024, 2}}, {5, {2024, 3}}});
+    Resultat(801, kLireFenDaspa, 3, "4", eleveId);
+    ScriptedMessageResponder boxes;
+    CrochetsDaspaInstalles crochets;
+    TMatiere *francais = ecole->GetMatieres()->FindById(kFrancaisFenDaspa);
+    TProfesseur *prof = ecole->GetProfesseurs()->FindById(school.teacherIds.at(0));
+    TFrmBulletinDASPA &w = Ouvre();
+    w.InitForPupil(ecole.get(), true, prof, francais, Eleve());
+    ASSERT_EQ(w.cmbPeriode->currentIndex(), 2);
+    ASSERT_EQ(w.TreePIA->topLevelItemCount(), 1);
+    ASSERT_EQ(w.TreePIA->topLevelItem(0)->childCount(), 1);
+
+    int assistants = 0;
+    ScopedModalHandler reponse([&](QDialog &d) {
+        ++assistants;
+        auto *a = dynamic_cast<TFrmCompetencesProfesseurs *>(&d);
+        if (!a) {
+            ADD_FAILURE() << "unexpected dialog " << d.objectName().toStdString();
+            return int(QDialog::Rejected);
+        }
+        EXPECT_TRUE(a->isVisible());
+        EXPECT_EQ(a->lblNomMatiere->text(), QStringLiteral("Français :"));
+        // The school period behind DASPA period 3.
+        EXPECT_EQ(a->lblNomPeriode->text(), QStringLiteral("Période n°1"));
+        EXPECT_EQ(a->lblNomEleve->text(), Eleve()->GetNomPrenom());
+        a->memCompetence->setPlainText(QStringLiteral("Résumer un texte"));
+        a->btnAjoutModifie->click();
+        // The one given already and the new one: only the new one is added.
+        for (int i = 0; i < a->lstChoixCompetence->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *item = a->lstChoixCompetence->topLevelItem(i);
+            if (item->text(0) == QStringLiteral("Résumer un texte") ||
+                item->text(0) == QStringLiteral("Lire un texte court"))
+                item->setCheckState(0, Qt::Checked);
+        }
+        a->wmWizard1->ShowPage(a->wpAttribution->Name, true);
+        a->wmWizard1->btnTerminer->click();
+        return d.result();
+    });
+    w.btnAjouteCompetence->click();
+    EXPECT_EQ(assistants, 1);
+    EXPECT_EQ(FirstValue(QStringLiteral("SELECT COUNT(*) FROM COMPETENCE_ELEVE WHERE ELEVE_ID = %1 AND "
+                                        "PERIODE_NUM = 3")
+                             .arg(eleveId))
+                  .toInt(),
+              2);
+    // The tree is built again with the new competence, without a result.
+    ASSERT_EQ(w.TreePIA->topLevelItemCount(), 1);
+    QTreeWidgetItem *matiere = w.TreePIA->topLevelItem(0);
+    ASSERT_EQ(matiere->childCount(), 2);
+    QStringList libelles;
+    for (int i = 0; i < matiere->childCount(); ++i)
+        libelles << matiere->child(i)->text(0);
+    EXPECT_TRUE(libelles.contains(QStringLiteral("Résumer un texte")))
+        << libelles.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(libelles.contains(QStringLiteral("Lire un texte court")));
+    EXPECT_TRUE(boxes.Shown().isEmpty());
 }
