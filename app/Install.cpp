@@ -92,22 +92,26 @@
 #include "gradeentry/ui/Frm_CompetencePIA.h"
 #include "gradeentry/ui/Frm_CompetencesMatieres.h"
 #include "gradeentry/ui/Frm_VerificationBulletin.h"
-#include "pedagogy/ui/Frm_BulletinDASPA.h"
-#include "pedagogy/ui/Frm_Epreuve.h"
-#include "pedagogy/ui/Frm_GestionEvaluationQualification.h"
-#include "pedagogy/ui/Frm_GestionModule.h"
-#include "pedagogy/ui/ImpressionDaspa.h"
-#include "pedagogy/ui/Frm_ParcoursVersEntreprise.h"
 #include "pedagogy/ui/Frm_BulletinClasse.h"
+#include "pedagogy/ui/Frm_BulletinDASPA.h"
 #include "pedagogy/ui/Frm_Competence.h"
-#include "pedagogy/ui/Frm_RapportCompetences.h"
-#include "pedagogy/ui/Frm_StatistiquesDeliberations.h"
 #include "pedagogy/ui/Frm_ConseildeClasse.h"
 #include "pedagogy/ui/Frm_Eleves.h"
+#include "pedagogy/ui/Frm_EACDovuz.h"
+#include "pedagogy/ui/Frm_Epreuve.h"
 #include "pedagogy/ui/Frm_GestionGrille.h"
+#include "pedagogy/ui/Frm_GestionEvaluationQualification.h"
+#include "pedagogy/ui/Frm_GestionModule.h"
 #include "pedagogy/ui/Frm_PIA.h"
+#include "pedagogy/ui/Frm_PIAFull.h"
+#include "pedagogy/ui/Frm_SuiviEleveQVA1.h"
+#include "pedagogy/ui/Frm_SuiviScolaireQVA1AllAnnee.h"
+#include "pedagogy/ui/Frm_RapportCompetences.h"
+#include "pedagogy/ui/Frm_ParcoursVersEntreprise.h"
+#include "pedagogy/ui/Frm_StatistiquesDeliberations.h"
 #include "pedagogy/ui/Frm_ListeRemediations.h"
 #include "pedagogy/ui/Frm_VerificationAnnexe.h"
+#include "pedagogy/ui/ImpressionDaspa.h"
 #include "shell/Frm_Login.h"
 #include "shell/Frm_Main.h"
 #include "shell/QuioStartup.h"
@@ -243,18 +247,22 @@ void InstallPedagogy()
     InstallConseildeClasseCommands();
     RegisterRemediationCommands(int(ModulesDroits.indexOf(QStringLiteral("Bulletins"))));
     RegisterGestionGrilleCommand();
-    RegisterVerificationAnnexeCommand();
-    RegisterPIACommand();
-    RegisterBulletinDaspaCommand();
-    ImpressionDaspa::RegisterDaspaHooks();
     RegisterGestionEvaluationQualificationCommand();
     RegisterGestionModuleCommand();
-    RegisterEpreuveCommands();
+    RegisterVerificationAnnexeCommand();
+    RegisterPIACommand();
+    RegisterPIAFullCommand();
+    RegisterSuiviEleveQVA1Commands();
+    RegisterSuiviScolaireAllAnneeCommands();
+    RegisterBulletinDaspaCommand();
+    ImpressionDaspa::RegisterDaspaHooks();
     RegisterParcoursEntrepriseCommand();
     RegisterBulletinClasseCommand();
     RegisterStatistiquesDeliberationsCommand();
     RegisterCompetenceCommand();
     RegisterRapportCompetencesCommand();
+    RegisterEpreuveCommands();
+    RegisterEACDovuzCommand();
     // The PIA window's settings button opens the competence assignment.
     SetAttributionPIA([](QWidget *parent) {
         TFrmMain *main = TFrmMain::Instance();

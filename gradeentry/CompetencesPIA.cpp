@@ -15,8 +15,6 @@
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
 
-#include <QFile>
-#include <QSettings>
 #include <algorithm>
 
 namespace {
@@ -30,29 +28,6 @@ constexpr TReferenceCompetence kReferencesPIAWizard[] = {
 bool PiaWizAvant(const QString &a, const QString &b)
 {
     return CompareTextLocale(a, b, Qt::CaseInsensitive) < 0;
-}
-
-void PiaWizRaiseCounter(TDatabase &db, const QString &counter, const QString &table, const QString &key)
-{
-    EnsureCounterRow(db, counter);
-    TQuery max(&db);
-    max.SQL().Add(QStringLiteral("SELECT COALESCE(MAX(%1), 0) FROM %2").arg(key, table));
-    max.Open();
-    const int plusHaut = max.Fields(0).AsInteger();
-    TQuery q(&db);
-    q.SQL().Add(
-        QStringLiteral("UPDATE COUNTERS SET VALUE = :iMax WHERE TABLE_NAME = :sCompteur AND VALUE < :iMax"));
-    q.ParamByName(QStringLiteral("iMax")).SetAsInteger(plusHaut);
-    q.ParamByName(QStringLiteral("sCompteur")).SetAsString(counter);
-    q.ExecSQL();
-}
-
-int PiaWizCompte(TDatabase &db, const QString &table)
-{
-    TQuery q(&db);
-    q.SQL().Add(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));
-    q.Open();
-    return q.Fields(0).AsInteger();
 }
 
 bool PiaWizFondamental(int typeEnseignement)
@@ -72,18 +47,13 @@ QString TexteCompetencePIA(const TCompetenceCommune *competence)
 
 QColor CouleurCompetencePIA(const TCompetenceCommune *competence)
 {
-    if (!competence || !competence->Titre)
-        return {};
-    return competence->ParentId != 0 ? QColor(217, 217, 217) : QColor(166, 166, 166);
+    return CouleurRubriqueListe(competence);
 }
 
 QString LotCompetencesPIA2015()
 {
-    const QString chemin = QSettings().value(QStringLiteral("Deploiement/LotPIA2015")).toString().trimmed();
-    QFile f(chemin.isEmpty() ? QStringLiteral(":/gradeentry/lots/PIA2015.sql") : chemin);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(f.readAll());
+    return LitLotCompetences(QStringLiteral("Deploiement/LotPIA2015"),
+                             QStringLiteral(":/gradeentry/lots/PIA2015.sql"));
 }
 
 QString ImporteCompetencesPIA2015(TDatabase *db, const QString &lot)
@@ -95,7 +65,7 @@ QString ImporteCompetencesPIA2015(TDatabase *db, const QString &lot)
     QString echec;
     db->StartTransaction();
     try {
-        if (PiaWizCompte(*db, QStringLiteral("COMPETENCES_PIA")) > 0) {
+        if (CompteLignesTable(*db, QStringLiteral("COMPETENCES_PIA")) > 0) {
             db->Rollback();
             return QStringLiteral("Des compétences du PIA existent déjà : l'importation n'a rien ajouté.");
         }
@@ -108,11 +78,11 @@ QString ImporteCompetencesPIA2015(TDatabase *db, const QString &lot)
                         .arg(f.line)
                         .arg(f.message);
         } else {
-            PiaWizRaiseCounter(*db, QStringLiteral("COMPETENCES_PIA"), QStringLiteral("COMPETENCES_PIA"),
-                               QStringLiteral("COMPETENCE_PIA_ID"));
-            PiaWizRaiseCounter(*db, QStringLiteral("COMPETENCES_ENGAGEMENTS"),
-                               QStringLiteral("COMPETENCES_ENGAGEMENTS"),
-                               QStringLiteral("COMPETENCE_ENGAGEMENT_ID"));
+            RemonteCompteurTable(*db, QStringLiteral("COMPETENCES_PIA"), QStringLiteral("COMPETENCES_PIA"),
+                                 QStringLiteral("COMPETENCE_PIA_ID"));
+            RemonteCompteurTable(*db, QStringLiteral("COMPETENCES_ENGAGEMENTS"),
+                                 QStringLiteral("COMPETENCES_ENGAGEMENTS"),
+                                 QStringLiteral("COMPETENCE_ENGAGEMENT_ID"));
         }
     } catch (const Exception &e) {
         echec = QStringLiteral("L'importation des compétences du PIA 2015 a échoué : %1\nAucune compétence "
@@ -126,12 +96,7 @@ QString ImporteCompetencesPIA2015(TDatabase *db, const QString &lot)
     return echec;
 }
 
-TAssistantCompetencesPIA::TAssistantCompetencesPIA(TEcole *ecole) : Ecole(ecole) {}
-
-TCompetencesPIA *TAssistantCompetencesPIA::Competences() const
-{
-    return Ecole->GetCompetencesPIA();
-}
+TAssistantCompetencesPIA::TAssistantCompetencesPIA(TEcole *ecole) : TAssistantCompetences(ecole) {}
 
 TCompetenceEngagements *TAssistantCompetencesPIA::Engagements() const
 {
@@ -149,12 +114,7 @@ QList<TClasseCompetencesPIA> TAssistantCompetencesPIA::Classes() const
         TClasseCompetencesPIA c{g->ClasseCode, g->GrilleCode, g, {}};
         if (TMatieresClasse *cours = g->GetMatieresClasse()) {
             cours->CompetencesPIA = catalogue;
-            for (int j = 0; j < cours->Count(); ++j) {
-                TMatiereClasse *mc = cours->GetItem(j);
-                const bool sousMatiere = mc->Matiere && mc->Matiere->TYPE_MATIERE == 1;
-                if ((mc->Parent == nullptr) != sousMatiere)
-                    c.Matieres << mc;
-            }
+            c.Matieres = MatieresACompetences(cours);
         }
         classes << c;
     }
@@ -165,64 +125,6 @@ QList<TClasseCompetencesPIA> TAssistantCompetencesPIA::Classes() const
                          return PiaWizAvant(a.GrilleCode, b.GrilleCode);
                      });
     return classes;
-}
-
-TCompetencePIA *TAssistantCompetencesPIA::Ajoute(const QString &numero, const QString &libelle,
-                                                 const QString &famille, bool titre,
-                                                 const TCompetencePIA *parent)
-{
-    auto *c = new TCompetencePIA;
-    c->Numero = numero.trimmed();
-    c->Libelle = libelle;
-    c->Famille = famille.trimmed();
-    c->Titre = titre;
-    c->ParentId = parent ? parent->Id : 0;
-    try {
-        Competences()->Add(c);
-    } catch (...) {
-        delete c;
-        throw;
-    }
-    NoteParent(c, parent);
-    Modifie = true;
-    return c;
-}
-
-QString TAssistantCompetencesPIA::Modification(TCompetencePIA *competence, const QString &numero,
-                                               const QString &libelle, const QString &famille, bool titre,
-                                               const TCompetencePIA *parent)
-{
-    if (!competence)
-        return {};
-    if (Competences()->FindDoublon(libelle.trimmed(), famille.trimmed(), competence))
-        return kRefusNomIdentique;
-    const TCompetencePIA avant = *competence;
-    competence->Numero = numero.trimmed();
-    competence->Libelle = libelle;
-    competence->Famille = famille.trimmed();
-    competence->Titre = titre;
-    competence->ParentId = parent && parent != competence ? parent->Id : 0;
-    try {
-        Competences()->Modify(competence);
-    } catch (const ECompetencePIAError &e) {
-        competence->Numero = avant.Numero;
-        competence->Libelle = avant.Libelle;
-        competence->Famille = avant.Famille;
-        competence->Titre = avant.Titre;
-        competence->ParentId = avant.ParentId;
-        return e.Message();
-    }
-    NoteParent(competence, parent && parent != competence ? parent : nullptr);
-    Modifie = true;
-    return {};
-}
-
-void TAssistantCompetencesPIA::NoteParent(TCompetencePIA *competence, const TCompetencePIA *parent)
-{
-    if (parent && parent->Id <= 0)
-        m_parentsNouveaux.insert(competence, parent);
-    else
-        m_parentsNouveaux.remove(competence);
 }
 
 QString TAssistantCompetencesPIA::Supprime(TCompetencePIA *competence)
@@ -237,36 +139,14 @@ QString TAssistantCompetencesPIA::Supprime(TCompetencePIA *competence)
             return kRefusCompetenceEvaluee;
     }
     // A subject list loaded in this session may hold it without a stored row.
-    for (const TClasseCompetencesPIA &c : Classes())
-        for (TMatiereClasse *mc : c.Matieres)
-            if (!mc->CompetencesPIAAbsentes() && mc->GetCompetencesPIA()->Contains(competence))
-                return kRefusCompetenceAttribuee;
+    if (AttacheeEnSession(MatieresDesNoeuds(Classes()), competence))
+        return kRefusCompetenceAttribuee;
     TCompetenceEngagements *engagements = Engagements();
     for (int i = engagements->Count() - 1; i >= 0; --i)
         if (engagements->GetItem(i)->Competence == competence)
             OteEngagement(engagements->GetItem(i));
-    m_parentsNouveaux.remove(competence);
-    for (auto it = m_parentsNouveaux.begin(); it != m_parentsNouveaux.end();) {
-        if (it.value() == competence) {
-            it.key()->ParentId = 0;
-            it = m_parentsNouveaux.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    // A stored row waits in the list for its delete; one never saved is the
-    // wizard's alone once out of the list.
-    const bool jamaisEnregistree = competence->Id == -1 && Competences()->Items.contains(competence);
-    Competences()->Delete(competence);
-    if (jamaisEnregistree)
-        delete competence;
-    Modifie = true;
+    Retire(competence);
     return {};
-}
-
-bool TAssistantCompetencesPIA::ImportPossible() const
-{
-    return Competences()->Count() == 0;
 }
 
 void TAssistantCompetencesPIA::Recharge()
@@ -298,51 +178,6 @@ TCompetencePIA *TAssistantCompetencesPIA::ParTexte(const QString &texte) const
     return nullptr;
 }
 
-QString TAssistantCompetencesPIA::Attache(TMatiereClasse *matiere, TCompetencePIA *nouvelle, int position,
-                                          TCompetencePIA *ancienne)
-{
-    if (!matiere || !nouvelle || nouvelle == ancienne)
-        return {};
-    TMatiereClasseCompetencesPIA *liste = matiere->GetCompetencesPIA();
-    try {
-        liste->AddCompetence(nouvelle, position);
-    } catch (const EMatiereClasseCompetencePIAExist &e) {
-        return e.Message();
-    }
-    if (ancienne)
-        liste->RemoveCompetence(ancienne);
-    Modifie = true;
-    return {};
-}
-
-void TAssistantCompetencesPIA::Enleve(TMatiereClasse *matiere, TCompetencePIA *competence)
-{
-    if (!matiere || !competence || !matiere->GetCompetencesPIA()->Contains(competence))
-        return;
-    matiere->GetCompetencesPIA()->RemoveCompetence(competence);
-    Modifie = true;
-}
-
-bool TAssistantCompetencesPIA::Monte(TMatiereClasse *matiere, TCompetencePIA *competence)
-{
-    TMatiereClasseCompetencesPIA *liste = matiere ? matiere->GetCompetencesPIA() : nullptr;
-    if (!liste || !liste->Contains(competence) || liste->GetCompetence(0) == competence)
-        return false;
-    liste->MoveUp(competence);
-    Modifie = true;
-    return true;
-}
-
-bool TAssistantCompetencesPIA::Descend(TMatiereClasse *matiere, TCompetencePIA *competence)
-{
-    TMatiereClasseCompetencesPIA *liste = matiere ? matiere->GetCompetencesPIA() : nullptr;
-    if (!liste || !liste->Contains(competence) || liste->GetCompetence(liste->Count() - 1) == competence)
-        return false;
-    liste->MoveDown(competence);
-    Modifie = true;
-    return true;
-}
-
 QList<TCompetencePIA *> TAssistantCompetencesPIA::Famille(const QString &famille) const
 {
     QList<TCompetencePIA *> liste;
@@ -354,49 +189,13 @@ QList<TCompetencePIA *> TAssistantCompetencesPIA::Famille(const QString &famille
 
 QString TAssistantCompetencesPIA::AjouteFamille(TMatiereClasse *matiere, const QString &famille)
 {
-    if (famille.trimmed().isEmpty())
-        return kChoisirFamille;
-    if (!matiere)
-        return kChoisirMatiere;
-    TMatiereClasseCompetencesPIA *liste = matiere->GetCompetencesPIA();
-    const QList<TCompetencePIA *> competences = Famille(famille.trimmed());
-    // Checked whole first: a refusal leaves the subject as it was.
-    for (TCompetencePIA *c : competences)
-        if (liste->Contains(c))
-            return kRefusDejaAttribuee;
-    int position = 0;
-    for (int i = 0; i < liste->Count(); ++i)
-        position = std::max(position, liste->GetItem(i)->POS);
-    for (TCompetencePIA *c : competences)
-        liste->AddCompetence(c, ++position);
-    if (!competences.isEmpty())
-        Modifie = true;
-    return {};
+    return AjouteCompetences(matiere, famille, Famille(famille.trimmed()));
 }
 
 bool TAssistantCompetencesPIA::RecopiePrecedente(const QList<TClasseCompetencesPIA> &classes,
                                                  TMatiereClasse *matiere)
 {
-    if (!matiere || matiere->GetCompetencesPIA()->Count() > 0)
-        return false;
-    for (int i = 1; i < classes.size(); ++i) {
-        if (!classes[i].Matieres.contains(matiere))
-            continue;
-        for (TMatiereClasse *autre : classes[i - 1].Matieres) {
-            if (autre->Matiere != matiere->Matiere)
-                continue;
-            TMatiereClasseCompetencesPIA *source = autre->GetCompetencesPIA();
-            TMatiereClasseCompetencesPIA *cible = matiere->GetCompetencesPIA();
-            for (int k = 0; k < source->Count(); ++k)
-                if (TCompetencePIA *c = source->GetCompetence(k))
-                    cible->AddCompetence(c, cible->Count() + 1);
-            if (cible->Count() > 0)
-                Modifie = true;
-            return cible->Count() > 0;
-        }
-        return false;
-    }
-    return false;
+    return RecopieDe(MatieresNoeudPrecedent(classes, matiere), matiere);
 }
 
 QString TAssistantCompetencesPIA::EcritEngagement(TCompetencePIA *competence,
@@ -443,31 +242,15 @@ void TAssistantCompetencesPIA::OteEngagement(TCompetenceEngagement *engagement)
 
 void TAssistantCompetencesPIA::Enregistre(const QList<TClasseCompetencesPIA> &classes)
 {
-    ExigeDroit(TDroitEcriture{.Module = ModuleDroit::Bulletins});
-    QList<TMatiereClasseCompetencesPIA *> listes;
-    for (const TClasseCompetencesPIA &c : classes)
-        for (TMatiereClasse *mc : c.Matieres)
-            if (!mc->CompetencesPIAAbsentes())
-                listes << mc->GetCompetencesPIA();
-    WithDistributorErrors([&] {
-        TSaveTransaction tx;
-        tx.Track(*Competences());
-        tx.Track(*Engagements());
-        for (TMatiereClasseCompetencesPIA *l : listes)
-            tx.Track(*l);
-        Competences()->Save();
-        if (!m_parentsNouveaux.isEmpty()) {
-            for (auto it = m_parentsNouveaux.cbegin(); it != m_parentsNouveaux.cend(); ++it) {
-                it.key()->ParentId = it.value()->Id;
-                Competences()->Modify(it.key());
-            }
-            Competences()->Save();
-        }
-        Engagements()->SaveEngagements();
-        for (TMatiereClasseCompetencesPIA *l : listes)
-            l->Save();
-        tx.Commit();
-    });
-    m_parentsNouveaux.clear();
-    Termine = true;
+    EnregistreTout(MatieresDesNoeuds(classes));
+}
+
+void TAssistantCompetencesPIA::SuitAussi(TSaveTransaction &tx)
+{
+    tx.Track(*Engagements());
+}
+
+void TAssistantCompetencesPIA::EnregistreAussi()
+{
+    Engagements()->SaveEngagements();
 }

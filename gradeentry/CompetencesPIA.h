@@ -5,8 +5,9 @@
 // pupil may take. Everything stays in the year's collections until
 // Enregistre, which writes it in one transaction.
 
+#include "gradeentry/AssistantCompetences.h"
+
 #include <QColor>
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -45,34 +46,25 @@ QString LotCompetencesPIA2015();
 // French message of a refusal or failure (nothing written), empty when done.
 QString ImporteCompetencesPIA2015(TDatabase *db, const QString &lot);
 
-class TAssistantCompetencesPIA
+// The add, modify, attach, move and remove of the competences, their
+// refusals and the modified flag are TAssistantCompetences's; attaching a
+// competence already there is refused with "Cette compétence est déjà
+// attribuée".
+class TAssistantCompetencesPIA : public TAssistantCompetences<TTraitsCompetencesPIA>
 {
 public:
     // The year's collections are read on first use; the year is not owned.
     explicit TAssistantCompetencesPIA(TEcole *ecole);
 
-    TEcole *const Ecole;
-    bool Modifie = false;
-    bool Termine = false;
-
-    TCompetencesPIA *Competences() const;
     TCompetenceEngagements *Engagements() const;
 
     // The secondary class nodes, sorted by class code then grid code; each
     // subject list is given the year's catalogue.
     QList<TClasseCompetencesPIA> Classes() const;
 
-    // Page 1. Refusals are thrown (ECompetencePIAError) before anything
-    // changes; the texts are the catalogue's.
-    TCompetencePIA *Ajoute(const QString &numero, const QString &libelle, const QString &famille, bool titre,
-                           const TCompetencePIA *parent);
-    // Empty when done, else the refusal's text.
-    QString Modification(TCompetencePIA *competence, const QString &numero, const QString &libelle,
-                         const QString &famille, bool titre, const TCompetencePIA *parent);
-    // Empty when deleted (with its commitments), else the refusal: a class
-    // subject or a pupil's evaluation names it.
+    // Page 1. Empty when deleted (with its commitments), else the refusal: a
+    // class subject or a pupil's evaluation names it.
     QString Supprime(TCompetencePIA *competence);
-    bool ImportPossible() const;
     // After an import: the catalogue and commitments read again.
     void Recharge();
 
@@ -80,16 +72,6 @@ public:
     // the others left out except the first entry of the sorted list.
     QStringList Offre(const QString &familleFiltre) const;
     TCompetencePIA *ParTexte(const QString &texte) const;
-    // Puts `nouvelle` at `position` (1-based) of the subject in place of
-    // `ancienne` (null when the cell was empty). Empty when done or when
-    // nothing changes, else the refusal "Cette compétence est déjà
-    // attribuée".
-    QString Attache(TMatiereClasse *matiere, TCompetencePIA *nouvelle, int position,
-                    TCompetencePIA *ancienne);
-    void Enleve(TMatiereClasse *matiere, TCompetencePIA *competence);
-    // False when the competence is already first (last).
-    bool Monte(TMatiereClasse *matiere, TCompetencePIA *competence);
-    bool Descend(TMatiereClasse *matiere, TCompetencePIA *competence);
     // Each competence of the family in label order, at its row. Empty when
     // done, else the information or refusal shown.
     QString AjouteFamille(TMatiereClasse *matiere, const QString &famille);
@@ -109,31 +91,21 @@ public:
     // one transaction, with the report cards' settings right; throws
     // EDistributor (or the right's refusal) with nothing written.
     void Enregistre(const QList<TClasseCompetencesPIA> &classes);
-    // Whether the window may close without asking.
-    bool FermetureLibre() const { return Termine || !Modifie; }
+
+protected:
+    void SuitAussi(TSaveTransaction &tx) override;
+    void EnregistreAussi() override;
 
 private:
     QList<TCompetencePIA *> Famille(const QString &famille) const;
-    void NoteParent(TCompetencePIA *competence, const TCompetencePIA *parent);
     void OteEngagement(TCompetenceEngagement *engagement);
-
-    // Competences under a heading not stored yet: its identifier is given at
-    // the save.
-    QHash<TCompetencePIA *, const TCompetencePIA *> m_parentsNouveaux;
 };
 
 inline const QString kTitreCompetencesPIA = QStringLiteral("Attribution des Compétences pour le PIA");
 inline const QString kQuestionImportPIA2015 =
     QStringLiteral("Souhaitez-vous importer dans QUIO toutes les compétences du PIA 2015 ?");
-inline const QString kRefusCompetenceAttribuee = QStringLiteral(
-    "Cette compétence ne peut être supprimée car celle-ci est attribuée à une ou plusieurs grille.");
 inline const QString kRefusCompetenceEvaluee =
     QStringLiteral("Cette compétence ne peut être supprimée car des élèves ont été évalués sur celle-ci.");
-inline const QString kRefusNomIdentique =
-    QStringLiteral("Une compétence avec un nom identique existe déjà dans le système");
-inline const QString kRefusDejaAttribuee = QStringLiteral("Cette compétence est déjà attribuée");
-inline const QString kChoisirFamille = QStringLiteral("Veuillez selectionner une famille de compétence.");
-inline const QString kChoisirMatiere = QStringLiteral("Veuillez selectionner une matière.");
 inline const QString kQuestionSortie = QStringLiteral(
     "Attention : L'annulation de l'opération entraîne la perte des informations encodées.\nConfirmez-vous la "
     "sortie du module ?");

@@ -13,8 +13,6 @@
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
 
-#include <QFile>
-#include <QSettings>
 #include <algorithm>
 
 namespace {
@@ -22,29 +20,6 @@ namespace {
 // The rows of the base's first batch, the only content the second one
 // completes.
 constexpr int kLignesPremierLot = 81;
-
-int ReferentielCompte(TDatabase &db)
-{
-    TQuery q(&db);
-    q.SQL().Add(QStringLiteral("SELECT COUNT(*) FROM COMPETENCES"));
-    q.Open();
-    return q.Fields(0).AsInteger();
-}
-
-void ReferentielRaiseCounter(TDatabase &db)
-{
-    const QString compteur = QStringLiteral("COMPETENCES");
-    EnsureCounterRow(db, compteur);
-    TQuery max(&db);
-    max.SQL().Add(QStringLiteral("SELECT COALESCE(MAX(COMPETENCE_ID), 0) FROM COMPETENCES"));
-    max.Open();
-    TQuery q(&db);
-    q.SQL().Add(
-        QStringLiteral("UPDATE COUNTERS SET VALUE = :iMax WHERE TABLE_NAME = :sCompteur AND VALUE < :iMax"));
-    q.ParamByName(QStringLiteral("iMax")).SetAsInteger(max.Fields(0).AsInteger());
-    q.ParamByName(QStringLiteral("sCompteur")).SetAsString(compteur);
-    q.ExecSQL();
-}
 
 } // namespace
 
@@ -80,19 +55,13 @@ QColor CouleurReferentiel(const TCompetence *competence)
 
 QColor CouleurListeMatiere(const TCompetence *competence)
 {
-    if (!competence || !competence->Titre)
-        return {};
-    return competence->ParentId != 0 ? QColor(0xD9, 0xD9, 0xD9) : QColor(0xA6, 0xA6, 0xA6);
+    return CouleurRubriqueListe(competence);
 }
 
 QString LotSoclesCompetences()
 {
-    const QString chemin =
-        QSettings().value(QStringLiteral("Deploiement/LotSoclesCompetences")).toString().trimmed();
-    QFile f(chemin.isEmpty() ? QStringLiteral(":/pedagogy/lots/SoclesCompetences.sql") : chemin);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(f.readAll());
+    return LitLotCompetences(QStringLiteral("Deploiement/LotSoclesCompetences"),
+                             QStringLiteral(":/pedagogy/lots/SoclesCompetences.sql"));
 }
 
 TResultatImportSocles ImporteSoclesCompetences(TDatabase *db, const QString &lot)
@@ -107,7 +76,7 @@ TResultatImportSocles ImporteSoclesCompetences(TDatabase *db, const QString &lot
     const QString dejaRempli =
         QStringLiteral("Le référentiel contient déjà des compétences : l'importation n'a rien ajouté.");
     try {
-        const int avant = ReferentielCompte(*db);
+        const int avant = CompteLignesTable(*db, QStringLiteral("COMPETENCES"));
         // The batches' own guards say the same; a school's file without
         // them must not add a second base to a referential in use.
         if (avant != 0 && avant != kLignesPremierLot) {
@@ -117,11 +86,12 @@ TResultatImportSocles ImporteSoclesCompetences(TDatabase *db, const QString &lot
         TDataRepository depot(db);
         depot.SetScript(lot);
         const int echecs = depot.Execute();
-        r.Ajoutees = ReferentielCompte(*db) - avant;
+        r.Ajoutees = CompteLignesTable(*db, QStringLiteral("COMPETENCES")) - avant;
         if (r.Ajoutees > 0) {
             db->StartTransaction();
             try {
-                ReferentielRaiseCounter(*db);
+                RemonteCompteurTable(*db, QStringLiteral("COMPETENCES"), QStringLiteral("COMPETENCES"),
+                                     QStringLiteral("COMPETENCE_ID"));
                 db->Commit();
             } catch (...) {
                 db->Rollback();
@@ -147,12 +117,7 @@ TResultatImportSocles ImporteSoclesCompetences(TDatabase *db, const QString &lot
     return r;
 }
 
-TReferentielCompetences::TReferentielCompetences(TEcole *ecole) : Ecole(ecole) {}
-
-TCompetences *TReferentielCompetences::Competences() const
-{
-    return Ecole->GetCompetences();
-}
+TReferentielCompetences::TReferentielCompetences(TEcole *ecole) : TAssistantCompetences(ecole) {}
 
 QList<TClasseReferentiel> TReferentielCompetences::Classes() const
 {
@@ -171,75 +136,11 @@ QList<TClasseReferentiel> TReferentielCompetences::Classes() const
                 cours->ReleaseCompetences();
                 cours->Competences = catalogue;
             }
-            for (int j = 0; j < cours->Count(); ++j) {
-                TMatiereClasse *mc = cours->GetItem(j);
-                const bool sousMatiere = mc->Matiere && mc->Matiere->TYPE_MATIERE == 1;
-                if ((mc->Parent == nullptr) != sousMatiere)
-                    c.Matieres << mc;
-            }
+            c.Matieres = MatieresACompetences(cours);
         }
         classes << c;
     }
     return classes;
-}
-
-TCompetence *TReferentielCompetences::Ajoute(const QString &numero, const QString &libelle,
-                                             const QString &famille, bool titre, const TCompetence *parent)
-{
-    auto *c = new TCompetence;
-    c->Numero = numero.trimmed();
-    c->Libelle = libelle;
-    c->Famille = famille.trimmed();
-    c->Titre = titre;
-    c->ParentId = parent ? parent->Id : 0;
-    try {
-        Competences()->Add(c);
-    } catch (...) {
-        delete c;
-        throw;
-    }
-    NoteParent(c, parent);
-    Modifie = true;
-    return c;
-}
-
-QString TReferentielCompetences::Modification(TCompetence *competence, const QString &numero,
-                                              const QString &libelle, const QString &famille, bool titre,
-                                              const TCompetence *parent)
-{
-    if (!competence)
-        return {};
-    Modifie = true;
-    if (Competences()->FindDoublon(libelle.trimmed(), famille.trimmed(), competence))
-        return kRefusReferentielNom;
-    const TCompetence avant = *competence;
-    // A competence is never its own heading.
-    const TCompetence *heading = parent != competence ? parent : nullptr;
-    competence->Numero = numero.trimmed();
-    competence->Libelle = libelle;
-    competence->Famille = famille.trimmed();
-    competence->Titre = titre;
-    competence->ParentId = heading ? heading->Id : 0;
-    try {
-        Competences()->Modify(competence);
-    } catch (const ECompetenceError &e) {
-        competence->Numero = avant.Numero;
-        competence->Libelle = avant.Libelle;
-        competence->Famille = avant.Famille;
-        competence->Titre = avant.Titre;
-        competence->ParentId = avant.ParentId;
-        return e.Message();
-    }
-    NoteParent(competence, heading);
-    return {};
-}
-
-void TReferentielCompetences::NoteParent(TCompetence *competence, const TCompetence *parent)
-{
-    if (parent && parent->Id <= 0)
-        m_parentsNouveaux.insert(competence, parent);
-    else
-        m_parentsNouveaux.remove(competence);
 }
 
 QString TReferentielCompetences::Supprime(TCompetence *competence, const QList<TClasseReferentiel> &classes)
@@ -251,33 +152,9 @@ QString TReferentielCompetences::Supprime(TCompetence *competence, const QList<T
     if (Competences()->IsUtilisee(competence))
         return kRefusReferentielUtilisee;
     // A list loaded in this session may hold it without a stored row.
-    for (const TClasseReferentiel &c : classes)
-        for (TMatiereClasse *mc : c.Matieres)
-            if (!mc->CompetencesAbsentes() && mc->GetCompetences()->Contains(competence))
-                return kRefusReferentielUtilisee;
-    m_parentsNouveaux.remove(competence);
-    for (auto it = m_parentsNouveaux.begin(); it != m_parentsNouveaux.end();) {
-        if (it.value() == competence) {
-            it.key()->ParentId = 0;
-            it = m_parentsNouveaux.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    // Competences under it lose their heading rather than point at nothing.
-    for (int i = 0; i < Competences()->Count(); ++i) {
-        TCompetence *enfant = Competences()->GetItem(i);
-        if (competence->Id > 0 && enfant->ParentId == competence->Id) {
-            enfant->ParentId = 0;
-            Competences()->Modify(enfant);
-        }
-    }
-    // A stored row waits in the list for its delete; one never saved is
-    // ours alone once out of the list.
-    const bool jamaisEnregistree = competence->Id == -1;
-    Competences()->Delete(competence);
-    if (jamaisEnregistree)
-        delete competence;
+    if (AttacheeEnSession(MatieresDesNoeuds(classes), competence))
+        return kRefusReferentielUtilisee;
+    Retire(competence);
     return {};
 }
 
@@ -292,11 +169,6 @@ QList<TCompetence *> TReferentielCompetences::ParFamille(const QString &famille)
             liste << c;
     }
     return liste;
-}
-
-bool TReferentielCompetences::ImportPossible() const
-{
-    return Competences()->Count() == 0;
 }
 
 void TReferentielCompetences::Recharge(const QList<TClasseReferentiel> &classes)
@@ -325,131 +197,23 @@ TChoixCompetences TReferentielCompetences::Choix(const QList<TCompetence *> &ord
     return choix;
 }
 
-QString TReferentielCompetences::Attache(TMatiereClasse *matiere, TCompetence *nouvelle, int position,
-                                         TCompetence *ancienne)
-{
-    if (!matiere || !nouvelle || nouvelle == ancienne)
-        return {};
-    TMatiereClasseCompetences *liste = matiere->GetCompetences();
-    try {
-        liste->AddCompetence(nouvelle, position);
-    } catch (const EMatiereClasseCompetenceExist &e) {
-        return e.Message();
-    }
-    if (ancienne)
-        liste->RemoveCompetence(ancienne);
-    // The list keeps its rows in POS order, as it is read again.
-    std::stable_sort(liste->Items.begin(), liste->Items.end(),
-                     [](const TBaseObject *a, const TBaseObject *b) {
-                         return static_cast<const TMatiereClasseCompetence *>(a)->POS <
-                                static_cast<const TMatiereClasseCompetence *>(b)->POS;
-                     });
-    Modifie = true;
-    return {};
-}
-
-void TReferentielCompetences::Enleve(TMatiereClasse *matiere, TCompetence *competence)
-{
-    if (!matiere || !competence || !matiere->GetCompetences()->Contains(competence))
-        return;
-    matiere->GetCompetences()->RemoveCompetence(competence);
-    Modifie = true;
-}
-
-bool TReferentielCompetences::Monte(TMatiereClasse *matiere, TCompetence *competence)
-{
-    TMatiereClasseCompetences *liste = matiere ? matiere->GetCompetences() : nullptr;
-    if (!liste || !liste->Contains(competence) || liste->GetCompetence(0) == competence)
-        return false;
-    liste->MoveUp(competence);
-    Modifie = true;
-    return true;
-}
-
-bool TReferentielCompetences::Descend(TMatiereClasse *matiere, TCompetence *competence)
-{
-    TMatiereClasseCompetences *liste = matiere ? matiere->GetCompetences() : nullptr;
-    if (!liste || !liste->Contains(competence) || liste->GetCompetence(liste->Count() - 1) == competence)
-        return false;
-    liste->MoveDown(competence);
-    Modifie = true;
-    return true;
-}
-
 QString TReferentielCompetences::AjouteFamille(TMatiereClasse *matiere, const QString &famille,
                                                const QList<TCompetence *> &ordre)
 {
-    if (famille.trimmed().isEmpty())
-        return kReferentielChoisirFamille;
-    if (!matiere)
-        return kReferentielChoisirMatiere;
-    TMatiereClasseCompetences *liste = matiere->GetCompetences();
-    int position = 0;
-    for (int i = 0; i < liste->Count(); ++i)
-        position = std::max(position, liste->GetItem(i)->POS);
-    for (TCompetence *c : ordre) {
-        if (c->Famille != famille)
-            continue;
-        try {
-            liste->AddCompetence(c, ++position);
-        } catch (const EMatiereClasseCompetenceExist &e) {
-            return e.Message();
-        }
-        Modifie = true;
-    }
-    return {};
+    QList<TCompetence *> competences;
+    for (TCompetence *c : ordre)
+        if (c->Famille == famille)
+            competences << c;
+    return AjouteCompetences(matiere, famille, competences);
 }
 
 bool TReferentielCompetences::RecopiePrecedente(const QList<TClasseReferentiel> &classes,
                                                 TMatiereClasse *matiere)
 {
-    if (!matiere || matiere->GetCompetences()->Count() > 0)
-        return false;
-    for (int i = 1; i < classes.size(); ++i) {
-        if (!classes[i].Matieres.contains(matiere))
-            continue;
-        for (TMatiereClasse *autre : classes[i - 1].Matieres) {
-            if (autre == matiere || autre->Matiere != matiere->Matiere)
-                continue;
-            TMatiereClasseCompetences *source = autre->GetCompetences();
-            TMatiereClasseCompetences *cible = matiere->GetCompetences();
-            for (int k = 0; k < source->Count(); ++k)
-                if (TCompetence *c = source->GetCompetence(k))
-                    cible->AddCompetence(c, cible->Count() + 1);
-            if (cible->Count() > 0)
-                Modifie = true;
-            return cible->Count() > 0;
-        }
-        return false;
-    }
-    return false;
+    return RecopieDe(MatieresNoeudPrecedent(classes, matiere), matiere);
 }
 
 void TReferentielCompetences::Enregistre(const QList<TClasseReferentiel> &classes)
 {
-    ExigeDroit(TDroitEcriture{.Module = ModuleDroit::Bulletins});
-    QList<TMatiereClasseCompetences *> listes;
-    for (const TClasseReferentiel &c : classes)
-        for (TMatiereClasse *mc : c.Matieres)
-            if (!mc->CompetencesAbsentes() && !listes.contains(mc->GetCompetences()))
-                listes << mc->GetCompetences();
-    WithDistributorErrors([&] {
-        TSaveTransaction tx;
-        tx.Track(*Competences());
-        for (TMatiereClasseCompetences *l : listes)
-            tx.Track(*l);
-        Competences()->Save();
-        if (!m_parentsNouveaux.isEmpty()) {
-            for (auto it = m_parentsNouveaux.cbegin(); it != m_parentsNouveaux.cend(); ++it) {
-                it.key()->ParentId = it.value()->Id;
-                Competences()->Modify(it.key());
-            }
-            Competences()->Save();
-        }
-        for (TMatiereClasseCompetences *l : listes)
-            l->Save();
-        tx.Commit();
-    });
-    m_parentsNouveaux.clear();
-    Termine = true;
+    EnregistreTout(MatieresDesNoeuds(classes));
 }

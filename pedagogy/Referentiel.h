@@ -5,8 +5,9 @@
 // stay in the year's collections until Enregistre writes them in one
 // transaction; the import of the first-degree base writes at once.
 
+#include "gradeentry/AssistantCompetences.h"
+
 #include <QColor>
-#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -60,17 +61,15 @@ struct TResultatImportSocles
 // competence counter above the highest identifier.
 TResultatImportSocles ImporteSoclesCompetences(TDatabase *db, const QString &lot);
 
-class TReferentielCompetences
+// The add, modify, attach, move and remove of the competences, their
+// refusals and the modified flag are TAssistantCompetences's; modify and
+// delete mark the wizard changed even when refused, and a cell's change
+// keeps the subject's list in position order.
+class TReferentielCompetences : public TAssistantCompetences<TTraitsCompetences>
 {
 public:
     // The year is not owned; its referential is read on first use.
     explicit TReferentielCompetences(TEcole *ecole);
-
-    TEcole *const Ecole;
-    bool Modifie = false;
-    bool Termine = false;
-
-    TCompetences *Competences() const;
 
     // Classes with present pupils and a grid code, in the year's order, each
     // with its grid subjects: those without parent whose subject is not of
@@ -78,18 +77,11 @@ public:
     // referential.
     QList<TClasseReferentiel> Classes() const;
 
-    // Page 1. Refusals are thrown (ECompetenceError) before anything changes.
-    TCompetence *Ajoute(const QString &numero, const QString &libelle, const QString &famille, bool titre,
-                        const TCompetence *parent);
-    // Empty when done, else the refusal shown.
-    QString Modification(TCompetence *competence, const QString &numero, const QString &libelle,
-                         const QString &famille, bool titre, const TCompetence *parent);
-    // Empty when deleted, else the refusal: a grid subject or a pupil's card
-    // uses it (stored or in a list loaded in this session).
+    // Page 1. Empty when deleted, else the refusal: a grid subject or a
+    // pupil's card uses it (stored or in a list loaded in this session).
     QString Supprime(TCompetence *competence, const QList<TClasseReferentiel> &classes);
     // The referential in its order, limited to a family when one is given.
     QList<TCompetence *> ParFamille(const QString &famille) const;
-    bool ImportPossible() const;
     // After an import: the referential read again, and the lists of the
     // classes' subjects with it.
     void Recharge(const QList<TClasseReferentiel> &classes);
@@ -99,13 +91,6 @@ public:
     // source shows labels alone.
     TChoixCompetences Choix(const QList<TCompetence *> &ordre, const QString &familleFiltre,
                             bool sansNumeros) const;
-    // Puts `nouvelle` at `position` (1-based) of the subject in place of
-    // `ancienne` (null for an empty cell). Empty when done or when nothing
-    // changes, else the list's refusal.
-    QString Attache(TMatiereClasse *matiere, TCompetence *nouvelle, int position, TCompetence *ancienne);
-    void Enleve(TMatiereClasse *matiere, TCompetence *competence);
-    bool Monte(TMatiereClasse *matiere, TCompetence *competence);
-    bool Descend(TMatiereClasse *matiere, TCompetence *competence);
     // Each competence of the family, in `ordre`, added after the subject's
     // last one. A competence already there stops the loop: those added
     // before stay and the refusal is returned.
@@ -118,24 +103,15 @@ public:
     // transaction, under the report cards' right; throws with nothing
     // written.
     void Enregistre(const QList<TClasseReferentiel> &classes);
-    bool FermetureLibre() const { return Termine || !Modifie; }
-
-private:
-    void NoteParent(TCompetence *competence, const TCompetence *parent);
-    // Headings not stored yet: their identifier is given at the save.
-    QHash<TCompetence *, const TCompetence *> m_parentsNouveaux;
 };
 
 inline const QString kTitreReferentiel = QStringLiteral("Attribution des Compétences");
 inline const QString kQuestionImportSocles =
     QStringLiteral("Souhaitez-vous importer dans QUIO tous les socles de compétences du 1er degré ?");
-inline const QString kRefusReferentielUtilisee = QStringLiteral(
-    "Cette compétence ne peut être supprimée car celle-ci est attribuée à une ou plusieurs grille.");
-inline const QString kRefusReferentielNom =
-    QStringLiteral("Une compétence avec un nom identique existe déjà dans le système");
-inline const QString kReferentielChoisirFamille =
-    QStringLiteral("Veuillez selectionner une famille de compétence.");
-inline const QString kReferentielChoisirMatiere = QStringLiteral("Veuillez selectionner une matière.");
+inline const QString &kRefusReferentielUtilisee = kRefusCompetenceAttribuee;
+inline const QString &kRefusReferentielNom = kRefusNomIdentique;
+inline const QString &kReferentielChoisirFamille = kChoisirFamille;
+inline const QString &kReferentielChoisirMatiere = kChoisirMatiere;
 inline const QString kQuestionCompetenceInconnue = QStringLiteral(
     "Cette compétence n'est pas reprise dans la liste des compétences.\n\rVoulez-vous l'ajouter ?");
 inline const QString kQuestionSortieReferentiel =

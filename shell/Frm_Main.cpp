@@ -892,7 +892,8 @@ bool TFrmMain::DockModuleFormOf(std::type_index classe, const std::function<QWid
 
     QWidget *form = factory(panDroit);
     // A window made as a top-level form becomes a child of the panel.
-    form->setParent(panDroit);
+    // A dialog made with the panel as parent keeps its window flag unless it is dropped here.
+    form->setParent(panDroit, Qt::Widget);
     form->setProperty("tag", tag);
     panDroit->layout()->addWidget(form);
     RegisterMessageReceiver(form);

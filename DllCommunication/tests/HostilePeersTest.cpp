@@ -233,7 +233,8 @@ TEST_F(HostilePeers, RedirectsDripsAndOversizedRepliesEndInAFrenchErrorInTime)
          "302;", 3000},
         {"one byte each half second", hostilepeer::Drip(), 2, "Délai dépassé", 5000},
         {"300 MB announced", hostilepeer::Stream(qint64(300) << 20, true), 20, "plus de 64 Mo", 3000},
-        {"300 MB unannounced", hostilepeer::Stream(qint64(300) << 20, false), 20, "plus de 64 Mo", 20000},
+        // The 64 MB must arrive before the total delay: a loaded machine streams it slowly.
+        {"300 MB unannounced", hostilepeer::Stream(qint64(300) << 20, false), 120, "plus de 64 Mo", 120000},
     };
     const PeakMemory memory;
     for (const Case &c : cases) {

@@ -1,6 +1,7 @@
 #include "gradeentry/CompetencesPIA.h"
 
 #include "core/GlobalRecords.h"
+#include "gradeentry/tests/AssistantCompetencesFixture.h"
 #include "gradeentry/tests/EspaceProfesseurFixture.h"
 #include "model/evaluation/Class_Competences.h"
 #include "model/evaluation/Class_CompetencesEngagements.h"
@@ -52,62 +53,13 @@ TEST(CompetencePIATexte, NumberLabelAndHeadingColours)
     }
 }
 
-class CompetencesPIA : public ::testing::Test
+class CompetencesPIA : public FixtureAssistantCompetences<TAssistantCompetencesPIA, TClasseCompetencesPIA>
 {
 protected:
-    CompetencesPIA()
-    {
-        RegisterDemoSchema();
-        RegisterEvaluationSchema();
-        env = std::make_unique<TestDataModule>();
-        fixture = ConstruitEcoleEspace();
-        anneeAvant = GlobalParams.ANNEE;
-        GlobalParams.ANNEE = kAnneeEspace;
-    }
-    ~CompetencesPIA() override
-    {
-        assistant.reset();
-        ecole.reset();
-        GlobalParams.ANNEE = anneeAvant;
-        QSettings().remove(QStringLiteral("Deploiement/LotPIA2015"));
-    }
+    CompetencesPIA() : FixtureAssistantCompetences(QStringLiteral("Deploiement/LotPIA2015"), false) {}
     void SetUp() override { ASSERT_FALSE(fixture.classeB.isEmpty()) << "the fixture lacks two full classes"; }
 
-    TAssistantCompetencesPIA &A()
-    {
-        if (!assistant) {
-            ecole = std::make_unique<TEcole>(QStringLiteral("0"), kAnneeEspace, QString(), false, TDateTime(),
-                                             std::nullopt, false);
-            assistant = std::make_unique<TAssistantCompetencesPIA>(ecole.get());
-        }
-        return *assistant;
-    }
-    // A new year object, as the next opening of the window reads it.
-    void Rouvre()
-    {
-        assistant.reset();
-        ecole.reset();
-    }
-    static int Compte(const QString &sql, const QVariantList &v = {}) { return IdsEspace(sql, v).value(0); }
-
-    // Two class nodes following each other that share a subject: the
-    // later one's subject and the earlier one's.
-    std::pair<TMatiereClasse *, TMatiereClasse *>
-    MatieresVoisines(const QList<TClasseCompetencesPIA> &classes)
-    {
-        for (int i = 1; i < classes.size(); ++i)
-            for (TMatiereClasse *mc : classes[i].Matieres)
-                for (TMatiereClasse *avant : classes[i - 1].Matieres)
-                    if (avant->Matiere == mc->Matiere)
-                        return {mc, avant};
-        return {nullptr, nullptr};
-    }
-
-    std::unique_ptr<TestDataModule> env;
-    TEcoleEspace fixture;
-    std::unique_ptr<TEcole> ecole;
-    std::unique_ptr<TAssistantCompetencesPIA> assistant;
-    int anneeAvant = 0;
+    TAssistantCompetencesPIA &A() { return Assistant(); }
 };
 
 TEST_F(CompetencesPIA, AddModifyAndTheirRefusals)

@@ -12,7 +12,8 @@ bool DockeDansEspace(QWidget *panneau, QPointer<QWidget> &docke,
         delete docke.data();
     }
     QWidget *w = fabrique(panneau);
-    w->setParent(panneau);
+    // A dialog made with the panel as parent keeps its window flag unless it is dropped here.
+    w->setParent(panneau, Qt::Widget);
     if (w->objectName().isEmpty())
         w->setObjectName(nom);
     panneau->layout()->addWidget(w);

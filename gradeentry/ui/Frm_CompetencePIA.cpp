@@ -1,5 +1,7 @@
 #include "gradeentry/ui/Frm_CompetencePIA.h"
 
+#include "gradeentry/ui/AssistantCompetencesUi.h"
+
 #include "core/Database.h"
 #include "core/GlobalRecords.h"
 #include "core/base/Messages.h"
@@ -34,15 +36,7 @@ namespace {
 
 TCompetencePIA *PiaFrmCompetence(const QTableWidgetItem *item)
 {
-    return item ? static_cast<TCompetencePIA *>(item->data(Qt::UserRole).value<void *>()) : nullptr;
-}
-
-void PiaFrmColore(QTableWidget *grille, int ligne, const TCompetenceCommune *c)
-{
-    const QColor couleur = CouleurCompetencePIA(c);
-    for (int col = 0; col < grille->columnCount(); ++col)
-        if (QTableWidgetItem *it = grille->item(ligne, col))
-            it->setBackground(couleur.isValid() ? QBrush(couleur) : QBrush());
+    return CompetenceCellule<TCompetencePIA>(item);
 }
 
 QTableWidget *PiaFrmGrille(const QStringList &titres, QWidget *parent)
@@ -58,17 +52,9 @@ QTableWidget *PiaFrmGrille(const QStringList &titres, QWidget *parent)
 
 } // namespace
 
-TFrmCompetencePIA::TFrmCompetencePIA(QWidget *parent) : QDialog(parent)
+TFrmCompetencePIA::TFrmCompetencePIA(QWidget *parent)
+    : TFenetreCompetences(parent, QStringLiteral("FrmCompetencePIA"), kTitreCompetencesPIA)
 {
-    setObjectName(QStringLiteral("FrmCompetencePIA"));
-    setWindowTitle(kTitreCompetencesPIA);
-    resize(900, 640);
-    auto *racine = new QVBoxLayout(this);
-    wmWizard1 = new TWizardPages(this);
-    wmWizard1->setObjectName(QStringLiteral("wmWizard1"));
-    wmWizard1->FinishAlwaysVisible = true;
-    racine->addWidget(wmWizard1);
-
     // Page 1: the catalogue.
     TWizardPage *wpCompetence = wmWizard1->AddPage(
         QStringLiteral("wpCompetence"), QStringLiteral("Création des compétences"),
@@ -103,40 +89,17 @@ TFrmCompetencePIA::TFrmCompetencePIA(QWidget *parent) : QDialog(parent)
     gd->addWidget(cmbRubriqueParent, 2, 3);
     gd->addWidget(new QLabel(QStringLiteral("Titre de rubrique:")), 3, 0);
     gd->addWidget(chkTitre, 3, 1);
-    auto *boutons = new QHBoxLayout;
-    btnAjoutMatiere = new QPushButton(QStringLiteral("Ajout"), detail);
-    btnModifieMatiere = new QPushButton(QStringLiteral("Modification"), detail);
-    btnEffaceMatiere = new QPushButton(QStringLiteral("Suppression"), detail);
     lblImportPIA2015 =
         new QLabel(QStringLiteral("<a href=\"#\">Importer les compétences du PIA 2015</a>"), detail);
-    boutons->addWidget(btnAjoutMatiere);
-    boutons->addWidget(btnModifieMatiere);
-    boutons->addWidget(btnEffaceMatiere);
-    boutons->addStretch();
-    boutons->addWidget(lblImportPIA2015);
-    gd->addLayout(boutons, 4, 0, 1, 4);
+    gd->addLayout(BoutonsDetail(detail, lblImportPIA2015), 4, 0, 1, 4);
     l1->addWidget(detail);
 
     // Page 2: the subjects of the grids.
-    TWizardPage *wpGrille = wmWizard1->AddPage(
-        QStringLiteral("wpCompetenceGrille"),
-        QStringLiteral("Attribution des compétences aux matières composant les grilles de cours"),
-        QStringLiteral(
-            "Cet écran vous permet d'attribuer les compétences aux matières composant les grilles de "
-            "cours."));
+    TWizardPage *wpGrille = PageGrille();
     auto *l2 = new QHBoxLayout(wpGrille);
-    treeGrille = new QTreeWidget(wpGrille);
-    treeGrille->setObjectName(QStringLiteral("treeGrille"));
-    treeGrille->setHeaderHidden(true);
-    treeGrille->setContextMenuPolicy(Qt::CustomContextMenu);
-    treeGrille->installEventFilter(this);
     l2->addWidget(treeGrille, 1);
     auto *droite = new QVBoxLayout;
     auto *filtre = new QHBoxLayout;
-    btnFiltre = new QToolButton(wpGrille);
-    btnFiltre->setText(QStringLiteral("Filtrer la liste des compétences"));
-    btnFiltre->setCheckable(true);
-    cmbFiltre = new QComboBox(wpGrille);
     btnFamille = new QPushButton(QStringLiteral("Ajouter toutes les compétences de la famille à la matière "
                                                 "sélectionnée"),
                                  wpGrille);
@@ -155,20 +118,7 @@ TFrmCompetencePIA::TFrmCompetencePIA(QWidget *parent) : QDialog(parent)
     grdGrilleCompetence->addActions({popEnleve, popMonte, popDescend});
     l2->addLayout(droite, 2);
 
-    TWizardPage *wpFin = wmWizard1->AddPage(
-        QStringLiteral("wmEndWizardPage1"), QStringLiteral("Création des Compétences pour le PIA"),
-        QStringLiteral(
-            "Vous venez d'achever l'attribution des compétences aux matières composants vos grilles de "
-            "cours."));
-    wpFin->FinishVisible = true;
-    auto *l3 = new QVBoxLayout(wpFin);
-    auto *texteFin =
-        new QLabel(QStringLiteral("Appuyez sur le bouton Terminer afin de valider votre travail ou sur "
-                                  "le bouton Annuler afin de n'effectuer aucune modification."),
-                   wpFin);
-    texteFin->setWordWrap(true);
-    l3->addWidget(texteFin);
-    l3->addStretch();
+    TexteFin(PageFin(QStringLiteral("Création des Compétences pour le PIA")));
 
     // Page 4: the commitments.
     TWizardPage *wpRemediation = wmWizard1->AddPage(
@@ -291,20 +241,12 @@ void TFrmCompetencePIA::RemplitCompetences()
     TCompetencesPIA *catalogue = m_assistant->Competences();
     for (int i = 0; i < catalogue->Count(); ++i) {
         TCompetencePIA *c = catalogue->GetItem(i);
-        const int r = grdCompetences->rowCount();
-        grdCompetences->insertRow(r);
         QString libelle = c->Libelle;
         libelle.replace(QLatin1Char('\r'), QLatin1Char(' '))
             .replace(QLatin1Char('\n'), QLatin1Char(' '))
             .replace(QLatin1Char('\t'), QLatin1Char(' '));
-        const QStringList cellules{c->Numero.isEmpty() ? QStringLiteral(" ") : c->Numero, libelle,
-                                   c->Famille};
-        for (int col = 0; col < 3; ++col) {
-            auto *it = new QTableWidgetItem(cellules[col]);
-            it->setData(Qt::UserRole, QVariant::fromValue<void *>(c));
-            grdCompetences->setItem(r, col, it);
-        }
-        PiaFrmColore(grdCompetences, r, c);
+        ColoreLigneCompetence(grdCompetences, AjouteLigneCatalogue(grdCompetences, c, libelle),
+                              CouleurCompetencePIA(c));
     }
     grdCompetences->setSortingEnabled(true);
     grdCompetences->sortItems(grdCompetences->horizontalHeader()->sortIndicatorSection() >= 0
@@ -316,34 +258,13 @@ void TFrmCompetencePIA::RemplitCompetences()
 
 void TFrmCompetencePIA::RemplitListes()
 {
-    QStringList familles;
-    m_assistant->Competences()->ListeFamilles(familles);
-    familles.removeDuplicates();
-    familles.removeAll(QString());
-    for (QComboBox *cmb : {cmbFamille, cmbFiltre, cmbFamilleCompetence}) {
-        const QString courant = cmb->currentText();
-        const QSignalBlocker bloque(cmb);
-        cmb->clear();
-        cmb->addItem(QString());
-        cmb->addItems(familles);
-        cmb->setCurrentIndex(std::max(0, int(cmb->findText(courant))));
-        if (cmb->isEditable())
-            cmb->setEditText(courant);
-    }
+    RemplitFamilles(m_assistant->Competences(), {cmbFamille, cmbFiltre, cmbFamilleCompetence});
     RemplitParents(cmbFamille->currentText(), nullptr);
 }
 
 void TFrmCompetencePIA::RemplitParents(const QString &famille, const TCompetencePIA *choisi)
 {
-    TCompetenceLines titres;
-    m_assistant->Competences()->ListeTitres(&titres, famille.trimmed());
-    cmbRubriqueParent->clear();
-    cmbRubriqueParent->addItem(QString());
-    for (const auto &t : titres) {
-        cmbRubriqueParent->addItem(t.first, QVariant::fromValue<void *>(t.second));
-        if (choisi && t.second == choisi)
-            cmbRubriqueParent->setCurrentIndex(cmbRubriqueParent->count() - 1);
-    }
+    RemplitRubriques(cmbRubriqueParent, m_assistant->Competences(), famille, choisi);
 }
 
 TCompetencePIA *TFrmCompetencePIA::CompetenceSelectionnee() const
@@ -359,26 +280,18 @@ void TFrmCompetencePIA::grdCompetencesClick()
     TCompetencePIA *c = CompetenceSelectionnee();
     if (!c)
         return;
-    edLibelle->setText(c->Libelle);
-    edNumero->setText(c->Numero);
-    cmbFamille->setEditText(c->Famille);
-    RemplitParents(c->Famille, c->ParentId ? m_assistant->Competences()->FindById(c->ParentId) : nullptr);
-    chkTitre->setChecked(c->Titre);
+    Detail().Affiche(c, c->ParentId ? m_assistant->Competences()->FindById(c->ParentId) : nullptr,
+                     m_assistant->Competences());
 }
 
 void TFrmCompetencePIA::VideDetail()
 {
-    edNumero->clear();
-    edLibelle->clear();
-    chkTitre->setChecked(false);
-    cmbFamille->setEditText(QString());
-    cmbRubriqueParent->setCurrentIndex(0);
+    Detail().Vide(true);
 }
 
 void TFrmCompetencePIA::btnAjoutMatiereClick()
 {
-    const auto *parent =
-        static_cast<const TCompetencePIA *>(cmbRubriqueParent->currentData().value<void *>());
+    const auto *parent = Detail().Parent<TCompetencePIA>();
     try {
         m_assistant->Ajoute(edNumero->text(), edLibelle->text(), cmbFamille->currentText(),
                             chkTitre->isChecked(), parent);
@@ -394,8 +307,7 @@ void TFrmCompetencePIA::btnAjoutMatiereClick()
 
 void TFrmCompetencePIA::btnModifieMatiereClick()
 {
-    const auto *parent =
-        static_cast<const TCompetencePIA *>(cmbRubriqueParent->currentData().value<void *>());
+    const auto *parent = Detail().Parent<TCompetencePIA>();
     const QString refus =
         m_assistant->Modification(CompetenceSelectionnee(), edNumero->text(), edLibelle->text(),
                                   cmbFamille->currentText(), chkTitre->isChecked(), parent);
@@ -451,19 +363,13 @@ void TFrmCompetencePIA::lblImportPIA2015Click()
 void TFrmCompetencePIA::RemplitArbre()
 {
     treeGrille->clear();
-    for (const TClasseCompetencesPIA &c : m_classes) {
-        auto *noeud = new QTreeWidgetItem(treeGrille, {c.ClasseCode + QStringLiteral(" - ") + c.GrilleCode});
-        for (TMatiereClasse *mc : c.Matieres) {
-            auto *fils = new QTreeWidgetItem(noeud, {mc->GetDisplayName()});
-            fils->setData(0, Qt::UserRole, QVariant::fromValue<void *>(mc));
-        }
-    }
+    for (const TClasseCompetencesPIA &c : m_classes)
+        AjouteNoeudClasse(treeGrille, c.ClasseCode + QStringLiteral(" - ") + c.GrilleCode, c.Matieres);
 }
 
 TMatiereClasse *TFrmCompetencePIA::MatiereSelectionnee() const
 {
-    const QTreeWidgetItem *it = treeGrille->currentItem();
-    return it ? static_cast<TMatiereClasse *>(it->data(0, Qt::UserRole).value<void *>()) : nullptr;
+    return MatiereArbre(treeGrille);
 }
 
 TCompetencePIA *TFrmCompetencePIA::CompetenceLigne(int ligne) const
@@ -485,13 +391,8 @@ void TFrmCompetencePIA::RemplitGrilleMatiere(TCompetencePIA *selection)
     const int lignes = liste->Count() + 1;
     for (int r = 0; r < lignes; ++r) {
         grdGrilleCompetence->insertRow(r);
-        auto *cmb = new QComboBox(grdGrilleCompetence);
-        cmb->setEditable(true);
-        cmb->addItem(QString());
-        cmb->addItems(offre);
         TCompetencePIA *c = liste->GetCompetence(r);
-        cmb->setEditText(TexteCompetencePIA(c));
-        grdGrilleCompetence->setCellWidget(r, 0, cmb);
+        QComboBox *cmb = ComboCompetence(grdGrilleCompetence, r, offre, TexteCompetencePIA(c));
         connect(cmb->lineEdit(), &QLineEdit::editingFinished, this,
                 [this, r, cmb] { ChoixCellule(r, cmb->currentText()); });
         connect(cmb, &QComboBox::activated, this, [this, r, cmb] { ChoixCellule(r, cmb->currentText()); });
@@ -590,7 +491,7 @@ void TFrmCompetencePIA::RemplitRemediation()
         it->setData(Qt::UserRole, QVariant::fromValue<void *>(c));
         grdCompetenceRemediation->setItem(r, 0, it);
         grdCompetenceRemediation->setItem(r, 1, new QTableWidgetItem(n > 0 ? QString::number(n) : QString()));
-        PiaFrmColore(grdCompetenceRemediation, r, c);
+        ColoreLigneCompetence(grdCompetenceRemediation, r, CouleurCompetencePIA(c));
     }
     m_remplissage = false;
     RemplitEngagements();
@@ -655,24 +556,24 @@ void TFrmCompetencePIA::btnDeleteFaitClick()
 
 // ---------------------------------------------------------------- closing
 
+TDetailCompetence TFrmCompetencePIA::Detail() const
+{
+    return {edNumero, edLibelle, cmbFamille, cmbRubriqueParent, chkTitre};
+}
+
 void TFrmCompetencePIA::Ferme()
 {
     close();
 }
 
-void TFrmCompetencePIA::reject()
+bool TFrmCompetencePIA::FermetureLibre() const
 {
-    close();
+    return !m_assistant || m_assistant->FermetureLibre();
 }
 
-void TFrmCompetencePIA::closeEvent(QCloseEvent *event)
+bool TFrmCompetencePIA::ConfirmeSortie()
 {
-    if (m_assistant && !m_assistant->FermetureLibre() && !AskWarning(kQuestionSortie)) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    QDialog::done(QDialog::Rejected);
+    return AskWarning(kQuestionSortie);
 }
 
 void InstallCompetencePIACommand()
@@ -686,13 +587,7 @@ void InstallCompetencePIACommand()
             return;
         TFrmCompetencePIA fenetre(&main);
         fenetre.Init(main.Ecole()->AnneeScolaire);
-        try {
-            fenetre.FormShow();
-        } catch (const Exception &e) {
-            ShowError(e.Message());
-            return;
-        }
-        ShowModal(fenetre);
+        OuvreAssistant(fenetre, [&fenetre] { fenetre.FormShow(); });
     };
     RegisterMenuCommand(std::move(c));
 }

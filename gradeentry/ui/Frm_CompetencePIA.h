@@ -4,22 +4,13 @@
 // secondary class subjects and the commitments. Modal; its own school year.
 
 #include "gradeentry/CompetencesPIA.h"
+#include "gradeentry/ui/AssistantCompetencesUi.h"
 
-#include <QDialog>
 #include <memory>
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTableWidget;
-class QToolButton;
-class QTreeWidget;
 class TEcole;
-class TWizardPages;
 
-class TFrmCompetencePIA : public QDialog
+class TFrmCompetencePIA : public TFenetreCompetences
 {
 public:
     explicit TFrmCompetencePIA(QWidget *parent = nullptr);
@@ -28,29 +19,22 @@ public:
     void Init(int anneeScolaire) { m_annee = anneeScolaire; }
     void FormShow();
 
-    TWizardPages *wmWizard1;
     QTableWidget *grdCompetences;
     QLineEdit *edNumero;
     QLineEdit *edLibelle;
     QComboBox *cmbFamille;
     QComboBox *cmbRubriqueParent;
     QCheckBox *chkTitre;
-    QPushButton *btnAjoutMatiere;
-    QPushButton *btnModifieMatiere;
-    QPushButton *btnEffaceMatiere;
     QLabel *lblImportPIA2015;
-    QTreeWidget *treeGrille;
     QTableWidget *grdGrilleCompetence;
-    QToolButton *btnFiltre;
-    QComboBox *cmbFiltre;
     QPushButton *btnFamille;
     QComboBox *cmbFamilleCompetence;
     QTableWidget *grdCompetenceRemediation;
     QTableWidget *grdEngagement;
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
-    void reject() override;
+    bool FermetureLibre() const override;
+    bool ConfirmeSortie() override;
     bool eventFilter(QObject *objet, QEvent *event) override;
 
 private:
@@ -79,6 +63,7 @@ private:
     void grdEngagementCellEdited(int ligne);
     void btnDeleteFaitClick();
 
+    TDetailCompetence Detail() const;
     void Ferme();
 
     int m_annee = 0;

@@ -43,6 +43,45 @@ constexpr const char *kDependantsEpreuve[] = {
     "DELETE FROM EPREUVE_ELEVE_MATIERE WHERE EPREUVE_ELEVE_ID = :iId",
 };
 
+// The open subject list of another test of the pupil, lent while one test's
+// subjects are saved: a list whose test was just made reads no rows of its
+// own.
+const TQuery *g_modeleMatieresEpreuve = nullptr;
+
+class TPreteModeleMatieres
+{
+public:
+    explicit TPreteModeleMatieres(const TQuery *modele) : m_avant(g_modeleMatieresEpreuve)
+    {
+        g_modeleMatieresEpreuve = modele;
+    }
+    ~TPreteModeleMatieres() { g_modeleMatieresEpreuve = m_avant; }
+    TPreteModeleMatieres(const TPreteModeleMatieres &) = delete;
+    TPreteModeleMatieres &operator=(const TPreteModeleMatieres &) = delete;
+
+private:
+    const TQuery *m_avant;
+};
+
+// Opens the list's query on no rows, with the lent list's columns, when it
+// holds only new items: it has no row to find again, so there is nothing to
+// read. False when it must read.
+bool OuvreMatieresSansLecture(TDistributor &liste)
+{
+    if (!g_modeleMatieresEpreuve || !liste.Deleted.isEmpty())
+        return false;
+    for (const TBaseObject *item : liste.Items)
+        if (item->State != osNew)
+            return false;
+    try {
+        liste.Query->OpenFromRows(*g_modeleMatieresEpreuve, {});
+    } catch (const EDatabaseError &) {
+        // The lent rows are being read again: this list reads its own.
+        return false;
+    }
+    return true;
+}
+
 template <class T> void LibereOuSupprime(TDistributor &liste, T *item)
 {
     const bool jamaisEnregistre = item->Id == -1 && liste.Items.contains(item);
@@ -185,7 +224,8 @@ bool TEpreuveMatieres::Save()
     return SauveDetailEpreuve(*this, [this] {
         if (!Query->Active()) {
             SetSQL();
-            OpenQuery();
+            if (!OuvreMatieresSansLecture(*this))
+                OpenQuery();
         }
         return SaveDansTransaction(*this, [](int id) {
             for (const char *sql : kDependantsEpreuveMatiere)
@@ -275,8 +315,16 @@ void TEpreuvesEleve::WriteItem(int index)
 void TEpreuvesEleve::AfterSaveItem(int index)
 {
     TEpreuveEleve *e = GetItem(index);
-    if (e->HasMatieres())
-        e->GetMatieres()->Save();
+    if (!e->HasMatieres())
+        return;
+    const TQuery *modele = nullptr;
+    for (int i = index - 1; i >= 0 && !modele; --i) {
+        TEpreuveEleve *autre = GetItem(i);
+        if (autre->HasMatieres() && autre->GetMatieres()->Query->State() != TDataSetState::dsInactive)
+            modele = autre->GetMatieres()->Query.get();
+    }
+    TPreteModeleMatieres pret(modele);
+    e->GetMatieres()->Save();
 }
 
 bool TEpreuvesEleve::Save()
@@ -472,6 +520,7 @@ void TEleve::MetAJourLesEpreuves(TGrille *grille)
         return;
     TEpreuvesIntegreesClasse *definitions = grille->GetEpreuvesIntegreesClasse();
     TEpreuvesEleve *epreuves = GetEpreuves();
+    bool aEnregistrer = false;
     for (int d = 0; d < definitions->Count(); ++d) {
         TEpreuveIntegreeClasse *definition = definitions->GetItem(d);
         TEpreuveEleve *epreuve = epreuves->FindByNum(QString::number(definition->NumEpreuve));
@@ -486,8 +535,10 @@ void TEleve::MetAJourLesEpreuves(TGrille *grille)
             epreuves->Delete(epreuve);
         else
             continue;
-        // Each test in one transaction of its own: one failing leaves the
-        // ones before it in step.
-        epreuves->Save();
+        aEnregistrer = true;
     }
+    // All the pupil's tests in one save, one transaction: a failure leaves
+    // them as they were.
+    if (aEnregistrer)
+        epreuves->Save();
 }

@@ -242,6 +242,17 @@ enum class TCacheEleve : std::uint8_t {
 
 // A pupil's INFO_ELEVE row as read once for several readers (see
 // TEleve::TLectureInfoEleve); stale for another pupil or after a write.
+// One line of a pupil's period follow-up: its subject (identifier and
+// official label) and up to three texts.
+struct TLigneSuiviPeriode
+{
+    int MatiereId = 0;
+    QString Matiere;
+    QString Texte;
+    QString Texte2;
+    QString Texte3;
+};
+
 struct TLigneInfoEleve
 {
     int EleveId = 0;
@@ -662,6 +673,28 @@ public:
     void MetAJourLesEpreuves(TGrille *grille);
     void ReleaseEpreuves();
     TGarderiesEleve *GetGarderies();
+    // Defined in quio_pedagogy. The follow-up lists of a report-card period
+    // (1 to 3) of the pupil's year, read at each call (the caller keeps them):
+    // the councils' observations (Texte) with their subject; the councils'
+    // actions, each text once; the competences evaluated "NA" (Texte, by
+    // subject); the commitments of those competences (Texte the competence,
+    // Texte2 and Texte3 the two commitments, by subject).
+    QList<TLigneSuiviPeriode> GetObservationsPeriode(int periode);
+    QStringList GetActionsPeriode(int periode);
+    QList<TLigneSuiviPeriode> GetCompetencesATravailler(int periode);
+    QList<TLigneSuiviPeriode> GetEngagementsPeriode(int periode);
+    // Also read at each call, empty when the card has no period n: the
+    // disciplinary facts dated within the period (summary, else detail) and
+    // its three absence lines (unjustified half-days, justified half-days,
+    // unjustified late arrivals).
+    QStringList GetDisciplinePeriode(int periode);
+    QStringList GetAbsencesPeriode(int periode);
+    // The June decision: 3 (postponement) when the study row's RESULTAT is
+    // 2, else its TYPE_RESULTAT; with a decision, `ajournees` receives the
+    // labels of the card's subjects marked postponed.
+    int GetResultatJuin(QStringList *ajournees = nullptr);
+    // The September decision: TYPE_RESULTAT when RESULTAT is 2, else 0.
+    int GetResultatSeptembre();
     // Defined in quio_discipline. The learning-support records
     // (INFO_APPRENTISSAGE), kept until ReleaseInfosApprentissage.
     TInfosApprentissage *GetInfosApprentissage();

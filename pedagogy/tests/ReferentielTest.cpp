@@ -5,6 +5,7 @@
 #include "pedagogy/Referentiel.h"
 
 #include "core/GlobalRecords.h"
+#include "gradeentry/tests/AssistantCompetencesFixture.h"
 #include "gradeentry/tests/EspaceProfesseurFixture.h"
 #include "model/evaluation/Class_Competences.h"
 #include "model/evaluation/EvaluationSchema.h"
@@ -61,41 +62,12 @@ TEST(ReferentielTextes, ChoiceTextsAndHeadingColours)
     EXPECT_EQ(LibelleSurUneLigneCompetence(QStringLiteral("a\r\nb\tc\nd")), QStringLiteral("a b c d"));
 }
 
-class Referentiel : public ::testing::Test
+class Referentiel : public FixtureAssistantCompetences<TReferentielCompetences, TClasseReferentiel>
 {
 protected:
-    Referentiel()
-    {
-        RegisterDemoSchema();
-        RegisterEvaluationSchema();
-        env = std::make_unique<TestDataModule>();
-        fixture = ConstruitEcoleEspace();
-        anneeAvant = GlobalParams.ANNEE;
-        GlobalParams.ANNEE = kAnneeEspace;
-    }
-    ~Referentiel() override
-    {
-        referentiel.reset();
-        ecole.reset();
-        GlobalParams.ANNEE = anneeAvant;
-        QSettings().remove(QStringLiteral("Deploiement/LotSoclesCompetences"));
-    }
+    Referentiel() : FixtureAssistantCompetences(QStringLiteral("Deploiement/LotSoclesCompetences"), true) {}
 
-    TReferentielCompetences &R()
-    {
-        if (!referentiel) {
-            ecole = std::make_unique<TEcole>(QStringLiteral("0"), kAnneeEspace, QString(), true, TDateTime(),
-                                             std::nullopt, false);
-            referentiel = std::make_unique<TReferentielCompetences>(ecole.get());
-        }
-        return *referentiel;
-    }
-    void Rouvre()
-    {
-        referentiel.reset();
-        ecole.reset();
-    }
-    static int Compte(const QString &sql, const QVariantList &v = {}) { return IdsEspace(sql, v).value(0); }
+    TReferentielCompetences &R() { return Assistant(); }
 
     static void InsereCompetence(int id, const QString &famille, const QString &libelle)
     {
@@ -105,31 +77,12 @@ protected:
             {id, famille, libelle});
     }
 
-    // Two class nodes following each other that share a subject: the later
-    // one's subject and the earlier one's.
-    static std::pair<TMatiereClasse *, TMatiereClasse *>
-    MatieresVoisines(const QList<TClasseReferentiel> &classes)
-    {
-        for (int i = 1; i < classes.size(); ++i)
-            for (TMatiereClasse *mc : classes[i].Matieres)
-                for (TMatiereClasse *avant : classes[i - 1].Matieres)
-                    if (avant->Matiere == mc->Matiere && avant != mc)
-                        return {mc, avant};
-        return {nullptr, nullptr};
-    }
-
     static QList<int> Stockees(const TMatiereClasse *m)
     {
         return IdsEspace(QStringLiteral("SELECT COMPETENCE_ID FROM MATIERES_CLASSES_COMPETENCES WHERE "
                                         "MATIERESCLASSE_ID = ? ORDER BY POS"),
                          {m->Id});
     }
-
-    std::unique_ptr<TestDataModule> env;
-    TEcoleEspace fixture;
-    std::unique_ptr<TEcole> ecole;
-    std::unique_ptr<TReferentielCompetences> referentiel;
-    int anneeAvant = 0;
 };
 
 TEST_F(Referentiel, AddAndModifyWithTheirRefusalsThenHeadingsStoredWithTheirParents)

@@ -1,5 +1,7 @@
 #include "pedagogy/ui/Frm_Competence.h"
 
+#include "gradeentry/ui/AssistantCompetencesUi.h"
+
 #include "core/ConstantLists.h"
 #include "core/Database.h"
 #include "core/GlobalRecords.h"
@@ -34,24 +36,6 @@
 
 namespace {
 
-TCompetence *RefFrmCompetence(const QTableWidgetItem *item)
-{
-    return item ? static_cast<TCompetence *>(item->data(Qt::UserRole).value<void *>()) : nullptr;
-}
-
-void RefFrmColore(QTableWidget *grille, int ligne, const QColor &couleur, bool gras)
-{
-    for (int col = 0; col < grille->columnCount(); ++col)
-        if (QTableWidgetItem *it = grille->item(ligne, col)) {
-            it->setBackground(couleur.isValid() ? QBrush(couleur) : QBrush());
-            if (gras && col < 2) {
-                QFont f = it->font();
-                f.setBold(true);
-                it->setFont(f);
-            }
-        }
-}
-
 bool RefFrmSansNumeros()
 {
     return SourceSansNumeros(GlobalParams.SRCINFELEV);
@@ -59,17 +43,9 @@ bool RefFrmSansNumeros()
 
 } // namespace
 
-TFrmCompetence::TFrmCompetence(QWidget *parent) : QDialog(parent)
+TFrmCompetence::TFrmCompetence(QWidget *parent)
+    : TFenetreCompetences(parent, QStringLiteral("FrmCompetence"), kTitreReferentiel)
 {
-    setObjectName(QStringLiteral("FrmCompetence"));
-    setWindowTitle(kTitreReferentiel);
-    resize(900, 640);
-    auto *racine = new QVBoxLayout(this);
-    wmWizard1 = new TWizardPages(this);
-    wmWizard1->setObjectName(QStringLiteral("wmWizard1"));
-    wmWizard1->FinishAlwaysVisible = true;
-    racine->addWidget(wmWizard1);
-
     // Page 1: the referential.
     TWizardPage *wpCompetence = wmWizard1->AddPage(
         QStringLiteral("wpCompetence"), QStringLiteral("Création des compétences"),
@@ -114,49 +90,22 @@ TFrmCompetence::TFrmCompetence(QWidget *parent) : QDialog(parent)
     gd->addWidget(cmbRubriqueParent, 2, 1);
     gd->addWidget(new QLabel(QStringLiteral("Titre de rubrique:")), 2, 2);
     gd->addWidget(cbTitreRubrique, 2, 3);
-    auto *boutons = new QHBoxLayout;
-    btnAjoutMatiere = new QPushButton(QStringLiteral("Ajout"), detail);
-    btnAjoutMatiere->setObjectName(QStringLiteral("btnAjoutMatiere"));
-    btnModifieMatiere = new QPushButton(QStringLiteral("Modification"), detail);
-    btnModifieMatiere->setObjectName(QStringLiteral("btnModifieMatiere"));
-    btnEffaceMatiere = new QPushButton(QStringLiteral("Suppression"), detail);
-    btnEffaceMatiere->setObjectName(QStringLiteral("btnEffaceMatiere"));
     FPUrlLabel1 = new QLabel(
         QStringLiteral("<a href=\"#\">Importer les socles de compétences officiels du 1er degré</a>"),
         detail);
     FPUrlLabel1->setObjectName(QStringLiteral("FPUrlLabel1"));
-    boutons->addWidget(btnAjoutMatiere);
-    boutons->addWidget(btnModifieMatiere);
-    boutons->addWidget(btnEffaceMatiere);
-    boutons->addStretch();
-    boutons->addWidget(FPUrlLabel1);
-    gd->addLayout(boutons, 3, 0, 1, 4);
+    gd->addLayout(BoutonsDetail(detail, FPUrlLabel1), 3, 0, 1, 4);
     l1->addWidget(detail);
 
     // Page 2: the grid subjects.
-    TWizardPage *wpGrille = wmWizard1->AddPage(
-        QStringLiteral("wpCompetenceGrille"),
-        QStringLiteral("Attribution des compétences aux matières composant les grilles de cours"),
-        QStringLiteral("Cet écran vous permet d'attribuer les compétences aux matières composant les grilles "
-                       "de cours."));
+    TWizardPage *wpGrille = PageGrille();
     auto *l2 = new QHBoxLayout(wpGrille);
     auto *gauche = new QVBoxLayout;
     gauche->addWidget(new QLabel(QStringLiteral("Liste des grilles"), wpGrille));
-    treeGrille = new QTreeWidget(wpGrille);
-    treeGrille->setObjectName(QStringLiteral("treeGrille"));
-    treeGrille->setHeaderHidden(true);
-    treeGrille->setContextMenuPolicy(Qt::CustomContextMenu);
-    treeGrille->installEventFilter(this);
     gauche->addWidget(treeGrille, 1);
     l2->addLayout(gauche, 1);
     auto *droite = new QVBoxLayout;
     auto *barre = new QHBoxLayout;
-    btnFiltre = new QToolButton(wpGrille);
-    btnFiltre->setObjectName(QStringLiteral("btnFiltre"));
-    btnFiltre->setText(QStringLiteral("Filtrer la liste des compétences"));
-    btnFiltre->setCheckable(true);
-    cmbFiltre = new QComboBox(wpGrille);
-    cmbFiltre->setObjectName(QStringLiteral("cmbFiltre"));
     btn = new QPushButton(
         QStringLiteral("Ajouter toutes les compétences de la famille à la matière sélectionnée"), wpGrille);
     btn->setObjectName(QStringLiteral("btn"));
@@ -182,23 +131,13 @@ TFrmCompetence::TFrmCompetence(QWidget *parent) : QDialog(parent)
     l2->addLayout(droite, 2);
 
     // Page 3: the end.
-    TWizardPage *wpFin =
-        wmWizard1->AddPage(QStringLiteral("wmEndWizardPage1"), QStringLiteral("Création des Compétences"),
-                           QStringLiteral("Vous venez d'achever l'attribution des compétences aux matières "
-                                          "composants vos grilles de cours."));
-    wpFin->FinishVisible = true;
-    auto *l3 = new QVBoxLayout(wpFin);
+    QVBoxLayout *l3 = PageFin(QStringLiteral("Création des Compétences"));
+    QWidget *wpFin = l3->parentWidget();
     l3->addWidget(new QLabel(QStringLiteral("Mise à jour des grilles:"), wpFin));
     l3->addWidget(new QProgressBar(wpFin));
     l3->addWidget(new QLabel(QStringLiteral("Mise à jour des bulletins existants:"), wpFin));
     l3->addWidget(new QProgressBar(wpFin));
-    auto *texteFin =
-        new QLabel(QStringLiteral("Appuyez sur le bouton Terminer afin de valider votre travail ou "
-                                  "sur le bouton Annuler afin de n'effectuer aucune modification."),
-                   wpFin);
-    texteFin->setWordWrap(true);
-    l3->addWidget(texteFin);
-    l3->addStretch();
+    TexteFin(l3);
 
     wmWizard1->AddRoute(QStringLiteral("principale"),
                         {QStringLiteral("wpCompetence"), QStringLiteral("wpCompetenceGrille"),
@@ -280,13 +219,8 @@ void TFrmCompetence::FormShow()
     FillFamilies();
     m_classes = m_referentiel->Classes();
     treeGrille->clear();
-    for (const TClasseReferentiel &c : m_classes) {
-        auto *noeud = new QTreeWidgetItem(treeGrille, {c.Libelle});
-        for (TMatiereClasse *mc : c.Matieres) {
-            auto *fils = new QTreeWidgetItem(noeud, {mc->GetDisplayName()});
-            fils->setData(0, Qt::UserRole, QVariant::fromValue<void *>(mc));
-        }
-    }
+    for (const TClasseReferentiel &c : m_classes)
+        AjouteNoeudClasse(treeGrille, c.Libelle, c.Matieres);
     FPUrlLabel1->setVisible(m_referentiel->ImportPossible());
     wmWizard1->ShowPage(QStringLiteral("wpCompetence"), true);
     edLibelle->setFocus();
@@ -299,16 +233,8 @@ void TFrmCompetence::FillCompetenceGrid()
     m_remplissage = true;
     grdCompetences->setRowCount(0);
     for (TCompetence *c : m_referentiel->ParFamille(QString())) {
-        const int r = grdCompetences->rowCount();
-        grdCompetences->insertRow(r);
-        const QStringList cellules{c->Numero.isEmpty() ? QStringLiteral(" ") : c->Numero,
-                                   LibelleSurUneLigneCompetence(c->Libelle), c->Famille};
-        for (int col = 0; col < 3; ++col) {
-            auto *it = new QTableWidgetItem(cellules[col]);
-            it->setData(Qt::UserRole, QVariant::fromValue<void *>(c));
-            grdCompetences->setItem(r, col, it);
-        }
-        RefFrmColore(grdCompetences, r, CouleurReferentiel(c), c->Titre && c->ParentId == 0);
+        const int r = AjouteLigneCatalogue(grdCompetences, c, LibelleSurUneLigneCompetence(c->Libelle));
+        ColoreLigneCompetence(grdCompetences, r, CouleurReferentiel(c), c->Titre && c->ParentId == 0);
     }
     m_remplissage = false;
 }
@@ -337,39 +263,18 @@ QList<TCompetence *> TFrmCompetence::OrdreGrille() const
 
 TCompetence *TFrmCompetence::CompetenceLigne(int ligne) const
 {
-    return ligne >= 0 ? RefFrmCompetence(grdCompetences->item(ligne, 0)) : nullptr;
+    return ligne >= 0 ? CompetenceCellule<TCompetence>(grdCompetences->item(ligne, 0)) : nullptr;
 }
 
 void TFrmCompetence::FillFamilies()
 {
-    QStringList familles;
-    m_referentiel->Competences()->ListeFamilles(familles);
-    familles.removeDuplicates();
-    familles.removeAll(QString());
-    for (QComboBox *cmb : {cmbFamille, cmbFiltre, cmbFamilleCompetence}) {
-        const QString courant = cmb->currentText();
-        const QSignalBlocker bloque(cmb);
-        cmb->clear();
-        cmb->addItem(QString());
-        cmb->addItems(familles);
-        cmb->setCurrentIndex(std::max(0, int(cmb->findText(courant))));
-        if (cmb->isEditable())
-            cmb->setEditText(courant);
-    }
+    RemplitFamilles(m_referentiel->Competences(), {cmbFamille, cmbFiltre, cmbFamilleCompetence});
     FillParentHeadings();
 }
 
 void TFrmCompetence::FillParentHeadings(const TCompetence *choisi)
 {
-    TCompetenceLines titres;
-    m_referentiel->Competences()->ListeTitres(&titres, cmbFamille->currentText().trimmed());
-    cmbRubriqueParent->clear();
-    cmbRubriqueParent->addItem(QString());
-    for (const auto &t : titres) {
-        cmbRubriqueParent->addItem(t.first, QVariant::fromValue<void *>(t.second));
-        if (choisi && t.second == choisi)
-            cmbRubriqueParent->setCurrentIndex(cmbRubriqueParent->count() - 1);
-    }
+    RemplitRubriques(cmbRubriqueParent, m_referentiel->Competences(), cmbFamille->currentText(), choisi);
 }
 
 void TFrmCompetence::grdCompetencesClick()
@@ -379,19 +284,13 @@ void TFrmCompetence::grdCompetencesClick()
     TCompetence *c = CompetenceLigne(grdCompetences->currentRow());
     if (!c)
         return;
-    edLibelle->setText(c->Libelle);
-    edNumero->setText(c->Numero);
-    cmbFamille->setEditText(c->Famille);
-    FillParentHeadings(c->ParentId ? m_referentiel->Competences()->FindById(c->ParentId) : nullptr);
-    cbTitreRubrique->setChecked(c->Titre);
+    Detail().Affiche(c, c->ParentId ? m_referentiel->Competences()->FindById(c->ParentId) : nullptr,
+                     m_referentiel->Competences());
 }
 
 void TFrmCompetence::ViderDetail()
 {
-    edNumero->clear();
-    edLibelle->clear();
-    cbTitreRubrique->setChecked(false);
-    cmbRubriqueParent->setCurrentIndex(0);
+    Detail().Vide(false);
 }
 
 TCompetence *TFrmCompetence::AddCompetence(const QString &numero, const QString &libelle,
@@ -412,7 +311,7 @@ TCompetence *TFrmCompetence::AddCompetence(const QString &numero, const QString 
 
 void TFrmCompetence::btnAjoutMatiereClick()
 {
-    const auto *parent = static_cast<const TCompetence *>(cmbRubriqueParent->currentData().value<void *>());
+    const auto *parent = Detail().Parent<TCompetence>();
     try {
         AddCompetence(edNumero->text(), edLibelle->text(), cmbFamille->currentText(),
                       cbTitreRubrique->isChecked(), parent);
@@ -427,7 +326,7 @@ void TFrmCompetence::btnAjoutMatiereClick()
 void TFrmCompetence::btnModifieMatiereClick()
 {
     TCompetence *c = CompetenceLigne(grdCompetences->currentRow());
-    const auto *parent = static_cast<const TCompetence *>(cmbRubriqueParent->currentData().value<void *>());
+    const auto *parent = Detail().Parent<TCompetence>();
     const QString refus =
         m_referentiel->Modification(c, edNumero->text(), edLibelle->text(), cmbFamille->currentText(),
                                     cbTitreRubrique->isChecked(), parent);
@@ -441,7 +340,7 @@ void TFrmCompetence::btnModifieMatiereClick()
         grdCompetences->item(r, 0)->setText(c->Numero.isEmpty() ? QStringLiteral(" ") : c->Numero);
         grdCompetences->item(r, 1)->setText(LibelleSurUneLigneCompetence(c->Libelle));
         grdCompetences->item(r, 2)->setText(c->Famille);
-        RefFrmColore(grdCompetences, r, CouleurReferentiel(c), c->Titre && c->ParentId == 0);
+        ColoreLigneCompetence(grdCompetences, r, CouleurReferentiel(c), c->Titre && c->ParentId == 0);
     }
     FillFamilies();
     ViderDetail();
@@ -521,8 +420,7 @@ void TFrmCompetence::resizeEvent(QResizeEvent *event)
 
 TMatiereClasse *TFrmCompetence::MatiereSelectionnee() const
 {
-    const QTreeWidgetItem *it = treeGrille->currentItem();
-    return it ? static_cast<TMatiereClasse *>(it->data(0, Qt::UserRole).value<void *>()) : nullptr;
+    return MatiereArbre(treeGrille);
 }
 
 TCompetence *TFrmCompetence::CompetenceMatiereLigne(int ligne) const
@@ -569,21 +467,18 @@ void TFrmCompetence::FillSubjectCompetences(const TCompetence *selection)
     // The last row stays empty for the next choice.
     for (int r = 0; r <= liste->Count(); ++r) {
         grdGrilleCompetence->insertRow(r);
-        auto *cmb = new QComboBox(grdGrilleCompetence);
-        cmb->setEditable(true);
-        cmb->setInsertPolicy(QComboBox::NoInsert);
-        cmb->addItem(QString());
-        cmb->addItems(textes);
         TCompetence *c = r < liste->Count() ? liste->GetCompetence(r) : nullptr;
-        cmb->setEditText(TexteChoixCompetence(c, sansNumeros));
         const QColor fond = CouleurListeMatiere(c);
         if (fond.isValid()) {
             auto *it = new QTableWidgetItem;
             it->setBackground(fond);
             grdGrilleCompetence->setItem(r, 0, it);
-            cmb->setStyleSheet(QStringLiteral("QComboBox { background: %1; }").arg(fond.name()));
         }
-        grdGrilleCompetence->setCellWidget(r, 0, cmb);
+        QComboBox *cmb =
+            ComboCompetence(grdGrilleCompetence, r, textes, TexteChoixCompetence(c, sansNumeros));
+        cmb->setInsertPolicy(QComboBox::NoInsert);
+        if (fond.isValid())
+            cmb->setStyleSheet(QStringLiteral("QComboBox { background: %1; }").arg(fond.name()));
         connect(cmb, &QComboBox::activated, this,
                 [this, r, cmb] { grdGrilleCompetenceCellEdited(r, cmb->currentText()); });
         connect(cmb->lineEdit(), &QLineEdit::editingFinished, this,
@@ -709,13 +604,10 @@ bool TFrmCompetence::eventFilter(QObject *objet, QEvent *event)
         grdGrilleCompetence->currentRow() == grdGrilleCompetence->rowCount() - 1 && MatiereSelectionnee()) {
         const int r = grdGrilleCompetence->rowCount();
         grdGrilleCompetence->insertRow(r);
-        auto *cmb = new QComboBox(grdGrilleCompetence);
-        cmb->setEditable(true);
-        cmb->addItem(QString());
+        QStringList textes;
         for (const auto &c : std::as_const(m_choix))
-            cmb->addItem(c.first);
-        cmb->setEditText(QString());
-        grdGrilleCompetence->setCellWidget(r, 0, cmb);
+            textes << c.first;
+        QComboBox *cmb = ComboCompetence(grdGrilleCompetence, r, textes, QString());
         connect(cmb, &QComboBox::activated, this,
                 [this, r, cmb] { grdGrilleCompetenceCellEdited(r, cmb->currentText()); });
         grdGrilleCompetence->setCurrentCell(r, 0);
@@ -725,6 +617,11 @@ bool TFrmCompetence::eventFilter(QObject *objet, QEvent *event)
 }
 
 // ---------------------------------------------------------------- end
+
+TDetailCompetence TFrmCompetence::Detail() const
+{
+    return {edNumero, edLibelle, cmbFamille, cmbRubriqueParent, cbTitreRubrique};
+}
 
 void TFrmCompetence::wmWizard1Finish()
 {
@@ -737,19 +634,14 @@ void TFrmCompetence::wmWizard1Finish()
     close();
 }
 
-void TFrmCompetence::reject()
+bool TFrmCompetence::FermetureLibre() const
 {
-    close();
+    return !m_referentiel || m_referentiel->FermetureLibre();
 }
 
-void TFrmCompetence::closeEvent(QCloseEvent *event)
+bool TFrmCompetence::ConfirmeSortie()
 {
-    if (m_referentiel && !m_referentiel->FermetureLibre() && !AskConfirmation(kQuestionSortieReferentiel)) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    QDialog::done(QDialog::Rejected);
+    return AskConfirmation(kQuestionSortieReferentiel);
 }
 
 void RegisterCompetenceCommand()
@@ -762,13 +654,7 @@ void RegisterCompetenceCommand()
             return;
         TFrmCompetence fenetre(&main);
         fenetre.SetEcole(main.Ecole());
-        try {
-            fenetre.FormShow();
-        } catch (const Exception &e) {
-            ShowError(e.Message());
-            return;
-        }
-        ShowModal(fenetre);
+        OuvreAssistant(fenetre, [&fenetre] { fenetre.FormShow(); });
     };
     RegisterMenuCommand(std::move(c));
 }

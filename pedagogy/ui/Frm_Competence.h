@@ -3,23 +3,14 @@
 // The competence referential and its assignment to the grid subjects: a
 // wizard of three pages, modal, on a school year of its own.
 
+#include "gradeentry/ui/AssistantCompetencesUi.h"
 #include "pedagogy/Referentiel.h"
 
-#include <QDialog>
 #include <memory>
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTableWidget;
-class QToolButton;
-class QTreeWidget;
 class TEcole;
-class TWizardPages;
 
-class TFrmCompetence : public QDialog
+class TFrmCompetence : public TFenetreCompetences
 {
 public:
     explicit TFrmCompetence(QWidget *parent = nullptr);
@@ -29,7 +20,6 @@ public:
     void SetEcole(TEcole *ecole);
     void FormShow();
 
-    TWizardPages *wmWizard1;
     QComboBox *cmbFamilleCompetence;
     QTableWidget *grdCompetences;
     QLineEdit *edLibelle;
@@ -37,13 +27,7 @@ public:
     QLineEdit *edNumero;
     QComboBox *cmbRubriqueParent;
     QCheckBox *cbTitreRubrique;
-    QPushButton *btnAjoutMatiere;
-    QPushButton *btnModifieMatiere;
-    QPushButton *btnEffaceMatiere;
     QLabel *FPUrlLabel1;
-    QTreeWidget *treeGrille;
-    QToolButton *btnFiltre;
-    QComboBox *cmbFiltre;
     QPushButton *btn;
     QTableWidget *grdGrilleCompetence;
 
@@ -75,8 +59,8 @@ public:
     const TChoixCompetences &Choix() const { return m_choix; }
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
-    void reject() override;
+    bool FermetureLibre() const override;
+    bool ConfirmeSortie() override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *objet, QEvent *event) override;
 
@@ -94,6 +78,7 @@ private:
     void AssignCompetence(int ligne, TCompetence *competence);
     void RestoreCell(int ligne);
     void Deplace(bool monte);
+    TDetailCompetence Detail() const;
 
     int m_annee = 0;
     std::unique_ptr<TEcole> m_ecole;

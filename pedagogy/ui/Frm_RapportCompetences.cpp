@@ -12,6 +12,7 @@
 #include "model/school/ui/ImagesPartagees.h"
 #include "model/student/Class_Eleve.h"
 #include "pedagogy/RapportCompetences.h"
+#include "reportcard/ui/PanneauPIAUi.h"
 #include "shell/Frm_Main.h"
 #include "shell/WindowMessages.h"
 
@@ -33,22 +34,6 @@ const QColor kCouleursTotauxRapport[3] = {QColor(0x0B, 0x6A, 0x00), QColor(0xD5,
                                           QColor(0xD5, 0x00, 0x00)};
 constexpr int kColonneTotauxRapport = 1 + 3 * RapportCompetences::kPeriodes;
 
-QToolButton *RapportFiltre(QWidget *parent, const char *nom, const QString &texte, const QString &aide)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(nom));
-    b->setText(texte);
-    b->setToolTip(aide);
-    b->setCheckable(true);
-    b->setChecked(true);
-    return b;
-}
-
-void *RapportObjet(const QTreeWidgetItem *noeud)
-{
-    return noeud ? noeud->data(0, Qt::UserRole).value<void *>() : nullptr;
-}
-
 } // namespace
 
 TFrmRapportCompetences::TFrmRapportCompetences(QWidget *parent) : QWidget(parent)
@@ -62,14 +47,14 @@ TFrmRapportCompetences::TFrmRapportCompetences(QWidget *parent) : QWidget(parent
     btnVerouillage->setText(QStringLiteral("Déverrouiller"));
     btnVerouillage->setCheckable(true);
     barre->addWidget(btnVerouillage);
-    btnAcquis = RapportFiltre(this, "btnAcquis", QStringLiteral("A"),
-                              QStringLiteral("Afficher les compétences acquises"));
-    btnEnCours = RapportFiltre(this, "btnEnCours", QStringLiteral("CA"),
-                               QStringLiteral("Afficher les compétences en cours d'acquisition"));
-    btnNonAcquis = RapportFiltre(this, "btnNonAcquis", QStringLiteral("NA"),
-                                 QStringLiteral("Afficher les compétences non acquises"));
-    btnNonEvalue = RapportFiltre(this, "btnNonEvalue", QStringLiteral("NE"),
-                                 QStringLiteral("Afficher les compétences non évaluées"));
+    btnAcquis = FiltrePanneauPIA(this, "btnAcquis", QStringLiteral("A"),
+                                 QStringLiteral("Afficher les compétences acquises"));
+    btnEnCours = FiltrePanneauPIA(this, "btnEnCours", QStringLiteral("CA"),
+                                  QStringLiteral("Afficher les compétences en cours d'acquisition"));
+    btnNonAcquis = FiltrePanneauPIA(this, "btnNonAcquis", QStringLiteral("NA"),
+                                    QStringLiteral("Afficher les compétences non acquises"));
+    btnNonEvalue = FiltrePanneauPIA(this, "btnNonEvalue", QStringLiteral("NE"),
+                                    QStringLiteral("Afficher les compétences non évaluées"));
     for (QToolButton *b : {btnAcquis, btnEnCours, btnNonAcquis, btnNonEvalue}) {
         barre->addWidget(b);
         connect(b, &QToolButton::clicked, this, [this] { btnAcquisClick(); });
@@ -83,10 +68,7 @@ TFrmRapportCompetences::TFrmRapportCompetences(QWidget *parent) : QWidget(parent
     TreePIA->setRootIsDecorated(true);
     headPIA = TreePIA->groupedHeader();
     headPIA->setObjectName(QStringLiteral("headPIA"));
-    TLevelPictureDelegate *niveaux = TreePIA->levelDelegate();
-    for (int n = 1; n <= 3; ++n)
-        niveaux->setLevel(QString::number(n), imageEval2().value(n), PanneauPIA::Captions().at(n - 1));
-    niveaux->setNoLevelValue(QStringLiteral("0"));
+    NiveauxPanneauPIA(TreePIA);
     racine->addWidget(TreePIA, 1);
 
     PanDetailPIA = new QWidget(this);
@@ -135,7 +117,8 @@ void TFrmRapportCompetences::ShowPupil()
     m_developpees.clear();
     for (int i = 0; i < TreePIA->topLevelItemCount(); ++i)
         if (TreePIA->topLevelItem(i)->isExpanded())
-            m_developpees << static_cast<TBulletinEleveMatiere *>(RapportObjet(TreePIA->topLevelItem(i)));
+            m_developpees << static_cast<TBulletinEleveMatiere *>(
+                ObjetNoeudPanneauPIA(TreePIA->topLevelItem(i)));
     TreePIA->show();
     PanDetailPIA->show();
     TreePIA->clear();
@@ -164,7 +147,7 @@ void TFrmRapportCompetences::ShowPupil()
         FillTree(bulletin);
     for (int i = 0; i < TreePIA->topLevelItemCount(); ++i)
         if (m_developpees.contains(
-                static_cast<TBulletinEleveMatiere *>(RapportObjet(TreePIA->topLevelItem(i)))))
+                static_cast<TBulletinEleveMatiere *>(ObjetNoeudPanneauPIA(TreePIA->topLevelItem(i)))))
             TreePIA->topLevelItem(i)->setExpanded(true);
     TreePIA->setCurrentItem(nullptr);
     ShowDetail(nullptr);
@@ -203,7 +186,7 @@ void TFrmRapportCompetences::FillTree(TBulletinEleve *bulletin)
 
 void TFrmRapportCompetences::ShowTotals(QTreeWidgetItem *matiere)
 {
-    auto *ligne = static_cast<TBulletinEleveMatiere *>(RapportObjet(matiere));
+    auto *ligne = static_cast<TBulletinEleveMatiere *>(ObjetNoeudPanneauPIA(matiere));
     int totaux[3] = {0, 0, 0};
     RapportCompetences::Totaux(ligne, totaux[0], totaux[1], totaux[2]);
     QFont gras = matiere->font(0);
@@ -221,8 +204,7 @@ void TFrmRapportCompetences::FillPeriodCells(QTreeWidgetItem *noeud)
 {
     if (!noeud || !noeud->parent())
         return;
-    auto *ligne = static_cast<TBulletinEleveMatiere *>(RapportObjet(noeud->parent()));
-    auto *competence = static_cast<TCompetence *>(RapportObjet(noeud));
+    const auto [ligne, competence] = LigneEtCompetencePIA(noeud);
     const QList<int> marques = RapportCompetences::Marques(Bulletin(), ligne, competence);
     for (int p = 0; p < marques.size(); ++p)
         for (int n = 1; n <= 3; ++n)
@@ -231,22 +213,7 @@ void TFrmRapportCompetences::FillPeriodCells(QTreeWidgetItem *noeud)
 
 void TFrmRapportCompetences::ShowDetail(QTreeWidgetItem *noeud)
 {
-    TBulletinEleveMatiere *ligne = nullptr;
-    TCompetence *competence = nullptr;
-    if (noeud && noeud->parent()) {
-        ligne = static_cast<TBulletinEleveMatiere *>(RapportObjet(noeud->parent()));
-        competence = static_cast<TCompetence *>(RapportObjet(noeud));
-    } else if (noeud) {
-        ligne = static_cast<TBulletinEleveMatiere *>(RapportObjet(noeud));
-    }
-    const PanneauPIA::TDetail d = PanneauPIA::Detail(ligne, competence);
-    lblTitreMatiere->setText(d.Titre);
-    memCompetence->setPlainText(d.Memo);
-    lblStatutCompetence->setVisible(d.StatutVisible);
-    lblStatutCompetence->setText(d.Statut);
-    QPalette p = lblStatutCompetence->palette();
-    p.setColor(QPalette::Window, d.CouleurStatut);
-    lblStatutCompetence->setPalette(p);
+    AfficheDetailPanneauPIA(noeud, lblTitreMatiere, memCompetence, lblStatutCompetence);
 }
 
 void TFrmRapportCompetences::TreePIAChange()
@@ -261,13 +228,10 @@ void TFrmRapportCompetences::btnAcquisClick()
 
 void TFrmRapportCompetences::TreePIAMouseUp(int colonne)
 {
-    if (!btnVerouillage->isChecked() || colonne != TreePIA->currentColumn())
+    QTreeWidgetItem *noeud = CompetenceCliqueePIA(TreePIA, btnVerouillage->isChecked(), colonne);
+    if (!noeud)
         return;
-    QTreeWidgetItem *noeud = TreePIA->currentItem();
-    if (!noeud || !noeud->parent())
-        return;
-    auto *ligne = static_cast<TBulletinEleveMatiere *>(RapportObjet(noeud->parent()));
-    auto *competence = static_cast<TCompetence *>(RapportObjet(noeud));
+    const auto [ligne, competence] = LigneEtCompetencePIA(noeud);
     PanneauPIA::TIssue issue = PanneauPIA::TIssue::Inchangee;
     try {
         issue = RapportCompetences::Pose(Bulletin(), ligne, competence, colonne, PanneauPIA::TAction::Clic,
@@ -287,8 +251,7 @@ void TFrmRapportCompetences::TreePIAKeyDown(int key)
     QTreeWidgetItem *noeud = TreePIA->currentItem();
     if (btnVerouillage->isChecked() && noeud && noeud->parent() &&
         (key == Qt::Key_Space || key == Qt::Key_Delete)) {
-        auto *ligne = static_cast<TBulletinEleveMatiere *>(RapportObjet(noeud->parent()));
-        auto *competence = static_cast<TCompetence *>(RapportObjet(noeud));
+        const auto [ligne, competence] = LigneEtCompetencePIA(noeud);
         const PanneauPIA::TAction action =
             key == Qt::Key_Delete ? PanneauPIA::TAction::Effacer : PanneauPIA::TAction::Espace;
         PanneauPIA::TIssue issue = PanneauPIA::TIssue::Inchangee;

@@ -10,6 +10,7 @@
 #include "model/evaluation/Class_Competences.h"
 #include "model/school/ui/ImagesPartagees.h"
 #include "reportcard/PanneauPIA.h"
+#include "reportcard/ui/PanneauPIAUi.h"
 
 #include <QDateEdit>
 #include <QEvent>
@@ -26,7 +27,7 @@
 
 namespace {
 
-constexpr int kRoleObjetPIA = Qt::UserRole;
+constexpr int kRoleObjetPIA = kRoleNoeudPanneauPIA;
 constexpr int kLargeurLibellesPIA = 450;
 constexpr int kLargeurMarquePIA = 26;
 constexpr int kLargeurTotalPIA = 34;
@@ -71,21 +72,6 @@ template <class W> W *NommePIA(W *w, const char *nom)
     return w;
 }
 
-QToolButton *FiltrePIA(QWidget *parent, const char *nom, const QString &texte, const QString &aide)
-{
-    auto *b = NommePIA(new QToolButton(parent), nom);
-    b->setText(texte);
-    b->setToolTip(aide);
-    b->setCheckable(true);
-    b->setChecked(true);
-    return b;
-}
-
-void *ObjetNoeudPIA(const QTreeWidgetItem *noeud)
-{
-    return noeud ? noeud->data(0, kRoleObjetPIA).value<void *>() : nullptr;
-}
-
 // The first column of the totals block.
 int ColonneTotauxPIA(const TTreeGrid *arbre)
 {
@@ -123,12 +109,12 @@ void TFrmBulletinEleve::ConnectePIA()
     auto *barre = NommePIA(new QWidget(PanPIA), "PanFiltrePIA");
     auto *boutons = new QHBoxLayout(barre);
     boutons->setContentsMargins(0, 0, 0, 0);
-    btnAcquis = FiltrePIA(barre, "btnAcquis", QStringLiteral("A"),
-                          QStringLiteral("Afficher les compétences acquises"));
-    btnEnCours = FiltrePIA(barre, "btnEnCours", QStringLiteral("CA"),
-                           QStringLiteral("Afficher les compétences en cours d'acquisition"));
-    btnNonAcquis = FiltrePIA(barre, "btnNonAcquis", QStringLiteral("NA"),
-                             QStringLiteral("Afficher les compétences non acquises"));
+    btnAcquis = FiltrePanneauPIA(barre, "btnAcquis", QStringLiteral("A"),
+                                 QStringLiteral("Afficher les compétences acquises"));
+    btnEnCours = FiltrePanneauPIA(barre, "btnEnCours", QStringLiteral("CA"),
+                                  QStringLiteral("Afficher les compétences en cours d'acquisition"));
+    btnNonAcquis = FiltrePanneauPIA(barre, "btnNonAcquis", QStringLiteral("NA"),
+                                    QStringLiteral("Afficher les compétences non acquises"));
     for (QToolButton *b : {btnAcquis, btnEnCours, btnNonAcquis}) {
         boutons->addWidget(b);
         connect(b, &QToolButton::clicked, this, [this] { btnAcquisClick(); });
@@ -141,10 +127,7 @@ void TFrmBulletinEleve::ConnectePIA()
     headPIA->setObjectName(QStringLiteral("headPIA"));
     TreePIA->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TreePIA->setFont(QFont(QStringLiteral("Tahoma")));
-    TLevelPictureDelegate *niveaux = TreePIA->levelDelegate();
-    for (int n = 1; n <= 3; ++n)
-        niveaux->setLevel(QString::number(n), imageEval2().value(n), PanneauPIA::Captions().at(n - 1));
-    niveaux->setNoLevelValue(QStringLiteral("0"));
+    NiveauxPanneauPIA(TreePIA);
     connect(headPIA, &QHeaderView::sectionResized, this,
             [this](int section, int, int largeur) { headPIASectionTrack(section, largeur); });
     connect(TreePIA, &QTreeWidget::currentItemChanged, this, [this] { TreePIAChange(); });
@@ -185,7 +168,7 @@ void TFrmBulletinEleve::AffichePIA(TEleve *eleve)
         m_noeudsPIADeveloppes.clear();
         for (QTreeWidgetItemIterator it(TreePIA); *it; ++it)
             if ((*it)->isExpanded())
-                m_noeudsPIADeveloppes << ObjetNoeudPIA(*it);
+                m_noeudsPIADeveloppes << ObjetNoeudPanneauPIA(*it);
     }
     PanSupplement->setFixedHeight(kHauteurSupplementPIA);
     PanDetailPIA->show();
@@ -244,7 +227,7 @@ void TFrmBulletinEleve::AffichePIA(TEleve *eleve)
         matiere->setExpanded(true);
     }
     for (QTreeWidgetItemIterator it(TreePIA); *it; ++it)
-        if (m_noeudsPIADeveloppes.contains(ObjetNoeudPIA(*it)))
+        if (m_noeudsPIADeveloppes.contains(ObjetNoeudPanneauPIA(*it)))
             (*it)->setExpanded(true);
     if (VueProfesseur && TreePIA->topLevelItemCount() > 0)
         TreePIA->topLevelItem(0)->setExpanded(true);
@@ -265,27 +248,12 @@ void TFrmBulletinEleve::TreePIAChange()
 void TFrmBulletinEleve::AfficheDetailPIA()
 {
     QTreeWidgetItem *noeud = TreePIA->currentItem();
-    TBulletinEleveMatiere *ligne = nullptr;
-    TCompetence *competence = nullptr;
-    if (noeud && noeud->parent()) {
-        ligne = static_cast<TBulletinEleveMatiere *>(ObjetNoeudPIA(noeud->parent()));
-        competence = static_cast<TCompetence *>(ObjetNoeudPIA(noeud));
-    } else if (noeud) {
-        ligne = static_cast<TBulletinEleveMatiere *>(ObjetNoeudPIA(noeud));
-    }
-    const PanneauPIA::TDetail d = PanneauPIA::Detail(ligne, competence);
-    lblTitreMatiere->setText(d.Titre);
-    memCompetence->setPlainText(d.Memo);
-    lblStatutCompetence->setVisible(d.StatutVisible);
-    lblStatutCompetence->setText(d.Statut);
-    QPalette p = lblStatutCompetence->palette();
-    p.setColor(QPalette::Window, d.CouleurStatut);
-    lblStatutCompetence->setPalette(p);
+    AfficheDetailPanneauPIA(noeud, lblTitreMatiere, memCompetence, lblStatutCompetence);
 }
 
 void TFrmBulletinEleve::RedessineMatierePIA(QTreeWidgetItem *noeud)
 {
-    auto *ligne = static_cast<TBulletinEleveMatiere *>(ObjetNoeudPIA(noeud));
+    auto *ligne = static_cast<TBulletinEleveMatiere *>(ObjetNoeudPanneauPIA(noeud));
     if (!ligne)
         return;
     PanneauPIA::TNoeudMatiere m;
@@ -294,19 +262,16 @@ void TFrmBulletinEleve::RedessineMatierePIA(QTreeWidgetItem *noeud)
     for (int i = 0; i < noeud->childCount(); ++i) {
         QTreeWidgetItem *enfant = noeud->child(i);
         PoseMarquesPIA(enfant, PanneauPIA::Marques(BulletinAffiche, ligne,
-                                                   static_cast<TCompetence *>(ObjetNoeudPIA(enfant))));
+                                                   static_cast<TCompetence *>(ObjetNoeudPanneauPIA(enfant))));
     }
 }
 
 void TFrmBulletinEleve::TreePIAMouseUp(int colonne)
 {
-    if (!btnVerouillage->isChecked() || colonne != TreePIA->currentColumn())
+    QTreeWidgetItem *noeud = CompetenceCliqueePIA(TreePIA, btnVerouillage->isChecked(), colonne);
+    if (!noeud)
         return;
-    QTreeWidgetItem *noeud = TreePIA->currentItem();
-    if (!noeud || !noeud->parent())
-        return;
-    auto *ligne = static_cast<TBulletinEleveMatiere *>(ObjetNoeudPIA(noeud->parent()));
-    auto *competence = static_cast<TCompetence *>(ObjetNoeudPIA(noeud));
+    const auto [ligne, competence] = LigneEtCompetencePIA(noeud);
     const PanneauPIA::TIssue issue =
         PanneauPIA::PoseMarque(BulletinAffiche, ligne, competence, colonne, PanneauPIA::TAction::Clic,
                                [this] { return DroitModification(); });
@@ -322,8 +287,7 @@ void TFrmBulletinEleve::TreePIAKeyDown(int key)
         return;
     QTreeWidgetItem *noeud = TreePIA->currentItem();
     if (noeud && noeud->parent()) {
-        auto *ligne = static_cast<TBulletinEleveMatiere *>(ObjetNoeudPIA(noeud->parent()));
-        auto *competence = static_cast<TCompetence *>(ObjetNoeudPIA(noeud));
+        const auto [ligne, competence] = LigneEtCompetencePIA(noeud);
         const PanneauPIA::TAction action =
             key == Qt::Key_Delete ? PanneauPIA::TAction::Effacer : PanneauPIA::TAction::Espace;
         if (key == Qt::Key_Delete || key == Qt::Key_Space) {

@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QMenu>
 #include <QTest>
 #include <QToolBar>
@@ -35,6 +36,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QPointer>
 #include <QStatusBar>
 #include <QStringList>
@@ -268,6 +270,18 @@ TEST_F(MainWindow, ADockedWindowThatRefusesToCloseStaysDocked)
     unsaved->refuse = false;
     EXPECT_TRUE(frm.DockModuleForm([](QWidget *p) { return new Other(p); }, 1));
     EXPECT_TRUE(unsaved.isNull());
+}
+
+TEST_F(MainWindow, ADialogMadeWithThePanelAsParentIsDockedInsideIt)
+{
+    LogInUser(32766);
+    TFrmMain frm(login);
+    frm.show();
+    ASSERT_TRUE(frm.DockModuleForm([](QWidget *p) { return new QDialog(p); }, 1));
+    QWidget *docked = frm.DockedForm();
+    docked->show();
+    EXPECT_FALSE(docked->isWindow());
+    EXPECT_EQ(docked->window(), &frm);
 }
 
 TEST_F(MainWindow, ADockedWindowFillsTheRightPanelAndHearsTheMessages)

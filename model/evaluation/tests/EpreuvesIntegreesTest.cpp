@@ -581,3 +581,61 @@ TEST_F(EpreuvesIntegrees, RightsOfTheWrites)
     eleve->MetAJourLesEpreuves(grille);
     EXPECT_EQ(EiCompte(QStringLiteral("SELECT COUNT(*) FROM EPREUVE_ELEVE")), 3);
 }
+
+// A pupil's tests land together: a subject row of the third test that cannot
+// be written leaves none of the three, and the same lists, not read again,
+// write them all once the cause is gone. The subject rows of tests made in
+// that save are found again by a later change.
+TEST_F(EpreuvesIntegrees, PupilsTestsWrittenTogether)
+{
+    TEpreuvesIntegreesClasse *liste = grille->GetEpreuvesIntegreesClasse();
+    Definition(*liste, 1, kEpreuveFormative, {Matiere(0), Matiere(1)});
+    Definition(*liste, 2, kEpreuveCertificative, {Matiere(2)});
+    Definition(*liste, 3, kEpreuveUAA, {Matiere(3)});
+    liste->Save();
+    const QString lignes = QStringLiteral(
+        "SELECT (SELECT COUNT(*) FROM EPREUVE_ELEVE) * 100 + (SELECT COUNT(*) FROM EPREUVE_ELEVE_MATIERE)");
+
+    TDatabase *db = DataModule1->DBItm;
+    const QString quand = QStringLiteral("NEW.MATIERE_ID = %1").arg(school.subjectIds[3]);
+    if (db->Dialect().DialectKind() == SqlDialect::Kind::PostgreSQL) {
+        db->Execute(QStringLiteral("CREATE OR REPLACE FUNCTION panne_ei() RETURNS trigger LANGUAGE plpgsql "
+                                   "AS $$ BEGIN RAISE EXCEPTION 'panne simulée'; END $$"));
+        db->Execute(QStringLiteral("CREATE TRIGGER panne_ei BEFORE INSERT ON EPREUVE_ELEVE_MATIERE FOR EACH ROW "
+                                   "WHEN (%1) EXECUTE FUNCTION panne_ei()")
+                        .arg(quand));
+    } else {
+        db->Execute(QStringLiteral("CREATE TRIGGER panne_ei BEFORE INSERT ON EPREUVE_ELEVE_MATIERE WHEN %1 "
+                                   "BEGIN SELECT RAISE(ABORT, 'panne simulée'); END")
+                        .arg(quand));
+    }
+    EXPECT_THROW(eleve->MetAJourLesEpreuves(grille), EDistributor);
+    EiRetirePanne("EPREUVE_ELEVE_MATIERE");
+    EXPECT_EQ(EiCompte(lignes), 0);
+
+    eleve->MetAJourLesEpreuves(grille);
+    EXPECT_EQ(EiCompte(lignes), 3 * 100 + 4);
+    TEpreuvesEleve *tests = eleve->GetEpreuves();
+    ASSERT_EQ(tests->Count(), 3);
+    for (int i = 0; i < tests->Count(); ++i)
+        EXPECT_GT(tests->GetItem(i)->Id, 0);
+
+    tests->SetResultatMatiere(2, school.subjectIds[2], QStringLiteral("3"));
+    tests->SetRemarquesMatiere(3, school.subjectIds[3], QStringLiteral("revoir"));
+    tests->SetResultatMatiere(1, school.subjectIds[1], QStringLiteral("1"));
+    const QString sujet = QStringLiteral(
+        "SELECT COALESCE(m.RESULTAT, '') || '/' || COALESCE(m.REMARQUES, '') FROM EPREUVE_ELEVE_MATIERE m JOIN "
+        "EPREUVE_ELEVE e ON e.EPREUVE_ELEVE_ID = m.EPREUVE_ELEVE_ID WHERE e.EPREUVE_NUM = '%1' AND "
+        "m.MATIERE_ID = %2");
+    EXPECT_EQ(FirstValue(sujet.arg(2).arg(school.subjectIds[2])).toString(), QStringLiteral("3/"));
+    EXPECT_EQ(FirstValue(sujet.arg(3).arg(school.subjectIds[3])).toString(), QStringLiteral("/revoir"));
+    EXPECT_EQ(FirstValue(sujet.arg(1).arg(school.subjectIds[1])).toString(), QStringLiteral("1/"));
+    EXPECT_EQ(FirstValue(sujet.arg(1).arg(school.subjectIds[0])).toString(), QStringLiteral("/"));
+    EXPECT_EQ(EiCompte(lignes), 3 * 100 + 4);
+
+    // Read again, the pupil's tests are those written, and a second pass changes nothing.
+    eleve->ReleaseEpreuves();
+    eleve->MetAJourLesEpreuves(grille);
+    EXPECT_EQ(EiCompte(lignes), 3 * 100 + 4);
+    EXPECT_EQ(eleve->GetEpreuves()->FindByNum(QStringLiteral("3"))->GetMatieres()->Count(), 1);
+}

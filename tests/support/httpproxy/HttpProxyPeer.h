@@ -45,11 +45,12 @@ public:
         m_process.start(QStringLiteral("python3"),
                         {QStringLiteral(HTTP_PROXY_SCRIPT), QStringLiteral("--log"), LogPath(),
                          QStringLiteral("--lifetime"), QStringLiteral("300")});
+        // A loaded machine starts the interpreter slowly.
         if (!m_process.waitForStarted(10000))
             throw std::runtime_error("python3 does not start");
         QElapsedTimer t;
         t.start();
-        while (!m_process.canReadLine() && t.elapsed() < 20000)
+        while (!m_process.canReadLine() && t.elapsed() < 60000)
             m_process.waitForReadyRead(200);
         m_port = QJsonDocument::fromJson(m_process.readLine()).object().value(QStringLiteral("port")).toInt();
         if (m_port <= 0)
