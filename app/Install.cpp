@@ -58,12 +58,20 @@
 #include "documents/ui/Wiz_ModeleDocument.h"
 #include "internships/CatalogueAttestationsFictif.h"
 #include "internships/InternshipsSchema.h"
+#include "fees/DemoCourriersFrais.h"
 #include "fees/DemoFrais.h"
 #include "fees/DemoPaiementsFrais.h"
 #include "fees/FeesSchema.h"
+#include "fees/ui/Frm_AttribFraisItem.h"
 #include "fees/ui/Frm_AttributionVirement.h"
+#include "fees/ui/CommandesCompte.h"
 #include "fees/ui/Frm_Compte_Individuel.h"
+#include "fees/ui/Frm_Remboursement_Caution.h"
+#include "fees/ui/Frm_TransfertPaiement.h"
+#include "fees/ui/Frm_Param_Frais.h"
 #include "fees/ui/Frm_Virement.h"
+#include "fees/ui/Frm_ListeFrais.h"
+#include "fees/ui/FrmImportationApSchool.h"
 #include "fees/ui/Page_FraisScolaires.h"
 #include "kiosks/KiosksSchema.h"
 #include "meals/DemoRepas.h"
@@ -370,6 +378,7 @@ void InstallMeals()
     // and the reminders.
     AddDemoSchoolAddition(QStringLiteral("fees"), [](const SchoolFixtureResult &s) {
         BuildDemoPaiementsFrais(BuildDemoFrais(s.year, s.studentIds));
+        RemplitCourriersFraisDemo();
     });
     InstallPageFraisScolaires();
     InstallPageRepas();
@@ -381,8 +390,15 @@ void InstallMeals()
 void InstallFees()
 {
     InstallCompteIndividuelCommand();
+    InstallCommandesCompte();
+    InstallTransfertsPaiement();
+    InstallRemboursementCautionCommand();
     InstallVirementCommands();
     InstallAttributionVirement();
+    InstallParamFraisCommand();
+    InstallAttribFraisItemCommand();
+    InstallListeFraisCommand();
+    InstallImportApSchoolCommand();
 }
 
 void InstallQuio()

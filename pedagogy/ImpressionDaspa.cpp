@@ -63,7 +63,9 @@ QString DateFeuilleDaspa(TDateTime date)
 
 QString NombreDaspa(double n)
 {
-    return QLocale(QLocale::French, QLocale::Belgium).toString(n, 'g', 6);
+    // Looked up once: a sheet writes a number per subject line.
+    static const QLocale belge(QLocale::French, QLocale::Belgium);
+    return belge.toString(n, 'g', 6);
 }
 
 QString ProfesseursLigneDaspa(const TBulletinEleveMatiere *ligne)
@@ -166,24 +168,29 @@ std::optional<TFeuilleDaspa> CompetenceSheetDaspa(TEcole &ecole, TEleve *eleve, 
         matiere.Titre = ligne->GetLibelleMatiere();
         matiere.Pose(QStringLiteral("MATIERE"), matiere.Titre);
         matiere.Pose(QStringLiteral("NOMPROFESSEUR"), ProfesseursLigneDaspa(ligne));
+        matiere.Details.reserve(std::max<qsizetype>(kLignesCompetences, liste.size()));
         for (const auto &r : liste) {
             const TCompetenceGenerale *c = competences->FindById(r.first);
             if (!c)
                 continue;
             TLigneFeuille d;
             d.Titre = c->LIBELLE;
+            d.Valeurs.reserve(2);
             d.Pose(QStringLiteral("NOMCOMPETENCE"), c->LIBELLE);
             d.Pose(QStringLiteral("RESULTAT"), r.second);
-            matiere.Details.append(d);
+            matiere.Details.append(std::move(d));
         }
-        // The sheet keeps its height whatever the number of competences.
-        while (matiere.Details.size() < kLignesCompetences) {
-            TLigneFeuille vide;
-            vide.Titre = QStringLiteral("vide");
-            vide.Pose(QStringLiteral("NOMCOMPETENCE"), QString());
-            vide.Pose(QStringLiteral("RESULTAT"), QString());
+        // The sheet keeps its height whatever the number of competences;
+        // the blank rows share one record.
+        static const TLigneFeuille vide = [] {
+            TLigneFeuille l;
+            l.Titre = QStringLiteral("vide");
+            l.Pose(QStringLiteral("NOMCOMPETENCE"), QString());
+            l.Pose(QStringLiteral("RESULTAT"), QString());
+            return l;
+        }();
+        while (matiere.Details.size() < kLignesCompetences)
             matiere.Details.append(vide);
-        }
         matiere.Pose(QStringLiteral("Reussites"), ligne->REUSSITES);
         matiere.Pose(QStringLiteral("Recommandations"), ligne->RECOMMANDATIONS);
         f.Lignes.append(matiere);
@@ -291,6 +298,8 @@ std::optional<TFeuilleDaspa> BuildInfoSheet(TEcole &ecole, TEleve *eleve, int po
     f.Modele = kModeleInfos;
     f.Numero = position;
     TLigneFeuille l;
+    // About a hundred values: grown once, not doubling its way there.
+    l.Valeurs.reserve(128);
     l.Titre = eleve->GetNomPrenom();
     const QString sexe = eleve->GetInfo().SEXE_TYPE;
     l.Pose(QStringLiteral("NOMELEVE"), eleve->GetNomMajuscule());
@@ -339,10 +348,15 @@ std::optional<TFeuilleDaspa> BuildInfoSheet(TEcole &ecole, TEleve *eleve, int po
                 {QStringLiteral("SCRIPODEB"), QStringLiteral("SCRIPOCON"), QStringLiteral("SCRIPN")});
     PoseNiveaux(l, d->NIVEAU_ECRIT_CURSIVE,
                 {QStringLiteral("CURSODEB"), QStringLiteral("CURSOCON"), QStringLiteral("CURSN")});
-    PoseNiveaux(l, d->NIVEAU_FRANCAIS_RECEPT_ORALE, NiveauxFrancais(QStringLiteral("REOR")));
-    PoseNiveaux(l, d->NIVEAU_FRANCAIS_PRODUCT_ORALE, NiveauxFrancais(QStringLiteral("PROOR")));
-    PoseNiveaux(l, d->NIVEAU_FRANCAIS_RECEPT_ECRIT, NiveauxFrancais(QStringLiteral("REEC")));
-    PoseNiveaux(l, d->NIVEAU_FRANCAIS_PRODUCT_ECRITE, NiveauxFrancais(QStringLiteral("PROEC")));
+    // Named once: a school's sheets are built pupil after pupil.
+    static const QStringList receptionOrale = NiveauxFrancais(QStringLiteral("REOR"));
+    static const QStringList productionOrale = NiveauxFrancais(QStringLiteral("PROOR"));
+    static const QStringList receptionEcrite = NiveauxFrancais(QStringLiteral("REEC"));
+    static const QStringList productionEcrite = NiveauxFrancais(QStringLiteral("PROEC"));
+    PoseNiveaux(l, d->NIVEAU_FRANCAIS_RECEPT_ORALE, receptionOrale);
+    PoseNiveaux(l, d->NIVEAU_FRANCAIS_PRODUCT_ORALE, productionOrale);
+    PoseNiveaux(l, d->NIVEAU_FRANCAIS_RECEPT_ECRIT, receptionEcrite);
+    PoseNiveaux(l, d->NIVEAU_FRANCAIS_PRODUCT_ECRITE, productionEcrite);
     PoseNiveaux(l, d->NIVEAU_MATH_DENOMBRER,
                 {QStringLiteral("DENODEB"), QStringLiteral("DENOCON"), QStringLiteral("DENN")});
     PoseNiveaux(l, d->NIVEAU_MATH_CALCULER,

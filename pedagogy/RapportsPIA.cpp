@@ -259,33 +259,43 @@ TGrillePeriodique FillPeriodicGrid(TEleve *eleve, TEcole *ecole, int periode, bo
     if (!lignes)
         return grille;
     QList<TBulletinEleveMatiere *> colonnes;
+    QList<int> matieres; // each column's subject, under which its codes are filed
     QList<TCompetencePIA *> competences;
+    colonnes.reserve(lignes->Count());
+    matieres.reserve(lignes->Count());
+    grille.Colonnes.reserve(lignes->Count());
     for (int i = 0; i < lignes->Count(); ++i) {
         TBulletinEleveMatiere *ligne = lignes->GetItem(i);
         colonnes << ligne;
+        matieres << PIA::MatiereId(ligne);
         grille.Colonnes << ligne->GetLibelleMatiere();
         for (TCompetencePIA *c : CompetencesLignePIA(ligne))
             if (!competences.contains(c))
                 competences << c;
     }
     TEvaluationsCompetencesPIA *evaluations = codes ? nullptr : eleve->GetEvaluationsCompetencesPIA();
-    auto code = [&](TBulletinEleveMatiere *ligne, TCompetencePIA *c) -> QString {
-        return codes ? codes->Code(eleve->ELEVE_ID, PIA::MatiereId(ligne), c->Id)
-                     : evaluations->GetEvaluation(periode, PIA::MatiereId(ligne), c);
+    auto code = [&](int matiereId, TCompetencePIA *c) -> QString {
+        return codes ? codes->Code(eleve->ELEVE_ID, matiereId, c->Id)
+                     : evaluations->GetEvaluation(periode, matiereId, c);
     };
+    static const QString kHorsMatiere = QStringLiteral("N");
+    static const QString kVide = QStringLiteral(" ");
     const QString marque = aTravailler ? QStringLiteral("X") : kNA;
+    grille.Competences.reserve(competences.size());
+    grille.Cellules.reserve(competences.size());
     for (TCompetencePIA *c : std::as_const(competences)) {
         grille.Competences << c->Libelle;
         QStringList cellules;
-        for (TBulletinEleveMatiere *ligne : std::as_const(colonnes)) {
-            if (!HasCompetencePIA(ligne, c))
-                cellules << QStringLiteral("N");
-            else if (code(ligne, c) == kNA)
+        cellules.reserve(colonnes.size());
+        for (qsizetype k = 0; k < colonnes.size(); ++k) {
+            if (!HasCompetencePIA(colonnes[k], c))
+                cellules << kHorsMatiere;
+            else if (code(matieres[k], c) == kNA)
                 cellules << marque;
             else
-                cellules << QStringLiteral(" ");
+                cellules << kVide;
         }
-        grille.Cellules << cellules;
+        grille.Cellules << std::move(cellules);
     }
     return grille;
 }

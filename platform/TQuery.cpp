@@ -15,7 +15,6 @@
 #include <QSqlResult>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <sqlite3.h>
 
 // ---------------------------------------------------------------- conversions
@@ -23,6 +22,33 @@
 namespace VariantConv {
 
 namespace {
+
+// "yyyy-MM-dd hh:mm:ss[.zzz]" of a date of four-digit year and a valid time,
+// digit by digit: even snprintf costs a writer more than the row's bind.
+QString StoredText(QDate d, QTime t)
+{
+    char16_t text[23];
+    auto put = [&text](int at, int value, int width) {
+        for (int i = at + width - 1; i >= at; --i, value /= 10)
+            text[i] = char16_t(u'0' + value % 10);
+    };
+    put(0, d.year(), 4);
+    text[4] = u'-';
+    put(5, d.month(), 2);
+    text[7] = u'-';
+    put(8, d.day(), 2);
+    text[10] = u' ';
+    put(11, t.hour(), 2);
+    text[13] = u':';
+    put(14, t.minute(), 2);
+    text[16] = u':';
+    put(17, t.second(), 2);
+    if (!t.msec())
+        return QString(reinterpret_cast<const QChar *>(text), 19);
+    text[19] = u'.';
+    put(20, t.msec(), 3);
+    return QString(reinterpret_cast<const QChar *>(text), 23);
+}
 
 bool ParseDouble(QString s, double &out)
 {
@@ -307,14 +333,8 @@ QVariant Normalize(const QVariant &v, TFieldType type)
         const QTime t = dt.time();
         // Written without QDateTime::toString, whose format interpreter
         // costs more than the row a writer binds the date in.
-        if (d.year() >= 1000 && d.year() <= 9999 && t.isValid()) {
-            char text[32];
-            const int n = t.msec() ? std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", d.year(),
-                                                   d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec())
-                                   : std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", d.year(),
-                                                   d.month(), d.day(), t.hour(), t.minute(), t.second());
-            return QVariant(QString::fromLatin1(text, n));
-        }
+        if (d.year() >= 1000 && d.year() <= 9999 && t.isValid())
+            return QVariant(StoredText(d, t));
         return QVariant(dt.toString(t.msec() ? QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")
                                              : QStringLiteral("yyyy-MM-dd hh:mm:ss")));
     }
@@ -455,7 +475,10 @@ void TField::SetAsDateTime(TDateTime v)
 {
     if (m_type == TFieldType::ftFloat)
         return SetValue(QVariant(v.Value()));
-    SetValue(v.IsZero() && m_type != TFieldType::ftDateTime ? QVariant() : Normalize(QVariant(v.ToDateTime()), TFieldType::ftDateTime));
+    // SetValue writes a date column's stored text: made once, not twice.
+    if (m_type == TFieldType::ftDateTime)
+        return SetValue(QVariant(v.ToDateTime()));
+    SetValue(v.IsZero() ? QVariant() : Normalize(QVariant(v.ToDateTime()), TFieldType::ftDateTime));
 }
 
 // ---------------------------------------------------------------- parameters
@@ -583,8 +606,20 @@ QString TQuery::UpdateTable() const
 {
     if (!m_updateTable.isEmpty())
         return m_updateTable;
-    if (!m_writeTexts->mainTable)
-        m_writeTexts->mainTable = SqlText::MainTableOf(m_sql.Text());
+    if (!m_writeTexts->mainTable) {
+        // Kept per thread: a collection of details opens one query a master
+        // on the same text, and reading the text again costs more than its
+        // row.
+        thread_local QHash<QString, QString> tables;
+        const QString text = m_sql.Text();
+        auto it = tables.constFind(text);
+        if (it == tables.constEnd()) {
+            if (tables.size() >= 512)
+                tables.clear();
+            it = tables.insert(text, SqlText::MainTableOf(text));
+        }
+        m_writeTexts->mainTable = *it;
+    }
     return *m_writeTexts->mainTable;
 }
 
@@ -938,21 +973,74 @@ TFieldType TypeFromMeta(const QSqlField &f)
 }
 } // namespace
 
+namespace {
+// The embedded engine's statement behind a query; null on a server.
+sqlite3_stmt *SqliteStatement(const TDatabase &db, QSqlQuery &q)
+{
+    if (db.Dialect().DialectKind() != SqlDialect::Kind::SQLite)
+        return nullptr;
+    QVariant h = q.result() ? q.result()->handle() : QVariant();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0)
+        return *static_cast<sqlite3_stmt *const *>(h.constData());
+    return nullptr;
+}
+
+// Reads the rows of a SELECT the embedded engine's driver has just run,
+// straight from its statement: the driver keeps each row in a cache of its
+// own, which costs more than the row. The values are those the driver hands
+// (integers as 64 bits, reals as doubles, blobs as bytes, texts as texts),
+// NULL left invalid. The driver has stepped onto the first row at its exec,
+// or reset the statement when there was none.
+void ReadSqliteRows(TDatabase &db, sqlite3_stmt *stmt, int dataCols, int total,
+                    std::vector<QVector<QVariant>> &rows)
+{
+    int rc = sqlite3_stmt_busy(stmt) ? SQLITE_ROW : SQLITE_DONE;
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
+        QVector<QVariant> row(total);
+        for (int i = 0; i < dataCols; ++i) {
+            switch (sqlite3_column_type(stmt, i)) {
+            case SQLITE_NULL:
+                break;
+            case SQLITE_INTEGER:
+                row[i] = QVariant(static_cast<qlonglong>(sqlite3_column_int64(stmt, i)));
+                break;
+            case SQLITE_FLOAT:
+                row[i] = QVariant(sqlite3_column_double(stmt, i));
+                break;
+            case SQLITE_BLOB:
+                // No bytes come as a null array, which is still a value.
+                row[i] = QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, i)),
+                                             sqlite3_column_bytes(stmt, i)));
+                break;
+            default: {
+                // The stored UTF-8 decoded here: the engine's own UTF-16 form
+                // is a second copy made per value.
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
+                row[i] = QVariant(QString::fromUtf8(text, sqlite3_column_bytes(stmt, i)));
+                break;
+            }
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) {
+        const int code = sqlite3_reset(stmt);
+        throw db.ErrorFrom(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt))),
+                                     QSqlError::StatementError, QString::number(code)));
+    }
+}
+} // namespace
+
 void TQuery::BuildFields(QSqlQuery &q)
 {
-    sqlite3_stmt *stmt = nullptr;
-    if (m_db->Dialect().DialectKind() == SqlDialect::Kind::SQLite) {
-        QVariant h = q.result() ? q.result()->handle() : QVariant();
-        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0)
-            stmt = *static_cast<sqlite3_stmt *const *>(h.constData());
-    }
-    BuildFields(q.record(), stmt);
+    BuildFields(q.record(), SqliteStatement(*m_db, q));
 }
 
 void TQuery::BuildFields(const QSqlRecord &rec, sqlite3_stmt *stmt)
 {
     m_fields.clear();
     m_fieldIndex.clear();
+    m_caseTwins = false;
     const bool fold = m_db->Dialect().FoldsNamesToLower();
     for (int i = 0; i < rec.count(); ++i) {
         QSqlField sf = rec.field(i);
@@ -999,6 +1087,8 @@ void TQuery::AddField(const QString &name, TFieldType type, int size, bool calcu
         if (s->compared)
             f->m_compared = *s->compared;
     }
+    if (m_fieldIndex.contains(upper))
+        m_caseTwins = true;
     m_fieldIndex.insert(upper, f->m_index);
     m_fields.push_back(std::move(f));
 }
@@ -1013,12 +1103,7 @@ QVariant StoredDateTimeText(const QVariant &v)
     const QTime t = dt.time();
     if (d.year() < 1000 || d.year() > 9999 || !t.isValid())
         return Normalize(v, TFieldType::ftDateTime);
-    char text[32];
-    const int n = t.msec() ? std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", d.year(),
-                                           d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec())
-                           : std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(),
-                                           d.day(), t.hour(), t.minute(), t.second());
-    return QVariant(QString::fromLatin1(text, n));
+    return QVariant(VariantConv::StoredText(d, t));
 }
 } // namespace
 
@@ -1056,16 +1141,23 @@ void TQuery::Open()
         BuildFields(q);
         const int dataCols = q.record().count();
         const int total = static_cast<int>(m_fields.size());
-        while (q.next()) {
-            QVector<QVariant> row(total);
-            for (int i = 0; i < dataCols; ++i) {
-                QVariant v = q.value(i);
-                if (v.isNull())
-                    continue;
-                stored(v);
-                row[i] = std::move(v);
+        sqlite3_stmt *stmt = SqliteStatement(*m_db, q);
+        const QSql::NumericalPrecisionPolicy precision = q.numericalPrecisionPolicy();
+        if (stmt && q.isSelect() && q.at() == QSql::BeforeFirstRow &&
+            (precision == QSql::LowPrecisionDouble || precision == QSql::HighPrecision)) {
+            ReadSqliteRows(*m_db, stmt, dataCols, total, m_rows);
+        } else {
+            while (q.next()) {
+                QVector<QVariant> row(total);
+                for (int i = 0; i < dataCols; ++i) {
+                    QVariant v = q.value(i);
+                    if (v.isNull())
+                        continue;
+                    stored(v);
+                    row[i] = std::move(v);
+                }
+                m_rows.push_back(std::move(row));
             }
-            m_rows.push_back(std::move(row));
         }
         q.finish();
     } else {
@@ -1138,6 +1230,8 @@ void TQuery::OpenOnRowsOf(const TQuery &source, const QList<int> &rows)
     m_carried = RowBases();
     m_fields.clear();
     m_fieldIndex.clear();
+    m_caseTwins = false;
+    m_fields.reserve(source.m_fields.size() + m_calcDefs.size());
     int dataCols = 0;
     for (const auto &f : source.m_fields)
         if (!f->m_calculated) {
@@ -1146,6 +1240,13 @@ void TQuery::OpenOnRowsOf(const TQuery &source, const QList<int> &rows)
         }
     for (const CalcDef &c : m_calcDefs)
         AddField(c.name, c.type, c.size, true);
+    // Same table, same columns in the same places: the INSERTs that `source`
+    // has built are this query's too.
+    if (UpdateTable() == source.UpdateTable() && m_calcDefs.empty() && source.m_calcDefs.empty())
+    {
+        m_writeTexts->inserts = source.m_writeTexts->inserts;
+        m_writeTexts->insertsTable = source.m_writeTexts->insertsTable;
+    }
     const int total = static_cast<int>(m_fields.size());
     m_rows.clear();
     m_rows.reserve(rows.size());
@@ -1468,6 +1569,14 @@ bool UpperCaseIs(const QString &name, const QString &upper)
 TField *TQuery::FindField(const QString &name)
 {
     Touch();
+    // Callers mostly write a field's name as it stands: with no two names
+    // equal but for case, that field is the one match, found without
+    // upper-casing anything.
+    if (!m_caseTwins && m_fields.size() <= 16) {
+        for (auto f = m_fields.rbegin(); f != m_fields.rend(); ++f)
+            if ((*f)->m_name == name)
+                return f->get();
+    }
     // Callers mostly write the names upper-cased already: no copy then.
     const QString key = name.isUpper() ? name : name.toUpper();
     // Hashing the name costs more than comparing it with a few names, and a
@@ -1994,6 +2103,22 @@ QString TQuery::WhereForRow(const QString &table, const QVector<QVariant> &origi
     return QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
 }
 
+namespace {
+// The place in the values of a generated parameter's name ("w12" is 12), read
+// by hand: toInt's checks cost as much as the value's bind; 0 when not so
+// named.
+qsizetype GeneratedParamIndex(QStringView name)
+{
+    qsizetype at = 0;
+    for (const QChar c : name.mid(1)) {
+        if (c < u'0' || c > u'9' || at > 100000)
+            return 0;
+        at = at * 10 + (c.unicode() - u'0');
+    }
+    return at;
+}
+} // namespace
+
 int TQuery::ExecWrite(const QString &sql, const QVariantList &binds)
 {
     return ExecWriteParsed(SqlText::ParseParameters(m_db->Dialect().Rewrite(sql)), binds);
@@ -2009,7 +2134,7 @@ int TQuery::ExecWriteParsed(const SqlText::ParsedStatement &parsed, const QVaria
     for (const QString &name : parsed.paramNames) {
         // Typed as a parameter set from the value would be.
         TParam p(name);
-        p.SetValue(binds.value(QStringView(name).mid(1).toInt()));
+        p.SetValue(binds.value(GeneratedParamIndex(name)));
         values << p.Value();
         RefuseUnsendable(name, values.back());
     }
@@ -2113,6 +2238,7 @@ void TQuery::Post()
     } else {
         QByteArray written(static_cast<qsizetype>(m_fields.size()), '\0');
         QVariantList binds;
+        binds.reserve(static_cast<qsizetype>(m_fields.size()));
         for (const auto &f : m_fields) {
             if (f->Calculated() || VariantConv::IsNull(m_buffer[f->Index()]))
                 continue;

@@ -417,6 +417,7 @@ private:
 
     std::vector<std::unique_ptr<TField>> m_fields;
     QHash<QString, int> m_fieldIndex;
+    bool m_caseTwins = false; // two fields' names equal but for case
     QHash<QString, FieldSettings> m_settings;
     std::vector<CalcDef> m_calcDefs;
 

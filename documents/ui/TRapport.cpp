@@ -170,6 +170,7 @@ void TRapportBase::Fail(const QString &message) const
 void TRapportBase::SetVariable(const QString &name, const QString &value)
 {
     SetReportField(m_variables, name, value);
+    m_variableIndexValid = false;
 }
 
 void TRapportBase::SetVariables(const QStringList &lines)
@@ -299,8 +300,22 @@ void TRapportBase::SubDetailNext()
 
 QString TRapportBase::ResolveValue(const QString &name)
 {
-    if (HasReportField(m_variables, name))
-        return ReportFieldValue(m_variables, name);
+    if (!m_variableIndexValid) {
+        m_variableIndex.clear();
+        // The first line of a name wins, as in the list's own search.
+        for (int i = m_variables.size() - 1; i >= 0; --i) {
+            const QString &line = m_variables.at(i);
+            const int equal = line.indexOf(QLatin1Char('='));
+            m_variableIndex.insert((equal < 0 ? line : line.left(equal)).toCaseFolded(), i);
+        }
+        m_variableIndexValid = true;
+    }
+    const auto found = m_variableIndex.constFind(name.toCaseFolded());
+    if (found != m_variableIndex.constEnd()) {
+        const QString &line = m_variables.at(*found);
+        const int equal = line.indexOf(QLatin1Char('='));
+        return equal < 0 ? QString() : line.mid(equal + 1);
+    }
     if (m_columnsMode)
         return ColumnValue(name);
     return TreeValue(name);

@@ -135,6 +135,10 @@ private:
     TReport m_report;
     TReportUserDataset *m_master, *m_detail, *m_subDetail, *m_column;
     QStringList m_variables;
+    // Folded name -> first line of m_variables: every field of every page
+    // asks for its value, and the transfer forms bring a hundred variables.
+    QHash<QString, int> m_variableIndex;
+    bool m_variableIndexValid = false;
 
     QList<QTreeWidgetItem *> m_order;        // the tree in pre-order, per preparation
     QHash<QTreeWidgetItem *, int> m_position;

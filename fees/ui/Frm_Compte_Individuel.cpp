@@ -364,6 +364,9 @@ void TFrmCompteIndividuel::showEvent(QShowEvent *event)
 
 void TFrmCompteIndividuel::customEvent(QEvent *event)
 {
+    if (RouteImpression(
+            event, [this] { OfferDocuments(); }, [this](const TPrintChoiceMessage &choix) { PrintDocument(choix); }))
+        return;
     auto *m = dynamic_cast<TWindowMessage *>(event);
     if (!m)
         return QWidget::customEvent(event);

@@ -28,6 +28,7 @@ class TFrais;
 class TFrmMain;
 class TPaiementEleve;
 class TPopupButton97;
+class TPrintChoiceMessage;
 
 // "Compte individuel des frais scolaires": the fee account of the pupil
 // selected in the main window, for the displayed year, docked in its right
@@ -59,8 +60,18 @@ public:
     TAccountRow *RowOf(const QTreeWidgetItem *item) const;
     // Builds the account again, sorted as 6024 leaves it.
     void Reconstruit(bool trier = true);
+
+    // The account's documents (fees/ui/ImpressionCompte.cpp): the offer of
+    // 6026, the request of 6028, the receipt ("DocRecu" or "DocRecuEleve").
+    void OfferDocuments();
+    void PrintDocument(const TPrintChoiceMessage &choix);
+    void PrintReceipt(const QString &modele);
     // Fills the tree from the view.
     void AfficheVue();
+    // After one change saved: the rows it touched patched, the row made
+    // current (fees/ui/CommandesCompte.cpp).
+    void PatchPaiement(TPaiementEleve *paiement, bool nouveau);
+    void PatchFrais(TFrais *frais, bool nouveau);
 
     // Window state read by the account documents.
     QStringList ListeDocuments;

@@ -10,11 +10,6 @@
 #include <QSet>
 
 namespace {
-QString EpreuveCol(const char *name)
-{
-    return QString::fromLatin1(name);
-}
-
 // A detail list whose master is new reads nothing and opens its query at
 // its first save, under the identifier the master then has.
 bool SauveDetailEpreuve(TDistributor &liste, const std::function<bool()> &save)
@@ -43,40 +38,20 @@ constexpr const char *kDependantsEpreuve[] = {
     "DELETE FROM EPREUVE_ELEVE_MATIERE WHERE EPREUVE_ELEVE_ID = :iId",
 };
 
-// The open subject list of another test of the pupil, lent while one test's
-// subjects are saved: a list whose test was just made reads no rows of its
-// own.
-const TQuery *g_modeleMatieresEpreuve = nullptr;
-
-class TPreteModeleMatieres
+// Opens the list's query on no rows, with the columns of `modele` (another
+// test's open subject list), when it holds only new items: it has no row to
+// find again, so there is nothing to read. False when it must read.
+bool OuvreMatieresSansLecture(TDistributor &liste, const TQuery *modele)
 {
-public:
-    explicit TPreteModeleMatieres(const TQuery *modele) : m_avant(g_modeleMatieresEpreuve)
-    {
-        g_modeleMatieresEpreuve = modele;
-    }
-    ~TPreteModeleMatieres() { g_modeleMatieresEpreuve = m_avant; }
-    TPreteModeleMatieres(const TPreteModeleMatieres &) = delete;
-    TPreteModeleMatieres &operator=(const TPreteModeleMatieres &) = delete;
-
-private:
-    const TQuery *m_avant;
-};
-
-// Opens the list's query on no rows, with the lent list's columns, when it
-// holds only new items: it has no row to find again, so there is nothing to
-// read. False when it must read.
-bool OuvreMatieresSansLecture(TDistributor &liste)
-{
-    if (!g_modeleMatieresEpreuve || !liste.Deleted.isEmpty())
+    if (!modele || !liste.Deleted.isEmpty())
         return false;
     for (const TBaseObject *item : liste.Items)
         if (item->State != osNew)
             return false;
     try {
-        liste.Query->OpenFromRows(*g_modeleMatieresEpreuve, {});
+        liste.Query->OpenFromRows(*modele, {});
     } catch (const EDatabaseError &) {
-        // The lent rows are being read again: this list reads its own.
+        // The model's rows are being read again: this list reads its own.
         return false;
     }
     return true;
@@ -117,8 +92,8 @@ void TEpreuveCompetences::LoadItems()
         auto *c = new TEpreuveCompetence;
         Items.append(c);
         c->Id = Query->FieldByName(KeyField).AsInteger();
-        c->CompetenceMatiereId = Query->FieldByName(EpreuveCol("COMPETENCE_MATIERE_ID")).AsInteger();
-        c->Resultat = Query->FieldByName(EpreuveCol("RESULTAT")).AsInteger();
+        c->CompetenceMatiereId = Query->FieldByName(QStringLiteral("COMPETENCE_MATIERE_ID")).AsInteger();
+        c->Resultat = Query->FieldByName(QStringLiteral("RESULTAT")).AsInteger();
         Query->Next();
     }
 }
@@ -129,9 +104,9 @@ void TEpreuveCompetences::WriteItem(int index)
         throw EDistributor(
             QStringLiteral("La matière de l'épreuve doit être enregistrée avant ses compétences."));
     const TEpreuveCompetence *c = GetItem(index);
-    Query->FieldByName(EpreuveCol("EPREUVE_ELEVE_MATIERE_ID")).SetAsInteger(Matiere->Id);
-    Query->FieldByName(EpreuveCol("COMPETENCE_MATIERE_ID")).SetAsInteger(c->CompetenceMatiereId);
-    Query->FieldByName(EpreuveCol("RESULTAT")).SetAsInteger(c->Resultat);
+    Query->FieldByName(QStringLiteral("EPREUVE_ELEVE_MATIERE_ID")).SetAsInteger(Matiere->Id);
+    Query->FieldByName(QStringLiteral("COMPETENCE_MATIERE_ID")).SetAsInteger(c->CompetenceMatiereId);
+    Query->FieldByName(QStringLiteral("RESULTAT")).SetAsInteger(c->Resultat);
 }
 
 bool TEpreuveCompetences::Save()
@@ -197,9 +172,9 @@ void TEpreuveMatieres::LoadItems()
         auto *m = new TEpreuveMatiere;
         Items.append(m);
         m->Id = Query->FieldByName(KeyField).AsInteger();
-        m->MatiereId = Query->FieldByName(EpreuveCol("MATIERE_ID")).AsInteger();
-        m->Resultat = Query->FieldByName(EpreuveCol("RESULTAT")).AsString();
-        m->Remarques = Query->FieldByName(EpreuveCol("REMARQUES")).AsString();
+        m->MatiereId = Query->FieldByName(QStringLiteral("MATIERE_ID")).AsInteger();
+        m->Resultat = Query->FieldByName(QStringLiteral("RESULTAT")).AsString();
+        m->Remarques = Query->FieldByName(QStringLiteral("REMARQUES")).AsString();
         Query->Next();
     }
 }
@@ -209,22 +184,27 @@ void TEpreuveMatieres::WriteItem(int index)
     if (Epreuve->Id <= 0)
         throw EDistributor(QStringLiteral("L'épreuve doit être enregistrée avant ses matières."));
     const TEpreuveMatiere *m = GetItem(index);
-    Query->FieldByName(EpreuveCol("EPREUVE_ELEVE_ID")).SetAsInteger(Epreuve->Id);
-    Query->FieldByName(EpreuveCol("MATIERE_ID")).SetAsInteger(m->MatiereId);
+    Query->FieldByName(QStringLiteral("EPREUVE_ELEVE_ID")).SetAsInteger(Epreuve->Id);
+    Query->FieldByName(QStringLiteral("MATIERE_ID")).SetAsInteger(m->MatiereId);
     // "0" is a level the teacher cleared, kept apart from never given.
     if (m->Resultat.isEmpty())
-        Query->FieldByName(EpreuveCol("RESULTAT")).Clear();
+        Query->FieldByName(QStringLiteral("RESULTAT")).Clear();
     else
-        Query->FieldByName(EpreuveCol("RESULTAT")).SetAsString(m->Resultat);
-    SetFieldText(Query->FieldByName(EpreuveCol("REMARQUES")), m->Remarques);
+        Query->FieldByName(QStringLiteral("RESULTAT")).SetAsString(m->Resultat);
+    SetFieldText(Query->FieldByName(QStringLiteral("REMARQUES")), m->Remarques);
 }
 
 bool TEpreuveMatieres::Save()
 {
-    return SauveDetailEpreuve(*this, [this] {
+    return SaveAvecModele(nullptr);
+}
+
+bool TEpreuveMatieres::SaveAvecModele(const TQuery *modele)
+{
+    return SauveDetailEpreuve(*this, [this, modele] {
         if (!Query->Active()) {
             SetSQL();
-            if (!OuvreMatieresSansLecture(*this))
+            if (!OuvreMatieresSansLecture(*this, modele))
                 OpenQuery();
         }
         return SaveDansTransaction(*this, [](int id) {
@@ -289,12 +269,12 @@ void TEpreuvesEleve::LoadItems()
         auto *e = new TEpreuveEleve;
         Items.append(e);
         e->Id = Query->FieldByName(KeyField).AsInteger();
-        e->EpreuveNum = Query->FieldByName(EpreuveCol("EPREUVE_NUM")).AsString();
-        e->DateEpreuve = Query->FieldByName(EpreuveCol("DATE_EPREUVE")).AsDateTime();
-        e->TypeEpreuve = Query->FieldByName(EpreuveCol("TYPE_EPREUVE")).AsInteger();
-        e->CodeEtude = Query->FieldByName(EpreuveCol("CODE_ETUDE")).AsString();
-        e->CodeGrille = Query->FieldByName(EpreuveCol("CODE_GRILLE")).AsString();
-        e->Resultat = Query->FieldByName(EpreuveCol("RESULTAT")).AsInteger();
+        e->EpreuveNum = Query->FieldByName(QStringLiteral("EPREUVE_NUM")).AsString();
+        e->DateEpreuve = Query->FieldByName(QStringLiteral("DATE_EPREUVE")).AsDateTime();
+        e->TypeEpreuve = Query->FieldByName(QStringLiteral("TYPE_EPREUVE")).AsInteger();
+        e->CodeEtude = Query->FieldByName(QStringLiteral("CODE_ETUDE")).AsString();
+        e->CodeGrille = Query->FieldByName(QStringLiteral("CODE_GRILLE")).AsString();
+        e->Resultat = Query->FieldByName(QStringLiteral("RESULTAT")).AsInteger();
         Query->Next();
     }
 }
@@ -302,14 +282,14 @@ void TEpreuvesEleve::LoadItems()
 void TEpreuvesEleve::WriteItem(int index)
 {
     const TEpreuveEleve *e = GetItem(index);
-    Query->FieldByName(EpreuveCol("ELEVE_ID")).SetAsInteger(EleveId);
-    SetFieldText(Query->FieldByName(EpreuveCol("EPREUVE_NUM")), e->EpreuveNum);
-    SetFieldDateTime(Query->FieldByName(EpreuveCol("DATE_EPREUVE")), e->DateEpreuve);
-    Query->FieldByName(EpreuveCol("TYPE_EPREUVE")).SetAsInteger(e->TypeEpreuve);
+    Query->FieldByName(QStringLiteral("ELEVE_ID")).SetAsInteger(EleveId);
+    SetFieldText(Query->FieldByName(QStringLiteral("EPREUVE_NUM")), e->EpreuveNum);
+    SetFieldDateTime(Query->FieldByName(QStringLiteral("DATE_EPREUVE")), e->DateEpreuve);
+    Query->FieldByName(QStringLiteral("TYPE_EPREUVE")).SetAsInteger(e->TypeEpreuve);
     // Kept as given: the list reads its tests back by these codes.
-    Query->FieldByName(EpreuveCol("CODE_ETUDE")).SetAsString(e->CodeEtude);
-    Query->FieldByName(EpreuveCol("CODE_GRILLE")).SetAsString(e->CodeGrille);
-    Query->FieldByName(EpreuveCol("RESULTAT")).SetAsInteger(e->Resultat);
+    Query->FieldByName(QStringLiteral("CODE_ETUDE")).SetAsString(e->CodeEtude);
+    Query->FieldByName(QStringLiteral("CODE_GRILLE")).SetAsString(e->CodeGrille);
+    Query->FieldByName(QStringLiteral("RESULTAT")).SetAsInteger(e->Resultat);
 }
 
 void TEpreuvesEleve::AfterSaveItem(int index)
@@ -317,14 +297,15 @@ void TEpreuvesEleve::AfterSaveItem(int index)
     TEpreuveEleve *e = GetItem(index);
     if (!e->HasMatieres())
         return;
+    // A test just made has no subject row to read: the list of an earlier
+    // test, open already, lends its columns.
     const TQuery *modele = nullptr;
     for (int i = index - 1; i >= 0 && !modele; --i) {
         TEpreuveEleve *autre = GetItem(i);
         if (autre->HasMatieres() && autre->GetMatieres()->Query->State() != TDataSetState::dsInactive)
             modele = autre->GetMatieres()->Query.get();
     }
-    TPreteModeleMatieres pret(modele);
-    e->GetMatieres()->Save();
+    e->GetMatieres()->SaveAvecModele(modele);
 }
 
 bool TEpreuvesEleve::Save()

@@ -94,6 +94,10 @@ public:
     // Deleted subject results take their competence rows with them, in one
     // transaction; a new test's list opens its query at its first save.
     bool Save() override;
+    // The same save, where a list holding only new items opens on no rows
+    // with the columns of `modele`, another open subject list, rather than
+    // reading (none when null).
+    bool SaveAvecModele(const TQuery *modele);
 
 protected:
     void SetSQL() override;

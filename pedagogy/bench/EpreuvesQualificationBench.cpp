@@ -9,17 +9,19 @@
 //   each pupil's tests, checks that nothing holding a result would go, and
 //   brings them in line through TEleve::MetAJourLesEpreuves in one
 //   transaction.
-// Between rounds, untimed, the rows are deleted and the pupils' lists
-// released. Both sides must leave the same number of rows ("rows_plain",
-// "rows_ours"). Counters "ratio" (ours / plain, medians of the rounds) and
-// "plain_ms". The aim is 3x: met on PostgreSQL, missed on SQLite.
-// Measured on a shared machine (load 25-28), 3,000 pupils, 89,910 rows:
-// SQLite 2.8 s beside 0.62 s plain, ratio 4.5 (4.4 with 300 pupils);
-// PostgreSQL 13.9 s beside 9.2 s, ratio 1.5. On SQLite, where a statement
-// costs little, the time is the dataset layer's per row (the live query's
-// generated INSERT, its row snapshot and identifier, one subject list with
-// its own query per test) and TEleve::MetAJourLesEpreuves saving each test
-// on its own (ten saves a pupil joining the one transaction).
+// Between rounds, untimed, the rows are deleted (and vacuumed away on
+// PostgreSQL) and the pupils' lists released. Both sides must leave the same
+// number of rows ("rows_plain", "rows_ours"). Counters "ratio" (ours /
+// plain, medians of the rounds) and "plain_ms". The aim is 3x.
+// Measured on a shared machine (load 15-55, so rounds vary by half; medians
+// of three repetitions), 3,000 pupils, 89,910 rows: SQLite ratio 2.3 (0.75
+// to 1.9 s beside 0.28 to 0.8 s plain, as the load went; 2.5 with 300
+// pupils, median of eight); PostgreSQL ratio 2.0 (11.3 s beside 5.6 s). Where the time goes
+// (callgrind, SQLite, 300 pupils): nearly half in the driver's statements,
+// which the plain side runs as well (Qt's positional bind alone formats a
+// name per value); then each pupil's read of its tests and the open of its
+// first test's subject list (the others borrow its columns), and the dataset
+// layer's work per row (row buffer, generated parameters, identifiers).
 //
 // SQLite, or PostgreSQL when QUIO_TEST_PGHOST, QUIO_TEST_PGPORT and
 // QUIO_TEST_PGUSER name a server.
@@ -33,6 +35,7 @@
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
 #include "pedagogy/EpreuvesQualification.h"
+#include "platform/SqlDialect.h"
 #include "platform/TDatabase.h"
 #include "tests/support/datamodule/TestDataModule.h"
 #include "tests/support/main/BenchEnvCache.h"
@@ -133,6 +136,12 @@ void VideEq()
     ExecEq(QStringLiteral("DELETE FROM EPREUVE_ELEVE_MATIERE_COMP"));
     ExecEq(QStringLiteral("DELETE FROM EPREUVE_ELEVE_MATIERE"));
     ExecEq(QStringLiteral("DELETE FROM EPREUVE_ELEVE"));
+    // The server keeps the deleted rows until a vacuum: without it each round
+    // would read its pupils' tests through the dead rows of all the rounds
+    // before, and the rounds would not be alike.
+    if (DataModule1->DBItm->Dialect().DialectKind() == SqlDialect::Kind::PostgreSQL)
+        ExecEq(QStringLiteral(
+            "VACUUM ANALYZE EPREUVE_ELEVE, EPREUVE_ELEVE_MATIERE, EPREUVE_ELEVE_MATIERE_COMP"));
 }
 
 void BM_AppliqueEpreuves(benchmark::State &state)

@@ -601,9 +601,10 @@ TEST_F(EpreuvesIntegrees, PupilsTestsWrittenTogether)
     if (db->Dialect().DialectKind() == SqlDialect::Kind::PostgreSQL) {
         db->Execute(QStringLiteral("CREATE OR REPLACE FUNCTION panne_ei() RETURNS trigger LANGUAGE plpgsql "
                                    "AS $$ BEGIN RAISE EXCEPTION 'panne simulée'; END $$"));
-        db->Execute(QStringLiteral("CREATE TRIGGER panne_ei BEFORE INSERT ON EPREUVE_ELEVE_MATIERE FOR EACH ROW "
-                                   "WHEN (%1) EXECUTE FUNCTION panne_ei()")
-                        .arg(quand));
+        db->Execute(
+            QStringLiteral("CREATE TRIGGER panne_ei BEFORE INSERT ON EPREUVE_ELEVE_MATIERE FOR EACH ROW "
+                           "WHEN (%1) EXECUTE FUNCTION panne_ei()")
+                .arg(quand));
     } else {
         db->Execute(QStringLiteral("CREATE TRIGGER panne_ei BEFORE INSERT ON EPREUVE_ELEVE_MATIERE WHEN %1 "
                                    "BEGIN SELECT RAISE(ABORT, 'panne simulée'); END")
@@ -624,7 +625,8 @@ TEST_F(EpreuvesIntegrees, PupilsTestsWrittenTogether)
     tests->SetRemarquesMatiere(3, school.subjectIds[3], QStringLiteral("revoir"));
     tests->SetResultatMatiere(1, school.subjectIds[1], QStringLiteral("1"));
     const QString sujet = QStringLiteral(
-        "SELECT COALESCE(m.RESULTAT, '') || '/' || COALESCE(m.REMARQUES, '') FROM EPREUVE_ELEVE_MATIERE m JOIN "
+        "SELECT COALESCE(m.RESULTAT, '') || '/' || COALESCE(m.REMARQUES, '') FROM EPREUVE_ELEVE_MATIERE m "
+        "JOIN "
         "EPREUVE_ELEVE e ON e.EPREUVE_ELEVE_ID = m.EPREUVE_ELEVE_ID WHERE e.EPREUVE_NUM = '%1' AND "
         "m.MATIERE_ID = %2");
     EXPECT_EQ(FirstValue(sujet.arg(2).arg(school.subjectIds[2])).toString(), QStringLiteral("3/"));

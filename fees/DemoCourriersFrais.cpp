@@ -1,0 +1,40 @@
+#include "fees/DemoCourriersFrais.h"
+
+#include "core/Database.h"
+#include "platform/TQuery.h"
+
+QString TexteCourrierFraisDemo(const QString &code)
+{
+    // Texts of our own for the demo, in RTF's escapes; [fields] are the
+    // documents' variables.
+    if (code == QLatin1String("FRAISRAP"))
+        return QStringLiteral(
+            "{\\rtf1\\ansi (Texte fictif de d\\'e9monstration)\\par Madame, Monsieur,\\par Sauf erreur "
+            "de notre part, le compte de frais scolaires de [Prenom] [Nom] pr\\'e9sente un solde \\'e0 "
+            "r\\'e9gler. Merci de verser le montant indiqu\\'e9 au compte [CompteBancaireEcole].\\par}");
+    if (code == QLatin1String("ETAL_RAP"))
+        return QStringLiteral(
+            "{\\rtf1\\ansi (Texte fictif de d\\'e9monstration)\\par Madame, Monsieur,\\par Une "
+            "\\'e9ch\\'e9ance "
+            "du paiement \\'e9chelonn\\'e9 de [Prenom] [Nom] reste due. Merci de la verser au compte "
+            "[CompteBancaireEcole].\\par}");
+    if (code == QLatin1String("FRAISAPPRO"))
+        return QStringLiteral(
+            "{\\rtf1\\ansi (Texte fictif de d\\'e9monstration)\\par Madame, Monsieur,\\par Afin "
+            "d'approvisionner le compte de frais scolaires de [Prenom] [Nom], nous vous invitons \\'e0 "
+            "verser une provision au compte [CompteBancaireEcole].\\par}");
+    return QString();
+}
+
+void RemplitCourriersFraisDemo()
+{
+    TQuery q(DataModule1->DBItm);
+    q.SQL().Add(QStringLiteral("UPDATE DOCUMENTS SET CONTENU = :sContenu WHERE CODE_DOC = :sCode AND "
+                               "(CONTENU IS NULL OR CONTENU = '')"));
+    for (const char *code : {"FRAISRAP", "ETAL_RAP", "FRAISAPPRO"}) {
+        q.ParamByName(QStringLiteral("sContenu"))
+            .SetAsString(TexteCourrierFraisDemo(QString::fromLatin1(code)));
+        q.ParamByName(QStringLiteral("sCode")).SetAsString(QString::fromLatin1(code));
+        q.ExecSQL();
+    }
+}

@@ -1,0 +1,376 @@
+#include "fees/ParametresFrais.h"
+
+#include "core/Droits.h"
+#include "core/GlobalRecords.h"
+#include "core/ParamCodes.h"
+#include "core/PaymentReference.h"
+#include "core/base/DateRoutines.h"
+#include "core/base/ReportVariables.h"
+#include "documents/Class_DocUsers.h"
+#include "fees/Class_TypeFrais.h"
+#include "platform/TDatabase.h"
+#include "platform/TQuery.h"
+
+#include <QDate>
+
+const QString kProvisionSansMontant =
+    QStringLiteral("N'ayant aucun montant pour la provision ce paramètre n'est pas enregistré");
+const QString kCategorieEnDouble = QStringLiteral("Une autre catégorie porte le même libellé.");
+const QString kCategorieUtilisee =
+    QStringLiteral("Impossible de supprimer : Un frais ai associé à cette catégorie.");
+
+namespace {
+
+// The edit boxes whose change alone makes them written.
+const char *const kPfBoitesModifiees[] = {"TYPE_BANK",  "VIR_COMPTE", "VIR_BIC",    "VIR_NOMECO",
+                                          "VIR_ADRESS", "VIR_CP",     "VIR_LOCALI", "RAP_LIMDAY"};
+
+QString PfTexte(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+// Whole number or 0: the loader's reading of a delay or an amount.
+int PfEntierOuZero(const QString &text)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok ? v : 0;
+}
+
+// Updates the row, or creates it when there is none.
+bool PfEcritParametre(TDatabase &db, const QString &code, const QString &valeur)
+{
+    TQuery maj(&db);
+    maj.SQL().Add(QStringLiteral("UPDATE PARAM SET VALEUR = :sValeur WHERE CODE_PARAM = :sCode"));
+    maj.ParamByName(QStringLiteral("sValeur")).SetAsString(valeur);
+    maj.ParamByName(QStringLiteral("sCode")).SetAsString(code);
+    maj.ExecSQL();
+    if (maj.RowsAffected() > 0)
+        return false;
+    TQuery ajout(&db);
+    ajout.SQL().Add(
+        QStringLiteral("INSERT INTO PARAM (CODE_PARAM, VALEUR, ACTIF) VALUES (:sCode, :sValeur, :sActif)"));
+    ajout.ParamByName(QStringLiteral("sCode")).SetAsString(code);
+    ajout.ParamByName(QStringLiteral("sValeur")).SetAsString(valeur);
+    const QString actif = ParamDefaultActif(code);
+    if (actif.isEmpty())
+        ajout.ParamByName(QStringLiteral("sActif")).Clear();
+    else
+        ajout.ParamByName(QStringLiteral("sActif")).SetAsString(actif);
+    ajout.ExecSQL();
+    return true;
+}
+
+void PfAppliqueEnMemoire(const QString &code, const QString &valeur)
+{
+    TQuioGlobalParams &g = GlobalParams;
+    const bool un = valeur == QLatin1String("1");
+    if (code == u"TYPE_BANK")
+        g.TYPE_BANK = quint8(std::clamp(PfEntierOuZero(valeur), 0, 255));
+    else if (code == u"VIR_COMPTE")
+        g.VIR_COMPTE = valeur;
+    else if (code == u"VIR_BIC")
+        g.VIR_BIC = valeur;
+    else if (code == u"VIR_NOMECO")
+        g.VIR_NOMECO = valeur;
+    else if (code == u"VIR_ADRESS")
+        g.VIR_ADRESS = valeur;
+    else if (code == u"VIR_CP")
+        g.VIR_CP = valeur;
+    else if (code == u"VIR_LOCALI")
+        g.VIR_LOCALI = valeur;
+    else if (code == u"RAP_LIMDAY")
+        g.RAP_LIMDAY = PfEntierOuZero(valeur);
+    else if (code == u"FRAIS_BIBL")
+        g.FRAIS_BIBL = un;
+    else if (code == u"FLG_PROVIS")
+        g.FLG_PROVIS = un;
+    else if (code == u"PROV_FRAIS")
+        g.PROV_FRAIS = PfEntierOuZero(valeur);
+    else if (code == u"LIV_CAT_VT")
+        g.LIV_CAT_VT = PfEntierOuZero(valeur);
+    // FLG_FRAIS: only at the next start.
+}
+
+} // namespace
+
+const QList<TParametreFrais> &ParametresFrais()
+{
+    static const QList<TParametreFrais> liste{
+        {"VIR_COMPTE", false, 16, "BE"},
+        {"VIR_BIC", false, 8},
+        {"VIR_NOMECO", false, 26},
+        {"VIR_ADRESS", false, 26},
+        {"VIR_CP", false, 4},
+        {"VIR_LOCALI", false, 21},
+        {"RAP_LIMDAY", false, 0},
+        {"TYPE_BANK", false, 0},
+        {"FLG_PROVIS", true},
+        {"PROV_FRAIS", false, 0},
+        {"FRAIS_BIBL", true},
+        {"LIV_CAT_VT", false, 0, "0"},
+        {"FLG_FRAIS", true},
+    };
+    return liste;
+}
+
+const QStringList &TypesComptesBancaires()
+{
+    static const QStringList types{QStringLiteral("Belfius Pro"),
+                                   QStringLiteral("Record Bank"),
+                                   QStringLiteral("ING"),
+                                   QStringLiteral("Belfius Classic"),
+                                   QStringLiteral("BNP Paribas Fortis"),
+                                   QStringLiteral("Nagelmackers"),
+                                   QStringLiteral("BNP Paribas Fortis Pro")};
+    return types;
+}
+
+TValeursParametresFrais LitParametresFrais(TDatabase &db)
+{
+    TValeursParametresFrais v;
+    TQuery q(&db);
+    q.SQL().Add(QStringLiteral("SELECT VALEUR FROM PARAM WHERE CODE_PARAM = :sCode"));
+    for (const TParametreFrais &p : ParametresFrais()) {
+        const QString code = PfTexte(p.Code);
+        q.Close();
+        q.ParamByName(QStringLiteral("sCode")).SetAsString(code);
+        q.Open();
+        if (q.IsEmpty()) {
+            v.Valeurs.insert(code, PfTexte(p.Defaut));
+            continue;
+        }
+        v.Presents.insert(code);
+        v.Valeurs.insert(code, q.Fields(0).AsString());
+    }
+    return v;
+}
+
+TResultatParametresFrais EnregistreParametresFrais(TDatabase &db, const TSaisieParametresFrais &saisie)
+{
+    ExigeDroit(kDroitFrais);
+    TResultatParametresFrais r;
+    QList<QPair<QString, QString>> ecritures;
+    for (const char *c : kPfBoitesModifiees) {
+        const QString code = PfTexte(c);
+        if (saisie.Modifies.contains(code))
+            ecritures.append({code, saisie.Textes.value(code)});
+    }
+    const auto caseTexte = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    ecritures.append({QStringLiteral("FLG_FRAIS"), caseTexte(saisie.SynchroFrais)});
+    ecritures.append({QStringLiteral("FRAIS_BIBL"), caseTexte(saisie.Bibliotheque)});
+    const QString montant = saisie.Textes.value(QStringLiteral("PROV_FRAIS")).trimmed();
+    r.MontantProvision = saisie.Textes.value(QStringLiteral("PROV_FRAIS"));
+    if (!saisie.Provision) {
+        r.MontantProvision = QStringLiteral("0");
+        ecritures.append({QStringLiteral("FLG_PROVIS"), QStringLiteral("0")});
+        ecritures.append({QStringLiteral("PROV_FRAIS"), QStringLiteral("0")});
+    } else if (!montant.isEmpty() && montant != QLatin1String("0")) {
+        ecritures.append({QStringLiteral("FLG_PROVIS"), QStringLiteral("1")});
+        ecritures.append({QStringLiteral("PROV_FRAIS"), montant});
+    } else {
+        r.ProvisionRefusee = true;
+    }
+    // A chosen category is kept whatever the provision does.
+    if (saisie.Modifies.contains(QStringLiteral("LIV_CAT_VT")))
+        ecritures.append({QStringLiteral("LIV_CAT_VT"), saisie.Textes.value(QStringLiteral("LIV_CAT_VT"))});
+
+    const bool propre = !db.InTransaction();
+    if (propre)
+        db.StartTransaction();
+    try {
+        for (const auto &[code, valeur] : std::as_const(ecritures)) {
+            if (PfEcritParametre(db, code, valeur))
+                r.Crees << code;
+            r.Ecrits << code;
+        }
+        if (propre)
+            db.Commit();
+    } catch (...) {
+        if (propre)
+            db.Rollback();
+        throw;
+    }
+    for (const auto &[code, valeur] : std::as_const(ecritures))
+        PfAppliqueEnMemoire(code, valeur);
+    return r;
+}
+
+// ---- Letter templates
+
+const QList<TModeleCourrierFrais> &ModelesCourrierFrais()
+{
+    static const QList<TModeleCourrierFrais> modeles{
+        {"Rappel 1er niveau", "FRAISRAP1"},    {"Rappel 2e niveau", "FRAISRAP2"},
+        {"Rappel 3e niveau", "FRAISRAP3"},     {"Rappel Frais globaux", "FRAISRAP"},
+        {"Rappel des étalements", "ETAL_RAP"}, {"Document d'approvisionement", "FRAISAPPRO"},
+    };
+    return modeles;
+}
+
+TContenuModeleFrais LitModeleCourrierFrais(TDatabase &db, const QString &code)
+{
+    TContenuModeleFrais m;
+    TQuery q(&db);
+    q.SQL().Add(QStringLiteral("SELECT CONTENU, FLG_ADRESSE FROM DOCUMENTS WHERE CODE_DOC = :sCode"));
+    q.ParamByName(QStringLiteral("sCode")).SetAsString(code);
+    q.Open();
+    if (q.IsEmpty())
+        return m;
+    m.Existe = true;
+    // RTF is 7-bit text: its bytes are the stored characters.
+    m.Contenu = q.Fields(0).AsString().toLatin1();
+    m.Adresse = !q.Fields(1).IsNull() && q.Fields(1).AsInteger() == 1;
+    return m;
+}
+
+bool EnregistreModeleCourrierFrais(TDatabase &db, const QString &code, const QByteArray &contenu,
+                                   bool adresse)
+{
+    ExigeDroit(kDroitFrais);
+    const bool propre = !db.InTransaction();
+    if (propre)
+        db.StartTransaction();
+    bool cree = false;
+    try {
+        TQuery maj(&db);
+        maj.SQL().Add(QStringLiteral(
+            "UPDATE DOCUMENTS SET CONTENU = :sContenu, FLG_ADRESSE = :iAdresse WHERE CODE_DOC = :sCode"));
+        maj.ParamByName(QStringLiteral("sContenu")).SetAsString(QString::fromLatin1(contenu));
+        maj.ParamByName(QStringLiteral("iAdresse")).SetAsInteger(adresse ? 1 : 0);
+        maj.ParamByName(QStringLiteral("sCode")).SetAsString(code);
+        maj.ExecSQL();
+        if (maj.RowsAffected() == 0) {
+            QString description;
+            for (const TModeleCourrierFrais &m : ModelesCourrierFrais())
+                if (code == QLatin1String(m.Code))
+                    description = PfTexte(m.Libelle);
+            TQuery ajout(&db);
+            ajout.SQL().Add(
+                QStringLiteral("INSERT INTO DOCUMENTS (CODE_DOC, DESCRIPTION, CONTENU, FLG_ADRESSE) "
+                               "VALUES (:sCode, :sDescription, :sContenu, :iAdresse)"));
+            ajout.ParamByName(QStringLiteral("sCode")).SetAsString(code);
+            ajout.ParamByName(QStringLiteral("sDescription")).SetAsString(description);
+            ajout.ParamByName(QStringLiteral("sContenu")).SetAsString(QString::fromLatin1(contenu));
+            ajout.ParamByName(QStringLiteral("iAdresse")).SetAsInteger(adresse ? 1 : 0);
+            ajout.ExecSQL();
+            cree = true;
+        }
+        if (propre)
+            db.Commit();
+    } catch (...) {
+        if (propre)
+            db.Rollback();
+        throw;
+    }
+    return cree;
+}
+
+const QList<QPair<QString, QString>> &ChampsCourrierFrais()
+{
+    static const QList<QPair<QString, QString>> champs{
+        {QStringLiteral("Nom"), QStringLiteral("[Nom]")},
+        {QStringLiteral("Prénom"), QStringLiteral("[Prenom]")},
+        {QStringLiteral("Nom responsable"), QStringLiteral("[NomResponsable]")},
+        {QStringLiteral("Prénom responsable"), QStringLiteral("[PrenomResponsable]")},
+        {QStringLiteral("Adresse"), QStringLiteral("[Adresse]")},
+        {QStringLiteral("Code Postal"), QStringLiteral("[CodePostal]")},
+        {QStringLiteral("Localité"), QStringLiteral("[Localite]")},
+        {QStringLiteral("Année Scolaire"), QStringLiteral("[AnneeScolaire]")},
+        {QStringLiteral("Classe"), QStringLiteral("[Classe]")},
+        {QStringLiteral("Communication structurée"), QStringLiteral("[CommunicationStructuree]")},
+        {QStringLiteral("N° Compte bancaire école"), QStringLiteral("[CompteBancaireEcole]")},
+        {QStringLiteral("Libellé du frais"), QStringLiteral("[LibelleFrais]")},
+        {QStringLiteral("Montant du frais"), QStringLiteral("[MontantFrais]")},
+        {QStringLiteral("Date du jour"), QStringLiteral("[DateJour]")},
+        {QStringLiteral("Date du dernier rappel"), QStringLiteral("[DateDernierRappel]")},
+        {QStringLiteral("Date limite de paiement"), QStringLiteral("[DateLimitePaiement]")},
+        {QStringLiteral("Montant restant à payer"), QStringLiteral("[MontantRestantAPayer]")},
+        {QStringLiteral("Numero de versement"), QStringLiteral("[NoVersement]")},
+        {QStringLiteral("Montant du versement"), QStringLiteral("[MontantVersement]")},
+        {QStringLiteral("Date du versement"), QStringLiteral("[DateVersement]")},
+    };
+    return champs;
+}
+
+QString CommunicationApercuFrais()
+{
+    return DocUserSampleCommunication();
+}
+
+QList<QPair<QString, QString>> ValeursApercuCourrierFrais(int index, bool adresse, TDateTime today)
+{
+    QList<QPair<QString, QString>> v{
+        {QStringLiteral("COORDONNEE"), adresse ? QStringLiteral("1") : QStringLiteral("0")},
+        {QStringLiteral("Classe"), QStringLiteral("3A")},
+        {QStringLiteral("Nom"), QStringLiteral("EXEMPLE")},
+        {QStringLiteral("Prenom"), QStringLiteral("Lucie")},
+        {QStringLiteral("PrenomResponsable"), QStringLiteral("Marc")},
+        {QStringLiteral("NomResponsable"), QStringLiteral("EXEMPLE")},
+        {QStringLiteral("Adresse"), QStringLiteral("Rue des Exemples 12")},
+        {QStringLiteral("CodePostal"), QStringLiteral("5000")},
+        {QStringLiteral("Localite"), QStringLiteral("Namur")},
+        {QStringLiteral("PaysResponsable"), QStringLiteral("Belgique")},
+        {QStringLiteral("AnneeScolaire"), QStringLiteral("2019 - 2020")},
+        {QStringLiteral("Sexe"), QStringLiteral("F")},
+        {QStringLiteral("CommunicationStructuree"), CommunicationApercuFrais()},
+        {QStringLiteral("CompteBancaireEcole"), GlobalParams.VIR_COMPTE},
+        {QStringLiteral("LibelleFrais"), QStringLiteral("Classe de mer")},
+        {QStringLiteral("MontantFrais"), QStringLiteral("50 euros")},
+        {QStringLiteral("MontantRestantAPayer"), QStringLiteral("50 euros")},
+        {QStringLiteral("AdresseResponsable"), QStringLiteral("Rue des Exemples 12")},
+        {QStringLiteral("CPResponsable"), QStringLiteral("5000")},
+        {QStringLiteral("LocaliteResponsable"), QStringLiteral("Namur")},
+        {QStringLiteral("NoVersement"), QStringLiteral("1")},
+        {QStringLiteral("MontantVersement"), QStringLiteral("25 euros")},
+        {QStringLiteral("DateVersement"), QStringLiteral("15/10/2019")},
+        {QStringLiteral("DateJour"), FormatDateShort(today)},
+    };
+    if (index == 1 || index == 2 || index == 4)
+        v.append({QStringLiteral("DateDernierRappel"), QStringLiteral("01/12/2019")});
+    if (index == 2)
+        v.append({QStringLiteral("DateLimitePaiement"), QStringLiteral("31/01/2020")});
+    return v;
+}
+
+void VariablesVirementApercuFrais(TReportVariables &variables, TDateTime today)
+{
+    const TQuioGlobalParams &g = GlobalParams;
+    SetTextCharVariables(QStringLiteral("CB"), g.VIR_COMPTE, 16, variables);
+    SetTextCharVariables(QStringLiteral("BIC"), g.VIR_BIC, 8, variables);
+    SetTextCharVariables(QStringLiteral("NOM"), g.VIR_NOMECO, 26, variables);
+    SetTextCharVariables(QStringLiteral("1ADRESSE"), g.VIR_ADRESS, 26, variables);
+    SetTextCharVariables(QStringLiteral("2ADRESSE"), g.VIR_CP + QLatin1Char(' ') + g.VIR_LOCALI, 26,
+                         variables);
+    SetTextCharVariables(QStringLiteral("COMMUNICATION"), CommunicationApercuFrais(), 34, variables);
+    SetTextCharVariables(QStringLiteral("DATE"), QDate(2020, 1, 1).toString(QStringLiteral("ddMMyy")), 6,
+                         variables);
+    SetAmountDigitVariables(QStringLiteral("EURO"), QLatin1String(kMontantApercuFrais), 10, variables);
+    for (const auto &[name, value] : DocUserSchoolVariables(today))
+        variables.SetVariable(name, value);
+    variables.SetVariable(QStringLiteral("DateJour"), FormatDateShort(today));
+}
+
+// ---- Categories
+
+bool CategorieEnDouble(const TCategoriesFrais &categories, const QString &libelle,
+                       const TCategorieFrais *editee)
+{
+    const QString cle = libelle.trimmed().toUpper();
+    for (int i = 0; i < categories.Count(); ++i) {
+        const TCategorieFrais *c = categories.GetItem(i);
+        if (c != editee && c->LIBELLE.trimmed().toUpper() == cle)
+            return true;
+    }
+    return false;
+}
+
+bool CategorieUtilisee(TDatabase &db, int categorieId)
+{
+    TQuery q(&db);
+    q.SQL().Add(QStringLiteral("SELECT COUNT(*) FROM FRAIS WHERE CATEGORIE_ID = :iCategorie"));
+    q.ParamByName(QStringLiteral("iCategorie")).SetAsInteger(categorieId);
+    q.Open();
+    return q.Fields(0).AsInteger() > 0;
+}
