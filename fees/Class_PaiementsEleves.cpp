@@ -154,6 +154,16 @@ void TPaiementsEleves::WriteItem(int index)
         q.FieldByName(QLatin1String(c.name)).SetAsCurrency(p->*c.member);
 }
 
+bool TPaiementsEleves::SaveItem(TBaseObject *item, bool keepIds)
+{
+    const bool garde = keepIds && item->State == osNew && item->Id > 0;
+    if (!TDistributor::SaveItem(item, garde))
+        return false;
+    if (garde)
+        Query->FieldByName(KeyField).SetAsInteger(item->Id);
+    return true;
+}
+
 TPaiementEleve *TPaiementsEleves::FindById(int id) const
 {
     return FindItemById<TPaiementEleve>(Items, id);

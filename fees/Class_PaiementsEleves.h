@@ -149,6 +149,9 @@ protected:
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;
+    // SaveKeepIds writes a new row under the identifier its writer drew
+    // inside the transaction; a new row without one draws as Save does.
+    bool SaveItem(TBaseObject *item, bool keepIds) override;
     std::optional<TDroitEcriture> DroitEcriture() const override { return kDroitPaiementsFrais; }
 
 private:

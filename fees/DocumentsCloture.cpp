@@ -26,9 +26,9 @@ Currency AbsCloture(Currency c)
     return c < Currency() ? -c : c;
 }
 
-void LigneCloture(TNoeudDocument &section, const QString &libelle, const QString &du, const QString &paye)
+void LigneCloture(TNoeudDocumentCompte &section, const QString &libelle, const QString &du, const QString &paye)
 {
-    TNoeudDocument &l = section.Ajoute(libelle);
+    TNoeudDocumentCompte &l = section.Ajoute(libelle);
     SetNodeValue(l, QStringLiteral("LIBELLE"), libelle);
     if (!du.isNull())
         SetNodeValue(l, QStringLiteral("MONTANTDU"), du);
@@ -39,14 +39,14 @@ void LigneCloture(TNoeudDocument &section, const QString &libelle, const QString
 // The sections of a pupil in their order, each made with its first line.
 struct TSectionsCloture
 {
-    TNoeudDocument &eleve;
+    TNoeudDocumentCompte &eleve;
 
-    TNoeudDocument &Section(const QString &titre, const QStringList &colonnes = {})
+    TNoeudDocumentCompte &Section(const QString &titre, const QStringList &colonnes = {})
     {
-        for (TNoeudDocument &s : eleve.Enfants)
+        for (TNoeudDocumentCompte &s : eleve.Enfants)
             if (s.Texte == titre)
                 return s;
-        TNoeudDocument &s = eleve.Ajoute(titre);
+        TNoeudDocumentCompte &s = eleve.Ajoute(titre);
         SetNodeValue(s, QStringLiteral("TYPE_FRAIS"), titre);
         for (int i = 0; i + 1 < colonnes.size(); i += 2)
             SetNodeValue(s, colonnes[i], colonnes[i + 1]);
@@ -71,7 +71,7 @@ Currency DuCloture(const TFrais &f, Currency du, Currency paye)
 }
 
 // The letter fields of the supply and recap documents.
-void ValeursLettreCloture(TNoeudDocument &n, TEleve &e, TEcole &ecole)
+void ValeursLettreCloture(TNoeudDocumentCompte &n, TEleve &e, TEcole &ecole)
 {
     const tAdresseEleve adresse = e.GetAdresse();
     SetNodeValue(n, QStringLiteral("Classe"), e.Classe ? e.Classe->GetLibelle() : QString());
@@ -135,7 +135,7 @@ TDocumentCompte ConstruitCloture(const TDemandeDocument &d)
         TEleve &e = *entree.Eleve;
         const int id = e.ELEVE_ID;
         const TMouvementsEleve m(ecole, id);
-        TNoeudDocument n;
+        TNoeudDocumentCompte n;
         n.Texte = e.GetNomMajuscule();
         ValeursEleveReleve(n, e, d);
         TSectionsCloture s{n};
@@ -169,9 +169,9 @@ TDocumentCompte ConstruitCloture(const TDemandeDocument &d)
             ++nbFrais;
             const Currency dd = ecole.GetFraisItemsEleves()->TotalAmount(f->Id, id, f->TYPE_ADAPTATIF);
             const Currency p = m.Paye(f->Id);
-            TNoeudDocument &sec = f->FLG_FALCULTATIF ? s.Section(QStringLiteral("Frais facultatifs"))
+            TNoeudDocumentCompte &sec = f->FLG_FALCULTATIF ? s.Section(QStringLiteral("Frais facultatifs"))
                                                      : s.Section(QStringLiteral("Frais obligatoires"), colonnes);
-            TNoeudDocument &l = sec.Ajoute(f->LIBELLE);
+            TNoeudDocumentCompte &l = sec.Ajoute(f->LIBELLE);
             SetNodeValue(l, QStringLiteral("LIBELLE"), f->LIBELLE);
             SetNodeValue(l, QStringLiteral("MONTANTDU"), FormatMontant00(dd));
             SetNodeValue(l, QStringLiteral("MONTANTPaye"), FormatMontant00(p));
@@ -190,7 +190,7 @@ TDocumentCompte ConstruitCloture(const TDemandeDocument &d)
             paye += p->MONTANT;
         }
         const Currency b = paye - du;
-        TNoeudDocument &total = s.Section(QStringLiteral("TOTAL")).Ajoute(QStringLiteral("Total"));
+        TNoeudDocumentCompte &total = s.Section(QStringLiteral("TOTAL")).Ajoute(QStringLiteral("Total"));
         SetNodeValue(total, QStringLiteral("LIBELLE"), QStringLiteral("Balance de votre compte"));
         SetNodeValue(total, b >= Currency() ? QStringLiteral("MONTANTPAYE") : QStringLiteral("MONTANTDU"), FormatMontant00(b));
         SetNodeValue(n, QStringLiteral("ISNEGATIF"), b >= Currency() ? QStringLiteral("0") : QStringLiteral("1"));
@@ -273,7 +273,7 @@ TDocumentCompte ConstruitApprovisionnement(const TDemandeDocument &d, const TLet
     doc.Rtf.append(lettre.Contenu);
     for (const TEntreeDocument &entree : d.Entrees) {
         TEleve &e = *entree.Eleve;
-        TNoeudDocument &n = doc.AjouteEleve(e.Classe ? e.Classe->GetLibelle() : QString());
+        TNoeudDocumentCompte &n = doc.AjouteEleve(e.Classe ? e.Classe->GetLibelle() : QString());
         ValeursLettreCloture(n, e, ecole);
         SetNodeValue(n, QStringLiteral("DateJour"), FormatDateShort(d.Aujourdhui));
         SetNodeValue(n, QStringLiteral("COORDONNEE"), lettre.Adresse ? QStringLiteral("1") : QStringLiteral("0"));
@@ -311,13 +311,13 @@ TDocumentCompte ConstruitRecapRappels(const TDemandeDocument &d)
         TEleve &e = *entree.Eleve;
         const int id = e.ELEVE_ID;
         const TMouvementsEleve m(ecole, id);
-        TNoeudDocument &n = doc.AjouteEleve(e.Classe ? e.Classe->GetLibelle() : QString());
+        TNoeudDocumentCompte &n = doc.AjouteEleve(e.Classe ? e.Classe->GetLibelle() : QString());
         ValeursLettreCloture(n, e, ecole);
         SetNodeValue(n, QStringLiteral("DateJour"), jour);
         Currency montants, payes;
         for (const TImpayeCloture &i : ImpayesCloture(ecole, id, m)) {
             const TFrais &f = *i.frais;
-            TNoeudDocument &fn = n.Ajoute(f.LIBELLE);
+            TNoeudDocumentCompte &fn = n.Ajoute(f.LIBELLE);
             const auto rappel = [&fn](const QString &texte) {
                 SetNodeValue(fn.Ajoute(texte), QStringLiteral("LibelleRappel"), texte);
             };
@@ -347,21 +347,21 @@ TDocumentCompte ConstruitRecapRappels(const TDemandeDocument &d)
             if (p->MONTANT < Currency()) {
                 const QString libelle =
                     report ? QStringLiteral("Montant impayé de l’année scolaire précédente") : p->REMARQUE;
-                TNoeudDocument &l = n.Ajoute(libelle);
+                TNoeudDocumentCompte &l = n.Ajoute(libelle);
                 SetNodeValue(l, QStringLiteral("LIBELLE"), libelle);
                 SetNodeValue(l, QStringLiteral("Montant"), FormatMontantCourt(-p->MONTANT));
                 montants += -p->MONTANT;
             } else {
                 const QString libelle = report ? QStringLiteral("Montant trop-perçu de l’année scolaire précédente")
                                                : QStringLiteral("Autres paiements");
-                TNoeudDocument &l = n.Ajoute(libelle);
+                TNoeudDocumentCompte &l = n.Ajoute(libelle);
                 SetNodeValue(l, QStringLiteral("LIBELLE"), libelle);
                 SetNodeValue(l, QStringLiteral("MontantPayer"), FormatMontantCourt(p->MONTANT));
                 payes += p->MONTANT;
             }
         }
         if (!n.Enfants.empty()) {
-            TNoeudDocument &derniere = n.Enfants.back();
+            TNoeudDocumentCompte &derniere = n.Enfants.back();
             SetNodeValue(derniere, QStringLiteral("TotalAPayer"), FormatMontantCourt(AbsCloture(montants - payes)));
             SetNodeValue(derniere, QStringLiteral("TotalMontant"), FormatMontantCourt(montants));
             SetNodeValue(derniere, QStringLiteral("TotalPayer"), FormatMontantCourt(payes));

@@ -58,32 +58,32 @@ private:
 
 } // namespace
 
-TNoeudDocument &TNoeudDocument::Ajoute(const QString &texte)
+TNoeudDocumentCompte &TNoeudDocumentCompte::Ajoute(const QString &texte)
 {
     Enfants.emplace_back();
     Enfants.back().Texte = texte;
     return Enfants.back();
 }
 
-QString TNoeudDocument::Valeur(const QString &nom) const
+QString TNoeudDocumentCompte::Valeur(const QString &nom) const
 {
     return ValeurDocument(Valeurs, nom);
 }
 
-bool TNoeudDocument::Possede(const QString &nom) const
+bool TNoeudDocumentCompte::Possede(const QString &nom) const
 {
     return IndexValeurDocument(Valeurs, nom) >= 0;
 }
 
-const TNoeudDocument *TNoeudDocument::Enfant(const QString &texte) const
+const TNoeudDocumentCompte *TNoeudDocumentCompte::Enfant(const QString &texte) const
 {
-    for (const TNoeudDocument &n : Enfants)
+    for (const TNoeudDocumentCompte &n : Enfants)
         if (n.Texte == texte)
             return &n;
     return nullptr;
 }
 
-TNoeudDocument &TDocumentCompte::AjouteEleve(const QString &texte)
+TNoeudDocumentCompte &TDocumentCompte::AjouteEleve(const QString &texte)
 {
     Eleves.emplace_back();
     Eleves.back().Texte = texte;
@@ -110,7 +110,7 @@ QByteArray OctetsRtf(const QString &rtf)
 }
 
 QString ResoutValeurDocument(const TDocumentCompte &document,
-                             const std::vector<const TNoeudDocument *> &chemin, const QString &nom)
+                             const std::vector<const TNoeudDocumentCompte *> &chemin, const QString &nom)
 {
     for (auto it = chemin.rbegin(); it != chemin.rend(); ++it)
         if (*it && (*it)->Possede(nom))
@@ -128,7 +128,7 @@ void SetNodeValue(QStringList &valeurs, const QString &nom, const QString &valeu
         valeurs.append(ligne);
 }
 
-void SetNodeValue(TNoeudDocument &noeud, const QString &nom, const QString &valeur)
+void SetNodeValue(TNoeudDocumentCompte &noeud, const QString &nom, const QString &valeur)
 {
     SetNodeValue(noeud.Valeurs, nom, valeur);
 }
@@ -139,7 +139,7 @@ void SetCharacterValues(const QString &nom, const QString &texte, QStringList &v
         SetNodeValue(valeurs, nom + QString::number(i + 1), texte.mid(i, 1));
 }
 
-void SetCharacterValues(const QString &nom, const QString &texte, TNoeudDocument &noeud)
+void SetCharacterValues(const QString &nom, const QString &texte, TNoeudDocumentCompte &noeud)
 {
     SetCharacterValues(nom, texte, noeud.Valeurs);
 }
@@ -166,7 +166,7 @@ void SetAmountBoxesOnReportNode(const QString &nom, Currency montant, QStringLis
     SetAmountDigitVariables(nom, TexteMontantCases(montant), largeur, cible);
 }
 
-void SetAmountBoxesOnReportNode(const QString &nom, Currency montant, TNoeudDocument &noeud, int largeur,
+void SetAmountBoxesOnReportNode(const QString &nom, Currency montant, TNoeudDocumentCompte &noeud, int largeur,
                                 TCasesMontant mode)
 {
     SetAmountBoxesOnReportNode(nom, montant, noeud.Valeurs, largeur, mode);
@@ -229,7 +229,7 @@ void SetBulletinVirement(QStringList &variables, const TEnteteDocuments &entete)
     SetTextCharVariables(QStringLiteral("DATE"), QString(), 6, cible);
 }
 
-void SetDestinataire(TNoeudDocument &noeud, TEleve &eleve, bool ageSeul)
+void SetDestinataire(TNoeudDocumentCompte &noeud, TEleve &eleve, bool ageSeul)
 {
     const tAdresseEleve adresse = eleve.GetAdresse();
     const bool mineur = eleve.GetAge() < 18;
@@ -293,7 +293,7 @@ QString CommunicationCode(int code, int eleveId)
     return GetCommunicationStructuree(code, eleveId);
 }
 
-void SetCommunication(TNoeudDocument &noeud, const QString &communication)
+void SetCommunication(TNoeudDocumentCompte &noeud, const QString &communication)
 {
     SetNodeValue(noeud, QStringLiteral("CommunicationStructuree"), communication);
     SetCharacterValues(QStringLiteral("COMMUNICATION"), communication, noeud);

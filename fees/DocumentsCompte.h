@@ -28,19 +28,19 @@ class TFrais;
 
 // A node: a pupil (level 1), a section of the pupil (level 2) or a line of
 // a section (level 3). Names are compared without regard to case.
-struct TNoeudDocument
+struct TNoeudDocumentCompte
 {
     QString Texte;
     QStringList Valeurs; // "name=value"
-    std::vector<TNoeudDocument> Enfants;
+    std::vector<TNoeudDocumentCompte> Enfants;
 
     // Appends a child; the reference holds until the next child is added.
-    TNoeudDocument &Ajoute(const QString &texte);
+    TNoeudDocumentCompte &Ajoute(const QString &texte);
     // The node's own value of that name; empty when it has none.
     QString Valeur(const QString &nom) const;
     bool Possede(const QString &nom) const;
     // The first child of that text; null when none.
-    const TNoeudDocument *Enfant(const QString &texte) const;
+    const TNoeudDocumentCompte *Enfant(const QString &texte) const;
 };
 
 // One document: the template to print it with, its tree and report-wide
@@ -51,13 +51,13 @@ struct TDocumentCompte
     QString NomRapport; // the preview's title
     QString Modele;     // "DocRecu", "TestResponsable", ... (fees/ui/modeles/<Modele>.json)
     QStringList Variables;
-    std::vector<TNoeudDocument> Eleves;
+    std::vector<TNoeudDocumentCompte> Eleves;
     QList<QByteArray> Rtf; // rich texts MyRTF0, MyRTF1, ...
     bool Logo = false;     // the school logo in the views MyLogo
     QString Message;
     bool MessageSimple = false;
 
-    TNoeudDocument &AjouteEleve(const QString &texte);
+    TNoeudDocumentCompte &AjouteEleve(const QString &texte);
     QString Variable(const QString &nom) const;
     bool Vide() const { return Eleves.empty(); }
     // Nothing to refuse and at least one pupil.
@@ -73,18 +73,18 @@ QByteArray OctetsRtf(const QString &rtf);
 // `chemin` (pupil first): the deepest node first, then its parents, then
 // the report-wide lines.
 QString ResoutValeurDocument(const TDocumentCompte &document,
-                             const std::vector<const TNoeudDocument *> &chemin, const QString &nom);
+                             const std::vector<const TNoeudDocumentCompte *> &chemin, const QString &nom);
 
 // name=value in a node's (or the report's) lines, replacing the value of
 // the same name whatever its case. An empty value is kept as "name=": it
 // hides a parent's value of that name.
 void SetNodeValue(QStringList &valeurs, const QString &nom, const QString &valeur);
-void SetNodeValue(TNoeudDocument &noeud, const QString &nom, const QString &valeur);
+void SetNodeValue(TNoeudDocumentCompte &noeud, const QString &nom, const QString &valeur);
 
 // nom1 .. nomN = the characters of the text, one each; nothing for an
 // empty text (the names past its end stay unset and print empty).
 void SetCharacterValues(const QString &nom, const QString &texte, QStringList &valeurs);
-void SetCharacterValues(const QString &nom, const QString &texte, TNoeudDocument &noeud);
+void SetCharacterValues(const QString &nom, const QString &texte, TNoeudDocumentCompte &noeud);
 
 // The amount to the cent as the boxes read it, from Currency alone
 // (ties away from zero): "12,50", "-3,00".
@@ -99,7 +99,7 @@ enum class TCasesMontant {
 // aligned with blanks before ("12,5" on 10 boxes: six blanks then "1250").
 void SetAmountBoxesOnReportNode(const QString &nom, Currency montant, QStringList &valeurs, int largeur = 10,
                                 TCasesMontant mode = TCasesMontant::Toujours);
-void SetAmountBoxesOnReportNode(const QString &nom, Currency montant, TNoeudDocument &noeud, int largeur = 10,
+void SetAmountBoxesOnReportNode(const QString &nom, Currency montant, TNoeudDocumentCompte &noeud, int largeur = 10,
                                 TCasesMontant mode = TCasesMontant::Toujours);
 
 // ---------------------------------------------------------------------------
@@ -138,7 +138,7 @@ void SetBulletinVirement(QStringList &variables, const TEnteteDocuments &entete)
 // when the mail goes to the responsible person; `ageSeul` tests the age
 // alone (the fee letter). Salutation: "Monsieur ou Madame" when IsMajeur
 // is "0", else "Mademoiselle" for a girl, "Monsieur" otherwise.
-void SetDestinataire(TNoeudDocument &noeud, TEleve &eleve, bool ageSeul = false);
+void SetDestinataire(TNoeudDocumentCompte &noeud, TEleve &eleve, bool ageSeul = false);
 
 // ---------------------------------------------------------------------------
 // Structured communication
@@ -161,7 +161,7 @@ int CodeCommunicationAnnee(int anneeScolaire);
 QString CommunicationCode(int code, int eleveId);
 // CommunicationStructuree = the communication and COMMUNICATION1..20 its
 // characters, on the pupil node.
-void SetCommunication(TNoeudDocument &noeud, const QString &communication);
+void SetCommunication(TNoeudDocumentCompte &noeud, const QString &communication);
 
 // ---------------------------------------------------------------------------
 // The account's document offer and request

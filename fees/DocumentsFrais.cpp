@@ -116,7 +116,7 @@ TDocumentCompte ConstruitLettreFrais(const TDemandeDocument &demande)
     const QString anneeScolaire = demande.Ecole ? demande.Ecole->GetLibelleAnneeScolaire() : QString();
     for (const TEntreeDocument &entree : demande.Entrees) {
         TEleve &eleve = *entree.Eleve;
-        TNoeudDocument &n = d.AjouteEleve(LibelleClasseDocument(eleve));
+        TNoeudDocumentCompte &n = d.AjouteEleve(LibelleClasseDocument(eleve));
         SetNodeValue(n, QStringLiteral("COORDONNEE"),
                      frais->FLG_ADRESSE ? QStringLiteral("1") : QStringLiteral("0"));
         // The templates' condition: blank hides the address block.
@@ -151,7 +151,7 @@ TDocumentCompte ConstruitLettreFrais(const TDemandeDocument &demande)
 namespace {
 
 // One section of the recap; false when it lists nothing.
-bool SectionRecap(TEcole &ecole, TNoeudDocument &section, int eleveId, bool facultatifs, TDateTime debut,
+bool SectionRecap(TEcole &ecole, TNoeudDocumentCompte &section, int eleveId, bool facultatifs, TDateTime debut,
                   TDateTime fin, const QStringList &fraisItems)
 {
     TListeFraisCompte liste;
@@ -159,7 +159,7 @@ bool SectionRecap(TEcole &ecole, TNoeudDocument &section, int eleveId, bool facu
     Currency total;
     bool rien = true;
     auto ligne = [&](const QString &libelle, Currency montant) {
-        TNoeudDocument &l = section.Ajoute(libelle);
+        TNoeudDocumentCompte &l = section.Ajoute(libelle);
         SetNodeValue(l, QStringLiteral("LIBELLE"), libelle);
         SetNodeValue(l, QStringLiteral("MONTANT"), MontantRecap(montant));
         total += montant;
@@ -191,7 +191,7 @@ TDocumentCompte ConstruitRecapFrais(const TDemandeDocument &demande)
     TFraisItemsEleves *items = ecole.GetFraisItemsEleves();
     for (const TEntreeDocument &entree : demande.Entrees) {
         TEleve &eleve = *entree.Eleve;
-        TNoeudDocument &n = d.AjouteEleve(eleve.GetNomMajuscule());
+        TNoeudDocumentCompte &n = d.AjouteEleve(eleve.GetNomMajuscule());
         SetNodeValue(n, QStringLiteral("NOM"), eleve.GetNomMajuscule());
         SetNodeValue(n, QStringLiteral("PRENOM"), eleve.PRENOM);
         SetNodeValue(n, QStringLiteral("CLASSE"), LibelleClasseDocument(eleve));
@@ -204,11 +204,11 @@ TDocumentCompte ConstruitRecapFrais(const TDemandeDocument &demande)
                               : QStringLiteral(" au ") + FormatDateFull(demande.Fin)));
         QStringList fraisItems;
         items->ListFeesOfPupil(fraisItems, eleve.ELEVE_ID, true);
-        TNoeudDocument &obligatoires = n.Ajoute(QStringLiteral("Frais obligatoires"));
+        TNoeudDocumentCompte &obligatoires = n.Ajoute(QStringLiteral("Frais obligatoires"));
         SetNodeValue(obligatoires, QStringLiteral("TYPE_FRAIS"), QStringLiteral("Frais obligatoires"));
         const bool a =
             SectionRecap(ecole, obligatoires, eleve.ELEVE_ID, false, demande.Debut, demande.Fin, fraisItems);
-        TNoeudDocument &facultatifs = n.Ajoute(QStringLiteral("Frais falcultatifs"));
+        TNoeudDocumentCompte &facultatifs = n.Ajoute(QStringLiteral("Frais falcultatifs"));
         SetNodeValue(facultatifs, QStringLiteral("TYPE_FRAIS"), QStringLiteral("Frais falcultatifs"));
         const bool b =
             SectionRecap(ecole, facultatifs, eleve.ELEVE_ID, true, demande.Debut, demande.Fin, fraisItems);
@@ -227,10 +227,10 @@ TDocumentCompte ConstruitRecapFrais(const TDemandeDocument &demande)
 
 namespace {
 
-void LigneFacture(TNoeudDocument &section, const QString &texte, const QString &libelle, const QString &qte,
+void LigneFacture(TNoeudDocumentCompte &section, const QString &texte, const QString &libelle, const QString &qte,
                   const QString &pu, const QString &total)
 {
-    TNoeudDocument &l = section.Ajoute(texte);
+    TNoeudDocumentCompte &l = section.Ajoute(texte);
     SetNodeValue(l, QStringLiteral("LibelleGarderie"), libelle);
     SetNodeValue(l, QStringLiteral("Qte"), qte);
     SetNodeValue(l, QStringLiteral("PU"), pu);
@@ -275,7 +275,7 @@ TDocumentCompte ConstruitFactureAdaptative(const TDemandeDocument &demande, bool
     for (const TEntreeDocument &entree : demande.Entrees) {
         TEleve &eleve = *entree.Eleve;
         const int eleveId = eleve.ELEVE_ID;
-        TNoeudDocument n;
+        TNoeudDocumentCompte n;
         n.Texte = eleve.GetNomPrenom();
         const tAdresseEleve adresse = eleve.GetAdresse();
         SetNodeValue(n, QStringLiteral("Classe"),
@@ -295,7 +295,7 @@ TDocumentCompte ConstruitFactureAdaptative(const TDemandeDocument &demande, bool
         SetCommunication(n, CommunicationFrais(frais->Id, eleveId));
         SetNodeValue(n, QStringLiteral("CompteBancaireEcole"), demande.Entete.CompteVirement);
 
-        TNoeudDocument &section = n.Ajoute(QStringLiteral("Frais"));
+        TNoeudDocumentCompte &section = n.Ajoute(QStringLiteral("Frais"));
         SetNodeValue(section, QStringLiteral("TitreRubrique"),
                      QStringLiteral("Récapitulatif du frais : ") + frais->LIBELLE);
         SetNodeValue(section, QStringLiteral("NumRubrique"), QStringLiteral("1"));
@@ -338,16 +338,16 @@ TDocumentCompte ConstruitFactureAdaptative(const TDemandeDocument &demande, bool
         if (negatifsSeulement && solde == Currency())
             continue;
 
-        TNoeudDocument &compte = n.Ajoute(QStringLiteral("Compte"));
+        TNoeudDocumentCompte &compte = n.Ajoute(QStringLiteral("Compte"));
         SetNodeValue(compte, QStringLiteral("TitreRubrique"),
                      QStringLiteral("Situation du frais ") + frais->LIBELLE);
         SetNodeValue(compte, QStringLiteral("NumRubrique"), QStringLiteral("2"));
-        TNoeudDocument &recu = compte.Ajoute(QStringLiteral("Paiements"));
+        TNoeudDocumentCompte &recu = compte.Ajoute(QStringLiteral("Paiements"));
         SetNodeValue(recu, QStringLiteral("LibelleGarderie"),
                      QStringLiteral("Paiements reçus pour ce frais"));
         SetNodeValue(recu, QStringLiteral("DateGarderie"), QString());
         SetNodeValue(recu, QStringLiteral("Total"), FormatAmount(paye));
-        TNoeudDocument &reste = compte.Ajoute(QStringLiteral("Solde"));
+        TNoeudDocumentCompte &reste = compte.Ajoute(QStringLiteral("Solde"));
         SetNodeValue(reste, QStringLiteral("LibelleGarderie"),
                      solde > Currency()
                          ? QStringLiteral("Le solde du frais de votre enfant présente un solde positif")

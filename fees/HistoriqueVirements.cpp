@@ -102,12 +102,12 @@ QList<TRacineHistorique> RacinesHistorique(int inconnus, int caches, int lignesA
     return r;
 }
 
-QList<TLigneHistorique> LignesGroupeHistorique(int groupe, const TExtraits &annee,
+QList<TLigneHistoriqueVirement> LignesGroupeHistorique(int groupe, const TExtraits &annee,
                                                const TLiensExtraits &liens, const TExtraits *precedentes,
                                                const TLiensExtraits *liensPrecedents)
 {
-    QList<TLigneHistorique> r;
-    auto ligneDe = [](TExtrait *l, const TLienExtrait &lien, TEtatMouvement etat) -> TLigneHistorique {
+    QList<TLigneHistoriqueVirement> r;
+    auto ligneDe = [](TExtrait *l, const TLienExtrait &lien, TEtatMouvement etat) -> TLigneHistoriqueVirement {
         return {l, etat, lien.EleveId, lien.PersonnelId, lien.Module};
     };
     if (groupe == kGroupeInconnus || groupe == kGroupeCaches) {

@@ -51,7 +51,7 @@ struct TRacineHistorique
 QList<TRacineHistorique> RacinesHistorique(int inconnus, int caches, int lignesAnneePrecedente,
                                            const std::function<bool(int)> &moisOccupe);
 
-struct TLigneHistorique
+struct TLigneHistoriqueVirement
 {
     TExtrait *Ligne = nullptr;
     TEtatMouvement Etat = TEtatMouvement::Inconnu;
@@ -62,6 +62,6 @@ struct TLigneHistorique
 
 // The rows of one root. `precedentes` are the previous-year range lines and
 // `liensPrecedents` Y - 1's links (both may be null).
-QList<TLigneHistorique> LignesGroupeHistorique(int groupe, const TExtraits &annee,
+QList<TLigneHistoriqueVirement> LignesGroupeHistorique(int groupe, const TExtraits &annee,
                                                const TLiensExtraits &liens, const TExtraits *precedentes,
                                                const TLiensExtraits *liensPrecedents);

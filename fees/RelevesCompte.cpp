@@ -101,22 +101,22 @@ namespace {
 class TSectionReleve
 {
 public:
-    TSectionReleve(TNoeudDocument &eleve, const QString &titre, QStringList colonnes, int &compte)
+    TSectionReleve(TNoeudDocumentCompte &eleve, const QString &titre, QStringList colonnes, int &compte)
         : m_eleve(eleve), m_titre(titre), m_colonnes(std::move(colonnes)), m_compte(compte)
     {
     }
-    TNoeudDocument &Ligne(const QString &texte)
+    TNoeudDocumentCompte &Ligne(const QString &texte)
     {
-        TNoeudDocument &s = Noeud();
+        TNoeudDocumentCompte &s = Noeud();
         ++m_compte;
         return s.Ajoute(texte);
     }
     // The section with its title line counted, lines or not.
-    TNoeudDocument &Noeud()
+    TNoeudDocumentCompte &Noeud()
     {
         if (m_index < 0) {
             m_index = int(m_eleve.Enfants.size());
-            TNoeudDocument &s = m_eleve.Ajoute(m_titre);
+            TNoeudDocumentCompte &s = m_eleve.Ajoute(m_titre);
             SetNodeValue(s, QStringLiteral("TYPE_FRAIS"), m_titre);
             for (int i = 0; i + 1 < m_colonnes.size(); i += 2)
                 SetNodeValue(s, m_colonnes[i], m_colonnes[i + 1]);
@@ -126,7 +126,7 @@ public:
     }
 
 private:
-    TNoeudDocument &m_eleve;
+    TNoeudDocumentCompte &m_eleve;
     QString m_titre;
     QStringList m_colonnes;
     int &m_compte;
@@ -135,7 +135,7 @@ private:
 
 } // namespace
 
-void ValeursEleveReleve(TNoeudDocument &n, TEleve &e, const TDemandeDocument &d)
+void ValeursEleveReleve(TNoeudDocumentCompte &n, TEleve &e, const TDemandeDocument &d)
 {
     SetNodeValue(n, QStringLiteral("NOM"), e.NOM);
     SetNodeValue(n, QStringLiteral("PRENOM"), e.PRENOM);
@@ -186,7 +186,7 @@ void LigneFraisReleve(TSectionReleve &section, const TFrais &f, Currency du, Cur
     QString libelle = f.LIBELLE;
     if (f.IsPluriannuel() && annee < f.LastSchoolYear() && du > Currency())
         libelle = LibelleFraisEtale(f.LIBELLE, f.MONTANT);
-    TNoeudDocument &l = section.Ligne(f.LIBELLE);
+    TNoeudDocumentCompte &l = section.Ligne(f.LIBELLE);
     SetNodeValue(l, QStringLiteral("LIBELLE"), libelle);
     SetNodeValue(l, QStringLiteral("MONTANTDU"), FormatMontant00(du));
     SetNodeValue(l, QStringLiteral("MONTANTPaye"), FormatMontant00(paye));
@@ -293,7 +293,7 @@ TDocumentCompte ConstruitReleve(const TDemandeDocument &d, const TOptionsReleve 
         TEleve &e = *entree.Eleve;
         const int id = e.ELEVE_ID;
         const TMouvementsEleve m(ecole, id);
-        TNoeudDocument n;
+        TNoeudDocumentCompte n;
         n.Texte = e.GetNomMajuscule();
         ValeursEleveReleve(n, e, d);
         int compte = 0;
@@ -320,7 +320,7 @@ TDocumentCompte ConstruitReleve(const TDemandeDocument &d, const TOptionsReleve 
         for (TFrais *f : FraisAItemsEleve(ecole, id)) {
             const Currency du = ecole.GetFraisItemsEleves()->TotalAmount(f->Id, id, f->TYPE_ADAPTATIF);
             const Currency paye = m.Paye(f->Id);
-            TNoeudDocument &l = (f->FLG_FALCULTATIF ? facultatifs : obligatoires).Ligne(f->LIBELLE);
+            TNoeudDocumentCompte &l = (f->FLG_FALCULTATIF ? facultatifs : obligatoires).Ligne(f->LIBELLE);
             SetNodeValue(l, QStringLiteral("LIBELLE"), f->LIBELLE);
             SetNodeValue(l, QStringLiteral("MONTANTDU"), FormatMontant00(du));
             SetNodeValue(l, QStringLiteral("MONTANTPaye"), FormatMontant00(paye));
@@ -345,7 +345,7 @@ TDocumentCompte ConstruitReleve(const TDemandeDocument &d, const TOptionsReleve 
             const QString libelle = !annulation ? (p->REMARQUE.isEmpty() ? QStringLiteral("Remboursement") : p->REMARQUE)
                                     : f         ? QStringLiteral("Annulation du frais : ") + f->LIBELLE
                                                 : QStringLiteral("Annulation du frais");
-            TNoeudDocument &l = remboursements.Ligne(libelle);
+            TNoeudDocumentCompte &l = remboursements.Ligne(libelle);
             SetNodeValue(l, QStringLiteral("LIBELLE"), libelle);
             if (!annulation) {
                 if (!p->REMARQUE.contains(QStringLiteral("perçu")))
@@ -369,7 +369,7 @@ TDocumentCompte ConstruitReleve(const TDemandeDocument &d, const TOptionsReleve 
             ListUnallocatedInPeriod(ecole, id, paiements, d.Debut, d.Fin);
             for (const auto &[texte, p] : paiements) {
                 const QString libelle = LibelleAutrePaiement(ecole, *p, paiementsParId);
-                TNoeudDocument &l = autres.Ligne(libelle);
+                TNoeudDocumentCompte &l = autres.Ligne(libelle);
                 SetNodeValue(l, QStringLiteral("LIBELLE"), libelle);
                 SetNodeValue(l, QStringLiteral("MONTANTPaye"), FormatMontant00(p->MONTANT));
                 SetNodeValue(l, QStringLiteral("BalanceTotal"), FormatMontant00(p->MONTANT));
@@ -381,7 +381,7 @@ TDocumentCompte ConstruitReleve(const TDemandeDocument &d, const TOptionsReleve 
         const QString negatif = balance >= Currency() ? QStringLiteral("0") : QStringLiteral("1");
         SetNodeValue(n, QStringLiteral("IsNegatif"), negatif);
         TSectionReleve total(n, QStringLiteral("TOTAL"), {}, compte);
-        TNoeudDocument &ligneTotal = total.Noeud().Ajoute(QStringLiteral("Total"));
+        TNoeudDocumentCompte &ligneTotal = total.Noeud().Ajoute(QStringLiteral("Total"));
         SetNodeValue(ligneTotal, QStringLiteral("LIBELLE"), QStringLiteral("Balance de votre compte"));
         SetNodeValue(ligneTotal, QStringLiteral("MONTANTDU"), FormatMontant00(t.du));
         SetNodeValue(ligneTotal, QStringLiteral("MONTANTPAYE"), FormatMontant00(t.paye));
@@ -422,7 +422,7 @@ TDocumentCompte ConstruitReleveProvision(const TDemandeDocument &d)
         TEleve &e = *entree.Eleve;
         const int id = e.ELEVE_ID;
         const TMouvementsEleve m(ecole, id);
-        TNoeudDocument n;
+        TNoeudDocumentCompte n;
         n.Texte = e.GetNomMajuscule();
         ValeursEleveReleve(n, e, d);
         int compte = 0, nbFrais = 0;
@@ -443,14 +443,14 @@ TDocumentCompte ConstruitReleveProvision(const TDemandeDocument &d)
                 fraisArrieres.append(f);
                 continue;
             }
-            TNoeudDocument &l = obligatoires.Ligne(f->LIBELLE);
+            TNoeudDocumentCompte &l = obligatoires.Ligne(f->LIBELLE);
             SetNodeValue(l, QStringLiteral("LIBELLE"), f->LIBELLE);
             SetNodeValue(l, QStringLiteral("MONTANTDU"), FormatMontant00(f->MONTANT));
         }
         ListFeesInPeriod(ecole, id, liste, false, d.Debut, d.Fin);
         for (const auto &[texte, f] : liste) {
             ++nbFrais;
-            TNoeudDocument &l = facultatifs.Ligne(f->LIBELLE);
+            TNoeudDocumentCompte &l = facultatifs.Ligne(f->LIBELLE);
             SetNodeValue(l, QStringLiteral("LIBELLE"), f->LIBELLE);
             SetNodeValue(l, QStringLiteral("MONTANTDU"), FormatMontant00(f->MONTANT));
         }
@@ -458,14 +458,14 @@ TDocumentCompte ConstruitReleveProvision(const TDemandeDocument &d)
             ++nbFrais;
             const Currency du = ecole.GetFraisItemsEleves()->TotalAmount(f->Id, id, f->TYPE_ADAPTATIF);
             const Currency paye = m.Paye(f->Id);
-            TNoeudDocument &l = (f->FLG_FALCULTATIF ? facultatifs : obligatoires).Ligne(f->LIBELLE);
+            TNoeudDocumentCompte &l = (f->FLG_FALCULTATIF ? facultatifs : obligatoires).Ligne(f->LIBELLE);
             SetNodeValue(l, QStringLiteral("LIBELLE"), f->LIBELLE);
             SetNodeValue(l, QStringLiteral("MONTANTDU"), FormatMontant00(du));
             SetNodeValue(l, QStringLiteral("MONTANTPaye"), FormatMontant00(paye));
             SetNodeValue(l, QStringLiteral("BalanceTotal"), FormatMontant00(du - paye));
         }
         for (TFrais *f : fraisArrieres) {
-            TNoeudDocument &l = arrieres.Ligne(f->LIBELLE);
+            TNoeudDocumentCompte &l = arrieres.Ligne(f->LIBELLE);
             SetNodeValue(l, QStringLiteral("LIBELLE"), f->LIBELLE);
             SetNodeValue(l, QStringLiteral("MONTANTDU"), FormatMontant00(f->MONTANT));
             entreeTexte.A += f->MONTANT;
@@ -474,14 +474,14 @@ TDocumentCompte ConstruitReleveProvision(const TDemandeDocument &d)
         TSectionReleve section(n, QStringLiteral("Paiements"), {}, compte);
         ListOtherPayments(ecole, id, autres);
         for (const auto &[texte, p] : autres) {
-            TNoeudDocument &l = section.Ligne(texte);
+            TNoeudDocumentCompte &l = section.Ligne(texte);
             SetNodeValue(l, QStringLiteral("LIBELLE"), texte);
             SetNodeValue(l, QStringLiteral("MONTANTPAYE"), FormatMontant00(p->MONTANT));
             entreeTexte.P += p->MONTANT;
         }
         entreeTexte.S = comptes.value(id).Solde;
         TSectionReleve total(n, QStringLiteral("TOTAL"), {}, compte);
-        TNoeudDocument &ligneTotal = total.Noeud().Ajoute(QStringLiteral("Total"));
+        TNoeudDocumentCompte &ligneTotal = total.Noeud().Ajoute(QStringLiteral("Total"));
         SetNodeValue(ligneTotal, QStringLiteral("LIBELLE"), QStringLiteral("Balance de votre compte"));
         SetNodeValue(ligneTotal, entreeTexte.S >= Currency() ? QStringLiteral("MONTANTPAYE") : QStringLiteral("MONTANTDU"),
                      FormatMontant00(entreeTexte.S));
@@ -509,7 +509,7 @@ TDocumentCompte ConstruitReleveProvision(const TDemandeDocument &d)
 void PrepareMiseEnPageReleve(TDocumentCompte &document)
 {
     const QString un = QStringLiteral("1");
-    for (TNoeudDocument &eleve : document.Eleves) {
+    for (TNoeudDocumentCompte &eleve : document.Eleves) {
         if (eleve.Possede(QStringLiteral("PERIODE1"))) {
             const QString p1 = eleve.Valeur(QStringLiteral("PERIODE1")), p2 = eleve.Valeur(QStringLiteral("PERIODE2"));
             SetNodeValue(eleve, QStringLiteral("Periode"),
@@ -520,13 +520,13 @@ void PrepareMiseEnPageReleve(TDocumentCompte &document)
         SetNodeValue(eleve, QStringLiteral("SiPositif"), negatif == QStringLiteral("0") ? un : QString());
         SetNodeValue(eleve, QStringLiteral("SiCoordonnees"),
                      eleve.Valeur(QStringLiteral("COORDONNEE")) == un ? un : QString());
-        for (TNoeudDocument &section : eleve.Enfants) {
+        for (TNoeudDocumentCompte &section : eleve.Enfants) {
             if (section.Possede(QStringLiteral("TotalMontant"))) {
                 SetNodeValue(eleve, QStringLiteral("TotalGeneralMontant"), section.Valeur(QStringLiteral("TotalMontant")));
                 SetNodeValue(eleve, QStringLiteral("TotalGeneralPayer"), section.Valeur(QStringLiteral("TotalPayer")));
                 SetNodeValue(eleve, QStringLiteral("TotalGeneralAPayer"), section.Valeur(QStringLiteral("TotalAPayer")));
             }
-            for (TNoeudDocument &ligne : section.Enfants) {
+            for (TNoeudDocumentCompte &ligne : section.Enfants) {
                 const QString libelle = ligne.Valeur(QStringLiteral("LIBELLE"));
                 SetNodeValue(ligne, QStringLiteral("LibelleLigne"),
                              libelle == QStringLiteral("!vide!") ? QStringLiteral(" ") : libelle);

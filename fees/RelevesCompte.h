@@ -50,7 +50,7 @@ bool EstFraisArriere(const TFrais &f);
 // The adaptive fees of the pupil's item rows, each once, in row order.
 QList<TFrais *> FraisAItemsEleve(TEcole &ecole, int eleveId);
 // NOM, PRENOM, CLASSE, PERIODE1 and PERIODE2 (long dates) on a pupil node.
-void ValeursEleveReleve(TNoeudDocument &n, TEleve &e, const TDemandeDocument &d);
+void ValeursEleveReleve(TNoeudDocumentCompte &n, TEleve &e, const TDemandeDocument &d);
 
 // The label of a fee of several years printed before its last year.
 QString LibelleFraisEtale(const QString &libelle, Currency montant);

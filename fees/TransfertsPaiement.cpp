@@ -1,5 +1,6 @@
 #include "fees/TransfertsPaiement.h"
 
+#include "core/Database.h"
 #include "core/Droits.h"
 #include "core/SaveTransaction.h"
 #include "core/base/Clock.h"
@@ -27,6 +28,15 @@ const QString kDistributionRefusSource = QStringLiteral(
     "La distribution de paiement ne peut se faire que sur un mouvement bancaire ou les transferts de solde.");
 
 namespace {
+
+// Drawn inside the caller's transaction: given back with it on failure.
+int IdPaiementTransfert(const TPaiementsEleves &paiements)
+{
+    const int id = DataModule1->NextCounter(paiements.CounterName);
+    if (id < 1)
+        throw EDistributor(QStringLiteral("Le transfert n'a pas reçu d'identifiant et n'a pas été enregistré."));
+    return id;
+}
 
 TModulePaiement ModuleDeSourceTransfert(TSourceTransfert s)
 {
@@ -275,15 +285,13 @@ TResultatTransfert TransferePaiement(TEcole &ecole, TPaiementEleve &source, cons
         paiements.AddWithoutGuard(sortant.get());
         if (entrant)
             paiements.AddWithoutGuard(entrant.get());
-        // Both fee rows get their identifiers here; the other module's row
-        // is written already pointing at the outgoing one.
-        if (!paiements.Save())
-            throw EDistributor(QStringLiteral("Le transfert n'a pas été enregistré."));
+        // The identifiers come first, inside the transaction: each row is
+        // written once, already pointing at the other.
+        sortant->Id = IdPaiementTransfert(paiements);
         int entrantId = 0;
         if (entrant) {
-            entrantId = entrant->Id;
+            entrant->Id = entrantId = IdPaiementTransfert(paiements);
             entrant->TRANSFERT_LIER_ID = sortant->Id;
-            entrant->State = osModified;
         } else {
             entrantId = module->AjouteTransfertEntrant(ecole, cible.Eleve->ELEVE_ID, false, cible.Montant, sortant->Id,
                                                        kTransfertVersFrais, cible.Remarque);
@@ -292,8 +300,7 @@ TResultatTransfert TransferePaiement(TEcole &ecole, TPaiementEleve &source, cons
                                        .arg(cible.Module.toLower()));
         }
         sortant->TRANSFERT_LIER_ID = entrantId;
-        sortant->State = osModified;
-        if (!paiements.Save())
+        if (!paiements.SaveKeepIds())
             throw EDistributor(QStringLiteral("Le transfert n'a pas été enregistré."));
         tx.Commit();
         resultat.EntrantId = entrantId;

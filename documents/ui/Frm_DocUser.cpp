@@ -6,6 +6,7 @@
 #include "core/base/Messages.h"
 #include "documents/Class_DocUsers.h"
 #include "documents/ReportFields.h"
+#include "documents/ui/EditeurCourrier.h"
 #include "documents/ui/ReportTreeItems.h"
 #include "documents/ui/TRapport.h"
 #include "platform/DbError.h"
@@ -16,12 +17,10 @@
 #include "shell/WindowMessages.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFontComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,10 +28,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
-#include <QSpinBox>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -175,37 +172,6 @@ QIcon DocUserIcone(bool mail)
     return QIcon(pixmap);
 }
 
-QIcon DocUserIconeAlignement(Qt::Alignment align)
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setPen(QPen(QColor(50, 50, 50), 1));
-    const int widths[] = {12, 8, 12, 6};
-    for (int i = 0; i < 4; ++i) {
-        const int w = widths[i];
-        const int x = align == Qt::AlignLeft ? 2 : align == Qt::AlignRight ? 14 - w : 8 - w / 2;
-        p.drawLine(x, 3 + 3 * i, x + w, 3 + 3 * i);
-    }
-    return QIcon(pixmap);
-}
-
-// The editor with its insets: they are the editor's, not the document's,
-// so they never go into the saved text.
-class TDocUserEditeur : public QTextEdit
-{
-public:
-    explicit TDocUserEditeur(QWidget *parent) : QTextEdit(parent) { setViewportMargins(56, 22, 56, 0); }
-};
-
-QAction *DocUserAction(QToolBar *bar, const QString &name, const QString &text, const QString &tip)
-{
-    QAction *a = bar->addAction(text);
-    a->setObjectName(name);
-    a->setToolTip(tip);
-    return a;
-}
-
 } // namespace
 
 QByteArray DocUserPreviewTemplate(TDocUserModele modele)
@@ -272,17 +238,14 @@ QByteArray DocUserPreviewTemplate(TDocUserModele modele)
 
 TFrmDocUser::TFrmDocUser(QWidget *parent)
     : QWidget(parent), tvDocuments(new QTreeWidget(this)), pnlHaut(new QWidget(this)),
-      lblChamps(new QLabel(QStringLiteral("Champs d'information :"), pnlHaut)),
-      cmbChamps(new QComboBox(pnlHaut)), pnlOptions(new QWidget(pnlHaut)),
-      lblLibelle(new QLabel(QStringLiteral("Libellé :"), pnlOptions)), edtLibelle(new QLineEdit(pnlOptions)),
+      pnlOptions(new QWidget(pnlHaut)), lblLibelle(new QLabel(QStringLiteral("Libellé :"), pnlOptions)),
+      edtLibelle(new QLineEdit(pnlOptions)),
       cbEnTete(new QCheckBox(QStringLiteral("Imprimer sur le papier à en-tête de l'école"), pnlOptions)),
       lblTypeEnvoi(new QLabel(QStringLiteral("Mode d'envoi :"), pnlOptions)),
       cmbTypeEnvoi(new QComboBox(pnlOptions)),
       cbAdresse(new QCheckBox(QStringLiteral("Imprimer l'adresse de l'élève ou du responsable"), pnlOptions)),
       cbVirement(new QCheckBox(QStringLiteral("Afficher le bulletin de virement"), pnlOptions)),
-      tbEdition(new QToolBar(this)), cmbPolice(new QFontComboBox(tbEdition)),
-      edtTaille(new QSpinBox(tbEdition)), reDocument(new TDocUserEditeur(this)),
-      m_alignements(new QActionGroup(this))
+      edCourrier(new TEditeurCourrier(this))
 {
     setObjectName(QStringLiteral("FrmDocUser"));
     setWindowTitle(QStringLiteral("Gestion des documents types"));
@@ -294,10 +257,6 @@ TFrmDocUser::TFrmDocUser(QWidget *parent)
     tvDocuments->setIconSize(QSize(16, 16));
 
     pnlHaut->setObjectName(QStringLiteral("pnlHaut"));
-    lblChamps->setObjectName(QStringLiteral("lblChamps"));
-    lblChamps->setBuddy(cmbChamps);
-    cmbChamps->setObjectName(QStringLiteral("cmbChamps"));
-    cmbChamps->setMaxVisibleItems(20);
     pnlOptions->setObjectName(QStringLiteral("pnlOptions"));
     lblLibelle->setObjectName(QStringLiteral("lblLibelle"));
     lblLibelle->setBuddy(edtLibelle);
@@ -313,8 +272,7 @@ TFrmDocUser::TFrmDocUser(QWidget *parent)
 
     auto *champs = new QHBoxLayout;
     champs->setContentsMargins(4, 2, 4, 2);
-    champs->addWidget(lblChamps);
-    champs->addWidget(cmbChamps, 1);
+    champs->addWidget(edCourrier->pnlChamps, 1);
     auto *options = new QGridLayout(pnlOptions);
     options->setContentsMargins(4, 0, 4, 0);
     options->setVerticalSpacing(2);
@@ -333,126 +291,20 @@ TFrmDocUser::TFrmDocUser(QWidget *parent)
     haut->addWidget(pnlOptions);
     haut->addStretch();
 
-    tbEdition->setObjectName(QStringLiteral("tbEdition"));
-    tbEdition->setIconSize(QSize(16, 16));
-    cmbPolice->setObjectName(QStringLiteral("cmbPolice"));
-    cmbPolice->setToolTip(QStringLiteral("Police"));
-    cmbPolice->setEditable(false);
-    cmbPolice->setCurrentFont(QFont(QStringLiteral("Tahoma")));
-    edtTaille->setObjectName(QStringLiteral("edtTaille"));
-    edtTaille->setToolTip(QStringLiteral("Taille"));
-    edtTaille->setRange(1, 1638);
-    edtTaille->setValue(10);
-    tbEdition->addWidget(cmbPolice);
-    tbEdition->addWidget(edtTaille);
-    tbEdition->addSeparator();
-    actGras =
-        DocUserAction(tbEdition, QStringLiteral("actGras"), QStringLiteral("G"), QStringLiteral("Gras"));
-    actItalique = DocUserAction(tbEdition, QStringLiteral("actItalique"), QStringLiteral("I"),
-                                QStringLiteral("Italique"));
-    actSouligne = DocUserAction(tbEdition, QStringLiteral("actSouligne"), QStringLiteral("S"),
-                                QStringLiteral("Souligné"));
-    QFont f = font();
-    f.setBold(true);
-    actGras->setFont(f);
-    f = font();
-    f.setItalic(true);
-    actItalique->setFont(f);
-    f = font();
-    f.setUnderline(true);
-    actSouligne->setFont(f);
-    for (QAction *a : {actGras, actItalique, actSouligne})
-        a->setCheckable(true);
-    tbEdition->addSeparator();
-    actGauche = DocUserAction(tbEdition, QStringLiteral("actGauche"), QStringLiteral("Gauche"),
-                              QStringLiteral("Aligner à gauche"));
-    actCentre = DocUserAction(tbEdition, QStringLiteral("actCentre"), QStringLiteral("Centre"),
-                              QStringLiteral("Centrer"));
-    actDroite = DocUserAction(tbEdition, QStringLiteral("actDroite"), QStringLiteral("Droite"),
-                              QStringLiteral("Aligner à droite"));
-    actGauche->setIcon(DocUserIconeAlignement(Qt::AlignLeft));
-    actCentre->setIcon(DocUserIconeAlignement(Qt::AlignHCenter));
-    actDroite->setIcon(DocUserIconeAlignement(Qt::AlignRight));
-    for (QAction *a : {actGauche, actCentre, actDroite}) {
-        a->setCheckable(true);
-        m_alignements->addAction(a);
-    }
-    m_alignements->setExclusive(true);
-    actGauche->setChecked(true);
-    tbEdition->addSeparator();
-    actAnnuler = DocUserAction(tbEdition, QStringLiteral("actAnnuler"), QStringLiteral("Annuler"),
-                               QStringLiteral("Annuler la dernière modification"));
-    actCouper = DocUserAction(tbEdition, QStringLiteral("actCouper"), QStringLiteral("Couper"),
-                              QStringLiteral("Couper"));
-    actCopier = DocUserAction(tbEdition, QStringLiteral("actCopier"), QStringLiteral("Copier"),
-                              QStringLiteral("Copier"));
-    actColler = DocUserAction(tbEdition, QStringLiteral("actColler"), QStringLiteral("Coller"),
-                              QStringLiteral("Coller"));
-
-    reDocument->setObjectName(QStringLiteral("reDocument"));
-    reDocument->setAcceptRichText(true);
-    // The insets show the editor's white, as the page's margins.
-    reDocument->setAutoFillBackground(true);
-    QPalette palette = reDocument->palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::Base));
-    reDocument->setPalette(palette);
     FormatDeFrappeInitial();
 
     auto *droite = new QVBoxLayout;
     droite->setContentsMargins(0, 0, 0, 0);
     droite->setSpacing(2);
     droite->addWidget(pnlHaut);
-    droite->addWidget(tbEdition);
-    droite->addWidget(reDocument, 1);
+    droite->addWidget(edCourrier, 1);
     auto *layout = new QHBoxLayout(this);
     layout->addWidget(tvDocuments);
     layout->addLayout(droite, 1);
 
     connect(tvDocuments, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem *current) { AfficheNoeud(current); });
-    connect(cmbChamps, &QComboBox::activated, this, &TFrmDocUser::ChampChoisi);
     connect(cmbTypeEnvoi, &QComboBox::activated, this, [this] { MajOptions(); });
-    // The tools act on the selection (or the typing format) when the user
-    // uses them; the editor's changes move them back without acting.
-    connect(cmbPolice, &QFontComboBox::currentFontChanged, this, [this](const QFont &font) {
-        QTextCharFormat format;
-        format.setFontFamilies({font.family()});
-        AppliqueFormat(format);
-    });
-    connect(edtTaille, &QSpinBox::valueChanged, this, [this](int size) {
-        QTextCharFormat format;
-        format.setFontPointSize(size);
-        AppliqueFormat(format);
-    });
-    connect(actGras, &QAction::triggered, this, [this](bool on) {
-        QTextCharFormat format;
-        format.setFontWeight(on ? QFont::Bold : QFont::Normal);
-        AppliqueFormat(format);
-    });
-    connect(actItalique, &QAction::triggered, this, [this](bool on) {
-        QTextCharFormat format;
-        format.setFontItalic(on);
-        AppliqueFormat(format);
-    });
-    connect(actSouligne, &QAction::triggered, this, [this](bool on) {
-        QTextCharFormat format;
-        format.setFontUnderline(on);
-        AppliqueFormat(format);
-    });
-    connect(actGauche, &QAction::triggered, this, [this] { reDocument->setAlignment(Qt::AlignLeft); });
-    connect(actCentre, &QAction::triggered, this, [this] { reDocument->setAlignment(Qt::AlignHCenter); });
-    connect(actDroite, &QAction::triggered, this, [this] { reDocument->setAlignment(Qt::AlignRight); });
-    connect(actAnnuler, &QAction::triggered, reDocument, &QTextEdit::undo);
-    connect(actCouper, &QAction::triggered, reDocument, &QTextEdit::cut);
-    connect(actCopier, &QAction::triggered, reDocument, &QTextEdit::copy);
-    connect(actColler, &QAction::triggered, reDocument, &QTextEdit::paste);
-    connect(reDocument, &QTextEdit::currentCharFormatChanged, this, &TFrmDocUser::MajBoutons);
-    connect(reDocument, &QTextEdit::cursorPositionChanged, this, &TFrmDocUser::MajAlignement);
-    connect(reDocument, &QTextEdit::copyAvailable, this, [this](bool selection) {
-        actCopier->setEnabled(selection);
-        actCouper->setEnabled(selection && m_etat != etLecture);
-    });
-
     SetEtat(etLecture);
 }
 
@@ -593,8 +445,8 @@ void TFrmDocUser::AfficheNoeud(QTreeWidgetItem *item)
 
 void TFrmDocUser::ChargeTexte(const TDocUser *doc)
 {
-    reDocument->clear();
-    QTextDocument &text = *reDocument->document();
+    edCourrier->reDocument->clear();
+    QTextDocument &text = *edCourrier->reDocument->document();
     const QByteArray rtf = doc ? doc->GetContent() : QByteArray();
     m_texteAffiche = rtf;
     if (rtf.trimmed().startsWith("{\\rtf")) {
@@ -605,34 +457,22 @@ void TFrmDocUser::ChargeTexte(const TDocUser *doc)
                                "affichée.")
                     .arg(doc->Libelle, error));
     } else if (!rtf.isEmpty()) {
-        reDocument->setPlainText(QString::fromLatin1(rtf));
+        edCourrier->reDocument->setPlainText(QString::fromLatin1(rtf));
     }
     text.clearUndoRedoStacks();
-    reDocument->moveCursor(QTextCursor::Start);
+    edCourrier->reDocument->moveCursor(QTextCursor::Start);
     // An empty editor types as the window does at its start.
     if (text.isEmpty())
         FormatDeFrappeInitial();
-    MajBoutons(reDocument->currentCharFormat());
-    MajAlignement();
+    edCourrier->MajOutils();
 }
 
 void TFrmDocUser::RemplitChamps(int categorie)
 {
-    cmbChamps->clear();
+    QList<QPair<QString, QString>> champs;
     for (const TDocUserField &f : DocUserFieldPicker(categorie))
-        cmbChamps->addItem(f.label, f.field);
-    cmbChamps->setCurrentIndex(-1);
-}
-
-void TFrmDocUser::ChampChoisi(int index)
-{
-    const QString field = index >= 0 ? cmbChamps->itemData(index).toString() : QString();
-    cmbChamps->setCurrentIndex(-1);
-    // Headings have no field.
-    if (field.isEmpty() || m_etat == etLecture)
-        return;
-    reDocument->insertPlainText(field);
-    reDocument->setFocus();
+        champs.append({f.label, f.field});
+    edCourrier->SetChamps(champs);
 }
 
 // ---- Editing states
@@ -646,17 +486,7 @@ void TFrmDocUser::SetEtat(TEtat etat)
     pnlOptions->setVisible(edition);
     edtLibelle->setReadOnly(!edition);
     cbEnTete->setEnabled(edition);
-    reDocument->setReadOnly(!edition);
-    // Fields inserted while reading would show but never be saved.
-    cmbChamps->setEnabled(edition);
-    for (QWidget *w : std::initializer_list<QWidget *>{cmbPolice, edtTaille})
-        w->setEnabled(edition);
-    for (QAction *a :
-         {actGras, actItalique, actSouligne, actGauche, actCentre, actDroite, actAnnuler, actColler})
-        a->setEnabled(edition);
-    const bool selection = reDocument->textCursor().hasSelection();
-    actCopier->setEnabled(selection);
-    actCouper->setEnabled(selection && edition);
+    edCourrier->SetLectureSeule(!edition);
     MajOptions();
 }
 
@@ -678,34 +508,9 @@ void TFrmDocUser::FormatDeFrappeInitial()
     format.setFontFamilies({QStringLiteral("Tahoma")});
     format.setFontPointSize(10);
     format.setForeground(kDocUserCouleurFrappe);
-    reDocument->document()->setDefaultFont(QFont(QStringLiteral("Tahoma"), 10));
-    reDocument->setCurrentCharFormat(format);
-    MajBoutons(format);
-}
-
-void TFrmDocUser::MajBoutons(const QTextCharFormat &format)
-{
-    const QFont font = format.font().resolve(reDocument->document()->defaultFont());
-    {
-        QSignalBlocker a(cmbPolice), b(edtTaille);
-        cmbPolice->setCurrentFont(QFont(font.family()));
-        edtTaille->setValue(int(std::lround(font.pointSizeF() > 0 ? font.pointSizeF() : 10)));
-    }
-    actGras->setChecked(font.bold());
-    actItalique->setChecked(font.italic());
-    actSouligne->setChecked(font.underline());
-}
-
-void TFrmDocUser::MajAlignement()
-{
-    const Qt::Alignment align = reDocument->alignment() & Qt::AlignHorizontal_Mask;
-    (align & Qt::AlignRight ? actDroite : align & Qt::AlignHCenter ? actCentre : actGauche)->setChecked(true);
-}
-
-void TFrmDocUser::AppliqueFormat(const QTextCharFormat &format)
-{
-    reDocument->mergeCurrentCharFormat(format);
-    reDocument->setFocus();
+    edCourrier->reDocument->document()->setDefaultFont(QFont(QStringLiteral("Tahoma"), 10));
+    edCourrier->reDocument->setCurrentCharFormat(format);
+    edCourrier->MajOutils();
 }
 
 void TFrmDocUser::AbandonneNouveau()
@@ -744,8 +549,8 @@ void TFrmDocUser::Nouveau()
     cmbTypeEnvoi->setCurrentIndex(kDocUserCourrier);
     cbAdresse->setChecked(false);
     cbVirement->setChecked(false);
-    reDocument->clear();
-    reDocument->document()->clearUndoRedoStacks();
+    edCourrier->reDocument->clear();
+    edCourrier->reDocument->document()->clearUndoRedoStacks();
     FormatDeFrappeInitial();
     SetEtat(etNouveau);
     edtLibelle->setFocus();
@@ -760,7 +565,7 @@ void TFrmDocUser::Modifier()
         return;
     }
     SetEtat(etModification);
-    reDocument->setFocus();
+    edCourrier->reDocument->setFocus();
 }
 
 void TFrmDocUser::Enregistrer()
@@ -799,7 +604,7 @@ void TFrmDocUser::Enregistrer()
     m_nouveau = nullptr;
     ReconstruitArbre(doc->Id, doc->TypeDoc, false);
     try {
-        doc->SaveEditedContent(m_texteAffiche, WriteRtf(*reDocument->document()));
+        doc->SaveEditedContent(m_texteAffiche, WriteRtf(*edCourrier->reDocument->document()));
     } catch (const EDistributor &e) {
         ShowError(e.Message());
         SetEtat(etModification);
@@ -894,7 +699,7 @@ std::unique_ptr<TRapport2> TFrmDocUser::PrepareApercu()
     auto rapport = std::make_unique<TDocUserApercu>(QStringLiteral("Document de rappel"),
                                                     DocUserPreviewTemplate(modele));
     // What the editor holds, saved or not.
-    rapport->AddRtfStream(WriteRtf(*reDocument->document()));
+    rapport->AddRtfStream(WriteRtf(*edCourrier->reDocument->document()));
     const TDateTime today = Clock::Today();
     TRapportNode *node = rapport->AddNode(nullptr, edtLibelle->text());
     for (const auto &[name, value] : DocUserPreviewFields(doc ? doc->Id : 0, cbAdresse->isChecked(), today))

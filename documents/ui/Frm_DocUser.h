@@ -4,21 +4,15 @@
 #include <QWidget>
 #include <memory>
 
-class QAction;
-class QActionGroup;
 class QCheckBox;
 class QComboBox;
-class QFontComboBox;
 class QLabel;
 class QLineEdit;
-class QSpinBox;
-class QTextCharFormat;
-class QTextEdit;
-class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TDocUser;
 class TDocUsers;
+class TEditeurCourrier;
 class TRapport2;
 
 // The preview's templates, held by the window: the school's letterhead,
@@ -63,8 +57,6 @@ public:
 
     QTreeWidget *tvDocuments;
     QWidget *pnlHaut;
-    QLabel *lblChamps;
-    QComboBox *cmbChamps;
     QWidget *pnlOptions;
     QLabel *lblLibelle;
     QLineEdit *edtLibelle;
@@ -73,20 +65,8 @@ public:
     QComboBox *cmbTypeEnvoi;
     QCheckBox *cbAdresse;
     QCheckBox *cbVirement;
-    QToolBar *tbEdition;
-    QFontComboBox *cmbPolice;
-    QSpinBox *edtTaille;
-    QAction *actGras;
-    QAction *actItalique;
-    QAction *actSouligne;
-    QAction *actGauche;
-    QAction *actCentre;
-    QAction *actDroite;
-    QAction *actAnnuler;
-    QAction *actCouper;
-    QAction *actCopier;
-    QAction *actColler;
-    QTextEdit *reDocument;
+    // The text with its tools; its fields' row is laid out in pnlHaut.
+    TEditeurCourrier *edCourrier;
 
 public Q_SLOTS:
     void Nouveau();
@@ -110,13 +90,9 @@ private:
     void AfficheNoeud(QTreeWidgetItem *item);
     void ChargeTexte(const TDocUser *doc);
     void RemplitChamps(int categorie);
-    void ChampChoisi(int index);
     void SetEtat(TEtat etat);
     void MajOptions();
     void FormatDeFrappeInitial();
-    void MajBoutons(const QTextCharFormat &format);
-    void MajAlignement();
-    void AppliqueFormat(const QTextCharFormat &format);
     void AbandonneNouveau();
 
     std::unique_ptr<TDocUsers> m_docs;
@@ -124,7 +100,6 @@ private:
     TDocUser *m_nouveau = nullptr; // a new document not saved yet, in m_docs
     // The stored text the editor was filled with: the save is conditioned on it.
     QByteArray m_texteAffiche;
-    QActionGroup *m_alignements;
 };
 
 // Adds "Gestion des documents types" to the main window's "Etablissement"

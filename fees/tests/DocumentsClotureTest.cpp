@@ -27,13 +27,13 @@ TEST_F(DocumentsCloture, ClosingBothAddressees)
         EXPECT_EQ(doc.Modele, QStringLiteral("DocCloture"));
         EXPECT_TRUE(doc.Variable(QStringLiteral("TexteRemboursement")).startsWith(QStringLiteral("** Solde à votre crédit")));
         ASSERT_EQ(doc.Eleves.size(), 1u); // D has no fee
-        const TNoeudDocument &n = doc.Eleves.front();
+        const TNoeudDocumentCompte &n = doc.Eleves.front();
         TEleve *eleve = ecole->GetEleveById(b);
         EXPECT_EQ(n.Enfant(QStringLiteral("Frais obligatoires"))->Enfants.front().Valeur(QStringLiteral("MONTANTDU")),
                   QStringLiteral("300,00 €"));
         EXPECT_EQ(n.Enfant(QStringLiteral("Paiements"))->Enfants.front().Valeur(QStringLiteral("MONTANTPAYE")),
                   QStringLiteral("5,00 €"));
-        const TNoeudDocument &total = n.Enfant(QStringLiteral("TOTAL"))->Enfants.front();
+        const TNoeudDocumentCompte &total = n.Enfant(QStringLiteral("TOTAL"))->Enfants.front();
         EXPECT_EQ(total.Valeur(QStringLiteral("MONTANTDU")), QStringLiteral("-45,00 €"));
         EXPECT_FALSE(total.Possede(QStringLiteral("MONTANTPAYE")));
         EXPECT_EQ(n.Valeur(QStringLiteral("ISNEGATIF")), QStringLiteral("1"));
@@ -63,11 +63,11 @@ TEST_F(DocumentsCloture, ClosingArrearsAndCredit)
     const TDocumentCompte doc = ConstruitCloture(dd);
     ASSERT_EQ(doc.Eleves.size(), 2u);
     // Arrears are listed apart and left out of the totals.
-    const TNoeudDocument &nc = doc.Eleves[1];
+    const TNoeudDocumentCompte &nc = doc.Eleves[1];
     ASSERT_NE(nc.Enfant(QStringLiteral("Arriérés")), nullptr);
     EXPECT_EQ(nc.Enfant(QStringLiteral("Arriérés"))->Enfants.front().Valeur(QStringLiteral("MONTANTDU")),
               QStringLiteral("30,00 €"));
-    const TNoeudDocument &total = nc.Enfant(QStringLiteral("TOTAL"))->Enfants.front();
+    const TNoeudDocumentCompte &total = nc.Enfant(QStringLiteral("TOTAL"))->Enfants.front();
     EXPECT_EQ(total.Valeur(QStringLiteral("MONTANTPAYE")), QStringLiteral("0,00 €"));
     EXPECT_EQ(nc.Valeur(QStringLiteral("ISNEGATIF")), QStringLiteral("0"));
     // B = 0 with arrears and nothing paid: the provision is asked with them.
@@ -88,7 +88,7 @@ TEST_F(DocumentsCloture, Supply)
     ASSERT_EQ(doc.Eleves.size(), 2u);
     ASSERT_EQ(doc.Rtf.size(), 1);
     EXPECT_EQ(doc.Rtf.front(), QByteArray("Lettre fictive"));
-    const TNoeudDocument &n = doc.Eleves.front();
+    const TNoeudDocumentCompte &n = doc.Eleves.front();
     TEleve *eleve = ecole->GetEleveById(a);
     EXPECT_EQ(n.Texte, eleve->Classe->GetLibelle());
     EXPECT_EQ(n.Valeur(QStringLiteral("Nom")), eleve->GetNomMajuscule());
@@ -154,13 +154,13 @@ TEST_F(DocumentsCloture, ReminderRecap)
     const TDocumentCompte doc = ConstruitRecapRappels(Demande({a, d}));
     EXPECT_EQ(doc.Modele, QStringLiteral("DocFraisGlobal"));
     ASSERT_EQ(doc.Eleves.size(), 2u);
-    const TNoeudDocument &n = doc.Eleves.front();
+    const TNoeudDocumentCompte &n = doc.Eleves.front();
     // Voyage (62 paid of 100), the arrears and the cancelled optional fee
     // still owed.
-    const TNoeudDocument *v = n.Enfant(QStringLiteral("Voyage"));
+    const TNoeudDocumentCompte *v = n.Enfant(QStringLiteral("Voyage"));
     ASSERT_NE(v, nullptr);
     QStringList rappels;
-    for (const TNoeudDocument &r : v->Enfants)
+    for (const TNoeudDocumentCompte &r : v->Enfants)
         rappels << r.Valeur(QStringLiteral("LibelleRappel"));
     EXPECT_EQ(rappels, (QStringList{QStringLiteral("Aucun rappel imprimé"),
                                     QStringLiteral("2er rappel imprimé le :10/12/2024")}));
@@ -171,7 +171,7 @@ TEST_F(DocumentsCloture, ReminderRecap)
     EXPECT_NE(n.Enfant(QStringLiteral("Impayés 2023")), nullptr);
     // Money on no fee: 15 paid, four transfers owed.
     EXPECT_NE(n.Enfant(QStringLiteral("Autres paiements")), nullptr);
-    const TNoeudDocument &derniere = n.Enfants.back();
+    const TNoeudDocumentCompte &derniere = n.Enfants.back();
     EXPECT_EQ(derniere.Valeur(QStringLiteral("TotalMontant")), QStringLiteral("167"));
     EXPECT_EQ(derniere.Valeur(QStringLiteral("TotalPayer")), QStringLiteral("77"));
     EXPECT_EQ(derniere.Valeur(QStringLiteral("TotalAPayer")), QStringLiteral("90"));

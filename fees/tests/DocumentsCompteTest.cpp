@@ -58,7 +58,7 @@ TEST(DocumentsCompteConventions, AmountBoxesFromCurrency)
 
 TEST(DocumentsCompteConventions, NodeValuesIgnoreCaseAndCharactersStopAtTheText)
 {
-    TNoeudDocument n;
+    TNoeudDocumentCompte n;
     SetNodeValue(n, QStringLiteral("MONTANTPaye"), QStringLiteral("1"));
     SetNodeValue(n, QStringLiteral("MONTANTPAYE"), QStringLiteral("2"));
     EXPECT_EQ(n.Valeurs, QStringList{QStringLiteral("MONTANTPAYE=2")});
@@ -70,7 +70,7 @@ TEST(DocumentsCompteConventions, NodeValuesIgnoreCaseAndCharactersStopAtTheText)
     EXPECT_EQ(n.Valeur(QStringLiteral("COMMUNICATION1")), QStringLiteral("+"));
     EXPECT_EQ(n.Valeur(QStringLiteral("COMMUNICATION20")), QStringLiteral("+"));
     EXPECT_FALSE(n.Possede(QStringLiteral("COMMUNICATION21")));
-    TNoeudDocument vide;
+    TNoeudDocumentCompte vide;
     SetCharacterValues(QStringLiteral("X"), QString(), vide);
     EXPECT_TRUE(vide.Valeurs.isEmpty());
 
@@ -78,11 +78,11 @@ TEST(DocumentsCompteConventions, NodeValuesIgnoreCaseAndCharactersStopAtTheText)
     // then the report's.
     TDocumentCompte d;
     SetNodeValue(d.Variables, QStringLiteral("Nom"), QStringLiteral("rapport"));
-    TNoeudDocument &eleve = d.AjouteEleve(QStringLiteral("E"));
+    TNoeudDocumentCompte &eleve = d.AjouteEleve(QStringLiteral("E"));
     SetNodeValue(eleve, QStringLiteral("Classe"), QStringLiteral("1A"));
-    TNoeudDocument &section = eleve.Ajoute(QStringLiteral("S"));
+    TNoeudDocumentCompte &section = eleve.Ajoute(QStringLiteral("S"));
     SetNodeValue(section, QStringLiteral("Classe"), QString());
-    TNoeudDocument &ligne = section.Ajoute(QStringLiteral("L"));
+    TNoeudDocumentCompte &ligne = section.Ajoute(QStringLiteral("L"));
     EXPECT_EQ(ResoutValeurDocument(d, {&eleve, &section, &ligne}, QStringLiteral("nom")),
               QStringLiteral("rapport"));
     EXPECT_EQ(ResoutValeurDocument(d, {&eleve}, QStringLiteral("CLASSE")), QStringLiteral("1A"));

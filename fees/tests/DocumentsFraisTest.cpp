@@ -15,10 +15,10 @@
 
 namespace {
 
-QStringList Textes(const std::vector<TNoeudDocument> &noeuds)
+QStringList Textes(const std::vector<TNoeudDocumentCompte> &noeuds)
 {
     QStringList t;
-    for (const TNoeudDocument &n : noeuds)
+    for (const TNoeudDocumentCompte &n : noeuds)
         t << n.Texte;
     return t;
 }
@@ -123,7 +123,7 @@ TEST_F(DocumentsFrais, FeeLetterNodesBoxesAndRefusals)
     ASSERT_EQ(d.Rtf.size(), 1);
     EXPECT_TRUE(d.Rtf.at(0).contains("[Prenom]"));
     ASSERT_EQ(d.Eleves.size(), 2u);
-    const TNoeudDocument &n = d.Eleves.at(1);
+    const TNoeudDocumentCompte &n = d.Eleves.at(1);
     TEleve *b = Eleve(1);
     EXPECT_EQ(n.Texte, b->Classe->GetLibelle());
     EXPECT_EQ(n.Valeur(QStringLiteral("COORDONNEE")), QStringLiteral("1"));
@@ -190,21 +190,21 @@ TEST_F(DocumentsFrais, RecapListsThePeriodSpreadFeesAndItemFees)
     EXPECT_EQ(d.Modele, QStringLiteral("DocRecapitulatifParent"));
     // Pupil 1 has no fee, pupil 2 one outside the period: both removed.
     ASSERT_EQ(Textes(d.Eleves), QStringList{Eleve(0)->GetNomMajuscule()});
-    const TNoeudDocument &n = d.Eleves.at(0);
+    const TNoeudDocumentCompte &n = d.Eleves.at(0);
     EXPECT_EQ(n.Valeur(QStringLiteral("PERIODE1")), FormatDateFull(demande.Debut));
     EXPECT_EQ(n.Valeur(QStringLiteral("TextePeriode")),
               QStringLiteral("du ") + FormatDateFull(demande.Debut) + QStringLiteral(" au ") +
                   FormatDateFull(demande.Fin));
     ASSERT_EQ(Textes(n.Enfants),
               (QStringList{QStringLiteral("Frais obligatoires"), QStringLiteral("Frais falcultatifs")}));
-    const TNoeudDocument &obligatoires = n.Enfants.at(0);
+    const TNoeudDocumentCompte &obligatoires = n.Enfants.at(0);
     EXPECT_EQ(
         Textes(obligatoires.Enfants),
         (QStringList{QStringLiteral("Piscine"), QStringLiteral("Ordinateur"), QStringLiteral("Photos")}));
     EXPECT_EQ(obligatoires.Enfants.at(0).Valeur(QStringLiteral("MONTANT")), QStringLiteral("12,50"));
     EXPECT_EQ(obligatoires.Enfants.at(2).Valeur(QStringLiteral("MONTANT")), QStringLiteral("12,00"));
     EXPECT_EQ(obligatoires.Valeur(QStringLiteral("MontantTotal")), QStringLiteral("324,50"));
-    const TNoeudDocument &facultatifs = n.Enfants.at(1);
+    const TNoeudDocumentCompte &facultatifs = n.Enfants.at(1);
     EXPECT_EQ(facultatifs.Valeur(QStringLiteral("TYPE_FRAIS")), QStringLiteral("Frais falcultatifs"));
     EXPECT_EQ(Textes(facultatifs.Enfants), QStringList{QStringLiteral("Théâtre")});
     EXPECT_EQ(facultatifs.Valeur(QStringLiteral("MontantTotal")), QStringLiteral("8,00"));
@@ -249,9 +249,9 @@ TEST_F(DocumentsFrais, AdaptiveInvoicesNegativeAndAll)
     ASSERT_EQ(Textes(d.Eleves),
               (QStringList{Eleve(0)->GetNomPrenom(), Eleve(2)->GetNomPrenom(), Eleve(3)->GetNomPrenom()}));
 
-    const TNoeudDocument &doit = d.Eleves.at(0);
+    const TNoeudDocumentCompte &doit = d.Eleves.at(0);
     ASSERT_EQ(doit.Enfants.size(), 2u);
-    const TNoeudDocument &detail = doit.Enfants.at(0);
+    const TNoeudDocumentCompte &detail = doit.Enfants.at(0);
     EXPECT_EQ(detail.Valeur(QStringLiteral("TitreRubrique")),
               QStringLiteral("Récapitulatif du frais : Etude surveillée"));
     ASSERT_EQ(detail.Enfants.size(), 2u);
@@ -259,7 +259,7 @@ TEST_F(DocumentsFrais, AdaptiveInvoicesNegativeAndAll)
     EXPECT_EQ(detail.Enfants.at(1).Valeur(QStringLiteral("Qte")), QStringLiteral("4"));
     EXPECT_EQ(detail.Enfants.at(1).Valeur(QStringLiteral("PU")), FormatAmount(Eur(1)));
     EXPECT_EQ(detail.Enfants.at(1).Valeur(QStringLiteral("Total")), FormatAmount(Eur(4)));
-    const TNoeudDocument &compte = doit.Enfants.at(1);
+    const TNoeudDocumentCompte &compte = doit.Enfants.at(1);
     EXPECT_EQ(compte.Valeur(QStringLiteral("NumRubrique")), QStringLiteral("2"));
     ASSERT_EQ(compte.Enfants.size(), 2u);
     EXPECT_EQ(compte.Enfants.at(0).Valeur(QStringLiteral("Total")), FormatAmount(Eur(20)));
@@ -271,11 +271,11 @@ TEST_F(DocumentsFrais, AdaptiveInvoicesNegativeAndAll)
     EXPECT_EQ(doit.Valeur(QStringLiteral("CommunicationStructuree")),
               GetCommunicationStructuree(f->Id, ids.at(0)));
 
-    const TNoeudDocument &plus = d.Eleves.at(1);
+    const TNoeudDocumentCompte &plus = d.Eleves.at(1);
     EXPECT_EQ(plus.Valeur(QStringLiteral("IsNegatif")), QStringLiteral("0"));
     EXPECT_EQ(plus.Enfants.at(1).Enfants.at(1).Valeur(QStringLiteral("LibelleGarderie")),
               QStringLiteral("Le solde du frais de votre enfant présente un solde positif"));
-    const TNoeudDocument &neant = d.Eleves.at(2);
+    const TNoeudDocumentCompte &neant = d.Eleves.at(2);
     ASSERT_EQ(neant.Enfants.at(0).Enfants.size(), 1u);
     EXPECT_EQ(neant.Enfants.at(0).Enfants.at(0).Valeur(QStringLiteral("LibelleGarderie")),
               QStringLiteral("<Néant>"));
@@ -322,7 +322,7 @@ TEST_F(DocumentsFrais, CarriedOverUnpaidOnTheNegativeInvoiceOnly)
     demande.FraisCourant = FraisAnnee(f->Id);
     TDocumentCompte d = ConstruitFactureAdaptative(demande, true);
     ASSERT_EQ(d.Eleves.size(), 1u);
-    const TNoeudDocument &ligne = d.Eleves.at(0).Enfants.at(0).Enfants.at(0);
+    const TNoeudDocumentCompte &ligne = d.Eleves.at(0).Enfants.at(0).Enfants.at(0);
     EXPECT_EQ(ligne.Valeur(QStringLiteral("LibelleGarderie")),
               QStringLiteral("Impayé de l'année précédente"));
     EXPECT_EQ(ligne.Valeur(QStringLiteral("Total")), FormatAmount(Eur(-30)));

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QSet>
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -533,6 +534,43 @@ TEST_F(PaiementsEleves, AFaultInsideAMoneyTransactionLeavesNothing)
     EXPECT_EQ(Lignes(), 3);
     TPaiementsEleves relu(kAnnee);
     EXPECT_EQ(relu.RemainingOfPayment(gardeId), Eur(30));
+}
+
+// Rows given identifiers drawn inside the transaction are written once
+// under them, already linked; a new row without one draws its own.
+TEST_F(PaiementsEleves, SaveKeepIdsWritesTheDrawnIdentifiers)
+{
+    TPaiementsEleves p(kAnnee);
+    TPaiementEleve *sortie = Mouvement(p, 1, Eur(-20), kPaiementFraisTransfert);
+    TPaiementEleve *entree = Mouvement(p, 1, Eur(20), kPaiementFraisTransfert, false, kEleve + 1);
+    TPaiementEleve *libre = Mouvement(p, 1, Eur(5));
+    {
+        TSaveTransaction tx;
+        tx.Track(p);
+        sortie->Id = DataModule1->NextCounter(p.CounterName);
+        entree->Id = DataModule1->NextCounter(p.CounterName);
+        sortie->TRANSFERT_LIER_ID = entree->Id;
+        entree->TRANSFERT_LIER_ID = sortie->Id;
+        ASSERT_TRUE(p.SaveKeepIds());
+        tx.Commit();
+    }
+    EXPECT_GT(sortie->Id, 0);
+    EXPECT_NE(sortie->Id, entree->Id);
+    EXPECT_GT(libre->Id, 0);
+    EXPECT_NE(libre->Id, sortie->Id);
+    EXPECT_NE(libre->Id, entree->Id);
+    EXPECT_EQ(Lignes(), 3);
+    EXPECT_EQ(Lignes(QStringLiteral("WHERE FRAIS_PAIEMENT_ID = %1 AND TRANSFERT_LIER_ID = %2 AND MONTANT = -20")
+                         .arg(sortie->Id)
+                         .arg(entree->Id)),
+              1);
+    EXPECT_EQ(Lignes(QStringLiteral("WHERE FRAIS_PAIEMENT_ID = %1 AND TRANSFERT_LIER_ID = %2 AND MONTANT = 20")
+                         .arg(entree->Id)
+                         .arg(sortie->Id)),
+              1);
+    EXPECT_EQ(Lignes(QStringLiteral("WHERE FRAIS_PAIEMENT_ID = %1").arg(libre->Id)), 1);
+    // The next draw follows: no identifier is handed out twice.
+    EXPECT_GT(DataModule1->NextCounter(p.CounterName), std::max({sortie->Id, entree->Id, libre->Id}));
 }
 
 // Saving movements needs the change right, the finance right and the fee

@@ -59,10 +59,10 @@ TEST_F(RelevesCompte, VariantsTotalsAndFillers)
             continue;
         }
         ASSERT_EQ(doc.Eleves.size(), 1u);
-        const TNoeudDocument &n = doc.Eleves.front();
-        const TNoeudDocument *total = n.Enfant(QStringLiteral("TOTAL"));
+        const TNoeudDocumentCompte &n = doc.Eleves.front();
+        const TNoeudDocumentCompte *total = n.Enfant(QStringLiteral("TOTAL"));
         ASSERT_NE(total, nullptr);
-        const TNoeudDocument &ligne = total->Enfants.front();
+        const TNoeudDocumentCompte &ligne = total->Enfants.front();
         EXPECT_EQ(ligne.Valeur(QStringLiteral("LIBELLE")), QStringLiteral("Balance de votre compte"));
         EXPECT_EQ(ligne.Valeur(QStringLiteral("MONTANTDU")), k.du);
         EXPECT_EQ(ligne.Valeur(QStringLiteral("MONTANTPAYE")), k.paye);
@@ -70,7 +70,7 @@ TEST_F(RelevesCompte, VariantsTotalsAndFillers)
         EXPECT_EQ(ligne.Valeur(QStringLiteral("IsBalanceNegative")), k.negatif);
         EXPECT_EQ(Cases(n, QStringLiteral("EURO"), 10), k.euros);
         int vides = 0;
-        for (const TNoeudDocument &l : total->Enfants)
+        for (const TNoeudDocumentCompte &l : total->Enfants)
             vides += l.Valeur(QStringLiteral("LIBELLE")) == QStringLiteral("!vide!");
         EXPECT_EQ(vides, k.lignesVides);
         EXPECT_EQ(n.Valeur(QStringLiteral("CommunicationStructuree")),
@@ -83,7 +83,7 @@ TEST_F(RelevesCompte, SectionsAndLabels)
     const TDemandeDocument dd = Demande({a, b}, DocReleveAutrePaiement);
     const TDocumentCompte doc = ConstruitReleve(dd, dd.Options);
     ASSERT_EQ(doc.Eleves.size(), 2u);
-    const TNoeudDocument &na = doc.Eleves[0];
+    const TNoeudDocumentCompte &na = doc.Eleves[0];
     EXPECT_EQ(na.Texte, ecole->GetEleveById(a)->GetNomMajuscule());
     // The arrears fee is not on the statement at all.
     EXPECT_EQ(Libelles(na, QStringLiteral("Frais obligatoires")),
@@ -99,16 +99,16 @@ TEST_F(RelevesCompte, SectionsAndLabels)
                            QStringLiteral("Transfert sur le compte repas"),
                            QStringLiteral("Transfert sur le compte garderie de ") + nomB,
                            QStringLiteral("Transfert sur le compte repas d'un autre enfant.")}));
-    const TNoeudDocument *voyageLigne = na.Enfant(QStringLiteral("Frais obligatoires"))->Enfant(QStringLiteral("Voyage"));
+    const TNoeudDocumentCompte *voyageLigne = na.Enfant(QStringLiteral("Frais obligatoires"))->Enfant(QStringLiteral("Voyage"));
     EXPECT_EQ(voyageLigne->Valeur(QStringLiteral("MONTANTDU")), QStringLiteral("90,00 €"));
     EXPECT_EQ(voyageLigne->Valeur(QStringLiteral("MONTANTPaye")), QStringLiteral("60,00 €"));
     EXPECT_EQ(voyageLigne->Valeur(QStringLiteral("BalanceTotal")), QStringLiteral("30,00 €"));
-    const TNoeudDocument *section = na.Enfant(QStringLiteral("Remboursement"));
+    const TNoeudDocumentCompte *section = na.Enfant(QStringLiteral("Remboursement"));
     EXPECT_EQ(section->Valeur(QStringLiteral("TitreMontantDu")), QStringLiteral("Remboursement de"));
     // A cancellation has nothing paid.
     EXPECT_FALSE(section->Enfants[1].Possede(QStringLiteral("MONTANTPaye")));
 
-    const TNoeudDocument &nb = doc.Eleves[1];
+    const TNoeudDocumentCompte &nb = doc.Eleves[1];
     EXPECT_EQ(Libelles(nb, QStringLiteral("Frais obligatoires")),
               QStringList{QStringLiteral("Ordinateur (Total : 300€)")});
     EXPECT_EQ(Libelles(nb, QStringLiteral("Autre paiement")),
@@ -141,7 +141,7 @@ TEST_F(RelevesCompte, ProvisionStatement)
     EXPECT_EQ(doc.Modele, QStringLiteral("DocDecompte"));
     // D has no fee at all; C has his arrears.
     ASSERT_EQ(doc.Eleves.size(), 2u);
-    const TNoeudDocument &na = doc.Eleves[0];
+    const TNoeudDocumentCompte &na = doc.Eleves[0];
     EXPECT_EQ(Libelles(na, QStringLiteral("Arriérés")), QStringList{QStringLiteral("Impayés 2023")});
     EXPECT_EQ(Libelles(na, QStringLiteral("Frais obligatoires")),
               (QStringList{QStringLiteral("Voyage"), QStringLiteral("Photos")}));
@@ -153,7 +153,7 @@ TEST_F(RelevesCompte, ProvisionStatement)
                            QStringLiteral("Transfert du 02/10/2024"), QStringLiteral("Transfert du 02/10/2024"),
                            QStringLiteral("Transfert du 02/10/2024")}));
     const Currency s = ecole->GetEleveById(a)->GetSoldeFrais();
-    const TNoeudDocument &total = na.Enfant(QStringLiteral("TOTAL"))->Enfants.front();
+    const TNoeudDocumentCompte &total = na.Enfant(QStringLiteral("TOTAL"))->Enfants.front();
     ASSERT_LT(s, Currency());
     EXPECT_EQ(total.Valeur(QStringLiteral("MONTANTDU")), FormatMontant00(s));
     EXPECT_FALSE(total.Possede(QStringLiteral("MONTANTPAYE")));

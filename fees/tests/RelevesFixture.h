@@ -207,15 +207,15 @@ protected:
     }
 
     // The lines of a pupil's section: LIBELLE of each.
-    static QStringList Libelles(const TNoeudDocument &eleve, const QString &section)
+    static QStringList Libelles(const TNoeudDocumentCompte &eleve, const QString &section)
     {
         QStringList l;
-        if (const TNoeudDocument *s = eleve.Enfant(section))
-            for (const TNoeudDocument &ligne : s->Enfants)
+        if (const TNoeudDocumentCompte *s = eleve.Enfant(section))
+            for (const TNoeudDocumentCompte &ligne : s->Enfants)
                 l << ligne.Valeur(QStringLiteral("LIBELLE"));
         return l;
     }
-    static QString Cases(const TNoeudDocument &n, const QString &prefixe, int nombre)
+    static QString Cases(const TNoeudDocumentCompte &n, const QString &prefixe, int nombre)
     {
         QString t;
         for (int i = 1; i <= nombre; ++i)

@@ -32,18 +32,20 @@ void TransfertExecBrut(const QString &sql)
 
 // Every change of FRAIS_PAIEMENT (`quand`: INSERT or UPDATE) fails until
 // TransfertRepare.
-void TransfertPanne(const char *quand)
+void TransfertPanne(const char *quand, const QString &si = QString())
 {
     if (DataModule1->DBItm->Profile().kind == SqlDialect::Kind::PostgreSQL) {
         TransfertExecBrut(QStringLiteral("CREATE OR REPLACE FUNCTION transfert_panne() RETURNS trigger AS $$ BEGIN "
                                          "RAISE EXCEPTION 'panne'; END $$ LANGUAGE plpgsql"));
-        TransfertExecBrut(QStringLiteral("CREATE TRIGGER transfert_panne BEFORE %1 ON FRAIS_PAIEMENT FOR EACH ROW "
+        TransfertExecBrut(QStringLiteral("CREATE TRIGGER transfert_panne BEFORE %1 ON FRAIS_PAIEMENT FOR EACH ROW %2"
                                          "EXECUTE FUNCTION transfert_panne()")
-                              .arg(QLatin1String(quand)));
+                              .arg(QLatin1String(quand),
+                                   si.isEmpty() ? QString() : QStringLiteral("WHEN (") + si + QStringLiteral(") ")));
     } else {
-        TransfertExecBrut(QStringLiteral("CREATE TRIGGER transfert_panne BEFORE %1 ON FRAIS_PAIEMENT BEGIN "
+        TransfertExecBrut(QStringLiteral("CREATE TRIGGER transfert_panne BEFORE %1 ON FRAIS_PAIEMENT %2BEGIN "
                                          "SELECT RAISE(ABORT, 'panne'); END")
-                              .arg(QLatin1String(quand)));
+                              .arg(QLatin1String(quand),
+                                   si.isEmpty() ? QString() : QStringLiteral("WHEN ") + si + QStringLiteral(" ")));
     }
 }
 
@@ -325,20 +327,23 @@ TEST_F(TransfertsPaiement, DistributionRefusalsAndRows)
     EXPECT_THROW(DistribuePaiement(*ecole, Paiement(payeId), sortie, TFx::Eur(1)), EDistributor);
 }
 
-// A fault in the second save of a transfer (the link) and in a
-// distribution leaves the database and the list as they were.
+// A fault on a transfer's second row (the incoming one, after the outgoing
+// one is written) and in a distribution leaves the database and the list as
+// they were. A transfer writes each row once: it needs no update.
 TEST_F(TransfertsPaiement, FaultInsideATransferOrADistributionLeavesEverythingAsBefore)
 {
     const int avant = Mouvements();
     const int taille = ecole->GetPaiementsEleves()->Count();
-    TransfertPanne("UPDATE");
+    TransfertPanne("INSERT", QStringLiteral("NEW.MONTANT > 0"));
     EXPECT_THROW(TransferePaiement(*ecole, Paiement(payeId), Eleve(0),
                                    {kModuleTransfertFrais, &Eleve(1), nullptr, TFx::Eur(30), {}}),
                  EDistributor);
+    TransfertRepare();
     EXPECT_EQ(Mouvements(), avant);
     EXPECT_EQ(ecole->GetPaiementsEleves()->Count(), taille);
     EXPECT_EQ(MaximumTransfert(*ecole, SourceFrais()), TFx::Eur(100));
 
+    TransfertPanne("UPDATE");
     EXPECT_THROW(DistribuePaiement(*ecole, Paiement(banqueId), nullptr, TFx::Eur(40)), EDistributor);
     TransfertRepare();
     EXPECT_EQ(Mouvements(), avant);
@@ -348,11 +353,24 @@ TEST_F(TransfertsPaiement, FaultInsideATransferOrADistributionLeavesEverythingAs
                          .arg(banqueId)),
               1);
 
-    // Once the cause is gone the same lists write it.
-    EXPECT_TRUE(TransferePaiement(*ecole, Paiement(payeId), Eleve(0),
-                                  {kModuleTransfertFrais, &Eleve(1), nullptr, TFx::Eur(30), {}})
-                    .Refus.isEmpty());
+    // Once the cause is gone the same lists write it, with no update.
+    TransfertPanne("UPDATE");
+    const TResultatTransfert r = TransferePaiement(*ecole, Paiement(payeId), Eleve(0),
+                                                   {kModuleTransfertFrais, &Eleve(1), nullptr, TFx::Eur(30), {}});
+    TransfertRepare();
+    EXPECT_TRUE(r.Refus.isEmpty());
     EXPECT_EQ(Mouvements(), avant + 2);
+    ASSERT_NE(r.Sortant, nullptr);
+    EXPECT_EQ(Compte(QStringLiteral("SELECT COUNT(*) FROM FRAIS_PAIEMENT WHERE FRAIS_PAIEMENT_ID = %1 AND "
+                                    "TRANSFERT_LIER_ID = %2")
+                         .arg(r.Sortant->Id)
+                         .arg(r.EntrantId)),
+              1);
+    EXPECT_EQ(Compte(QStringLiteral("SELECT COUNT(*) FROM FRAIS_PAIEMENT WHERE FRAIS_PAIEMENT_ID = %1 AND "
+                                    "TRANSFERT_LIER_ID = %2")
+                         .arg(r.EntrantId)
+                         .arg(r.Sortant->Id)),
+              1);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "core/base/ReportVariables.h"
 #include "core/ui/InputControls.h"
 #include "documents/ReportFields.h"
+#include "documents/ui/EditeurCourrier.h"
 #include "documents/ui/Frm_DocUser.h"
 #include "documents/ui/ReportTreeItems.h"
 #include "documents/ui/TRapport.h"
@@ -21,11 +22,9 @@
 #include "shell/WindowMessages.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFontComboBox>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -35,7 +34,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
-#include <QSpinBox>
 #include <QTabWidget>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -79,21 +77,6 @@ private:
     TRapportBase &m_rapport;
 };
 
-// The editor's insets are its own: they never go into the saved text.
-class TPfEditeurCourrier : public QTextEdit
-{
-public:
-    explicit TPfEditeurCourrier(QWidget *parent) : QTextEdit(parent) { setViewportMargins(56, 22, 56, 0); }
-};
-
-QAction *PfActionBarre(QToolBar *bar, const char *name, const QString &text, const QString &tip)
-{
-    QAction *a = bar->addAction(text);
-    a->setObjectName(QLatin1String(name));
-    a->setToolTip(tip);
-    return a;
-}
-
 QLineEdit *PfBoiteTexte(QWidget *parent, const char *name)
 {
     auto *e = new QLineEdit(parent);
@@ -105,7 +88,7 @@ QLineEdit *PfBoiteTexte(QWidget *parent, const char *name)
 
 TFrmParamFrais::TFrmParamFrais(QWidget *parent)
     : QWidget(parent), pgParam(new QTabWidget(this)), tsVirement(new QWidget), tsModele(new QWidget),
-      tsCategorie(new QWidget), m_alignements(new QActionGroup(this))
+      tsCategorie(new QWidget)
 {
     setObjectName(QStringLiteral("FrmParamFrais"));
     setWindowTitle(QStringLiteral("Paramètre des frais"));
@@ -245,111 +228,16 @@ TFrmParamFrais::TFrmParamFrais(QWidget *parent)
     cmbRappel->setObjectName(QStringLiteral("cmbRappel"));
     cbAdresse = new QCheckBox(QStringLiteral("Imprimer l'adresse de l'élève"), tsModele);
     cbAdresse->setObjectName(QStringLiteral("cbAdresse"));
-    tbFormat = new QToolBar(tsModele);
-    tbFormat->setObjectName(QStringLiteral("tbFormat"));
-    cmbFontName = new QFontComboBox(tbFormat);
-    cmbFontName->setObjectName(QStringLiteral("cmbFontName"));
-    edFontSize = new QSpinBox(tbFormat);
-    edFontSize->setObjectName(QStringLiteral("edFontSize"));
-    edFontSize->setRange(1, 1638);
-    edFontSize->setValue(10);
-    tbFormat->addWidget(cmbFontName);
-    tbFormat->addWidget(edFontSize);
-    tbFormat->addSeparator();
-    btnBold = PfActionBarre(tbFormat, "btnBold", QStringLiteral("G"), QStringLiteral("Gras"));
-    btnItalic = PfActionBarre(tbFormat, "btnItalic", QStringLiteral("I"), QStringLiteral("Italique"));
-    btnUnderline = PfActionBarre(tbFormat, "btnUnderline", QStringLiteral("S"), QStringLiteral("Souligné"));
-    for (QAction *a : {btnBold, btnItalic, btnUnderline})
-        a->setCheckable(true);
-    tbFormat->addSeparator();
-    btnLeftAlign =
-        PfActionBarre(tbFormat, "btnLeftAlign", QStringLiteral("Gauche"), QStringLiteral("Aligner à gauche"));
-    btnCenter = PfActionBarre(tbFormat, "btnCenter", QStringLiteral("Centre"), QStringLiteral("Centrer"));
-    btnRightAlign = PfActionBarre(tbFormat, "btnRightAlign", QStringLiteral("Droite"),
-                                  QStringLiteral("Aligner à droite"));
-    for (QAction *a : {btnLeftAlign, btnCenter, btnRightAlign}) {
-        a->setCheckable(true);
-        m_alignements->addAction(a);
-    }
-    btnLeftAlign->setChecked(true);
-    tbFormat->addSeparator();
-    btnAnnuler = PfActionBarre(tbFormat, "btnAnnuler", QStringLiteral("Annuler"),
-                               QStringLiteral("Annuler la dernière modification"));
-    btnCouper = PfActionBarre(tbFormat, "btnCouper", QStringLiteral("Couper"), QStringLiteral("Couper"));
-    btnCopier = PfActionBarre(tbFormat, "btnCopier", QStringLiteral("Copier"), QStringLiteral("Copier"));
-    btnColler = PfActionBarre(tbFormat, "btnColler", QStringLiteral("Coller"), QStringLiteral("Coller"));
-    cmbChampsInformation = new QComboBox(tsModele);
-    cmbChampsInformation->setObjectName(QStringLiteral("cmbChampsInformation"));
-    cmbChampsInformation->setMaxVisibleItems(20);
-    pnlEditeur = new QWidget(tsModele);
-    pnlEditeur->setObjectName(QStringLiteral("pnlEditeur"));
-    richDocument = new TPfEditeurCourrier(pnlEditeur);
-    richDocument->setObjectName(QStringLiteral("richDocument"));
-    richDocument->setAcceptRichText(true);
-    auto *ve = new QVBoxLayout(pnlEditeur);
-    ve->setContentsMargins(0, 0, 0, 0);
-    ve->addWidget(richDocument);
-
     auto *haut = new QHBoxLayout;
     haut->addWidget(new QLabel(QStringLiteral("Choix du document de rappel:"), tsModele));
     haut->addWidget(cmbRappel, 1);
     haut->addWidget(cbAdresse);
-    auto *champs = new QHBoxLayout;
-    champs->addWidget(tbFormat, 1);
-    champs->addWidget(new QLabel(QStringLiteral("Champs d'information :"), tsModele));
-    champs->addWidget(cmbChampsInformation);
+    edCourrier = new TEditeurCourrier(tsModele);
     auto *v2 = new QVBoxLayout(tsModele);
     v2->addLayout(haut);
-    v2->addLayout(champs);
-    v2->addWidget(pnlEditeur, 1);
+    v2->addWidget(edCourrier, 1);
 
     connect(cmbRappel, &QComboBox::activated, this, [this] { cmbRappelChange(); });
-    connect(cmbChampsInformation, &QComboBox::activated, this, &TFrmParamFrais::ChampChoisi);
-    connect(cmbFontName, &QFontComboBox::currentFontChanged, this, [this](const QFont &font) {
-        QTextCharFormat f;
-        f.setFontFamilies({font.family()});
-        AppliqueFormat(f);
-    });
-    connect(edFontSize, &QSpinBox::valueChanged, this, [this](int size) {
-        QTextCharFormat f;
-        f.setFontPointSize(size);
-        AppliqueFormat(f);
-    });
-    connect(btnBold, &QAction::triggered, this, [this](bool on) {
-        QTextCharFormat f;
-        f.setFontWeight(on ? QFont::Bold : QFont::Normal);
-        AppliqueFormat(f);
-    });
-    connect(btnItalic, &QAction::triggered, this, [this](bool on) {
-        QTextCharFormat f;
-        f.setFontItalic(on);
-        AppliqueFormat(f);
-    });
-    connect(btnUnderline, &QAction::triggered, this, [this](bool on) {
-        QTextCharFormat f;
-        f.setFontUnderline(on);
-        AppliqueFormat(f);
-    });
-    connect(btnLeftAlign, &QAction::triggered, this, [this] {
-        if (!m_garde)
-            richDocument->setAlignment(Qt::AlignLeft);
-    });
-    connect(btnCenter, &QAction::triggered, this, [this] {
-        if (!m_garde)
-            richDocument->setAlignment(Qt::AlignHCenter);
-    });
-    connect(btnRightAlign, &QAction::triggered, this, [this] {
-        if (!m_garde)
-            richDocument->setAlignment(Qt::AlignRight);
-    });
-    connect(btnAnnuler, &QAction::triggered, richDocument, &QTextEdit::undo);
-    connect(btnCouper, &QAction::triggered, richDocument, &QTextEdit::cut);
-    connect(btnCopier, &QAction::triggered, richDocument, &QTextEdit::copy);
-    connect(btnColler, &QAction::triggered, richDocument, &QTextEdit::paste);
-    connect(richDocument, &QTextEdit::cursorPositionChanged, this,
-            &TFrmParamFrais::richDocumentSelectionChange);
-    connect(richDocument, &QTextEdit::selectionChanged, this, &TFrmParamFrais::richDocumentSelectionChange);
-
     // ---- Category tab
     tvCategorie = new QTreeWidget(tsCategorie);
     tvCategorie->setObjectName(QStringLiteral("tvCategorie"));
@@ -401,10 +289,7 @@ void TFrmParamFrais::showEvent(QShowEvent *event)
         cmbRappel->addItem(QString::fromUtf8(m.Libelle), QString::fromLatin1(m.Code));
     cmbRappel->setCurrentIndex(0);
     ChargeModele();
-    cmbChampsInformation->clear();
-    for (const auto &[label, champ] : ChampsCourrierFrais())
-        cmbChampsInformation->addItem(label, champ);
-    cmbChampsInformation->setCurrentIndex(-1);
+    edCourrier->SetChamps(ChampsCourrierFrais());
     MontreGroupeFrais();
 
     for (QWidget *g : {static_cast<QWidget *>(gbVirement), static_cast<QWidget *>(gbCourrier),
@@ -430,7 +315,7 @@ void TFrmParamFrais::closeEvent(QCloseEvent *event)
 void TFrmParamFrais::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    pnlEditeur->setMinimumHeight(std::max(0, height() - 57) / 2);
+    edCourrier->reDocument->setMinimumHeight(std::max(0, height() - 57) / 2);
 }
 
 void TFrmParamFrais::MontreGroupeFrais()
@@ -476,12 +361,12 @@ void TFrmParamFrais::ChargeParametres()
 void TFrmParamFrais::cmbRappelChange()
 {
     ChargeModele();
-    richDocumentSelectionChange();
+    edCourrier->MajOutils();
 }
 
 void TFrmParamFrais::ChargeModele()
 {
-    richDocument->clear();
+    edCourrier->reDocument->clear();
     const int index = cmbRappel->currentIndex();
     if (index < 0)
         return;
@@ -489,70 +374,22 @@ void TFrmParamFrais::ChargeModele()
         LitModeleCourrierFrais(*DataModule1->DBItm, cmbRappel->itemData(index).toString());
     if (m.Contenu.trimmed().startsWith("{\\rtf")) {
         QString erreur;
-        if (!ReadRtf(m.Contenu, *richDocument->document(), &erreur))
+        if (!ReadRtf(m.Contenu, *edCourrier->reDocument->document(), &erreur))
             ShowWarning(
                 QStringLiteral("Le modèle « %1 » est endommagé : %2\nSeule sa partie lisible est affichée.")
                     .arg(cmbRappel->currentText(), erreur));
     } else if (!m.Contenu.isEmpty()) {
-        richDocument->setPlainText(QString::fromLatin1(m.Contenu));
+        edCourrier->reDocument->setPlainText(QString::fromLatin1(m.Contenu));
     }
-    richDocument->document()->clearUndoRedoStacks();
+    edCourrier->reDocument->document()->clearUndoRedoStacks();
     cbAdresse->setChecked(m.Adresse);
 }
 
 void TFrmParamFrais::BarreLectureSeule(bool lectureSeule)
 {
-    tbFormat->setEnabled(!lectureSeule);
-    cmbChampsInformation->setEnabled(!lectureSeule);
-    richDocument->setReadOnly(lectureSeule);
+    edCourrier->SetLectureSeule(lectureSeule);
+    edCourrier->tbEdition->setEnabled(!lectureSeule);
     cbAdresse->setEnabled(!lectureSeule);
-}
-
-void TFrmParamFrais::richDocumentSelectionChange()
-{
-    m_garde = true;
-    try {
-        const QTextCharFormat format = richDocument->currentCharFormat();
-        const QFont font = format.font();
-        btnBold->setChecked(font.bold());
-        btnItalic->setChecked(font.italic());
-        btnUnderline->setChecked(font.underline());
-        {
-            QSignalBlocker a(cmbFontName), b(edFontSize);
-            cmbFontName->setCurrentFont(QFont(font.family()));
-            edFontSize->setValue(int(std::lround(font.pointSizeF() > 0 ? font.pointSizeF() : 10)));
-        }
-        const Qt::Alignment align = richDocument->alignment() & Qt::AlignHorizontal_Mask;
-        (align & Qt::AlignRight     ? btnRightAlign
-         : align & Qt::AlignHCenter ? btnCenter
-                                    : btnLeftAlign)
-            ->setChecked(true);
-        const bool selection = richDocument->textCursor().hasSelection();
-        btnCopier->setEnabled(selection);
-        btnCouper->setEnabled(selection);
-    } catch (...) {
-        m_garde = false;
-        throw;
-    }
-    m_garde = false;
-}
-
-void TFrmParamFrais::AppliqueFormat(const QTextCharFormat &format)
-{
-    if (m_garde)
-        return;
-    richDocument->mergeCurrentCharFormat(format);
-    richDocument->setFocus();
-}
-
-void TFrmParamFrais::ChampChoisi(int index)
-{
-    const QString champ = index >= 0 ? cmbChampsInformation->itemData(index).toString() : QString();
-    cmbChampsInformation->setCurrentIndex(-1);
-    if (champ.isEmpty() || richDocument->isReadOnly())
-        return;
-    richDocument->textCursor().insertText(champ);
-    richDocument->setFocus();
 }
 
 // ---- Categories
@@ -696,7 +533,7 @@ void TFrmParamFrais::EnregistreModele()
         return;
     try {
         EnregistreModeleCourrierFrais(*DataModule1->DBItm, cmbRappel->itemData(index).toString(),
-                                      WriteRtf(*richDocument->document()), cbAdresse->isChecked());
+                                      WriteRtf(*edCourrier->reDocument->document()), cbAdresse->isChecked());
     } catch (const EDroitRefuse &) {
         ShowWarning(kRefusDroit);
         m_edition = true;
@@ -787,7 +624,7 @@ std::unique_ptr<TRapport2> TFrmParamFrais::PrepareApercu()
         return nullptr;
     auto rapport = std::make_unique<TApercuCourrierFrais>(QStringLiteral("Document de rappel"),
                                                           DocUserPreviewTemplate(TDocUserModele::Virement));
-    rapport->AddRtfStream(WriteRtf(*richDocument->document()));
+    rapport->AddRtfStream(WriteRtf(*edCourrier->reDocument->document()));
     const TDateTime today = Clock::Today();
     TRapportNode *node = rapport->AddNode(nullptr, QStringLiteral("Lucie EXEMPLE"));
     for (const auto &[name, value] :

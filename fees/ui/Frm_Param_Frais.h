@@ -6,23 +6,17 @@
 #include <QWidget>
 #include <memory>
 
-class QAction;
-class QActionGroup;
 class QCheckBox;
 class QComboBox;
-class QFontComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QSpinBox;
 class QTabWidget;
-class QTextCharFormat;
-class QTextEdit;
-class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TCategorieFrais;
 class TCategoriesFrais;
+class TEditeurCourrier;
 class TFrmMain;
 class TRapport2;
 
@@ -78,22 +72,7 @@ public:
     // Template tab
     QComboBox *cmbRappel;
     QCheckBox *cbAdresse;
-    QToolBar *tbFormat;
-    QFontComboBox *cmbFontName;
-    QSpinBox *edFontSize;
-    QAction *btnBold;
-    QAction *btnItalic;
-    QAction *btnUnderline;
-    QAction *btnLeftAlign;
-    QAction *btnCenter;
-    QAction *btnRightAlign;
-    QAction *btnAnnuler;
-    QAction *btnCouper;
-    QAction *btnCopier;
-    QAction *btnColler;
-    QComboBox *cmbChampsInformation;
-    QWidget *pnlEditeur;
-    QTextEdit *richDocument;
+    TEditeurCourrier *edCourrier;
     // Category tab
     QTreeWidget *tvCategorie;
     QWidget *pnlCategorie;
@@ -123,9 +102,6 @@ private:
     void RemplitCategories(int selection);
     void SelectionneCategorieLivre();
     void BarreLectureSeule(bool lectureSeule);
-    void richDocumentSelectionChange();
-    void AppliqueFormat(const QTextCharFormat &format);
-    void ChampChoisi(int index);
     void tvCategorieChange(QTreeWidgetItem *item);
     TCategorieFrais *CategorieSelectionnee() const;
     void EnregistreParametres();
@@ -137,8 +113,6 @@ private:
     QSet<QString> m_modifies;
     bool m_edition = false;
     bool m_nouveau = false;
-    bool m_garde = false; // the toolbar follows the caret: its changes write nothing
-    QActionGroup *m_alignements;
 };
 
 // The fee tab's command docking the window.

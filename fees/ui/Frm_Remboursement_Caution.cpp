@@ -11,10 +11,12 @@
 #include "fees/Class_PaiementsEleves.h"
 #include "fees/Class_TypeFrais.h"
 #include "fees/ui/Frm_Ajout_Paiement_Eleve.h"
+#include "fees/ui/ImpressionCompte.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
 #include "shell/Frm_InProgress.h"
 #include "shell/Frm_Main.h"
+#include "shell/WindowMessages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -292,7 +294,8 @@ void TFrmRemboursementCaution::PopupButton971LeftClick()
         ShowError(e.Message());
         return;
     }
-    Q_UNUSED(dernier);
+    if (d.cbRecu->isChecked())
+        ImprimeRecu(caution, eleves, dernier);
     onglet.coches.ToutDecocher();
     AfficheCoches(TOngletCautions::NonRemboursees);
 }
@@ -389,4 +392,81 @@ void InstallRemboursementCautionCommand()
     c.Caption = QStringLiteral("Remboursement des cautions");
     c.Action = [](TFrmMain &main) { DockeRemboursementCaution(main); };
     RegisterModuleCommand(std::move(c));
+}
+
+namespace {
+
+TNoeudDocumentCompte NoeudDocumentCaution(const TNoeudCaution &noeud)
+{
+    TNoeudDocumentCompte n;
+    n.Texte = noeud.Nom;
+    for (const auto &[nom, valeur] : noeud.Valeurs)
+        SetNodeValue(n, nom, valeur);
+    for (const TNoeudCaution &enfant : noeud.Enfants)
+        n.Enfants.push_back(NoeudDocumentCaution(enfant));
+    return n;
+}
+
+} // namespace
+
+TDocumentCompte DocumentCaution(const QString &nomRapport, const QString &modele,
+                                const TDonneesRapportCaution &donnees)
+{
+    TDocumentCompte document;
+    document.NomRapport = nomRapport;
+    document.Modele = modele;
+    for (const TNoeudCaution &noeud : donnees.Noeuds)
+        document.Eleves.push_back(NoeudDocumentCaution(noeud));
+    for (const auto &[nom, valeur] : donnees.Variables)
+        SetNodeValue(document.Variables, nom, valeur);
+    return document;
+}
+
+void TFrmRemboursementCaution::customEvent(QEvent *event)
+{
+    if (static_cast<int>(event->type()) != MSG_IMPRESSION) {
+        QWidget::customEvent(event);
+        return;
+    }
+    if (isVisible())
+        ImprimeListe();
+}
+
+void TFrmRemboursementCaution::ImprimeListe()
+{
+    if (!m_ecole)
+        return;
+    const TOngletCautions o =
+        PageCaution->currentIndex() == 0 ? TOngletCautions::NonRemboursees : TOngletCautions::Remboursees;
+    const TOnglet &onglet = Onglet(o);
+    const int c = onglet.coches.CautionSelectionnee();
+    if (c < 0) {
+        ShowWarning(kCautionAucunPourListe);
+        return;
+    }
+    try {
+        const TDonneesRapportCaution donnees =
+            DonneesListeCautions(*m_ecole, o, onglet.cautions[c], onglet.coches.ElevesCoches(c));
+        if (o == TOngletCautions::NonRemboursees)
+            AfficheDocumentCompte(DocumentCaution(QStringLiteral("Liste des élèves à rembourser"),
+                                                  QStringLiteral("ListeCautionsARembourser"), donnees));
+        else
+            AfficheDocumentCompte(DocumentCaution(QStringLiteral("Liste des élèves remboursés"),
+                                                  QStringLiteral("ListeCautionsRemboursees"), donnees));
+    } catch (const Exception &e) {
+        ShowError(e.Message());
+    }
+}
+
+// The account receipt's layout: the deposit receipt fills the same values.
+void TFrmRemboursementCaution::ImprimeRecu(const TFrais &caution, const QList<TEleve *> &eleves,
+                                           const TPaiementEleve *paiement)
+{
+    try {
+        AfficheDocumentCompte(DocumentCaution(
+            QStringLiteral("Document de reçu"), QStringLiteral("DocRecu"),
+            DonneesRecuCaution(*m_ecole, caution, eleves, paiement, CurrentUser.NomUtilisateur)));
+    } catch (const Exception &e) {
+        ShowError(e.Message());
+    }
 }

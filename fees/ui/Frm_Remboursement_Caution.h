@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fees/DocumentsCompte.h"
 #include "fees/RemboursementsCautions.h"
 
 #include <QWidget>
@@ -50,7 +51,13 @@ public Q_SLOTS:
     void tvCautionCheckClick(QTreeWidgetItem *item);
     void tvCautionRembourserCheckClick(QTreeWidgetItem *item);
 
+protected:
+    // Message 6026: the list of the active tab.
+    void customEvent(QEvent *event) override;
+
 private:
+    void ImprimeListe();
+    void ImprimeRecu(const TFrais &caution, const QList<TEleve *> &eleves, const TPaiementEleve *paiement);
     struct TOnglet
     {
         QTreeWidget *arbre = nullptr;
@@ -67,6 +74,10 @@ private:
     TEcole *m_ecole = nullptr;
     TOnglet m_onglets[2];
 };
+
+// A receipt's or list's data as the account documents' preview takes it.
+TDocumentCompte DocumentCaution(const QString &nomRapport, const QString &modele,
+                                const TDonneesRapportCaution &donnees);
 
 // Docks the window from "Remboursement des cautions" on the fee tab.
 void InstallRemboursementCautionCommand();

@@ -615,7 +615,7 @@ void TFrmVirement::ExpandHistoryNode(QTreeWidgetItem *racine)
     const int groupe = racine->text(8).toInt();
     const auto lignes = LignesGroupeHistorique(groupe, *m_extraits, *m_liens, m_lignesPrecedentes.get(),
                                                m_liensPrecedents.get());
-    for (const TLigneHistorique &l : lignes) {
+    for (const TLigneHistoriqueVirement &l : lignes) {
         auto *item = new TItemVirement(racine);
         m_lignesHistorique.insert(item, l);
         AfficheLigneHistorique(item, l);
@@ -623,7 +623,7 @@ void TFrmVirement::ExpandHistoryNode(QTreeWidgetItem *racine)
     racine->setText(0, texte);
 }
 
-void TFrmVirement::AfficheLigneHistorique(QTreeWidgetItem *item, const TLigneHistorique &l)
+void TFrmVirement::AfficheLigneHistorique(QTreeWidgetItem *item, const TLigneHistoriqueVirement &l)
 {
     VirCellules(item, *l.Ligne);
     for (int c = 5; c <= 10; ++c)
@@ -685,7 +685,7 @@ void TFrmVirement::ShowPupilInSelectedRow(TEleve *eleve)
     QTreeWidgetItem *i = SelectedItem();
     if (!i || !eleve)
         return;
-    TLigneHistorique &l = m_lignesHistorique[i];
+    TLigneHistoriqueVirement &l = m_lignesHistorique[i];
     l.EleveId = eleve->ELEVE_ID;
     l.PersonnelId = 0;
     l.Etat = TEtatMouvement::Comptabilise;
@@ -700,7 +700,7 @@ void TFrmVirement::ShowStaffInSelectedRow(int personnelId)
     QTreeWidgetItem *i = SelectedItem();
     if (!i || personnelId <= 0)
         return;
-    TLigneHistorique &l = m_lignesHistorique[i];
+    TLigneHistoriqueVirement &l = m_lignesHistorique[i];
     l.EleveId = 0;
     l.PersonnelId = personnelId;
     l.Etat = TEtatMouvement::Comptabilise;
@@ -770,7 +770,7 @@ void TFrmVirement::CacheMouvement()
         ShowWarning(kRefusSelection);
         return;
     }
-    TLigneHistorique l = m_lignesHistorique.value(item);
+    TLigneHistoriqueVirement l = m_lignesHistorique.value(item);
     if (l.EleveId > 0) {
         ShowMessage(QStringLiteral("Vous ne pouvez pas cacher un mouvement comptabilisé !"));
         return;
@@ -792,7 +792,7 @@ void TFrmVirement::MontreMouvement()
         ShowWarning(kRefusSelection);
         return;
     }
-    TLigneHistorique &l = m_lignesHistorique[item];
+    TLigneHistoriqueVirement &l = m_lignesHistorique[item];
     if (l.EleveId > 0) {
         ShowMessage(QStringLiteral("Le mouvement est déjà affiché !"));
         return;
@@ -814,7 +814,7 @@ void TFrmVirement::TransfereMouvement(bool versSuivante)
         ShowWarning(kRefusSelection);
         return;
     }
-    const TLigneHistorique l = m_lignesHistorique.value(item);
+    const TLigneHistoriqueVirement l = m_lignesHistorique.value(item);
     if (l.Etat == TEtatMouvement::Comptabilise) {
         ShowWarning(
             versSuivante

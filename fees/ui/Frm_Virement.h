@@ -122,7 +122,7 @@ private:
     void ConstruitMouvements(const QList<TMouvementLu> &lus);
     void AfficheLignesImport();
     void ExpandHistoryNode(QTreeWidgetItem *racine);
-    void AfficheLigneHistorique(QTreeWidgetItem *item, const TLigneHistorique &ligne);
+    void AfficheLigneHistorique(QTreeWidgetItem *item, const TLigneHistoriqueVirement &ligne);
     void SelectionHistorique();
     TExtraits *CollectionDe(TExtrait *ligne) const;
     bool RefusSelection() const;
@@ -139,7 +139,7 @@ private:
     // New lines not yet stored; given to the year lines when memorised.
     std::vector<std::unique_ptr<TExtrait>> m_nouvelles;
     QList<TLigneImport> m_lignes;
-    QHash<const QTreeWidgetItem *, TLigneHistorique> m_lignesHistorique;
+    QHash<const QTreeWidgetItem *, TLigneHistoriqueVirement> m_lignesHistorique;
     QString m_nomFichier;
     int m_comptabilises = 0;
     int m_inconnus = 0;

@@ -25,14 +25,14 @@ QByteArray ModeleDocumentCompte(const QString &nom)
 
 namespace {
 
-void AjouteNoeudsCompte(TRapport2 &rapport, TRapportNode *parent, const TNoeudDocument &noeud)
+void AjouteNoeudsCompte(TRapport2 &rapport, TRapportNode *parent, const TNoeudDocumentCompte &noeud)
 {
     TRapportNode *n = rapport.AddNode(parent, noeud.Texte);
     for (const QString &ligne : noeud.Valeurs) {
         const qsizetype egal = ligne.indexOf(QLatin1Char('='));
         n->SetVariable(ligne.left(egal), ligne.mid(egal + 1));
     }
-    for (const TNoeudDocument &enfant : noeud.Enfants)
+    for (const TNoeudDocumentCompte &enfant : noeud.Enfants)
         AjouteNoeudsCompte(rapport, n, enfant);
 }
 
@@ -65,7 +65,7 @@ std::unique_ptr<TRapport2> RapportDocumentCompte(const TDocumentCompte &document
     if (!document.Imprimable())
         return nullptr;
     auto rapport = std::make_unique<TRapport2>(document.NomRapport, ModeleDocumentCompte(document.Modele));
-    for (const TNoeudDocument &eleve : document.Eleves)
+    for (const TNoeudDocumentCompte &eleve : document.Eleves)
         AjouteNoeudsCompte(*rapport, nullptr, eleve);
     rapport->SetVariables(document.Variables);
     for (const QByteArray &rtf : document.Rtf)

@@ -87,7 +87,7 @@ TSelectionImpression SelectionImpressionEtudiant(const TEcole &ecole, const QStr
     return selection;
 }
 
-TDecisionAttestation DecideAttestation(TAttestation sorte, const TEtatAttestation &etat)
+TDecisionAttestation DecideAttestation(TAttestation sorte, const TEtatAttestationImpression &etat)
 {
     if (etat.Niveau.trimmed().toInt() > 2 && etat.LibelleOfficiel.trimmed().isEmpty())
         return TDecisionAttestation::Refuse;
@@ -265,7 +265,7 @@ TAttestationConstruite ConstruitAttestation(QTreeWidget *arbre, TAttestation sor
         vus << eleve->ELEVE_ID;
         const QString libelle = eleve->GetLibelleOfficielGrille();
         const tEtudeEleve etude = eleve->GetEtude();
-        TEtatAttestation etat;
+        TEtatAttestationImpression etat;
         etat.Sorti = eleve->FlgSortie;
         etat.Libre = etude.FlgDateLibre;
         etat.Niveau = eleve->Classe ? QString::number(eleve->Classe->Niveau) : QString();

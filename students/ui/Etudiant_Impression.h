@@ -83,7 +83,7 @@ TSelectionImpression SelectionImpressionEtudiant(const TEcole &ecole, const QStr
 
 // Attestations of attendance.
 enum class TAttestation { Partielle, Reguliere, Libre };
-struct TEtatAttestation
+struct TEtatAttestationImpression
 {
     bool Sorti = false;
     bool Libre = false;
@@ -92,7 +92,7 @@ struct TEtatAttestation
 };
 enum class TDecisionAttestation { Garde, Ecarte, Refuse };
 // Refused: a class above level 2 whose grid has no official label.
-TDecisionAttestation DecideAttestation(TAttestation sorte, const TEtatAttestation &etat);
+TDecisionAttestation DecideAttestation(TAttestation sorte, const TEtatAttestationImpression &etat);
 
 // The regular and free-student attestations are dated the end of the year
 // for a past year or from 20 June of the year + 1 on, else today.

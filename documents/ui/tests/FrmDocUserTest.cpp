@@ -7,6 +7,7 @@
 #include "documents/Class_DocUsers.h"
 #include "documents/DocumentsSchema.h"
 #include "documents/ReportFields.h"
+#include "documents/ui/EditeurCourrier.h"
 #include "documents/ui/Frm_DocUser.h"
 #include "documents/ui/ReportTreeItems.h"
 #include "documents/ui/TRapport.h"
@@ -107,10 +108,10 @@ public:
     // The picker entry of that label chosen as the user does.
     void Pick(const QString &label)
     {
-        const int index = form->cmbChamps->findText(label);
+        const int index = form->edCourrier->cmbChamps->findText(label);
         ASSERT_GE(index, 0) << label.toStdString();
-        form->cmbChamps->setCurrentIndex(index);
-        form->cmbChamps->activated(index);
+        form->edCourrier->cmbChamps->setCurrentIndex(index);
+        form->edCourrier->cmbChamps->activated(index);
     }
 
     QStringList Roots() const
@@ -326,15 +327,15 @@ TEST_F(DocUserWindow, NewDocumentsAreAcceptedOnlyForEnrolmentAndFees)
         EXPECT_TRUE(form->pnlOptions->isVisible());
         EXPECT_TRUE(form->edtLibelle->text().isEmpty());
         EXPECT_TRUE(form->cbEnTete->isChecked());
-        EXPECT_TRUE(form->reDocument->toPlainText().isEmpty());
-        EXPECT_FALSE(form->reDocument->isReadOnly());
+        EXPECT_TRUE(form->edCourrier->reDocument->toPlainText().isEmpty());
+        EXPECT_FALSE(form->edCourrier->reDocument->isReadOnly());
         EXPECT_TRUE(form->cmbTypeEnvoi->isEnabled());
         EXPECT_TRUE(form->cbAdresse->isEnabled());
         EXPECT_FALSE(form->cbAdresse->isChecked());
 
         const QString label = QStringLiteral("Nouveau ") + QString::fromUtf8(c.what);
         form->edtLibelle->setText(label);
-        form->reDocument->insertPlainText(QStringLiteral("Texte écrit"));
+        form->edCourrier->reDocument->insertPlainText(QStringLiteral("Texte écrit"));
         Send(MSG_ENREGISTRER);
         EXPECT_TRUE(boxes.Shown().isEmpty());
         EXPECT_EQ(form->Etat(), TFrmDocUser::etLecture);
@@ -353,7 +354,7 @@ TEST_F(DocUserWindow, NewDocumentsAreAcceptedOnlyForEnrolmentAndFees)
         EXPECT_EQ(node->text(0), label);
         EXPECT_EQ(node->parent()->data(0, TFrmDocUser::kRoleCategorie).toInt(), c.categorie);
         EXPECT_TRUE(node->parent()->isExpanded());
-        EXPECT_EQ(form->reDocument->toPlainText(), QStringLiteral("Texte écrit"));
+        EXPECT_EQ(form->edCourrier->reDocument->toPlainText(), QStringLiteral("Texte écrit"));
     }
 }
 
@@ -396,7 +397,7 @@ TEST_F(DocUserWindow, SavingKeepsTheChosenSendModeAndTheReservedOnes)
     SelectDocument(mine);
     Send(MSG_MODIFIER);
     form->edtLibelle->setText(QStringLiteral("   "));
-    form->reDocument->insertPlainText(QStringLiteral("ajout"));
+    form->edCourrier->reDocument->insertPlainText(QStringLiteral("ajout"));
     {
         ScriptedMessageResponder boxes({MessageAnswer::Ok});
         Send(MSG_ENREGISTRER);
@@ -407,7 +408,7 @@ TEST_F(DocUserWindow, SavingKeepsTheChosenSendModeAndTheReservedOnes)
     Send(MSG_ANNULER);
     EXPECT_EQ(form->Etat(), TFrmDocUser::etLecture);
     EXPECT_EQ(form->edtLibelle->text(), QStringLiteral("Fiche d'urgence"));
-    EXPECT_FALSE(form->reDocument->toPlainText().contains(QLatin1String("ajout")));
+    EXPECT_FALSE(form->edCourrier->reDocument->toPlainText().contains(QLatin1String("ajout")));
 }
 
 // 6031 and 6030 need a document; reserved ones are never deleted, the
@@ -503,21 +504,21 @@ TEST_F(DocUserWindow, ThePickerInsertsFieldsAndHeadingsNothing)
         {118, 19, "Intra-Extra Muros", "Madame [TypeActivite], le"},
     };
     Show();
-    EXPECT_EQ(form->lblChamps->text(), "Champs d'information :");
+    EXPECT_EQ(form->edCourrier->lblChamps->text(), "Champs d'information :");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.choice);
         SelectDocument(c.document);
-        EXPECT_EQ(form->cmbChamps->count(), c.entries);
-        EXPECT_FALSE(form->cmbChamps->isEnabled());
+        EXPECT_EQ(form->edCourrier->cmbChamps->count(), c.entries);
+        EXPECT_FALSE(form->edCourrier->cmbChamps->isEnabled());
         Send(MSG_MODIFIER);
-        ASSERT_TRUE(form->cmbChamps->isEnabled());
-        form->reDocument->setPlainText(QStringLiteral("Madame , le"));
-        QTextCursor caret = form->reDocument->textCursor();
+        ASSERT_TRUE(form->edCourrier->cmbChamps->isEnabled());
+        form->edCourrier->reDocument->setPlainText(QStringLiteral("Madame , le"));
+        QTextCursor caret = form->edCourrier->reDocument->textCursor();
         caret.setPosition(7);
-        form->reDocument->setTextCursor(caret);
+        form->edCourrier->reDocument->setTextCursor(caret);
         Pick(QString::fromUtf8(c.choice));
-        EXPECT_EQ(form->reDocument->toPlainText(), QString::fromUtf8(c.text));
-        EXPECT_EQ(form->cmbChamps->currentIndex(), -1);
+        EXPECT_EQ(form->edCourrier->reDocument->toPlainText(), QString::fromUtf8(c.text));
+        EXPECT_EQ(form->edCourrier->cmbChamps->currentIndex(), -1);
         Send(MSG_ANNULER);
     }
     // Categories without fields have an empty picker.
@@ -525,7 +526,7 @@ TEST_F(DocUserWindow, ThePickerInsertsFieldsAndHeadingsNothing)
     form.reset();
     Show();
     SelectCategory(dcStage);
-    EXPECT_EQ(form->cmbChamps->count(), 0);
+    EXPECT_EQ(form->edCourrier->cmbChamps->count(), 0);
 }
 
 // The editor's tools: insets, typing colour, font and size; the selection
@@ -534,34 +535,35 @@ TEST_F(DocUserWindow, TheToolBarActsOnTheSelectionAndFollowsTheCaret)
 {
     Show();
     // The text's area inside the editor's frame.
-    const QRect inner = form->reDocument->contentsRect();
-    const QRect text = form->reDocument->viewport()->geometry();
+    const QRect inner = form->edCourrier->reDocument->contentsRect();
+    const QRect text = form->edCourrier->reDocument->viewport()->geometry();
     EXPECT_EQ(QMargins(text.left() - inner.left(), text.top() - inner.top(), inner.right() - text.right(),
                        inner.bottom() - text.bottom()),
               QMargins(56, 22, 56, 0));
-    const QTextCharFormat start = form->reDocument->currentCharFormat();
+    const QTextCharFormat start = form->edCourrier->reDocument->currentCharFormat();
     EXPECT_EQ(start.foreground().color(), QColor(0xFF, 0x95, 0x00));
     EXPECT_EQ(QColor(0xFF, 0x95, 0x00), QColor(38399 & 0xFF, (38399 >> 8) & 0xFF, 38399 >> 16));
     EXPECT_EQ(start.fontFamilies().toStringList(), QStringList{"Tahoma"});
-    EXPECT_EQ(form->edtTaille->value(), 10);
-    for (QAction *a : {form->actGras, form->actCouper, form->actColler})
+    EXPECT_EQ(form->edCourrier->edtTaille->value(), 10);
+    for (QAction *a : {form->edCourrier->actGras, form->edCourrier->actCouper, form->edCourrier->actColler})
         EXPECT_FALSE(a->isEnabled());
 
     SelectCategory(dcInscription);
     Send(MSG_NOUVEAU);
     ASSERT_EQ(form->Etat(), TFrmDocUser::etNouveau);
-    EXPECT_EQ(form->reDocument->currentCharFormat().foreground().color(), QColor(0xFF, 0x95, 0x00));
-    form->reDocument->insertPlainText(QStringLiteral("Bonjour madame"));
-    EXPECT_FALSE(form->actCopier->isEnabled());
-    QTextCursor cursor = form->reDocument->textCursor();
+    EXPECT_EQ(form->edCourrier->reDocument->currentCharFormat().foreground().color(),
+              QColor(0xFF, 0x95, 0x00));
+    form->edCourrier->reDocument->insertPlainText(QStringLiteral("Bonjour madame"));
+    EXPECT_FALSE(form->edCourrier->actCopier->isEnabled());
+    QTextCursor cursor = form->edCourrier->reDocument->textCursor();
     cursor.setPosition(0);
     cursor.setPosition(7, QTextCursor::KeepAnchor);
-    form->reDocument->setTextCursor(cursor);
-    EXPECT_TRUE(form->actCopier->isEnabled());
-    EXPECT_TRUE(form->actCouper->isEnabled());
-    form->actGras->trigger();
-    form->edtTaille->setValue(14);
-    form->actDroite->trigger();
+    form->edCourrier->reDocument->setTextCursor(cursor);
+    EXPECT_TRUE(form->edCourrier->actCopier->isEnabled());
+    EXPECT_TRUE(form->edCourrier->actCouper->isEnabled());
+    form->edCourrier->actGras->trigger();
+    form->edCourrier->edtTaille->setValue(14);
+    form->edCourrier->actDroite->trigger();
 
     const struct
     {
@@ -571,21 +573,22 @@ TEST_F(DocUserWindow, TheToolBarActsOnTheSelectionAndFollowsTheCaret)
     } carets[] = {{3, true, 14}, {11, false, 10}, {5, true, 14}};
     for (const auto &c : carets) {
         SCOPED_TRACE(c.position);
-        QTextCursor at = form->reDocument->textCursor();
+        QTextCursor at = form->edCourrier->reDocument->textCursor();
         at.setPosition(c.position);
-        form->reDocument->setTextCursor(at);
-        EXPECT_EQ(form->actGras->isChecked(), c.bold);
-        EXPECT_EQ(form->edtTaille->value(), c.size);
-        EXPECT_TRUE(form->actDroite->isChecked());
+        form->edCourrier->reDocument->setTextCursor(at);
+        EXPECT_EQ(form->edCourrier->actGras->isChecked(), c.bold);
+        EXPECT_EQ(form->edCourrier->edtTaille->value(), c.size);
+        EXPECT_TRUE(form->edCourrier->actDroite->isChecked());
     }
     // Following the caret changed nothing of the text.
-    QTextCursor check(form->reDocument->document());
+    QTextCursor check(form->edCourrier->reDocument->document());
     check.setPosition(12);
     EXPECT_EQ(check.charFormat().fontWeight(), QFont::Normal);
     EXPECT_EQ(check.charFormat().fontPointSize(), 10);
     check.setPosition(3);
     EXPECT_EQ(check.charFormat().fontWeight(), QFont::Bold);
-    EXPECT_EQ(form->reDocument->document()->firstBlock().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
+    EXPECT_EQ(form->edCourrier->reDocument->document()->firstBlock().blockFormat().alignment() &
+                  Qt::AlignHorizontal_Mask,
               Qt::AlignRight);
     Send(MSG_ANNULER);
 }
@@ -597,29 +600,29 @@ TEST_F(DocUserWindow, TheEditorsTextComesBackWhole)
     SelectCategory(dcFraisScolaire);
     Send(MSG_NOUVEAU);
     form->edtLibelle->setText(QStringLiteral("Relevé des frais"));
-    QTextCursor cursor = form->reDocument->textCursor();
+    QTextCursor cursor = form->edCourrier->reDocument->textCursor();
     cursor.insertText(QStringLiteral("Chère famille, voici le relevé de l'année « 2025 » : 12 € — Ω"));
     QTextTable *table = cursor.insertTable(2, 2);
     const QStringList cells = {QStringLiteral("Libellé"), QStringLiteral("Montant"),
                                QStringLiteral("Piscine à Jambes"), QStringLiteral("4,50 €")};
     for (int i = 0; i < 4; ++i)
         table->cellAt(i / 2, i % 2).firstCursorPosition().insertText(cells[i]);
-    const QString typed = form->reDocument->toPlainText();
+    const QString typed = form->edCourrier->reDocument->toPlainText();
     Send(MSG_ENREGISTRER);
     const int id = LastDocumentId();
 
     SelectDocument(104);
-    ASSERT_NE(form->reDocument->toPlainText(), typed);
+    ASSERT_NE(form->edCourrier->reDocument->toPlainText(), typed);
     SelectDocument(id);
-    EXPECT_EQ(form->reDocument->toPlainText(), typed);
+    EXPECT_EQ(form->edCourrier->reDocument->toPlainText(), typed);
     const QTextTable *back = nullptr;
-    for (QTextBlock b = form->reDocument->document()->begin(); b.isValid() && !back; b = b.next())
+    for (QTextBlock b = form->edCourrier->reDocument->document()->begin(); b.isValid() && !back; b = b.next())
         back = QTextCursor(b).currentTable();
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->rows(), 2);
     EXPECT_EQ(back->columns(), 2);
     // The orange of the typing colour is kept.
-    QTextCursor first(form->reDocument->document());
+    QTextCursor first(form->edCourrier->reDocument->document());
     first.setPosition(1);
     EXPECT_EQ(first.charFormat().foreground().color(), QColor(0xFF, 0x95, 0x00));
 }
@@ -768,7 +771,7 @@ TEST_F(DocUserWindow, Screenshot)
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString path = QDir(folder).filePath(QStringLiteral("FrmDocUser.png"));
     ASSERT_TRUE(form->grab().save(path, "PNG"));
-    EXPECT_TRUE(form->reDocument->toPlainText().startsWith(QLatin1String("Madame, Monsieur,")));
+    EXPECT_TRUE(form->edCourrier->reDocument->toPlainText().startsWith(QLatin1String("Madame, Monsieur,")));
 
     // Its preview's page, on the transfer form's template.
     GlobalParams.REPA_COMPT = QStringLiteral("BE12 3456 7890 1234");

@@ -9,6 +9,7 @@
 #include "demo/SchoolFixture.h"
 #include "documents/DocumentsSchema.h"
 #include "documents/ReportFields.h"
+#include "documents/ui/EditeurCourrier.h"
 #include "documents/ui/ReportTreeItems.h"
 #include "documents/ui/TRapport.h"
 #include "fees/Class_TypeFrais.h"
@@ -231,21 +232,21 @@ TEST_F(FenetreParamFrais, TemplateLoadSaveCancelAndPreview)
     f->pgParam->setCurrentWidget(f->tsModele);
     EXPECT_EQ(f->cmbRappel->count(), 6);
     EXPECT_EQ(f->cmbRappel->itemText(5), QStringLiteral("Document d'approvisionement"));
-    EXPECT_EQ(f->cmbChampsInformation->count(), 20);
-    EXPECT_TRUE(f->richDocument->toPlainText().isEmpty());
-    EXPECT_TRUE(f->richDocument->isReadOnly());
-    EXPECT_FALSE(f->tbFormat->isEnabled());
+    EXPECT_EQ(f->edCourrier->cmbChamps->count(), 20);
+    EXPECT_TRUE(f->edCourrier->reDocument->toPlainText().isEmpty());
+    EXPECT_TRUE(f->edCourrier->reDocument->isReadOnly());
+    EXPECT_FALSE(f->edCourrier->tbEdition->isEnabled());
 
     PfwEnvoie(f, MSG_MODIFIER);
     EXPECT_FALSE(f->cmbRappel->isEnabled());
-    EXPECT_FALSE(f->richDocument->isReadOnly());
-    f->richDocument->insertPlainText(QStringLiteral("Cher parent de "));
-    Q_EMIT f->cmbChampsInformation->activated(1);
-    EXPECT_EQ(f->cmbChampsInformation->currentIndex(), -1);
+    EXPECT_FALSE(f->edCourrier->reDocument->isReadOnly());
+    f->edCourrier->reDocument->insertPlainText(QStringLiteral("Cher parent de "));
+    Q_EMIT f->edCourrier->cmbChamps->activated(1);
+    EXPECT_EQ(f->edCourrier->cmbChamps->currentIndex(), -1);
     f->cbAdresse->setChecked(true);
     PfwEnvoie(f, MSG_ENREGISTRER);
     EXPECT_TRUE(f->cmbRappel->isEnabled());
-    EXPECT_TRUE(f->richDocument->isReadOnly());
+    EXPECT_TRUE(f->edCourrier->reDocument->isReadOnly());
     EXPECT_EQ(
         FirstValue(QStringLiteral("SELECT FLG_ADRESSE FROM DOCUMENTS WHERE CODE_DOC = 'FRAISRAP1'")).toInt(),
         1);
@@ -256,10 +257,10 @@ TEST_F(FenetreParamFrais, TemplateLoadSaveCancelAndPreview)
 
     // Edits cancelled: the stored letter comes back.
     PfwEnvoie(f, MSG_MODIFIER);
-    f->richDocument->clear();
+    f->edCourrier->reDocument->clear();
     f->cbAdresse->setChecked(false);
     PfwEnvoie(f, MSG_ANNULER);
-    EXPECT_EQ(f->richDocument->toPlainText(), QStringLiteral("Cher parent de [Prenom]"));
+    EXPECT_EQ(f->edCourrier->reDocument->toPlainText(), QStringLiteral("Cher parent de [Prenom]"));
     EXPECT_TRUE(f->cbAdresse->isChecked());
 
     GlobalParams.VIR_COMPTE = QStringLiteral("BE68539007547034");

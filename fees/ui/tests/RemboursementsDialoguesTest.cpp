@@ -20,7 +20,10 @@
 #include "fees/ui/Frm_TransfertPaiement.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
+#include "platform/report/ReportEngine.h"
+#include "platform/report/ReportPage.h"
 #include "shell/Frm_Main.h"
+#include "shell/WindowMessages.h"
 #include "shell/tests/MainSession.h"
 #include "tests/support/datamodule/TestDataModule.h"
 
@@ -56,6 +59,28 @@ void RdCapture(QWidget *w, const char *nom)
     QCoreApplication::processEvents();
     w->grab().save(QStringLiteral("/tmp/shots/") + QLatin1String(nom));
 }
+
+// The previews asked while it lives: each one's title and page texts.
+struct ApercusEnregistres
+{
+    struct Apercu
+    {
+        QString titre;
+        QStringList textes;
+    };
+    QList<Apercu> apercus;
+    ApercusEnregistres()
+    {
+        SetReportPreviewHandler([this](TReportDocument &document) {
+            Apercu a{document.JobTitle(), {}};
+            for (const TReportPage &page : document.Pages())
+                a.textes << page.Texts();
+            apercus << a;
+            return true;
+        });
+    }
+    ~ApercusEnregistres() { SetReportPreviewHandler(nullptr); }
+};
 
 class DialoguesRemboursement : public ::testing::Test
 {
@@ -301,12 +326,20 @@ TEST_F(DialoguesRemboursement, DepositWindowDockedTicksAndRefunds)
         EXPECT_FALSE(d->rbComplet->isEnabled());
         EXPECT_EQ(d->cmbTypePaiement->count(), 3);
         d->cmbTypePaiement->setCurrentIndex(1);
+        d->cmbTypePaiement->setCurrentIndex(0); // cash: the receipt is offered again
+        EXPECT_TRUE(d->cbRecu->isChecked());
         d->btnValider->click();
         return d->result();
     });
+    ApercusEnregistres apercus;
     f->PopupButton971->click();
+    // "Imprimer un reçu" ticked: one receipt, a page part per pupil.
+    ASSERT_EQ(apercus.apercus.size(), 1);
+    EXPECT_TRUE(apercus.apercus[0].titre.contains(QStringLiteral("Document de reçu")));
+    EXPECT_EQ(apercus.apercus[0].textes.filter(QStringLiteral("Relatif à l'élève")).size(), 2);
+    EXPECT_TRUE(apercus.apercus[0].textes.contains(QStringLiteral("Motif du paiement : Caution casier")));
     EXPECT_EQ(FirstValue(QStringLiteral("SELECT COUNT(*) FROM FRAIS_PAIEMENT p JOIN FRAIS f ON f.FRAIS_ID = p.FRAIS_ID "
-                                        "WHERE f.CAUTION_ID = %1 AND p.MONTANT = -20 AND p.TYPE_PAIEMENT = 1")
+                                        "WHERE f.CAUTION_ID = %1 AND p.MONTANT = -20 AND p.TYPE_PAIEMENT = 0")
                              .arg(casierId))
                   .toInt(),
               2);
@@ -315,6 +348,35 @@ TEST_F(DialoguesRemboursement, DepositWindowDockedTicksAndRefunds)
     ASSERT_EQ(f->tvCautionRembourser->topLevelItemCount(), 1);
     EXPECT_EQ(f->tvCautionRembourser->topLevelItem(0)->childCount(), 2);
     EXPECT_EQ(f->tvCautionRembourser->topLevelItem(0)->child(0)->text(4), QStringLiteral("0 €"));
+
+    // Message 6026: the active tab's list of the ticked pupils, refused
+    // without a ticked deposit.
+    ScriptedMessageResponder avertissements({MessageAnswer::Ok});
+    TWindowMessage impression(MSG_IMPRESSION);
+    QCoreApplication::sendEvent(f, &impression);
+    ASSERT_EQ(avertissements.Shown().size(), 1);
+    EXPECT_EQ(avertissements.Shown()[0].text, QStringLiteral("Veuillez séctionner des élèves"));
+    EXPECT_EQ(apercus.apercus.size(), 1);
+
+    f->tvCautionRembourser->topLevelItem(0)->child(1)->setCheckState(0, Qt::Checked);
+    QCoreApplication::sendEvent(f, &impression);
+    ASSERT_EQ(apercus.apercus.size(), 2);
+    const ApercusEnregistres::Apercu &remboursees = apercus.apercus[1];
+    EXPECT_TRUE(remboursees.titre.contains(QStringLiteral("Liste des élèves remboursés")));
+    EXPECT_TRUE(remboursees.textes.contains(QStringLiteral("Caution casier")));
+    EXPECT_EQ(remboursees.textes.filter(QStringLiteral(" 20 €")).size(), 2); // paid, refunded
+    EXPECT_TRUE(remboursees.textes.contains(QStringLiteral(" 0 €")));         // balance
+
+    f->PageCaution->setCurrentIndex(0);
+    QTreeWidgetItem *restants = f->tvCaution->topLevelItem(0);
+    ASSERT_EQ(restants->childCount(), 2);
+    restants->setCheckState(0, Qt::Checked);
+    QCoreApplication::sendEvent(f, &impression);
+    ASSERT_EQ(apercus.apercus.size(), 3);
+    const ApercusEnregistres::Apercu &aRembourser = apercus.apercus[2];
+    EXPECT_TRUE(aRembourser.titre.contains(QStringLiteral("Liste des élèves à rembourser")));
+    EXPECT_EQ(aRembourser.textes.filter(QStringLiteral(" €")).size(), 2);
+    EXPECT_TRUE(aRembourser.textes.contains(QStringLiteral(" 10 €")));
 }
 
 } // namespace

@@ -91,7 +91,7 @@ TEST(ImpressionEtudiantAttestation, WhoEachAttestationKeeps)
     };
     for (const Cas &c : cas) {
         SCOPED_TRACE(c.nom);
-        const TEtatAttestation e{c.sorti, c.libre, c.niveau, c.libelle};
+        const TEtatAttestationImpression e{c.sorti, c.libre, c.niveau, c.libelle};
         EXPECT_EQ(DecideAttestation(A::Partielle, e), c.partielle);
         EXPECT_EQ(DecideAttestation(A::Reguliere, e), c.reguliere);
         EXPECT_EQ(DecideAttestation(A::Libre, e), c.libreDoc);
