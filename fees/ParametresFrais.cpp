@@ -2,12 +2,14 @@
 
 #include "core/Droits.h"
 #include "core/GlobalRecords.h"
+#include "core/MajConditionnee.h"
 #include "core/ParamCodes.h"
 #include "core/PaymentReference.h"
 #include "core/base/DateRoutines.h"
 #include "core/base/ReportVariables.h"
 #include "documents/Class_DocUsers.h"
 #include "fees/Class_TypeFrais.h"
+#include "platform/DbError.h"
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
 
@@ -38,19 +40,55 @@ int PfEntierOuZero(const QString &text)
     return ok ? v : 0;
 }
 
-// Updates the row, or creates it when there is none.
-bool PfEcritParametre(TDatabase &db, const QString &code, const QString &valeur)
+// The window's label of a setting, to name it when another workstation
+// changed it.
+QString PfLibelle(const QString &code)
 {
-    TQuery maj(&db);
-    maj.SQL().Add(QStringLiteral("UPDATE PARAM SET VALEUR = :sValeur WHERE CODE_PARAM = :sCode"));
-    maj.ParamByName(QStringLiteral("sValeur")).SetAsString(valeur);
-    maj.ParamByName(QStringLiteral("sCode")).SetAsString(code);
-    maj.ExecSQL();
-    if (maj.RowsAffected() > 0)
+    static const QHash<QString, QString> libelles{
+        {QStringLiteral("TYPE_BANK"), QStringLiteral("Type de compte")},
+        {QStringLiteral("VIR_COMPTE"), QStringLiteral("Compte bénificiaire")},
+        {QStringLiteral("VIR_BIC"), QStringLiteral("BIC Bénificiaire")},
+        {QStringLiteral("VIR_NOMECO"), QStringLiteral("Nom de l'école")},
+        {QStringLiteral("VIR_ADRESS"), QStringLiteral("Adresse de l'école")},
+        {QStringLiteral("VIR_CP"), QStringLiteral("Code postal")},
+        {QStringLiteral("VIR_LOCALI"), QStringLiteral("Localité")},
+        {QStringLiteral("RAP_LIMDAY"), QStringLiteral("Date limite paiement")},
+        {QStringLiteral("FLG_PROVIS"), QStringLiteral("Travailler en mode provision")},
+        {QStringLiteral("PROV_FRAIS"), QStringLiteral("Montant de la provision")},
+        {QStringLiteral("FRAIS_BIBL"), QStringLiteral("Lier les frais au module du prêt des livres")},
+        {QStringLiteral("LIV_CAT_VT"), QStringLiteral("Catégorie liée à la vente d'un livre")},
+        {QStringLiteral("FLG_FRAIS"), QStringLiteral("Synchroniser les frais scolaire sur Lumeval")},
+    };
+    return libelles.value(code, code);
+}
+
+bool PfEstCase(const QString &code)
+{
+    for (const TParametreFrais &p : ParametresFrais())
+        if (code == QLatin1String(p.Code))
+            return p.Case;
+    return false;
+}
+
+// Writes the value conditioned on the one shown (none: the row was missing
+// when read), creating the row when it is still missing. True when created.
+bool PfEcritParametre(TDatabase &db, const TValeursParametresFrais &affiches, const QString &code,
+                      const QString &valeur)
+{
+    const QString libelle = PfLibelle(code);
+    const bool present = affiches.Presents.contains(code);
+    const QList<TColonneAffichee> colonne{
+        {QStringLiteral("VALEUR"), libelle, present ? QVariant(affiches.Valeur(code)) : QVariant(QString()),
+         valeur, PfEstCase(code) ? TComparaison::Drapeau : TComparaison::ParValeur}};
+    const QList<std::pair<QString, QVariant>> cle{{QStringLiteral("CODE_PARAM"), code}};
+    if (present) {
+        if (MajConditionnee(QStringLiteral("PARAM"), cle, colonne) == TMajConditionnee::LigneAbsente)
+            throw EDatabaseError(DbErrorKind::RowChanged, RowChangedMessage({libelle}));
         return false;
+    }
     TQuery ajout(&db);
-    ajout.SQL().Add(
-        QStringLiteral("INSERT INTO PARAM (CODE_PARAM, VALEUR, ACTIF) VALUES (:sCode, :sValeur, :sActif)"));
+    ajout.SQL().Add(QStringLiteral("INSERT INTO PARAM (CODE_PARAM, VALEUR, ACTIF) VALUES (:sCode, :sValeur, "
+                                   ":sActif) ON CONFLICT DO NOTHING"));
     ajout.ParamByName(QStringLiteral("sCode")).SetAsString(code);
     ajout.ParamByName(QStringLiteral("sValeur")).SetAsString(valeur);
     const QString actif = ParamDefaultActif(code);
@@ -59,7 +97,12 @@ bool PfEcritParametre(TDatabase &db, const QString &code, const QString &valeur)
     else
         ajout.ParamByName(QStringLiteral("sActif")).SetAsString(actif);
     ajout.ExecSQL();
-    return true;
+    if (ajout.RowsAffected() > 0)
+        return true;
+    // Another workstation made the row meanwhile: its value is kept unless
+    // it is still empty.
+    MajConditionnee(QStringLiteral("PARAM"), cle, colonne);
+    return false;
 }
 
 void PfAppliqueEnMemoire(const QString &code, const QString &valeur)
@@ -181,7 +224,7 @@ TResultatParametresFrais EnregistreParametresFrais(TDatabase &db, const TSaisieP
         db.StartTransaction();
     try {
         for (const auto &[code, valeur] : std::as_const(ecritures)) {
-            if (PfEcritParametre(db, code, valeur))
+            if (PfEcritParametre(db, saisie.Affiches, code, valeur))
                 r.Crees << code;
             r.Ecrits << code;
         }
@@ -225,23 +268,29 @@ TContenuModeleFrais LitModeleCourrierFrais(TDatabase &db, const QString &code)
     return m;
 }
 
-bool EnregistreModeleCourrierFrais(TDatabase &db, const QString &code, const QByteArray &contenu,
-                                   bool adresse)
+bool EnregistreModeleCourrierFrais(TDatabase &db, const QString &code, const TContenuModeleFrais &affiche,
+                                   const QByteArray &contenu, bool adresse)
 {
     ExigeDroit(kDroitFrais);
+    const QList<std::pair<QString, QVariant>> cle{{QStringLiteral("CODE_DOC"), code}};
+    const QString libelleModele = QStringLiteral("Modèle de courrier");
+    const QString libelleAdresse = QStringLiteral("Imprimer l'adresse de l'élève");
+    // RTF is 7-bit text: its bytes are the stored characters.
+    const QList<TColonneAffichee> colonnes{
+        {QStringLiteral("CONTENU"), libelleModele,
+         affiche.Existe ? QVariant(QString::fromLatin1(affiche.Contenu)) : QVariant(QString()),
+         QString::fromLatin1(contenu)},
+        {QStringLiteral("FLG_ADRESSE"), libelleAdresse, affiche.Existe && affiche.Adresse ? 1 : 0,
+         adresse ? 1 : 0}};
     const bool propre = !db.InTransaction();
     if (propre)
         db.StartTransaction();
     bool cree = false;
     try {
-        TQuery maj(&db);
-        maj.SQL().Add(QStringLiteral(
-            "UPDATE DOCUMENTS SET CONTENU = :sContenu, FLG_ADRESSE = :iAdresse WHERE CODE_DOC = :sCode"));
-        maj.ParamByName(QStringLiteral("sContenu")).SetAsString(QString::fromLatin1(contenu));
-        maj.ParamByName(QStringLiteral("iAdresse")).SetAsInteger(adresse ? 1 : 0);
-        maj.ParamByName(QStringLiteral("sCode")).SetAsString(code);
-        maj.ExecSQL();
-        if (maj.RowsAffected() == 0) {
+        if (affiche.Existe) {
+            if (MajConditionnee(QStringLiteral("DOCUMENTS"), cle, colonnes) == TMajConditionnee::LigneAbsente)
+                throw EDatabaseError(DbErrorKind::RowChanged, RowChangedMessage({libelleModele}));
+        } else {
             QString description;
             for (const TModeleCourrierFrais &m : ModelesCourrierFrais())
                 if (code == QLatin1String(m.Code))
@@ -249,13 +298,16 @@ bool EnregistreModeleCourrierFrais(TDatabase &db, const QString &code, const QBy
             TQuery ajout(&db);
             ajout.SQL().Add(
                 QStringLiteral("INSERT INTO DOCUMENTS (CODE_DOC, DESCRIPTION, CONTENU, FLG_ADRESSE) "
-                               "VALUES (:sCode, :sDescription, :sContenu, :iAdresse)"));
+                               "VALUES (:sCode, :sDescription, :sContenu, :iAdresse) ON CONFLICT DO NOTHING"));
             ajout.ParamByName(QStringLiteral("sCode")).SetAsString(code);
             ajout.ParamByName(QStringLiteral("sDescription")).SetAsString(description);
             ajout.ParamByName(QStringLiteral("sContenu")).SetAsString(QString::fromLatin1(contenu));
             ajout.ParamByName(QStringLiteral("iAdresse")).SetAsInteger(adresse ? 1 : 0);
             ajout.ExecSQL();
-            cree = true;
+            cree = ajout.RowsAffected() > 0;
+            // Made meanwhile by another workstation: kept unless still empty.
+            if (!cree)
+                MajConditionnee(QStringLiteral("DOCUMENTS"), cle, colonnes);
         }
         if (propre)
             db.Commit();

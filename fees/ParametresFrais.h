@@ -41,9 +41,11 @@ struct TValeursParametresFrais
 TValeursParametresFrais LitParametresFrais(TDatabase &db);
 
 // What the first tab holds when saved: the edit boxes' texts, which of them
-// the user changed since loading, and the check boxes.
+// the user changed since loading, and the check boxes; with the settings as
+// they were read when the tab was loaded, which each write is conditioned on.
 struct TSaisieParametresFrais
 {
+    TValeursParametresFrais Affiches;
     QHash<QString, QString> Textes;
     QSet<QString> Modifies;
     bool Provision = false;
@@ -69,7 +71,9 @@ extern const QString kProvisionSansMontant;
 // book-sale category when changed, in one transaction; a missing row is
 // created. Once committed, the in-memory settings follow (FLG_FRAIS not:
 // it is read again at the next start). Raises EDroitRefuse without the
-// fee module's change right; nothing is written on error.
+// fee module's change right, and EDatabaseError of kind RowChanged naming
+// the settings another workstation changed since `Affiches` was read
+// (a row made or removed meanwhile included); nothing is written on error.
 TResultatParametresFrais EnregistreParametresFrais(TDatabase &db, const TSaisieParametresFrais &saisie);
 
 // Bank statement layouts of TYPE_BANK, by index.
@@ -92,9 +96,12 @@ struct TContenuModeleFrais
 };
 TContenuModeleFrais LitModeleCourrierFrais(TDatabase &db, const QString &code);
 // Writes CONTENU and FLG_ADRESSE, creating the row with its CODE_DOC when
-// missing (true then). Raises EDroitRefuse without the right.
-bool EnregistreModeleCourrierFrais(TDatabase &db, const QString &code, const QByteArray &contenu,
-                                   bool adresse);
+// missing (true then), conditioned on `affiche`, the template as read when
+// it was shown: EDatabaseError of kind RowChanged when another workstation
+// changed, made or removed it meanwhile, nothing written. Raises
+// EDroitRefuse without the right.
+bool EnregistreModeleCourrierFrais(TDatabase &db, const QString &code, const TContenuModeleFrais &affiche,
+                                   const QByteArray &contenu, bool adresse);
 
 // The field inserter's labels with the bracketed names they insert.
 const QList<QPair<QString, QString>> &ChampsCourrierFrais();

@@ -10,6 +10,7 @@
 #include "documents/DocumentsSchema.h"
 #include "fees/Class_TypeFrais.h"
 #include "fees/FeesSchema.h"
+#include "platform/DbError.h"
 #include "tests/support/datamodule/TestDataModule.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,7 @@ protected:
     {
         const TValeursParametresFrais v = LitParametresFrais(*DataModule1->DBItm);
         TSaisieParametresFrais s;
+        s.Affiches = v;
         for (const TParametreFrais &p : ParametresFrais())
             if (!p.Case)
                 s.Textes.insert(QLatin1String(p.Code), v.Valeur(QLatin1String(p.Code)));
@@ -183,13 +185,96 @@ TEST_F(ParametresFraisTest, WithoutTheRightNothingIsWritten)
     s.Textes[QStringLiteral("TYPE_BANK")] = QStringLiteral("3");
     s.Modifies.insert(QStringLiteral("TYPE_BANK"));
     EXPECT_THROW(EnregistreParametresFrais(*DataModule1->DBItm, s), EDroitRefuse);
-    EXPECT_THROW(
-        EnregistreModeleCourrierFrais(*DataModule1->DBItm, QStringLiteral("FRAISRAP1"), "{\\rtf1 x}", true),
-        EDroitRefuse);
+    EXPECT_THROW(EnregistreModeleCourrierFrais(*DataModule1->DBItm, QStringLiteral("FRAISRAP1"),
+                                               TContenuModeleFrais(), "{\\rtf1 x}", true),
+                 EDroitRefuse);
     EXPECT_EQ(PfValeur("TYPE_BANK"), QStringLiteral("1"));
     EXPECT_EQ(GlobalParams.TYPE_BANK, 1);
     EXPECT_EQ(
         FirstValue(QStringLiteral("SELECT COUNT(*) FROM DOCUMENTS WHERE CODE_DOC = 'FRAISRAP1'")).toInt(), 0);
+}
+
+// Another workstation's change made since the tab was read refuses the save
+// of the same setting or template, naming it, and nothing of the save is
+// written; a value the user left alone keeps the other workstation's.
+TEST_F(ParametresFraisTest, AnotherWorkstationsChangeMeanwhileIsNeverOverwritten)
+{
+    ExecSql(QStringLiteral("DELETE FROM PARAM WHERE CODE_PARAM = 'VIR_CP'"));
+    const struct
+    {
+        const char *nom;
+        const char *autre; // the other workstation's statement
+        const char *code;  // the box the user changed
+        const char *refus; // the field named, none when saved
+    } cas[] = {
+        {"même valeur changée", "UPDATE PARAM SET VALEUR = 'AUTREBIC' WHERE CODE_PARAM = 'VIR_BIC'", "VIR_BIC",
+         "BIC Bénificiaire"},
+        {"ligne faite entre-temps", "INSERT INTO PARAM (CODE_PARAM, VALEUR) VALUES ('VIR_CP', '1000')", "VIR_CP",
+         "Code postal"},
+        {"ligne ôtée entre-temps", "DELETE FROM PARAM WHERE CODE_PARAM = 'RAP_LIMDAY'", "RAP_LIMDAY",
+         "Date limite paiement"},
+        {"autre valeur", "UPDATE PARAM SET VALEUR = 'AUTREBIC' WHERE CODE_PARAM = 'VIR_BIC'", "TYPE_BANK",
+         nullptr},
+    };
+    for (const auto &c : cas) {
+        SCOPED_TRACE(c.nom);
+        PfPose("VIR_BIC", "GKCCBEBB");
+        PfPose("TYPE_BANK", "1");
+        ExecSql(QStringLiteral("DELETE FROM PARAM WHERE CODE_PARAM IN ('VIR_CP', 'RAP_LIMDAY')"));
+        ExecSql(QStringLiteral("INSERT INTO PARAM (CODE_PARAM, VALEUR) VALUES ('RAP_LIMDAY', '10')"));
+        GlobalParams.TYPE_BANK = 1;
+        TSaisieParametresFrais s = Saisie();
+        s.Textes[QLatin1String(c.code)] = QStringLiteral("5");
+        s.Modifies.insert(QLatin1String(c.code));
+        s.Textes[QStringLiteral("TYPE_BANK")] = QStringLiteral("5");
+        s.Modifies.insert(QStringLiteral("TYPE_BANK"));
+        env->Db().Connect(QStringLiteral("autre-poste"))->Execute(QString::fromUtf8(c.autre));
+        if (c.refus) {
+            try {
+                EnregistreParametresFrais(*DataModule1->DBItm, s);
+                ADD_FAILURE() << "saved";
+            } catch (const EDatabaseError &e) {
+                EXPECT_EQ(e.Kind(), DbErrorKind::RowChanged);
+                EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.refus))) << e.Message().toStdString();
+            }
+            EXPECT_EQ(PfValeur("TYPE_BANK"), QStringLiteral("1"));
+            EXPECT_EQ(GlobalParams.TYPE_BANK, 1);
+        } else {
+            EnregistreParametresFrais(*DataModule1->DBItm, s);
+            EXPECT_EQ(PfValeur("TYPE_BANK"), QStringLiteral("5"));
+            EXPECT_EQ(PfValeur("VIR_BIC"), QStringLiteral("AUTREBIC"));
+        }
+    }
+
+    const QString code = QStringLiteral("FRAISRAP3");
+    ExecSql(QStringLiteral("DELETE FROM DOCUMENTS WHERE CODE_DOC = 'FRAISRAP3'"));
+    const TContenuModeleFrais absent = LitModeleCourrierFrais(*DataModule1->DBItm, code);
+    env->Db().Connect(QStringLiteral("autre-poste"))
+        ->Execute(QStringLiteral("INSERT INTO DOCUMENTS (CODE_DOC, CONTENU, FLG_ADRESSE) VALUES ('FRAISRAP3', "
+                                 "'{\\rtf1 autre}', 0)"));
+    EXPECT_THROW(EnregistreModeleCourrierFrais(*DataModule1->DBItm, code, absent, "{\\rtf1 moi}", false),
+                 EDatabaseError);
+    const TContenuModeleFrais lu = LitModeleCourrierFrais(*DataModule1->DBItm, code);
+    env->Db().Connect(QStringLiteral("autre-poste"))
+        ->Execute(QStringLiteral("UPDATE DOCUMENTS SET CONTENU = '{\\rtf1 autre2}' WHERE CODE_DOC = 'FRAISRAP3'"));
+    try {
+        EnregistreModeleCourrierFrais(*DataModule1->DBItm, code, lu, "{\\rtf1 moi}", true);
+        ADD_FAILURE() << "saved";
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.Kind(), DbErrorKind::RowChanged);
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Modèle de courrier")));
+    }
+    const TContenuModeleFrais relu = LitModeleCourrierFrais(*DataModule1->DBItm, code);
+    EXPECT_EQ(relu.Contenu, QByteArray("{\\rtf1 autre2}"));
+    EXPECT_FALSE(relu.Adresse);
+    // The other workstation ticks the address box only: the text is saved,
+    // the box kept.
+    env->Db().Connect(QStringLiteral("autre-poste"))
+        ->Execute(QStringLiteral("UPDATE DOCUMENTS SET FLG_ADRESSE = 1 WHERE CODE_DOC = 'FRAISRAP3'"));
+    EXPECT_FALSE(EnregistreModeleCourrierFrais(*DataModule1->DBItm, code, relu, "{\\rtf1 moi}", false));
+    const TContenuModeleFrais fin = LitModeleCourrierFrais(*DataModule1->DBItm, code);
+    EXPECT_EQ(fin.Contenu, QByteArray("{\\rtf1 moi}"));
+    EXPECT_TRUE(fin.Adresse);
 }
 
 // A template without its row is created with its code, then updated.
@@ -198,19 +283,20 @@ TEST_F(ParametresFraisTest, TemplatesLoadedCreatedAndSaved)
     ExecSql(QStringLiteral("DELETE FROM DOCUMENTS WHERE CODE_DOC = 'FRAISRAP2'"));
     const QString code = QStringLiteral("FRAISRAP2");
     EXPECT_FALSE(LitModeleCourrierFrais(*DataModule1->DBItm, code).Existe);
-    EXPECT_TRUE(EnregistreModeleCourrierFrais(*DataModule1->DBItm, code, "{\\rtf1 Bonjour [Nom]}", true));
+    EXPECT_TRUE(EnregistreModeleCourrierFrais(*DataModule1->DBItm, code, TContenuModeleFrais(),
+                                              "{\\rtf1 Bonjour [Nom]}", true));
     TContenuModeleFrais m = LitModeleCourrierFrais(*DataModule1->DBItm, code);
     EXPECT_TRUE(m.Existe);
     EXPECT_EQ(m.Contenu, QByteArray("{\\rtf1 Bonjour [Nom]}"));
     EXPECT_TRUE(m.Adresse);
-    EXPECT_FALSE(EnregistreModeleCourrierFrais(*DataModule1->DBItm, code, "{\\rtf1 Rappel}", false));
+    EXPECT_FALSE(EnregistreModeleCourrierFrais(*DataModule1->DBItm, code, m, "{\\rtf1 Rappel}", false));
     m = LitModeleCourrierFrais(*DataModule1->DBItm, code);
     EXPECT_EQ(m.Contenu, QByteArray("{\\rtf1 Rappel}"));
     EXPECT_FALSE(m.Adresse);
     EXPECT_EQ(
         FirstValue(QStringLiteral("SELECT COUNT(*) FROM DOCUMENTS WHERE CODE_DOC = 'FRAISRAP2'")).toInt(), 1);
     // A quote in the text is a character like any other.
-    EXPECT_FALSE(EnregistreModeleCourrierFrais(*DataModule1->DBItm, code, "{\\rtf1 l'école}", false));
+    EXPECT_FALSE(EnregistreModeleCourrierFrais(*DataModule1->DBItm, code, m, "{\\rtf1 l'école}", false));
     EXPECT_EQ(LitModeleCourrierFrais(*DataModule1->DBItm, code).Contenu, QByteArray("{\\rtf1 l'école}"));
 }
 

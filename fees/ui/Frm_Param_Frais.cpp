@@ -1,4 +1,5 @@
 #include "fees/ui/Frm_Param_Frais.h"
+#include "platform/DbError.h"
 
 #include "core/ConstantLists.h"
 #include "core/Database.h"
@@ -334,7 +335,8 @@ void TFrmParamFrais::MontreProvision()
 
 void TFrmParamFrais::ChargeParametres()
 {
-    const TValeursParametresFrais v = LitParametresFrais(*DataModule1->DBItm);
+    m_affiches = LitParametresFrais(*DataModule1->DBItm);
+    const TValeursParametresFrais &v = m_affiches;
     for (const TParametreFrais &p : ParametresFrais()) {
         const QString code = QLatin1String(p.Code);
         QWidget *boite = m_boites.value(code);
@@ -367,11 +369,12 @@ void TFrmParamFrais::cmbRappelChange()
 void TFrmParamFrais::ChargeModele()
 {
     edCourrier->reDocument->clear();
+    m_modeleAffiche = TContenuModeleFrais();
     const int index = cmbRappel->currentIndex();
     if (index < 0)
         return;
-    const TContenuModeleFrais m =
-        LitModeleCourrierFrais(*DataModule1->DBItm, cmbRappel->itemData(index).toString());
+    m_modeleAffiche = LitModeleCourrierFrais(*DataModule1->DBItm, cmbRappel->itemData(index).toString());
+    const TContenuModeleFrais &m = m_modeleAffiche;
     if (m.Contenu.trimmed().startsWith("{\\rtf")) {
         QString erreur;
         if (!ReadRtf(m.Contenu, *edCourrier->reDocument->document(), &erreur))
@@ -500,6 +503,7 @@ void TFrmParamFrais::Enregistrer()
 void TFrmParamFrais::EnregistreParametres()
 {
     TSaisieParametresFrais saisie;
+    saisie.Affiches = m_affiches;
     for (auto it = m_boites.cbegin(); it != m_boites.cend(); ++it)
         if (auto *e = qobject_cast<QLineEdit *>(it.value()))
             saisie.Textes.insert(it.key(), e->text());
@@ -515,8 +519,16 @@ void TFrmParamFrais::EnregistreParametres()
             cbProvision->setChecked(false);
         }
         m_modifies.clear();
+        m_affiches = LitParametresFrais(*DataModule1->DBItm);
     } catch (const EDroitRefuse &) {
         ShowWarning(kRefusDroit);
+        m_edition = true;
+        return;
+    } catch (const EDatabaseError &e) {
+        if (e.Kind() != DbErrorKind::RowChanged)
+            throw;
+        // The boxes keep what the user typed; a reload shows the other values.
+        ShowWarning(e.Message());
         m_edition = true;
         return;
     }
@@ -531,14 +543,22 @@ void TFrmParamFrais::EnregistreModele()
     const int index = cmbRappel->currentIndex();
     if (index < 0)
         return;
+    const QByteArray contenu = WriteRtf(*edCourrier->reDocument->document());
     try {
         EnregistreModeleCourrierFrais(*DataModule1->DBItm, cmbRappel->itemData(index).toString(),
-                                      WriteRtf(*edCourrier->reDocument->document()), cbAdresse->isChecked());
+                                      m_modeleAffiche, contenu, cbAdresse->isChecked());
     } catch (const EDroitRefuse &) {
         ShowWarning(kRefusDroit);
         m_edition = true;
         return;
+    } catch (const EDatabaseError &e) {
+        if (e.Kind() != DbErrorKind::RowChanged)
+            throw;
+        ShowWarning(e.Message());
+        m_edition = true;
+        return;
     }
+    m_modeleAffiche = {true, contenu, cbAdresse->isChecked()};
     cmbRappel->setEnabled(true);
     BarreLectureSeule(true);
 }

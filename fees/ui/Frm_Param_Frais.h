@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fees/ParametresFrais.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QSet>
@@ -111,6 +113,10 @@ private:
     std::unique_ptr<TCategoriesFrais> m_categories;
     QHash<QString, QWidget *> m_boites;
     QSet<QString> m_modifies;
+    // What the tab and the template showed when read: the saves are
+    // conditioned on them.
+    TValeursParametresFrais m_affiches;
+    TContenuModeleFrais m_modeleAffiche;
     bool m_edition = false;
     bool m_nouveau = false;
 };

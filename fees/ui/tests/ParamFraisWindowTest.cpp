@@ -192,6 +192,32 @@ TEST_F(FenetreParamFrais, FirstTabEditSaveAndCancel)
     EXPECT_TRUE(boxes.Shown().isEmpty()) << PfwTextes(boxes.Shown()).join(u'|').toStdString();
 }
 
+// Another workstation changed the same box since the tab was read: the
+// save is refused naming it, the window stays in edition with the typed
+// text, nothing is written.
+TEST_F(FenetreParamFrais, AnotherWorkstationsChangeRefusesTheSave)
+{
+    ScriptedMessageResponder boxes{MessageAnswer::Ok};
+    TFrmParamFrais *f = Ouvre();
+    ASSERT_NE(f, nullptr);
+    PfwEnvoie(f, MSG_MODIFIER);
+    f->cmbTypeCompteBancaire->setCurrentIndex(4);
+    Q_EMIT f->cmbTypeCompteBancaire->activated(4);
+    f->edLocalite->clear();
+    QTest::keyClicks(f->edLocalite, QStringLiteral("namur"));
+    auto autre = env->Db().Connect(QStringLiteral("autre-poste"));
+    autre->Execute(QStringLiteral("DELETE FROM PARAM WHERE CODE_PARAM = 'VIR_LOCALI'"));
+    autre->Execute(QStringLiteral("INSERT INTO PARAM (CODE_PARAM, VALEUR) VALUES ('VIR_LOCALI', 'Liège')"));
+    PfwEnvoie(f, MSG_ENREGISTRER);
+    ASSERT_EQ(boxes.Shown().size(), 1);
+    EXPECT_TRUE(boxes.Shown()[0].text.contains(QStringLiteral("Localité")))
+        << boxes.Shown()[0].text.toStdString();
+    EXPECT_TRUE(f->ModeEdition());
+    EXPECT_EQ(f->edLocalite->text(), QStringLiteral("NAMUR"));
+    EXPECT_EQ(PfwValeur("VIR_LOCALI"), QStringLiteral("Liège"));
+    EXPECT_EQ(PfwValeur("TYPE_BANK"), QStringLiteral("2"));
+}
+
 // A provision without amount is refused and unticked; with one it is
 // stored and hides the platform switch.
 TEST_F(FenetreParamFrais, ProvisionRefusedThenStored)
