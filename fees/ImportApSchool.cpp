@@ -31,6 +31,9 @@ enum : int {
     kApChampCarte = 23,
 };
 
+// CODE_CARTE's width: a longer number could not be stored.
+constexpr int kApLongueurCarte = 30;
+
 // A meal account movement of kind "Transfert".
 constexpr int kApTypeTransfert = 5;
 
@@ -116,6 +119,11 @@ std::vector<TLigneApSchool> ReadApSchoolExport(const QByteArray &octets, bool ig
         else
             l.MatriculeNiss = QStringLiteral(" ");
         l.NumeroCarte = ReplaceControlCharsBySpace(ApChamp(champs, kApChampCarte)).trimmed();
+        if (l.NumeroCarte.size() > kApLongueurCarte)
+            throw EFichierApSchool(QStringLiteral("Ligne %1 du fichier APSchool : le numéro de carte dépasse %2 "
+                                                  "caractères. Aucune ligne n'a été chargée.")
+                                       .arg(l.Ligne)
+                                       .arg(kApLongueurCarte));
         resultat.push_back(std::move(l));
     }
     return resultat;

@@ -72,8 +72,9 @@ struct TComptesApSchool
 bool LitSoldeApSchool(const QString &texte, Currency &montant);
 
 // The export's bytes (Windows-1252, ";" between fields, a header line). A
-// line whose balance cannot be read refuses the file (EFichierApSchool
-// naming the line). With `ignorerSoldeZero`, lines whose balance reads as 0
+// line whose balance cannot be read, or whose card number is longer than
+// the 30 characters a card holds, refuses the file (EFichierApSchool naming
+// the line). With `ignorerSoldeZero`, lines whose balance reads as 0
 // are left out.
 std::vector<TLigneApSchool> ReadApSchoolExport(const QByteArray &octets, bool ignorerSoldeZero);
 // The same from a file; one that cannot be opened is refused with the

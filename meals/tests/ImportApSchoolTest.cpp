@@ -10,6 +10,7 @@
 #include "platform/TDatabase.h"
 
 #include <QFile>
+#include <random>
 
 namespace {
 
@@ -173,9 +174,84 @@ TEST_F(ImportApSchool, AnUnreadableBalanceRefusesTheFileNamingItsLine)
             EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Ligne 3 "))) << solde << ": " << e.Message().toStdString();
         }
     }
+    // A card number wider than the card's column would fail at the transfer.
+    QByteArray carte = modele;
+    carte.replace(QByteArray("C-1002"), QByteArray(31, '7'));
+    EXPECT_THROW(ReadApSchoolExport(carte, false), EFichierApSchool);
+    carte = modele;
+    carte.replace(QByteArray("C-1002"), QByteArray(30, '7'));
+    EXPECT_EQ(ReadApSchoolExport(carte, false)[1].NumeroCarte, QString(30, QLatin1Char('7')));
     Currency m;
     for (const char *solde : {"0", "0,00 €", " 12,5\xc2\xa0€ ", "-0,01", "1250"})
         EXPECT_TRUE(LitSoldeApSchool(QString::fromUtf8(solde), m)) << solde;
+}
+
+// Whatever the bytes around the sample's lines (mangled, stray separators,
+// high bytes, huge fields), the file is refused naming a line, or listed
+// with every balance, card and number as the reader gives them alone.
+TEST(ImportApSchoolHasard, AnyBytesAreRefusedNamingALineOrListedConsistently)
+{
+    const QByteArray modele = Echantillon();
+    const QList<QByteArray> lignesModele = modele.split('\n');
+    const QByteArray alphabet = QByteArrayLiteral(";;;;;,,,--0123456789 \r\n\t\x80\xE9\xA0\xFF\"abc");
+    std::mt19937 hasard(20261216);
+    const auto tirage = [&](int n) { return int(hasard() % unsigned(n)); };
+    int refuses = 0, listes = 0;
+    for (int tour = 0; tour < 300; ++tour) {
+        QByteArray octets = lignesModele[0] + '\n';
+        const int nombre = 1 + tirage(12);
+        for (int i = 0; i < nombre; ++i) {
+            QByteArray ligne = lignesModele[1 + tirage(int(lignesModele.size()) - 1)];
+            switch (tirage(6)) {
+            case 0: // cut anywhere
+                ligne.truncate(tirage(int(ligne.size()) + 1));
+                break;
+            case 1: // a stray separator
+                ligne.insert(tirage(int(ligne.size()) + 1), ';');
+                break;
+            case 2: // random bytes, high ones included
+                for (int k = tirage(40); k > 0; --k)
+                    ligne.insert(tirage(int(ligne.size()) + 1),
+                                 tirage(3) == 0 ? char(tirage(256)) : alphabet[tirage(int(alphabet.size()))]);
+                break;
+            case 3: // a huge field
+                ligne.insert(tirage(int(ligne.size()) + 1), QByteArray(1000 + tirage(20000), char('0' + tirage(10))));
+                break;
+            default:
+                break;
+            }
+            octets += ligne + (tirage(2) ? "\r\n" : "\n");
+        }
+        const bool sansZero = tirage(2) == 0;
+        std::vector<TLigneApSchool> lignes;
+        try {
+            lignes = ReadApSchoolExport(octets, sansZero);
+        } catch (const EFichierApSchool &e) {
+            ++refuses;
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Ligne ")));
+            EXPECT_TRUE(e.Message().endsWith(QStringLiteral("Aucune ligne n'a été chargée.")));
+            continue;
+        }
+        ++listes;
+        int precedente = 1;
+        for (const TLigneApSchool &l : lignes) {
+            EXPECT_GT(l.Ligne, precedente);
+            EXPECT_LE(l.Ligne, nombre + 1);
+            precedente = l.Ligne;
+            Currency relu;
+            ASSERT_TRUE(LitSoldeApSchool(l.Solde, relu)) << l.Solde.toStdString();
+            EXPECT_EQ(relu, l.Montant);
+            EXPECT_FALSE(sansZero && l.Montant.IsZero());
+            EXPECT_LE(l.NumeroCarte.size(), 30);
+            for (const QString &t : {l.NumeroCarte, l.Matricule, l.Niss})
+                EXPECT_FALSE(t.contains(QLatin1Char('\r')) || t.contains(QLatin1Char('\n')) ||
+                             t.contains(QLatin1Char('\t')));
+            EXPECT_FALSE(l.MatriculeNiss.isEmpty());
+        }
+    }
+    // Both outcomes were met: the draws reach the refusals and the lists.
+    EXPECT_GT(refuses, 20);
+    EXPECT_GT(listes, 20);
 }
 
 struct AppariementCase
