@@ -71,8 +71,11 @@
 #include "fees/ui/Frm_Param_Frais.h"
 #include "fees/ui/Frm_Virement.h"
 #include "fees/ui/Frm_ListeFrais.h"
+#include "fees/ui/Frm_ListeTypeFrais.h"
+#include "fees/ui/Frm_Statistique_Paiement.h"
 #include "fees/ui/FrmImportationApSchool.h"
 #include "fees/ui/Page_FraisScolaires.h"
+#include "fees/ui/CommandesVuesPaiement.h"
 #include "kiosks/KiosksSchema.h"
 #include "meals/DemoRepas.h"
 #include "meals/MealsSchema.h"
@@ -398,7 +401,10 @@ void InstallFees()
     InstallParamFraisCommand();
     InstallAttribFraisItemCommand();
     InstallListeFraisCommand();
+    InstallListeTypeFraisCommand();
     InstallImportApSchoolCommand();
+    InstallStatistiquePaiementCommand();
+    InstallVuesPaiementCommands();
 }
 
 void InstallQuio()

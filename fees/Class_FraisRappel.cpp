@@ -113,12 +113,30 @@ void TAllFraisRappel::Withdraw(TFraisRappel *reminder)
     m_retires.emplace_back(reminder);
 }
 
+namespace {
+
+QList<TFraisRappel *> FraisRappelLignes(const TAllFraisRappel &rappels)
+{
+    QList<TFraisRappel *> l;
+    l.reserve(rappels.Count());
+    for (int i = 0; i < rappels.Count(); ++i)
+        l << rappels.GetItem(i);
+    return l;
+}
+
+} // namespace
+
 QString TAllFraisRappel::LastReminderText() const
 {
+    return LastReminderTextOf(FraisRappelLignes(*this));
+}
+
+QString TAllFraisRappel::LastReminderTextOf(const QList<TFraisRappel *> &rows)
+{
     TDateTime latest;
-    for (int i = 0; i < Count(); ++i)
-        if (GetItem(i)->DATE_RAPPEL > latest)
-            latest = GetItem(i)->DATE_RAPPEL;
+    for (const TFraisRappel *r : rows)
+        if (r->DATE_RAPPEL > latest)
+            latest = r->DATE_RAPPEL;
     if (latest.IsZero())
         return QString();
     const double jour = std::floor(latest.Value());
@@ -130,13 +148,20 @@ QString TAllFraisRappel::LastReminderText() const
 std::unique_ptr<TRappelAffiche> TAllFraisRappel::NthReminder(int n, TDateTime letter1, TDateTime letter2,
                                                              TDateTime letter3) const
 {
+    return NthReminderOf(FraisRappelLignes(*this), n, letter1, letter2, letter3);
+}
+
+std::unique_ptr<TRappelAffiche> TAllFraisRappel::NthReminderOf(const QList<TFraisRappel *> &rows, int n,
+                                                               TDateTime letter1, TDateTime letter2,
+                                                               TDateTime letter3)
+{
     std::vector<TRappelAffiche> liste;
     const TDateTime lettres[] = {letter1, letter2, letter3};
     for (int k = 0; k < 3; ++k)
         if (!lettres[k].IsZero())
             liste.push_back({lettres[k], kRappelLettre1 + k, nullptr});
-    for (int i = 0; i < Count(); ++i)
-        liste.push_back({GetItem(i)->DATE_RAPPEL, kRappelLigne, GetItem(i)});
+    for (TFraisRappel *r : rows)
+        liste.push_back({r->DATE_RAPPEL, kRappelLigne, r});
     // The exchange sort of the original: its order among equal dates is part
     // of which reminder is the n-th.
     for (std::size_t i = 0; i + 1 < liste.size(); ++i)
@@ -151,16 +176,22 @@ std::unique_ptr<TRappelAffiche> TAllFraisRappel::NthReminder(int n, TDateTime le
 std::unique_ptr<TRappelAffiche> TAllFraisRappel::LatestReminder(TDateTime letter1, TDateTime letter2,
                                                                 TDateTime letter3) const
 {
+    return LatestReminderOf(FraisRappelLignes(*this), letter1, letter2, letter3);
+}
+
+std::unique_ptr<TRappelAffiche> TAllFraisRappel::LatestReminderOf(const QList<TFraisRappel *> &rows,
+                                                                  TDateTime letter1, TDateTime letter2,
+                                                                  TDateTime letter3)
+{
     std::unique_ptr<TRappelAffiche> courant;
     const TDateTime lettres[] = {letter1, letter2, letter3};
     for (int k = 0; k < 3; ++k)
         if (!lettres[k].IsZero() && (!courant || lettres[k] > courant->Date))
             courant =
                 std::make_unique<TRappelAffiche>(TRappelAffiche{lettres[k], kRappelLettre1 + k, nullptr});
-    for (int i = 0; i < Count(); ++i)
-        if (!courant || GetItem(i)->DATE_RAPPEL > courant->Date)
-            courant = std::make_unique<TRappelAffiche>(
-                TRappelAffiche{GetItem(i)->DATE_RAPPEL, kRappelLigne, GetItem(i)});
+    for (TFraisRappel *r : rows)
+        if (!courant || r->DATE_RAPPEL > courant->Date)
+            courant = std::make_unique<TRappelAffiche>(TRappelAffiche{r->DATE_RAPPEL, kRappelLigne, r});
     return courant;
 }
 

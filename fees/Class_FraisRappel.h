@@ -3,6 +3,7 @@
 #include "core/TBaseClasse.h"
 #include "core/base/TDateTime.h"
 
+#include <QList>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -65,6 +66,16 @@ public:
     std::unique_ptr<TRappelAffiche> LatestReminder(TDateTime letter1, TDateTime letter2,
                                                    TDateTime letter3) const;
     int CountReminders(TDateTime letter1, TDateTime letter2, TDateTime letter3) const;
+
+    // The same over any rows of one pupil and fee (a year's reminders read
+    // once and split by pupil and fee), in DATE_RAPPEL order.
+    static QString LastReminderTextOf(const QList<TFraisRappel *> &rows);
+    static std::unique_ptr<TRappelAffiche> NthReminderOf(const QList<TFraisRappel *> &rows, int n,
+                                                         TDateTime letter1, TDateTime letter2,
+                                                         TDateTime letter3);
+    static std::unique_ptr<TRappelAffiche> LatestReminderOf(const QList<TFraisRappel *> &rows,
+                                                            TDateTime letter1, TDateTime letter2,
+                                                            TDateTime letter3);
 
 protected:
     // For the subclass: its own filter is bound before Load.

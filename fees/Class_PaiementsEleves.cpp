@@ -226,9 +226,12 @@ Currency TPaiementsEleves::TotalPaid(const TFrais *fee, int pupil) const
 
 Currency TPaiementsEleves::TotalPaid(int feeId, int pupil) const
 {
-    return Sum([&](const TPaiementEleve &p) {
-        return p.ELEVE_ID == pupil && p.FRAIS_ID == feeId && p.TYPE_PAIEMENT != kPaiementFraisAnnulation;
-    });
+    // The pupil's rows only: school-wide views ask it for every pupil.
+    Currency total;
+    for (const TPaiementEleve *p : RowsOfPupil(pupil))
+        if (p->FRAIS_ID == feeId && p->TYPE_PAIEMENT != kPaiementFraisAnnulation)
+            total += p->MONTANT;
+    return total;
 }
 
 Currency TPaiementsEleves::TotalPaidNoReductions(const TFrais *fee, int pupil) const

@@ -1,7 +1,9 @@
 #include "fees/DemoPaiementsFrais.h"
 
+#include "core/PaymentReference.h"
 #include "core/SaveTransaction.h"
 #include "core/base/Clock.h"
+#include "fees/Class_Extraits.h"
 #include "fees/Class_FraisRappel.h"
 #include "fees/Class_PaiementsEleves.h"
 #include "fees/DemoFrais.h"
@@ -97,5 +99,26 @@ void BuildDemoPaiementsFrais(const TDemoFraisResult &f)
     retire->DATE_SUPPRESSION = jour(11, 16);
     DemoRappel(rappels, e[5], f.simpleId, jour(12, 1));
     DemoEnregistre(rappels);
+
+    // The spread fee's first instalment, paid by transfer: its bank
+    // statement line carries the fee's structured reference.
+    if (f.etaleId != 0) {
+        TExtraits extraits(y);
+        tx.Track(extraits);
+        auto *ligne = new TExtrait;
+        ligne->DONNEUR_ORDRE = QStringLiteral("Famille de démonstration");
+        ligne->DATE_VIREMENT = jour(10, 14);
+        ligne->MONTANT = DemoPaiementsCentimes(4000);
+        ligne->COMMUNICATION = GetCommunicationStructuree(f.etaleId, e[4]);
+        ligne->NUM_CPT_DONNEUR = QStringLiteral("BE68539007547034");
+        ligne->AJOUTER_PAR = QStringLiteral("DEMO");
+        ligne->DATE_AJOUT = Clock::Now();
+        extraits.Add(ligne);
+        DemoEnregistre(extraits);
+        DemoMouvement(p, e[4], f.etaleId, 4000, kPaiementFraisVirement, jour(10, 15),
+                      QStringLiteral("Premier versement"))
+            ->EXTRAIT_ID = ligne->Id;
+        DemoEnregistre(p);
+    }
     tx.Commit();
 }

@@ -233,10 +233,17 @@ TDocumentCompte ConstruitCloture(const TDemandeDocument &d)
 
 TLettreApprovisionnement ChargeLettreApprovisionnement(bool moduleDocumentsUtilisateur)
 {
+    return ChargeLettreDocument(moduleDocumentsUtilisateur, kDocUserApprovisionnement,
+                                QStringLiteral("FRAISAPPRO"));
+}
+
+TLettreApprovisionnement ChargeLettreDocument(bool moduleDocumentsUtilisateur, int docUserId,
+                                              const QString &codeDoc)
+{
     TLettreApprovisionnement l;
     if (moduleDocumentsUtilisateur) {
         TDocUsers documents;
-        if (const TDocUser *doc = documents.FindById(kDocUserApprovisionnement)) {
+        if (const TDocUser *doc = documents.FindById(docUserId)) {
             l.Contenu = doc->GetContent();
             l.Adresse = doc->Adresse;
             l.Trouvee = true;
@@ -246,7 +253,7 @@ TLettreApprovisionnement ChargeLettreApprovisionnement(bool moduleDocumentsUtili
     TQuery q(DataModule1->DBItm);
     q.SetRequestLive(false);
     q.SQL().Add(QStringLiteral("SELECT CONTENU, FLG_ADRESSE FROM DOCUMENTS WHERE CODE_DOC = :sCode"));
-    q.ParamByName(QStringLiteral("sCode")).SetAsString(QStringLiteral("FRAISAPPRO"));
+    q.ParamByName(QStringLiteral("sCode")).SetAsString(codeDoc);
     q.Open();
     if (!q.Eof()) {
         l.Contenu = q.FieldByName(QStringLiteral("CONTENU")).AsString().toUtf8();

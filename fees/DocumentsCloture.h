@@ -31,6 +31,10 @@ struct TLettreApprovisionnement
 };
 // Reads it (one row, bound values).
 TLettreApprovisionnement ChargeLettreApprovisionnement(bool moduleDocumentsUtilisateur);
+// Any stored fee letter the same way: the user document `docUserId` when the
+// module is on and it exists, else the DOCUMENTS row `codeDoc`.
+TLettreApprovisionnement ChargeLettreDocument(bool moduleDocumentsUtilisateur, int docUserId,
+                                              const QString &codeDoc);
 inline constexpr int kDocUserApprovisionnement = 106;
 
 extern const QString kApproAucuneInformation;

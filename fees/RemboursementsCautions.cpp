@@ -57,6 +57,8 @@ QString ClasseEleveCaution(const TEleve &e)
     return e.Classe ? e.Classe->GetLibelle() : QString();
 }
 
+} // namespace
+
 QString ChampCsvCaution(const QString &texte)
 {
     if (!texte.contains(QLatin1Char(';')) && !texte.contains(QLatin1Char('"')) &&
@@ -71,8 +73,6 @@ QString MontantCsvCaution(Currency montant)
 {
     return QString::number(montant.ToDouble(), 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
 }
-
-} // namespace
 
 bool EstCaution(const TFrais &frais)
 {
@@ -490,32 +490,45 @@ TDonneesRapportCaution DonneesListeCautions(TEcole &ecole, TOngletCautions ongle
     return d;
 }
 
+QString EnteteExportRemboursement()
+{
+    return QStringLiteral("NUMERO MATRICULE WBE;NOM;PRENOM;CLASSE;RESPONSABLE1;SOLDE\r\n");
+}
+
+QString LigneExportRemboursement(TEleve *eleve, const QString &classe, Currency montant)
+{
+    QString responsable;
+    if (eleve) {
+        const tAdresseEleve adresse = eleve->GetAdresse();
+        responsable = adresse.NOM_RESP + QLatin1Char(' ') + adresse.PRENOM_RESP;
+    }
+    const QStringList champs{eleve ? eleve->GetMatriculeCle() : QString(),
+                             eleve ? eleve->GetNomMajuscule() : QString(),
+                             eleve ? eleve->PRENOM : QString(),
+                             classe,
+                             responsable,
+                             MontantCsvCaution(montant)};
+    QStringList cites;
+    for (const QString &c : champs)
+        cites.append(ChampCsvCaution(c));
+    return cites.join(QLatin1Char(';')) + QStringLiteral("\r\n");
+}
+
 QString TexteExportCautions(const QList<TEleveCaution> &eleves)
 {
-    QString texte = QStringLiteral("NUMERO MATRICULE WBE;NOM;PRENOM;CLASSE;RESPONSABLE1;SOLDE\r\n");
-    for (const TEleveCaution &e : eleves) {
-        QString responsable;
-        if (e.Eleve) {
-            const tAdresseEleve adresse = e.Eleve->GetAdresse();
-            responsable = adresse.NOM_RESP + QLatin1Char(' ') + adresse.PRENOM_RESP;
-        }
-        const QStringList champs{e.Eleve ? e.Eleve->GetMatriculeCle() : QString(),
-                                 e.Eleve ? e.Eleve->GetNomMajuscule() : QString(),
-                                 e.Eleve ? e.Eleve->PRENOM : QString(),
-                                 e.Classe,
-                                 responsable,
-                                 MontantCsvCaution(e.Paye)};
-        QStringList cites;
-        for (const QString &c : champs)
-            cites.append(ChampCsvCaution(c));
-        texte += cites.join(QLatin1Char(';')) + QStringLiteral("\r\n");
-    }
+    QString texte = EnteteExportRemboursement();
+    for (const TEleveCaution &e : eleves)
+        texte += LigneExportRemboursement(e.Eleve, e.Classe, e.Paye);
     return texte;
 }
 
 bool EcritExportCautions(const QString &fichier, const QList<TEleveCaution> &eleves, QString &erreur)
 {
-    const QString texte = TexteExportCautions(eleves);
+    return EcritTexteCp1252(fichier, TexteExportCautions(eleves), erreur);
+}
+
+bool EcritTexteCp1252(const QString &fichier, const QString &texte, QString &erreur)
+{
     QByteArray octets;
     octets.reserve(texte.size());
     for (const QChar c : texte) {

@@ -152,3 +152,16 @@ QString TexteExportCautions(const QList<TEleveCaution> &eleves);
 // Writes it in Windows-1252, atomically; false with a French message when
 // the file could not be written.
 bool EcritExportCautions(const QString &fichier, const QList<TEleveCaution> &eleves, QString &erreur);
+
+// The fee exports' field rules: a field quoted (inner quotes doubled) when
+// it holds ";", a quote or a line break; an amount with two decimals and a
+// decimal comma; the text written in Windows-1252 ("?" for a character the
+// code page lacks) through QSaveFile.
+QString ChampCsvCaution(const QString &texte);
+QString MontantCsvCaution(Currency montant);
+bool EcritTexteCp1252(const QString &fichier, const QString &texte, QString &erreur);
+// The refund exports' layout, deposits and balances alike: the header, then
+// one line a pupil (registration number, name, first name, class, first
+// guardian, amount), each ending in CR LF.
+QString EnteteExportRemboursement();
+QString LigneExportRemboursement(TEleve *eleve, const QString &classe, Currency montant);

@@ -232,21 +232,23 @@ TCodesPeriodePIA::TCodesPeriodePIA(int annee, int periode) : m_periode(periode)
 {
     TQueryInternal q;
     q.SetRequestLive(false);
-    q.SQL().Add(QStringLiteral(
-        "SELECT ELEVE_ID, MATIERE_ID, COMPETENCE_ID, EVALUATION FROM "
-        "EVALUATION_COMPETENCE_PIA WHERE ANNEE_SCOLAIRE = :iAnnee AND PERIODE_NUM = :iPeriode"));
+    // Compared as the grid compares, case and spaces included.
+    q.SQL().Add(QStringLiteral("SELECT ELEVE_ID, MATIERE_ID, COMPETENCE_ID FROM EVALUATION_COMPETENCE_PIA "
+                               "WHERE ANNEE_SCOLAIRE = :iAnnee AND PERIODE_NUM = :iPeriode AND "
+                               "EVALUATION = :sCode"));
     q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(annee);
     q.ParamByName(QStringLiteral("iPeriode")).SetAsInteger(periode);
+    q.ParamByName(QStringLiteral("sCode")).SetAsString(kNA);
     q.Open();
-    m_codes.reserve(q.RecordCount());
-    const TField &eleve = q.Fields(0), &matiere = q.Fields(1), &competence = q.Fields(2), &code = q.Fields(3);
+    m_nonAcquis.reserve(q.RecordCount());
+    const TField &eleve = q.Fields(0), &matiere = q.Fields(1), &competence = q.Fields(2);
     for (; !q.Eof(); q.Next())
-        m_codes.insert({eleve.AsInteger(), matiere.AsInteger(), competence.AsInteger()}, code.AsString());
+        m_nonAcquis.insert({eleve.AsInteger(), matiere.AsInteger(), competence.AsInteger()});
 }
 
-QString TCodesPeriodePIA::Code(int eleveId, int matiereId, int competenceId) const
+bool TCodesPeriodePIA::NonAcquis(int eleveId, int matiereId, int competenceId) const
 {
-    return m_codes.value({eleveId, matiereId, competenceId});
+    return m_nonAcquis.contains({eleveId, matiereId, competenceId});
 }
 
 TGrillePeriodique FillPeriodicGrid(TEleve *eleve, TEcole *ecole, int periode, bool aTravailler,
@@ -274,9 +276,9 @@ TGrillePeriodique FillPeriodicGrid(TEleve *eleve, TEcole *ecole, int periode, bo
                 competences << c;
     }
     TEvaluationsCompetencesPIA *evaluations = codes ? nullptr : eleve->GetEvaluationsCompetencesPIA();
-    auto code = [&](int matiereId, TCompetencePIA *c) -> QString {
-        return codes ? codes->Code(eleve->ELEVE_ID, matiereId, c->Id)
-                     : evaluations->GetEvaluation(periode, matiereId, c);
+    auto nonAcquis = [&](int matiereId, TCompetencePIA *c) {
+        return codes ? codes->NonAcquis(eleve->ELEVE_ID, matiereId, c->Id)
+                     : evaluations->GetEvaluation(periode, matiereId, c) == kNA;
     };
     static const QString kHorsMatiere = QStringLiteral("N");
     static const QString kVide = QStringLiteral(" ");
@@ -290,7 +292,7 @@ TGrillePeriodique FillPeriodicGrid(TEleve *eleve, TEcole *ecole, int periode, bo
         for (qsizetype k = 0; k < colonnes.size(); ++k) {
             if (!HasCompetencePIA(colonnes[k], c))
                 cellules << kHorsMatiere;
-            else if (code(matieres[k], c) == kNA)
+            else if (nonAcquis(matieres[k], c))
                 cellules << marque;
             else
                 cellules << kVide;

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -66,18 +67,19 @@ struct TGrillePeriodique
     static constexpr int kLargeurReference = 340;
     static constexpr int kLargeurColonne = 23;
 };
-// The codes of one period of a year, read in one select for the grids of
-// many pupils (one select a pupil otherwise).
+// The codes "NA" of one period of a year, read in one select for the grids
+// of many pupils (one select a pupil otherwise): the grids mark no other.
 class TCodesPeriodePIA
 {
 public:
     TCodesPeriodePIA(int annee, int periode);
     int Periode() const { return m_periode; }
-    QString Code(int eleveId, int matiereId, int competenceId) const;
+    // The pupil's code of that subject and competence is "NA".
+    bool NonAcquis(int eleveId, int matiereId, int competenceId) const;
 
 private:
-    // One table of (pupil, subject, competence): a table per pupil and
-    // subject cost more to build and free than the select.
+    // One set of (pupil, subject, competence): a set per pupil and subject
+    // cost more to build and free than the select.
     struct TCle
     {
         int eleve, matiere, competence;
@@ -91,7 +93,7 @@ private:
         }
     };
     int m_periode;
-    QHash<TCle, QString> m_codes;
+    QSet<TCle> m_nonAcquis;
 };
 // With `codes` (of `periode`), the codes are taken there.
 TGrillePeriodique FillPeriodicGrid(TEleve *eleve, TEcole *ecole, int periode, bool aTravailler,

@@ -298,6 +298,27 @@ QMetaType DriverTypeOf(Oid type)
     }
 }
 
+// An integer as the server writes it (an optional '-', then digits), read
+// without QByteArray's locale-aware parse, which costs more than the rest of
+// the value; false for any other text, left to that parse.
+bool ReadServerInteger(const char *val, int length, qint64 &out)
+{
+    const bool negative = length > 0 && val[0] == '-';
+    const int from = negative ? 1 : 0;
+    // Up to 18 digits cannot overflow.
+    if (length <= from || length - from > 18)
+        return false;
+    qint64 n = 0;
+    for (int i = from; i < length; ++i) {
+        const unsigned digit = static_cast<unsigned char>(val[i]) - unsigned('0');
+        if (digit > 9)
+            return false;
+        n = n * 10 + digit;
+    }
+    out = negative ? -n : n;
+    return true;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- rows
@@ -387,13 +408,22 @@ QVariant PgRows::Value(int row, int column) const
         return QVariant(val[0] == 't');
     case QMetaType::QString:
         return QString::fromUtf8(val, length);
-    case QMetaType::LongLong:
+    case QMetaType::LongLong: {
         // The driver's own reading: a positive bigint comes as unsigned.
+        qint64 n = 0;
+        if (ReadServerInteger(val, length, n))
+            return val[0] == '-' ? QVariant(static_cast<qlonglong>(n)) : QVariant(static_cast<qulonglong>(n));
         if (val[0] == '-')
             return QByteArray::fromRawData(val, length).toLongLong();
         return QByteArray::fromRawData(val, length).toULongLong();
-    case QMetaType::Int:
+    }
+    case QMetaType::Int: {
+        qint64 n = 0;
+        if (ReadServerInteger(val, length, n) && n >= std::numeric_limits<int>::min() &&
+            n <= std::numeric_limits<int>::max())
+            return static_cast<int>(n);
         return QByteArray::fromRawData(val, length).toInt();
+    }
     case QMetaType::Double: {
         if (type == kPgNumeric)
             return QString::fromLatin1(val, length); // exact, as money needs

@@ -181,10 +181,16 @@ qint64 ToInteger(const QVariant &v)
     if (IsNull(v))
         return 0;
     switch (v.typeId()) {
+    // Each integer read as its own type: toLongLong converts any other
+    // through the meta-type system, which costs more than the whole read.
     case QMetaType::Int:
+        return v.toInt();
     case QMetaType::LongLong:
+        return v.toLongLong();
     case QMetaType::UInt:
+        return v.toUInt();
     case QMetaType::ULongLong:
+        return static_cast<qint64>(v.toULongLong());
     case QMetaType::Short:
         return v.toLongLong();
     case QMetaType::Bool:

@@ -29,6 +29,7 @@
 #include "fees/SoldesFrais.h"
 #include "platform/TDatabase.h"
 #include "tests/support/datamodule/TestDataModule.h"
+#include "tests/support/main/BareRead.h"
 #include "tests/support/main/BenchEnvCache.h"
 #include "tests/support/main/BenchMain.h"
 #include "tests/support/main/BenchRounds.h"
@@ -120,23 +121,13 @@ void SoldesBenchErreur(benchmark::State &state, const char *message)
 
 // Every value of the rows, taken out as a bare reader would; the number of
 // values.
-qint64 SoldesBenchValeurs(QSqlQuery &q)
-{
-    const int colonnes = q.record().count();
-    qint64 valeurs = 0;
-    while (q.next())
-        for (int c = 0; c < colonnes; ++c)
-            valeurs += q.value(c).isNull() ? 0 : 1;
-    return valeurs;
-}
-
 qint64 SoldesBenchLit(QSqlQuery &q, const QString &sql, int bindings)
 {
     q.prepare(sql);
     for (int i = 0; i < bindings; ++i)
         q.bindValue(i, kYear);
     SoldesBenchRun(q);
-    return SoldesBenchValeurs(q);
+    return BareReadValues(q);
 }
 
 qint64 SoldesPlain()
@@ -161,7 +152,7 @@ qint64 SoldesPlain()
     for (int i = 1; i <= 3; ++i)
         q.bindValue(i, kYear);
     SoldesBenchRun(q);
-    n += SoldesBenchValeurs(q);
+    n += BareReadValues(q);
     n += SoldesBenchLit(
         q,
         QStringLiteral("SELECT * FROM FRAIS_ITEM_ELEVE WHERE FRAIS_ITEM_ID IN (SELECT FRAIS_ITEM_ID "
@@ -181,7 +172,7 @@ qint64 SoldesPlain()
     q.bindValue(3, kYear + 1);
     q.bindValue(4, kYear + 2);
     SoldesBenchRun(q);
-    n += SoldesBenchValeurs(q);
+    n += BareReadValues(q);
     db->Commit();
     return n;
 }

@@ -418,6 +418,7 @@ TEST_F(FraisEleves, LookupsOfRows)
     // The lookups follow what the collection holds now.
     EXPECT_EQ(rows.FindRow(7, 10), orpheline);
     rows.Delete(orpheline);
+    delete orpheline; // never saved: the list gives it back
     EXPECT_EQ(rows.FindRow(7, 10), nullptr);
     TFraisEleve2 *deplacee = rows.FindRow(6, 10);
     deplacee->ELEVE_ID = 12; // filed under pupil 10 until then

@@ -2,7 +2,7 @@
 
 #include "core/base/CurrencyFormat.h"
 #include "core/base/Messages.h"
-#include "fees/ui/Frm_Paiement.h"
+#include "fees/SaisiePaiement.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,10 +19,11 @@
 
 namespace {
 
-const QString kMontantTropPercu =
-    QStringLiteral("Veuillez indiquer un montant inférieur ou égal à la somme trop perçue.");
-const QString kMontantPaye =
-    QStringLiteral("Veuillez indiquer un montant inférieur ou égal à la somme payée par l'élève.");
+// The remark's heights: the meal and childcare layouts give it the room of
+// the fee choice and the receipt, a refund's payment keeps it short.
+constexpr int kRemarqueNormale = 70;
+constexpr int kRemarqueAgrandie = 130;
+constexpr int kRemarqueReduite = 40;
 
 } // namespace
 
@@ -31,7 +32,7 @@ TFrmAjoutPaiementEleve::TFrmAjoutPaiementEleve(QWidget *parent) : QDialog(parent
     setObjectName(QStringLiteral("FrmAjoutPaiementEleve"));
     setWindowTitle(QStringLiteral("Ajout d'un nouveau paiement"));
     auto *racine = new QVBoxLayout(this);
-    auto *form = new QFormLayout;
+    auto *form = m_form = new QFormLayout;
     racine->addLayout(form);
 
     edMontant = new QLineEdit(this);
@@ -118,11 +119,7 @@ void TFrmAjoutPaiementEleve::SetRefundableAmount(Currency total)
 
 void TFrmAjoutPaiementEleve::showEvent(QShowEvent *event)
 {
-    const bool frais = FMode == 0 || FMode == 2 || FMode == 3;
-    lblTypeFrais->setVisible(frais);
-    cmbTypeFrais->setVisible(frais);
-    cbRecu->setVisible(frais);
-    panRemboursement->setVisible(FMode == 3);
+    AppliqueDisposition();
     if (FLectureSeule) {
         edMontant->setEnabled(false);
         dtpDatePaiement->setEnabled(false);
@@ -130,6 +127,19 @@ void TFrmAjoutPaiementEleve::showEvent(QShowEvent *event)
         cbRecu->setChecked(false);
     }
     QDialog::showEvent(event);
+}
+
+void TFrmAjoutPaiementEleve::AppliqueDisposition()
+{
+    const bool frais = FMode == 0 || FMode == 2 || FMode == 3;
+    // Hidden rows close up: amount, date, type and remark move up.
+    m_form->setRowVisible(cmbTypeFrais, frais);
+    m_form->setRowVisible(cbRecu, frais);
+    panRemboursement->setVisible(FMode == 3);
+    memoRemarque->setFixedHeight(!frais       ? kRemarqueAgrandie
+                                 : FMode == 2 ? kRemarqueReduite
+                                              : kRemarqueNormale);
+    adjustSize();
 }
 
 bool TFrmAjoutPaiementEleve::eventFilter(QObject *watched, QEvent *event)
@@ -187,17 +197,14 @@ Currency TFrmAjoutPaiementEleve::Montant() const
 
 QString TFrmAjoutPaiementEleve::Refus() const
 {
-    Currency m;
-    if (edMontant->text().trimmed().isEmpty() || !LitMontantSaisi(edMontant->text(), m))
-        return kMontantInvalide;
-    // A hidden option does not limit: only the refund mode shows them.
-    if (FMode == 3 && rbTropPercu->isChecked() && m > FMontantTropPercu)
-        return kMontantTropPercu;
-    if (!FMontantPaye.IsZero() && m > FMontantPaye)
-        return kMontantPaye;
-    if (!FMontantRemboursable.IsZero() && m > FMontantRemboursable)
-        return kMontantPaye;
-    return {};
+    TSaisiePaiementDialogue saisie;
+    saisie.Montant = edMontant->text();
+    // Only the refund layout shows the choices: a hidden one does not limit.
+    saisie.TropPercuCoche = FMode == 3 && rbTropPercu->isChecked();
+    saisie.MontantTropPercu = FMontantTropPercu;
+    saisie.MontantPaye = FMontantPaye;
+    saisie.MontantRemboursable = FMontantRemboursable;
+    return ControleSaisiePaiement(saisie);
 }
 
 void TFrmAjoutPaiementEleve::accept()

@@ -7,6 +7,7 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -40,8 +41,11 @@ public:
 
     // The amount typed, valid after OK.
     Currency Montant() const;
-    // The first failing check's message; empty when OK may close.
+    // The first failing check's message (ControleSaisiePaiement); empty
+    // when OK may close.
     QString Refus() const;
+    // The rows of the kind, laid out again each time the dialog shows.
+    void AppliqueDisposition();
 
     QLabel *lblTypeFrais;
     QLineEdit *edMontant;
@@ -70,4 +74,5 @@ protected:
 private:
     void ChoixRemboursement();
     int FMode = 0;
+    QFormLayout *m_form = nullptr;
 };

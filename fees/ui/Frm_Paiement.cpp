@@ -70,26 +70,6 @@ void TFrmPaiement::accept()
     QDialog::accept();
 }
 
-bool LitMontantSaisi(const QString &texte, Currency &montant)
-{
-    const QString t = texte.trimmed();
-    int separateur = t.indexOf(QLatin1Char(','));
-    if (separateur < 0)
-        separateur = t.indexOf(QLatin1Char('.'));
-    // Money is typed in cents at most; "12," or "12." is not an amount.
-    if (separateur >= 0) {
-        const qsizetype decimales = t.size() - separateur - 1;
-        if (decimales < 1 || decimales > 2)
-            return false;
-    }
-    bool ok = false;
-    const Currency lu = Currency::FromString(t, &ok);
-    if (!ok)
-        return false;
-    montant = lu;
-    return true;
-}
-
 bool AjouteMontantEleve(QWidget *parent, TEleve &eleve)
 {
     TFrmPaiement dialogue(parent);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/Currency.h"
+#include "fees/SaisiePaiement.h" // LitMontantSaisi, kMontantInvalide
 
 #include <QDialog>
 
@@ -34,11 +35,6 @@ public:
 public Q_SLOTS:
     void accept() override;
 };
-
-// The amount of a text typed by the user: "12,50", "12.5", "-3"; false for
-// anything else or more than two decimals.
-bool LitMontantSaisi(const QString &texte, Currency &montant);
-inline const QString kMontantInvalide = QStringLiteral("Veuillez indiquer un montant valide");
 
 // Asks a label and an amount and stores them as a typed row of the pupil's
 // legacy fees, saved alone in its own transaction. False when the user

@@ -64,7 +64,14 @@ std::unique_ptr<TRapport2> RapportDocumentCompte(const TDocumentCompte &document
 {
     if (!document.Imprimable())
         return nullptr;
-    auto rapport = std::make_unique<TRapport2>(document.NomRapport, ModeleDocumentCompte(document.Modele));
+    return RapportDocumentCompte(document, ModeleDocumentCompte(document.Modele));
+}
+
+std::unique_ptr<TRapport2> RapportDocumentCompte(const TDocumentCompte &document, const QByteArray &modele)
+{
+    if (!document.Imprimable())
+        return nullptr;
+    auto rapport = std::make_unique<TRapport2>(document.NomRapport, modele);
     for (const TNoeudDocumentCompte &eleve : document.Eleves)
         AjouteNoeudsCompte(*rapport, nullptr, eleve);
     rapport->SetVariables(document.Variables);

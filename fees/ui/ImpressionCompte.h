@@ -25,6 +25,8 @@ QByteArray ModeleDocumentCompte(const QString &nom);
 // The report of a document: its tree, report-wide lines, rich texts and
 // logo. Null when the document has a message or no pupil.
 std::unique_ptr<TRapport2> RapportDocumentCompte(const TDocumentCompte &document);
+// The same over the given template (a layout built in code).
+std::unique_ptr<TRapport2> RapportDocumentCompte(const TDocumentCompte &document, const QByteArray &modele);
 
 // The message of a refused or empty document, else its preview. False when
 // nothing was shown but the message.

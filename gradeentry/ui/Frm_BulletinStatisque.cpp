@@ -26,7 +26,7 @@ using namespace NotesManquantes;
 namespace {
 
 const QString kNomRapportManquantes = QStringLiteral("Liste des cotes manquantes");
-const QString kModeleListeManquantes = QStringLiteral(":/gradeentry/modeles/RepDynamicFromListview.json");
+const QString kModeleListeManquantes = QStringLiteral(":/documents/modeles/RepDynamicFromListview.json");
 
 // The list report's rows shaded light grey (15790320) on odd lines, white on
 // even ones: the views named "Ombre..." of the template.

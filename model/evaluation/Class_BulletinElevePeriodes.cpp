@@ -766,20 +766,35 @@ namespace {
 constexpr int kCartesParLecture = 256;
 
 // "BULLETINID IN (:c0, ..., :c255)": one text whatever the count, the places
-// left over bound to a card that cannot exist.
-QString CartesLues()
+// left over bound to a card that cannot exist. Made once, with the places'
+// names: a print binds them for every 256 cards.
+const QString &CartesLues()
 {
-    QString texte = QStringLiteral("BULLETINID IN (");
-    for (int i = 0; i < kCartesParLecture; ++i)
-        texte += (i ? QStringLiteral(", :c") : QStringLiteral(":c")) + QString::number(i);
-    return texte + QLatin1Char(')');
+    static const QString texte = []() -> QString {
+        QString t = QStringLiteral("BULLETINID IN (");
+        for (int i = 0; i < kCartesParLecture; ++i)
+            t += (i ? QStringLiteral(", :c") : QStringLiteral(":c")) + QString::number(i);
+        return t + QLatin1Char(')');
+    }();
+    return texte;
+}
+
+const QStringList &NomsCartes()
+{
+    static const QStringList noms = [] {
+        QStringList l;
+        for (int i = 0; i < kCartesParLecture; ++i)
+            l << QStringLiteral("c") + QString::number(i);
+        return l;
+    }();
+    return noms;
 }
 
 void LieCartes(TQuery &q, const QList<TBulletinEleve *> &lot)
 {
+    const QStringList &noms = NomsCartes();
     for (int i = 0; i < kCartesParLecture; ++i)
-        q.ParamByName(QStringLiteral("c") + QString::number(i))
-            .SetAsInteger(i < lot.size() ? lot[i]->Id : -1);
+        q.ParamByName(noms[i]).SetAsInteger(i < lot.size() ? lot[i]->Id : -1);
 }
 } // namespace
 

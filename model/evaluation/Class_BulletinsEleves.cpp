@@ -591,9 +591,22 @@ QList<TEleve *> PrechargeBulletins(const QList<TEleve *> &eleves, int seulePerio
         parAnnee[e->AnneeScolaire].append({e, definition, grille->GetMatieresClasse()});
     }
     constexpr int kParLecture = 256;
-    QString places;
-    for (int i = 0; i < kParLecture; ++i)
-        places += (i ? QStringLiteral(", :e") : QStringLiteral(":e")) + QString::number(i);
+    // The text and the places' names made once: a print reads its pupils'
+    // cards 256 at a time.
+    static const QString texte = []() -> QString {
+        QString places;
+        for (int i = 0; i < kParLecture; ++i)
+            places += (i ? QStringLiteral(", :e") : QStringLiteral(":e")) + QString::number(i);
+        return QStringLiteral("SELECT BULLETINID, ELEVEID, BULLETINCLASSEID FROM BULLETIN_ELEVE WHERE "
+                              "ANNEESCOLAIRE = :iAnnee AND ELEVEID IN (") +
+               places + QStringLiteral(") ORDER BY BULLETINID");
+    }();
+    static const QStringList noms = [] {
+        QStringList l;
+        for (int i = 0; i < kParLecture; ++i)
+            l << QStringLiteral("e") + QString::number(i);
+        return l;
+    }();
     QList<TEleve *> servis;
     for (auto groupe = parAnnee.cbegin(); groupe != parAnnee.cend(); ++groupe) {
         const int annee = groupe.key();
@@ -601,13 +614,10 @@ QList<TEleve *> PrechargeBulletins(const QList<TEleve *> &eleves, int seulePerio
             const QList<TAttendu> lot = groupe->mid(debut, kParLecture);
             TQueryInternal q;
             q.SetRequestLive(false);
-            q.SQL().Add(QStringLiteral("SELECT BULLETINID, ELEVEID, BULLETINCLASSEID FROM BULLETIN_ELEVE WHERE "
-                                       "ANNEESCOLAIRE = :iAnnee AND ELEVEID IN (") +
-                        places + QStringLiteral(") ORDER BY BULLETINID"));
+            q.SQL().Add(texte);
             q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(annee);
             for (int i = 0; i < kParLecture; ++i)
-                q.ParamByName(QStringLiteral("e") + QString::number(i))
-                    .SetAsInteger(i < lot.size() ? lot[i].eleve->ELEVE_ID : -1);
+                q.ParamByName(noms[i]).SetAsInteger(i < lot.size() ? lot[i].eleve->ELEVE_ID : -1);
             q.Open();
             // A pupil's first card of his definition by identifier, as his
             // own read keeps it.

@@ -138,6 +138,24 @@ TEST_F(RapportsPIAFixture, PeriodicGridMarksTheChosenPeriodOnlyAndGreysForeignSu
     EXPECT_EQ(NomRapportPeriodique(true), QStringLiteral("Compétences à travailler"));
 }
 
+// The period's codes read at once mark what the pupil's own codes mark: a
+// code only "NA" as written, not in other case nor padded.
+TEST_F(RapportsPIAFixture, PeriodicGridFromTheReadCodesMarksOnlyCodesNA)
+{
+    EvalueRap();
+    InsereEvalRap(7, premier.eleveId, kAnneeRap, 3, kFrancaisRap, kLire, "na");
+    InsereEvalRap(8, premier.eleveId, kAnneeRap, 3, kMathRap, kLire, "NA ");
+    InsereEvalRap(9, premier.eleveId, kAnneeRap, 3, kMathRap, kCalculer, "NA");
+    eleve->Cache.Release(TCacheEleve::PIA);
+    const QList<QStringList> attendu{{" ", "N", "N"}, {" ", " ", "N"}, {" ", "N", "N"}, {"N", "NA", "N"}};
+    EXPECT_EQ(FillPeriodicGrid(eleve, ecole.get(), 3, false).Cellules, attendu);
+    const TCodesPeriodePIA codes(kAnneeRap, 3);
+    EXPECT_EQ(FillPeriodicGrid(eleve, ecole.get(), 3, false, &codes).Cellules, attendu);
+    // Codes of another period are not taken for this one.
+    EXPECT_EQ(FillPeriodicGrid(eleve, ecole.get(), 2, false, &codes).Cellules,
+              FillPeriodicGrid(eleve, ecole.get(), 2, false).Cellules);
+}
+
 TEST_F(RapportsPIAFixture, ProgressOnlyForSeveralPupils)
 {
     QList<TEleve *> tous;

@@ -29,7 +29,7 @@ namespace {
 
 constexpr int kRoleEchecBc = Qt::UserRole + 1;
 constexpr int kRoleFondBc = Qt::UserRole + 2; // 0 plain, 1 shaded row, 2 summary row
-const QString kModeleGrilleBc = QStringLiteral(":/gradeentry/modeles/RepDynamicFromListview.json");
+const QString kModeleGrilleBc = QStringLiteral(":/documents/modeles/RepDynamicFromListview.json");
 const QString kModeleRemarquesBc = QStringLiteral(":/pedagogy/modeles/EleveRemarque.json");
 const QString kTitreBc = QStringLiteral("Bulletin Classe");
 

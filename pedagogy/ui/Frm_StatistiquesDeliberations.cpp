@@ -27,7 +27,7 @@
 namespace {
 
 const QString kTitreSd = QStringLiteral("Statistiques de délibérations");
-const QString kModeleSd = QStringLiteral(":/gradeentry/modeles/RepDynamicFromListview.json");
+const QString kModeleSd = QStringLiteral(":/documents/modeles/RepDynamicFromListview.json");
 
 QLineEdit *ChampSd(const QString &nom, const QString &texte, QWidget *parent)
 {

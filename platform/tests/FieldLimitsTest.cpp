@@ -73,3 +73,26 @@ TEST_F(Dataset, NumbersBeyondAFieldsTypeAreRefused)
     }
     q.Cancel();
 }
+
+// Each integer type a driver hands is read as its own value, limits included.
+TEST(VariantIntegers, EachDriverTypeReadsItsOwnValue)
+{
+    struct Cas
+    {
+        QVariant valeur;
+        qint64 attendu;
+    };
+    const Cas cas[] = {
+        {QVariant(std::numeric_limits<int>::min()), std::numeric_limits<int>::min()},
+        {QVariant(std::numeric_limits<int>::max()), std::numeric_limits<int>::max()},
+        {QVariant(std::numeric_limits<uint>::max()), qint64(std::numeric_limits<uint>::max())},
+        {QVariant(std::numeric_limits<qlonglong>::min()), std::numeric_limits<qlonglong>::min()},
+        {QVariant(qulonglong(5000000000ULL)), 5000000000LL},
+        {QVariant::fromValue(short(-7)), -7},
+        {QVariant(-12), -12},
+    };
+    for (const Cas &c : cas) {
+        SCOPED_TRACE(c.valeur.toString().toStdString());
+        EXPECT_EQ(VariantConv::ToInteger(c.valeur), c.attendu);
+    }
+}

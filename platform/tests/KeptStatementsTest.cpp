@@ -448,7 +448,10 @@ TEST_F(Dataset, ServerRowsReadAsTheDriverReadsThem)
         "time '10:11:12.5' as heure, timestamp '2024-03-31 02:30:00.123456' + g * interval '1 day' as moment, "
         "timestamp '1900-01-01 00:00:00' as ancien, timestamptz '2024-01-01 10:00:00+02' as zone, "
         "cast(g as oid) as ident, cast(null as integer) as rien, cast(null as timestamp) as jamais, "
-        "interval '1 day 2 hours' as duree, cast('{\"a\": 1}' as json) as doc "
+        "interval '1 day 2 hours' as duree, cast('{\"a\": 1}' as json) as doc, "
+        "cast(-2147483648 as integer) as bas, cast(2147483647 as integer) as haut, "
+        "cast(-999999999999999999 as bigint) as dixhuit, cast(9223372036854775807 as bigint) as plafond, "
+        "cast(-9223372036854775808 as bigint) as plancher, cast(0 as bigint) as zero "
         "from generate_series(1, 3) g where g >= %1 order by g");
     PgStatements kept;
     const SqlText::ParsedStatement parsed = SqlText::ParseParameters(select.arg(QStringLiteral(":depuis")));

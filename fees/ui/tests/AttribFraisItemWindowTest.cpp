@@ -311,9 +311,9 @@ TEST_F(FenetreAttribFraisItem, TeacherFeesAndTheWheel)
     Clic(f, 2, 1);
     EXPECT_TRUE(boxes.Shown().isEmpty());
 #ifdef QUIO_SCREENSHOT_DIR
-    QDir().mkpath(QStringLiteral("/tmp/shots"));
+    QDir().mkpath(QStringLiteral(QUIO_SCREENSHOT_DIR));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(main->grab().save(QStringLiteral("/tmp/shots/attribfraisitem.png")));
+    EXPECT_TRUE(main->grab().save(QStringLiteral(QUIO_SCREENSHOT_DIR "/attribfraisitem.png")));
 #endif
 }
 

@@ -139,8 +139,8 @@ TEST_F(ImpressionReleves, StatementPreviewScreenshot)
     apercu.show();
     apercu.SetZoomMode(TFrmReportPreview::TZoomMode::WholePage);
     QApplication::processEvents();
-    QDir().mkpath(QStringLiteral("/tmp/shots"));
-    EXPECT_TRUE(apercu.grab().save(QStringLiteral("/tmp/shots/statement.png")));
+    QDir().mkpath(QStringLiteral(QUIO_SCREENSHOT_DIR));
+    EXPECT_TRUE(apercu.grab().save(QStringLiteral(QUIO_SCREENSHOT_DIR "/statement.png")));
     apercu.close();
 }
 

@@ -318,10 +318,10 @@ TEST_F(FenetreParamFrais, TemplateLoadSaveCancelAndPreview)
     EXPECT_TRUE(boxes.Shown().isEmpty());
 
 #ifdef QUIO_SCREENSHOT_DIR
-    QDir().mkpath(QStringLiteral("/tmp/shots"));
+    QDir().mkpath(QStringLiteral(QUIO_SCREENSHOT_DIR));
     f->pgParam->setCurrentWidget(f->tsVirement);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(main->grab().save(QStringLiteral("/tmp/shots/paramfrais.png")));
+    EXPECT_TRUE(main->grab().save(QStringLiteral(QUIO_SCREENSHOT_DIR "/paramfrais.png")));
 #endif
 }
 

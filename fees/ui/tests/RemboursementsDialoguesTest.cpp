@@ -53,11 +53,11 @@ constexpr int kAnneeRd = 2024;
 
 void RdCapture(QWidget *w, const char *nom)
 {
-    QDir().mkpath(QStringLiteral("/tmp/shots"));
+    QDir().mkpath(QStringLiteral(QUIO_SCREENSHOT_DIR));
     if (w->layout())
         w->layout()->activate();
     QCoreApplication::processEvents();
-    w->grab().save(QStringLiteral("/tmp/shots/") + QLatin1String(nom));
+    w->grab().save(QStringLiteral(QUIO_SCREENSHOT_DIR "/") + QLatin1String(nom));
 }
 
 // The previews asked while it lives: each one's title and page texts.
