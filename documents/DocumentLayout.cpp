@@ -368,6 +368,17 @@ QByteArray TDocumentLayout::Json() const
         QJsonArray cells;
         double x = 0;
         const double rowHeight = m_rowMm * kReportUnitsPerMm;
+        if (m_shade) {
+            // Under the cells: the report fills it every other line.
+            QJsonObject fond{{QStringLiteral("type"), QStringLiteral("rectangle")},
+                             {QStringLiteral("name"), QStringLiteral("OmbreLigne")},
+                             {QStringLiteral("x"), 0},
+                             {QStringLiteral("y"), 0},
+                             {QStringLiteral("width"), total * scale},
+                             {QStringLiteral("height"), rowHeight},
+                             {QStringLiteral("lineWidth"), 0}};
+            cells.append(fond);
+        }
         for (int i = 0; i < m_columns.size(); ++i) {
             const TLayoutColumn &c = m_columns[i];
             const double cw = c.Mm * kReportUnitsPerMm * scale;

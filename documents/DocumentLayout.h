@@ -108,6 +108,9 @@ public:
     // No master dataset: the rows are the records of `detailDataset`, no group rows.
     void Table(const QString &masterDataset, const QString &groupText, const QString &detailDataset,
                const QList<TLayoutColumn> &columns, double rowMm);
+    // The table's rows shaded light grey every other line (the report fills
+    // its views named "Ombre...").
+    void ShadeRows() { m_shade = true; }
     // A ruled total row under the table, once after all rows.
     void Summary(const TLayoutTotal &total);
 
@@ -142,6 +145,7 @@ private:
     QString m_master, m_group, m_detail;
     QList<TLayoutColumn> m_columns;
     double m_rowMm = 8;
+    bool m_shade = false;
     QStringList m_recipient;
     QString m_subtitle;
     qsizetype m_linesAt = -1; // blocks from there follow the lines

@@ -305,6 +305,7 @@ QByteArray ModeleImpressionsFrais(const QString &nom)
         d.List(tete, annee);
         d.Subtitle(sousTitre);
         d.Table(QString(), groupe, QStringLiteral("MasterDataSet"), colonnes, 7);
+        d.ShadeRows();
         d.Summary({edition, QString()});
         return SchoolOrBuiltInTemplate(nom, d.Json());
     };
@@ -317,6 +318,7 @@ QByteArray ModeleImpressionsFrais(const QString &nom)
         d.Subtitle(QStringLiteral("[Frais]"));
         d.Table(QStringLiteral("MasterDataSet"), QStringLiteral("[Classe]"), QStringLiteral("DetailDataSet"),
                 {eleve}, 7);
+        d.ShadeRows();
         d.Summary({edition, QString()});
         return SchoolOrBuiltInTemplate(nom, d.Json());
     }
@@ -349,6 +351,7 @@ QByteArray ModeleImpressionsFrais(const QString &nom)
                  {QStringLiteral("Prix unitaire"), QStringLiteral("[PU]"), 35, false, true},
                  {QStringLiteral("Total"), QStringLiteral("[Total]"), 35, false, true}},
                 7);
+        d.ShadeRows();
         d.Summary({edition, QString()});
         return SchoolOrBuiltInTemplate(nom, d.Json());
     }

@@ -4,6 +4,7 @@
 #include "core/base/NumberRoutines.h"
 #include "documents/ui/ReportTreeItems.h"
 
+#include <QColor>
 #include <QHeaderView>
 #include <QTreeWidget>
 
@@ -132,6 +133,8 @@ TRapportBase::TRapportBase(Kind kind, const QString &reportName, const QByteArra
             band.forceNewPage = true;
             m_pageBreakPending = false;
         }
+        if (band.visible)
+            m_ligneBande = ++m_lignesBande[band.name];
         if (band.visible && m_report.IsFinalPass())
             m_walk.BeginBand(band.band, ReportBandLabel(band.name, band.kind), m_cursor);
     };
@@ -232,6 +235,8 @@ void TRapportBase::ResetWalk()
 {
     RebuildOrder();
     m_pageBreakPending = false;
+    m_lignesBande.clear();
+    m_ligneBande = 0;
     m_masterItem = m_detailItem = nullptr;
     SetCurrent(m_order.isEmpty() ? nullptr : m_order.first());
     SetColumnCount();
@@ -399,6 +404,10 @@ void TRapportBase::EnterRect(TReportView &view)
 {
     if (!m_logo.isNull() && view.kind == TViewKind::Picture && view.name == QLatin1String("MyLogo"))
         view.picture = m_logo;
+    // List reports shade their band's odd lines light grey (15790320), the
+    // even ones white: their views named "Ombre...".
+    if (view.name.startsWith(QLatin1String("Ombre")))
+        view.fill = m_ligneBande % 2 == 1 ? QColor(0xF0, 0xF0, 0xF0) : QColor(Qt::white);
 }
 
 // ---- imports

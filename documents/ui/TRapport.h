@@ -149,6 +149,10 @@ private:
 
     bool m_columnsMode = false;
     bool m_pageBreakPending = false;
+    // Records printed by each band since the first page, and the current
+    // band's count: the line number the shading follows.
+    QHash<QString, int> m_lignesBande;
+    int m_ligneBande = 0;
     std::vector<Column> m_columns;
     int m_currentWidth = 0;
 

@@ -28,22 +28,6 @@ namespace {
 const QString kNomRapportManquantes = QStringLiteral("Liste des cotes manquantes");
 const QString kModeleListeManquantes = QStringLiteral(":/documents/modeles/RepDynamicFromListview.json");
 
-// The list report's rows shaded light grey (15790320) on odd lines, white on
-// even ones: the views named "Ombre..." of the template.
-class TRapportListeOmbree : public TRapportListe
-{
-public:
-    using TRapportListe::TRapportListe;
-
-protected:
-    void EnterRect(TReportView &view) override
-    {
-        TRapportListe::EnterRect(view);
-        if (view.name.startsWith(QLatin1String("Ombre")))
-            view.fill = Cursor() % 2 == 0 ? QColor(0xF0, 0xF0, 0xF0) : QColor(Qt::white);
-    }
-};
-
 } // namespace
 
 TFrmBulletinStatisque::TFrmBulletinStatisque(QWidget *parent) : QWidget(parent)
@@ -175,7 +159,7 @@ std::unique_ptr<TRapportListe> TFrmBulletinStatisque::PrepareRapport()
     QFile f(kModeleListeManquantes);
     if (!f.open(QIODevice::ReadOnly))
         return nullptr;
-    auto rapport = std::make_unique<TRapportListeOmbree>(kNomRapportManquantes, f.readAll(), TreeView1);
+    auto rapport = std::make_unique<TRapportListe>(kNomRapportManquantes, f.readAll(), TreeView1);
     rapport->SetVariable(QStringLiteral("NomEcole"), GlobalParams.NOM_ECOLE);
     rapport->SetVariable(QStringLiteral("AnneeScolaire"),
                          m_ecole ? m_ecole->GetLibelleAnneeScolaire() : QString());

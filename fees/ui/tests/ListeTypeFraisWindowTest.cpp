@@ -17,6 +17,7 @@
 #include "shell/tests/MainSession.h"
 
 #include <QAction>
+#include <QColor>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -36,14 +37,19 @@ struct ApercusListeFrais
     {
         QString titre;
         QStringList textes;
+        QList<QColor> ombres; // the fills of the rows' shading, in order
     };
     QList<Apercu> apercus;
     ApercusListeFrais()
     {
         SetReportPreviewHandler([this](TReportDocument &document) {
             Apercu a{document.JobTitle(), {}};
-            for (const TReportPage &page : document.Pages())
+            for (const TReportPage &page : document.Pages()) {
                 a.textes << page.Texts();
+                for (const TPageItem &item : page.items)
+                    if (item.kind == TPageItemKind::Rect && item.viewName == QLatin1String("OmbreLigne"))
+                        a.ombres << item.fill;
+            }
             apercus << a;
             return true;
         });
@@ -316,6 +322,15 @@ TEST_F(FenetreListeTypeFrais, PrintsOfTheList)
     TEleve *retire = main->Ecole()->GetEleveById(P[2]);
     EXPECT_TRUE(apercus.apercus[2].textes.contains(retire->GetNomPrenom()));
     EXPECT_TRUE(apercus.apercus[2].textes.contains(QStringLiteral("100")));
+    // Every other line of the lists is shaded light grey.
+    for (int k = 0; k < 3; ++k) {
+        const QList<QColor> &ombres = apercus.apercus[k].ombres;
+        ASSERT_FALSE(ombres.isEmpty()) << k;
+        EXPECT_EQ(ombres[0], QColor(0xF0, 0xF0, 0xF0)) << k;
+        for (qsizetype i = 1; i < ombres.size(); ++i)
+            EXPECT_NE(ombres[i], ombres[i - 1]) << k << " " << i;
+    }
+    EXPECT_GE(apercus.apercus[1].ombres.size(), 2);
 
     // The detail tab prints its grid at once.
     w->tsBot->setCurrentIndex(1);
