@@ -82,6 +82,7 @@
 #include "meals/PaiementsRepasExtraits.h"
 #include "meals/RepasScansRepas.h"
 #include "meals/SoldesRapport.h"
+#include "meals/ui/Frm_CompteRepas.h"
 #include "meals/ui/Page_Repas.h"
 #include "model/evaluation/EvaluationSchema.h"
 #include "model/evaluation/MiseAJourBulletins.h"
@@ -385,6 +386,7 @@ void InstallMeals()
     });
     InstallPageFraisScolaires();
     InstallPageRepas();
+    InstallCompteRepasCommand();
     SoldeRepasDocumentsInscription() = [](TEleve &e) { return e.ComputeSoldeRepas(); };
     SetRepasScans(std::make_unique<TRepasScansRepas>());
     InstallSoldesRapport();

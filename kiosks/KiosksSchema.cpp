@@ -17,7 +17,7 @@ void RegisterKiosksSchema()
     const auto S = BorneTexte;
     SchemaModule m;
     m.name = S("kiosks");
-    m.version = 1;
+    m.version = 2;
     // One row per kiosk computer, found by its network address and user. The
     // two FLG_NEW_* columns ask the kiosk to read its staff or pupils again.
     m.tables.push_back({S("REPAS_MACHINE"),
@@ -39,6 +39,11 @@ void RegisterKiosksSchema()
                          Int(S("FLG_NEW_PERSONNEL")),         Int(S("FLG_NEW_ELEVE"))},
                         {S("REPAS_MACHINE_ID")},
                         {{S("ADRESSE_MAC")}}});
-    m.seed = [](TDatabase &db) { EnsureCounterRow(db, QStringLiteral("REPAS_MACHINE")); };
+    // The restaurants (kiosk locations); their counter is not named after the table.
+    m.tables.push_back({S("REPAS_BORNE"), {Int(S("BORNE_ID"), true), Text(S("LIBELLE"), 100)}, {S("BORNE_ID")}, {}});
+    m.seed = [](TDatabase &db) {
+        EnsureCounterRow(db, QStringLiteral("REPAS_MACHINE"));
+        EnsureCounterRow(db, QStringLiteral("RESTAURANT"));
+    };
     Schema::Register(std::move(m));
 }

@@ -8,6 +8,7 @@
 #include "core/base/ComputerFacts.h"
 #include "core/base/DateParsing.h"
 #include "core/base/DateRoutines.h"
+#include "core/base/TraceLogs.h"
 #include "meals/Class_RepasEleves.h"
 #include "meals/Class_RepasServices.h"
 #include "meals/Class_TypesRepas.h"
@@ -252,6 +253,56 @@ QSet<LmvCle> LmvReservationsStockees(const std::vector<LmvReservation> &reservat
     return stockees;
 }
 
+// The deletions not delivered to the platform yet on the days of the text,
+// with their rows' identifiers: the platform still lists them as reserved.
+QHash<LmvCle, QList<int>> LmvSuppressionsEnAttente(const std::vector<LmvReservation> &reservations)
+{
+    QHash<LmvCle, QList<int>> attente;
+    if (reservations.empty())
+        return attente;
+    TDateTime premier = reservations.front().jour, dernier = premier;
+    for (const LmvReservation &r : reservations) {
+        premier = std::min(premier, r.jour);
+        dernier = std::max(dernier, r.jour);
+    }
+    TQueryInternal q;
+    q.SetRequestLive(false);
+    q.SQL().Add(QStringLiteral("SELECT REPAS_TYPE_ID, ELEVE_ID, DATE_REPAS, REPAS_LMV_SUPPRESSION_ID "
+                               "FROM REPAS_LMV_SUPPRESSION WHERE DATE_REPAS >= :dPremier AND DATE_REPAS <= :dDernier"));
+    q.ParamByName(QStringLiteral("dPremier")).SetAsDateTime(premier);
+    q.ParamByName(QStringLiteral("dDernier")).SetAsDateTime(dernier);
+    q.Open();
+    for (q.First(); !q.Eof(); q.Next())
+        attente[{q.Fields(0).AsInteger(), q.Fields(1).AsInteger(), q.Fields(2).AsDateTime().Value()}].append(
+            q.Fields(3).AsInteger());
+    return attente;
+}
+
+// The platform cancelled it too: the deletion has nothing left to deliver.
+void LmvSuppressionLivree(const QList<int> &ids)
+{
+    for (int id : ids) {
+        TQueryInternal q;
+        q.SQL().Add(QStringLiteral("DELETE FROM REPAS_LMV_SUPPRESSION WHERE REPAS_LMV_SUPPRESSION_ID = :iId"));
+        q.ParamByName(QStringLiteral("iId")).SetAsInteger(id);
+        q.ExecSQL();
+    }
+}
+
+void LmvTraceConflit(const TRepasEleve &repas, int idLmv)
+{
+    try {
+        WriteTraceLog(QStringLiteral("Lumeval : annulation refusée d'un repas déjà pris (élève %1, type %2, "
+                                     "repas du %3, réservation %4)")
+                          .arg(repas.ELEVE_ID)
+                          .arg(repas.REPAS_TYPE_ID)
+                          .arg(FormatDateShort(repas.DATE_REPAS))
+                          .arg(idLmv));
+    } catch (...) {
+        // A trace that cannot be written never stops the import.
+    }
+}
+
 // The columns of a new meal row, as the collection writes them (flags 1 or
 // 0, a zero date NULL).
 const QStringList &LmvColonnes()
@@ -392,9 +443,14 @@ int TEcole::ImporteReservationsRepasLmv(const QString &texte, int eleveId, TType
             nouveaux.clear();
             LmvIndex index(*repasEleves, types);
             const QSet<LmvCle> stockees = LmvReservationsStockees(reservations);
+            QHash<LmvCle, QList<int>> suppressions = LmvSuppressionsEnAttente(reservations);
             std::vector<LmvSupplementEnAttente> enAttente;
             for (const LmvReservation &r : reservations) {
+                const LmvCle cle{r.typeId, r.eleveId, r.jour.Value()};
                 if (r.active) {
+                    // Deleted here, the platform not told yet: it stays deleted.
+                    if (suppressions.contains(cle))
+                        continue;
                     // Stored already, or added earlier (this text or before) and not saved yet.
                     if (stockees.contains({r.typeId, r.eleveId, r.jour.Value()}) ||
                         index.Reservation(r.typeId, r.eleveId, r.jour))
@@ -440,7 +496,17 @@ int TEcole::ImporteReservationsRepasLmv(const QString &texte, int eleveId, TType
                     continue;
                 }
                 // A cancellation.
-                if (TRepasEleve *reservation = index.Reservation(r.typeId, r.eleveId, r.jour)) {
+                if (const auto attente = suppressions.find(cle); attente != suppressions.end()) {
+                    LmvSuppressionLivree(*attente);
+                    suppressions.erase(attente);
+                }
+                TRepasEleve *reservation = index.Reservation(r.typeId, r.eleveId, r.jour);
+                if (reservation && reservation->FLG_REPAS_PRIS) {
+                    // Eaten already: the meal stays charged, the conflict is traced.
+                    LmvTraceConflit(*reservation, r.idLmv);
+                    reservation = nullptr;
+                }
+                if (reservation) {
                     index.Retire(reservation);
                     if (reservation->State == osNew) {
                         // A meal of this very text never had a row: nothing to log.

@@ -44,7 +44,7 @@ void RegisterMealsSchema()
     const auto S = MealsTexte;
     SchemaModule m;
     m.name = S("meals");
-    m.version = 3;
+    m.version = 4;
 
     std::vector<ColumnDef> types = {Int(S("REPAS_TYPE_ID"), true), Text(S("LIBELLE"), 80, true),
                                     Money(S("MONTANT"), true),     Int(S("TYPE_FAMILLE")),
@@ -124,6 +124,15 @@ void RegisterMealsSchema()
                         {S("REPAS_ELEVE_SUPP_ID")},
                         {{S("DATE_SUPPRESSION")}}});
 
+    // Platform deletions not delivered yet: sent again with the queue, and
+    // the import does not bring them back meanwhile.
+    m.tables.push_back({S("REPAS_LMV_SUPPRESSION"),
+                        {Int(S("REPAS_LMV_SUPPRESSION_ID"), true), Int(S("ELEVE_ID"), true),
+                         Int(S("REPAS_TYPE_ID"), true), DateTime(S("DATE_REPAS"), true), Int(S("ID_LMV")),
+                         DateTime(S("DATE_SUPPRESSION"), true)},
+                        {S("REPAS_LMV_SUPPRESSION_ID")},
+                        {{S("ELEVE_ID"), S("DATE_REPAS")}}});
+
     m.tables.push_back({S("GROUPE_PRODUIT"),
                         {Int(S("GROUPE_PRODUIT_ID"), true), Text(S("LIBELLE"), 250, true)},
                         {S("GROUPE_PRODUIT_ID")},
@@ -136,7 +145,7 @@ void RegisterMealsSchema()
 
     m.seed = [](TDatabase &db) {
         for (const char *counter : {"REPAS_TYPE", "REPAS_ELEVE", "REPAS_PAIEMENT", "REPAS_SERVICE", "GROUPE_PRODUIT",
-                                    "GROUPE_REPAS", "REPAS_ELEVE_SUPPRIMER"})
+                                    "GROUPE_REPAS", "REPAS_ELEVE_SUPPRIMER", "REPAS_LMV_SUPPRESSION"})
             EnsureCounterRow(db, QString::fromLatin1(counter));
         EnsureGlobalCounterRow(db, QStringLiteral("NUMERO_TICKET_REPAS"));
         EnsureGlobalCounterRow(db, QStringLiteral("NUMERO_COMMANDE_REPAS"));

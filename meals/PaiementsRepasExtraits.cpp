@@ -1,5 +1,7 @@
 #include "meals/PaiementsRepasExtraits.h"
 
+#include "meals/ArgentRepas.h"
+
 #include "core/GlobalRecords.h"
 #include "fees/Class_Extraits.h"
 #include "fees/PaiementsAutresModules.h"
@@ -77,9 +79,10 @@ public:
         return {};
     }
 
+    // The transfer dialog's maximum: what went to fees or childcare counts.
     Currency Reste(TEcole &ecole, int paiementId) override
     {
-        return ecole.GetRepasPaiements()->GetSoldePaiement(paiementId);
+        return MaximumTransfertRepas(*ecole.GetRepasPaiements(), paiementId);
     }
 
     TDistributor *Paiements(TEcole &ecole) override { return ecole.GetRepasPaiements(); }

@@ -1,0 +1,556 @@
+#include "meals/ArgentRepas.h"
+
+#include "childcare/Class_GarderiePaiement.h"
+#include "core/Droits.h"
+#include "core/GlobalRecords.h"
+#include "core/SaveTransaction.h"
+#include "core/base/Clock.h"
+#include "fees/Class_PaiementsEleves.h"
+#include "fees/Class_TypeFrais.h"
+#include "fees/SaisiePaiement.h"
+#include "fees/TransfertsPaiement.h"
+#include "meals/Class_RepasPaiements.h"
+#include "model/school/QUIOCLASSE.h"
+#include "model/student/Class_Eleve.h"
+#include "model/student/Class_Garderies.h"
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+const QString kArgentRepasMontantRefus = QStringLiteral("Veuillez indiquer un montant supérieur à 0 euro");
+const QString kArgentRepasModifTransfertRefus =
+    QStringLiteral("Impossible de modifier un paiement de type \"Transfert\"");
+const QString kArgentRepasReportSoldeRefus = QStringLiteral("Ce paiement fait partie du transfert de solde");
+const QString kArgentRepasMemeEleveRefus =
+    QStringLiteral("Impossible de transférer le montant d'un élève sur lui même.");
+
+namespace {
+
+constexpr TDroitEcriture kDroitArgentRepas{.Module = ModuleDroit::Repas, .Compte = TCompteDroit::Repas};
+
+// Whole cents only: the dialogs refuse a third decimal.
+bool MontantArgentRepasValide(Currency montant)
+{
+    return montant > Currency() && montant.Raw() % 100 == 0;
+}
+
+void ExigeMontantArgentRepas(Currency montant)
+{
+    if (!MontantArgentRepasValide(montant))
+        throw EDistributor(kArgentRepasMontantRefus);
+}
+
+void EnregistreArgentRepas(TDistributor &liste)
+{
+    if (!liste.Save())
+        throw EDistributor(QStringLiteral("Le mouvement n'a pas été enregistré : une ligne a été changée ou "
+                                          "supprimée sur un autre poste."));
+}
+
+void MarqueModifieArgentRepas(TBaseObject &item)
+{
+    if (item.State == osNoChange)
+        item.State = osModified;
+}
+
+// What an action changed in the lists, given back after its transaction's
+// rollback: the transaction restores identifiers and states only, and puts
+// deleted items among the pending deletions rather than in the list.
+class TRetourArgentRepas
+{
+    // The values behind the references, kept aside.
+    template <class... Ts> static std::tuple<Ts...> Copie(const std::tuple<Ts &...> &refs) { return refs; }
+    template <class T> static T Copie(const T &valeur) { return valeur; }
+
+public:
+    // `item` was added to `liste` by the action; its owner stays the caller.
+    void Ajoute(TDistributor &liste, TBaseObject *item) { m_ajouts.push_back({&liste, item}); }
+
+    void Supprime(TDistributor &liste, TBaseObject *item)
+    {
+        const qsizetype at = liste.Items.indexOf(item);
+        if (at < 0)
+            return;
+        m_retraits.push_back({&liste, item, at, item->State});
+        liste.Delete(item);
+    }
+
+    template <class T, class Champs> void Garde(T &item, Champs champs)
+    {
+        m_valeurs.push_back([&item, copie = Copie(champs(item)), etat = item.State, champs]() mutable {
+            champs(item) = copie;
+            item.State = etat;
+        });
+    }
+
+    void Annule() noexcept
+    {
+        for (auto it = m_valeurs.rbegin(); it != m_valeurs.rend(); ++it)
+            (*it)();
+        for (auto it = m_retraits.rbegin(); it != m_retraits.rend(); ++it) {
+            it->liste->Deleted.removeOne(it->item);
+            it->liste->Items.insert(std::min(it->at, it->liste->Items.size()), it->item);
+            it->item->State = it->etat;
+        }
+        for (const auto &[liste, item] : m_ajouts)
+            liste->Remove(item);
+    }
+
+private:
+    struct Retrait
+    {
+        TDistributor *liste;
+        TBaseObject *item;
+        qsizetype at;
+        TObjectState etat;
+    };
+    std::vector<std::pair<TDistributor *, TBaseObject *>> m_ajouts;
+    std::vector<Retrait> m_retraits;
+    std::vector<std::function<void()>> m_valeurs;
+};
+
+// The fields of a meal movement that the money actions write.
+auto ChampsArgentRepas(TRepasPaiement &p)
+{
+    return std::tie(p.ELEVE_ID, p.MONTANT, p.TYPE_PAIEMENT, p.DATE_PAIEMENT, p.REMARQUE, p.FLG_REMBOURSEMENT);
+}
+
+// Runs `action` in one transaction; on failure the lists are given back
+// and the error goes on.
+void ActionArgentRepas(const std::function<void(TSaveTransaction &, TRetourArgentRepas &)> &action)
+{
+    TRetourArgentRepas retour;
+    try {
+        TSaveTransaction tx;
+        action(tx, retour);
+        tx.Commit();
+    } catch (...) {
+        retour.Annule();
+        throw;
+    }
+}
+
+bool GarderieOuverteArgentRepas()
+{
+    return GlobalParams.PRJ_GARDERI;
+}
+
+} // namespace
+
+QString ControleMontantArgentRepas(const QString &texte, Currency *montant)
+{
+    Currency lu;
+    if (!LitMontantSaisi(texte.trimmed(), lu) || !MontantArgentRepasValide(lu))
+        return kArgentRepasMontantRefus;
+    if (montant)
+        *montant = lu;
+    return {};
+}
+
+bool PaiementRepasVerrouille(const TRepasPaiement &paiement)
+{
+    return paiement.EXTRAIT_ID != 0;
+}
+
+Currency MontantSigneLigneLiee(Currency actuel, Currency saisi)
+{
+    if (actuel >= Currency())
+        return saisi;
+    return saisi >= Currency() ? -saisi : saisi;
+}
+
+TRepasPaiement *AjoutePaiementRepas(TEcole &ecole, int eleveId, const TSaisieArgentRepas &saisie)
+{
+    ExigeDroit(kDroitArgentRepas);
+    ExigeMontantArgentRepas(saisie.Montant);
+    if (saisie.TypePaiement < 0 || saisie.TypePaiement >= kTypesPaiementRepas)
+        throw EDistributor(QStringLiteral("Type de paiement inconnu."));
+    TRepasPaiements &paiements = *ecole.GetRepasPaiements();
+    auto p = std::make_unique<TRepasPaiement>();
+    p->AJOUTER_PAR = ecole.CodeUtilisateur;
+    p->DATE_AJOUT = ecole.GetDateServeur();
+    p->ELEVE_ID = eleveId;
+    p->MONTANT = saisie.Montant;
+    p->DATE_PAIEMENT = saisie.Date;
+    p->TYPE_PAIEMENT = saisie.TypePaiement;
+    p->REMARQUE = saisie.Remarque;
+    p->FLG_REMBOURSEMENT = false;
+    p->ANNEE_SCOLAIRE = ecole.AnneeScolaire;
+    ActionArgentRepas([&](TSaveTransaction &tx, TRetourArgentRepas &retour) {
+        tx.Track(paiements);
+        paiements.AddSansControle(p.get());
+        retour.Ajoute(paiements, p.get());
+        EnregistreArgentRepas(paiements);
+    });
+    return p.release();
+}
+
+QString ModifiePaiementRepas(TEcole &ecole, TRepasPaiement &paiement, const TSaisieArgentRepas &saisie)
+{
+    if (paiement.TYPE_PAIEMENT == kPaiementRepasTransfert)
+        return kArgentRepasModifTransfertRefus;
+    ExigeDroit(kDroitArgentRepas);
+    if (paiement.TRANSFERT_LIER_ID != 0) {
+        ExigeMontantArgentRepas(saisie.Montant);
+        ModifieLigneLieeRepas(ecole, paiement, saisie);
+        return {};
+    }
+    const bool verrou = PaiementRepasVerrouille(paiement);
+    if (!verrou) {
+        ExigeMontantArgentRepas(saisie.Montant);
+        if (saisie.TypePaiement < 0 || saisie.TypePaiement >= kTypesPaiementRepas)
+            throw EDistributor(QStringLiteral("Type de paiement inconnu."));
+    }
+    TRepasPaiements &paiements = *ecole.GetRepasPaiements();
+    ActionArgentRepas([&](TSaveTransaction &tx, TRetourArgentRepas &retour) {
+        tx.Track(paiements);
+        retour.Garde(paiement, ChampsArgentRepas);
+        // A bank line's payment keeps what the bank said.
+        if (!verrou) {
+            paiement.MONTANT = saisie.Montant;
+            paiement.DATE_PAIEMENT = saisie.Date;
+            paiement.TYPE_PAIEMENT = saisie.TypePaiement;
+        }
+        paiement.REMARQUE = saisie.Remarque;
+        MarqueModifieArgentRepas(paiement);
+        EnregistreArgentRepas(paiements);
+    });
+    return {};
+}
+
+void ModifieLigneLieeRepas(TEcole &ecole, TRepasPaiement &paiement, const TSaisieArgentRepas &saisie)
+{
+    ExigeDroit(kDroitArgentRepas);
+    TRepasPaiements &paiements = *ecole.GetRepasPaiements();
+    const int lier = paiement.TRANSFERT_LIER_ID;
+    const int module = paiement.MODULE_TYPE_TRANSFERT;
+    ActionArgentRepas([&](TSaveTransaction &tx, TRetourArgentRepas &retour) {
+        tx.Track(paiements);
+        retour.Garde(paiement, ChampsArgentRepas);
+        paiement.DATE_PAIEMENT = saisie.Date;
+        paiement.TYPE_PAIEMENT = kPaiementRepasTransfert;
+        paiement.REMARQUE = saisie.Remarque;
+        paiement.FLG_REMBOURSEMENT = false;
+        paiement.MONTANT = MontantSigneLigneLiee(paiement.MONTANT, saisie.Montant);
+        MarqueModifieArgentRepas(paiement);
+        // The other row follows in its own table; one not found is left.
+        if (module == kArgentRepasVersRepas) {
+            if (TRepasPaiement *autre = paiements.FindById(lier); autre && autre != &paiement) {
+                retour.Garde(*autre, ChampsArgentRepas);
+                autre->MONTANT = MontantSigneLigneLiee(autre->MONTANT, saisie.Montant);
+                MarqueModifieArgentRepas(*autre);
+            }
+        } else if (module == kArgentRepasVersFrais || module == kArgentRepasVersFraisAncien) {
+            TPaiementsEleves &frais = *ecole.GetPaiementsEleves();
+            if (TPaiementEleve *autre = frais.FindById(lier)) {
+                tx.Track(frais);
+                retour.Garde(*autre, [](TPaiementEleve &p) -> Currency & { return p.MONTANT; });
+                autre->MONTANT = MontantSigneLigneLiee(autre->MONTANT, saisie.Montant);
+                MarqueModifieArgentRepas(*autre);
+                EnregistreArgentRepas(frais);
+            }
+        } else if (module == kArgentRepasVersGarderie && GarderieOuverteArgentRepas()) {
+            TGarderiesPaiements &garderie = *ecole.GetGarderies()->GetPaiements();
+            if (TGarderiesPaiement *autre = garderie.FindById(lier)) {
+                tx.Track(garderie);
+                retour.Garde(*autre, [](TGarderiesPaiement &p) -> Currency & { return p.MONTANT; });
+                autre->MONTANT = MontantSigneLigneLiee(autre->MONTANT, saisie.Montant);
+                MarqueModifieArgentRepas(*autre);
+                EnregistreArgentRepas(garderie);
+            }
+        }
+        EnregistreArgentRepas(paiements);
+    });
+}
+
+TRepasPaiement *AjouteRemboursementRepas(TEcole &ecole, int eleveId, const TSaisieArgentRepas &saisie)
+{
+    ExigeDroit(kDroitArgentRepas);
+    ExigeMontantArgentRepas(saisie.Montant);
+    TRepasPaiements &paiements = *ecole.GetRepasPaiements();
+    auto p = std::make_unique<TRepasPaiement>();
+    p->MONTANT = -saisie.Montant;
+    p->DATE_PAIEMENT = saisie.Date;
+    p->ELEVE_ID = eleveId;
+    p->REMARQUE = saisie.Remarque;
+    p->FLG_REMBOURSEMENT = true;
+    p->ANNEE_SCOLAIRE = ecole.AnneeScolaire;
+    p->AJOUTER_PAR = ecole.CodeUtilisateur;
+    p->DATE_AJOUT = ecole.GetDateServeur();
+    p->TYPE_PAIEMENT =
+        saisie.TypePaiement == kPaiementRepasLiquide ? kPaiementRepasLiquide : kPaiementRepasVirement;
+    ActionArgentRepas([&](TSaveTransaction &tx, TRetourArgentRepas &retour) {
+        tx.Track(paiements);
+        paiements.AddSansControle(p.get());
+        retour.Ajoute(paiements, p.get());
+        EnregistreArgentRepas(paiements);
+    });
+    return p.release();
+}
+
+void ModifieRemboursementRepas(TEcole &ecole, TRepasPaiement &remboursement, const TSaisieArgentRepas &saisie)
+{
+    ExigeDroit(kDroitArgentRepas);
+    ExigeMontantArgentRepas(saisie.Montant);
+    TRepasPaiements &paiements = *ecole.GetRepasPaiements();
+    ActionArgentRepas([&](TSaveTransaction &tx, TRetourArgentRepas &retour) {
+        tx.Track(paiements);
+        retour.Garde(remboursement, ChampsArgentRepas);
+        remboursement.MONTANT = -saisie.Montant;
+        remboursement.DATE_PAIEMENT = saisie.Date;
+        remboursement.REMARQUE = saisie.Remarque;
+        remboursement.FLG_REMBOURSEMENT = true;
+        remboursement.TYPE_PAIEMENT =
+            saisie.TypePaiement == kPaiementRepasLiquide ? kPaiementRepasLiquide : kPaiementRepasVirement;
+        MarqueModifieArgentRepas(remboursement);
+        EnregistreArgentRepas(paiements);
+    });
+}
+
+void SupprimeRemboursementRepas(TEcole &ecole, TRepasPaiement *remboursement)
+{
+    if (!remboursement)
+        return;
+    ExigeDroit(kDroitArgentRepas);
+    TRepasPaiements &paiements = *ecole.GetRepasPaiements();
+    ActionArgentRepas([&](TSaveTransaction &tx, TRetourArgentRepas &retour) {
+        tx.Track(paiements);
+        retour.Supprime(paiements, remboursement);
+        EnregistreArgentRepas(paiements);
+    });
+}
+
+QString SupprimePaiementRepas(TEcole &ecole, TRepasPaiement *paiement)
+{
+    if (!paiement)
+        return kTransfertChoisirPaiement;
+    if (paiement->FLG_REPORT_QUIO)
+        return kArgentRepasReportSoldeRefus;
+    ExigeDroit(kDroitArgentRepas);
+    TRepasPaiements &paiements = *ecole.GetRepasPaiements();
+    ActionArgentRepas([&](TSaveTransaction &tx, TRetourArgentRepas &retour) {
+        tx.Track(paiements);
+        TPaiementsEleves *frais = nullptr;
+        TGarderiesPaiements *garderie = nullptr;
+        std::vector<TRepasPaiement *> repas; // meal rows to delete, once each
+        auto retient = [&repas](TRepasPaiement *p) {
+            if (p && std::find(repas.begin(), repas.end(), p) == repas.end())
+                repas.push_back(p);
+        };
+        // The other row of `ligne`'s transfer, in the one table its code names.
+        auto autreLigne = [&](const TRepasPaiement &ligne) {
+            const int lier = ligne.TRANSFERT_LIER_ID;
+            if (lier == 0)
+                return;
+            switch (ligne.MODULE_TYPE_TRANSFERT) {
+            case kArgentRepasVersRepas:
+                retient(paiements.FindById(lier));
+                break;
+            case kArgentRepasVersFrais:
+            case kArgentRepasVersFraisAncien:
+                if (!frais) {
+                    frais = ecole.GetPaiementsEleves();
+                    tx.Track(*frais);
+                }
+                if (TPaiementEleve *f = frais->FindById(lier))
+                    retour.Supprime(*frais, f);
+                break;
+            case kArgentRepasVersGarderie:
+                if (!GarderieOuverteArgentRepas())
+                    break;
+                if (!garderie) {
+                    garderie = ecole.GetGarderies()->GetPaiements();
+                    tx.Track(*garderie);
+                }
+                if (TGarderiesPaiement *g = garderie->FindById(lier))
+                    retour.Supprime(*garderie, g);
+                break;
+            default:
+                break;
+            }
+        };
+        TRepasPaiementLines transferts;
+        paiements.ListTransferts(transferts, paiement->Id);
+        autreLigne(*paiement);
+        for (auto it = transferts.crbegin(); it != transferts.crend(); ++it) {
+            autreLigne(*it->second);
+            retient(it->second);
+        }
+        retient(paiement);
+        for (TRepasPaiement *p : repas)
+            if (p != paiement)
+                retour.Supprime(paiements, p);
+        retour.Supprime(paiements, paiement);
+        if (frais)
+            EnregistreArgentRepas(*frais);
+        if (garderie)
+            EnregistreArgentRepas(*garderie);
+        EnregistreArgentRepas(paiements);
+    });
+    return {};
+}
+
+Currency MaximumTransfertRepas(const TRepasPaiements &paiements, int paiementId)
+{
+    const TRepasPaiement *source = paiements.FindById(paiementId);
+    if (!source)
+        return {};
+    // A transfer to a fee or childcare account leaves only its debit here:
+    // the debits tell what was taken, wherever it went.
+    Currency reste = source->MONTANT;
+    for (int i = 0; i < paiements.Count(); ++i) {
+        const TRepasPaiement *p = paiements.GetItem(i);
+        if (p->PARENT_PAIEMENT_ID == paiementId && p->TYPE_PAIEMENT == kPaiementRepasTransfert &&
+            p->MONTANT < Currency())
+            reste += p->MONTANT;
+    }
+    return reste;
+}
+
+QString RemarqueDebitTransfertRepas(const QString &module, const TEleve &eleve, const TEleve &cible)
+{
+    const QString dans = module == kModuleTransfertFrais      ? QStringLiteral("frais scolaire")
+                         : module == kModuleTransfertGarderie ? QStringLiteral("garderie")
+                                                              : QStringLiteral("repas");
+    if (cible.ELEVE_ID == eleve.ELEVE_ID)
+        return QStringLiteral("Transfert vers le compte ") + dans;
+    return QStringLiteral("Transfert vers l'élève ") + NomAfficheTransfert(cible) +
+           QStringLiteral(" dans le module ") + dans;
+}
+
+TResultatTransfertRepas TransferePaiementRepas(TEcole &ecole, TRepasPaiement &source, const TEleve &eleve,
+                                               const TCibleTransfert &cible)
+{
+    TResultatTransfertRepas resultat;
+    // Taken from the window's pupil's own payments only.
+    if (source.TYPE_PAIEMENT == kPaiementRepasTransfert || source.FLG_REMBOURSEMENT ||
+        source.ELEVE_ID != eleve.ELEVE_ID) {
+        resultat.Refus = kTransfertChoisirPaiement;
+        return resultat;
+    }
+    const bool versFrais = cible.Module == kModuleTransfertFrais;
+    const bool versGarderie = cible.Module == kModuleTransfertGarderie;
+    if (!versFrais && !versGarderie && cible.Module != kModuleTransfertRepas) {
+        resultat.Refus = QStringLiteral("Veuillez choisir un module pour le transfert de paiement");
+        return resultat;
+    }
+    if (versGarderie && !GarderieOuverteArgentRepas()) {
+        resultat.Refus = QStringLiteral("Le module garderie n'est pas disponible.");
+        return resultat;
+    }
+    TRepasPaiements &paiements = *ecole.GetRepasPaiements();
+    TSaisieTransfert saisie;
+    saisie.Source = TSourceTransfert::Repas;
+    saisie.EleveSourceId = eleve.ELEVE_ID;
+    saisie.Choisi = cible.Eleve;
+    saisie.Module = cible.Module;
+    saisie.TexteMontant = QString::number(cible.Montant.ToDouble());
+    saisie.Montant = cible.Montant;
+    saisie.Maximum = MaximumTransfertRepas(paiements, source.Id);
+    if (QString refus = RefusTransfert(saisie); !refus.isEmpty()) {
+        resultat.Refus = refus;
+        return resultat;
+    }
+    ExigeDroit(kDroitArgentRepas);
+
+    const TDateTime jour = Clock::Today();
+    const TDateTime ajout = ecole.GetDateServeur();
+    const int cibleId = cible.Eleve->ELEVE_ID;
+    auto debit = std::make_unique<TRepasPaiement>();
+    debit->ELEVE_ID = eleve.ELEVE_ID;
+    debit->MONTANT = -cible.Montant;
+    debit->TYPE_PAIEMENT = kPaiementRepasTransfert;
+    debit->DATE_PAIEMENT = jour;
+    debit->PARENT_PAIEMENT_ID = source.Id;
+    debit->MODULE_TYPE_TRANSFERT = versFrais      ? kArgentRepasVersFrais
+                                   : versGarderie ? kArgentRepasVersGarderie
+                                                  : kArgentRepasVersRepas;
+    debit->REMARQUE = RemarqueDebitTransfertRepas(cible.Module, eleve, *cible.Eleve);
+    debit->ANNEE_SCOLAIRE = ecole.AnneeScolaire;
+    debit->AJOUTER_PAR = ecole.CodeUtilisateur;
+    debit->DATE_AJOUT = ajout;
+
+    std::unique_ptr<TRepasPaiement> creditRepas;
+    std::unique_ptr<TPaiementEleve> creditFrais;
+    std::unique_ptr<TGarderiesPaiement> creditGarderie;
+    if (versFrais) {
+        creditFrais = std::make_unique<TPaiementEleve>();
+        creditFrais->ELEVE_ID = cibleId;
+        creditFrais->MONTANT = cible.Montant;
+        creditFrais->TYPE_PAIEMENT = kPaiementFraisTransfert;
+        creditFrais->DATE_PAIEMENT = jour;
+        creditFrais->PARENT_PAIEMENT_ID = source.Id;
+        creditFrais->MODULE_TYPE_TRANSFERT = kArgentRepasVersFrais;
+        creditFrais->REMARQUE = cible.Remarque;
+        creditFrais->FRAIS_ID = cible.Frais ? cible.Frais->Id : 0;
+        creditFrais->ANNEE_SCOLAIRE2 = cible.Frais ? cible.Frais->ANNEE_SCOLAIRE2 : 0;
+        creditFrais->ANNEE_SCOLAIRE3 = cible.Frais ? cible.Frais->ANNEE_SCOLAIRE3 : 0;
+        creditFrais->AJOUTER_PAR = ecole.CodeUtilisateur;
+        creditFrais->DATE_AJOUT = ajout;
+    } else if (versGarderie) {
+        creditGarderie = std::make_unique<TGarderiesPaiement>();
+        creditGarderie->ELEVE_ID = cibleId;
+        creditGarderie->MONTANT = cible.Montant;
+        creditGarderie->TYPE_PAIEMENT = kPaiementGarderieTransfert;
+        creditGarderie->DATE_PAIEMENT = jour;
+        creditGarderie->PARENT_PAIEMENT_ID = source.Id;
+        creditGarderie->MODULE_TYPE_TRANSFERT = kArgentRepasVersGarderie;
+        creditGarderie->REMARQUE = cible.Remarque;
+        creditGarderie->ANNEE_SCOLAIRE = ecole.AnneeScolaire;
+    } else {
+        creditRepas = std::make_unique<TRepasPaiement>();
+        creditRepas->ELEVE_ID = cibleId;
+        creditRepas->MONTANT = cible.Montant;
+        creditRepas->TYPE_PAIEMENT = kPaiementRepasTransfert;
+        creditRepas->DATE_PAIEMENT = jour;
+        creditRepas->PARENT_PAIEMENT_ID = source.Id;
+        creditRepas->MODULE_TYPE_TRANSFERT = kArgentRepasVersRepas;
+        creditRepas->REMARQUE = cible.Remarque;
+        creditRepas->ANNEE_SCOLAIRE = ecole.AnneeScolaire;
+        creditRepas->AJOUTER_PAR = ecole.CodeUtilisateur;
+        creditRepas->DATE_AJOUT = ajout;
+    }
+
+    ActionArgentRepas([&](TSaveTransaction &tx, TRetourArgentRepas &retour) {
+        tx.Track(paiements);
+        paiements.AddSansControle(debit.get());
+        retour.Ajoute(paiements, debit.get());
+        if (creditRepas) {
+            paiements.AddSansControle(creditRepas.get());
+            retour.Ajoute(paiements, creditRepas.get());
+        }
+        // The meal rows get their identifiers; the links follow.
+        EnregistreArgentRepas(paiements);
+        if (creditRepas) {
+            creditRepas->TRANSFERT_LIER_ID = debit->Id;
+            debit->TRANSFERT_LIER_ID = resultat.CreditId = creditRepas->Id;
+            MarqueModifieArgentRepas(*creditRepas);
+        } else if (creditFrais) {
+            TPaiementsEleves &frais = *ecole.GetPaiementsEleves();
+            tx.Track(frais);
+            creditFrais->TRANSFERT_LIER_ID = debit->Id;
+            frais.AddWithoutGuard(creditFrais.get());
+            retour.Ajoute(frais, creditFrais.get());
+            EnregistreArgentRepas(frais);
+            debit->TRANSFERT_LIER_ID = resultat.CreditId = creditFrais->Id;
+        } else {
+            TGarderiesPaiements &garderie = *ecole.GetGarderies()->GetPaiements();
+            tx.Track(garderie);
+            creditGarderie->TRANSFERT_LIER_ID = debit->Id;
+            garderie.Add(creditGarderie.get());
+            retour.Ajoute(garderie, creditGarderie.get());
+            EnregistreArgentRepas(garderie);
+            debit->TRANSFERT_LIER_ID = resultat.CreditId = creditGarderie->Id;
+        }
+        MarqueModifieArgentRepas(*debit);
+        EnregistreArgentRepas(paiements);
+    });
+    creditRepas.release();
+    creditFrais.release();
+    creditGarderie.release();
+    resultat.Debit = debit.release();
+    return resultat;
+}
