@@ -153,6 +153,16 @@ TFrmBulletinEleve::~TFrmBulletinEleve()
     // The grid points at the pupil's card: emptied before anything goes.
     if (m_grille)
         m_grille->Vide();
+    // The form and its helper objects filter its widgets' events and reach
+    // into the form: the children's last events (focus leaving as they go)
+    // must not find it half destroyed.
+    QObjectList filtres{this};
+    for (QObject *o : children())
+        if (!o->isWidgetType())
+            filtres << o;
+    for (QWidget *w : findChildren<QWidget *>())
+        for (QObject *f : std::as_const(filtres))
+            w->removeEventFilter(f);
 }
 
 void TFrmBulletinEleve::CreeControles()
