@@ -31,6 +31,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <QVBoxLayout>
 
 namespace {
@@ -431,6 +432,16 @@ void TFrmCompteRepas::ConstruitArbre()
     for (const TLigneCompteRepas &l : arbre.Racines)
         AjouteLigne(nullptr, l);
     tvRepas->expandAll();
+    // The date and amount columns widen when their set width would cut a
+    // value; the totals under the tree keep in line.
+    for (int c : {1, 2}) {
+        const int largeur = c == 1 ? 70 : 60;
+        tvRepas->resizeColumnToContents(c);
+        tvRepas->setColumnWidth(c, std::max(largeur, tvRepas->columnWidth(c)));
+        for (QTreeWidget *t : {tvTotaux, tvSoldeFacturer})
+            if (t)
+                t->setColumnWidth(c, tvRepas->columnWidth(c));
+    }
 }
 
 void TFrmCompteRepas::AfficheSoldes()

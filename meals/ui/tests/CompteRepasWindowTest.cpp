@@ -271,8 +271,13 @@ TEST_F(FenetreCompteRepas, DetailPanelsOfAPaymentAndAMeal)
     EXPECT_TRUE(f->panDetailRepas->isHidden());
 
     f->tvRepas->setCurrentItem(LignesRepas(*f).at(1));
-    QDir().mkpath(QStringLiteral("/tmp/shots"));
-    main->grab().save(QStringLiteral("/tmp/shots/compte-repas.png"));
+    // No date nor amount is cut.
+    for (QTreeWidgetItemIterator it(f->tvRepas); *it; ++it)
+        for (int c : {1, 2})
+            EXPECT_GT(f->tvRepas->columnWidth(c), f->tvRepas->fontMetrics().horizontalAdvance((*it)->text(c)))
+                << (*it)->text(c).toStdString();
+    QDir().mkpath(QStringLiteral(QUIO_SCREENSHOT_DIR));
+    main->grab().save(QStringLiteral(QUIO_SCREENSHOT_DIR "/compte-repas.png"));
 }
 
 TEST_F(FenetreCompteRepas, OutsideBodyBalanceFlagAndBillingAll)
