@@ -3,6 +3,7 @@
 #include "core/Database.h"
 #include "core/Droits.h"
 #include "core/GlobalRecords.h"
+#include "core/MajConditionnee.h"
 #include "core/SaveTransaction.h"
 #include "core/SchoolServices.h"
 #include "core/base/CurrencyFormat.h"
@@ -379,26 +380,15 @@ bool VueEnregistreRappels(TVueStatistique vue)
 
 namespace {
 
-// The pupil's INFO_ELEVE_ANNEE row gets the date, made when missing.
+// The pupil's INFO_ELEVE_ANNEE row gets the date, made when missing; the
+// date must still be empty as read, else another workstation recorded it
+// meanwhile and the whole recording is refused.
 void RsEcritDateProvision(int eleveId, int annee, int numero, TDateTime date)
 {
-    const QString colonne = QStringLiteral("DATE_RAPPEL%1_PROVISION").arg(numero);
-    TQuery u(DataModule1->DBItm);
-    u.SQL().Add(QStringLiteral("UPDATE INFO_ELEVE_ANNEE SET ") + colonne +
-                QStringLiteral(" = :dDate WHERE ELEVE_ID = :iEleve AND ANNEE_SCOLAIRE = :iAnnee"));
-    u.ParamByName(QStringLiteral("dDate")).SetAsDateTime(date);
-    u.ParamByName(QStringLiteral("iEleve")).SetAsInteger(eleveId);
-    u.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(annee);
-    u.ExecSQL();
-    if (u.RowsAffected() > 0)
-        return;
-    TQuery i(DataModule1->DBItm);
-    i.SQL().Add(QStringLiteral("INSERT INTO INFO_ELEVE_ANNEE (ELEVE_ID, ANNEE_SCOLAIRE, ") + colonne +
-                QStringLiteral(") VALUES (:iEleve, :iAnnee, :dDate)"));
-    i.ParamByName(QStringLiteral("iEleve")).SetAsInteger(eleveId);
-    i.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(annee);
-    i.ParamByName(QStringLiteral("dDate")).SetAsDateTime(date);
-    i.ExecSQL();
+    MajConditionneeOuAjout(QStringLiteral("INFO_ELEVE_ANNEE"),
+                           {{QStringLiteral("ELEVE_ID"), eleveId}, {QStringLiteral("ANNEE_SCOLAIRE"), annee}},
+                           {{QStringLiteral("DATE_RAPPEL%1_PROVISION").arg(numero),
+                             QStringLiteral("Date rappel %1").arg(numero), QDateTime(), date.ToDateTime()}});
 }
 
 } // namespace
