@@ -442,7 +442,7 @@ int TEcole::ImporteReservationsRepasLmv(const QString &texte, int eleveId, TType
             ignorees = 0;
             nouveaux.clear();
             LmvIndex index(*repasEleves, types);
-            const QSet<LmvCle> stockees = LmvReservationsStockees(reservations);
+            QSet<LmvCle> stockees = LmvReservationsStockees(reservations);
             QHash<LmvCle, QList<int>> suppressions = LmvSuppressionsEnAttente(reservations);
             std::vector<LmvSupplementEnAttente> enAttente;
             for (const LmvReservation &r : reservations) {
@@ -452,8 +452,7 @@ int TEcole::ImporteReservationsRepasLmv(const QString &texte, int eleveId, TType
                     if (suppressions.contains(cle))
                         continue;
                     // Stored already, or added earlier (this text or before) and not saved yet.
-                    if (stockees.contains({r.typeId, r.eleveId, r.jour.Value()}) ||
-                        index.Reservation(r.typeId, r.eleveId, r.jour))
+                    if (stockees.contains(cle) || index.Reservation(r.typeId, r.eleveId, r.jour))
                         continue;
                     TTypeRepas *type = types->FindById(r.typeId);
                     if (!type) {
@@ -516,6 +515,8 @@ int TEcole::ImporteReservationsRepasLmv(const QString &texte, int eleveId, TType
                                                          QStringLiteral("Lumeval"), 0);
                     }
                     repasEleves->Delete(reservation);
+                    // Read before the text: a later line reserving it again must add it back.
+                    stockees.remove(cle);
                 }
                 if (LmvSupplement(types, r.typeId)) {
                     if (TRepasEleve *principal = index.Principal(r.eleveId, r.jour);

@@ -4,6 +4,7 @@
 #include "core/base/Exception.h"
 
 #include <ostream>
+#include <random>
 #include <vector>
 
 namespace {
@@ -310,6 +311,70 @@ TEST_F(ReservationsLmv, MalformedTextIsRefusedWhole)
     }
 }
 
+// Whatever the platform sends around well-formed lines (cut lines, stray
+// separators, high characters, huge fields), the text is refused whole,
+// nothing written, or imported so that importing it again adds nothing.
+TEST_F(ReservationsLmv, AnyTextIsRefusedWholeOrImportedOnce)
+{
+    auto ecole = LoadYear();
+    const int p = PupilOfClass(*ecole, 'P')->ELEVE_ID;
+    QStringList modele;
+    for (int i = 0; i < 6; ++i)
+        modele << Line(p, Day(2024, 10, 14 + i), i % 2 ? sandwich.id : repas.id, QStringLiteral("1"), 100 + i);
+    const QString alphabet = QStringLiteral(";;;--::0123456789 \r\n\t\u00e9\u20ac\u00ff\"x");
+    std::mt19937 hasard(13);
+    const auto tirage = [&](int n) { return int(hasard() % unsigned(n)); };
+    int refuses = 0, importes = 0;
+    for (int tour = 0; tour < 120; ++tour) {
+        QStringList lignes;
+        for (int i = 1 + tirage(6); i > 0; --i) {
+            QString ligne = modele[tirage(int(modele.size()))];
+            switch (tirage(9)) {
+            case 0:
+                ligne.truncate(tirage(int(ligne.size()) + 1));
+                break;
+            case 1:
+                ligne.insert(tirage(int(ligne.size()) + 1), QLatin1Char(';'));
+                break;
+            case 2:
+                for (int k = 1 + tirage(10); k > 0; --k) {
+                    // One draw per statement: the order of a call's arguments is the compiler's.
+                    const int ou = tirage(int(ligne.size()) + 1);
+                    const bool haut = tirage(4) == 0;
+                    const QChar c = haut ? QChar(char16_t(1 + tirage(0xD7FF))) : alphabet[tirage(int(alphabet.size()))];
+                    ligne.insert(ou, c);
+                }
+                break;
+            case 3: {
+                const int ou = tirage(int(ligne.size()) + 1);
+                const int longueur = 1000 + tirage(5000);
+                ligne.insert(ou, QString(longueur, QLatin1Char('9')));
+                break;
+            }
+            default:
+                break;
+            }
+            lignes << ligne;
+        }
+        const QString texte = Text(lignes);
+        const int avant = CountRows();
+        try {
+            Import(*ecole, texte);
+        } catch (const EConvertError &) {
+            ++refuses;
+            EXPECT_EQ(CountRows(), avant) << tour;
+            continue;
+        }
+        ++importes;
+        const int apres = CountRows();
+        Import(*ecole, texte);
+        EXPECT_EQ(CountRows(), apres) << tour;
+    }
+    // Both outcomes were met.
+    EXPECT_GT(refuses, 10);
+    EXPECT_GT(importes, 10);
+}
+
 // An active reservation is added once: repeated in a text, imported again,
 // or already added to the collection and not saved yet. Blank lines and a
 // text with the header alone change nothing; an active line whose meal type
@@ -338,6 +403,10 @@ TEST_F(ReservationsLmv, ARepeatedReservationIsAddedOnce)
          false, 2, 0},
         {"twice in one text, a blank line between", Text({line, QString(), line}), false, 0, 1},
         {"imported again", Text({line}), false, 0, 1},
+        // Stored before the text: the cancellation must not hide the line after it.
+        {"cancelled and reserved again in one text",
+         Text({line, Line(p, day, repas.id, QStringLiteral("0"), 40), line}), false, 0, 1},
+        {"that text once more", Text({line, Line(p, day, repas.id, QStringLiteral("0"), 40), line}), false, 0, 1},
         {"held unsaved by the collection", Text({Line(p, day + 2, repas.id, QStringLiteral("1"), 44)}), true, 0,
          1},
     };
