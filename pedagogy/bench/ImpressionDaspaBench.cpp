@@ -27,6 +27,7 @@
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
 #include "pedagogy/ImpressionDaspa.h"
+#include "platform/SqlDialect.h"
 #include "platform/TDatabase.h"
 #include "tests/support/datamodule/TestDataModule.h"
 #include "tests/support/main/BenchEnvCache.h"
@@ -123,6 +124,12 @@ struct BenchEnvDaspa
             }
         }
         db.Commit();
+        // A school's server analyses the tables it fills by itself, a minute
+        // or so later; without statistics the planner takes the cards'
+        // periods for a few rows and tests each against the whole list of
+        // cards asked for. Both sides read after this.
+        if (db.Profile().kind == SqlDialect::Kind::PostgreSQL)
+            db.Execute(QStringLiteral("ANALYZE"));
     }
     int lignes = 0;
     std::unique_ptr<TestDataModule> module;

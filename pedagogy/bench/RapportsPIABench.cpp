@@ -14,13 +14,13 @@
 //   released after.
 // Both sides must see the same codes "NA" (counters "na_plain", "na_ours").
 // Counters "ratio" (ours / plain, medians of the rounds) and "plain_ms".
-// The aim is 3x, still missed. Measured on a shared machine (load 15-20):
-// SQLite 21-26 ms beside 3.5-6.4 ms plain, ratio 3.8-7 (32.6 ms and 10x
-// before the cards were read by year rather than by class); PostgreSQL
-// 29-32 ms beside 4.7-6.2 ms, ratio 4.8-6 (116 ms and 14x before). About half
-// of ours is the card reads (the periods' rows whole, the lines through the
-// driver's cached rows), a fifth the codes' select, the rest the grids and
-// the cards' release.
+// The aim is 3x. Measured on a shared machine (load 20-26): SQLite 10.9 ms
+// beside 3.6 ms plain, ratio 3.0 (32.6 ms and 10x before the cards were read
+// by year rather than by class); PostgreSQL 21.3 ms beside 7.5 ms, ratio 2.7
+// once the tables have statistics (5 to 6 without: the planner then tests
+// each period row against the 256 cards asked for). About half of ours is
+// the card reads, a fifth the codes' select, the rest the grids and the
+// cards' release.
 //
 // SQLite, or PostgreSQL when QUIO_TEST_PGHOST, QUIO_TEST_PGPORT and
 // QUIO_TEST_PGUSER name a server.
@@ -34,6 +34,7 @@
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
 #include "pedagogy/RapportsPIA.h"
+#include "platform/SqlDialect.h"
 #include "platform/TDatabase.h"
 #include "tests/support/datamodule/TestDataModule.h"
 #include "tests/support/main/BenchEnvCache.h"
@@ -135,6 +136,12 @@ struct BenchEnvPIA
                 }
         }
         db.Commit();
+        // A school's server analyses the tables it fills by itself, a minute
+        // or so later; without statistics the planner takes the cards'
+        // periods for a few rows and tests each against the whole list of
+        // cards asked for. Both sides read after this.
+        if (db.Profile().kind == SqlDialect::Kind::PostgreSQL)
+            db.Execute(QStringLiteral("ANALYZE"));
     }
     int codes = 0;
     std::unique_ptr<TestDataModule> module;
