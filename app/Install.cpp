@@ -83,6 +83,8 @@
 #include "meals/RepasScansRepas.h"
 #include "meals/SoldesRapport.h"
 #include "meals/ui/Frm_CompteRepas.h"
+#include "meals/ui/Frm_PresenceRepas.h"
+#include "meals/ui/Frm_RepasSupprimer.h"
 #include "meals/ui/Page_Repas.h"
 #include "model/evaluation/EvaluationSchema.h"
 #include "model/evaluation/MiseAJourBulletins.h"
@@ -387,6 +389,8 @@ void InstallMeals()
     InstallPageFraisScolaires();
     InstallPageRepas();
     InstallCompteRepasCommand();
+    InstallPresenceRepasCommand();
+    InstallRepasSupprimerCommand();
     SoldeRepasDocumentsInscription() = [](TEleve &e) { return e.ComputeSoldeRepas(); };
     SetRepasScans(std::make_unique<TRepasScansRepas>());
     InstallSoldesRapport();

@@ -15,89 +15,22 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 #include <algorithm>
 
-namespace {
-
-constexpr int kMargePhotos = 18;
-constexpr int kPasMolette = 30;
-// The main window's teacher tree (its "Par professeur" arrangement).
-constexpr int kArbreProfesseur = 4;
-
-const char *const kJoursPresence[] = {"Dimanche", "Lundi",    "Mardi", "Mercredi",
-                                      "Jeudi",    "Vendredi", "Samedi"};
-const char *const kMoisPresence[] = {"Janvier", "Février", "Mars",      "Avril",   "Mai",      "Juin",
-                                     "Juillet", "Août",    "Septembre", "Octobre", "Novembre", "Décembre"};
-
-QLabel *LibellePresence(const char *nom, QWidget *parent, int taille, bool gras = true)
-{
-    auto *l = new QLabel(parent);
-    l->setObjectName(QLatin1String(nom));
-    QFont f = l->font();
-    f.setPointSize(taille);
-    f.setBold(gras);
-    l->setFont(f);
-    l->setAlignment(Qt::AlignCenter);
-    return l;
-}
-
-// The clock's picture, drawn: the program ships no image files.
-QPixmap DessineHorloge(int taille)
-{
-    QPixmap image(taille, taille);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0, 0, 128), 2));
-    p.setBrush(Qt::white);
-    const QPointF centre(taille / 2.0, taille / 2.0);
-    p.drawEllipse(centre, taille / 2.0 - 2, taille / 2.0 - 2);
-    p.drawLine(centre, centre + QPointF(0, -taille * 0.32));
-    p.drawLine(centre, centre + QPointF(taille * 0.22, 0));
-    return image;
-}
-
-} // namespace
-
 TFrmPresence::TFrmPresence(QWidget *parent)
-    : QWidget(parent), ScrollBox1(new QScrollArea(this)), lblJourSem(LibellePresence("lblJourSem", this, 16)),
-      lblJour(LibellePresence("lblJour", this, 36)), lblMois(LibellePresence("lblMois", this, 16)),
-      lblAnnee(LibellePresence("lblAnnee", this, 14, false)),
-      lblPeriode(LibellePresence("lblPeriode", this, 14)),
-      btnMoins(new QPushButton(QStringLiteral("<"), this)),
-      btnPlus(new QPushButton(QStringLiteral(">"), this)), lblHeure(LibellePresence("lblHeure", this, 18)),
-      Image3(new QLabel(this)), lblEnregistreur(LibellePresence("lblEnregistreur", this, 9, false)),
-      Timer1(new QTimer(this)), m_periodes(std::make_unique<TPeriodeCours>())
+    : TMurPhotos(parent), lblPeriode(LibelleMurPhotos("lblPeriode", this, 14)),
+      btnMoins(new QPushButton(QStringLiteral("<"), this)), btnPlus(new QPushButton(QStringLiteral(">"), this)),
+      lblEnregistreur(LibelleMurPhotos("lblEnregistreur", this, 9, false))
 {
     setObjectName(QStringLiteral("FrmPresence"));
-    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
-    ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ScrollBox1->setWidgetResizable(false);
-    m_contenu = new QWidget;
-    m_contenu->setObjectName(QStringLiteral("pnlPhotos"));
-    ScrollBox1->setWidget(m_contenu);
-    ScrollBox1->viewport()->installEventFilter(this);
-
     btnMoins->setObjectName(QStringLiteral("btnMoins"));
     btnMoins->setToolTip(QStringLiteral("Fait précédent"));
     btnPlus->setObjectName(QStringLiteral("btnPlus"));
     btnPlus->setToolTip(QStringLiteral("Fait suivant"));
-    Image3->setObjectName(QStringLiteral("Image3"));
-    Image3->setPixmap(DessineHorloge(36));
-    Image3->setAlignment(Qt::AlignCenter);
-    for (QLabel *l : {lblHeure, Image3}) {
-        l->setCursor(Qt::PointingHandCursor);
-        l->installEventFilter(this);
-    }
     lblEnregistreur->setWordWrap(true);
 
     auto *droite = new QWidget(this);
@@ -136,9 +69,6 @@ TFrmPresence::TFrmPresence(QWidget *parent)
     principal->addWidget(ScrollBox1, 1);
     principal->addWidget(droite);
 
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &TFrmPresence::Timer1Timer);
     connect(btnMoins, &QPushButton::clicked, this, &TFrmPresence::btnMoinsClick);
     connect(btnPlus, &QPushButton::clicked, this, &TFrmPresence::btnPlusClick);
 }
@@ -163,26 +93,14 @@ void TFrmPresence::InitPresence(int professeurId, const QString &enregistreur, T
 
 void TFrmPresence::FormShow()
 {
-    m_classe = nullptr;
-    m_groupe = nullptr;
+    OublieSelection();
     Timer1Timer();
     Timer1->start();
-    m_periode = m_periodeCourante;
+    m_periode = PeriodeCourante();
     RafraichitMarques();
-    const TDateTime aujourdhui = Clock::Today();
-    lblJourSem->setText(QString::fromUtf8(kJoursPresence[WeekDayOf(aujourdhui) - 1]));
-    lblJour->setText(QString::number(aujourdhui.Day()));
-    lblMois->setText(QString::fromUtf8(kMoisPresence[aujourdhui.Month() - 1]));
-    lblAnnee->setText(QString::number(aujourdhui.Year()));
-    if (!m_eleves.isEmpty())
+    AfficheDate();
+    if (!ElevesAffiches().isEmpty())
         ConstruitPhotos();
-}
-
-void TFrmPresence::Timer1Timer()
-{
-    const TDateTime maintenant = Clock::Now();
-    lblHeure->setText(FormatTimeLong(maintenant));
-    m_periodeCourante = m_periodes->GetPeriodeCourante(maintenant);
 }
 
 void TFrmPresence::btnMoinsClick()
@@ -193,14 +111,14 @@ void TFrmPresence::btnMoinsClick()
 
 void TFrmPresence::btnPlusClick()
 {
-    if (m_periode + 1 <= m_periodeCourante)
+    if (m_periode + 1 <= PeriodeCourante())
         ++m_periode;
     RafraichitMarques();
 }
 
 void TFrmPresence::RetourPeriodeCourante()
 {
-    m_periode = m_periodeCourante;
+    m_periode = PeriodeCourante();
     RafraichitMarques();
 }
 
@@ -208,10 +126,10 @@ void TFrmPresence::RafraichitMarques()
 {
     m_periode = std::clamp(m_periode, 1, std::max(1, GlobalParams.TOTPERIODE));
     lblPeriode->setText(LibellePeriodePresence(m_periode));
-    lblPeriode->setStyleSheet(m_periode == m_periodeCourante ? QStringLiteral("color: green;")
+    lblPeriode->setStyleSheet(m_periode == PeriodeCourante() ? QStringLiteral("color: green;")
                                                              : QStringLiteral("color: navy;"));
     const TDateTime aujourdhui = Clock::Today();
-    for (TCadrePhoto *cadre : std::as_const(m_cadres))
+    for (TCadrePhoto *cadre : Cadres())
         AppliqueStatut(cadre, StatutPresenceRelu(*static_cast<TEleve *>(cadre->Data), aujourdhui, m_periode));
 }
 
@@ -222,63 +140,9 @@ void TFrmPresence::AppliqueStatut(TCadrePhoto *cadre, const TStatutPresence &sta
     cadre->SetStatusVisible(statut.Visible);
 }
 
-void TFrmPresence::LibereCadres()
+void TFrmPresence::PrepareCadre(TCadrePhoto *cadre, TEleve *eleve)
 {
-    qDeleteAll(m_cadres);
-    m_cadres.clear();
-}
-
-void TFrmPresence::ConstruitPhotos()
-{
-    ScrollBox1->hide();
-    LibereCadres();
-    const TDateTime aujourdhui = Clock::Today();
-    for (TEleve *eleve : std::as_const(m_eleves)) {
-        auto *cadre = new TCadrePhoto(m_contenu);
-        cadre->setObjectName(QStringLiteral("CadrePhoto%1").arg(eleve->ELEVE_ID));
-        cadre->Data = eleve;
-        cadre->SetCaption(eleve->GetNomMajuscule());
-        cadre->SetCaption2(eleve->PRENOM);
-        QImage photo;
-        if (eleve->GetPhoto(photo))
-            cadre->AssignBitmap(photo);
-        AppliqueStatut(cadre, StatutPresenceRelu(*eleve, aujourdhui, m_periode));
-        connect(cadre, &TCadrePhoto::MouseDown, this, &TFrmPresence::ClicCadre);
-        cadre->show();
-        m_cadres.append(cadre);
-    }
-    DisposePhotos();
-    ScrollBox1->show();
-}
-
-void TFrmPresence::DisposePhotos()
-{
-    const int largeur = std::max(ScrollBox1->viewport()->width(), TCadrePhoto::kLargeur + 2 * kMargePhotos);
-    int x = kMargePhotos, y = kMargePhotos;
-    for (TCadrePhoto *cadre : std::as_const(m_cadres)) {
-        if (x > kMargePhotos && x + cadre->width() > largeur) {
-            x = kMargePhotos;
-            y += cadre->height() + 20;
-        }
-        cadre->move(x, y);
-        x += cadre->width() + kMargePhotos;
-    }
-    const int hauteur = m_cadres.isEmpty() ? 0 : y + TCadrePhoto::kHauteur + kMargePhotos;
-    m_contenu->resize(largeur, hauteur);
-}
-
-void TFrmPresence::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    DisposePhotos();
-}
-
-TCadrePhoto *TFrmPresence::CadreEleve(int eleveId) const
-{
-    for (TCadrePhoto *cadre : m_cadres)
-        if (static_cast<TEleve *>(cadre->Data)->ELEVE_ID == eleveId)
-            return cadre;
-    return nullptr;
+    AppliqueStatut(cadre, StatutPresenceRelu(*eleve, Clock::Today(), m_periode));
 }
 
 void TFrmPresence::ClicCadre(TCadrePhoto *cadre, Qt::MouseButton bouton)
@@ -309,109 +173,11 @@ void TFrmPresence::ClicCadre(TCadrePhoto *cadre, Qt::MouseButton bouton)
     }
 }
 
-void TFrmPresence::OnClasse(TClasse *classe)
+void TFrmPresence::AnneeChangee()
 {
-    if (!classe)
-        return;
-    if (classe == m_classe && GlobalVar.AfficherSortis == m_sortis)
-        return;
-    m_eleves.clear();
-    for (int i = 0; i < classe->NbEleves(); ++i)
-        if (TEleve *e = classe->GetEleve(i); e && (GlobalVar.AfficherSortis || !e->FlgSortie))
-            m_eleves.append(e);
-    m_groupe = nullptr;
-    ConstruitPhotos();
-    m_classe = classe;
-    m_sortis = GlobalVar.AfficherSortis;
-}
-
-void TFrmPresence::OnEleve(TEleve *eleve, TClasse *classe)
-{
-    if (GlobalVar.ModeTriArbre == kArbreProfesseur) {
-        OnGroupe();
-        return;
-    }
-    if (eleve)
-        OnClasse(classe ? classe : eleve->Classe);
-}
-
-void TFrmPresence::OnGroupe()
-{
-    const TListeEleves *liste = GlobalVar.ElevesGroupe;
-    if (!liste || liste->Count() == 0) {
-        ScrollBox1->hide();
-        return;
-    }
-    if (GlobalVar.GroupeSelectionne && GlobalVar.GroupeSelectionne == m_groupe)
-        return;
-    m_groupe = GlobalVar.GroupeSelectionne;
-    QList<TEleve *> eleves;
-    for (const auto &ligne : liste->Lignes)
-        if (ligne.second)
-            eleves.append(ligne.second);
-    if (eleves == m_eleves && !m_cadres.isEmpty())
-        return;
-    // The class shown before keeps no register in memory.
-    if (m_premierGroupe && m_premierGroupe->Classe)
-        for (int i = 0; i < m_premierGroupe->Classe->NbEleves(); ++i)
-            if (TEleve *e = m_premierGroupe->Classe->GetEleve(i))
-                e->ReleaseAbsences();
-    m_eleves = eleves;
-    m_classe = nullptr;
-    ConstruitPhotos();
-    m_premierGroupe = m_eleves.isEmpty() ? nullptr : m_eleves.first();
-}
-
-void TFrmPresence::OnAnnee()
-{
-    // The year's objects are gone: nothing shown may point into them.
-    LibereCadres();
-    m_eleves.clear();
-    m_classe = nullptr;
-    m_groupe = nullptr;
-    m_premierGroupe = nullptr;
     TFrmMain *main = TFrmMain::Instance();
     InitPresence(m_professeurId, m_professeur ? m_codeEnregistreur : m_enregistreur,
                  main ? main->Ecole() : nullptr);
-}
-
-void TFrmPresence::customEvent(QEvent *event)
-{
-    auto *m = dynamic_cast<TWindowMessage *>(event);
-    if (!m)
-        return QWidget::customEvent(event);
-    switch (static_cast<int>(event->type())) {
-    case MSG_ELEVE_SELECTIONNE:
-        OnEleve(m->WParamAs<TEleve>(), m->LParamAs<TClasse>());
-        break;
-    case MSG_CLASSE_SELECTIONNEE:
-        OnClasse(m->LParamAs<TClasse>());
-        break;
-    case MSG_GROUPE_SELECTIONNE:
-        OnGroupe();
-        break;
-    case MSG_ANNEE_CHANGEE:
-        OnAnnee();
-        break;
-    default:
-        break;
-    }
-}
-
-bool TFrmPresence::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == ScrollBox1->viewport() && event->type() == QEvent::Wheel) {
-        const auto *roue = static_cast<QWheelEvent *>(event);
-        const int crans = roue->angleDelta().y() / 120;
-        QScrollBar *barre = ScrollBox1->verticalScrollBar();
-        barre->setValue(barre->value() - crans * kPasMolette);
-        return true;
-    }
-    if ((watched == lblHeure || watched == Image3) && event->type() == QEvent::MouseButtonPress) {
-        RetourPeriodeCourante();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------- commands
