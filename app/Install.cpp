@@ -85,6 +85,7 @@
 #include "meals/ui/Frm_CompteRepas.h"
 #include "meals/ui/Frm_PresenceRepas.h"
 #include "meals/ui/Frm_RepasSupprimer.h"
+#include "meals/ui/Frm_ReservationProfesseur.h"
 #include "meals/ui/Page_Repas.h"
 #include "model/evaluation/EvaluationSchema.h"
 #include "model/evaluation/MiseAJourBulletins.h"
@@ -391,6 +392,7 @@ void InstallMeals()
     InstallCompteRepasCommand();
     InstallPresenceRepasCommand();
     InstallRepasSupprimerCommand();
+    InstallReservationProfesseurCommands();
     SoldeRepasDocumentsInscription() = [](TEleve &e) { return e.ComputeSoldeRepas(); };
     SetRepasScans(std::make_unique<TRepasScansRepas>());
     InstallSoldesRapport();

@@ -198,6 +198,11 @@ public:
     static int NextNumeroCommande();
     static int NextNumeroTicket();
 
+    // Reservations a teacher makes from his own window: his session writes
+    // them as his own (core/Droits.h), holding neither the module nor the
+    // meal account.
+    void SetProfesseurReservant(int professeurId) { m_professeurReservant = professeurId; }
+
     // The codes of the present supplements, sorted without regard to case,
     // upper-cased, joined without separator.
     static QString GetCodesSupplements(const TSupplementsRepas &supplements);
@@ -257,6 +262,9 @@ public:
     // The first and last instants of that month; false for another code.
     bool PeriodeDuMois(int moisCode, TDateTime &debut, TDateTime &fin) const;
 
+private:
+    int m_professeurReservant = 0;
+
 protected:
     // For the variants: they set their own fields, then call Load().
     struct DeferLoad
@@ -270,7 +278,8 @@ protected:
     // A meal is charged to the meal account.
     std::optional<TDroitEcriture> DroitEcriture() const override
     {
-        return TDroitEcriture{.Module = ModuleDroit::Repas, .Compte = TCompteDroit::Repas};
+        return TDroitEcriture{
+            .Module = ModuleDroit::Repas, .Compte = TCompteDroit::Repas, .Professeur = m_professeurReservant};
     }
     // A changed meal the year's rows do not hold (recorded across the year
     // boundary, in another year than the select's) is written to its own row.

@@ -56,7 +56,8 @@ void TRepasSupprimer::LogDeletion(const TRepasEleve &repas, const QString &codeU
                                   const QString &machine, int identifiant)
 {
     // Logged only by who may delete the meal: no log row for a refused one.
-    ExigeDroit({.Module = ModuleDroit::Repas, .Compte = TCompteDroit::Repas});
+    // A teacher's session deletes its own reservations.
+    ExigeDroit({.Module = ModuleDroit::Repas, .Compte = TCompteDroit::Repas, .Professeur = identifiant});
     // No identity column on both servers: the key comes from its counter.
     const int id = DataModule1->NextCounter(QStringLiteral("REPAS_ELEVE_SUPPRIMER"));
     if (id <= 0)
