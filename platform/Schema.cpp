@@ -96,6 +96,14 @@ bool HasIndex(const Catalogue &cat, const QString &name)
     return cat.value(QString()).contains(name.toUpper());
 }
 
+bool IndexesPresent(const Catalogue &cat, const TableDef &table)
+{
+    for (int n = 1; n <= static_cast<int>(table.indexes.size()); ++n)
+        if (!HasIndex(cat, QStringLiteral("IX_%1_%2").arg(table.name).arg(n)))
+            return false;
+    return true;
+}
+
 bool UniqueIndexesPresent(const Catalogue &cat, const TableDef &table)
 {
     for (int n = 1; n <= static_cast<int>(table.uniqueIndexes.size()); ++n)
@@ -144,6 +152,17 @@ void CreateOrExtend(TDatabase &db, const TableDef &table, Catalogue &cat)
             continue;
         db.Execute(db.Dialect().AddColumnSql(table.name, c));
         existing->insert(c.name.toUpper());
+    }
+    // Made by another module first (a few columns another subsystem reads),
+    // or before an index was declared: the module's lookups still get theirs.
+    int n = 0;
+    for (const QStringList &index : table.indexes) {
+        const QString indexName = QStringLiteral("IX_%1_%2").arg(table.name).arg(++n);
+        if (HasIndex(cat, indexName))
+            continue;
+        db.Execute(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                       .arg(indexName, table.name, index.join(QStringLiteral(", "))));
+        cat[QString()].insert(indexName.toUpper());
     }
 }
 // A unique index declared after its table was made: built only when no rows
@@ -209,7 +228,7 @@ bool UpToDate(TDatabase &db, const Catalogue &cat)
     for (const SchemaModule &m : Registry())
         if (ForDatabase(m, db))
             for (const TableDef &t : m.tables)
-                if (!Complete(cat, t) || !UniqueIndexesPresent(cat, t))
+                if (!Complete(cat, t) || !IndexesPresent(cat, t) || !UniqueIndexesPresent(cat, t))
                     return false;
     TQuery versions(&db);
     versions.SQL().Add(QStringLiteral("SELECT MODULE, VERSION FROM QUIO_SCHEMA"));

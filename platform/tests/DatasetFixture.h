@@ -29,6 +29,10 @@ void RegisterTestTables()
                         {}});
     m.tables.push_back(
         {QStringLiteral("SANS_CLE"), {Text(QStringLiteral("A"), 10), Int(QStringLiteral("B"))}, {}, {}});
+    m.tables.push_back({QStringLiteral("INDEXEE"),
+                        {Int(QStringLiteral("INDEXEE_ID"), true), Text(QStringLiteral("NOM"), 10)},
+                        {QStringLiteral("INDEXEE_ID")},
+                        {{QStringLiteral("NOM")}}});
     m.tables.push_back({QStringLiteral("PAIRE_UNIQUE"),
                         {Text(QStringLiteral("A"), 10), Int(QStringLiteral("B"))},
                         {},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/SqlDialect.h"
 #include "platform/tests/DatasetFixture.h"
 
 // The recorded versions say that every module is current; the tables
@@ -33,4 +34,30 @@ TEST_F(Dataset, AConnectionCreatesAgainTheTablesAndColumnsDroppedSince)
     // Nothing missing: the check changes nothing.
     ASSERT_NO_THROW(Schema::Ensure(*next));
     EXPECT_FALSE(next->InTransaction());
+}
+
+// A declared index missing from a table that is there (made by another
+// module first, or before the index was declared) is made at the next
+// connection, and only once.
+TEST_F(Dataset, AMissingDeclaredIndexIsMadeOnTheTableThatIsThere)
+{
+    const bool sqlite = conn->Dialect().DialectKind() == SqlDialect::Kind::SQLite;
+    auto present = [&](TDatabase &d) {
+        TQuery q(&d);
+        q.SQL().Add(sqlite ? QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND "
+                                            "UPPER(name) = 'IX_INDEXEE_1'")
+                           : QStringLiteral("SELECT COUNT(*) FROM pg_catalog.pg_class WHERE relkind = 'i' AND "
+                                            "UPPER(relname) = 'IX_INDEXEE_1' AND pg_catalog.pg_table_is_visible(oid)"));
+        q.Open();
+        return q.Fields(0).AsInteger();
+    };
+    ASSERT_EQ(present(*conn), 1);
+    conn->Execute(QStringLiteral("DROP INDEX IX_INDEXEE_1"));
+    ASSERT_EQ(present(*conn), 0);
+    conn->Close();
+    auto next = db->Connect();
+    Schema::Ensure(*next);
+    EXPECT_EQ(present(*next), 1);
+    ASSERT_NO_THROW(Schema::Ensure(*next, true));
+    EXPECT_EQ(present(*next), 1);
 }
