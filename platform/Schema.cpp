@@ -130,11 +130,12 @@ void CreateOrExtend(TDatabase &db, const TableDef &table, Catalogue &cat)
     if (existing == cat.end()) {
         db.Execute(db.Dialect().CreateTableSql(table));
         int n = 0;
-        for (const QStringList &index : table.indexes)
-            db.Execute(QStringLiteral("CREATE INDEX IX_%1_%2 ON %1 (%3)")
-                           .arg(table.name)
-                           .arg(++n)
-                           .arg(index.join(QStringLiteral(", "))));
+        for (const QStringList &index : table.indexes) {
+            const QString indexName = QStringLiteral("IX_%1_%2").arg(table.name).arg(++n);
+            db.Execute(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                           .arg(indexName, table.name, index.join(QStringLiteral(", "))));
+            cat[QString()].insert(indexName.toUpper());
+        }
         n = 0;
         for (const QStringList &index : table.uniqueIndexes) {
             const QString indexName = UniqueIndexName(table, ++n);
