@@ -76,16 +76,25 @@
 #include "fees/ui/FrmImportationApSchool.h"
 #include "fees/ui/Page_FraisScolaires.h"
 #include "fees/ui/CommandesVuesPaiement.h"
+#include "kiosks/DemoBornes.h"
 #include "kiosks/KiosksSchema.h"
 #include "meals/DemoRepas.h"
 #include "meals/MealsSchema.h"
 #include "meals/PaiementsRepasExtraits.h"
 #include "meals/RepasScansRepas.h"
 #include "meals/SoldesRapport.h"
+#include "meals/ui/Frm_CommandeRepas.h"
 #include "meals/ui/Frm_CompteRepas.h"
+#include "meals/ui/Frm_CompteRepasPersonnel.h"
 #include "meals/ui/Frm_PresenceRepas.h"
 #include "meals/ui/Frm_RepasSupprimer.h"
 #include "meals/ui/Frm_ReservationProfesseur.h"
+#include "meals/ui/Frm_GroupeRepas.h"
+#include "meals/ui/Frm_ListeTypeRepas.h"
+#include "meals/ui/Frm_ParamRepas.h"
+#include "meals/ui/Frm_RecapComptableRepas.h"
+#include "meals/ui/Frm_RecapGlobalRepas.h"
+#include "meals/ui/Frm_StatistiqueRepas.h"
 #include "meals/ui/Page_Repas.h"
 #include "model/evaluation/EvaluationSchema.h"
 #include "model/evaluation/MiseAJourBulletins.h"
@@ -381,6 +390,16 @@ void InstallMeals()
                 staff.append(id);
         BuildDemoMeals(s.year, s.studentIds, staff, s.boarderId);
     });
+    // And a week of reservations still to serve, with absences of its first day.
+    AddDemoSchoolAddition(QStringLiteral("reservations repas"), [](const SchoolFixtureResult &s) {
+        QList<int> staff;
+        for (int id : s.staffIds)
+            if (id != s.archivedStaffId && id != s.directPurchaseStaffId)
+                staff.append(id);
+        BuildDemoReservationsSemaine(s.year, s.studentIds, staff);
+    });
+    // Its restaurants and a kiosk machine of each type.
+    AddDemoSchoolAddition(QStringLiteral("kiosks"), [](const SchoolFixtureResult &) { BuildDemoBornes(); });
     // And a fee of every kind with the pupils' rows and items, what they paid
     // and the reminders.
     AddDemoSchoolAddition(QStringLiteral("fees"), [](const SchoolFixtureResult &s) {
@@ -390,9 +409,17 @@ void InstallMeals()
     InstallPageFraisScolaires();
     InstallPageRepas();
     InstallCompteRepasCommand();
+    InstallCompteRepasPersonnelCommand();
     InstallPresenceRepasCommand();
     InstallRepasSupprimerCommand();
     InstallReservationProfesseurCommands();
+    InstallRecapGlobalRepasCommand();
+    InstallRecapComptableRepasCommand();
+    InstallCommandeRepasCommand();
+    InstallListeTypeRepasCommand();
+    InstallStatistiqueRepasCommand();
+    InstallParamRepasCommand();
+    InstallGroupeRepasCommand();
     SoldeRepasDocumentsInscription() = [](TEleve &e) { return e.ComputeSoldeRepas(); };
     SetRepasScans(std::make_unique<TRepasScansRepas>());
     InstallSoldesRapport();

@@ -12,6 +12,7 @@
 #include "core/base/NumberRoutines.h"
 #include "core/base/TextRoutines.h"
 #include "core/base/TraceLogs.h"
+#include "model/school/Class_Personnel.h"
 #include "model/student/Class_DocumentsEleve.h"
 #include "model/student/Class_Eleve.h"
 
@@ -143,8 +144,9 @@ TRouteSms SmsRoute(TFenetreSms fenetre, int smsSender, bool nouveauModule)
             return TRouteSms::Telephone;
         }
     }
-    // TFrmEnvoiSMS2 sends every SMS through Spryng while the module is on.
-    if (fenetre == TFenetreSms::EnvoiSms2 && spryng)
+    // TFrmEnvoiSMS2 and the meal reminders send every SMS through Spryng
+    // while the module is on.
+    if ((fenetre == TFenetreSms::EnvoiSms2 || fenetre == TFenetreSms::RappelRepas) && spryng)
         return TRouteSms::Spryng;
     switch (smsSender) {
     case 3:
@@ -192,6 +194,9 @@ QString TexteSms(TFenetreSms fenetre, TRouteSms route, const QString &message, c
         if (route == TRouteSms::Ovh || route == TRouteSms::Spryng)
             return prefixe + SanitizeSmsText(message);
         return SanitizeSmsText(message);
+    case TFenetreSms::RappelRepas:
+        // Every road signs the reminder; the log keeps it unsigned.
+        return prefixe + SanitizeSmsText(message);
     }
     return message;
 }
@@ -311,6 +316,7 @@ TOptionsOvh OptionsOvh(TFenetreSms fenetre)
         return {false, true, false};
     case TFenetreSms::EnvoiSms:
     case TFenetreSms::EnvoiSms2:
+    case TFenetreSms::RappelRepas:
         return {true, false, false};
     case TFenetreSms::TestEnvoi:
         return {false, false, true};
@@ -411,6 +417,15 @@ QString LigneErreurSms(const TSmsDestinataire &d, const QString &numero, const Q
         .join(QLatin1Char(';'));
 }
 
+// The recipient's own log: the pupil's, or the staff member's.
+template <class Journal> void JournalSmsDestinataire(const TSmsDestinataire &d, Journal journal)
+{
+    if (d.Eleve)
+        journal(*d.Eleve);
+    else if (d.Personnel)
+        journal(*d.Personnel);
+}
+
 TResultatEnvoiSms EnvoieSms(const TParametresEnvoiSms &p, const QList<TSmsDestinataire> &liste)
 {
     TResultatEnvoiSms r;
@@ -422,8 +437,9 @@ TResultatEnvoiSms EnvoieSms(const TParametresEnvoiSms &p, const QList<TSmsDestin
             QStringLiteral("Cette fenêtre n'envoie pas de SMS par la route choisie dans les paramètres.");
         return r;
     }
+    const bool rappelRepas = p.Fenetre == TFenetreSms::RappelRepas;
     const bool journal =
-        p.Fenetre == TFenetreSms::AssistantAbsences ||
+        p.Fenetre == TFenetreSms::AssistantAbsences || rappelRepas ||
         ((p.Fenetre == TFenetreSms::EnvoiSms || p.Fenetre == TFenetreSms::EnvoiSms2) && p.Memorise);
 
     std::unique_ptr<IModemGsm> modem;
@@ -446,10 +462,20 @@ TResultatEnvoiSms EnvoieSms(const TParametresEnvoiSms &p, const QList<TSmsDestin
         }
     }
 
+    // A meal reminder stops at its first failure, the SMS before it kept.
+    const auto arreteRappel = [&r](const QString &raison) {
+        r.Interrompu = true;
+        r.Message = QStringLiteral("Message SMS non envoyé.\n\rRaison :") + raison;
+    };
     for (const TSmsDestinataire &d : liste) {
         const QString numero = FormeNumeroSms(route, d.NumeroStocke);
         const QString texte = TexteSms(p.Fenetre, route, d.Message, p.Compte.Acronyme);
+        const QString texteJournal = rappelRepas ? SanitizeSmsText(d.Message) : texte;
         if (numero.isEmpty() || !IsDigits(numero.startsWith(QLatin1Char('+')) ? numero.mid(1) : numero)) {
+            if (rappelRepas) {
+                arreteRappel(QStringLiteral("Numéro incorrect"));
+                return r;
+            }
             r.Erreurs << LigneErreurSms(d, d.NumeroStocke, QStringLiteral("Numéro incorrect"));
             continue;
         }
@@ -459,12 +485,12 @@ TResultatEnvoiSms EnvoieSms(const TParametresEnvoiSms &p, const QList<TSmsDestin
         case TRouteSms::Telephone:
             envoye = modem->EnvoieSms(numero, texte, erreur);
             if (envoye && journal)
-                d.Eleve->AjouteDocument(texte, tcSms, 0, p.Date);
+                JournalSmsDestinataire(d, [&](auto &qui) { qui.AjouteDocument(texte, tcSms, 0, p.Date); });
             break;
         case TRouteSms::Messenger:
             envoye = messenger->SendSMS(QString(), numero, texte, erreur);
             if (envoye && journal)
-                d.Eleve->AjouteDocument(texte, tcSms, 0, p.Date);
+                JournalSmsDestinataire(d, [&](auto &qui) { qui.AjouteDocument(texte, tcSms, 0, p.Date); });
             break;
         case TRouteSms::PasserelleFormulaire:
         case TRouteSms::ExtraPro: {
@@ -478,6 +504,10 @@ TResultatEnvoiSms EnvoieSms(const TParametresEnvoiSms &p, const QList<TSmsDestin
                                                  p.Compte.Acronyme, numero, texte, smsId, erreur)
                          : SendSmsThroughFormGateway(p.Compte.Compte, p.Compte.Login, p.Compte.MotDePasse,
                                                      p.Compte.Acronyme, numero, texte, erreur);
+            if (!envoye && rappelRepas) {
+                arreteRappel(erreur);
+                return r;
+            }
             if (!envoye) {
                 // The gateway is unreachable or refuses: the next SMS would fail alike.
                 r.Interrompu = true;
@@ -487,7 +517,8 @@ TResultatEnvoiSms EnvoieSms(const TParametresEnvoiSms &p, const QList<TSmsDestin
                 return r;
             }
             if (route == TRouteSms::ExtraPro && journal)
-                d.Eleve->AjouteDocument(texte, tcSms, smsId, p.Date);
+                JournalSmsDestinataire(
+                    d, [&](auto &qui) { qui.AjouteDocument(texteJournal, tcSms, smsId, p.Date); });
             break;
         }
         case TRouteSms::Ovh: {
@@ -502,7 +533,8 @@ TResultatEnvoiSms EnvoieSms(const TParametresEnvoiSms &p, const QList<TSmsDestin
                 return r;
             }
             if (envoye && journal)
-                d.Eleve->AjouteSmsOVH(texte, smsId, d.NumeroStocke, p.Date);
+                JournalSmsDestinataire(
+                    d, [&](auto &qui) { qui.AjouteSmsOVH(texteJournal, smsId, d.NumeroStocke, p.Date); });
             break;
         }
         case TRouteSms::Spryng: {
@@ -510,7 +542,8 @@ TResultatEnvoiSms EnvoieSms(const TParametresEnvoiSms &p, const QList<TSmsDestin
             envoye =
                 g_appelSpryng ? g_appelSpryng(texte, numero, reponse) : SendSmsTo(texte, numero, reponse);
             if (envoye && journal)
-                d.Eleve->AjouteSmsUid(texte, reponse, numero, p.Date);
+                JournalSmsDestinataire(d,
+                                       [&](auto &qui) { qui.AjouteSmsUid(texteJournal, reponse, numero, p.Date); });
             if (!envoye)
                 // An empty reply: a box has already told why.
                 erreur = reponse.isEmpty() ? QStringLiteral("SMS non envoyé") : reponse;
@@ -519,10 +552,16 @@ TResultatEnvoiSms EnvoieSms(const TParametresEnvoiSms &p, const QList<TSmsDestin
         case TRouteSms::Aucune:
             break;
         }
-        if (envoye)
+        if (envoye) {
             ++r.Envoyes;
-        else
+            if (p.ApresEnvoi)
+                p.ApresEnvoi(d);
+        } else if (rappelRepas) {
+            arreteRappel(erreur);
+            return r;
+        } else {
             r.Erreurs << LigneErreurSms(d, d.NumeroStocke, erreur);
+        }
     }
     if (modem)
         modem->Deconnecte();

@@ -10,13 +10,16 @@
 #include <memory>
 
 class TEleve;
+class TPersonnel;
 
 // The SMS of the school to the pupils' families: the road each SMS takes
 // (school setting SMS_SENDER and the new SMS module), the number and text each
 // road wants, one sender per road, the document log and the error list.
 
 // The windows that send SMS; each offers some roads, see SmsRoute.
-enum class TFenetreSms { AssistantAbsences, EnvoiSms, EnvoiSms2, TestEnvoi };
+// RappelRepas: the meal balance reminders, to pupils and staff; a failure
+// stops its batch.
+enum class TFenetreSms { AssistantAbsences, EnvoiSms, EnvoiSms2, TestEnvoi, RappelRepas };
 
 enum class TRouteSms {
     Telephone,            // 0: a GSM phone on a serial port
@@ -30,8 +33,8 @@ enum class TRouteSms {
 
 // One road per SMS: with the new module on, Spryng replaces roads 1, 3 and 4
 // wherever the window knows Spryng (never twice the same SMS); 0 and 2 stay.
-// TFrmEnvoiSMS2 sends through Spryng whatever SMS_SENDER holds while the
-// module is on.
+// TFrmEnvoiSMS2 and the meal reminders send through Spryng whatever
+// SMS_SENDER holds while the module is on.
 // The family windows and the test window know 3, 4 and Spryng only;
 // TFrmEnvoiSMS (opened only while the module is off) knows 3 and 4.
 TRouteSms SmsRoute(TFenetreSms fenetre, int smsSender, bool nouveauModule);
@@ -159,6 +162,7 @@ struct TSmsDestinataire
     QString NumeroStocke;
     bool Responsable2 = false;
     QString Message;
+    TPersonnel *Personnel = nullptr; // a staff member instead (meal reminders)
 };
 
 // The error list of the recap window: titles, column widths, one line per
@@ -190,6 +194,8 @@ struct TParametresEnvoiSms
     TDateTime Date;       // DATE_ENVOI of the log
     int ModeGsm = 0;      // GSM_CONNEX and GSM_PORT, read by the main window at start
     int PortGsm = 0;
+    // Called after each SMS sent and logged (the meal reminders date it).
+    std::function<void(const TSmsDestinataire &)> ApresEnvoi;
 };
 
 // Sends each SMS by the road of the school's setting, writes the log entries

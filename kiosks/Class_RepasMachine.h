@@ -5,7 +5,8 @@
 #include <QString>
 
 // One kiosk computer (a row of REPAS_MACHINE). Only what the staff and pupil
-// windows need is carried; a save leaves the other columns as they are.
+// windows and the meal settings need is carried; a save leaves the other
+// columns as they are.
 class TRepasMachine : public TBaseObject
 {
 public:
@@ -13,8 +14,25 @@ public:
     QString NOM_MACHINE;
     QString USER_WINDOWS; // empty: any user of the computer
     QString SURNOM_MACHINE;
+    QString LOCALISATION;
+    QString VERSION_QUIO; // the program version the kiosk last ran
     int TYPE_BORNE = 0;   // 1 reservation kiosk, 2 touch till
     int RESTAURANT_ID = 0;
+    // The reservation kiosk's settings, kept in the meal settings.
+    bool ONLY_SANDWICH = false;
+    bool MULTI_SUPPLEMENT = false;
+    bool ACTIVE_BOUTON_WINDOWS = false;
+    bool MULTI_REPAS_RESERVATION = false;
+    int TAILLE_BTN_SUPP = 0; // 0: the kiosk's own size
+    // The touch till's: the first two are kept in the meal settings, the
+    // others only shown there and never written back.
+    bool SCAN_ANDROID = false;
+    bool AFFICHE_BOUTON_COMMANDE_JOUR = false;
+    bool MULTIPLE_REPAS = false;
+    bool PUSH_BTN_MULTI_REPAS = false;
+    bool ACHAT_PERSONNE_EXTERNE = false;
+    bool MODE_RESEAU = false;
+    bool MULTI_RECEPTION_RESERVATION = false;
     // Reload requests: the staff, or the pupils, changed since the kiosk read them.
     bool FLG_NEW_PERSONNEL = false;
     bool FLG_NEW_ELEVE = false;

@@ -162,7 +162,8 @@ Currency MontantSigneLigneLiee(Currency actuel, Currency saisi)
     return saisi >= Currency() ? -saisi : saisi;
 }
 
-TRepasPaiement *AjoutePaiementRepas(TEcole &ecole, int eleveId, const TSaisieArgentRepas &saisie)
+TRepasPaiement *AjoutePaiementRepas(TEcole &ecole, int eleveId, const TSaisieArgentRepas &saisie,
+                                    int personnelId)
 {
     ExigeDroit(kDroitArgentRepas);
     ExigeMontantArgentRepas(saisie.Montant);
@@ -173,6 +174,7 @@ TRepasPaiement *AjoutePaiementRepas(TEcole &ecole, int eleveId, const TSaisieArg
     p->AJOUTER_PAR = ecole.CodeUtilisateur;
     p->DATE_AJOUT = ecole.GetDateServeur();
     p->ELEVE_ID = eleveId;
+    p->PERSONNEL_ID = personnelId;
     p->MONTANT = saisie.Montant;
     p->DATE_PAIEMENT = saisie.Date;
     p->TYPE_PAIEMENT = saisie.TypePaiement;
@@ -266,7 +268,8 @@ void ModifieLigneLieeRepas(TEcole &ecole, TRepasPaiement &paiement, const TSaisi
     });
 }
 
-TRepasPaiement *AjouteRemboursementRepas(TEcole &ecole, int eleveId, const TSaisieArgentRepas &saisie)
+TRepasPaiement *AjouteRemboursementRepas(TEcole &ecole, int eleveId, const TSaisieArgentRepas &saisie,
+                                         int personnelId)
 {
     ExigeDroit(kDroitArgentRepas);
     ExigeMontantArgentRepas(saisie.Montant);
@@ -275,6 +278,7 @@ TRepasPaiement *AjouteRemboursementRepas(TEcole &ecole, int eleveId, const TSais
     p->MONTANT = -saisie.Montant;
     p->DATE_PAIEMENT = saisie.Date;
     p->ELEVE_ID = eleveId;
+    p->PERSONNEL_ID = personnelId;
     p->REMARQUE = saisie.Remarque;
     p->FLG_REMBOURSEMENT = true;
     p->ANNEE_SCOLAIRE = ecole.AnneeScolaire;

@@ -53,14 +53,17 @@ bool PaiementRepasVerrouille(const TRepasPaiement &paiement);
 // other row: a negative row stays negative.
 Currency MontantSigneLigneLiee(Currency actuel, Currency saisi);
 
-TRepasPaiement *AjoutePaiementRepas(TEcole &ecole, int eleveId, const TSaisieArgentRepas &saisie);
+// A staff member's movement: `eleveId` 0 and his PERSONNEL_ID.
+TRepasPaiement *AjoutePaiementRepas(TEcole &ecole, int eleveId, const TSaisieArgentRepas &saisie,
+                                    int personnelId = 0);
 // Empty when written; else the refusal, nothing changed. A row of a
 // transfer changes with its other row (meal, fee or childcare).
 QString ModifiePaiementRepas(TEcole &ecole, TRepasPaiement &paiement, const TSaisieArgentRepas &saisie);
 // The two rows of a transfer together, by the sign rule.
 void ModifieLigneLieeRepas(TEcole &ecole, TRepasPaiement &paiement, const TSaisieArgentRepas &saisie);
 
-TRepasPaiement *AjouteRemboursementRepas(TEcole &ecole, int eleveId, const TSaisieArgentRepas &saisie);
+TRepasPaiement *AjouteRemboursementRepas(TEcole &ecole, int eleveId, const TSaisieArgentRepas &saisie,
+                                         int personnelId = 0);
 void ModifieRemboursementRepas(TEcole &ecole, TRepasPaiement &remboursement,
                                const TSaisieArgentRepas &saisie);
 void SupprimeRemboursementRepas(TEcole &ecole, TRepasPaiement *remboursement);

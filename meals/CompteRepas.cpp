@@ -111,8 +111,14 @@ QString LibelleTypePaiementRepas(int type)
 }
 
 TArbreCompteRepas ConstruitArbreCompteRepas(const TRepasPaiements &paiements, const TRepasEleves &repas,
-                                            const TTypesRepas *types, int eleveId)
+                                            const TTypesRepas *types, int personId, bool personnel)
 {
+    // A staff member's movements have ELEVE_ID 0 and his PERSONNEL_ID.
+    const auto aLui = [personId, personnel](const TRepasPaiement *p) {
+        return personnel ? p->ELEVE_ID == 0 && p->PERSONNEL_ID == personId : p->ELEVE_ID == personId;
+    };
+    const int eleveId = personnel ? 0 : personId;
+    const int personnelId = personnel ? personId : 0;
     TArbreCompteRepas arbre;
     arbre.Racines.resize(kLignesReserveCompteRepas);
 
@@ -122,13 +128,13 @@ TArbreCompteRepas ConstruitArbreCompteRepas(const TRepasPaiements &paiements, co
         int n = 0;
         for (int i = 0; i < paiements.Count(); ++i) {
             TRepasPaiement *p = paiements.GetItem(i);
-            if (p->ELEVE_ID != eleveId || p->FLG_REMBOURSEMENT)
+            if (!aLui(p) || p->FLG_REMBOURSEMENT)
                 continue;
             arbre.Racines[h].Enfants.append(CptRepasLigneMouvement(p, Genre::Paiement));
             ++n;
         }
         arbre.Racines[h].Montant =
-            n == 0 ? QStringLiteral("0") : FormatAmount(paiements.SumPaiements(eleveId, 0));
+            n == 0 ? QStringLiteral("0") : FormatAmount(paiements.SumPaiements(eleveId, personnelId));
     }
 
     // Orders, month by month; the header goes when no month has a meal.
@@ -162,7 +168,7 @@ TArbreCompteRepas ConstruitArbreCompteRepas(const TRepasPaiements &paiements, co
         if (arbre.Racines[h].Enfants.isEmpty())
             arbre.Racines.removeAt(h);
         else
-            arbre.Racines[h].Montant = CptRepasCout(repas.SumCoutAnnee(eleveId, false));
+            arbre.Racines[h].Montant = CptRepasCout(repas.SumCoutAnnee(personId, personnel));
     }
 
     // Refunds; an empty section gives its row back to the pool.
@@ -170,13 +176,13 @@ TArbreCompteRepas ConstruitArbreCompteRepas(const TRepasPaiements &paiements, co
         const int h = CptRepasPrendEntete(arbre, kSectionRemboursementsRepas);
         for (int i = 0; i < paiements.Count(); ++i) {
             TRepasPaiement *p = paiements.GetItem(i);
-            if (p->ELEVE_ID == eleveId && p->FLG_REMBOURSEMENT)
+            if (aLui(p) && p->FLG_REMBOURSEMENT)
                 arbre.Racines[h].Enfants.append(CptRepasLigneMouvement(p, Genre::Remboursement));
         }
         if (arbre.Racines[h].Enfants.isEmpty())
             arbre.Racines[h] = Ligne();
         else
-            arbre.Racines[h].Montant = FormatAmount(paiements.SumRemboursements(eleveId, 0));
+            arbre.Racines[h].Montant = FormatAmount(paiements.SumRemboursements(eleveId, personnelId));
     }
     return arbre;
 }

@@ -67,9 +67,10 @@ QString LibelleMoisCompteRepas(int code);
 QString LibelleTypePaiementRepas(int type);
 
 // The whole tree. `paiements` is the year's collection (every pupil),
-// `repas` the pupil's meals of the year; `types` names the meals.
+// `repas` the pupil's meals of the year; `types` names the meals. With
+// `personnel`, `personId` is a staff member's PERSONNEL_ID.
 TArbreCompteRepas ConstruitArbreCompteRepas(const TRepasPaiements &paiements, const TRepasEleves &repas,
-                                            const TTypesRepas *types, int eleveId);
+                                            const TTypesRepas *types, int personId, bool personnel = false);
 
 // "Détail du virement" of a payment or refund bound to a bank line.
 struct TDetailVirementRepas

@@ -2,6 +2,8 @@
 
 #include "core/Database.h"
 #include "core/GlobalRecords.h"
+#include "core/base/Clock.h"
+#include "core/base/DateRoutines.h"
 #include "core/base/Exception.h"
 #include "fees/Class_FraisEleve.h"
 #include "fees/Class_Paiements.h"
@@ -326,4 +328,100 @@ TDemoRepasResult BuildDemoMeals(int annee, const QList<int> &eleveIds, const QLi
         throw;
     }
     return r;
+}
+
+int BuildDemoReservationsSemaine(int annee, const QList<int> &eleveIds, const QList<int> &personnelIds)
+{
+    QDate debut = Clock::Today().ToDate();
+    if (!IsDateWithinSchoolYear(annee, TDateTime::FromDate(debut))) {
+        debut = QDate(annee, 10, 1);
+        while (debut.dayOfWeek() != Qt::Monday)
+            debut = debut.addDays(1);
+    }
+    QList<QDate> jours;
+    for (QDate d = debut; jours.size() < 5; d = d.addDays(1))
+        if (d.dayOfWeek() < Qt::Saturday)
+            jours << d;
+    TTypesRepas types;
+    TTypeRepas *chaud = nullptr, *sandwich = nullptr;
+    for (int i = 0; i < types.Count(); ++i) {
+        TTypeRepas *t = types.GetItem(i);
+        if (!chaud && t->TYPE_REPAS == kTypeRepasRepas && !t->FLG_OBSOLETE)
+            chaud = t;
+        if (!sandwich && t->TYPE_REPAS == kTypeRepasSandwich && t->TYPE_SUPPLEMENT == 0 && !t->FLG_OBSOLETE)
+            sandwich = t;
+    }
+    if (!chaud || !sandwich)
+        return 0;
+    TRepasEleveByDate semaine(annee, TDateTime::FromDate(jours.first()), TDateTime::FromDate(jours.last()), false);
+    for (int i = 0; i < semaine.Count(); ++i)
+        if (semaine.GetItem(i)->FLG_RESERVATION && !semaine.GetItem(i)->FLG_REPAS_PRIS)
+            return 0;
+
+    TDatabase &db = *DataModule1->DBItm;
+    const bool own = !db.InTransaction();
+    if (own)
+        db.StartTransaction();
+    int n = 0;
+    try {
+        const TDateTime reserve = TDateTime::FromDate(debut.addDays(-3)) + 20.0 / 24.0;
+        auto ajoute = [&](int eleve, int personnel, TTypeRepas *t, const QDate &jour, std::uint8_t kind,
+                          int idLmv) {
+            auto *m = new TRepasEleve;
+            m->ELEVE_ID = eleve;
+            m->PERSONNEL_ID = personnel;
+            m->REPAS_TYPE_ID = t->Id;
+            m->DATE_REPAS = TDateTime::FromDate(jour);
+            m->DATE_RESERVATION = reserve;
+            m->FLG_RESERVATION = true;
+            m->TYPE_RESERVATION = kind;
+            m->ANNEE_SCOLAIRE = annee;
+            m->COUT = t->MONTANT;
+            m->ID_LMV = idLmv;
+            m->CODE_USER = idLmv ? QStringLiteral("LMV") : QStringLiteral("DEMO");
+            semaine.Add(m);
+            ++n;
+        };
+        QList<int> absents;
+        for (int k = 0; k < eleveIds.size(); k += 6) {
+            for (const QDate &jour : jours)
+                ajoute(eleveIds[k], 0, chaud, jour, 0, 90000 + n); // as the platform's import writes them
+            if (absents.size() < 2)
+                absents << eleveIds[k];
+        }
+        for (int k = 1; k < eleveIds.size() && k <= 25; k += 8)
+            for (const QDate &jour : jours)
+                ajoute(eleveIds[k], 0, sandwich, jour, kTypeReservationClasse, 0);
+        if (!personnelIds.isEmpty())
+            for (const QDate &jour : jours)
+                ajoute(0, personnelIds.first(), chaud, jour, kTypeReservationCompte, 0);
+        DemoSauve(semaine, "réservations");
+        // The first day's morning absences, unless the register holds that day already.
+        const int finMatin = GlobalParams.ABS_AM_FIN > 0 ? GlobalParams.ABS_AM_FIN : 4;
+        for (int eleve : absents) {
+            TQuery existe(&db);
+            existe.SQL().Add(QStringLiteral("SELECT COUNT(*) FROM ABSENCES WHERE ELEVE_ID = :iEleve AND DATE_ABS = :dJour"));
+            existe.ParamByName(QStringLiteral("iEleve")).SetAsInteger(eleve);
+            existe.ParamByName(QStringLiteral("dJour")).SetAsDateTime(TDateTime::FromDate(debut));
+            existe.Open();
+            if (existe.Fields(0).AsInteger() > 0)
+                continue;
+            for (int p = 1; p <= finMatin; ++p) {
+                TQuery q(&db);
+                q.SQL().Add(QStringLiteral("INSERT INTO ABSENCES (ELEVE_ID, DATE_ABS, HEURE, TYPE_ABSENCE) "
+                                           "VALUES (:iEleve, :dJour, :iHeure, 1)"));
+                q.ParamByName(QStringLiteral("iEleve")).SetAsInteger(eleve);
+                q.ParamByName(QStringLiteral("dJour")).SetAsDateTime(TDateTime::FromDate(debut));
+                q.ParamByName(QStringLiteral("iHeure")).SetAsInteger(p);
+                q.ExecSQL();
+            }
+        }
+        if (own)
+            db.Commit();
+    } catch (...) {
+        if (own)
+            db.Rollback();
+        throw;
+    }
+    return n;
 }

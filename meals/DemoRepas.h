@@ -60,3 +60,12 @@ struct TDemoRepasResult
 // eat (the first three do); pensionnaireId: the boarder, 0 when none.
 TDemoRepasResult BuildDemoMeals(int annee, const QList<int> &eleveIds, const QList<int> &personnelIds,
                                 int pensionnaireId);
+
+// A week of reservations still to serve from the demo's day (today when it
+// lies in the year, else the first Monday of October): hot meals of one
+// pupil in six from the platform (ID_LMV set), sandwiches of four pupils
+// reserved by their teachers (TYPE_RESERVATION 3), the first staff member's
+// meals from his account (2), and the morning absence of two of
+// those pupils on the first day. Nothing is added when that week already
+// holds reservations. The number of rows written.
+int BuildDemoReservationsSemaine(int annee, const QList<int> &eleveIds, const QList<int> &personnelIds);

@@ -87,10 +87,13 @@ void TEcole::CalculeStatistiquesRepas(TDateTime premier, TDateTime dernier)
     for (int i = 0; i < paiements->Count(); ++i) {
         const TRepasPaiement *p = paiements->GetItem(i);
         const Currency m = p->MONTANT;
-        if (m.IsZero() || !dansPeriode(p->DATE_PAIEMENT))
+        // A transfer between two accounts moves money already counted: it
+        // counts nowhere. The rows "de l'année précédente" are the year
+        // transfers (balances carried over), not parents' payments.
+        if (m.IsZero() || !dansPeriode(p->DATE_PAIEMENT) || p->TYPE_PAIEMENT == kPaiementRepasTransfert)
             continue;
         const bool positif = m > Currency();
-        const bool transfert = p->TYPE_PAIEMENT == kPaiementRepasTransfert;
+        const bool transfert = p->TYPE_PAIEMENT == kPaiementRepasTransfertAnnee;
         if (p->ELEVE_ID != 0) {
             if (transfert && positif)
                 StatsRepasAjoute(s.NbTransfertsPositifsEleves, s.MontantTransfertsPositifsEleves, m);

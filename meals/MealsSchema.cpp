@@ -44,7 +44,7 @@ void RegisterMealsSchema()
     const auto S = MealsTexte;
     SchemaModule m;
     m.name = S("meals");
-    m.version = 4;
+    m.version = 5;
 
     std::vector<ColumnDef> types = {Int(S("REPAS_TYPE_ID"), true), Text(S("LIBELLE"), 80, true),
                                     Money(S("MONTANT"), true),     Int(S("TYPE_FAMILLE")),
@@ -142,10 +142,16 @@ void RegisterMealsSchema()
                          Int(S("REPAS_TYPE_ID"), true)},
                         {S("GROUPE_REPAS_ID")},
                         {{S("GROUPE_PRODUIT_ID")}}});
+    // The catalogue's pictures, by number; the list reads them without their bytes.
+    m.tables.push_back({S("REPAS_IMAGE"),
+                        {Int(S("REPAS_IMAGE_ID"), true), Int(S("NUMERO"), true), Int(S("CATEGORIE_TYPE")),
+                         Blob(S("IMAGE_PNG")), Int(S("VERSION"), true)},
+                        {S("REPAS_IMAGE_ID")},
+                        {{S("NUMERO")}}});
 
     m.seed = [](TDatabase &db) {
         for (const char *counter : {"REPAS_TYPE", "REPAS_ELEVE", "REPAS_PAIEMENT", "REPAS_SERVICE", "GROUPE_PRODUIT",
-                                    "GROUPE_REPAS", "REPAS_ELEVE_SUPPRIMER", "REPAS_LMV_SUPPRESSION"})
+                                    "GROUPE_REPAS", "REPAS_ELEVE_SUPPRIMER", "REPAS_LMV_SUPPRESSION", "REPAS_IMAGE"})
             EnsureCounterRow(db, QString::fromLatin1(counter));
         EnsureGlobalCounterRow(db, QStringLiteral("NUMERO_TICKET_REPAS"));
         EnsureGlobalCounterRow(db, QStringLiteral("NUMERO_COMMANDE_REPAS"));
@@ -157,6 +163,9 @@ void RegisterMealsSchema()
         db.Execute(
             MealsTexte("CREATE INDEX IF NOT EXISTS IX_ARCHIVES_REPAS_ELEVE_SOLDES ON ARCHIVES_REPAS_ELEVE "
                        "(ANNEE_SCOLAIRE, ELEVE_ID, PERSONNEL_ID, COUT, FLG_FACTURER, REPAS_TYPE_ID)"));
+        // The balances window's week: who ate lately, read from the index alone.
+        db.Execute(MealsTexte("CREATE INDEX IF NOT EXISTS IX_REPAS_ELEVE_SEMAINE ON REPAS_ELEVE "
+                              "(DATE_REPAS, ANNEE_SCOLAIRE, ELEVE_ID, PERSONNEL_ID)"));
     };
     Schema::Register(std::move(m));
 }

@@ -7,6 +7,7 @@
 #include "core/base/Messages.h"
 #include "meals/Class_RepasServices.h"
 #include "meals/Class_TypesRepas.h"
+#include "model/school/Class_Personnel.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
 
@@ -110,7 +111,7 @@ void SaisieRepasTermine(const TCompteSaisieRepas &compte, TRepasEleve *row)
 // Entry needs a shown pupil and his meals.
 bool SaisieRepasCompteValide(const TCompteSaisieRepas &compte)
 {
-    return compte.Ecole && compte.Eleve && compte.Repas;
+    return compte.Ecole && (compte.Eleve || compte.Personnel) && compte.Repas;
 }
 
 } // namespace
@@ -193,7 +194,11 @@ bool VerifieSaisieRepas(const TCompteSaisieRepas &compte, const TSaisieRepas &sa
         ShowWarning(QStringLiteral("Vous ne pouvez pas réserver pour une date antérieur"));
         return false;
     }
-    if (compte.Repas->ExisteRepasType(compte.Eleve->ELEVE_ID, saisie.Type->Id, DateOnly(saisie.Date)) &&
+    const TDateTime jour = DateOnly(saisie.Date);
+    const bool existe = compte.Eleve
+                            ? compte.Repas->ExisteRepasType(compte.Eleve->ELEVE_ID, saisie.Type->Id, jour)
+                            : compte.Repas->ExisteRepasPersonnelType(compte.Personnel->Id, saisie.Type->Id, jour);
+    if (existe &&
         !ConfirmWithCheckBox(
             QStringLiteral("Ce repas existe déjà pour cette date voulez-vous l'ajouter ?"),
             QStringLiteral("Oui je souhaite ajouter ce repas supplémentaire pour le même jour")))
@@ -367,4 +372,14 @@ bool SupprimeRepasSaisi(const TCompteSaisieRepas &compte, TRepasEleve *repas)
     if (compte.Plateforme.SendMealBalance)
         compte.Plateforme.SendMealBalance();
     return true;
+}
+
+void RemplitSupplementsRepasSaisi(TRepasEleve &row, const TSupplementsRepas &supplements)
+{
+    SaisieRepasRemplitSupplements(row, supplements);
+}
+
+void JointRepasSaisiAnnee(TEcole *ecole, const TRepasEleves *personne, const TRepasEleve &row)
+{
+    SaisieRepasJointAnnee(ecole, personne, row);
 }

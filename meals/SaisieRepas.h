@@ -9,6 +9,7 @@
 
 class TEcole;
 class TEleve;
+class TPersonnel;
 class TTypeRepas;
 
 // Meal entry in the pupil's meal account: pricing, checks and the add,
@@ -84,6 +85,9 @@ struct TCompteSaisieRepas
     TEleve *Eleve = nullptr;
     TRepasEleves *Repas = nullptr; // the pupil's (TRepasElevesReduit)
     TPlateformeSaisieRepas Plateforme;
+    // A staff member's account instead (Eleve null, Repas his): the checks
+    // and the deletion serve both.
+    TPersonnel *Personnel = nullptr;
 };
 
 // The checks of "Sauvegarder" before any write: a type chosen, no
@@ -115,3 +119,8 @@ TRepasSaisi ModifieRepasSaisi(const TCompteSaisieRepas &compte, const TSaisieRep
 // transaction, then withdrawn from the platform when it was a reservation.
 // False when nothing was deleted (no meal, refused, failed: the user told).
 bool SupprimeRepasSaisi(const TCompteSaisieRepas &compte, TRepasEleve *repas);
+
+// Shared with the staff account's entry: the supplement slots from the
+// ticks, and the year's collection (when loaded) given the saved row.
+void RemplitSupplementsRepasSaisi(TRepasEleve &row, const TSupplementsRepas &supplements);
+void JointRepasSaisiAnnee(TEcole *ecole, const TRepasEleves *personne, const TRepasEleve &row);

@@ -62,6 +62,14 @@ TEST(SmsRules, OneRoutePerSmsByWindowSettingAndModule)
         {F::TestEnvoi, 3, false, R::ExtraPro},
         {F::TestEnvoi, 3, true, R::Spryng},
         {F::TestEnvoi, 1, false, R::Aucune},
+        // The meal reminders: the family windows' roads, the module replacing both.
+        {F::RappelRepas, 3, false, R::ExtraPro},
+        {F::RappelRepas, 4, false, R::Ovh},
+        {F::RappelRepas, 3, true, R::Spryng},
+        {F::RappelRepas, 4, true, R::Spryng},
+        {F::RappelRepas, 1, false, R::Aucune},
+        {F::RappelRepas, 0, true, R::Spryng},
+        {F::RappelRepas, 0, false, R::Aucune},
     };
     for (const Case &c : cases)
         EXPECT_EQ(SmsRoute(c.fenetre, c.sender, c.module), c.route)

@@ -7,6 +7,7 @@
 #include "documents/Class_DocUsers.h"
 #include "documents/ReportFields.h"
 #include "documents/ui/EditeurCourrier.h"
+#include "documents/ui/OrdreVirement.h"
 #include "documents/ui/ReportTreeItems.h"
 #include "documents/ui/TRapport.h"
 #include "platform/DbError.h"
@@ -58,63 +59,6 @@ TReportView DocUserMemo(const QString &name, double x, double y, double width, d
     v.font.setBold(bold);
     v.alignment = align | Qt::AlignTop;
     return v;
-}
-
-// A box of the transfer form: one character, framed.
-TReportView DocUserCase(const QString &variable, double x, double y)
-{
-    TReportView v = DocUserMemo(variable, x, y, 4.2, 6, QLatin1Char('[') + variable + QLatin1Char(']'), 9,
-                                false, Qt::AlignHCenter);
-    v.frame.left = v.frame.top = v.frame.right = v.frame.bottom = true;
-    v.wordWrap = false;
-    return v;
-}
-
-void DocUserCases(QVector<TReportView> &views, const char *prefix, int count, double x, double y)
-{
-    for (int n = 1; n <= count; ++n)
-        views.append(DocUserCase(QLatin1String(prefix) + QString::number(n), x + (n - 1) * 4.2, y));
-}
-
-// The transfer form at the foot of the page: its boxes are the variables of
-// DocUserTransferFormVariables.
-TReportBand DocUserBandeVirement()
-{
-    TReportBand band;
-    band.kind = TBandKind::PageFooter;
-    band.name = QStringLiteral("Virement");
-    band.height = DocUserMm(64);
-    TReportView cut;
-    cut.kind = TViewKind::Line;
-    cut.name = QStringLiteral("Decoupe");
-    cut.rect = QRectF(0, DocUserMm(1), DocUserMm(180), 0);
-    cut.lineWidth = 0.5;
-    band.views.append(cut);
-    band.views.append(
-        DocUserMemo(QStringLiteral("TitreVirement"), 0, 3, 80, 6, QStringLiteral("VIREMENT"), 11, true));
-    const struct
-    {
-        const char *label;
-        const char *prefix;
-        int count;
-        double y;
-    } rows[] = {
-        {"Date d'exécution", "DATE", 6, 11},
-        {"Compte bénéficiaire", "CB", 16, 19},
-        {"Nom du bénéficiaire", "NOM", 26, 27},
-        {"Adresse", "1ADRESSE", 26, 35},
-        {"", "2ADRESSE", 26, 43},
-        {"Communication", "COMMUNICATION", 34, 53},
-    };
-    for (const auto &r : rows) {
-        if (*r.label)
-            band.views.append(DocUserMemo(QStringLiteral("Libelle") + QLatin1String(r.prefix), 0, r.y + 0.5,
-                                          34, 6, QString::fromUtf8(r.label), 8));
-        DocUserCases(band.views, r.prefix, r.count, 35, r.y);
-    }
-    band.views.append(DocUserMemo(QStringLiteral("LibelleBIC"), 106, 19.5, 10, 6, QStringLiteral("BIC"), 8));
-    DocUserCases(band.views, "BIC", 8, 117, 19);
-    return band;
 }
 
 // The preview: the school's variables and one record; the address views
@@ -208,7 +152,7 @@ QByteArray DocUserPreviewTemplate(TDocUserModele modele)
         page.bands.append(head);
     }
     if (modele == TDocUserModele::Virement)
-        page.bands.append(DocUserBandeVirement());
+        page.bands.append(BandeOrdreVirement(QStringLiteral("VIREMENT"), false));
 
     TReportBand body;
     body.kind = TBandKind::MasterData;

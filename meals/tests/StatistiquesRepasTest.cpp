@@ -108,7 +108,8 @@ protected:
 };
 
 // Every class of meals and payments, by period: a pupil's and staff member's
-// shared row counts in both, a payment of 0 nowhere, the last day whole, an
+// shared row counts in both, a payment of 0 or a transfer between accounts
+// nowhere, year transfers in the transfer rows, the last day whole, an
 // inverted period zeros. Saved and unsaved rows alike.
 TEST_F(StatistiquesRepasDb, RecapOfAPeriodSplitsByPayer)
 {
@@ -128,10 +129,12 @@ TEST_F(StatistiquesRepasDb, RecapOfAPeriodSplitsByPayer)
     Paiement(*ecole, b, 0, Jan(8), -300, kPaiementRepasLiquide, true);  // refund, even paid by it
     Paiement(*ecole, 0, s, Jan(8), 1500);             // staff
     Paiement(*ecole, 0, s, Jan(9, 18), -200);         // staff refund, evening of the last day
-    Paiement(*ecole, a, 0, Jan(6), 1000, kPaiementRepasTransfert);
-    Paiement(*ecole, b, 0, Jan(6), -400, kPaiementRepasTransfert);
-    Paiement(*ecole, 0, s, Jan(9), 600, kPaiementRepasTransfert);
-    Paiement(*ecole, 0, s, Jan(9), -100, kPaiementRepasTransfert);
+    Paiement(*ecole, a, 0, Jan(6), 1000, kPaiementRepasTransfertAnnee);
+    Paiement(*ecole, b, 0, Jan(6), -400, kPaiementRepasTransfertAnnee);
+    Paiement(*ecole, 0, s, Jan(9), 600, kPaiementRepasTransfertAnnee);
+    Paiement(*ecole, 0, s, Jan(9), -100, kPaiementRepasTransfertAnnee);
+    Paiement(*ecole, a, 0, Jan(7), 700, kPaiementRepasTransfert);   // between accounts: nowhere
+    Paiement(*ecole, 0, s, Jan(9), -700, kPaiementRepasTransfert);  // nowhere
     Paiement(*ecole, a, 0, Jan(10), 9900);            // after
     ASSERT_TRUE(ecole->GetRepasEleves()->Save());
     ASSERT_TRUE(ecole->GetRepasPaiements()->Save());

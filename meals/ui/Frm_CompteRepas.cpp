@@ -12,6 +12,11 @@
 #include "meals/Class_RepasEleves.h"
 #include "meals/Class_RepasPaiements.h"
 #include "meals/CompteRepas.h"
+#include "meals/CompteRepasPersonnel.h"
+#include "meals/ui/ArgentCompteRepas.h"
+#include "meals/ui/DocumentsCompteRepas.h"
+#include "meals/ui/SaisieCompteRepas.h"
+#include "model/school/Class_Personnel.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
 #include "shell/Frm_Main.h"
@@ -31,6 +36,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <algorithm>
 #include <QVBoxLayout>
 
@@ -93,10 +99,14 @@ QTreeWidget *CptRepasGrilleUneLigne(const char *nom, const QString &titre, QWidg
 
 } // namespace
 
-TFrmCompteRepas::TFrmCompteRepas(QWidget *parent) : QWidget(parent)
+TFrmCompteRepas::TFrmCompteRepas(QWidget *parent) : TFrmCompteRepas(parent, false) {}
+
+TFrmCompteRepas::TFrmCompteRepas(QWidget *parent, bool comptePersonnel)
+    : QWidget(parent), m_comptePersonnel(comptePersonnel)
 {
-    setObjectName(QStringLiteral("FrmCompteRepas"));
-    setWindowTitle(QStringLiteral("Compte individuel repas de l'élève"));
+    setObjectName(comptePersonnel ? QStringLiteral("FrmCompteRepasPersonnel") : QStringLiteral("FrmCompteRepas"));
+    setWindowTitle(comptePersonnel ? QStringLiteral("Compte individuel repas du membre du personnel")
+                                   : QStringLiteral("Compte individuel repas de l'élève"));
     RegisterMessageReceiver(this);
 
     auto *racine = new QVBoxLayout(this);
@@ -173,7 +183,9 @@ TFrmCompteRepas::TFrmCompteRepas(QWidget *parent) : QWidget(parent)
         int ligne = 0;
         auto valeur = [&](const QString &legende, const char *nom) {
             QLabel *l = CptRepasLabel(nom, panDetail);
-            g->addWidget(new QLabel(legende, panDetail), ligne, 0);
+            auto *titre = new QLabel(legende, panDetail);
+            titre->setObjectName(QString::fromLatin1(nom) + QStringLiteral("Titre"));
+            g->addWidget(titre, ligne, 0);
             g->addWidget(l, ligne++, 1);
             return l;
         };
@@ -225,6 +237,20 @@ TFrmCompteRepas::TFrmCompteRepas(QWidget *parent) : QWidget(parent)
     panModeAjout->hide();
     droite->addWidget(panModeAjout);
     droite->addStretch(1);
+    if (comptePersonnel) {
+        // No transfer, no organisation, no bank communication for staff.
+        miTransfererPaiement->setVisible(false);
+        for (QAction *a : popMenuPaiement->actions())
+            if (a->isSeparator())
+                a->setVisible(false);
+        for (QLabel *l : {lblCommunication, lblLe, lblAttribuePar}) {
+            l->setVisible(false);
+            if (auto *t = findChild<QLabel *>(l->objectName() + QStringLiteral("Titre")))
+                t->setVisible(false);
+        }
+        miFacturerTous->setVisible(false);
+        miNonFacturerTous->setVisible(false);
+    }
     VideDetails();
 
     connect(btnRefresh, &QToolButton::clicked, this, [this] { btnRefreshClick(); });
@@ -238,20 +264,25 @@ TFrmCompteRepas::TFrmCompteRepas(QWidget *parent) : QWidget(parent)
     connect(btnAction, &TPopupButton97::RightPressed, this, [this] { btnActionPress(); });
     // The menu items are reached only through the buttons that checked the rights.
     connect(miModifierRepas, &QAction::triggered, this, [this] {
-        if (ExigeModification())
+        if (ExigeModification() && ExigeAnneeCourante())
             Execute(TCommandeCompteRepas::ModifierRepas);
     });
-    connect(miSupprimerRepas, &QAction::triggered, this,
-            [this] { Execute(TCommandeCompteRepas::SupprimerRepas); });
+    connect(miSupprimerRepas, &QAction::triggered, this, [this] {
+        if (ExigeAnneeCourante())
+            Execute(TCommandeCompteRepas::SupprimerRepas);
+    });
     connect(miModifierPaiement, &QAction::triggered, this, [this] {
         if (!CurrentUser.DroitModification || !CurrentUser.CompteRepasUtilisateur) {
             ShowWarning(kRefusDroit);
             return;
         }
-        Execute(TCommandeCompteRepas::ModifierPaiement);
+        if (ExigeAnneeCourante())
+            Execute(TCommandeCompteRepas::ModifierPaiement);
     });
-    connect(miSupprimerPaiement, &QAction::triggered, this,
-            [this] { Execute(TCommandeCompteRepas::SupprimerPaiement); });
+    connect(miSupprimerPaiement, &QAction::triggered, this, [this] {
+        if (ExigeAnneeCourante())
+            Execute(TCommandeCompteRepas::SupprimerPaiement);
+    });
     connect(miTransfererPaiement, &QAction::triggered, this,
             [this] { Execute(TCommandeCompteRepas::TransfererPaiement); });
     connect(miModifierRemboursement, &QAction::triggered, this,
@@ -315,8 +346,9 @@ void TFrmCompteRepas::FormShow()
     m_repas.reset();
     VideDetails();
     m_extraits = std::make_unique<TExtraits>(m_ecole->AnneeScolaire);
+    TSaisieCompteRepas::De(*this).Demarre();
     auto *main = qobject_cast<TFrmMain *>(window());
-    btnAction->setVisible(main && main->mnuDebug->menuAction()->isVisible());
+    btnAction->setVisible(!m_comptePersonnel && main && main->mnuDebug->menuAction()->isVisible());
 }
 
 void TFrmCompteRepas::closeEvent(QCloseEvent *event)
@@ -330,6 +362,10 @@ void TFrmCompteRepas::Libere()
     tvRepas->clear();
     m_extraits.reset();
     m_restaurants.reset();
+    TSaisieCompteRepas::De(*this).Libere();
+    if (m_comptePersonnel)
+        if (auto *main = qobject_cast<TFrmMain *>(window()))
+            main->tvPersonnel->hide();
     QString vide;
     TWindowMessage statut(MSG_TEXTE_STATUT, TWindowMessage::FromPointer(&vide));
     SendToAllWindows(statut);
@@ -342,7 +378,12 @@ void TFrmCompteRepas::customEvent(QEvent *event)
         return QWidget::customEvent(event);
     switch (static_cast<int>(event->type())) {
     case MSG_ELEVE_SELECTIONNE:
-        SelectionneEleve(m->WParamAs<TEleve>());
+        if (!m_comptePersonnel)
+            SelectionneEleve(m->WParamAs<TEleve>());
+        break;
+    case MSG_PERSONNEL_SELECTIONNE:
+        if (m_comptePersonnel && m_ecole)
+            SelectionnePersonnel(m->WParamAs<TPersonnel>());
         break;
     case MSG_ANNEE_CHANGEE: {
         auto *main = qobject_cast<TFrmMain *>(window());
@@ -350,7 +391,9 @@ void TFrmCompteRepas::customEvent(QEvent *event)
         break;
     }
     default:
-        QWidget::customEvent(event);
+        // The staff account offers no pupil document to the print wizard.
+        if (m_comptePersonnel || !RouteImpressionCompteRepas(*this, event))
+            QWidget::customEvent(event);
         break;
     }
 }
@@ -360,7 +403,26 @@ void TFrmCompteRepas::SelectionneEleve(TEleve *eleve)
     m_eleve = eleve;
     tvRepas->clear();
     Actualise();
-    panModeAjout->hide();
+    TSaisieCompteRepas::De(*this).NouvelEleve();
+}
+
+void TFrmCompteRepas::SelectionnePersonnel(TPersonnel *personnel)
+{
+    // A message naming nobody leaves the account as it is.
+    if (!personnel)
+        return;
+    m_personnel = personnel;
+    tvRepas->clear();
+    Actualise();
+    TSaisieCompteRepas::De(*this).NouvelEleve();
+}
+
+bool TFrmCompteRepas::ExigeAnneeCourante()
+{
+    if (!m_comptePersonnel || !m_ecole || !m_ecole->AnneePassee)
+        return true;
+    ShowWarning(kRepasPersonnelAnneePasseeRefus);
+    return false;
 }
 
 void TFrmCompteRepas::ChangeAnnee(TEcole *ecole)
@@ -370,31 +432,41 @@ void TFrmCompteRepas::ChangeAnnee(TEcole *ecole)
     VideDetails();
     // The pupil belongs to the old year: nothing is done on him until the next selection.
     m_eleve = nullptr;
+    // So is the staff member: the next 6055 names one of the new year.
+    m_personnel = nullptr;
     m_repas.reset();
-    panModeAjout->hide();
+    TSaisieCompteRepas::De(*this).ChangeAnnee();
     m_extraits = ecole ? std::make_unique<TExtraits>(ecole->AnneeScolaire) : nullptr;
     AfficheSoldes();
 }
 
 void TFrmCompteRepas::btnRefreshClick()
 {
-    if (!m_eleve)
+    // The staff account reads again what the kiosks wrote meanwhile.
+    if (m_comptePersonnel && m_ecole)
+        m_ecole->ReleaseRepas();
+    if (!PersonneChoisie())
         return;
     Actualise();
 }
 
 void TFrmCompteRepas::Actualise()
 {
-    if (!m_eleve || !m_ecole) {
+    if (!PersonneChoisie() || !m_ecole) {
         m_repas.reset();
         tvRepas->clear();
         AfficheSoldes();
         return;
     }
-    m_repas = std::make_unique<TRepasElevesReduit>(m_ecole->AnneeScolaire, m_eleve->ELEVE_ID, true,
-                                                   m_ecole->AnneePassee);
-    if (const auto action = ActionsCptRepas().value(TCommandeCompteRepas::ImporterReservations))
-        action(*this);
+    if (m_comptePersonnel) {
+        m_repas = std::make_unique<TRepasElevesReduit>(m_ecole->AnneeScolaire, m_personnel->Id, false,
+                                                       m_ecole->AnneePassee);
+    } else {
+        m_repas = std::make_unique<TRepasElevesReduit>(m_ecole->AnneeScolaire, m_eleve->ELEVE_ID, true,
+                                                       m_ecole->AnneePassee);
+        if (const auto action = ActionsCptRepas().value(TCommandeCompteRepas::ImporterReservations))
+            action(*this);
+    }
     ConstruitArbre();
     AfficheSoldes();
 }
@@ -425,10 +497,11 @@ void TFrmCompteRepas::ConstruitArbre()
 {
     tvRepas->clear();
     VideDetails();
-    if (!m_eleve || !m_repas || !m_ecole)
+    if (!PersonneChoisie() || !m_repas || !m_ecole)
         return;
-    const TArbreCompteRepas arbre = ConstruitArbreCompteRepas(*m_ecole->GetRepasPaiements(), *m_repas,
-                                                              m_ecole->GetTypesRepas(), m_eleve->ELEVE_ID);
+    const TArbreCompteRepas arbre =
+        ConstruitArbreCompteRepas(*m_ecole->GetRepasPaiements(), *m_repas, m_ecole->GetTypesRepas(),
+                                  m_comptePersonnel ? m_personnel->Id : m_eleve->ELEVE_ID, m_comptePersonnel);
     for (const TLigneCompteRepas &l : arbre.Racines)
         AjouteLigne(nullptr, l);
     tvRepas->expandAll();
@@ -448,6 +521,11 @@ void TFrmCompteRepas::AfficheSoldes()
 {
     tvTotaux->clear();
     tvSoldeFacturer->clear();
+    if (m_comptePersonnel && m_personnel) {
+        tvTotaux->headerItem()->setText(2, FormatAmount(m_personnel->ComputeSoldeRepas()));
+        tvSoldeFacturer->hide();
+        return;
+    }
     if (!m_eleve) {
         tvTotaux->headerItem()->setText(2, QString());
         tvSoldeFacturer->hide();
@@ -484,6 +562,19 @@ TRepasPaiement *TFrmCompteRepas::RemboursementSelectionne() const
     if (!item || item->data(0, kRoleGenreCptRepas).toInt() != int(TGenreLigneCompteRepas::Remboursement))
         return nullptr;
     return static_cast<TRepasPaiement *>(item->data(0, kRoleObjetCptRepas).value<void *>());
+}
+
+bool TFrmCompteRepas::SelectionneObjet(const void *objet)
+{
+    if (!objet)
+        return false;
+    for (QTreeWidgetItemIterator it(tvRepas); *it; ++it)
+        if ((*it)->data(0, kRoleObjetCptRepas).value<void *>() == objet) {
+            tvRepas->setCurrentItem(*it);
+            tvRepas->scrollToItem(*it);
+            return true;
+        }
+    return false;
 }
 
 void TFrmCompteRepas::VideDetails()
@@ -534,7 +625,13 @@ void TFrmCompteRepas::AfficheDetails()
             };
         const TDetailRepasCompte d =
             DetailRepasCompte(r, m_ecole->GetTypesRepas(), m_ecole->GetPersonnels(), nom);
-        lblAjoutePar->setText(d.AjoutePar);
+        QString ajoutePar = d.AjoutePar;
+        // A staff member buys at a kiosk himself; no platform writes for him.
+        if (m_comptePersonnel && ajoutePar == QLatin1String("L'élève"))
+            ajoutePar = QStringLiteral("Lui même");
+        else if (m_comptePersonnel && r->CODE_USER == QLatin1String("LMV"))
+            ajoutePar = r->CODE_USER;
+        lblAjoutePar->setText(ajoutePar);
         lblEnDateDu->setText(d.EnDateDu);
         lblReservation->setText(d.Reservation);
         lblRepasConsomme->setText(d.RepasConsomme);
@@ -609,10 +706,10 @@ void TFrmCompteRepas::OuvreMenu(TPopupButton97 *bouton)
 
 void TFrmCompteRepas::PopupButton972Click()
 {
-    if (!ExigeModification())
+    if (!ExigeModification() || !ExigeAnneeCourante())
         return;
-    if (!m_eleve) {
-        ShowWarning(QStringLiteral("Veuillez sélectionner un élève."));
+    if (!PersonneChoisie()) {
+        ShowWarning(m_comptePersonnel ? kRepasPersonnelChoisirRefus : QStringLiteral("Veuillez sélectionner un élève."));
         return;
     }
     Execute(TCommandeCompteRepas::AjouterRepas);
@@ -620,7 +717,7 @@ void TFrmCompteRepas::PopupButton972Click()
 
 void TFrmCompteRepas::PopupButton972RightPress()
 {
-    if (!ExigeModification()) {
+    if (!ExigeModification() || !ExigeAnneeCourante()) {
         PopupButton972->setDown(false);
         return;
     }
@@ -629,10 +726,10 @@ void TFrmCompteRepas::PopupButton972RightPress()
 
 void TFrmCompteRepas::PopupButton975Click()
 {
-    if (!ExigeArgent())
+    if (!ExigeArgent() || !ExigeAnneeCourante())
         return;
-    if (!m_eleve) {
-        ShowWarning(QStringLiteral("Veuillez sélectionner un élève."));
+    if (!PersonneChoisie()) {
+        ShowWarning(m_comptePersonnel ? kRepasPersonnelChoisirRefus : QStringLiteral("Veuillez sélectionner un élève."));
         return;
     }
     Execute(TCommandeCompteRepas::AjouterPaiement);
@@ -640,7 +737,7 @@ void TFrmCompteRepas::PopupButton975Click()
 
 void TFrmCompteRepas::PopupButton975RightPress()
 {
-    if (!ExigeArgent()) {
+    if (!ExigeArgent() || !ExigeAnneeCourante()) {
         PopupButton975->setDown(false);
         return;
     }
@@ -649,7 +746,7 @@ void TFrmCompteRepas::PopupButton975RightPress()
 
 void TFrmCompteRepas::PopupButton971Click()
 {
-    if (!ExigeArgent() || !m_eleve)
+    if (!ExigeArgent() || !ExigeAnneeCourante() || !PersonneChoisie())
         return;
     Execute(TCommandeCompteRepas::AjouterRemboursement);
 }
@@ -693,4 +790,6 @@ void InstallCompteRepasCommand()
     c.Caption = QStringLiteral("Compte individuel repas de l'élève");
     c.Action = [](TFrmMain &main) { DockeCompteRepas(main); };
     RegisterModuleCommand(std::move(c));
+    InstallSaisieCompteRepas();
+    InstallArgentCompteRepas();
 }

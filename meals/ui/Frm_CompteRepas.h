@@ -20,6 +20,7 @@ class TEcole;
 class TEleve;
 class TExtraits;
 class TFrmMain;
+class TPersonnel;
 class TPopupButton97;
 class TRepasEleve;
 class TRepasElevesReduit;
@@ -63,6 +64,10 @@ public:
     TEcole *Ecole() const { return m_ecole; }
     // Null before the first selection and after a change of year.
     TEleve *Eleve() const { return m_eleve; }
+    // The staff variant (TFrmCompteRepasPersonnel) shows a staff member.
+    bool ComptePersonnel() const { return m_comptePersonnel; }
+    TPersonnel *Personnel() const { return m_personnel; }
+    bool PersonneChoisie() const { return m_eleve || m_personnel; }
     TRepasElevesReduit *RepasEleve() const { return m_repas.get(); }
     TAllRestaurant *Restaurants() const { return m_restaurants.get(); }
     TExtraits *Extraits() const { return m_extraits.get(); }
@@ -70,6 +75,8 @@ public:
     TRepasEleve *RepasSelectionne() const;
     TRepasPaiement *PaiementSelectionne() const; // payment rows only
     TRepasPaiement *RemboursementSelectionne() const;
+    // Makes the row of that meal or payment current; false when the tree has none.
+    bool SelectionneObjet(const void *objet);
 
     // Rebuilds the pupil's meals, the tree and the balances.
     void Actualise();
@@ -131,6 +138,12 @@ public:
     QFrame *panModeAjout;
 
 protected:
+    // The staff member's account: staff messages, tree, balance and rules.
+    TFrmCompteRepas(QWidget *parent, bool comptePersonnel);
+    void SelectionnePersonnel(TPersonnel *personnel);
+    // Staff account: a past year refuses the change (told); always true for a pupil.
+    bool ExigeAnneeCourante();
+
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void customEvent(QEvent *event) override;
@@ -150,6 +163,8 @@ private:
 
     TEcole *m_ecole = nullptr;
     TEleve *m_eleve = nullptr;
+    TPersonnel *m_personnel = nullptr;
+    bool m_comptePersonnel = false;
     std::unique_ptr<TRepasElevesReduit> m_repas;
     std::unique_ptr<TAllRestaurant> m_restaurants;
     std::unique_ptr<TExtraits> m_extraits;

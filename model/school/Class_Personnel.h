@@ -129,7 +129,16 @@ public:
     // the year's meals read afresh.
     Currency ComputeSoldeRepas() const;
 
+    // The member's document log (his SMS), in the pupils' table
+    // (model/school/DocumentsPersonnel.cpp): the entry is saved at once, in
+    // the member's school year.
+    bool AjouteDocument(const QString &texte, int type, int identifiant, TDateTime date) const;
+    bool AjouteSmsOVH(const QString &texte, int identifiant, const QString &numero, TDateTime date) const;
+    bool AjouteSmsUid(const QString &texte, const QString &identifiant, const QString &numero,
+                      TDateTime date) const;
+
 private:
+    bool EnregistreDocument(class TDocumentEleve *document) const;
     TPersonnelListes m_listes;
 };
 

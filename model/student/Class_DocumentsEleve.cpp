@@ -18,6 +18,12 @@ TDocumentsEleve::TDocumentsEleve(int eleveId, int anneeScolaire) : m_eleveId(ele
     Load();
 }
 
+TDocumentsEleve::TDocumentsEleve(int personId, int anneeScolaire, bool personnel)
+    : m_eleveId(personId), m_personnel(personnel), m_annee(anneeScolaire)
+{
+    Load();
+}
+
 TDocumentEleve *TDocumentsEleve::FindByModele(int modeleId) const
 {
     for (TBaseObject *item : Items) {
@@ -31,8 +37,9 @@ TDocumentEleve *TDocumentsEleve::FindByModele(int modeleId) const
 void TDocumentsEleve::SetSQL()
 {
     // Both values are integers of the program, never typed text.
-    SelectSQL = QStringLiteral("SELECT * FROM DOCUMENT_ELEVE WHERE ELEVEID = %1 AND ANNEE_SCOLAIRE = %2 "
+    SelectSQL = QStringLiteral("SELECT * FROM DOCUMENT_ELEVE WHERE %1 = %2 AND ANNEE_SCOLAIRE = %3 "
                                "ORDER BY DATE_ENVOI DESC, DOCUMENT_ELEVE_ID DESC")
+                    .arg(m_personnel ? QStringLiteral("PERSONNEL_ID") : QStringLiteral("ELEVEID"))
                     .arg(m_eleveId)
                     .arg(m_annee);
     KeyField = QStringLiteral("DOCUMENT_ELEVE_ID");
@@ -68,7 +75,9 @@ void TDocumentsEleve::WriteItem(int index)
 {
     const TDocumentEleve *d = GetItem(index);
     auto field = [this](const char *c) -> TField & { return Query->FieldByName(QLatin1String(c)); };
-    field("ELEVEID").SetAsInteger(m_eleveId);
+    field("ELEVEID").SetAsInteger(m_personnel ? 0 : m_eleveId);
+    if (m_personnel)
+        field("PERSONNEL_ID").SetAsInteger(m_eleveId);
     field("ANNEE_SCOLAIRE").SetAsInteger(m_annee);
     SetFieldText(field("NOM_DOCUMENT"), d->NOM_DOCUMENT);
     SetFieldDate(field("DATE_ENVOI"), d->DATE_ENVOI);

@@ -38,6 +38,8 @@ class TDocumentsEleve : public TDistributor
 {
 public:
     TDocumentsEleve(int eleveId, int anneeScolaire);
+    // A staff member's entries (PERSONNEL_ID) instead of a pupil's.
+    TDocumentsEleve(int personId, int anneeScolaire, bool personnel);
     TDocumentEleve *GetItem(int index) const { return static_cast<TDocumentEleve *>(Items[index]); }
     // The entry of that document model; null when none.
     TDocumentEleve *FindByModele(int modeleId) const;
@@ -55,7 +57,9 @@ protected:
 
 private:
     friend class TEleve;
+    friend class TPersonnel;
     int m_eleveId;
+    bool m_personnel = false;
     int m_annee;
     bool m_journal = false; // the list of TEleve::EnregistreDocument
 };

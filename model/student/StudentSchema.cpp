@@ -343,12 +343,14 @@ void RegisterStudentSchema()
         "PHOTO_ELEVE", {K("ELEVE_ID"), Blob(QStringLiteral("PHOTO")), I("FLG_SYNCHRONISE"), D("DATE_MODIF")},
         {"ELEVE_ID"}));
     // The pupil column is ELEVEID, without underscore, as every statement on
-    // this table names it.
+    // this table names it. A staff member's entries (his SMS) carry his
+    // PERSONNEL_ID and ELEVEID 0, so that delivery reports find them alike.
     m.tables.push_back(
         Table("DOCUMENT_ELEVE",
               {K("DOCUMENT_ELEVE_ID"), I("ELEVEID"), I("ANNEE_SCOLAIRE"), T("NOM_DOCUMENT", 255),
                I("TYPE_COMMUNIC"), D("DATE_ENVOI"), I("MODELE_DOCUMENT_ID"), I("SMS_ID"), I("SMS_STATUS"),
-               T("SMS_OVH_ID", 50), T("NUM_TEL", 30), M("SMS_TEXTE"), T("SMS_UID", 100), T("CODE_USER", 10)},
+               T("SMS_OVH_ID", 50), T("NUM_TEL", 30), M("SMS_TEXTE"), T("SMS_UID", 100), T("CODE_USER", 10),
+               I("PERSONNEL_ID")},
               {"DOCUMENT_ELEVE_ID"}, {Names({"ELEVEID", "ANNEE_SCOLAIRE"})}));
     m.tables.push_back(InfoApprentissage());
     m.tables.push_back(SanteEleve());

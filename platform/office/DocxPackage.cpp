@@ -113,6 +113,13 @@ std::optional<TZipPackage> ReadZipPackage(const QByteArray &zip, QString *error)
             }
             if (n == 0)
                 break;
+            // A part never grows past the size its entry declares: the
+            // declared sizes are what a reader can bound beforehand.
+            if ((st.valid & ZIP_STAT_SIZE) && zip_uint64_t(bytes.size()) + zip_uint64_t(n) > st.size) {
+                SetZipError(error,
+                            QStringLiteral("Le document est endommagé : la partie \"%1\" est illisible.").arg(name));
+                return std::nullopt;
+            }
             bytes.append(buffer, qsizetype(n));
         }
         package.Parts.emplace_back(name, std::move(bytes));

@@ -18,6 +18,7 @@
 #include "documents/ui/ReportTreeItems.h"
 #include "documents/ui/TRapport.h"
 #include "model/school/Class_ListeEcole.h"
+#include "model/school/Class_Personnel.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/school/VariablesEleve.h"
 #include "model/student/Class_Eleve.h"
@@ -248,17 +249,24 @@ std::function<Currency(TEleve &)> &SoldeRepasDocumentsInscription()
     return solde;
 }
 
-TDocumentInscription ConstruitApprovisionnementRepas(QTreeWidget *arbre, TEleve &eleve, TEcole &ecole,
-                                                     const TDocUsers &docs, const TValeursEcole &valeurs,
-                                                     TDateTime aujourdhui, QStringList &manquants)
+namespace {
+
+// The one builder of the meal letters. The enrolment's letter (`inscription`)
+// keeps its title, its node names and its missing-text lines; the balances'
+// letters name their report by the kind and print an empty text when the
+// school has not written one.
+TDocumentInscription DocInscriptionLettresRepas(QTreeWidget *arbre, const QList<TPersonneLettreRepas> &personnes,
+                                                int lettre, const std::function<Currency(TEleve &)> &solde,
+                                                bool inscription, TEcole &ecole,
+                                                const TDocUsers &docs, const TValeursEcole &valeurs,
+                                                TDateTime aujourdhui, QStringList &manquants)
 {
     TDocumentInscription d;
     d.Modele = QStringLiteral("DocRepasApprovisionement");
-    d.Titre = QStringLiteral("DocRepasApprovisionement");
-    d.Logo = true;
-    const bool fondamental = DocInscriptionFondamental(eleve);
+    d.Titre = inscription ? QStringLiteral("DocRepasApprovisionement") : TitreLettreRepas(lettre);
+    d.Logo = lettre != kLettreRepasPersonnel;
     if (GlobalParams.PRJ_DOCUSE) {
-        const int id = fondamental ? kDocUserApprovisionnementFondamental : kDocUserApprovisionnement;
+        const int id = DocUserLettreRepas(lettre);
         if (const TDocUser *doc = docs.FindById(id)) {
             d.Rtf << doc->GetContent();
         } else {
@@ -266,44 +274,89 @@ TDocumentInscription ConstruitApprovisionnementRepas(QTreeWidget *arbre, TEleve 
             manquants << QStringLiteral("le document utilisateur n° %1").arg(id);
         }
     }
-    const QString code = fondamental ? QStringLiteral("APP_REPAS2") : QStringLiteral("APP_REPAS");
+    const QString code = CodeDocumentLettreRepas(lettre);
     QByteArray texte;
     bool coordonnees = false;
-    if (!DocInscriptionLitTexte(code, texte, coordonnees))
+    if (!DocInscriptionLitTexte(code, texte, coordonnees) && inscription)
         manquants << QStringLiteral("le texte « %1 » des documents").arg(code);
     d.Rtf << texte;
 
-    const tAdresseEleve adresse = eleve.GetAdresse();
-    const QString communication = GetCommunicationStructuree(99, eleve.ELEVE_ID);
-    const auto &solde = SoldeRepasDocumentsInscription();
-    TDocInscriptionChamps c;
-    c.Pose(QStringLiteral("Classe"), eleve.Classe ? eleve.Classe->GetLibelle() : QString());
-    c.Pose(QStringLiteral("Nom"), eleve.NOM.toUpper());
-    c.Pose(QStringLiteral("Prenom"), eleve.PRENOM);
-    c.Pose(QStringLiteral("NomResponsable"), adresse.NomDestinataire);
-    c.Pose(QStringLiteral("PrenomResponsable"), adresse.PrenomDestinataire);
-    c.Pose(QStringLiteral("Adresse"), adresse.ADRESSE + QLatin1Char(' ') + adresse.NUMERO);
-    c.Pose(QStringLiteral("CodePostal"), adresse.CODE_POSTAL);
-    c.Pose(QStringLiteral("Localite"), adresse.LOCALITE);
-    c.Pose(QStringLiteral("PaysResponsable"), adresse.CODE_PAYS);
-    c.Pose(QStringLiteral("AnneeScolaire"), ecole.GetLibelleAnneeScolaire());
-    c.Pose(QStringLiteral("Sexe"), eleve.GetInfo().SEXE_TYPE);
-    c.Pose(QStringLiteral("DateJour"), FormatDateShort(aujourdhui));
-    c.Pose(QStringLiteral("DecouvertAutorise"),
-           DocInscriptionTexteReglage(GlobalParams.REPA_LIMIT) + QStringLiteral(" €"));
-    c.Pose(QStringLiteral("SeuilAlerte"),
-           DocInscriptionTexteReglage(GlobalParams.REPA_ALERT) + QStringLiteral(" €"));
-    c.Pose(QStringLiteral("SoldeRepas"), FormatAmount2Dec(solde ? solde(eleve) : eleve.SoldeRepasCache));
-    c.Pose(QStringLiteral("CommunicationStructuree"), communication);
-    c.Pose(QStringLiteral("CompteBancaireEcole"), GlobalParams.REPA_COMPT);
-    c.Pose(QStringLiteral("COORDONNEE"), coordonnees ? QStringLiteral("1") : QStringLiteral("0"));
-    c.Pose(QStringLiteral("IsMajeur"), eleve.IsMajeur() ? QStringLiteral("1") : QStringLiteral("0"));
-    c.Pose(QStringLiteral("AdresseResponsable"), eleve.GetAdresseComplete());
-    c.Pose(QStringLiteral("CPResponsable"), adresse.CODE_POSTAL);
-    c.Pose(QStringLiteral("LocaliteResponsable"), adresse.LOCALITE);
-    for (int n = 1; n <= communication.size(); ++n)
-        c.Pose(QStringLiteral("myCOMMUNICATION") + QString::number(n), communication.at(n - 1));
-    AddReportItem(arbre, nullptr, eleve.GetNomPrenom(), c.Champs());
+    const QString oui = QStringLiteral("1");
+    const QString non = QStringLiteral("0");
+    const QString decouvert = DocInscriptionTexteReglage(GlobalParams.REPA_LIMIT) + QStringLiteral(" €");
+    const QString seuil = DocInscriptionTexteReglage(GlobalParams.REPA_ALERT) + QStringLiteral(" €");
+    for (const TPersonneLettreRepas &personne : personnes) {
+        TDocInscriptionChamps c;
+        QString communication;
+        QString libelle;
+        if (TEleve *eleve = personne.Eleve) {
+            const tAdresseEleve adresse = eleve->GetAdresse();
+            communication = GetCommunicationStructuree(99, eleve->ELEVE_ID);
+            const QString classe = eleve->Classe ? eleve->Classe->GetLibelle() : QString();
+            libelle = inscription ? eleve->GetNomPrenom() : classe;
+            const Currency montant = solde ? solde(*eleve) : eleve->SoldeRepasCache;
+            bool majeur = eleve->IsMajeur();
+            if (!inscription)
+                majeur = majeur && !eleve->IsCourrierResponsable();
+            c.Pose(QStringLiteral("Classe"), classe);
+            c.Pose(QStringLiteral("Nom"), eleve->NOM.toUpper());
+            c.Pose(QStringLiteral("Prenom"), eleve->PRENOM);
+            c.Pose(QStringLiteral("NomResponsable"), adresse.NomDestinataire);
+            c.Pose(QStringLiteral("PrenomResponsable"), adresse.PrenomDestinataire);
+            c.Pose(QStringLiteral("Adresse"), adresse.ADRESSE + QLatin1Char(' ') + adresse.NUMERO);
+            c.Pose(QStringLiteral("CodePostal"), adresse.CODE_POSTAL);
+            c.Pose(QStringLiteral("Localite"), adresse.LOCALITE);
+            c.Pose(QStringLiteral("PaysResponsable"), adresse.CODE_PAYS);
+            c.Pose(QStringLiteral("AnneeScolaire"), ecole.GetLibelleAnneeScolaire());
+            c.Pose(QStringLiteral("Sexe"), eleve->GetInfo().SEXE_TYPE);
+            c.Pose(QStringLiteral("DateJour"), FormatDateShort(aujourdhui));
+            c.Pose(QStringLiteral("DecouvertAutorise"), decouvert);
+            c.Pose(QStringLiteral("SeuilAlerte"), seuil);
+            // The balances' letters print the plain number, as their texts expect.
+            c.Pose(QStringLiteral("SoldeRepas"), inscription ? FormatAmount2Dec(montant)
+                                                             : DocInscriptionTexteReglage(montant.ToDouble()));
+            c.Pose(QStringLiteral("CommunicationStructuree"), communication);
+            c.Pose(QStringLiteral("CompteBancaireEcole"), GlobalParams.REPA_COMPT);
+            c.Pose(QStringLiteral("COORDONNEE"), coordonnees ? oui : non);
+            c.Pose(QStringLiteral("IsMajeur"), majeur ? oui : non);
+            c.Pose(QStringLiteral("AdresseResponsable"), eleve->GetAdresseComplete());
+            c.Pose(QStringLiteral("CPResponsable"), adresse.CODE_POSTAL);
+            c.Pose(QStringLiteral("LocaliteResponsable"), adresse.LOCALITE);
+        } else if (TPersonnel *membre = personne.Personnel) {
+            communication = GetCommunicationStructuree(90, membre->Id);
+            libelle = membre->Nom;
+            const QString rue = membre->Adresse + QLatin1Char(' ') + membre->Numero;
+            c.Pose(QStringLiteral("Nom"), membre->Nom);
+            c.Pose(QStringLiteral("NomResponsable"), membre->Nom);
+            c.Pose(QStringLiteral("Prenom"), membre->Prenom);
+            c.Pose(QStringLiteral("PrenomResponsable"), membre->Prenom);
+            c.Pose(QStringLiteral("Adresse"), rue);
+            c.Pose(QStringLiteral("AdresseResponsable"), rue);
+            c.Pose(QStringLiteral("CodePostal"), membre->CodePostal);
+            c.Pose(QStringLiteral("CPResponsable"), membre->CodePostal);
+            c.Pose(QStringLiteral("Localite"), membre->Localite);
+            c.Pose(QStringLiteral("LocaliteResponsable"), membre->Localite);
+            c.Pose(QStringLiteral("PaysResponsable"), membre->CodePays);
+            c.Pose(QStringLiteral("DateJour"), FormatDateShort(aujourdhui));
+            c.Pose(QStringLiteral("DecouvertAutorise"), decouvert);
+            c.Pose(QStringLiteral("SeuilAlerte"), seuil);
+            c.Pose(QStringLiteral("SoldeRepas"), DocInscriptionTexteReglage(membre->SoldeRepasCache.ToDouble()));
+            c.Pose(QStringLiteral("CommunicationStructuree"), communication);
+            c.Pose(QStringLiteral("CompteBancaireEcole"), GlobalParams.REPA_COMPT);
+            c.Pose(QStringLiteral("COORDONNEE"), coordonnees ? oui : non);
+            c.Pose(QStringLiteral("IsMajeur"), non);
+        } else {
+            continue;
+        }
+        // The template's boxes read myCOMMUNICATION; the meal letters also
+        // carry the names their school-made layouts read.
+        for (int n = 1; n <= communication.size(); ++n)
+            c.Pose(QStringLiteral("myCOMMUNICATION") + QString::number(n), communication.at(n - 1));
+        if (!inscription)
+            for (int n = 1; n <= communication.size(); ++n)
+                c.Pose(QStringLiteral("COMMUNICATION") + QString::number(n), communication.at(n - 1));
+        AddReportItem(arbre, nullptr, libelle, c.Champs());
+    }
 
     d.Variables = VariablesEcoleInscription(valeurs, aujourdhui, false, true);
     d.Variables << VariablesCaracteres(QStringLiteral("CB"), GlobalParams.REPA_COMPT, 16)
@@ -314,6 +367,68 @@ TDocumentInscription ConstruitApprovisionnementRepas(QTreeWidget *arbre, TEleve 
                                        GlobalParams.REPA_CP + QLatin1Char(' ') + GlobalParams.REPA_LOCAL, 26)
                 << VariablesCaracteres(QStringLiteral("DATE"), QString(), 6);
     return d;
+}
+
+} // namespace
+
+TDocumentInscription ConstruitApprovisionnementRepas(QTreeWidget *arbre, TEleve &eleve, TEcole &ecole,
+                                                     const TDocUsers &docs, const TValeursEcole &valeurs,
+                                                     TDateTime aujourdhui, QStringList &manquants)
+{
+    const int lettre = DocInscriptionFondamental(eleve) ? kLettreRepasFondamental : kLettreRepasApprovisionnement;
+    return DocInscriptionLettresRepas(arbre, {TPersonneLettreRepas{&eleve, nullptr}}, lettre,
+                                      SoldeRepasDocumentsInscription(), true, ecole, docs, valeurs, aujourdhui,
+                                      manquants);
+}
+
+QString TitreLettreRepas(int lettre)
+{
+    switch (lettre) {
+    case kLettreRepasRappel:
+        return QStringLiteral("Document de rappel");
+    case kLettreRepasFondamental:
+        return QStringLiteral("Document de réapprovisionnement de compte au fondamental");
+    default:
+        return QStringLiteral("Document de réapprovisionnement de compte");
+    }
+}
+
+QString CodeDocumentLettreRepas(int lettre)
+{
+    switch (lettre) {
+    case kLettreRepasRappel:
+        return QStringLiteral("RAP_REPAS");
+    case kLettreRepasFondamental:
+        return QStringLiteral("APP_REPAS2");
+    case kLettreRepasPersonnel:
+        return QStringLiteral("REPA_PERSO");
+    default:
+        return QStringLiteral("APP_REPAS");
+    }
+}
+
+int DocUserLettreRepas(int lettre)
+{
+    switch (lettre) {
+    case kLettreRepasRappel:
+        return 103;
+    case kLettreRepasFondamental:
+        return kDocUserApprovisionnementFondamental;
+    case kLettreRepasPersonnel:
+        return 102;
+    default:
+        return kDocUserApprovisionnement;
+    }
+}
+
+TDocumentInscription ConstruitLettresRepas(QTreeWidget *arbre, const QList<TPersonneLettreRepas> &personnes,
+                                           int lettre, const std::function<Currency(TEleve &)> &soldeCalcule,
+                                           TEcole &ecole, const TDocUsers &docs,
+                                           const TValeursEcole &valeurs, TDateTime aujourdhui,
+                                           QStringList &manquants)
+{
+    return DocInscriptionLettresRepas(arbre, personnes, lettre, soldeCalcule, false, ecole, docs, valeurs,
+                                      aujourdhui, manquants);
 }
 
 TDocumentInscription ConstruitDocumentOfficiel(QTreeWidget *arbre, int numero, TEleve &eleve,

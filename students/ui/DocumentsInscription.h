@@ -25,6 +25,7 @@ class TDocUsers;
 class TRapport;
 class TEcole;
 class TEleve;
+class TPersonnel;
 struct TChoixDocumentsPreInscription;
 struct TDonneesInscription;
 class TEtatPreInscription;
@@ -100,6 +101,31 @@ std::function<Currency(TEleve &eleve)> &SoldeRepasDocumentsInscription();
 TDocumentInscription ConstruitApprovisionnementRepas(QTreeWidget *arbre, TEleve &eleve, TEcole &ecole,
                                                      const TDocUsers &docs, const TValeursEcole &valeurs,
                                                      TDateTime aujourdhui, QStringList &manquants);
+
+// The same letter as the meal balances print it: the top-up letter (0), the
+// reminder (1), the top-up letter of the fundamental school (2) or the
+// staff's (3), one letter a person of `personnes` in their order. A pupil's
+// balance is the cached one, or what `soldeCalcule` gives when set.
+enum TLettreRepas : int {
+    kLettreRepasApprovisionnement = 0,
+    kLettreRepasRappel = 1,
+    kLettreRepasFondamental = 2,
+    kLettreRepasPersonnel = 3,
+};
+struct TPersonneLettreRepas
+{
+    TEleve *Eleve = nullptr;
+    TPersonnel *Personnel = nullptr;
+};
+// Its report name, DOCUMENTS code and user document.
+QString TitreLettreRepas(int lettre);
+QString CodeDocumentLettreRepas(int lettre);
+int DocUserLettreRepas(int lettre);
+TDocumentInscription ConstruitLettresRepas(QTreeWidget *arbre, const QList<TPersonneLettreRepas> &personnes,
+                                           int lettre, const std::function<Currency(TEleve &)> &soldeCalcule,
+                                           TEcole &ecole, const TDocUsers &docs,
+                                           const TValeursEcole &valeurs, TDateTime aujourdhui,
+                                           QStringList &manquants);
 
 // An official document (TDocumentOfficiel): a node labelled with the
 // class's display label holding the pupil's values.

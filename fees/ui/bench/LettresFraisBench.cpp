@@ -2,9 +2,8 @@
 // and 1,000 pupils of a school of 1,000. Each round runs the plain side,
 // then ours:
 //
-// - plain: the report engine alone, given the same records and values
-//   (taken once from our letters), preparing the pages and writing them as
-//   PDF;
+// - plain: the text runs, fills, frames and lines of the same pages (taken
+//   once from prepared pages) drawn with QPainter into a QPdfWriter;
 // - ours (the "Time" column): the letters built from the wizard's state and
 //   the pupils, turned into the report, prepared and written as PDF.
 //
@@ -22,6 +21,7 @@
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
 #include "platform/report/ReportTemplate.h"
+#include "platform/report/bench/PlainPagePainter.h"
 #include "tests/support/datamodule/TestDataModule.h"
 #include "tests/support/main/BenchEnvCache.h"
 #include "tests/support/main/BenchMain.h"
@@ -90,24 +90,6 @@ struct LettresBenchShared
 TBenchEnvCache<LettresBenchEnv, LettresBenchShared> g_lettres;
 bool g_lettresFaux = false;
 
-// The engine alone: the same records and values, given as they are.
-std::unique_ptr<TRapport2> RapportBrut(const TDocumentCompte &d, const QByteArray &modele)
-{
-    auto rapport = std::make_unique<TRapport2>(d.NomRapport, modele);
-    for (const TNoeudDocumentCompte &lettre : d.Eleves) {
-        TRapportNode *n = rapport->AddNode(nullptr, lettre.Texte);
-        for (const QString &ligne : lettre.Valeurs) {
-            const qsizetype egal = ligne.indexOf(QLatin1Char('='));
-            n->SetVariable(ligne.left(egal), ligne.mid(egal + 1));
-        }
-    }
-    rapport->SetVariables(d.Variables);
-    for (const QByteArray &rtf : d.Rtf)
-        rapport->AddRtfStream(rtf);
-    rapport->SetPicture(GlobalParams.Logo);
-    return rapport;
-}
-
 void BM_LettresFrais(benchmark::State &state)
 {
     const int eleves = int(state.range(0));
@@ -115,20 +97,19 @@ void BM_LettresFrais(benchmark::State &state)
     const QList<TEleve *> liste = env.Eleves(eleves);
     const QString pdf = g_lettres.File(QStringLiteral("lettres.pdf"));
     const QString brut = g_lettres.File(QStringLiteral("brut.pdf"));
-    const TDocumentCompte reference = PrintLetters(env.etat, liste, env.contexte);
-    const QByteArray modele = ModeleDocumentCompte(reference.Modele);
-    if (int(reference.Eleves.size()) != eleves || modele.isEmpty()) {
-        g_lettresFaux = true;
-        state.SkipWithError("the letters were not one a pupil");
-        return;
+    std::vector<TReportPage> pages;
+    {
+        std::unique_ptr<TRapport2> rapport = RapportDocumentCompte(PrintLetters(env.etat, liste, env.contexte));
+        if (!rapport || !rapport->Report().Prepare() || int(rapport->Report().Pages().size()) != eleves) {
+            g_lettresFaux = true;
+            state.SkipWithError("the letters were not one a pupil");
+            return;
+        }
+        pages = rapport->Report().Pages();
     }
     bool ok = true;
     RunPlainBesideOurs(
-        state, eleves,
-        [&] {
-            std::unique_ptr<TRapport2> rapport = RapportBrut(reference, modele);
-            ok = ok && rapport->Report().Prepare() && rapport->Report().ExportPdf(brut);
-        },
+        state, eleves, [&] { PaintPagesPlain(pages, brut, QPageLayout::Portrait); },
         [&] {
             std::unique_ptr<TRapport2> rapport =
                 RapportDocumentCompte(PrintLetters(env.etat, liste, env.contexte));

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "meals/CatalogueRepas.h"
+
+#include <QDialog>
+#include <array>
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QScrollArea;
+class QToolButton;
+class TAllRestaurant;
+class TRepasImageDistributor;
+class TWizardPages;
+
+// "Assistant d'ajout de repas": the seven pages that create or change one
+// meal type (general information, icon, consumers, modules, options, days,
+// restaurants). The list fills it with Prepare, shows it modally and reads
+// Saisie once it is accepted ("Terminer").
+class TFrmAssistantRepas : public QDialog
+{
+public:
+    explicit TFrmAssistantRepas(QWidget *parent = nullptr);
+    ~TFrmAssistantRepas() override;
+
+    // The values shown: a new type's defaults, a stored type's, or those of
+    // a refused save.
+    void Prepare(const TSaisieTypeRepas &saisie);
+    TSaisieTypeRepas Saisie() const;
+
+    TWizardPages *Pages;
+    QLineEdit *edtLibelle;
+    QComboBox *cmbFamille;
+    QComboBox *cmbSupplement;
+    QCheckBox *chkDefaut;
+    QLabel *lblMontant;
+    QLineEdit *edtMontant;
+    std::array<QLabel *, 6> lblTarif{};
+    std::array<QLineEdit *, 6> edtTarif{};
+    std::array<QCheckBox *, 6> chkGratuit{};
+    QScrollArea *sbIcones;
+    QLabel *imgIconeActuelle;
+    std::vector<QToolButton *> btnIcones;
+    QCheckBox *chkPersonnel;
+    QCheckBox *chkInterne;
+    QCheckBox *chkExterne;
+    QCheckBox *chkFacturer;
+    QCheckBox *chkVisiteur;
+    QCheckBox *chkReservation;
+    QCheckBox *chkResto;
+    QCheckBox *chkRepasClasse;
+    QCheckBox *chkCpas;
+    QCheckBox *chkLimitation;
+    QLineEdit *edtCode;
+    QRadioButton *rbTousJours;
+    QRadioButton *rbCertainsJours;
+    std::array<QComboBox *, 4> cmbJour{};
+    QRadioButton *rbTouteEcole;
+    QRadioButton *rbCertainsRestaurants;
+    std::array<QComboBox *, 4> cmbResto{};
+
+    // The icon chosen (NUMERO), -1 when none.
+    int Icone() const { return m_icone; }
+    void ChoisitIcone(int numero);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void FormShow();
+    void ChargeIcones();
+    void PlaceIcones();
+    void FamilleChange();
+    void JoursChange();
+    void RestaurantsChange();
+    void AppliqueLimitation();
+    bool PageGeneraleValide();
+
+    std::unique_ptr<TAllRestaurant> m_restos;
+    std::unique_ptr<TRepasImageDistributor> m_images;
+    QGridLayout *m_grilleIcones = nullptr;
+    TSaisieTypeRepas m_saisie;
+    int m_icone = -1;
+    bool m_charge = false;
+};
