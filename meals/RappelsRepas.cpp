@@ -1,6 +1,7 @@
 #include "meals/RappelsRepas.h"
 
 #include "core/Database.h"
+#include "core/Droits.h"
 #include "core/GlobalRecords.h"
 #include "core/PaymentReference.h"
 #include "core/base/DateRoutines.h"
@@ -26,6 +27,17 @@ QString RappelsRepasRemplit(QString texte, const TRappelSms &rappel, const QStri
     if (solde != rappel.Soldes.constEnd())
         texte.replace(QLatin1String("[Solde]"), *solde);
     return texte;
+}
+
+// The reminders write each person's last SMS date: only a user who may
+// change the data sends them, refused before anything is sent.
+bool RappelsRepasRefuseDroit(TResultatRappelSms &r)
+{
+    if (PeutEcrire())
+        return false;
+    r.Refuse = true;
+    r.Message = kRefusDroit;
+    return true;
 }
 
 TResultatRappelSms RappelsRepasEnvoie(const QList<TSmsDestinataire> &liste, const TRappelSms &rappel)
@@ -167,6 +179,8 @@ QList<TSmsDestinataire> DestinatairesRappelPersonnels(const QList<TPersonnel *> 
 
 TResultatRappelSms EnvoieRappelsSmsEleves(const QList<TEleve *> &eleves, const TRappelSms &rappel)
 {
+    if (TResultatRappelSms refus; RappelsRepasRefuseDroit(refus))
+        return refus;
     for (TEleve *eleve : eleves)
         if (eleve->GetAdresse().TEL_SMS.trimmed().isEmpty()) {
             TResultatRappelSms r;
@@ -187,6 +201,8 @@ TResultatRappelSms EnvoieRappelsSmsEleves(const QList<TEleve *> &eleves, const T
 
 TResultatRappelSms EnvoieRappelsSmsPersonnels(const QList<TPersonnel *> &personnels, const TRappelSms &rappel)
 {
+    if (TResultatRappelSms refus; RappelsRepasRefuseDroit(refus))
+        return refus;
     for (TPersonnel *membre : personnels)
         if (membre->Telephone1.trimmed().isEmpty()) {
             TResultatRappelSms r;

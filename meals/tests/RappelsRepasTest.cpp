@@ -1,4 +1,5 @@
 #include "core/CommLibrary.h"
+#include "core/Droits.h"
 #include "core/PaymentReference.h"
 #include "core/base/DateRoutines.h"
 #include "core/base/Messages.h"
@@ -266,6 +267,18 @@ TEST_F(RappelsRepasDb, RefusedBatchesSendNothing)
         EXPECT_EQ(r.Message, c.message);
         EXPECT_EQ(r.Envoyes, 0);
     }
+    // A user without the change right: refused before any SMS.
+    GlobalParams.SMS_SENDER = 4;
+    GlobalParams.NouveauModuleSmsActif = false;
+    const TUser avant = CurrentUser;
+    CurrentUser.SessionOuverte = true;
+    CurrentUser.DroitModification = false;
+    const TResultatRappelSms refus = EnvoieRappelsSmsEleves({eleves[0]}, Rappel(QStringLiteral("x")));
+    const TResultatRappelSms refusPersonnel = EnvoieRappelsSmsPersonnels({}, Rappel(QStringLiteral("x")));
+    CurrentUser = avant;
+    EXPECT_TRUE(refus.Refuse);
+    EXPECT_EQ(refus.Message, kRefusDroit);
+    EXPECT_TRUE(refusPersonnel.Refuse);
     EXPECT_EQ(appels, 0);
     EXPECT_TRUE(LogLines().isEmpty());
     EXPECT_EQ(Dates(), 0);
