@@ -65,6 +65,13 @@ Currency PrixUnitaireReleveRepas(const TTypeRepas &type, int categorie, bool tar
     return type.MONTANT;
 }
 
+Currency PrixUnitaireReleveRepasPersonnel(const TTypeRepas &type, int typeTarif, bool tarifs)
+{
+    if (!tarifs)
+        return type.MONTANT;
+    return typeTarif == 2 ? type.TARIF_6 : type.TARIF_4;
+}
+
 bool RemplitReleveCompte(TDocumentCompte &document, TEcole &ecole, const TTitulaireCompteRepas &titulaire,
                          TDateTime debut, TDateTime fin, bool facture)
 {
@@ -79,7 +86,7 @@ bool RemplitReleveCompte(TDocumentCompte &document, TEcole &ecole, const TTitula
     const TRepasEleves *repas = ecole.GetRepasEleves();
     const TRepasPaiements *paiements = ecole.GetRepasPaiements();
     const bool organisme = !personnel && eleve->HasOrganisme();
-    const int categorie = personnel ? membre->GetCategorieTarif() : eleve->GetCategorieTarif();
+    const int categorie = personnel ? 0 : eleve->GetCategorieTarif();
 
     Currency precedent;
     Currency consomme;
@@ -148,8 +155,10 @@ bool RemplitReleveCompte(TDocumentCompte &document, TEcole &ecole, const TTitula
         TNoeudDocumentCompte &ligne = rubriqueRepas.Ajoute(l.Type->LIBELLE);
         SetNodeValue(ligne, QStringLiteral("LibelleGarderie"), l.Type->LIBELLE);
         SetNodeValue(ligne, QStringLiteral("Qte"), QString::number(l.Quantite));
-        SetNodeValue(ligne, QStringLiteral("PU"),
-                     FormatAmount(PrixUnitaireReleveRepas(*l.Type, categorie, GlobalParams.FLG_TARIF)));
+        const Currency pu = personnel
+                                ? PrixUnitaireReleveRepasPersonnel(*l.Type, membre->TypeTarif, GlobalParams.FLG_TARIF)
+                                : PrixUnitaireReleveRepas(*l.Type, categorie, GlobalParams.FLG_TARIF);
+        SetNodeValue(ligne, QStringLiteral("PU"), FormatAmount(pu));
         SetNodeValue(ligne, QStringLiteral("Total"), FormatAmount(l.Total));
     }
     if (lignes.empty())
@@ -214,7 +223,7 @@ TDocumentCompte ConstruitReleveCompteRepas(TEcole &ecole, const QList<TTitulaire
     return document;
 }
 
-TDocumentCompte ConstruitRecapRemboursementsRepas(TEcole &ecole, const QList<TEleve *> &eleves,
+TDocumentCompte ConstruitRecapRemboursementsRepas(TEcole &ecole, const QList<TTitulaireCompteRepas> &titulaires,
                                                   const TExtraits &extraits, TDateTime debut, TDateTime fin)
 {
     TDocumentCompte document;
@@ -222,20 +231,27 @@ TDocumentCompte ConstruitRecapRemboursementsRepas(TEcole &ecole, const QList<TEl
     document.NomRapport = QStringLiteral("Récapitulatif des remboursements du ") + FormatDateLong2(debut) +
                           QStringLiteral(" au ") + FormatDateLong2(fin);
     const TRepasPaiements *paiements = ecole.GetRepasPaiements();
-    for (TEleve *eleve : eleves) {
-        const Currency total = paiements->SumRemboursementsPeriode(eleve->ELEVE_ID, false, debut, fin);
+    for (const TTitulaireCompteRepas &t : titulaires) {
+        if (!t.Eleve && !t.Personnel)
+            continue;
+        const bool personnel = !t.Eleve;
+        const int id = personnel ? t.Personnel->Id : t.Eleve->ELEVE_ID;
+        const Currency total = paiements->SumRemboursementsPeriode(id, personnel, debut, fin);
         if (total <= Currency())
             continue;
-        TNoeudDocumentCompte &noeud = document.AjouteEleve(eleve->GetNomPrenom());
-        SetNodeValue(noeud, QStringLiteral("nom"), u' ' + eleve->GetNomPrenom());
-        SetNodeValue(noeud, QStringLiteral("classe"),
-                     u' ' + (eleve->Classe ? eleve->Classe->GetLibelle() : QString()));
+        const QString nom = personnel ? t.Personnel->GetNomPrenom() : t.Eleve->GetNomPrenom();
+        TNoeudDocumentCompte &noeud = document.AjouteEleve(nom);
+        SetNodeValue(noeud, QStringLiteral("nom"), u' ' + nom);
+        if (!personnel)
+            SetNodeValue(noeud, QStringLiteral("classe"),
+                         u' ' + (t.Eleve->Classe ? t.Eleve->Classe->GetLibelle() : QString()));
         SetNodeValue(noeud, QStringLiteral("montant"), FormatAmount(total));
-        // The accounts his meal money came from, first seen first.
+        // The accounts the person's meal money came from, first seen first.
         QList<const TExtrait *> comptes;
         for (int i = 0; i < paiements->Count(); ++i) {
             const TRepasPaiement *p = paiements->GetItem(i);
-            if (p->ELEVE_ID != eleve->ELEVE_ID || p->PERSONNEL_ID != 0 || p->EXTRAIT_ID <= 0)
+            const bool sien = personnel ? p->PERSONNEL_ID == id : p->ELEVE_ID == id && p->PERSONNEL_ID == 0;
+            if (!sien || p->EXTRAIT_ID <= 0)
                 continue;
             const TExtrait *ligne = extraits.FindById(p->EXTRAIT_ID);
             if (!ligne)
@@ -270,6 +286,87 @@ TDocumentCompte ConstruitRecapRemboursementsRepas(TEcole &ecole, const QList<TEl
     if (debut.ToDate() != fin.ToDate())
         periode += QStringLiteral(" au ") + FormatDateAbbrev(fin);
     document.Variables << QStringLiteral("MyPeriode=") + periode;
+    return document;
+}
+
+TDocumentCompte ConstruitRecapRemboursementsRepas(TEcole &ecole, const QList<TEleve *> &eleves,
+                                                  const TExtraits &extraits, TDateTime debut, TDateTime fin)
+{
+    QList<TTitulaireCompteRepas> titulaires;
+    for (TEleve *eleve : eleves)
+        titulaires << TTitulaireCompteRepas{eleve, nullptr};
+    return ConstruitRecapRemboursementsRepas(ecole, titulaires, extraits, debut, fin);
+}
+
+TDocumentCompte ConstruitReleveRepasPersonnel(TEcole &ecole, const QList<TPersonnel *> &personnels, bool factures,
+                                              TDateTime debut, TDateTime fin, TDateTime aujourdhui)
+{
+    TDocumentCompte document;
+    document.NomRapport = QStringLiteral("Relevé des repas");
+    document.Modele = factures ? QStringLiteral("DocFacturer3") : QStringLiteral("DocReleverRepas");
+    const TTypesRepas *catalogue = ecole.GetTypesRepas();
+    const TRepasEleves *repas = ecole.GetRepasEleves();
+    for (TPersonnel *membre : personnels) {
+        if (!membre || (factures && !membre->Facturer))
+            continue;
+        QList<const TRepasEleve *> lignes;
+        if (factures) {
+            QList<QPair<QString, TRepasEleve *>> facturees;
+            repas->ListRepasFacturesPersonnel(facturees, membre->Id, debut, fin);
+            for (const auto &f : facturees)
+                lignes << f.second;
+        } else {
+            for (int i = 0; i < repas->Count(); ++i) {
+                const TRepasEleve *r = repas->GetItem(i);
+                if (r->PERSONNEL_ID == membre->Id && DocsCompteRepasDans(r->DATE_REPAS, debut, fin))
+                    lignes << r;
+            }
+        }
+        // Built apart and added only when it holds a meal.
+        TNoeudDocumentCompte noeud;
+        noeud.Texte = membre->Nom;
+        SetNodeValue(noeud, QStringLiteral("NOM"), membre->Nom);
+        SetNodeValue(noeud, QStringLiteral("PRENOM"), membre->Prenom);
+        SetNodeValue(noeud, QStringLiteral("PERIODE1"), FormatDateLong(debut));
+        SetNodeValue(noeud, QStringLiteral("PERIODE2"), FormatDateLong(fin));
+        if (factures)
+            SetCharacterValues(QStringLiteral("COMMUNICATION"), GetCommunicationStructuree(90, membre->Id), noeud);
+        TNoeudDocumentCompte &groupe = noeud.Ajoute(noeud.Texte);
+        Currency total;
+        for (const TRepasEleve *r : lignes) {
+            const TTypeRepas *type = catalogue->FindById(r->REPAS_TYPE_ID);
+            if (!type)
+                continue;
+            const Currency montant = factures || GlobalParams.FLG_TARIF ? r->COUT : type->MONTANT;
+            TNoeudDocumentCompte &ligne = groupe.Ajoute(type->LIBELLE);
+            SetNodeValue(ligne, QStringLiteral("DateRepas"), FormatDateLong(r->DATE_REPAS));
+            SetNodeValue(ligne, QStringLiteral("LIBELLERepas"), type->LIBELLE);
+            SetNodeValue(ligne, QStringLiteral("MONTANT"), TexteMontantCases(montant));
+            total += montant;
+        }
+        if (groupe.Enfants.empty())
+            continue;
+        TNoeudDocumentCompte &derniere = groupe.Enfants.back();
+        SetNodeValue(derniere, QStringLiteral("MontantTotal"), TexteMontantCases(total));
+        if (factures)
+            SetNodeValue(derniere, QStringLiteral("Solde"), TexteMontantCases(membre->GetSoldeRepas()));
+        document.Eleves.push_back(std::move(noeud));
+    }
+    if (document.Vide()) {
+        document.Message = factures ? kAucunRepasFacturePersonnel : kAucunRepasPeriodePersonnel;
+        return document;
+    }
+    const TEnteteDocuments entete = DocsCompteRepasEntete();
+    SetEnteteEcole(document.Variables, entete);
+    SetNodeValue(document.Variables, QStringLiteral("DateJour"), FormatDateShort(aujourdhui));
+    if (factures) {
+        SetBulletinVirement(document.Variables, entete);
+    } else {
+        document.Variables << QStringLiteral("AnneeScolaire=") + ecole.GetLibelleAnneeScolaire()
+                           << QStringLiteral("NomRapportSSTitre=Détails des repas concernant ") +
+                                  FormatPeriodPhrase(TDateTime::FromDate(debut.ToDate()), TDateTime::FromDate(fin.ToDate())) +
+                                  u'.';
+    }
     return document;
 }
 

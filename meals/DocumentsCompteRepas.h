@@ -33,6 +33,11 @@ QString TextePeriodeReleveRepas(TDateTime debut, TDateTime fin);
 // any other category).
 Currency PrixUnitaireReleveRepas(const class TTypeRepas &type, int categorie, bool tarifs);
 
+// The unit price of a staff member's meal line: the item's MONTANT with
+// tariffs by category off; on, TARIF_6 for TYPE_TARIF 2 and TARIF_4 for any
+// other value (never a silent 0).
+Currency PrixUnitaireReleveRepasPersonnel(const class TTypeRepas &type, int typeTarif, bool tarifs);
+
 // The account statement (`facture` off) or the invoice of the accounts in
 // debit (on) over the period, one node a person in list order.
 TDocumentCompte ConstruitReleveCompteRepas(TEcole &ecole, const QList<TTitulaireCompteRepas> &titulaires,
@@ -51,6 +56,18 @@ inline const QString kAucunRepasPeriode =
 TDocumentCompte ConstruitReleveRepas(TEcole &ecole, const QList<TEleve *> &eleves, TReleveRepas releve,
                                      TDateTime debut, TDateTime fin, TDateTime aujourdhui);
 
-// The refunds of the period per pupil with the accounts they were paid from.
+// A staff member's statements: every meal of the period (the price charged
+// with tariffs by category on, the item's price otherwise), or, `factures`,
+// his billed meals with his reference and balance, only for members billed.
+// A member node holds one node of his name, and under it a node a meal.
+inline const QString kAucunRepasPeriodePersonnel = QStringLiteral("Aucun repas n'a été créé durant cette période");
+inline const QString kAucunRepasFacturePersonnel =
+    QStringLiteral("Aucun repas facturé n'a été créé durant cette période pour ces personnes");
+TDocumentCompte ConstruitReleveRepasPersonnel(TEcole &ecole, const QList<TPersonnel *> &personnels, bool factures,
+                                              TDateTime debut, TDateTime fin, TDateTime aujourdhui);
+
+// The refunds of the period per person with the accounts they were paid from.
+TDocumentCompte ConstruitRecapRemboursementsRepas(TEcole &ecole, const QList<TTitulaireCompteRepas> &titulaires,
+                                                  const TExtraits &extraits, TDateTime debut, TDateTime fin);
 TDocumentCompte ConstruitRecapRemboursementsRepas(TEcole &ecole, const QList<TEleve *> &eleves,
                                                   const TExtraits &extraits, TDateTime debut, TDateTime fin);

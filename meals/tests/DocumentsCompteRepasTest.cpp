@@ -343,4 +343,282 @@ TEST_F(DocumentsCompteRepasDb, StaffVariantOfTheStatement)
     EXPECT_EQ(n.Valeur(QStringLiteral("COMMUNICATION20")), GetCommunicationStructuree(90, 501).right(1));
 }
 
+
+// The staff side: members with their tariff, billing flag and free meals,
+// their meals (billed or not) and payments.
+class DocumentsPersonnelRepasDb : public DocumentsCompteRepasDb
+{
+protected:
+    static constexpr int kPersonnel = 903; // 3,50; TARIF_4 4,00; TARIF_6 4,50
+
+    DocumentsPersonnelRepasDb()
+    {
+        Exec(QStringLiteral("INSERT INTO REPAS_TYPE (REPAS_TYPE_ID, LIBELLE, MONTANT, TARIF_4, TARIF_6, TYPE_REPAS, "
+                            "FLG_CPAS) VALUES (903, 'Repas du personnel', 3.5, 4, 4.5, 1, 0)"));
+    }
+    static void Membre(int id, const QString &nom, int typeTarif = 1, bool facturer = false)
+    {
+        TQuery q(DataModule1->DBItm);
+        q.SQL().Add(QStringLiteral("INSERT INTO PERSONNEL (PERSONNEL_ID, NOM, PRENOM, ADRESSE, NUMERO, CODE_POSTAL, "
+                                   "LOCALITE, TYPE_TARIF, FLG_FACTURER) "
+                                   "VALUES (:i, :n, 'Anne', 'Rue Haute', '3', '5000', 'Namur', :t, :f)"));
+        q.ParamByName(QStringLiteral("i")).SetAsInteger(id);
+        q.ParamByName(QStringLiteral("n")).SetAsString(nom);
+        q.ParamByName(QStringLiteral("t")).SetAsInteger(typeTarif);
+        q.ParamByName(QStringLiteral("f")).SetAsInteger(facturer ? 1 : 0);
+        q.ExecSQL();
+    }
+    void RepasMembre(int personnelId, TDateTime jour, int centimes, bool facturer = false)
+    {
+        TQuery q(DataModule1->DBItm);
+        q.SQL().Add(QStringLiteral("INSERT INTO REPAS_ELEVE (REPAS_ELEVE_ID, ELEVE_ID, PERSONNEL_ID, REPAS_TYPE_ID, "
+                                   "DATE_REPAS, COUT, ANNEE_SCOLAIRE, FLG_FACTURER) "
+                                   "VALUES (:i, 0, :p, 903, :d, :c, :a, :f)"));
+        q.ParamByName(QStringLiteral("i")).SetAsInteger(5000 + ++m_repas);
+        q.ParamByName(QStringLiteral("p")).SetAsInteger(personnelId);
+        q.ParamByName(QStringLiteral("d")).SetAsDateTime(jour);
+        q.ParamByName(QStringLiteral("c")).SetAsCurrency(Cents(centimes));
+        q.ParamByName(QStringLiteral("a")).SetAsInteger(kYear);
+        q.ParamByName(QStringLiteral("f")).SetAsInteger(facturer ? 1 : 0);
+        q.ExecSQL();
+    }
+    // A payment (a refund when negative), from a bank line when extrait > 0.
+    void PaiementMembre(int personnelId, int centimes, TDateTime jour, int extrait = 0)
+    {
+        TQuery q(DataModule1->DBItm);
+        q.SQL().Add(QStringLiteral("INSERT INTO REPAS_PAIEMENT (REPAS_PAIEMENT_ID, ELEVE_ID, PERSONNEL_ID, MONTANT, "
+                                   "TYPE_PAIEMENT, DATE_PAIEMENT, ANNEE_SCOLAIRE, FLG_REMBOURSEMENT, EXTRAIT_ID) "
+                                   "VALUES (:i, 0, :p, :m, 1, :d, :a, :r, :x)"));
+        q.ParamByName(QStringLiteral("i")).SetAsInteger(5000 + ++m_paiements);
+        q.ParamByName(QStringLiteral("p")).SetAsInteger(personnelId);
+        q.ParamByName(QStringLiteral("m")).SetAsCurrency(Cents(centimes));
+        q.ParamByName(QStringLiteral("d")).SetAsDateTime(jour);
+        q.ParamByName(QStringLiteral("a")).SetAsInteger(kYear);
+        q.ParamByName(QStringLiteral("r")).SetAsInteger(centimes < 0 ? 1 : 0);
+        q.ParamByName(QStringLiteral("x")).SetAsInteger(extrait);
+        q.ExecSQL();
+    }
+    static QList<TPersonnel *> Membres(TEcole &ecole, const QList<int> &liste)
+    {
+        QList<TPersonnel *> m;
+        for (int id : liste)
+            m << ecole.GetPersonnels()->GetById(id);
+        return m;
+    }
+    static QList<TTitulaireCompteRepas> TitulairesPersonnel(TEcole &ecole, const QList<int> &liste)
+    {
+        QList<TTitulaireCompteRepas> t;
+        for (TPersonnel *m : Membres(ecole, liste))
+            t << TTitulaireCompteRepas{nullptr, m};
+        return t;
+    }
+    // "date libellé montant" of a member's meal lines, then the total.
+    static QStringList LignesRepas(const TNoeudDocumentCompte &membre)
+    {
+        QStringList lignes;
+        for (const TNoeudDocumentCompte &groupe : membre.Enfants)
+            for (const TNoeudDocumentCompte &l : groupe.Enfants)
+                lignes << l.Valeur(QStringLiteral("DateRepas")) + u' ' + l.Valeur(QStringLiteral("MONTANT"));
+        return lignes;
+    }
+};
+
+TEST_F(DocumentsPersonnelRepasDb, StaffUnitPriceByTariffKind)
+{
+    auto ecole = LoadYear();
+    const TTypeRepas *type = ecole->GetTypesRepas()->FindById(kPersonnel);
+    ASSERT_NE(type, nullptr);
+    struct Case
+    {
+        bool tarifs;
+        int typeTarif;
+        int centimes;
+    } cases[] = {{false, 2, 350}, {false, 1, 350}, {true, 1, 400}, {true, 2, 450}, {true, 0, 400}, {true, 3, 400}};
+    for (const Case &c : cases)
+        EXPECT_EQ(PrixUnitaireReleveRepasPersonnel(*type, c.typeTarif, c.tarifs), Cents(c.centimes))
+            << c.tarifs << " " << c.typeTarif;
+}
+
+// The account statement and the invoice of the accounts in debit over
+// members in credit, in debit, at zero, without any movement, and with
+// payments but no meal in the period.
+TEST_F(DocumentsPersonnelRepasDb, StaffStatementAndDebitInvoiceOverMembers)
+{
+    GlobalParams.FLG_TARIF = false;
+    Membre(601, QStringLiteral("Credit"), 2);
+    Membre(602, QStringLiteral("Debit"));
+    Membre(603, QStringLiteral("Zero"));
+    Membre(604, QStringLiteral("Rien"));
+    Membre(605, QStringLiteral("Paye"));
+    PaiementMembre(601, 2000, Day(2024, 9, 5));
+    RepasMembre(601, Day(2025, 2, 28), 350);
+    RepasMembre(601, Day(2025, 3, 1), 350);
+    RepasMembre(601, Day(2025, 4, 1), 350);
+    PaiementMembre(601, -300, Day(2025, 3, 20));
+    for (int jour : {3, 4, 31})
+        RepasMembre(602, Day(2025, 3, jour), 350);
+    PaiementMembre(603, 350, Day(2024, 9, 5));
+    RepasMembre(603, Day(2025, 3, 5), 350);
+    PaiementMembre(605, 1000, Day(2024, 9, 5));
+    auto ecole = LoadYear();
+    const QList<int> tous{601, 602, 603, 604, 605};
+    const TDateTime d1 = Day(2025, 3, 1), d2 = Day(2025, 3, 31), jour = Day(2025, 6, 15);
+    const QString periode = QStringLiteral("du 1 mars 2025 au 31 mars 2025");
+
+    const TDocumentCompte releve =
+        ConstruitReleveCompteRepas(*ecole, TitulairesPersonnel(*ecole, tous), d1, d2, false, jour);
+    ASSERT_EQ(releve.Eleves.size(), 4u);
+    EXPECT_EQ(releve.Eleves[0].Texte, ecole->GetPersonnels()->GetById(601)->GetNomPrenom());
+    EXPECT_EQ(LignesCompte(releve.Eleves[0]),
+              QStringList({QStringLiteral("Paiements reçus depuis la rentrée=") + A(2000),
+                           QStringLiteral("Repas précédement facturés=") + A(350),
+                           QStringLiteral("Repas consommés ") + periode + u'=' + A(350),
+                           QStringLiteral("Remboursement=") + A(-300),
+                           QStringLiteral("Votre compte repas présente un solde positif=") + A(1000)}));
+    // Three meals of the debtor: quantity 3 at the item's price, whatever his tariff kind.
+    const TNoeudDocumentCompte &debit = releve.Eleves[1];
+    const TNoeudDocumentCompte &repasDebit = debit.Enfant(QStringLiteral("Repas"))->Enfants.at(0);
+    EXPECT_EQ(repasDebit.Valeur(QStringLiteral("Qte")), QStringLiteral("3"));
+    EXPECT_EQ(repasDebit.Valeur(QStringLiteral("PU")), A(350));
+    EXPECT_EQ(repasDebit.Valeur(QStringLiteral("Total")), A(1050));
+    EXPECT_EQ(LignesCompte(releve.Eleves[2]).last(), QStringLiteral("Votre compte repas est à zéro=") + A(0));
+    EXPECT_EQ(releve.Eleves[3].Enfant(QStringLiteral("Repas"))->Enfants.at(0).Valeur(
+                  QStringLiteral("LibelleGarderie")),
+              QStringLiteral("Aucun repas durant cette période"));
+    EXPECT_EQ(releve.Variable(QStringLiteral("NomDocument")), QStringLiteral("Relevé du compte repas"));
+
+    const TDocumentCompte facture =
+        ConstruitReleveCompteRepas(*ecole, TitulairesPersonnel(*ecole, tous), d1, d2, true, jour);
+    ASSERT_EQ(facture.Eleves.size(), 1u);
+    EXPECT_EQ(facture.Eleves[0].Valeur(QStringLiteral("IsNegatif")), QStringLiteral("1"));
+    QString cases;
+    for (int i = 1; i <= 10; ++i)
+        cases += facture.Eleves[0].Valeur(QStringLiteral("EURO%1").arg(i));
+    EXPECT_EQ(cases, QStringLiteral("      1050"));
+    EXPECT_EQ(facture.Eleves[0].Valeur(QStringLiteral("COMMUNICATION1")),
+              GetCommunicationStructuree(90, 602).left(1));
+
+    // With tariffs by category: the member's kind prices the line.
+    GlobalParams.FLG_TARIF = true;
+    const TDocumentCompte tarife =
+        ConstruitReleveCompteRepas(*ecole, TitulairesPersonnel(*ecole, {601}), d1, d2, false, jour);
+    ASSERT_EQ(tarife.Eleves.size(), 1u);
+    EXPECT_EQ(tarife.Eleves[0].Enfant(QStringLiteral("Repas"))->Enfants.at(0).Valeur(QStringLiteral("PU")), A(450));
+}
+
+// The meal statement: the period's bounds included, the price charged or
+// the item's, members without a meal left out; the invoice of billed meals:
+// only members billed with billed meals, each with his own balance.
+TEST_F(DocumentsPersonnelRepasDb, StaffMealStatementAndBilledInvoice)
+{
+    GlobalParams.REPA_COMPT = QStringLiteral("BE68539007547034");
+    Membre(611, QStringLiteral("Bornes"));
+    Membre(612, QStringLiteral("Absent"));
+    Membre(613, QStringLiteral("Facture"), 1, true);
+    Membre(614, QStringLiteral("Facture2"), 1, true);
+    Membre(615, QStringLiteral("SansFacture"), 1, true);
+    Membre(616, QStringLiteral("NonFacture"));
+    RepasMembre(611, Day(2025, 2, 28), 400);
+    RepasMembre(611, Day(2025, 3, 1), 400);
+    RepasMembre(611, Day(2025, 3, 31), 0);
+    RepasMembre(611, Day(2025, 4, 1), 400);
+    RepasMembre(612, Day(2025, 4, 2), 400);
+    PaiementMembre(613, 1000, Day(2024, 9, 5));
+    RepasMembre(613, Day(2025, 3, 3), 400, true);
+    RepasMembre(613, Day(2025, 3, 4), 400, true);
+    RepasMembre(613, Day(2025, 3, 5), 400);
+    RepasMembre(614, Day(2025, 3, 3), 500, true);
+    RepasMembre(615, Day(2025, 3, 3), 500);
+    RepasMembre(615, Day(2025, 4, 3), 500, true);
+    RepasMembre(616, Day(2025, 3, 3), 500, true);
+    auto ecole = LoadYear();
+    const TDateTime d1 = Day(2025, 3, 1), d2 = Day(2025, 3, 31), jour = Day(2025, 6, 15);
+
+    struct Case
+    {
+        bool tarifs;
+        QStringList lignes;
+        QString total;
+    } cases[] = {
+        {true,
+         {FormatDateLong(Day(2025, 3, 1)) + QStringLiteral(" 4,00"), FormatDateLong(Day(2025, 3, 31)) +
+                                                                          QStringLiteral(" 0,00")},
+         QStringLiteral("4,00")},
+        {false,
+         {FormatDateLong(Day(2025, 3, 1)) + QStringLiteral(" 3,50"), FormatDateLong(Day(2025, 3, 31)) +
+                                                                          QStringLiteral(" 3,50")},
+         QStringLiteral("7,00")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tarifs);
+        GlobalParams.FLG_TARIF = c.tarifs;
+        const TDocumentCompte d = ConstruitReleveRepasPersonnel(*ecole, Membres(*ecole, {611, 612}), false, d1, d2, jour);
+        ASSERT_TRUE(d.Imprimable()) << d.Message.toStdString();
+        EXPECT_EQ(d.Modele, QStringLiteral("DocReleverRepas"));
+        ASSERT_EQ(d.Eleves.size(), 1u);
+        EXPECT_EQ(d.Eleves[0].Valeur(QStringLiteral("NOM")), QStringLiteral("Bornes"));
+        EXPECT_EQ(d.Eleves[0].Valeur(QStringLiteral("PERIODE2")), FormatDateLong(d2));
+        EXPECT_EQ(LignesRepas(d.Eleves[0]), c.lignes);
+        EXPECT_EQ(d.Eleves[0].Enfants.at(0).Enfants.back().Valeur(QStringLiteral("MontantTotal")), c.total);
+        EXPECT_FALSE(d.Eleves[0].Enfants.at(0).Enfants.front().Possede(QStringLiteral("MontantTotal")));
+        EXPECT_EQ(d.Variable(QStringLiteral("NomRapportSSTitre")),
+                  QStringLiteral("Détails des repas concernant la période comprise entre le 1 mars 2025 et le 31 "
+                                 "mars 2025."));
+        EXPECT_EQ(d.Variable(QStringLiteral("AnneeScolaire")), ecole->GetLibelleAnneeScolaire());
+    }
+    const TDocumentCompte aucun = ConstruitReleveRepasPersonnel(*ecole, Membres(*ecole, {612}), false, d1, d2, jour);
+    EXPECT_EQ(aucun.Message, kAucunRepasPeriodePersonnel);
+    EXPECT_FALSE(aucun.MessageSimple);
+
+    const TDocumentCompte facture =
+        ConstruitReleveRepasPersonnel(*ecole, Membres(*ecole, {613, 614, 615, 616}), true, d1, d2, jour);
+    ASSERT_TRUE(facture.Imprimable()) << facture.Message.toStdString();
+    EXPECT_EQ(facture.Modele, QStringLiteral("DocFacturer3"));
+    ASSERT_EQ(facture.Eleves.size(), 2u);
+    EXPECT_EQ(LignesRepas(facture.Eleves[0]),
+              QStringList({FormatDateLong(Day(2025, 3, 3)) + QStringLiteral(" 4,00"),
+                           FormatDateLong(Day(2025, 3, 4)) + QStringLiteral(" 4,00")}));
+    const TNoeudDocumentCompte &derniere613 = facture.Eleves[0].Enfants.at(0).Enfants.back();
+    EXPECT_EQ(derniere613.Valeur(QStringLiteral("MontantTotal")), QStringLiteral("8,00"));
+    // His own balance: 10,00 paid, 12,00 eaten in the year.
+    EXPECT_EQ(derniere613.Valeur(QStringLiteral("Solde")), QStringLiteral("-2,00"));
+    EXPECT_EQ(facture.Eleves[1].Enfants.at(0).Enfants.back().Valeur(QStringLiteral("Solde")),
+              QStringLiteral("-5,00"));
+    EXPECT_EQ(facture.Eleves[1].Valeur(QStringLiteral("COMMUNICATION1")),
+              GetCommunicationStructuree(90, 614).left(1));
+    EXPECT_EQ(facture.Variable(QStringLiteral("CB1")), GlobalParams.REPA_COMPT.left(1));
+    const TDocumentCompte vide =
+        ConstruitReleveRepasPersonnel(*ecole, Membres(*ecole, {615, 616}), true, d1, d2, jour);
+    EXPECT_EQ(vide.Message, kAucunRepasFacturePersonnel);
+}
+
+// The staff refund recap: a member refunded with money from two accounts.
+TEST_F(DocumentsPersonnelRepasDb, StaffRefundRecapWithTwoAccounts)
+{
+    Membre(621, QStringLiteral("Rembourse"));
+    Membre(622, QStringLiteral("Jamais"));
+    Extrait(81, QStringLiteral("RAMBOUX A"), QStringLiteral("BE33"));
+    Extrait(82, QStringLiteral("RAMBOUX B"), QStringLiteral("BE44"));
+    PaiementMembre(621, 2000, Day(2024, 9, 5), 81);
+    PaiementMembre(621, 2000, Day(2024, 10, 5), 82);
+    PaiementMembre(621, -700, Day(2025, 3, 31));
+    PaiementMembre(622, 2000, Day(2024, 9, 5), 81);
+    auto ecole = LoadYear();
+    const TExtraits extraits(kYear);
+    const TDocumentCompte d = ConstruitRecapRemboursementsRepas(*ecole, TitulairesPersonnel(*ecole, {621, 622}),
+                                                                extraits, Day(2025, 3, 1), Day(2025, 3, 31));
+    ASSERT_EQ(d.Eleves.size(), 1u);
+    const TNoeudDocumentCompte &n = d.Eleves[0];
+    EXPECT_EQ(n.Valeur(QStringLiteral("nom")), u' ' + ecole->GetPersonnels()->GetById(621)->GetNomPrenom());
+    EXPECT_FALSE(n.Possede(QStringLiteral("classe")));
+    EXPECT_EQ(n.Valeur(QStringLiteral("montant")), A(700));
+    EXPECT_EQ(n.Valeur(QStringLiteral("DonneurOrdre")), QStringLiteral("Plusieurs disponibles"));
+    ASSERT_EQ(n.Enfants.size(), 2u);
+    EXPECT_EQ(n.Enfants[0].Valeur(QStringLiteral("DonneurOrdre2")), QStringLiteral("RAMBOUX A"));
+    EXPECT_EQ(n.Enfants[1].Valeur(QStringLiteral("cptBancaire2")), QStringLiteral("BE44"));
+    EXPECT_EQ(d.Variable(QStringLiteral("MyPeriode")),
+              QStringLiteral("Récapitulatifs des remboursements du ") + FormatDateAbbrev(Day(2025, 3, 1)) +
+                  QStringLiteral(" au ") + FormatDateAbbrev(Day(2025, 3, 31)));
+}
+
 } // namespace

@@ -10,6 +10,8 @@
 #include "fees/ui/ImpressionCompte.h"
 #include "meals/DocumentsCompteRepas.h"
 #include "meals/ui/Frm_CompteRepas.h"
+#include "meals/ui/Frm_CompteRepasPersonnel.h"
+#include "model/school/Class_Personnel.h"
 #include "meals/ui/RappelsRepas.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
@@ -17,7 +19,7 @@
 
 namespace {
 
-void DocsCompteRepasAffiche(const TDocumentCompte &document)
+void DocsCompteRepasAffiche(const TDocumentCompte &document, bool personnel = false)
 {
     if (!document.Message.isEmpty()) {
         if (document.MessageSimple)
@@ -27,7 +29,8 @@ void DocsCompteRepasAffiche(const TDocumentCompte &document)
         return;
     }
     const std::unique_ptr<TRapport2> rapport =
-        RapportDocumentCompte(document, ModeleDocumentsCompteRepas(document.Modele));
+        RapportDocumentCompte(document, personnel ? ModeleDocumentsCompteRepasPersonnel(document.Modele)
+                                                  : ModeleDocumentsCompteRepas(document.Modele));
     if (rapport)
         rapport->ShowReport();
 }
@@ -227,4 +230,161 @@ void ImprimeRecapRemboursements(TEcole &ecole, const QList<TEleve *> &eleves, co
                                 TDateTime debut, TDateTime fin)
 {
     DocsCompteRepasAffiche(ConstruitRecapRemboursementsRepas(ecole, eleves, extraits, debut, fin));
+}
+
+QStringList RapportsCompteRepasPersonnel()
+{
+    return {QStringLiteral("Document d'approvisionnement du compte"),
+            QStringLiteral("Relevé des repas pour le personnel"),
+            QStringLiteral("Facture"),
+            QStringLiteral("Relevé de compte (tous le personnel)"),
+            QStringLiteral("Facture des repas (personnel en négatif)"),
+            QStringLiteral("Document récapitulatif des remboursements")};
+}
+
+QByteArray ModeleDocumentsCompteRepasPersonnel(const QString &nomModele)
+{
+    TLetterhead ecole;
+    ecole.Nom = QStringLiteral("[NomEcole]");
+    ecole.Adresse = QStringLiteral("[AdresseEcole]");
+    ecole.Localite = QStringLiteral("[CPEcole] [LocaliteEcole]");
+    ecole.Telephone = QStringLiteral("Tél. : [TelephoneEcole]");
+    if (nomModele == QLatin1String("DocRemboursement")) {
+        ecole.Adresse.clear();
+        ecole.Localite.clear();
+        ecole.Telephone.clear();
+        ecole.Logo = false;
+        TDocumentLayout d(nomModele, QStringLiteral("Récapitulatif des remboursements"));
+        d.List(ecole, QStringLiteral("Année scolaire [AnneeScolaire]"));
+        d.Subtitle(QStringLiteral("[MyPeriode]"));
+        d.Table(QString(), QString(), QStringLiteral("MasterDataSet"),
+                {{QStringLiteral("Membre du personnel"), QStringLiteral("[nom]"), 70},
+                 {QStringLiteral("Montant"), QStringLiteral("[montant]"), 25, false, true},
+                 {QStringLiteral("Donneur d'ordre"), QStringLiteral("[DonneurOrdre]"), 50},
+                 {QStringLiteral("Compte"), QStringLiteral("[cptBancaire]"), 45}},
+                7);
+        return SchoolOrBuiltInTemplate(nomModele, d.Json());
+    }
+    if (nomModele != QLatin1String("DocFacturer3") && nomModele != QLatin1String("DocReleverRepas"))
+        return ModeleDocumentsCompteRepas(nomModele);
+    const bool factures = nomModele == QLatin1String("DocFacturer3");
+    TDocumentLayout d(nomModele, QStringLiteral("Relevé des repas"));
+    d.Letter(QStringLiteral("MasterDataSet"), ecole);
+    if (factures) {
+        d.Recipient({QStringLiteral("[PRENOM] [NOM]")});
+        d.Paragraph(QStringLiteral("Repas facturés du [PERIODE1] au [PERIODE2]"), true);
+    } else {
+        d.Paragraph(QStringLiteral("[NOM] [PRENOM] – année scolaire [AnneeScolaire]"), true);
+        d.Paragraph(QStringLiteral("[NomRapportSSTitre]"));
+    }
+    d.Lines(QStringLiteral("DetailDataSet"), QString(), QStringLiteral("SubDetailDataSet"),
+            {{QStringLiteral("Date"), QStringLiteral("[DateRepas]"), 60},
+             {QStringLiteral("Repas"), QStringLiteral("[LIBELLERepas]"), 80},
+             {QStringLiteral("Montant"), QStringLiteral("[MONTANT]"), 30, false, true}},
+            {}, {QStringLiteral("Total"), QStringLiteral("[MontantTotal]")});
+    if (factures) {
+        d.Detail(QStringLiteral("Solde de votre compte repas : [Solde]"));
+        d.Heading(QStringLiteral("Virement"));
+        d.Boxes(QStringLiteral("Compte du bénéficiaire"), QStringLiteral("CB"), 16);
+        d.Boxes(QStringLiteral("BIC du bénéficiaire"), QStringLiteral("BIC"), 8);
+        d.Boxes(QStringLiteral("Nom du bénéficiaire"), QStringLiteral("NOM"), 26);
+        d.Boxes(QStringLiteral("Adresse"), QStringLiteral("1ADRESSE"), 26);
+        d.Boxes(QStringLiteral("Code postal et localité"), QStringLiteral("2ADRESSE"), 26);
+        d.Boxes(QStringLiteral("Communication"), QStringLiteral("COMMUNICATION"), 20);
+    }
+    return SchoolOrBuiltInTemplate(nomModele, d.Json());
+}
+
+QList<TPersonnel *> ListeImpressionCompteRepasPersonnel(const TPrintChoiceMessage &choix)
+{
+    QList<TPersonnel *> liste;
+    for (const auto &ligne : choix.Selection)
+        if (auto *membre = dynamic_cast<TPersonnel *>(ligne.second); membre && !liste.contains(membre))
+            liste << membre;
+    return liste;
+}
+
+void OffreRapportsPersonnel(TFrmCompteRepasPersonnel &fenetre)
+{
+    TPrintOfferMessage offre;
+    offre.ChooseStudents = false;
+    offre.ChooseClasses = false;
+    offre.ChoosePeriod = true;
+    offre.ChooseTeachers = false;
+    offre.ChooseStaff = true;
+    offre.SelectedId = fenetre.Personnel() ? fenetre.Personnel()->Id : 0;
+    offre.Reports = RapportsCompteRepasPersonnel();
+    offre.Sender = &fenetre;
+    SendToAllWindows(offre);
+}
+
+void ImprimeRapportPersonnel(TFrmCompteRepasPersonnel &fenetre, const TPrintChoiceMessage &choix)
+{
+    fenetre.SetPeriodeImpression(choix.From, choix.To);
+    const QList<TPersonnel *> personnels = ListeImpressionCompteRepasPersonnel(choix);
+    switch (choix.ReportIndex) {
+    case kDocPersonnelApprovisionnement:
+        fenetre.ImprimeApprovisionnement(personnels);
+        break;
+    case kDocPersonnelReleveRepas:
+        fenetre.ImprimeReleveRepas(personnels);
+        break;
+    case kDocPersonnelFacture:
+        fenetre.ImprimeFacture(personnels);
+        break;
+    case kDocPersonnelReleveCompte:
+    case kDocPersonnelFactureNegatifs:
+        fenetre.ImprimeReleveCompte(personnels, choix.ReportIndex == kDocPersonnelFactureNegatifs);
+        break;
+    case kDocPersonnelRecapRemboursements:
+        fenetre.ImprimeRecapRemboursements(personnels);
+        break;
+    default:
+        break;
+    }
+}
+
+bool RouteImpressionCompteRepasPersonnel(TFrmCompteRepasPersonnel &fenetre, QEvent *event)
+{
+    return RouteImpression(
+        event, [&fenetre] { OffreRapportsPersonnel(fenetre); },
+        [&fenetre](const TPrintChoiceMessage &choix) { ImprimeRapportPersonnel(fenetre, choix); });
+}
+
+void ImprimeReleveRepasPersonnel(TEcole &ecole, const QList<TPersonnel *> &personnels, bool factures,
+                                 TDateTime debut, TDateTime fin)
+{
+    try {
+        DocsCompteRepasAffiche(ConstruitReleveRepasPersonnel(ecole, personnels, factures, debut, fin, Clock::Today()),
+                               true);
+    } catch (const Exception &e) {
+        ShowError(e.Message());
+    }
+}
+
+void ImprimeReleveComptePersonnel(TEcole &ecole, const QList<TPersonnel *> &personnels, TDateTime debut,
+                                  TDateTime fin, bool facture)
+{
+    QList<TTitulaireCompteRepas> titulaires;
+    for (TPersonnel *membre : personnels)
+        titulaires << TTitulaireCompteRepas{nullptr, membre};
+    try {
+        DocsCompteRepasAffiche(ConstruitReleveCompteRepas(ecole, titulaires, debut, fin, facture, Clock::Today()),
+                               true);
+    } catch (const Exception &e) {
+        ShowError(e.Message());
+    }
+}
+
+void ImprimeRecapRemboursementsPersonnel(TEcole &ecole, const QList<TPersonnel *> &personnels,
+                                         const TExtraits &extraits, TDateTime debut, TDateTime fin)
+{
+    QList<TTitulaireCompteRepas> titulaires;
+    for (TPersonnel *membre : personnels)
+        titulaires << TTitulaireCompteRepas{nullptr, membre};
+    try {
+        DocsCompteRepasAffiche(ConstruitRecapRemboursementsRepas(ecole, titulaires, extraits, debut, fin), true);
+    } catch (const Exception &e) {
+        ShowError(e.Message());
+    }
 }

@@ -16,6 +16,8 @@ class TEcole;
 class TEleve;
 class TExtraits;
 class TFrmCompteRepas;
+class TFrmCompteRepasPersonnel;
+class TPersonnel;
 class TPrintChoiceMessage;
 
 // The documents offered, in the order of their indexes; the fundamental
@@ -49,3 +51,29 @@ void ImprimeReleveCompte(TEcole &ecole, const QList<TEleve *> &eleves, TDateTime
                          bool facture);
 void ImprimeRecapRemboursements(TEcole &ecole, const QList<TEleve *> &eleves, const TExtraits &extraits,
                                 TDateTime debut, TDateTime fin);
+
+// The staff account's documents, in the order of their indexes.
+enum TDocumentCompteRepasPersonnel : int {
+    kDocPersonnelApprovisionnement = 0,
+    kDocPersonnelReleveRepas = 1,
+    kDocPersonnelFacture = 2,
+    kDocPersonnelReleveCompte = 3,
+    kDocPersonnelFactureNegatifs = 4,
+    kDocPersonnelRecapRemboursements = 5,
+};
+QStringList RapportsCompteRepasPersonnel();
+// The staff layouts of the meal statements and of the refund recap; the
+// account statement's is the pupils' (a school's stored layout wins).
+QByteArray ModeleDocumentsCompteRepasPersonnel(const QString &nomModele);
+// The staff members of the print wizard's selection, in its order.
+QList<TPersonnel *> ListeImpressionCompteRepasPersonnel(const TPrintChoiceMessage &choix);
+void OffreRapportsPersonnel(TFrmCompteRepasPersonnel &fenetre);
+void ImprimeRapportPersonnel(TFrmCompteRepasPersonnel &fenetre, const TPrintChoiceMessage &choix);
+bool RouteImpressionCompteRepasPersonnel(TFrmCompteRepasPersonnel &fenetre, QEvent *event);
+// A staff document over the members, previewed (or its message shown).
+void ImprimeReleveRepasPersonnel(TEcole &ecole, const QList<TPersonnel *> &personnels, bool factures,
+                                 TDateTime debut, TDateTime fin);
+void ImprimeReleveComptePersonnel(TEcole &ecole, const QList<TPersonnel *> &personnels, TDateTime debut,
+                                  TDateTime fin, bool facture);
+void ImprimeRecapRemboursementsPersonnel(TEcole &ecole, const QList<TPersonnel *> &personnels,
+                                         const TExtraits &extraits, TDateTime debut, TDateTime fin);

@@ -391,11 +391,15 @@ void TFrmCompteRepas::customEvent(QEvent *event)
         break;
     }
     default:
-        // The staff account offers no pupil document to the print wizard.
-        if (m_comptePersonnel || !RouteImpressionCompteRepas(*this, event))
+        if (!RouteImpression(event))
             QWidget::customEvent(event);
         break;
     }
+}
+
+bool TFrmCompteRepas::RouteImpression(QEvent *event)
+{
+    return RouteImpressionCompteRepas(*this, event);
 }
 
 void TFrmCompteRepas::SelectionneEleve(TEleve *eleve)

@@ -147,6 +147,8 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void customEvent(QEvent *event) override;
+    // The print wizard's 6026 and 6028; true when the event was one of them.
+    virtual bool RouteImpression(QEvent *event);
 
 private:
     void FormShow();

@@ -8,6 +8,9 @@
 #include "meals/CompteRepas.h"
 #include "meals/CompteRepasPersonnel.h"
 #include "meals/ui/ArgentCompteRepas.h"
+#include "meals/ui/DocumentsCompteRepas.h"
+#include "meals/ui/RappelsRepas.h"
+#include "fees/Class_Extraits.h"
 #include "meals/ui/SaisieCompteRepas.h"
 #include "model/school/Class_Personnel.h"
 #include "model/school/QUIOCLASSE.h"
@@ -74,6 +77,64 @@ void TFrmCompteRepasPersonnel::ImprimeRecu(const TRepasPaiement &paiement)
 {
     if (Personnel() && Ecole())
         ImprimeRecuRepasPersonnel(*this, Ecole()->CodeUtilisateur, *Personnel(), paiement);
+}
+
+void TFrmCompteRepasPersonnel::OffreRapports()
+{
+    OffreRapportsPersonnel(*this);
+}
+
+void TFrmCompteRepasPersonnel::ImprimeRapport(const TPrintChoiceMessage &choix)
+{
+    ImprimeRapportPersonnel(*this, choix);
+}
+
+void TFrmCompteRepasPersonnel::SetPeriodeImpression(TDateTime debut, TDateTime fin)
+{
+    m_debutImpression = debut;
+    m_finImpression = fin;
+}
+
+void TFrmCompteRepasPersonnel::ImprimeApprovisionnement(const QList<TPersonnel *> &personnels)
+{
+    if (Ecole())
+        PrintStaffLetters(*Ecole(), personnels, 0, false, this);
+}
+
+void TFrmCompteRepasPersonnel::ImprimeReleveRepas(const QList<TPersonnel *> &personnels)
+{
+    if (Ecole())
+        ImprimeReleveRepasPersonnel(*Ecole(), personnels, false, m_debutImpression, m_finImpression);
+}
+
+void TFrmCompteRepasPersonnel::ImprimeFacture(const QList<TPersonnel *> &personnels)
+{
+    if (Ecole())
+        ImprimeReleveRepasPersonnel(*Ecole(), personnels, true, m_debutImpression, m_finImpression);
+}
+
+void TFrmCompteRepasPersonnel::ImprimeReleveCompte(const QList<TPersonnel *> &personnels, bool facture)
+{
+    if (Ecole())
+        ImprimeReleveComptePersonnel(*Ecole(), personnels, m_debutImpression, m_finImpression, facture);
+}
+
+void TFrmCompteRepasPersonnel::ImprimeRecapRemboursements(const QList<TPersonnel *> &personnels)
+{
+    TEcole *ecole = Ecole();
+    if (!ecole)
+        return;
+    if (const TExtraits *extraits = Extraits()) {
+        ImprimeRecapRemboursementsPersonnel(*ecole, personnels, *extraits, m_debutImpression, m_finImpression);
+    } else {
+        const TExtraits annee(ecole->AnneeScolaire);
+        ImprimeRecapRemboursementsPersonnel(*ecole, personnels, annee, m_debutImpression, m_finImpression);
+    }
+}
+
+bool TFrmCompteRepasPersonnel::RouteImpression(QEvent *event)
+{
+    return RouteImpressionCompteRepasPersonnel(*this, event);
 }
 
 QByteArray ModeleRecuRepasPersonnel()

@@ -9,6 +9,7 @@
 class QLineEdit;
 class QTreeWidget;
 class TRapport;
+class TPrintChoiceMessage;
 class TRepasPaiement;
 struct TRecuRepasPersonnel;
 
@@ -37,12 +38,26 @@ public:
     // The receipt "Reçu" of a payment of the member shown, previewed.
     void ImprimeRecu(const TRepasPaiement &paiement);
 
+    // The print wizard's offer (6026) and the document chosen (6028), over
+    // the members chosen and the period kept until the next choice.
+    void OffreRapports();
+    void ImprimeRapport(const TPrintChoiceMessage &choix);
+    void SetPeriodeImpression(TDateTime debut, TDateTime fin);
+    void ImprimeApprovisionnement(const QList<TPersonnel *> &personnels);
+    void ImprimeReleveRepas(const QList<TPersonnel *> &personnels);
+    void ImprimeFacture(const QList<TPersonnel *> &personnels);
+    void ImprimeReleveCompte(const QList<TPersonnel *> &personnels, bool facture);
+    void ImprimeRecapRemboursements(const QList<TPersonnel *> &personnels);
+
 protected:
     void showEvent(QShowEvent *event) override;
+    bool RouteImpression(QEvent *event) override;
 
 private:
     TPersonnel *m_aAfficher = nullptr;
     bool m_initialise = false;
+    TDateTime m_debutImpression;
+    TDateTime m_finImpression;
 };
 
 // The receipt's template "DocRecuPersonnel" (the school's own when it has one).

@@ -44,6 +44,9 @@ bool RappelsRepasImprime(TEcole &ecole, const QList<TPersonneLettreRepas> &perso
     construit.Document = ConstruitLettresRepas(&arbre, personnes, lettre, solde, ecole, docs,
                                                LitValeursEcole(), Clock::Today(), manquants);
     construit.Arbre = &arbre;
+    // Only the balances' staff letter goes without the logo.
+    if (soldeCalcule)
+        construit.Document.Logo = true;
     const std::unique_ptr<TRapport> rapport = RapportDocumentInscription(construit, 1);
     return rapport->ShowReport();
 }
@@ -149,17 +152,26 @@ void PrintBalanceLetters(TEcole &ecole, const QList<TEleve *> &eleves, int typeL
     }
 }
 
-void PrintStaffLetters(TEcole &ecole, const QList<TPersonnel *> &personnels, int, QWidget *)
+void PrintStaffLetters(TEcole &ecole, const QList<TPersonnel *> &personnels, int typeLettre, QWidget *parent)
+{
+    PrintStaffLetters(ecole, personnels, typeLettre, true, parent);
+}
+
+void PrintStaffLetters(TEcole &ecole, const QList<TPersonnel *> &personnels, int, bool soldeCache, QWidget *)
 {
     if (personnels.isEmpty()) {
         ShowWarning(QStringLiteral("Aucun membre du personnel n'est sélectionné."));
         return;
     }
-    QList<TPersonneLettreRepas> personnes;
-    for (TPersonnel *membre : personnels)
-        personnes << TPersonneLettreRepas{nullptr, membre};
     try {
-        RappelsRepasImprime(ecole, personnes, kLettreRepasPersonnel, false);
+        QList<TPersonneLettreRepas> personnes;
+        for (TPersonnel *membre : personnels) {
+            TPersonneLettreRepas p{nullptr, membre, std::nullopt};
+            if (!soldeCache)
+                p.Solde = membre->ComputeSoldeRepas();
+            personnes << p;
+        }
+        RappelsRepasImprime(ecole, personnes, kLettreRepasPersonnel, !soldeCache);
     } catch (const Exception &e) {
         ShowError(e.Message());
     }

@@ -18,6 +18,10 @@ void PrintBalanceLetters(TEcole &ecole, const QList<TEleve *> &eleves, int typeL
 void PrintBalanceLetters(TEcole &ecole, const QList<TEleve *> &eleves, int typeLettre, bool soldeCache,
                          QWidget *parent);
 void PrintStaffLetters(TEcole &ecole, const QList<TPersonnel *> &personnels, int typeLettre, QWidget *parent);
+// The same with each balance computed now and the school logo when not
+// `soldeCache` (the staff meal account prints it so).
+void PrintStaffLetters(TEcole &ecole, const QList<TPersonnel *> &personnels, int typeLettre, bool soldeCache,
+                       QWidget *parent);
 
 // Balance reminders by SMS through the configured route, each message logged
 // and dated. These propose the text in the SMS dialog, the threshold being

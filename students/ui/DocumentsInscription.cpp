@@ -340,7 +340,8 @@ TDocumentInscription DocInscriptionLettresRepas(QTreeWidget *arbre, const QList<
             c.Pose(QStringLiteral("DateJour"), FormatDateShort(aujourdhui));
             c.Pose(QStringLiteral("DecouvertAutorise"), decouvert);
             c.Pose(QStringLiteral("SeuilAlerte"), seuil);
-            c.Pose(QStringLiteral("SoldeRepas"), DocInscriptionTexteReglage(membre->SoldeRepasCache.ToDouble()));
+            c.Pose(QStringLiteral("SoldeRepas"),
+                   DocInscriptionTexteReglage(personne.Solde.value_or(membre->SoldeRepasCache).ToDouble()));
             c.Pose(QStringLiteral("CommunicationStructuree"), communication);
             c.Pose(QStringLiteral("CompteBancaireEcole"), GlobalParams.REPA_COMPT);
             c.Pose(QStringLiteral("COORDONNEE"), coordonnees ? oui : non);

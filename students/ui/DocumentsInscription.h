@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <memory>
 
 class QTreeWidget;
@@ -116,6 +117,8 @@ struct TPersonneLettreRepas
 {
     TEleve *Eleve = nullptr;
     TPersonnel *Personnel = nullptr;
+    // A staff member's balance computed by the caller; his cached one otherwise.
+    std::optional<Currency> Solde;
 };
 // Its report name, DOCUMENTS code and user document.
 QString TitreLettreRepas(int lettre);

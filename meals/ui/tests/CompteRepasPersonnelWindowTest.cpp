@@ -6,6 +6,7 @@
 #include "core/base/Messages.h"
 #include "core/base/NumberRoutines.h"
 #include "core/base/ui/ModalRunner.h"
+#include "documents/DocumentsSchema.h"
 #include "fees/FeesSchema.h"
 #include "fees/ui/Frm_Ajout_Paiement_Eleve.h"
 #include "fees/ui/Frm_RemboursementRepas.h"
@@ -14,6 +15,8 @@
 #include "meals/CompteRepas.h"
 #include "meals/CompteRepasPersonnel.h"
 #include "meals/tests/RepasAnneeFixture.h"
+#include "meals/DocumentsCompteRepas.h"
+#include "meals/ui/DocumentsCompteRepas.h"
 #include "meals/ui/Frm_CompteRepasPersonnel.h"
 #include "meals/ui/SaisieCompteRepas.h"
 #include "model/school/Class_Personnel.h"
@@ -21,6 +24,7 @@
 #include "documents/ui/TRapport.h"
 #include "platform/report/ReportEngine.h"
 #include "shell/Frm_Main.h"
+#include "shell/WindowMessages.h"
 #include "shell/tests/MainSession.h"
 
 #include <QAction>
@@ -44,6 +48,7 @@ struct CptPersonnelSchemas
     {
         RegisterFeesSchema();
         RegisterKiosksSchema();
+        RegisterDocumentsSchema();
     }
 };
 
@@ -338,4 +343,102 @@ TEST_F(CptPersonnelFenetre, RefreshShowsKioskMealsAndTheReceiptPrints)
     ASSERT_EQ(apercus.size(), 1u);
     EXPECT_EQ(apercus[0], (QStringList{QStringLiteral("Reçu de paiement"), QStringLiteral("20 €"),
                                        QStringLiteral("de économe"), QStringLiteral("Durand")}));
+}
+
+// The print wizard's offer of the staff account, then each document of it
+// for the member shown: previewed, or the reason nothing is printed.
+TEST_F(CptPersonnelFenetre, StaffDocumentsThroughThePrintWizard)
+{
+    TFrmCompteRepasPersonnel *f = Ouvre();
+    ASSERT_NE(f, nullptr);
+    Selectionne(membre);
+    struct Recepteur : QObject
+    {
+        QStringList reports;
+        bool eleves = true, classes = true, periode = false, professeurs = true, personnel = false;
+        int choisi = 0;
+        QObject *sender = nullptr;
+        void customEvent(QEvent *e) override
+        {
+            if (TPrintOfferMessage *o = TPrintOfferMessage::FromEvent(e)) {
+                reports = o->Reports;
+                eleves = o->ChooseStudents;
+                classes = o->ChooseClasses;
+                periode = o->ChoosePeriod;
+                professeurs = o->ChooseTeachers;
+                personnel = o->ChooseStaff;
+                choisi = o->SelectedId;
+                sender = o->Sender;
+            }
+        }
+    } recepteur;
+    RegisterMessageReceiver(&recepteur);
+    TWindowMessage demande(MSG_IMPRESSION);
+    QCoreApplication::sendEvent(f, &demande);
+    UnregisterMessageReceiver(&recepteur);
+    ASSERT_EQ(recepteur.reports.size(), 6);
+    EXPECT_EQ(recepteur.reports.value(1), QStringLiteral("Relevé des repas pour le personnel"));
+    EXPECT_EQ(recepteur.reports.value(3), QStringLiteral("Relevé de compte (tous le personnel)"));
+    EXPECT_TRUE(recepteur.periode && recepteur.personnel);
+    EXPECT_FALSE(recepteur.eleves || recepteur.classes || recepteur.professeurs);
+    EXPECT_EQ(recepteur.choisi, membre);
+    EXPECT_EQ(recepteur.sender, f);
+
+    QString titre;
+    QString textes;
+    SetReportPreviewHandler([&](TReportDocument &document) {
+        if (!document.IsPrepared())
+            EXPECT_TRUE(document.Prepare()) << qPrintable(document.ErrorText());
+        titre = document.Title();
+        for (const TReportPage &p : document.Pages())
+            textes += p.Texts().join(u' ');
+        return true;
+    });
+    struct RemiseApercu
+    {
+        ~RemiseApercu() { SetReportPreviewHandler(nullptr); }
+    } remise;
+    TPrintChoiceMessage choix;
+    choix.Selection = {{QStringLiteral("membre"), main->Ecole()->GetPersonnels()->GetById(membre)}};
+    choix.From = Day(2024, 10, 1);
+    choix.To = Day(2024, 10, 31);
+    struct Case
+    {
+        int index;
+        bool modele102;
+        QString titre, texte, message;
+    } cases[] = {
+        {kDocPersonnelApprovisionnement, false, QStringLiteral("Document de réapprovisionnement de compte"), {}, {}},
+        {kDocPersonnelApprovisionnement, true, {}, {}, QStringLiteral("Le modèle de document 102 est introuvable.")},
+        {kDocPersonnelReleveRepas, false, QStringLiteral("Relevé des repas"), QStringLiteral("Repas chaud"), {}},
+        // The member is not billed.
+        {kDocPersonnelFacture, false, {}, {}, kAucunRepasFacturePersonnel},
+        {kDocPersonnelReleveCompte, false, QStringLiteral("Relevé des repas du 1 octobre 2024 au 31 octobre 2024"),
+         QStringLiteral("Votre compte repas présente un solde positif"), {}},
+        // In credit, and never refunded.
+        {kDocPersonnelFactureNegatifs, false, {}, {}, kAucuneInformationPeriode},
+        {kDocPersonnelRecapRemboursements, false, {}, {}, kAucuneInformationPeriode},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.index);
+        GlobalParams.PRJ_DOCUSE = c.modele102;
+        // The school's user document 102 removed: its letter cannot be printed.
+        if (c.modele102)
+            DataModule1->DBItm->Execute(QStringLiteral("DELETE FROM DOCUMENT_USER WHERE DOCUMENT_USER_ID = 102"));
+        titre.clear();
+        textes.clear();
+        ScriptedMessageResponder boxes({MessageAnswer::Ok});
+        choix.ReportIndex = c.index;
+        QCoreApplication::sendEvent(f, &choix);
+        EXPECT_EQ(titre, c.titre);
+        if (!c.texte.isEmpty())
+            EXPECT_TRUE(textes.contains(c.texte)) << qPrintable(textes);
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(boxes.Shown().isEmpty());
+        } else {
+            ASSERT_EQ(boxes.Shown().size(), 1);
+            EXPECT_EQ(boxes.Shown()[0].text, c.message);
+        }
+    }
+    GlobalParams.PRJ_DOCUSE = false;
 }

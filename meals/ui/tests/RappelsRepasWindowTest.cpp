@@ -177,6 +177,16 @@ TEST_F(LettresRepas, VariablesPerKindOfLetter)
         EXPECT_EQ(Champ(d.Variables, QStringLiteral("EURO1")), QStringLiteral("<absent>"));
         EXPECT_EQ(Champ(d.Variables, QStringLiteral("2ADRESSE1")), QStringLiteral("5"));
     }
+    // The staff account's letter prints the balance it computed, not the cached one.
+    {
+        QTreeWidget arbre;
+        QStringList manquants;
+        const TPersonneLettreRepas p{nullptr, membre, Currency::FromRaw(125000)};
+        ConstruitLettresRepas(&arbre, {p}, kLettreRepasPersonnel, nullptr, *ecole, docs, LitValeursEcole(),
+                              Day(2025, 1, 15), manquants);
+        ASSERT_EQ(arbre.topLevelItemCount(), 1);
+        EXPECT_EQ(Champ(ReportItemFields(arbre.topLevelItem(0)), QStringLiteral("SoldeRepas")), QStringLiteral("12,5"));
+    }
     // A longer account is cut at 16 boxes.
     GlobalParams.REPA_COMPT = QStringLiteral("BE68539007547034XXXX");
     QTreeWidget arbre;
