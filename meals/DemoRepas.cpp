@@ -5,6 +5,8 @@
 #include "core/base/Clock.h"
 #include "core/base/DateRoutines.h"
 #include "core/base/Exception.h"
+#include "core/PaymentReference.h"
+#include "fees/Class_Extraits.h"
 #include "fees/Class_FraisEleve.h"
 #include "fees/Class_Paiements.h"
 #include "meals/Class_RepasEleves.h"
@@ -165,7 +167,8 @@ void EcritDemoRepasEtPresences(int annee, TDemoRepasResult &r, const QList<TType
 void EcritDemoPaiements(int annee, TDemoRepasResult &r)
 {
     TRepasPaiements paiements(annee);
-    auto paie = [&](int eleve, int personnel, int type, QDate jour, const char *montant, const char *remarque) {
+    auto paie = [&](int eleve, int personnel, int type, QDate jour, const char *montant,
+                    const char *remarque) -> TRepasPaiement * {
         auto *p = new TRepasPaiement;
         p->ELEVE_ID = eleve;
         p->PERSONNEL_ID = personnel;
@@ -174,6 +177,7 @@ void EcritDemoPaiements(int annee, TDemoRepasResult &r)
         p->MONTANT = DemoEuros(montant);
         p->REMARQUE = QString::fromUtf8(remarque);
         p->ANNEE_SCOLAIRE = annee;
+        p->FLG_REMBOURSEMENT = p->MONTANT < Currency();
         p->AJOUTER_PAR = QStringLiteral("DEMO");
         p->DATE_AJOUT = TDateTime::FromDate(jour) + TDateTime::EncodeTime(9, 0, 0).Value();
         paiements.AddSansControle(p);
@@ -182,17 +186,55 @@ void EcritDemoPaiements(int annee, TDemoRepasResult &r)
             r.soldesEleves[eleve] = r.soldesEleves.value(eleve) + p->MONTANT;
         else
             r.soldesPersonnel[personnel] = r.soldesPersonnel.value(personnel) + p->MONTANT;
+        return p;
     };
+    // The bank statement: the first two transfers of the start of the year,
+    // then two lines no payment claims (for the accounting recap).
+    TExtraits extraits(annee);
+    auto ligne = [&](const char *donneur, const char *compte, QDate jour, const char *montant,
+                     const QString &communication) {
+        auto *e = new TExtrait;
+        e->DONNEUR_ORDRE = QString::fromUtf8(donneur);
+        e->NUM_CPT_DONNEUR = QString::fromLatin1(compte);
+        e->DATE_VIREMENT = TDateTime::FromDate(jour);
+        e->MONTANT = DemoEuros(montant);
+        e->COMMUNICATION = communication;
+        e->AJOUTER_PAR = QStringLiteral("DEMO");
+        e->DATE_AJOUT = TDateTime::FromDate(jour);
+        extraits.Add(e);
+        return e;
+    };
+    QList<TExtrait *> provisions;
+    const QSet<int> debiteursLignes(r.debiteurIds.begin(), r.debiteurIds.end());
+    for (int k = 0; k < qMin(2, int(r.eleveIds.size())); ++k)
+        provisions << ligne(k == 0 ? "Famille Demo Un" : "Famille Demo Deux",
+                            k == 0 ? "BE68539007547034" : "BE71096123456769", QDate(annee, 8, 27),
+                            debiteursLignes.contains(r.eleveIds[k]) ? "20" : "100",
+                            GetCommunicationStructuree(99, r.eleveIds[k]));
+    ligne("Association des parents", "BE62510007547061", QDate(annee, 9, 20), "150", QStringLiteral("Don pour la fête de l'école"));
+    ligne("Virement sans communication", "BE43068999999501", QDate(annee, 9, 25), "35", QString());
+    DemoSauve(extraits, "extraits bancaires");
     const QSet<int> debiteurs(r.debiteurIds.begin(), r.debiteurIds.end());
     for (int k = 0; k < r.eleveIds.size(); ++k) {
         const int eleve = r.eleveIds[k];
-        paie(eleve, 0, kPaiementRepasVirement, QDate(annee, 8, 28), debiteurs.contains(eleve) ? "20" : "100",
-             "Provision de rentrée");
+        TRepasPaiement *provision = paie(eleve, 0, kPaiementRepasVirement, QDate(annee, 8, 28),
+                                         debiteurs.contains(eleve) ? "20" : "100", "Provision de rentrée");
+        if (k < provisions.size())
+            provision->EXTRAIT_ID = provisions[k]->Id;
         if (k % 2 == 0)
             paie(eleve, 0, kPaiementRepasLiquide, QDate(annee, 9, 16), "15", "");
     }
+    // A few top-ups at the kiosk, of pupils in credit and of a staff member.
+    for (int k = 1; k < r.eleveIds.size(); k += 4)
+        if (!debiteurs.contains(r.eleveIds[k]) && r.eleveIds[k] != r.pensionnaireId)
+            paie(r.eleveIds[k], 0, kPaiementRepasBorne, QDate(annee, 9, 23), "10", "");
     for (int personnel : r.personnelIds)
         paie(0, personnel, kPaiementRepasLiquide, QDate(annee, 9, 2), "50", "");
+    if (r.personnelIds.size() > 1)
+        paie(0, r.personnelIds[1], kPaiementRepasBorne, QDate(annee, 9, 23), "20", "");
+    // A staff member took back part of his credit.
+    if (!r.personnelIds.isEmpty())
+        paie(0, r.personnelIds[0], kPaiementRepasLiquide, QDate(annee, 9, 27), "-5", "Remboursement");
     DemoSauve(paiements, "paiements de repas");
 }
 

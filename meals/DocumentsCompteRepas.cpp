@@ -36,6 +36,17 @@ Currency DocsCompteRepasAbs(Currency c)
     return c < Currency() ? -c : c;
 }
 
+// A meal line of a statement, its amount added to the total.
+void DocsCompteRepasLigneRepas(TNoeudDocumentCompte &groupe, const TTypeRepas &type, TDateTime jour,
+                               Currency montant, Currency &total)
+{
+    TNoeudDocumentCompte &ligne = groupe.Ajoute(type.LIBELLE);
+    SetNodeValue(ligne, QStringLiteral("DateRepas"), FormatDateLong(jour));
+    SetNodeValue(ligne, QStringLiteral("LIBELLERepas"), type.LIBELLE);
+    SetNodeValue(ligne, QStringLiteral("MONTANT"), TexteMontantCases(montant));
+    total += montant;
+}
+
 TEnteteDocuments DocsCompteRepasEntete()
 {
     // The meal letters' transfer form names the meal account, not the fees'.
@@ -338,11 +349,7 @@ TDocumentCompte ConstruitReleveRepasPersonnel(TEcole &ecole, const QList<TPerson
             if (!type)
                 continue;
             const Currency montant = factures || GlobalParams.FLG_TARIF ? r->COUT : type->MONTANT;
-            TNoeudDocumentCompte &ligne = groupe.Ajoute(type->LIBELLE);
-            SetNodeValue(ligne, QStringLiteral("DateRepas"), FormatDateLong(r->DATE_REPAS));
-            SetNodeValue(ligne, QStringLiteral("LIBELLERepas"), type->LIBELLE);
-            SetNodeValue(ligne, QStringLiteral("MONTANT"), TexteMontantCases(montant));
-            total += montant;
+            DocsCompteRepasLigneRepas(groupe, *type, r->DATE_REPAS, montant, total);
         }
         if (groupe.Enfants.empty())
             continue;
@@ -435,11 +442,7 @@ TDocumentCompte ConstruitReleveRepas(TEcole &ecole, const QList<TEleve *> &eleve
                 // What the pupil was charged.
                 montant = r->COUT;
             }
-            TNoeudDocumentCompte &ligne = groupe.Ajoute(type->LIBELLE);
-            SetNodeValue(ligne, QStringLiteral("DateRepas"), FormatDateLong(r->DATE_REPAS));
-            SetNodeValue(ligne, QStringLiteral("LIBELLERepas"), type->LIBELLE);
-            SetNodeValue(ligne, QStringLiteral("MONTANT"), TexteMontantCases(montant));
-            total += montant;
+            DocsCompteRepasLigneRepas(groupe, *type, r->DATE_REPAS, montant, total);
         }
         if (groupe.Enfants.empty())
             continue;

@@ -5,6 +5,9 @@
 #include "fees/FeesSchema.h"
 #include "demo/SchoolFixture.h"
 #include "meals/Class_TypesRepas.h"
+#include "meals/RecapsRepas.h"
+#include "fees/Class_Extraits.h"
+#include "model/school/QUIOCLASSE.h"
 #include "meals/MealsSchema.h"
 #include "platform/TQuery.h"
 #include "tests/support/datamodule/TestDataModule.h"
@@ -161,6 +164,30 @@ TEST_F(DemoRepasDb, BalancesAsMeant)
     EXPECT_LT(chaud->TARIF_1, chaud->TARIF_3);
     EXPECT_LT(chaud->TARIF_3, chaud->TARIF_4);
     EXPECT_EQ(types.GetDefaultSupplement(), types.FindById(meals.cruditesId));
+}
+
+// The accounting recap has something in each column: kiosk top-ups of
+// pupils and of a staff member, a staff refund, and bank lines that no
+// payment claims beside the transfers they carry.
+TEST_F(DemoRepasDb, MoneyForTheAccountingRecap)
+{
+    TEcole ecole(QStringLiteral("0"), kDemoYear, QString(), false, TDateTime(), std::nullopt, false);
+    const TExtraits lignes(kDemoYear);
+    const TRecapComptableRepas recap =
+        RefreshRecapComptableRepas(ecole, lignes, TDateTime::EncodeDate(kDemoYear, 8, 1),
+                                   TDateTime::EncodeDate(kDemoYear + 1, 6, 30), QString(), true);
+    const TSectionRecapComptableRepas *eleves = recap.Section(TSectionRecapRepas::Eleves);
+    const TSectionRecapComptableRepas *personnels = recap.Section(TSectionRecapRepas::Personnels);
+    ASSERT_NE(eleves, nullptr);
+    ASSERT_NE(personnels, nullptr);
+    EXPECT_GT(eleves->Totaux.Borne, Currency());
+    EXPECT_EQ(personnels->Totaux.Borne, Currency::FromString(QStringLiteral("20")));
+    EXPECT_EQ(recap.NonAttribue, Currency::FromString(QStringLiteral("185")));
+    EXPECT_EQ(FirstValue(QStringLiteral("SELECT COUNT(*) FROM REPAS_PAIEMENT WHERE FLG_REMBOURSEMENT = 1 AND "
+                                        "PERSONNEL_ID <> 0 AND MONTANT < 0"))
+                  .toInt(),
+              1);
+    EXPECT_EQ(FirstValue(QStringLiteral("SELECT COUNT(*) FROM REPAS_PAIEMENT WHERE EXTRAIT_ID > 0")).toInt(), 2);
 }
 
 // The record's meals page has something to show: the page is on, the price

@@ -35,23 +35,22 @@ void DocsCompteRepasAffiche(const TDocumentCompte &document, bool personnel = fa
         rapport->ShowReport();
 }
 
-} // namespace
-
-QStringList RapportsCompteRepas(bool fondamental)
+// The transfer form's boxes of the school's meal account.
+void DocsCompteRepasVirement(TDocumentLayout &d, bool titre = true)
 {
-    QStringList titres{QStringLiteral("Document d'approvisionnement du compte"),
-                       QStringLiteral("Relevé des repas pour les élèves facturés"),
-                       QStringLiteral("Relevé des repas pour les élèves internes"),
-                       QStringLiteral("Relevé des repas pour les élèves externes"),
-                       QStringLiteral("Relevé de compte (tous les élèves)"),
-                       QStringLiteral("Facture des repas (élèves en négatif)"),
-                       QStringLiteral("Document récapitulatif des remboursements")};
-    if (fondamental)
-        titres << QStringLiteral("Document d'approvisionnement du compte au fondamental");
-    return titres;
+    if (titre)
+        d.Heading(QStringLiteral("Virement"));
+    d.Boxes(QStringLiteral("Compte du bénéficiaire"), QStringLiteral("CB"), 16);
+    d.Boxes(QStringLiteral("BIC du bénéficiaire"), QStringLiteral("BIC"), 8);
+    d.Boxes(QStringLiteral("Nom du bénéficiaire"), QStringLiteral("NOM"), 26);
+    d.Boxes(QStringLiteral("Adresse"), QStringLiteral("1ADRESSE"), 26);
+    d.Boxes(QStringLiteral("Code postal et localité"), QStringLiteral("2ADRESSE"), 26);
+    d.Boxes(QStringLiteral("Communication"), QStringLiteral("COMMUNICATION"), 20);
 }
 
-QByteArray ModeleDocumentsCompteRepas(const QString &nomModele)
+// The built-in layouts, in their pupil or staff variant (no class, no
+// organisation, the member as addressee).
+QByteArray DocsCompteRepasModele(const QString &nomModele, bool personnel)
 {
     TLetterhead ecole;
     ecole.Nom = QStringLiteral("[NomEcole]");
@@ -67,24 +66,34 @@ QByteArray ModeleDocumentsCompteRepas(const QString &nomModele)
         TDocumentLayout d(nomModele, QStringLiteral("Récapitulatif des remboursements"));
         d.List(ecole, QStringLiteral("Année scolaire [AnneeScolaire]"));
         d.Subtitle(QStringLiteral("[MyPeriode]"));
-        d.Table(QString(), QString(), QStringLiteral("MasterDataSet"),
-                {{QStringLiteral("Élève"), QStringLiteral("[nom]"), 55},
-                 {QStringLiteral("Classe"), QStringLiteral("[classe]"), 22},
-                 {QStringLiteral("Montant"), QStringLiteral("[montant]"), 25, false, true},
-                 {QStringLiteral("Donneur d'ordre"), QStringLiteral("[DonneurOrdre]"), 45},
-                 {QStringLiteral("Compte"), QStringLiteral("[cptBancaire]"), 43}},
-                7);
+        QList<TLayoutColumn> colonnes;
+        if (personnel) {
+            colonnes << TLayoutColumn{QStringLiteral("Membre du personnel"), QStringLiteral("[nom]"), 77};
+        } else {
+            colonnes << TLayoutColumn{QStringLiteral("Élève"), QStringLiteral("[nom]"), 55}
+                     << TLayoutColumn{QStringLiteral("Classe"), QStringLiteral("[classe]"), 22};
+        }
+        colonnes << TLayoutColumn{QStringLiteral("Montant"), QStringLiteral("[montant]"), 25, false, true}
+                 << TLayoutColumn{QStringLiteral("Donneur d'ordre"), QStringLiteral("[DonneurOrdre]"), 45}
+                 << TLayoutColumn{QStringLiteral("Compte"), QStringLiteral("[cptBancaire]"), 43};
+        d.Table(QString(), QString(), QStringLiteral("MasterDataSet"), colonnes, 7);
         modele = d.Json();
     } else if (nomModele == QLatin1String("DocFacturer3") || nomModele == QLatin1String("DocReleverRepas")) {
         const bool factures = nomModele == QLatin1String("DocFacturer3");
-        if (!factures)
+        if (!factures && !personnel)
             ecole.Nom = QStringLiteral("[NomEcole][NomEcoleOfficiel]");
         TDocumentLayout d(nomModele, QStringLiteral("Relevé des repas"));
         d.Letter(QStringLiteral("MasterDataSet"), ecole);
-        if (factures) {
+        if (factures && personnel) {
+            d.Recipient({QStringLiteral("[PRENOM] [NOM]")});
+            d.Paragraph(QStringLiteral("Repas facturés du [PERIODE1] au [PERIODE2]"), true);
+        } else if (factures) {
             d.Recipient({QStringLiteral("[OrganismeLibelle]"), QStringLiteral("[AdresseOrganisme]"),
                          QStringLiteral("[CPOrganisme] [LocaliteOrganisme]"), QStringLiteral("[PaysOrganisme]")});
             d.Paragraph(QStringLiteral("Repas de [NOM] [PRENOM] du [PERIODE1] au [PERIODE2]"), true);
+        } else if (personnel) {
+            d.Paragraph(QStringLiteral("[NOM] [PRENOM] – année scolaire [AnneeScolaire]"), true);
+            d.Paragraph(QStringLiteral("[NomRapportSSTitre]"));
         } else {
             d.Paragraph(QStringLiteral("[NOM] [PRENOM], [CLASSEEleve] – année scolaire [AnneeScolaire]"), true);
             d.Paragraph(QStringLiteral("Repas [NomRapportSSTitre]"));
@@ -95,16 +104,14 @@ QByteArray ModeleDocumentsCompteRepas(const QString &nomModele)
                  {QStringLiteral("Montant"), QStringLiteral("[MONTANT]"), 30, false, true}},
                 {}, {QStringLiteral("Total"), QStringLiteral("[MontantTotal]")});
         if (factures) {
-            d.Detail(QStringLiteral("Paiements reçus : [TotalPaiement]"));
-            d.Detail(QStringLiteral("Repas facturés : [TotalConsomme]"));
-            d.Detail(QStringLiteral("Solde : [Solde]"));
-            d.Heading(QStringLiteral("Virement"));
-            d.Boxes(QStringLiteral("Compte du bénéficiaire"), QStringLiteral("CB"), 16);
-            d.Boxes(QStringLiteral("BIC du bénéficiaire"), QStringLiteral("BIC"), 8);
-            d.Boxes(QStringLiteral("Nom du bénéficiaire"), QStringLiteral("NOM"), 26);
-            d.Boxes(QStringLiteral("Adresse"), QStringLiteral("1ADRESSE"), 26);
-            d.Boxes(QStringLiteral("Code postal et localité"), QStringLiteral("2ADRESSE"), 26);
-            d.Boxes(QStringLiteral("Communication"), QStringLiteral("COMMUNICATION"), 20);
+            if (personnel) {
+                d.Detail(QStringLiteral("Solde de votre compte repas : [Solde]"));
+            } else {
+                d.Detail(QStringLiteral("Paiements reçus : [TotalPaiement]"));
+                d.Detail(QStringLiteral("Repas facturés : [TotalConsomme]"));
+                d.Detail(QStringLiteral("Solde : [Solde]"));
+            }
+            DocsCompteRepasVirement(d);
         }
         modele = d.Json();
     } else {
@@ -123,15 +130,31 @@ QByteArray ModeleDocumentsCompteRepas(const QString &nomModele)
         d.DatePlace(QStringLiteral("[LocaliteEcole], le [DateJour]."));
         d.Heading(QStringLiteral("Virement"));
         d.Boxes(QStringLiteral("Montant"), QStringLiteral("EURO"), 10);
-        d.Boxes(QStringLiteral("Compte du bénéficiaire"), QStringLiteral("CB"), 16);
-        d.Boxes(QStringLiteral("BIC du bénéficiaire"), QStringLiteral("BIC"), 8);
-        d.Boxes(QStringLiteral("Nom du bénéficiaire"), QStringLiteral("NOM"), 26);
-        d.Boxes(QStringLiteral("Adresse"), QStringLiteral("1ADRESSE"), 26);
-        d.Boxes(QStringLiteral("Code postal et localité"), QStringLiteral("2ADRESSE"), 26);
-        d.Boxes(QStringLiteral("Communication"), QStringLiteral("COMMUNICATION"), 20);
+        DocsCompteRepasVirement(d, false);
         modele = d.Json();
     }
     return SchoolOrBuiltInTemplate(nomModele, modele);
+}
+
+} // namespace
+
+QStringList RapportsCompteRepas(bool fondamental)
+{
+    QStringList titres{QStringLiteral("Document d'approvisionnement du compte"),
+                       QStringLiteral("Relevé des repas pour les élèves facturés"),
+                       QStringLiteral("Relevé des repas pour les élèves internes"),
+                       QStringLiteral("Relevé des repas pour les élèves externes"),
+                       QStringLiteral("Relevé de compte (tous les élèves)"),
+                       QStringLiteral("Facture des repas (élèves en négatif)"),
+                       QStringLiteral("Document récapitulatif des remboursements")};
+    if (fondamental)
+        titres << QStringLiteral("Document d'approvisionnement du compte au fondamental");
+    return titres;
+}
+
+QByteArray ModeleDocumentsCompteRepas(const QString &nomModele)
+{
+    return DocsCompteRepasModele(nomModele, false);
 }
 
 void OffreRapports(TFrmCompteRepas &fenetre)
@@ -244,55 +267,7 @@ QStringList RapportsCompteRepasPersonnel()
 
 QByteArray ModeleDocumentsCompteRepasPersonnel(const QString &nomModele)
 {
-    TLetterhead ecole;
-    ecole.Nom = QStringLiteral("[NomEcole]");
-    ecole.Adresse = QStringLiteral("[AdresseEcole]");
-    ecole.Localite = QStringLiteral("[CPEcole] [LocaliteEcole]");
-    ecole.Telephone = QStringLiteral("Tél. : [TelephoneEcole]");
-    if (nomModele == QLatin1String("DocRemboursement")) {
-        ecole.Adresse.clear();
-        ecole.Localite.clear();
-        ecole.Telephone.clear();
-        ecole.Logo = false;
-        TDocumentLayout d(nomModele, QStringLiteral("Récapitulatif des remboursements"));
-        d.List(ecole, QStringLiteral("Année scolaire [AnneeScolaire]"));
-        d.Subtitle(QStringLiteral("[MyPeriode]"));
-        d.Table(QString(), QString(), QStringLiteral("MasterDataSet"),
-                {{QStringLiteral("Membre du personnel"), QStringLiteral("[nom]"), 70},
-                 {QStringLiteral("Montant"), QStringLiteral("[montant]"), 25, false, true},
-                 {QStringLiteral("Donneur d'ordre"), QStringLiteral("[DonneurOrdre]"), 50},
-                 {QStringLiteral("Compte"), QStringLiteral("[cptBancaire]"), 45}},
-                7);
-        return SchoolOrBuiltInTemplate(nomModele, d.Json());
-    }
-    if (nomModele != QLatin1String("DocFacturer3") && nomModele != QLatin1String("DocReleverRepas"))
-        return ModeleDocumentsCompteRepas(nomModele);
-    const bool factures = nomModele == QLatin1String("DocFacturer3");
-    TDocumentLayout d(nomModele, QStringLiteral("Relevé des repas"));
-    d.Letter(QStringLiteral("MasterDataSet"), ecole);
-    if (factures) {
-        d.Recipient({QStringLiteral("[PRENOM] [NOM]")});
-        d.Paragraph(QStringLiteral("Repas facturés du [PERIODE1] au [PERIODE2]"), true);
-    } else {
-        d.Paragraph(QStringLiteral("[NOM] [PRENOM] – année scolaire [AnneeScolaire]"), true);
-        d.Paragraph(QStringLiteral("[NomRapportSSTitre]"));
-    }
-    d.Lines(QStringLiteral("DetailDataSet"), QString(), QStringLiteral("SubDetailDataSet"),
-            {{QStringLiteral("Date"), QStringLiteral("[DateRepas]"), 60},
-             {QStringLiteral("Repas"), QStringLiteral("[LIBELLERepas]"), 80},
-             {QStringLiteral("Montant"), QStringLiteral("[MONTANT]"), 30, false, true}},
-            {}, {QStringLiteral("Total"), QStringLiteral("[MontantTotal]")});
-    if (factures) {
-        d.Detail(QStringLiteral("Solde de votre compte repas : [Solde]"));
-        d.Heading(QStringLiteral("Virement"));
-        d.Boxes(QStringLiteral("Compte du bénéficiaire"), QStringLiteral("CB"), 16);
-        d.Boxes(QStringLiteral("BIC du bénéficiaire"), QStringLiteral("BIC"), 8);
-        d.Boxes(QStringLiteral("Nom du bénéficiaire"), QStringLiteral("NOM"), 26);
-        d.Boxes(QStringLiteral("Adresse"), QStringLiteral("1ADRESSE"), 26);
-        d.Boxes(QStringLiteral("Code postal et localité"), QStringLiteral("2ADRESSE"), 26);
-        d.Boxes(QStringLiteral("Communication"), QStringLiteral("COMMUNICATION"), 20);
-    }
-    return SchoolOrBuiltInTemplate(nomModele, d.Json());
+    return DocsCompteRepasModele(nomModele, true);
 }
 
 QList<TPersonnel *> ListeImpressionCompteRepasPersonnel(const TPrintChoiceMessage &choix)
