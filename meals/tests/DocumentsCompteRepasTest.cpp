@@ -441,7 +441,7 @@ TEST_F(DocumentsPersonnelRepasDb, StaffUnitPriceByTariffKind)
 
 // The account statement and the invoice of the accounts in debit over
 // members in credit, in debit, at zero, without any movement, and with
-// payments but no meal in the period.
+// payments but no meal in the period; a member eating for free who never paid.
 TEST_F(DocumentsPersonnelRepasDb, StaffStatementAndDebitInvoiceOverMembers)
 {
     GlobalParams.FLG_TARIF = false;
@@ -450,6 +450,9 @@ TEST_F(DocumentsPersonnelRepasDb, StaffStatementAndDebitInvoiceOverMembers)
     Membre(603, QStringLiteral("Zero"));
     Membre(604, QStringLiteral("Rien"));
     Membre(605, QStringLiteral("Paye"));
+    // Free meals and no payment: nothing to tell him.
+    Membre(606, QStringLiteral("Gratuit"));
+    RepasMembre(606, Day(2025, 3, 6), 0);
     PaiementMembre(601, 2000, Day(2024, 9, 5));
     RepasMembre(601, Day(2025, 2, 28), 350);
     RepasMembre(601, Day(2025, 3, 1), 350);
@@ -461,7 +464,7 @@ TEST_F(DocumentsPersonnelRepasDb, StaffStatementAndDebitInvoiceOverMembers)
     RepasMembre(603, Day(2025, 3, 5), 350);
     PaiementMembre(605, 1000, Day(2024, 9, 5));
     auto ecole = LoadYear();
-    const QList<int> tous{601, 602, 603, 604, 605};
+    const QList<int> tous{601, 602, 603, 604, 605, 606};
     const TDateTime d1 = Day(2025, 3, 1), d2 = Day(2025, 3, 31), jour = Day(2025, 6, 15);
     const QString periode = QStringLiteral("du 1 mars 2025 au 31 mars 2025");
 
