@@ -16,6 +16,7 @@
 #include "meals/ui/ArgentCompteRepas.h"
 #include "meals/ui/DocumentsCompteRepas.h"
 #include "meals/ui/SaisieCompteRepas.h"
+#include "meals/ui/VersionRepas.h"
 #include "model/school/Class_Personnel.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
@@ -771,11 +772,8 @@ void TFrmCompteRepas::btnActionPress()
 
 void DockeCompteRepas(TFrmMain &main)
 {
-    const QString refus = VerifieVersionModuleRepas(GetVersionApplication());
-    if (!refus.isEmpty()) {
-        ShowWarning(refus);
+    if (!VersionModuleRepasAcceptee())
         return;
-    }
     // Docked already: the same window is initialised again.
     main.DockModuleForm([](QWidget *parent) { return new TFrmCompteRepas(parent); }, kTagCompteRepas);
     auto *form = qobject_cast<TFrmCompteRepas *>(main.DockedForm());

@@ -12,6 +12,7 @@
 #include "meals/ui/RappelsRepas.h"
 #include "fees/Class_Extraits.h"
 #include "meals/ui/SaisieCompteRepas.h"
+#include "meals/ui/VersionRepas.h"
 #include "model/school/Class_Personnel.h"
 #include "model/school/QUIOCLASSE.h"
 #include "shell/Frm_Main.h"
@@ -178,11 +179,8 @@ void ImprimeRecuRepasPersonnel(QWidget &parent, const QString &codeUtilisateur, 
 
 void DockeCompteRepasPersonnel(TFrmMain &main)
 {
-    const QString refus = VerifieVersionModuleRepas(GetVersionApplication());
-    if (!refus.isEmpty()) {
-        ShowWarning(refus);
+    if (!VersionModuleRepasAcceptee())
         return;
-    }
     main.DockModuleForm([](QWidget *parent) { return new TFrmCompteRepasPersonnel(parent); },
                         kTagCompteRepasPersonnel);
     auto *form = qobject_cast<TFrmCompteRepasPersonnel *>(main.DockedForm());

@@ -8,6 +8,7 @@
 #include "meals/Class_TypesRepas.h"
 #include "meals/CompteRepas.h"
 #include "meals/PresenceRepas.h"
+#include "meals/ui/VersionRepas.h"
 #include "model/school/Classe_Professeurs.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
@@ -143,11 +144,8 @@ void InstallPresenceRepasCommand()
     c.ObjectName = QStringLiteral("btnPresencesRepas2");
     c.Caption = QStringLiteral("Présences repas");
     c.Action = [](TFrmMain &main) {
-        const QString refus = VerifieVersionModuleRepas(GetVersionApplication());
-        if (!refus.isEmpty()) {
-            ShowWarning(refus);
+        if (!VersionModuleRepasAcceptee())
             return;
-        }
         if (GlobalParams.NEW_SCAN || (GlobalParams.TABL_REPAS >= 2 && GlobalParams.TABL_REPAS <= 5)) {
             if (!AppareilsPresenceRepas() || !AppareilsPresenceRepas()(main))
                 ShowWarning(QStringLiteral("Ce module sera disponible avec le module des bornes de repas."));

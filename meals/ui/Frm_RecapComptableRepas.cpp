@@ -11,6 +11,7 @@
 #include "fees/ui/ImpressionCompte.h"
 #include "meals/Class_RepasPaiements.h"
 #include "meals/CompteRepas.h"
+#include "meals/ui/VersionRepas.h"
 #include "model/school/Classe_Implantation.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/school/ui/OutilsArbreGrille.h"
@@ -253,11 +254,8 @@ void InstallRecapComptableRepasCommand()
     c.ObjectName = QStringLiteral("btnRecapComptableRepas");
     c.Caption = QStringLiteral("Récapitulatif Comptable");
     c.Action = [](TFrmMain &main) {
-        const QString refus = VerifieVersionModuleRepas(GetVersionApplication());
-        if (!refus.isEmpty()) {
-            ShowWarning(refus);
+        if (!VersionModuleRepasAcceptee())
             return;
-        }
         main.DockModuleForm([](QWidget *parent) { return new TFrmRecapComptableRepas(parent); },
                             kTagRecapComptableRepas);
         auto *form = qobject_cast<TFrmRecapComptableRepas *>(main.DockedForm());

@@ -8,6 +8,7 @@
 #include "documents/ui/TRapport.h"
 #include "meals/CompteRepas.h"
 #include "meals/RecapsRepas.h"
+#include "meals/ui/VersionRepas.h"
 #include "model/school/QUIOCLASSE.h"
 #include "shell/Frm_Main.h"
 #include "shell/WindowMessages.h"
@@ -190,11 +191,8 @@ void InstallRecapGlobalRepasCommand()
     c.ObjectName = QStringLiteral("btnRecapGlobalRepas");
     c.Caption = QStringLiteral("Statistique Globale des repas");
     c.Action = [](TFrmMain &main) {
-        const QString refus = VerifieVersionModuleRepas(GetVersionApplication());
-        if (!refus.isEmpty()) {
-            ShowWarning(refus);
+        if (!VersionModuleRepasAcceptee())
             return;
-        }
         main.DockModuleForm([](QWidget *parent) { return new TFrmRecapGlobalRepas(parent); },
                             kTagRecapGlobalRepas);
         auto *form = qobject_cast<TFrmRecapGlobalRepas *>(main.DockedForm());

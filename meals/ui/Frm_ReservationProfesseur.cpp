@@ -11,6 +11,7 @@
 #include "meals/CompteRepas.h"
 #include "meals/EchangeRepasLmv.h"
 #include "meals/ui/StatutLmv.h"
+#include "meals/ui/VersionRepas.h"
 #include "model/school/Class_Personnel.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
@@ -396,11 +397,8 @@ namespace {
 
 void DockeReservation(TFrmMain &main, int tag, bool modeProfesseur)
 {
-    const QString refus = VerifieVersionModuleRepas(GetVersionApplication());
-    if (!refus.isEmpty()) {
-        ShowWarning(refus);
+    if (!VersionModuleRepasAcceptee())
         return;
-    }
     main.DockModuleForm([](QWidget *parent) { return new TFrmReservationProfesseur(parent); }, tag);
     auto *form = qobject_cast<TFrmReservationProfesseur *>(main.DockedForm());
     if (!form)

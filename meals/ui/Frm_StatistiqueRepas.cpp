@@ -10,6 +10,7 @@
 #include "fees/ui/OngletSoldesGlobaux.h"
 #include "meals/CompteRepas.h"
 #include "meals/ui/RappelsRepas.h"
+#include "meals/ui/VersionRepas.h"
 #include "model/school/Class_Personnel.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
@@ -793,11 +794,8 @@ void InstallStatistiqueRepasCommand()
     c.ObjectName = QStringLiteral("btnStatistiqueRepas");
     c.Caption = QStringLiteral("Statistique des paiements");
     c.Action = [](TFrmMain &main) {
-        const QString refus = VerifieVersionModuleRepas(GetVersionApplication());
-        if (!refus.isEmpty()) {
-            ShowWarning(refus);
+        if (!VersionModuleRepasAcceptee())
             return;
-        }
         if (!main.DockModuleForm([](QWidget *parent) { return new TFrmStatistiqueRepas(parent); },
                                  kTagStatistiqueRepas))
             return;
