@@ -151,23 +151,7 @@ QList<TRepasEleve *> AjouteRepasPersonnelSaisi(const TCompteSaisieRepas &compte,
         r->FLG_FACTURER = FacturerRepasPersonnel(personnel, false);
         r->COUT = cout;
         r->ANNEE_SCOLAIRE = compte.Repas->AnneeScolaire;
-        r->FLG_REPAS_PRIS = true;
-        if (!saisie.Reservation) {
-            r->DATE_REPAS_PRIS = maintenant;
-            r->TYPE_REPAS_PRIS = 3;
-            r->MACHINE_PRIS = GetComputerNameStr();
-        } else {
-            r->FLG_REPAS_PRIS = false;
-            r->FLG_RESERVATION = true;
-            r->DATE_RESERVATION = maintenant;
-            r->TYPE_RESERVATION = kTypeReservationCompte;
-            r->MACHINE_RESERVATION = GetComputerNameStr();
-        }
-        if (saisie.RestoId > 0)
-            (saisie.Reservation ? r->RESERVATION_FOR_RESTO_ID : r->BORNE_ID) = saisie.RestoId;
-        r->NUMERO_COMMANDE = commande;
-        r->LIGNE_COMMANDE = 1;
-        r->NUMERO_TICKET = ticket;
+        RemplitPriseRepasSaisi(*r, saisie, maintenant, commande, ticket);
         compte.Repas->Add(r);
         rows << r;
     }

@@ -240,23 +240,7 @@ TRepasSaisi AjouteRepasSaisi(const TCompteSaisieRepas &compte, const TSaisieRepa
     r->COUT = CoutRepasSaisi(tarif, type, supplements);
     r->FLG_FACTURER = tarif.Organisme;
     r->ANNEE_SCOLAIRE = compte.Repas->AnneeScolaire;
-    r->FLG_REPAS_PRIS = true;
-    if (!saisie.Reservation) {
-        r->DATE_REPAS_PRIS = maintenant;
-        r->TYPE_REPAS_PRIS = 3;
-        r->MACHINE_PRIS = GetComputerNameStr();
-    } else {
-        r->FLG_REPAS_PRIS = false;
-        r->FLG_RESERVATION = true;
-        r->DATE_RESERVATION = maintenant;
-        r->TYPE_RESERVATION = kTypeReservationCompte;
-        r->MACHINE_RESERVATION = GetComputerNameStr();
-    }
-    if (saisie.RestoId > 0)
-        (saisie.Reservation ? r->RESERVATION_FOR_RESTO_ID : r->BORNE_ID) = saisie.RestoId;
-    r->NUMERO_COMMANDE = commande;
-    r->LIGNE_COMMANDE = 1;
-    r->NUMERO_TICKET = ticket;
+    RemplitPriseRepasSaisi(*r, saisie, maintenant, commande, ticket);
 
     compte.Repas->Add(r);
     if (!SaisieRepasSauve(*compte.Repas, r)) {
@@ -382,4 +366,26 @@ void RemplitSupplementsRepasSaisi(TRepasEleve &row, const TSupplementsRepas &sup
 void JointRepasSaisiAnnee(TEcole *ecole, const TRepasEleves *personne, const TRepasEleve &row)
 {
     SaisieRepasJointAnnee(ecole, personne, row);
+}
+
+void RemplitPriseRepasSaisi(TRepasEleve &row, const TSaisieRepas &saisie, TDateTime maintenant, int commande,
+                            int ticket)
+{
+    row.FLG_REPAS_PRIS = true;
+    if (!saisie.Reservation) {
+        row.DATE_REPAS_PRIS = maintenant;
+        row.TYPE_REPAS_PRIS = 3;
+        row.MACHINE_PRIS = GetComputerNameStr();
+    } else {
+        row.FLG_REPAS_PRIS = false;
+        row.FLG_RESERVATION = true;
+        row.DATE_RESERVATION = maintenant;
+        row.TYPE_RESERVATION = kTypeReservationCompte;
+        row.MACHINE_RESERVATION = GetComputerNameStr();
+    }
+    if (saisie.RestoId > 0)
+        (saisie.Reservation ? row.RESERVATION_FOR_RESTO_ID : row.BORNE_ID) = saisie.RestoId;
+    row.NUMERO_COMMANDE = commande;
+    row.LIGNE_COMMANDE = 1;
+    row.NUMERO_TICKET = ticket;
 }

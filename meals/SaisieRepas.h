@@ -123,4 +123,9 @@ bool SupprimeRepasSaisi(const TCompteSaisieRepas &compte, TRepasEleve *repas);
 // Shared with the staff account's entry: the supplement slots from the
 // ticks, and the year's collection (when loaded) given the saved row.
 void RemplitSupplementsRepasSaisi(TRepasEleve &row, const TSupplementsRepas &supplements);
+// A new row of the account's entry: taken now at this workstation, or
+// reserved from the account; at the restaurant chosen, with its order and
+// ticket numbers.
+void RemplitPriseRepasSaisi(TRepasEleve &row, const TSaisieRepas &saisie, TDateTime maintenant, int commande,
+                            int ticket);
 void JointRepasSaisiAnnee(TEcole *ecole, const TRepasEleves *personne, const TRepasEleve &row);
