@@ -133,6 +133,18 @@ void ActionArgentRepas(const std::function<void(TSaveTransaction &, TRetourArgen
     }
 }
 
+// A new movement written in its own transaction; the caller owns it once saved.
+TRepasPaiement *AjouteMouvementArgentRepas(TRepasPaiements &paiements, std::unique_ptr<TRepasPaiement> p)
+{
+    ActionArgentRepas([&](TSaveTransaction &tx, TRetourArgentRepas &retour) {
+        tx.Track(paiements);
+        paiements.AddSansControle(p.get());
+        retour.Ajoute(paiements, p.get());
+        EnregistreArgentRepas(paiements);
+    });
+    return p.release();
+}
+
 bool GarderieOuverteArgentRepas()
 {
     return GlobalParams.PRJ_GARDERI;
@@ -181,13 +193,7 @@ TRepasPaiement *AjoutePaiementRepas(TEcole &ecole, int eleveId, const TSaisieArg
     p->REMARQUE = saisie.Remarque;
     p->FLG_REMBOURSEMENT = false;
     p->ANNEE_SCOLAIRE = ecole.AnneeScolaire;
-    ActionArgentRepas([&](TSaveTransaction &tx, TRetourArgentRepas &retour) {
-        tx.Track(paiements);
-        paiements.AddSansControle(p.get());
-        retour.Ajoute(paiements, p.get());
-        EnregistreArgentRepas(paiements);
-    });
-    return p.release();
+    return AjouteMouvementArgentRepas(paiements, std::move(p));
 }
 
 QString ModifiePaiementRepas(TEcole &ecole, TRepasPaiement &paiement, const TSaisieArgentRepas &saisie)
@@ -286,13 +292,7 @@ TRepasPaiement *AjouteRemboursementRepas(TEcole &ecole, int eleveId, const TSais
     p->DATE_AJOUT = ecole.GetDateServeur();
     p->TYPE_PAIEMENT =
         saisie.TypePaiement == kPaiementRepasLiquide ? kPaiementRepasLiquide : kPaiementRepasVirement;
-    ActionArgentRepas([&](TSaveTransaction &tx, TRetourArgentRepas &retour) {
-        tx.Track(paiements);
-        paiements.AddSansControle(p.get());
-        retour.Ajoute(paiements, p.get());
-        EnregistreArgentRepas(paiements);
-    });
-    return p.release();
+    return AjouteMouvementArgentRepas(paiements, std::move(p));
 }
 
 void ModifieRemboursementRepas(TEcole &ecole, TRepasPaiement &remboursement, const TSaisieArgentRepas &saisie)
