@@ -4,6 +4,7 @@
 #include "core/base/DateRoutines.h"
 #include "model/evaluation/Class_BulletinElevePeriodes.h"
 #include "model/evaluation/Class_BulletinsEleves.h"
+#include "model/evaluation/Class_ClassesBulletins.h"
 #include "model/evaluation/Class_Competences.h"
 #include "model/evaluation/Class_CompetencesEngagements.h"
 #include "model/evaluation/MatieresClasseCompetences.h"
@@ -16,6 +17,7 @@
 #include "platform/TQuery.h"
 #include "reportcard/PanneauPIA.h"
 
+#include <QMap>
 #include <QSettings>
 
 #include <algorithm>
@@ -27,13 +29,9 @@ namespace {
 
 const QString kNA = QStringLiteral("NA");
 
-// The card with the PIA catalogue attached to its class subjects; null when
-// the card has no period.
-TBulletinEleveMatieres *LignesRapportPIA(TEleve *eleve, TEcole *ecole)
+// The PIA catalogue attached to the card's class subjects.
+void LieCataloguesPIA(TBulletinEleve *bulletin, TEcole *ecole)
 {
-    TBulletinEleve *bulletin = eleve->GetBulletin();
-    if (!bulletin)
-        return nullptr;
     PanneauPIA::LieCompetences(bulletin, ecole);
     TMatieresClasse *liste = bulletin->MatieresClasse;
     if (liste && liste->CompetencesPIA != ecole->GetCompetencesPIA()) {
@@ -41,6 +39,16 @@ TBulletinEleveMatieres *LignesRapportPIA(TEleve *eleve, TEcole *ecole)
         liste->Competences = ecole->GetCompetences();
         liste->CompetencesPIA = ecole->GetCompetencesPIA();
     }
+}
+
+// The card with the PIA catalogue attached to its class subjects; null when
+// the card has no period.
+TBulletinEleveMatieres *LignesRapportPIA(TEleve *eleve, TEcole *ecole)
+{
+    TBulletinEleve *bulletin = eleve->GetBulletin();
+    if (!bulletin)
+        return nullptr;
+    LieCataloguesPIA(bulletin, ecole);
     TBulletinElevePeriodes *periodes = bulletin->GetPeriodes();
     return periodes->Count() > 0 ? periodes->GetItem(0)->GetMatieres() : nullptr;
 }
@@ -96,14 +104,14 @@ QString TNoeudRapport::Valeur(const QString &nom) const
 
 void PourChaqueEleve(const QList<TEleve *> &eleves,
                      const std::function<void(int, int, const QString &)> &progression,
-                     const std::function<void(TEleve *)> &traite)
+                     const std::function<void(TEleve *)> &traite, bool lireCartes)
 {
     const int dernier = int(eleves.size()) - 1;
     // The reports read the subjects of the cards' first period: the cards of
     // 256 pupils are read together, with that period's lines only.
     constexpr int kLotPIA = 256;
     for (int i = 0; i <= dernier; ++i) {
-        if (dernier > 0 && i % kLotPIA == 0)
+        if (lireCartes && dernier > 0 && i % kLotPIA == 0)
             PrechargeBulletins(eleves.mid(i, kLotPIA), 1);
         if (dernier > 0 && progression)
             progression(i, dernier, eleves[i]->GetNomPrenom());
@@ -251,24 +259,156 @@ bool TCodesPeriodePIA::NonAcquis(int eleveId, int matiereId, int competenceId) c
     return m_nonAcquis.contains({eleveId, matiereId, competenceId});
 }
 
+namespace {
+constexpr int kElevesParLecturePIA = 256;
+} // namespace
+
+struct TColonnesGrillesPIA::TCarteLue
+{
+    explicit TCarteLue(TEleve *eleve) : carte(eleve), periode(&carte) {}
+    ~TCarteLue() { qDeleteAll(lignes); }
+    TCarteLue(const TCarteLue &) = delete;
+    TCarteLue &operator=(const TCarteLue &) = delete;
+    // The card and its first period hold no more than the lines need to name
+    // their subject for the pupil.
+    TBulletinEleve carte;
+    TBulletinElevePeriode periode;
+    QList<TBulletinEleveMatiere *> lignes; // owned
+};
+
+TColonnesGrillesPIA::TColonnesGrillesPIA(const QList<TEleve *> &eleves)
+{
+    // Each pupil's definition and class subjects, as his own card's read
+    // takes them.
+    struct TAttendu
+    {
+        TEleve *eleve;
+        TClasseBulletin *definition;
+        TMatieresClasse *matieres;
+    };
+    QMap<int, QList<TAttendu>> parAnnee;
+    QSet<const TEleve *> vus;
+    for (TEleve *e : eleves) {
+        // A card in memory (slot 0, the current one) is the one the grid
+        // shows, the window's pupil's.
+        if (!e || vus.contains(e) || !e->Cache.Slot(TCacheEleve::Bulletins).IsEmpty())
+            continue;
+        vus.insert(e);
+        TGrille *grille = e->GetGrille();
+        TClasseBulletin *definition = grille ? grille->GetClasseBulletin() : nullptr;
+        if (!definition || definition->Id == -1)
+            continue;
+        parAnnee[e->AnneeScolaire].append({e, definition, grille->GetMatieresClasse()});
+    }
+    // The lines of each card's first period (its lowest period number); a
+    // card without any gives one row without a subject.
+    static const QString texte = []() -> QString {
+        QString places;
+        for (int i = 0; i < kElevesParLecturePIA; ++i)
+            places += (i ? QStringLiteral(", :e") : QStringLiteral(":e")) + QString::number(i);
+        return QStringLiteral(
+                   "SELECT B.BULLETINID, B.ELEVEID, B.BULLETINCLASSEID, P.PERIODE_NUM, M.MATIEREID FROM "
+                   "BULLETIN_ELEVE B LEFT JOIN BULLETIN_ELEVE_PERIODE P ON P.BULLETINID = B.BULLETINID AND "
+                   "P.PERIODE_NUM = (SELECT MIN(Q.PERIODE_NUM) FROM BULLETIN_ELEVE_PERIODE Q WHERE "
+                   "Q.BULLETINID = B.BULLETINID) LEFT JOIN BULLETIN_ELEVE_MATIERE M ON M.BULLETINID = "
+                   "P.BULLETINID AND M.PERIODE_NUM = P.PERIODE_NUM WHERE B.ANNEESCOLAIRE = :iAnnee AND "
+                   "B.ELEVEID IN (") +
+               places + QStringLiteral(") ORDER BY B.BULLETINID, M.MATIEREID");
+    }();
+    static const QStringList noms = [] {
+        QStringList l;
+        for (int i = 0; i < kElevesParLecturePIA; ++i)
+            l << QStringLiteral("e") + QString::number(i);
+        return l;
+    }();
+    for (auto groupe = parAnnee.cbegin(); groupe != parAnnee.cend(); ++groupe) {
+        const int annee = groupe.key();
+        for (qsizetype debut = 0; debut < groupe->size(); debut += kElevesParLecturePIA) {
+            const QList<TAttendu> lot = groupe->mid(debut, kElevesParLecturePIA);
+            TQueryInternal q;
+            q.SetRequestLive(false);
+            q.SQL().Add(texte);
+            q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(annee);
+            for (int i = 0; i < kElevesParLecturePIA; ++i)
+                q.ParamByName(noms[i]).SetAsInteger(i < lot.size() ? lot[i].eleve->ELEVE_ID : -1);
+            q.Open();
+            QHash<int, const TAttendu *> parId;
+            for (const TAttendu &a : lot)
+                parId.insert(a.eleve->ELEVE_ID, &a);
+            // The pupil's first card of his definition by identifier, as his
+            // own read keeps it.
+            QHash<int, TCarteLue *> choisies;
+            const TField &carte = q.Fields(0), &eleve = q.Fields(1), &definition = q.Fields(2),
+                         &numero = q.Fields(3), &matiere = q.Fields(4);
+            for (; !q.Eof(); q.Next()) {
+                const auto a = parId.constFind(eleve.AsInteger());
+                if (a == parId.cend() || (*a)->definition->Id != definition.AsInteger())
+                    continue;
+                TCarteLue *&lue = choisies[(*a)->eleve->ELEVE_ID];
+                if (!lue) {
+                    auto nouvelle = std::make_unique<TCarteLue>((*a)->eleve);
+                    nouvelle->carte.Id = carte.AsInteger();
+                    nouvelle->carte.AnneeScolaire = annee;
+                    nouvelle->carte.ClasseBulletin = (*a)->definition;
+                    nouvelle->carte.MatieresClasse = (*a)->matieres;
+                    lue = nouvelle.get();
+                    m_cartes[(*a)->eleve] = std::move(nouvelle);
+                } else if (lue->carte.Id != carte.AsInteger()) {
+                    continue;
+                }
+                if (!numero.IsNull()) {
+                    lue->periode.PERIODE_NUM = numero.AsInteger();
+                    lue->periode.Id = lue->periode.PERIODE_NUM;
+                }
+                if (matiere.IsNull())
+                    continue;
+                auto ligne = std::make_unique<TBulletinEleveMatiere>();
+                ligne->Periode = &lue->periode;
+                ligne->MATIEREID = matiere.AsInteger();
+                ligne->Id = ligne->MATIEREID;
+                // A line of a class subject that is not the card's is left
+                // out, as the card leaves it.
+                ligne->MatiereClasse = (*a)->matieres ? (*a)->matieres->FindById(ligne->MATIEREID) : nullptr;
+                if (ligne->MatiereClasse)
+                    lue->lignes << ligne.release();
+            }
+            for (TCarteLue *lue : std::as_const(choisies))
+                TBulletinEleveMatieres::Ordonne(lue->lignes, lue->carte.MatieresClasse);
+        }
+    }
+}
+
+TColonnesGrillesPIA::~TColonnesGrillesPIA() = default;
+
+const QList<TBulletinEleveMatiere *> *TColonnesGrillesPIA::Lignes(const TEleve *eleve) const
+{
+    const auto it = m_cartes.find(eleve);
+    return it == m_cartes.end() ? nullptr : &it->second->lignes;
+}
+
 TGrillePeriodique FillPeriodicGrid(TEleve *eleve, TEcole *ecole, int periode, bool aTravailler,
-                                   const TCodesPeriodePIA *codes)
+                                   const TCodesPeriodePIA *codes, const TColonnesGrillesPIA *colonnesLues)
 {
     if (codes && codes->Periode() != periode)
         codes = nullptr;
     TGrillePeriodique grille;
-    TBulletinEleveMatieres *lignes = LignesRapportPIA(eleve, ecole);
-    if (!lignes)
-        return grille;
     QList<TBulletinEleveMatiere *> colonnes;
+    if (const QList<TBulletinEleveMatiere *> *lues = colonnesLues ? colonnesLues->Lignes(eleve) : nullptr) {
+        colonnes = *lues;
+        if (!colonnes.isEmpty())
+            LieCataloguesPIA(colonnes.constFirst()->GetBulletin(), ecole);
+    } else if (TBulletinEleveMatieres *carte = LignesRapportPIA(eleve, ecole)) {
+        colonnes.reserve(carte->Count());
+        for (int i = 0; i < carte->Count(); ++i)
+            colonnes << carte->GetItem(i);
+    } else {
+        return grille;
+    }
     QList<int> matieres; // each column's subject, under which its codes are filed
     QList<TCompetencePIA *> competences;
-    colonnes.reserve(lignes->Count());
-    matieres.reserve(lignes->Count());
-    grille.Colonnes.reserve(lignes->Count());
-    for (int i = 0; i < lignes->Count(); ++i) {
-        TBulletinEleveMatiere *ligne = lignes->GetItem(i);
-        colonnes << ligne;
+    matieres.reserve(colonnes.size());
+    grille.Colonnes.reserve(colonnes.size());
+    for (TBulletinEleveMatiere *ligne : colonnes) {
         matieres << PIA::MatiereId(ligne);
         grille.Colonnes << ligne->GetLibelleMatiere();
         for (TCompetencePIA *c : CompetencesLignePIA(ligne))

@@ -12,7 +12,11 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 
+class TBulletinEleve;
+class TBulletinEleveMatiere;
+class TBulletinElevePeriode;
 class TEcole;
 class TEleve;
 
@@ -38,10 +42,11 @@ struct TNoeudRapport
 };
 
 // Calls `traite` for each pupil in order; with several pupils `progression`
-// is told (index, last index, display name) before each one.
+// is told (index, last index, display name) before each one. With
+// `lireCartes`, several pupils' cards are read together beforehand.
 void PourChaqueEleve(const QList<TEleve *> &eleves,
                      const std::function<void(int, int, const QString &)> &progression,
-                     const std::function<void(TEleve *)> &traite);
+                     const std::function<void(TEleve *)> &traite, bool lireCartes = true);
 
 // The pupil's cached cards, evaluations and commitments go, except the
 // window's own pupil's.
@@ -95,9 +100,31 @@ private:
     int m_periode;
     QSet<TCle> m_nonAcquis;
 };
-// With `codes` (of `periode`), the codes are taken there.
+// The columns of many pupils' grids, read together: the lines of the first
+// period of each pupil's card, with nothing but their subject. The grid
+// shows nothing else of the card, whose reading (every period row, every
+// column of the lines) cost more than the grids. A pupil whose card is
+// already in memory, or who has no card of his grid's definition, is not
+// read here: his grid takes his card as before.
+class TColonnesGrillesPIA
+{
+public:
+    explicit TColonnesGrillesPIA(const QList<TEleve *> &eleves);
+    ~TColonnesGrillesPIA();
+    TColonnesGrillesPIA(const TColonnesGrillesPIA &) = delete;
+    TColonnesGrillesPIA &operator=(const TColonnesGrillesPIA &) = delete;
+    // The pupil's lines in the card's order; null when he was not read.
+    const QList<TBulletinEleveMatiere *> *Lignes(const TEleve *eleve) const;
+
+private:
+    struct TCarteLue;
+    std::unordered_map<const TEleve *, std::unique_ptr<TCarteLue>> m_cartes;
+};
+// With `codes` (of `periode`), the codes are taken there; with `colonnes`,
+// the pupil's subjects, when it read them.
 TGrillePeriodique FillPeriodicGrid(TEleve *eleve, TEcole *ecole, int periode, bool aTravailler,
-                                   const TCodesPeriodePIA *codes = nullptr);
+                                   const TCodesPeriodePIA *codes = nullptr,
+                                   const TColonnesGrillesPIA *colonnes = nullptr);
 QString NomRapportPeriodique(bool aTravailler);
 
 // The copy from the previous year.

@@ -393,22 +393,35 @@ void TBulletinEleveMatieres::LoadItems()
     Ordonne();
 }
 
-void TBulletinEleveMatieres::Ordonne()
+namespace {
+template <class Ligne> void OrdonneLignes(QList<Ligne *> &items, const TMatieresClasse *matieres)
 {
-    const TBulletinEleve *b = Periode->Bulletin;
-    if (!b || !b->MatieresClasse)
+    if (!matieres)
         return;
     qsizetype libre = 0;
-    for (int i = 0; i < b->MatieresClasse->Count() && libre < Items.size(); ++i) {
-        const TMatiere *matiere = b->MatieresClasse->GetItem(i)->Matiere;
-        for (qsizetype j = libre; j < Items.size(); ++j) {
-            const TMatiereClasse *mc = static_cast<TBulletinEleveMatiere *>(Items[j])->MatiereClasse;
+    for (int i = 0; i < matieres->Count() && libre < items.size(); ++i) {
+        const TMatiere *matiere = matieres->GetItem(i)->Matiere;
+        for (qsizetype j = libre; j < items.size(); ++j) {
+            const TMatiereClasse *mc = static_cast<const TBulletinEleveMatiere *>(items[j])->MatiereClasse;
             if (mc && mc->Matiere == matiere) {
-                Items.move(j, libre++);
+                items.move(j, libre++);
                 break;
             }
         }
     }
+}
+} // namespace
+
+void TBulletinEleveMatieres::Ordonne()
+{
+    const TBulletinEleve *b = Periode->Bulletin;
+    if (b)
+        OrdonneLignes(Items, b->MatieresClasse);
+}
+
+void TBulletinEleveMatieres::Ordonne(QList<TBulletinEleveMatiere *> &lignes, const TMatieresClasse *matieres)
+{
+    OrdonneLignes(lignes, matieres);
 }
 
 void TBulletinEleveMatieres::WriteItem(int index)

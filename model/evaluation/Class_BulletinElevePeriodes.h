@@ -16,6 +16,7 @@ class TBulletinElevePeriode;
 class TClasseBulletinPeriode;
 class TMatiere;
 class TMatiereClasse;
+class TMatieresClasse;
 class TMatiereClasseCompetences;
 class TMatiereClasseCompetencesPIA;
 class TProfesseur;
@@ -191,6 +192,8 @@ public:
                          const TBulletinEleve *bulletin);
     // Moves each class subject's line to the class subjects' order.
     void Ordonne();
+    // The same order for lines held outside a list.
+    static void Ordonne(QList<TBulletinEleveMatiere *> &lignes, const TMatieresClasse *matieres);
 
 protected:
     void SetSQL() override;

@@ -6,22 +6,24 @@
 // filed under the subject as the windows file them):
 // - plain: the period-2 codes of the year (one prepared forward-only select in
 //   one transaction), each row's four values converted by hand;
-// - ours (the "Time" column): the print's walk (PourChaqueEleve: the cards
-//   of 256 pupils read together, their first period's lines only), the
-//   period's codes in one select
-//   (TCodesPeriodePIA), then FillPeriodicGrid for each pupil (the subject
-//   columns, the distinct competences and their cells), each pupil's caches
-//   released after.
+// - ours (the "Time" column): the print's walk for several pupils' grids:
+//   the subjects of each pupil's card's first period read together
+//   (TColonnesGrillesPIA, one select a lot of 256 pupils, no card kept), the
+//   period's codes in one select (TCodesPeriodePIA), then FillPeriodicGrid
+//   for each pupil (the subject columns, the distinct competences and their
+//   cells), each pupil's caches released after.
 // Both sides must see the same codes "NA" (counters "na_plain", "na_ours").
 // Counters "ratio" (ours / plain, medians of the rounds) and "plain_ms".
-// The aim is 3x. Measured on a shared machine (load 20-26): SQLite 10.9 ms
-// beside 3.6 ms plain, ratio 3.0 (32.6 ms and 10x before the cards were read
-// by year rather than by class); PostgreSQL 21.3 ms beside 7.5 ms, ratio 2.7
-// once the tables have statistics (5 to 6 without: the planner then tests
-// each period row against the 256 cards asked for). About half of ours is
-// the card reads, a fifth the codes' select, the rest the grids and the
-// cards' release.
-//
+// The aim is 3x. Measured on a shared machine (load 4-6), each build run in
+// turn with the one before: SQLite 3.7-6.5 ms beside 2.6-4.5 ms plain, ratio
+// 1.4-1.6 (ratio 2.7-3.05 when the walk read the cards, 256 pupils together
+// with their first period's lines: 7.3-9.5 ms beside 2.7-3.1 ms);
+// PostgreSQL 8.0-10.8 ms beside 3.4-5.1 ms, ratio 2.05-2.45 (3.0-3.5 with
+// the cards), once the tables have statistics. The cards' reading (every
+// period row whole, every column of the lines, the cards' lists and their
+// release) was about three quarters of ours; the grid shows only the
+// subjects.
+
 // SQLite, or PostgreSQL when QUIO_TEST_PGHOST, QUIO_TEST_PGPORT and
 // QUIO_TEST_PGUSER name a server.
 
@@ -188,13 +190,17 @@ void BM_GrillePeriodiquePIA(benchmark::State &state)
     auto ours = [&] {
         int marques = 0;
         const RapportsPIA::TCodesPeriodePIA codes(kYearPIA, kPeriodePIA);
-        RapportsPIA::PourChaqueEleve(eleves, nullptr, [&](TEleve *e) {
-            const RapportsPIA::TGrillePeriodique g =
-                RapportsPIA::FillPeriodicGrid(e, &ecole, kPeriodePIA, false, &codes);
-            for (const QStringList &ligne : g.Cellules)
-                marques += int(ligne.count(QStringLiteral("NA")));
-            RapportsPIA::LibereEleve(e, nullptr);
-        });
+        const RapportsPIA::TColonnesGrillesPIA colonnes(eleves);
+        RapportsPIA::PourChaqueEleve(
+            eleves, nullptr,
+            [&](TEleve *e) {
+                const RapportsPIA::TGrillePeriodique g =
+                    RapportsPIA::FillPeriodicGrid(e, &ecole, kPeriodePIA, false, &codes, &colonnes);
+                for (const QStringList &ligne : g.Cellules)
+                    marques += int(ligne.count(QStringLiteral("NA")));
+                RapportsPIA::LibereEleve(e, nullptr);
+            },
+            false);
         return marques;
     };
 

@@ -182,6 +182,124 @@ TEST_F(RapportsPIAFixture, ProgressOnlyForSeveralPupils)
     }
 }
 
+// Each pupil's columns read together for many grids are the ones his own
+// card gives: its lowest stored period (not always the first), the lines in
+// the class subjects' order, the pupil's first card of his definition, a
+// line of a class subject that is not the card's left out. A pupil whose card
+// is in memory, or who has none, is left to his card.
+TEST_F(RapportsPIAFixture, GridColumnsReadTogetherAreThoseOfEachPupilsCard)
+{
+    EvalueRap();
+    const QString grille = QStringLiteral("ANNEESCOLAIRE = %1 AND CODEETUDE = '%2' AND CODEGRILLE = '%3'")
+                               .arg(kAnneeRap)
+                               .arg(premier.classe, premier.grille);
+    // Sport first, mathematics, then French.
+    ExecSql(QStringLiteral("UPDATE MATIERES_CLASSES SET POS = 4 - POS WHERE ") + grille);
+    QList<int> ids{premier.eleveId};
+    TQueryInternal autres;
+    autres.SQL().Add(
+        QStringLiteral("SELECT ELEVE_ID FROM ETUDES WHERE ANNEE_SCOLAIRE = :iAnnee AND DATE_SORTIE "
+                       "IS NULL AND ELEVE_ID <> :iEleve ORDER BY ELEVE_ID"));
+    autres.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(kAnneeRap);
+    autres.ParamByName(QStringLiteral("iEleve")).SetAsInteger(premier.eleveId);
+    autres.Open();
+    for (; !autres.Eof() && ids.size() < 7; autres.Next())
+        ids << autres.Fields(0).AsInteger();
+    ASSERT_EQ(ids.size(), 7);
+    QStringList liste;
+    for (int id : ids.mid(1))
+        liste << QString::number(id);
+    ExecSql(
+        QStringLiteral("UPDATE ETUDES SET CLASSE_CODE = '%1', GRILLE_CODE = '%2' WHERE ANNEE_SCOLAIRE = %3 "
+                       "AND ELEVE_ID IN (%4)")
+            .arg(premier.classe, premier.grille)
+            .arg(kAnneeRap)
+            .arg(liste.join(QLatin1Char(','))));
+    std::unique_ptr<TEcole> ouverte = FixtureRemediations::OuvreEcole(kAnneeRap);
+    QList<TEleve *> eleves;
+    for (int id : std::as_const(ids)) {
+        TEleve *e = ouverte->GetEleveById(id);
+        ASSERT_TRUE(e);
+        eleves << e;
+    }
+    for (int i = 1; i < 6; ++i) {
+        ASSERT_TRUE(eleves[i]->CreeBulletin());
+        eleves[i]->ReleaseBulletins();
+    }
+    auto carte = [&](int i) {
+        return FirstValue(
+                   QStringLiteral("SELECT BULLETINID FROM BULLETIN_ELEVE WHERE ELEVEID = %1").arg(ids[i]))
+            .toInt();
+    };
+    // 1: no first period, no sport in the second.
+    ExecSql(QStringLiteral("DELETE FROM BULLETIN_ELEVE_MATIERE WHERE BULLETINID = %1 AND (PERIODE_NUM = 1 OR "
+                           "MATIEREID = %2)")
+                .arg(carte(1))
+                .arg(kSportRap));
+    ExecSql(QStringLiteral("DELETE FROM BULLETIN_ELEVE_PERIODE WHERE BULLETINID = %1 AND PERIODE_NUM = 1")
+                .arg(carte(1)));
+    // 2: no period at all; 3: a first period without lines.
+    ExecSql(QStringLiteral("DELETE FROM BULLETIN_ELEVE_MATIERE WHERE BULLETINID = %1").arg(carte(2)));
+    ExecSql(QStringLiteral("DELETE FROM BULLETIN_ELEVE_PERIODE WHERE BULLETINID = %1").arg(carte(2)));
+    ExecSql(QStringLiteral("DELETE FROM BULLETIN_ELEVE_MATIERE WHERE BULLETINID = %1 AND PERIODE_NUM = 1")
+                .arg(carte(3)));
+    // 4: a line of another grid's class subject on his card, and a later card
+    // of the same definition with sport only.
+    const int premiere = carte(4);
+    ExecSql(QStringLiteral("INSERT INTO BULLETIN_ELEVE_MATIERE (BULLETINID, PERIODE_NUM, MATIEREID) VALUES "
+                           "(%1, 1, 99999)")
+                .arg(premiere));
+    const int seconde = premiere + 1000;
+    ExecSql(
+        QStringLiteral("INSERT INTO BULLETIN_ELEVE (BULLETINID, ELEVEID, ANNEESCOLAIRE, BULLETINCLASSEID) "
+                       "SELECT %1, ELEVEID, ANNEESCOLAIRE, BULLETINCLASSEID FROM BULLETIN_ELEVE WHERE "
+                       "BULLETINID = %2")
+            .arg(seconde)
+            .arg(premiere));
+    ExecSql(QStringLiteral("INSERT INTO BULLETIN_ELEVE_PERIODE (BULLETINID, PERIODE_NUM, COTETOTALE) VALUES "
+                           "(%1, 1, 0)")
+                .arg(seconde));
+    ExecSql(QStringLiteral("INSERT INTO BULLETIN_ELEVE_MATIERE (BULLETINID, PERIODE_NUM, MATIEREID) VALUES "
+                           "(%1, 1, %2)")
+                .arg(seconde)
+                .arg(kSportRap));
+    // 5: his card in memory; 6: no card.
+    ASSERT_TRUE(eleves[5]->GetBulletin());
+
+    const QStringList tout{QStringLiteral("Sport"), QStringLiteral("Mathématique"),
+                           QStringLiteral("Français")};
+    const struct
+    {
+        bool lu;
+        QStringList colonnes;
+    } cas[] = {
+        {true, tout}, {true, {QStringLiteral("Mathématique"), QStringLiteral("Français")}},
+        {true, {}},   {true, {}},
+        {true, tout}, {false, tout},
+        {false, {}},
+    };
+    const TCodesPeriodePIA codes(kAnneeRap, 1);
+    const TColonnesGrillesPIA colonnes(eleves);
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(colonnes.Lignes(eleves[i]) != nullptr, cas[i].lu);
+        if (i == 6)
+            continue;
+        const TGrillePeriodique lue = FillPeriodicGrid(eleves[i], ouverte.get(), 1, false, &codes, &colonnes);
+        EXPECT_EQ(lue.Colonnes, cas[i].colonnes);
+        if (i != 5)
+            LibereEleve(eleves[i], nullptr);
+        const TGrillePeriodique parCarte = FillPeriodicGrid(eleves[i], ouverte.get(), 1, false, &codes);
+        EXPECT_EQ(lue.Colonnes, parCarte.Colonnes);
+        EXPECT_EQ(lue.Competences, parCarte.Competences);
+        EXPECT_EQ(lue.Cellules, parCarte.Cellules);
+    }
+    // The first pupil's codes, in his columns' order: Calculer, Lire, Titre,
+    // Ecrire by sport, mathematics, French.
+    EXPECT_EQ(FillPeriodicGrid(eleves[0], ouverte.get(), 1, false, &codes, &colonnes).Cellules,
+              QList<QStringList>({{"N", " ", "N"}, {"N", "NA", "NA"}, {"N", "N", " "}, {"N", "N", " "}}));
+}
+
 TEST(RecopiePIATextes, CountWordsButtonAndSchools)
 {
     const struct

@@ -90,10 +90,14 @@ int ImprimePIA(TEcole &ecole, int index, const QList<TEleve *> &eleves, int peri
     const PIA::TMiseEnPage mise = PIA::MiseEnPage(ecole.AnneeScolaire);
     const QString annee = ecole.GetLibelleAnneeScolaire();
     std::vector<TPagePIA> pages;
-    // Several pupils' grids read their codes in one select.
+    // Several pupils' grids read their codes in one select, and their
+    // subjects without their cards.
     std::unique_ptr<TCodesPeriodePIA> codes;
-    if ((index == rpPeriodiqueNonAcquis || index == rpPeriodiqueATravailler) && eleves.size() > 1)
+    std::unique_ptr<TColonnesGrillesPIA> colonnes;
+    if ((index == rpPeriodiqueNonAcquis || index == rpPeriodiqueATravailler) && eleves.size() > 1) {
         codes = std::make_unique<TCodesPeriodePIA>(ecole.AnneeScolaire, periode);
+        colonnes = std::make_unique<TColonnesGrillesPIA>(eleves);
+    }
 
     if (index == rpRecapitulatifComplet || index == rpRecapitulatifAcquis) {
         const bool complet = index == rpRecapitulatifComplet;
@@ -122,7 +126,7 @@ int ImprimePIA(TEcole &ecole, int index, const QList<TEleve *> &eleves, int peri
     TCompositeReport composite(index == rpEngagements
                                    ? QStringLiteral("Récapitulatif de engagements de l'année")
                                    : NomRapportPeriodique(index == rpPeriodiqueATravailler));
-    PourChaqueEleve(eleves, progression, [&](TEleve *e) {
+    const auto traite = [&](TEleve *e) {
         TPagePIA page;
         page.Arbre = std::make_unique<QTreeWidget>();
         if (index == rpEngagements) {
@@ -142,7 +146,8 @@ int ImprimePIA(TEcole &ecole, int index, const QList<TEleve *> &eleves, int peri
             }
         } else {
             const bool aTravailler = index == rpPeriodiqueATravailler;
-            const TGrillePeriodique g = FillPeriodicGrid(e, &ecole, periode, aTravailler, codes.get());
+            const TGrillePeriodique g =
+                FillPeriodicGrid(e, &ecole, periode, aTravailler, codes.get(), colonnes.get());
             // The hidden list view: the competence column, then one a subject.
             QTreeWidget vue;
             vue.setColumnCount(int(g.Colonnes.size()) + 1);
@@ -176,7 +181,8 @@ int ImprimePIA(TEcole &ecole, int index, const QList<TEleve *> &eleves, int peri
         LibereEleve(e, eleveAffiche);
         if (page.Rapport)
             pages.push_back(std::move(page));
-    });
+    };
+    PourChaqueEleve(eleves, progression, traite, !colonnes);
     if (pages.empty())
         return 0;
     for (TPagePIA &p : pages)

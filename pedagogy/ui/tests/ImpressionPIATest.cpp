@@ -81,6 +81,18 @@ TEST_F(ImpressionPIAFixture, ReportsReachThePreviewOnlyWithContent)
     EXPECT_EQ(apercus.Fonds, 7);
     for (int n : apercus.Pages)
         EXPECT_GE(n, 1);
+
+    // Several pupils' grids, their subjects and codes read together: the
+    // same page a pupil.
+    ApercusPIA plusieurs;
+    EXPECT_EQ(ImpressionPIA::ImprimePIA(*ecole, RapportsPIA::rpPeriodiqueATravailler, {eleve, eleve}, 2,
+                                        nullptr, nullptr),
+              2);
+    ASSERT_EQ(plusieurs.Apercus.size(), 1);
+    EXPECT_EQ(plusieurs.Apercus[0].count(QStringLiteral("|Calculer|")), 2)
+        << plusieurs.Apercus[0].toStdString();
+    EXPECT_EQ(plusieurs.Apercus[0].count(QStringLiteral("|X|")), 2);
+    EXPECT_EQ(plusieurs.Grises, 14);
 }
 
 TEST_F(ImpressionPIAFixture, CopyAsksFirstAndCountsInTheSingular)
