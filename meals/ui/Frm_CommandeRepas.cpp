@@ -14,6 +14,7 @@
 #include "meals/ui/DocumentsCommandeRepas.h"
 #include "meals/ui/StatutLmv.h"
 #include "model/school/QUIOCLASSE.h"
+#include "model/school/ui/OutilsArbreGrille.h"
 #include "shell/Frm_Main.h"
 #include "shell/WindowMessages.h"
 
@@ -559,16 +560,14 @@ void TFrmCommandeRepas::CocheBranche(QTreeWidgetItem *item, Qt::CheckState etat)
 void TFrmCommandeRepas::btnSelectAllClick()
 {
     m_remplit = true;
-    for (QTreeWidgetItemIterator it(tvReservation); *it; ++it)
-        (*it)->setCheckState(0, Qt::Checked);
+    CocheTousNoeuds(true, tvReservation);
     m_remplit = false;
 }
 
 void TFrmCommandeRepas::btnSelectNoneClick()
 {
     m_remplit = true;
-    for (QTreeWidgetItemIterator it(tvReservation); *it; ++it)
-        (*it)->setCheckState(0, Qt::Unchecked);
+    CocheTousNoeuds(false, tvReservation);
     m_remplit = false;
 }
 
@@ -582,20 +581,27 @@ QList<TRepasEleve *> TFrmCommandeRepas::RepasCoches() const
     return l;
 }
 
-void TFrmCommandeRepas::btnSuppressionClick()
+QList<TRepasEleve *> TFrmCommandeRepas::RepasConfirmes(const QString &question) const
 {
     if (!PeutEcrire()) {
         ShowWarning(kRefusDroit);
-        return;
+        return {};
     }
     const QList<TRepasEleve *> lignes = RepasCoches();
     if (lignes.isEmpty()) {
         ShowWarning(QStringLiteral("Aucune information sélectionnée"));
-        return;
+        return {};
     }
-    if (!AskConfirmation(QStringLiteral("Confirmez-vous la suppression définitive cette information ?")))
-        return;
-    if (!m_repas)
+    if (!AskConfirmation(question) || !m_repas)
+        return {};
+    return lignes;
+}
+
+void TFrmCommandeRepas::btnSuppressionClick()
+{
+    const QList<TRepasEleve *> lignes =
+        RepasConfirmes(QStringLiteral("Confirmez-vous la suppression définitive cette information ?"));
+    if (lignes.isEmpty())
         return;
     if (!SupprimeReservationsRepas(*m_ecole, *m_repas, lignes, m_lmv.get()))
         RecreeRepas();
@@ -606,18 +612,9 @@ void TFrmCommandeRepas::btnSuppressionClick()
 
 void TFrmCommandeRepas::btnValidationClick()
 {
-    if (!PeutEcrire()) {
-        ShowWarning(kRefusDroit);
-        return;
-    }
-    const QList<TRepasEleve *> lignes = RepasCoches();
-    if (lignes.isEmpty()) {
-        ShowWarning(QStringLiteral("Aucune information sélectionnée"));
-        return;
-    }
-    if (!AskConfirmation(QStringLiteral("Confirmez-vous ces repas comme ayant été consommé ?")))
-        return;
-    if (!m_repas)
+    const QList<TRepasEleve *> lignes =
+        RepasConfirmes(QStringLiteral("Confirmez-vous ces repas comme ayant été consommé ?"));
+    if (lignes.isEmpty())
         return;
     if (!ValideReservationsRepas(*m_ecole, *m_repas, lignes))
         RecreeRepas();

@@ -111,6 +111,9 @@ private:
     void MetAJourFamille();
     void BoutonsOnglet();
     QList<TRepasEleve *> RepasCoches() const;
+    // The ticked meals once the user may write and confirms `question`; empty
+    // otherwise (he was told why).
+    QList<TRepasEleve *> RepasConfirmes(const QString &question) const;
     void CocheBranche(QTreeWidgetItem *item, Qt::CheckState etat);
     TContexteDocumentsRepas Contexte() const;
     void Libere();

@@ -10,6 +10,7 @@
 #include "meals/RecapsRepas.h"
 #include "meals/ui/VersionRepas.h"
 #include "model/school/QUIOCLASSE.h"
+#include "model/school/ui/OutilsArbreGrille.h"
 #include "shell/Frm_Main.h"
 #include "shell/WindowMessages.h"
 
@@ -119,16 +120,14 @@ void TFrmRecapGlobalRepas::BuildRecap()
 void TFrmRecapGlobalRepas::btnSelectAllClick()
 {
     m_propagation = true;
-    for (QTreeWidgetItemIterator it(tvGlobal); *it; ++it)
-        (*it)->setCheckState(0, Qt::Checked);
+    CocheTousNoeuds(true, tvGlobal);
     m_propagation = false;
 }
 
 void TFrmRecapGlobalRepas::btnSelectNoneClick()
 {
     m_propagation = true;
-    for (QTreeWidgetItemIterator it(tvGlobal); *it; ++it)
-        (*it)->setCheckState(0, Qt::Unchecked);
+    CocheTousNoeuds(false, tvGlobal);
     m_propagation = false;
 }
 

@@ -13,6 +13,7 @@
 #include "meals/ui/VersionRepas.h"
 #include "model/school/Class_Personnel.h"
 #include "model/school/QUIOCLASSE.h"
+#include "model/school/ui/OutilsArbreGrille.h"
 #include "model/student/Class_Eleve.h"
 #include "shell/Frm_Main.h"
 #include "shell/WindowMessages.h"
@@ -476,8 +477,7 @@ void TFrmStatistiqueRepas::ShowFilterMenu(QToolButton *bouton)
 void TFrmStatistiqueRepas::CheckAll(bool etat, QTreeWidget *grille)
 {
     m_propagation = true;
-    for (QTreeWidgetItemIterator it(grille); *it; ++it)
-        (*it)->setCheckState(0, etat ? Qt::Checked : Qt::Unchecked);
+    CocheTousNoeuds(etat, grille);
     m_propagation = false;
 }
 
