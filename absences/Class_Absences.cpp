@@ -4,6 +4,7 @@
 #include "core/FieldFlags.h"
 #include "core/GlobalRecords.h"
 #include "core/SaveTransaction.h"
+#include "core/SqlValues.h"
 #include "core/base/DateRoutines.h"
 #include "model/school/Class_Conge.h"
 #include "model/school/QUIOCLASSE.h"
@@ -369,21 +370,18 @@ void PrechargeAbsencesEleves(const QList<TEleve *> &eleves, TDateTime from, TDat
     // One text whatever the count (the last pupil repeated): the statement
     // stays prepared from one group to the next.
     constexpr int kParGroupe = 50;
-    QString liste;
-    for (int i = 0; i < kParGroupe; ++i)
-        liste += (i ? QStringLiteral(", :e") : QStringLiteral(":e")) + QString::number(i);
+    static const TListeEntiersSql liste(QStringLiteral("e"), kParGroupe);
     TQueryInternal q;
     q.SetRequestLive(false);
     q.SQL().Add(LignesAbsencesSql(aLire.first()->Ecole && aLire.first()->Ecole->AnneePassee) +
-                QStringLiteral("WHERE A.ELEVE_ID IN (") + liste +
+                QStringLiteral("WHERE A.ELEVE_ID IN (") + liste.Places() +
                 QStringLiteral(") AND A.DATE_ABS >= :dDebut AND A.DATE_ABS < :dFin "
                                "ORDER BY A.ELEVE_ID, A.DATE_ABS, A.HEURE"));
     static const std::vector<TLigneAbsence> kAucuneLigne;
     for (qsizetype debut = 0; debut < aLire.size(); debut += kParGroupe) {
         const qsizetype fin = std::min<qsizetype>(debut + kParGroupe, aLire.size());
-        for (int i = 0; i < kParGroupe; ++i)
-            q.ParamByName(QStringLiteral("e") + QString::number(i))
-                .SetAsInteger(aLire.at(std::min<qsizetype>(debut + i, fin - 1))->ELEVE_ID);
+        liste.Lie(
+            q, fin - debut, [&](int i) { return aLire.at(debut + i)->ELEVE_ID; }, aLire.at(fin - 1)->ELEVE_ID);
         LieDatesAbsences(q, from, to);
         std::map<int, std::vector<TLigneAbsence>> lignes;
         q.Open();

@@ -2,6 +2,7 @@
 
 #include "core/Database.h"
 #include "core/Droits.h"
+#include "core/SqlValues.h"
 #include "core/TBaseClasse.h"
 #include "platform/DbError.h"
 #include "platform/TDatabase.h"
@@ -73,18 +74,14 @@ void TEntreeSortie::PrechargeEntrees(const QList<int> &eleveIds)
         return;
     // One text whatever the count (the last pupil repeated).
     constexpr int kParGroupe = 50;
-    QString liste;
-    for (int i = 0; i < kParGroupe; ++i)
-        liste += (i ? QStringLiteral(", :e") : QStringLiteral(":e")) + QString::number(i);
+    static const TListeEntiersSql liste(QStringLiteral("e"), kParGroupe);
     TQueryInternal q;
     q.SetRequestLive(false);
-    q.SQL().Add(QStringLiteral("SELECT ELEVE_ID FROM ENTREE_SORTIE WHERE ELEVE_ID IN (") + liste +
+    q.SQL().Add(QStringLiteral("SELECT ELEVE_ID FROM ENTREE_SORTIE WHERE ELEVE_ID IN (") + liste.Places() +
                 QStringLiteral(") AND DATE_JOUR >= :dJour AND DATE_JOUR < :dLendemain"));
     for (qsizetype debut = 0; debut < eleveIds.size(); debut += kParGroupe) {
         const qsizetype fin = std::min<qsizetype>(debut + kParGroupe, eleveIds.size());
-        for (int i = 0; i < kParGroupe; ++i)
-            q.ParamByName(QStringLiteral("e") + QString::number(i))
-                .SetAsInteger(eleveIds.at(std::min<qsizetype>(debut + i, fin - 1)));
+        liste.Lie(q, fin - debut, [&](int i) { return eleveIds.at(debut + i); }, eleveIds.at(fin - 1));
         LieJourEntreeSortie(q, m_jour);
         QSet<int> avecLigne;
         q.Open();

@@ -120,3 +120,16 @@ QString FloatToStrOrEmpty(double x)
 {
     return x == 0.0 ? QString() : FloatToStr(x);
 }
+
+TListeEntiersSql::TListeEntiersSql(const QString &prefixe, int taille)
+{
+    for (int i = 0; i < taille; ++i) {
+        m_noms << prefixe + QString::number(i);
+        m_places += (i ? QStringLiteral(", :") : QStringLiteral(":")) + m_noms.back();
+    }
+}
+
+void TListeEntiersSql::LiePlace(TQuery &q, int i, int valeur) const
+{
+    q.ParamByName(m_noms[i]).SetAsInteger(valeur);
+}

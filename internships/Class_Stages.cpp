@@ -146,9 +146,7 @@ void TStages::Precharge(const QList<TEleve *> &eleves)
     if (aLire.isEmpty())
         return;
     const auto employeurs = std::make_shared<const TEmployeurs>();
-    QString places;
-    for (int i = 0; i < kStagesParLecture; ++i)
-        places += (i ? QStringLiteral(", :e") : QStringLiteral(":e")) + QString::number(i);
+    static const TListeEntiersSql places(QStringLiteral("e"), kStagesParLecture);
     for (qsizetype debut = 0; debut < aLire.size(); debut += kStagesParLecture) {
         const QList<TEleve *> lot = aLire.mid(debut, kStagesParLecture);
         QHash<int, TStages *> parEleve;
@@ -158,11 +156,9 @@ void TStages::Precharge(const QList<TEleve *> &eleves)
                                                  new TStages(TPrecharge{}, e->ELEVE_ID, employeurs))));
         TQueryInternal q;
         q.SetRequestLive(false);
-        q.SQL().Add(QStringLiteral("SELECT * FROM STAGE WHERE ELEVE_ID IN (") + places +
+        q.SQL().Add(QStringLiteral("SELECT * FROM STAGE WHERE ELEVE_ID IN (") + places.Places() +
                     QStringLiteral(") ORDER BY ELEVE_ID, DATE_DEBUT DESC, STAGE_ID"));
-        for (int i = 0; i < kStagesParLecture; ++i)
-            q.ParamByName(QStringLiteral("e") + QString::number(i))
-                .SetAsInteger(i < lot.size() ? lot[i]->ELEVE_ID : -1);
+        places.Lie(q, lot.size(), [&lot](int i) { return lot[i]->ELEVE_ID; }, -1);
         q.Open();
         while (!q.Eof()) {
             if (TStages *stages = parEleve.value(q.FieldByName(StagesCol("ELEVE_ID")).AsInteger()))

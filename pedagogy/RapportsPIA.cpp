@@ -1,6 +1,7 @@
 #include "pedagogy/RapportsPIA.h"
 
 #include "core/SaveTransaction.h"
+#include "core/SqlValues.h"
 #include "core/base/DateRoutines.h"
 #include "model/evaluation/Class_BulletinElevePeriodes.h"
 #include "model/evaluation/Class_BulletinsEleves.h"
@@ -302,25 +303,15 @@ TColonnesGrillesPIA::TColonnesGrillesPIA(const QList<TEleve *> &eleves)
     }
     // The lines of each card's first period (its lowest period number); a
     // card without any gives one row without a subject.
-    static const QString texte = []() -> QString {
-        QString places;
-        for (int i = 0; i < kElevesParLecturePIA; ++i)
-            places += (i ? QStringLiteral(", :e") : QStringLiteral(":e")) + QString::number(i);
-        return QStringLiteral(
-                   "SELECT B.BULLETINID, B.ELEVEID, B.BULLETINCLASSEID, P.PERIODE_NUM, M.MATIEREID FROM "
-                   "BULLETIN_ELEVE B LEFT JOIN BULLETIN_ELEVE_PERIODE P ON P.BULLETINID = B.BULLETINID AND "
-                   "P.PERIODE_NUM = (SELECT MIN(Q.PERIODE_NUM) FROM BULLETIN_ELEVE_PERIODE Q WHERE "
-                   "Q.BULLETINID = B.BULLETINID) LEFT JOIN BULLETIN_ELEVE_MATIERE M ON M.BULLETINID = "
-                   "P.BULLETINID AND M.PERIODE_NUM = P.PERIODE_NUM WHERE B.ANNEESCOLAIRE = :iAnnee AND "
-                   "B.ELEVEID IN (") +
-               places + QStringLiteral(") ORDER BY B.BULLETINID, M.MATIEREID");
-    }();
-    static const QStringList noms = [] {
-        QStringList l;
-        for (int i = 0; i < kElevesParLecturePIA; ++i)
-            l << QStringLiteral("e") + QString::number(i);
-        return l;
-    }();
+    static const TListeEntiersSql places(QStringLiteral("e"), kElevesParLecturePIA);
+    static const QString texte =
+        QStringLiteral("SELECT B.BULLETINID, B.ELEVEID, B.BULLETINCLASSEID, P.PERIODE_NUM, M.MATIEREID FROM "
+                       "BULLETIN_ELEVE B LEFT JOIN BULLETIN_ELEVE_PERIODE P ON P.BULLETINID = B.BULLETINID AND "
+                       "P.PERIODE_NUM = (SELECT MIN(Q.PERIODE_NUM) FROM BULLETIN_ELEVE_PERIODE Q WHERE "
+                       "Q.BULLETINID = B.BULLETINID) LEFT JOIN BULLETIN_ELEVE_MATIERE M ON M.BULLETINID = "
+                       "P.BULLETINID AND M.PERIODE_NUM = P.PERIODE_NUM WHERE B.ANNEESCOLAIRE = :iAnnee AND "
+                       "B.ELEVEID IN (") +
+        places.Places() + QStringLiteral(") ORDER BY B.BULLETINID, M.MATIEREID");
     for (auto groupe = parAnnee.cbegin(); groupe != parAnnee.cend(); ++groupe) {
         const int annee = groupe.key();
         for (qsizetype debut = 0; debut < groupe->size(); debut += kElevesParLecturePIA) {
@@ -329,8 +320,7 @@ TColonnesGrillesPIA::TColonnesGrillesPIA(const QList<TEleve *> &eleves)
             q.SetRequestLive(false);
             q.SQL().Add(texte);
             q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(annee);
-            for (int i = 0; i < kElevesParLecturePIA; ++i)
-                q.ParamByName(noms[i]).SetAsInteger(i < lot.size() ? lot[i].eleve->ELEVE_ID : -1);
+            places.Lie(q, lot.size(), [&lot](int i) { return lot[i].eleve->ELEVE_ID; }, -1);
             q.Open();
             QHash<int, const TAttendu *> parId;
             for (const TAttendu &a : lot)

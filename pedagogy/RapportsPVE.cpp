@@ -2,6 +2,7 @@
 
 #include "core/GlobalRecords.h"
 #include "core/GridCodes.h"
+#include "core/SqlValues.h"
 #include "core/base/DateRoutines.h"
 #include "internships/Class_Stages.h"
 #include "model/evaluation/Class_BulletinElevePeriodes.h"
@@ -136,20 +137,16 @@ TEvaluationsPVERapport::TEvaluationsPVERapport(int anneeScolaire, const QList<TE
     if (eleves.size() < 2)
         return;
     m_lues = true;
-    QString places;
-    for (int i = 0; i < kPVEParLecture; ++i)
-        places += (i ? QStringLiteral(", :e") : QStringLiteral(":e")) + QString::number(i);
+    static const TListeEntiersSql places(QStringLiteral("e"), kPVEParLecture);
     for (qsizetype debut = 0; debut < eleves.size(); debut += kPVEParLecture) {
         const QList<TEleve *> lot = eleves.mid(debut, kPVEParLecture);
         TQueryInternal q;
         q.SetRequestLive(false);
         q.SQL().Add(QStringLiteral("SELECT * FROM EVALUATION_PVE_ELEVE WHERE ANNEE_SCOLAIRE = :iAnnee AND "
                                    "ELEVE_ID IN (") +
-                    places + QStringLiteral(") ORDER BY EVALUATION_PVE_ELEVE_ID"));
+                    places.Places() + QStringLiteral(") ORDER BY EVALUATION_PVE_ELEVE_ID"));
         q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(anneeScolaire);
-        for (int i = 0; i < kPVEParLecture; ++i)
-            q.ParamByName(QStringLiteral("e") + QString::number(i))
-                .SetAsInteger(i < lot.size() ? lot[i]->ELEVE_ID : -1);
+        places.Lie(q, lot.size(), [&lot](int i) { return lot[i]->ELEVE_ID; }, -1);
         q.Open();
         while (!q.Eof()) {
             auto *e = new TEvaluationPVEEleve;

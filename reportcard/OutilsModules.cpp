@@ -2,6 +2,7 @@
 
 #include "core/Database.h"
 #include "core/SaveTransaction.h"
+#include "core/SqlValues.h"
 #include "core/TBaseClasse.h"
 #include "model/evaluation/Class_BulletinEleveMatiereDetails.h"
 #include "model/evaluation/Class_BulletinsEleves.h"
@@ -113,9 +114,7 @@ QHash<const TEleve *, TLignesNC> LignesNCDuLot(const QList<TEleve *> &lot, const
             parId.insert(e->ELEVE_ID, e);
     if (parId.isEmpty())
         return lignes;
-    QString places;
-    for (int i = 0; i < kLotOutilsModules; ++i)
-        places += (i ? QStringLiteral(", :e") : QStringLiteral(":e")) + QString::number(i);
+    static const TListeEntiersSql places(QStringLiteral("e"), kLotOutilsModules);
     TQueryInternal q;
     q.SetRequestLive(false);
     // A card without the period has no line to fill; its lines without a
@@ -126,14 +125,12 @@ QHash<const TEleve *, TLignesNC> LignesNCDuLot(const QList<TEleve *> &lot, const
                     "be.BULLETINID AND bem.PERIODE_NUM = :iPeriode AND EXISTS (SELECT 1 FROM "
                     "BULLETIN_ELEVE_PERIODE bp WHERE bp.BULLETINID = be.BULLETINID AND bp.PERIODE_NUM = "
                     ":iPeriode2) WHERE be.ANNEESCOLAIRE = :iAnnee AND be.ELEVEID IN (") +
-                places + QStringLiteral(") ORDER BY be.BULLETINID, bem.MATIEREID"));
+                places.Places() + QStringLiteral(") ORDER BY be.BULLETINID, bem.MATIEREID"));
     q.ParamByName(QStringLiteral("iPeriode")).SetAsInteger(periode->PERIODENUM);
     q.ParamByName(QStringLiteral("iPeriode2")).SetAsInteger(periode->PERIODENUM);
     q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(annee);
     const QList<TEleve *> eleves = parId.values();
-    for (int i = 0; i < kLotOutilsModules; ++i)
-        q.ParamByName(QStringLiteral("e") + QString::number(i))
-            .SetAsInteger(i < eleves.size() ? eleves.at(i)->ELEVE_ID : -1);
+    places.Lie(q, eleves.size(), [&eleves](int i) { return eleves.at(i)->ELEVE_ID; }, -1);
     q.Open();
     const TField &eleve = q.Fields(0);
     const TField &carte = q.Fields(1);

@@ -90,3 +90,29 @@ TEST(SqlValues, DateWritersDropWhatTheColumnMustNotKeep)
         EXPECT_EQ(r.Fields(0).AsDateTime(), c.stored) << r.Fields(0).AsString().toStdString();
     }
 }
+
+// A fixed list of bound integers: the group's values, then the filler, so a
+// short last group finds only its own rows.
+TEST(SqlValues, IntegerListKeepsOneTextAndFillsTheRest)
+{
+    RegisterCoreTestTables();
+    TestDataModule env;
+    DataModule1->DBItm->Execute(QStringLiteral(
+        "INSERT INTO ARTICLE (ARTICLE_ID, NOM, QUANTITE) VALUES (1, 'a', 1), (2, 'b', 2), (3, 'c', 3), (4, 'd', 4)"));
+    const TListeEntiersSql liste(QStringLiteral("a"), 3);
+    EXPECT_EQ(liste.Places(), QStringLiteral(":a0, :a1, :a2"));
+    EXPECT_EQ(liste.Taille(), 3);
+    const QList<int> ids{4, 2, 3, 1};
+    QList<int> lus;
+    TQueryInternal q;
+    q.SQL().Add(QStringLiteral("SELECT ARTICLE_ID FROM ARTICLE WHERE ARTICLE_ID IN (") + liste.Places() +
+                QStringLiteral(") ORDER BY ARTICLE_ID"));
+    for (qsizetype debut = 0; debut < ids.size(); debut += liste.Taille()) {
+        const qsizetype nombre = std::min<qsizetype>(liste.Taille(), ids.size() - debut);
+        liste.Lie(q, nombre, [&](int i) { return ids[debut + i]; }, -1);
+        for (q.Open(); !q.Eof(); q.Next())
+            lus << q.Fields(0).AsInteger();
+        q.Close();
+    }
+    EXPECT_EQ(lus, (QList<int>{2, 3, 4, 1}));
+}

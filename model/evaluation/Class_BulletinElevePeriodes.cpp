@@ -778,36 +778,24 @@ TBulletinElevePeriodes::TBulletinElevePeriodes(TBulletinEleve *bulletin, TSansLe
 namespace {
 constexpr int kCartesParLecture = 256;
 
-// "BULLETINID IN (:c0, ..., :c255)": one text whatever the count, the places
-// left over bound to a card that cannot exist. Made once, with the places'
-// names: a print binds them for every 256 cards.
-const QString &CartesLues()
+// The places of 256 cards: one text whatever the count, the places left
+// over bound to a card that cannot exist.
+const TListeEntiersSql &PlacesCartes()
 {
-    static const QString texte = []() -> QString {
-        QString t = QStringLiteral("BULLETINID IN (");
-        for (int i = 0; i < kCartesParLecture; ++i)
-            t += (i ? QStringLiteral(", :c") : QStringLiteral(":c")) + QString::number(i);
-        return t + QLatin1Char(')');
-    }();
-    return texte;
+    static const TListeEntiersSql places(QStringLiteral("c"), kCartesParLecture);
+    return places;
 }
 
-const QStringList &NomsCartes()
+// "BULLETINID IN (:c0, ..., :c255)".
+const QString &CartesLues()
 {
-    static const QStringList noms = [] {
-        QStringList l;
-        for (int i = 0; i < kCartesParLecture; ++i)
-            l << QStringLiteral("c") + QString::number(i);
-        return l;
-    }();
-    return noms;
+    static const QString texte = QStringLiteral("BULLETINID IN (") + PlacesCartes().Places() + QLatin1Char(')');
+    return texte;
 }
 
 void LieCartes(TQuery &q, const QList<TBulletinEleve *> &lot)
 {
-    const QStringList &noms = NomsCartes();
-    for (int i = 0; i < kCartesParLecture; ++i)
-        q.ParamByName(noms[i]).SetAsInteger(i < lot.size() ? lot[i]->Id : -1);
+    PlacesCartes().Lie(q, lot.size(), [&lot](int i) { return lot[i]->Id; }, -1);
 }
 } // namespace
 

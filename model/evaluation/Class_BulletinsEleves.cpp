@@ -4,6 +4,7 @@
 #include "core/Database.h"
 #include "core/GlobalRecords.h"
 #include "core/SaveTransaction.h"
+#include "core/SqlValues.h"
 #include "core/base/Clock.h"
 #include "core/base/Messages.h"
 #include "model/evaluation/Class_ClassesBulletins.h"
@@ -593,20 +594,10 @@ QList<TEleve *> PrechargeBulletins(const QList<TEleve *> &eleves, int seulePerio
     constexpr int kParLecture = 256;
     // The text and the places' names made once: a print reads its pupils'
     // cards 256 at a time.
-    static const QString texte = []() -> QString {
-        QString places;
-        for (int i = 0; i < kParLecture; ++i)
-            places += (i ? QStringLiteral(", :e") : QStringLiteral(":e")) + QString::number(i);
-        return QStringLiteral("SELECT BULLETINID, ELEVEID, BULLETINCLASSEID FROM BULLETIN_ELEVE WHERE "
-                              "ANNEESCOLAIRE = :iAnnee AND ELEVEID IN (") +
-               places + QStringLiteral(") ORDER BY BULLETINID");
-    }();
-    static const QStringList noms = [] {
-        QStringList l;
-        for (int i = 0; i < kParLecture; ++i)
-            l << QStringLiteral("e") + QString::number(i);
-        return l;
-    }();
+    static const TListeEntiersSql places(QStringLiteral("e"), kParLecture);
+    static const QString texte = QStringLiteral("SELECT BULLETINID, ELEVEID, BULLETINCLASSEID FROM BULLETIN_ELEVE "
+                                                "WHERE ANNEESCOLAIRE = :iAnnee AND ELEVEID IN (") +
+                                 places.Places() + QStringLiteral(") ORDER BY BULLETINID");
     QList<TEleve *> servis;
     for (auto groupe = parAnnee.cbegin(); groupe != parAnnee.cend(); ++groupe) {
         const int annee = groupe.key();
@@ -616,8 +607,7 @@ QList<TEleve *> PrechargeBulletins(const QList<TEleve *> &eleves, int seulePerio
             q.SetRequestLive(false);
             q.SQL().Add(texte);
             q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(annee);
-            for (int i = 0; i < kParLecture; ++i)
-                q.ParamByName(noms[i]).SetAsInteger(i < lot.size() ? lot[i].eleve->ELEVE_ID : -1);
+            places.Lie(q, lot.size(), [&lot](int i) { return lot[i].eleve->ELEVE_ID; }, -1);
             q.Open();
             // A pupil's first card of his definition by identifier, as his
             // own read keeps it.

@@ -745,9 +745,7 @@ void TEleveUAAs::Precharge(const QList<TEleve *> &eleves)
     for (TEleve *e : eleves)
         if (e && e->Cache.Slot(TCacheEleve::UAAs).IsEmpty() && !aLire.contains(e))
             aLire << e;
-    QString places;
-    for (int i = 0; i < kParLecture; ++i)
-        places += (i ? QStringLiteral(", :e") : QStringLiteral(":e")) + QString::number(i);
+    static const TListeEntiersSql places(QStringLiteral("e"), kParLecture);
     for (qsizetype debut = 0; debut < aLire.size(); debut += kParLecture) {
         const QList<TEleve *> lot = aLire.mid(debut, kParLecture);
         QHash<int, TEleveUAAs *> parEleve;
@@ -759,11 +757,9 @@ void TEleveUAAs::Precharge(const QList<TEleve *> &eleves)
         }
         TQueryInternal q;
         q.SetRequestLive(false);
-        q.SQL().Add(QStringLiteral("SELECT * FROM ELEVE_UAA WHERE ELEVE_ID IN (") + places +
+        q.SQL().Add(QStringLiteral("SELECT * FROM ELEVE_UAA WHERE ELEVE_ID IN (") + places.Places() +
                     QStringLiteral(") ORDER BY ELEVE_UAA_ID"));
-        for (int i = 0; i < kParLecture; ++i)
-            q.ParamByName(QStringLiteral("e") + QString::number(i))
-                .SetAsInteger(i < lot.size() ? lot[i]->ELEVE_ID : -1);
+        places.Lie(q, lot.size(), [&lot](int i) { return lot[i]->ELEVE_ID; }, -1);
         q.Open();
         for (; !q.Eof(); q.Next())
             if (TEleveUAAs *liste = parEleve.value(q.FieldByName(UaaCol("ELEVE_ID")).AsInteger()))
