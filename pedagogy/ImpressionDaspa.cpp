@@ -16,10 +16,12 @@
 #include "pedagogy/BulletinDaspa.h"
 #include "platform/TQuery.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -32,37 +34,89 @@ namespace {
 class TCompetencesConnues
 {
 public:
-    TCompetencesGenerales *Pour(const QStringList &matiereIds)
+    TCompetencesGenerales *Pour(const QList<int> &matiereIds)
     {
-        const QString cle = matiereIds.join(QLatin1Char(','));
-        auto it = m_listes.find(cle);
-        if (it == m_listes.end())
-            it = m_listes.emplace(cle, std::make_unique<TCompetencesGeneralesMatieres>(matiereIds)).first;
+        auto it = m_listes.find(matiereIds);
+        if (it == m_listes.end()) {
+            QStringList ids;
+            for (int id : matiereIds)
+                ids << QString::number(id);
+            it = m_listes.emplace(matiereIds, std::make_unique<TCompetencesGeneralesMatieres>(ids)).first;
+        }
         return it->second.get();
     }
 
 private:
-    std::map<QString, std::unique_ptr<TCompetencesGeneralesMatieres>> m_listes;
+    std::map<QList<int>, std::unique_ptr<TCompetencesGeneralesMatieres>> m_listes;
 };
-
-// The pupil's results of the subject and period, in identifier order.
-QList<QPair<int, QString>> ResultatsDaspa(TEleve *eleve, int matiereId, int periode)
-{
-    QList<TCompetenceEleve *> liste;
-    eleve->GetCompetencesEleve()->ListeParMatierePeriode(matiereId, periode, liste);
-    QList<QPair<int, QString>> resultats;
-    for (const TCompetenceEleve *r : liste)
-        resultats.append({r->COMPETENCE_GENERALE_ID, r->RESULTAT});
-    return resultats;
-}
 
 QString DateFeuilleDaspa(TDateTime date)
 {
     return FormatDateShort(date);
 }
 
+// The school's address as the information sheet prints it.
+QString AdresseEcoleDaspa()
+{
+    QString adresse = GlobalParams.ADRS_ECOLE;
+    const QString numero = GetParamValeur(NumeroParam(QLatin1String("NUM_ECOLE")));
+    if (!numero.trimmed().isEmpty())
+        adresse += QStringLiteral(", ") + numero;
+    adresse += QLatin1Char('\n') + GlobalParams.CP_ECOLE + QLatin1Char(' ') + GlobalParams.LOCA_ECOLE;
+    return adresse;
+}
+
+// What the sheets of one printing share: worked out once, not per pupil.
+struct TContexteFeuilles
+{
+    explicit TContexteFeuilles(TEcole &e)
+        : Ecole(e), LibelleAnnee(e.GetLibelleAnneeScolaire()), Adresse(AdresseEcoleDaspa())
+    {
+    }
+    TEcole &Ecole;
+    const QString LibelleAnnee;
+    const QString Adresse;
+    TCompetencesConnues Connues;
+    // A competence's row for a result: the pupils with that result share the
+    // record, as the blank rows do.
+    QHash<std::pair<const TCompetenceGenerale *, QString>, TLigneFeuille> LignesResultats;
+
+    const TLigneFeuille &LigneResultat(const TCompetenceGenerale *c, const QString &resultat)
+    {
+        auto it = LignesResultats.find({c, resultat});
+        if (it == LignesResultats.end()) {
+            TLigneFeuille d;
+            d.Titre = c->LIBELLE;
+            d.Valeurs.Reserve(2);
+            d.Pose(QStringLiteral("NOMCOMPETENCE"), c->LIBELLE);
+            d.Pose(QStringLiteral("RESULTAT"), resultat);
+            it = LignesResultats.insert({c, resultat}, std::move(d));
+        }
+        return *it;
+    }
+};
+
+// What a pupil's sheets repeat, read once for the pupil.
+struct TEleveFeuilles
+{
+    explicit TEleveFeuilles(TEleve *e)
+        : Eleve(e), NomMajuscule(e->GetNomMajuscule()),
+          NomPrenom(NomMajuscule + QLatin1Char(' ') + e->PRENOM),
+          Inscription(DateFeuilleDaspa(e->GetEtude().INSCRIPTION_DATE))
+    {
+    }
+    TEleve *const Eleve;
+    const QString NomMajuscule;
+    const QString NomPrenom;
+    const QString Inscription;
+};
+
 QString NombreDaspa(double n)
 {
+    // Hours and maxima are mostly small whole numbers, which the locale
+    // writes as plain digits.
+    if (!std::signbit(n) && n < 1000 && n == std::trunc(n))
+        return QString::number(int(n));
     // Looked up once: a sheet writes a number per subject line.
     static const QLocale belge(QLocale::French, QLocale::Belgium);
     return belge.toString(n, 'g', 6);
@@ -92,15 +146,43 @@ QString ClasseDaspaFeuille(const TEleve *eleve)
     return classe;
 }
 
-QString DateInscriptionClasse(TEleve *eleve)
+void PoseNiveaux(TLigneFeuille &l, int niveau, std::initializer_list<QString> noms)
 {
-    return DateFeuilleDaspa(eleve->GetEtude().INSCRIPTION_DATE);
+    int i = 0;
+    for (const QString &nom : noms)
+        l.Pose(nom, Drapeau(niveau, ++i));
 }
 
 void PoseNiveaux(TLigneFeuille &l, int niveau, const QStringList &noms)
 {
     for (int i = 0; i < noms.size(); ++i)
         l.Pose(noms[i], Drapeau(niveau, i + 1));
+}
+
+// Names ending in a number, made once: every sheet sets the same ones.
+// `suffixe` follows the number ("DISC3P").
+QStringList NomsNumerotes(const char *prefixe, int dernier, const char *suffixe = "")
+{
+    QStringList noms;
+    for (int k = 1; k <= dernier; ++k)
+        noms << QLatin1String(prefixe) + QString::number(k) + QLatin1String(suffixe);
+    return noms;
+}
+
+// The complement sheet's names of mark line `k` (from 1).
+QString NomLigneComplement(int colonne, int k)
+{
+    static const char *const prefixes[] = {"DISC", "PROF", "RES", "COM", "CLASSINT"};
+    constexpr int kNommees = 24;
+    static const QList<QStringList> noms = [] {
+        QList<QStringList> l;
+        for (const char *p : prefixes)
+            l << NomsNumerotes(p, kNommees, "P");
+        return l;
+    }();
+    if (k <= kNommees)
+        return noms[colonne][k - 1];
+    return QLatin1String(prefixes[colonne]) + QString::number(k) + QLatin1Char('P');
 }
 
 QStringList NiveauxFrancais(const QString &prefixe)
@@ -130,10 +212,12 @@ void AssureBulletinDaspa(TEleve &eleve, int annee, int periodeDaspa)
     }
 }
 
-std::optional<TFeuilleDaspa> CompetenceSheetDaspa(TEcole &ecole, TEleve *eleve, int periodeDaspa,
-                                                  int position, int pas, TCompetencesConnues &connues)
+std::optional<TFeuilleDaspa> CompetenceSheetDaspa(TContexteFeuilles &contexte, const TEleveFeuilles &el,
+                                                  int periodeDaspa, int position, int pas)
 {
-    if (!eleve || periodeDaspa < 1 || periodeDaspa > TDetailDASPA::kNbPeriodes)
+    TEleve *eleve = el.Eleve;
+    TEcole &ecole = contexte.Ecole;
+    if (periodeDaspa < 1 || periodeDaspa > TDetailDASPA::kNbPeriodes)
         return std::nullopt;
     AssureBulletinDaspa(*eleve, ecole.AnneeScolaire, periodeDaspa);
     TBulletinElevePeriode *periode =
@@ -141,16 +225,16 @@ std::optional<TFeuilleDaspa> CompetenceSheetDaspa(TEcole &ecole, TEleve *eleve, 
     if (!periode)
         return std::nullopt;
     TBulletinElevePeriodes *periodes = eleve->GetBulletin()->GetPeriodes();
-    QStringList matiereIds;
+    QList<int> matiereIds;
     if (periodes->Count() > 0) {
         TBulletinEleveMatieres *premieres = periodes->GetItem(0)->GetMatieres();
         for (int i = 0; i < premieres->Count(); ++i) {
             const TMatiereClasse *mc = premieres->GetItem(i)->GetMatiereClasse();
             if (mc && mc->Matiere)
-                matiereIds << QString::number(mc->Matiere->Id);
+                matiereIds << mc->Matiere->Id;
         }
     }
-    TCompetencesGenerales *competences = connues.Pour(matiereIds);
+    TCompetencesGenerales *competences = contexte.Connues.Pour(matiereIds);
 
     TFeuilleDaspa f;
     f.Modele = kModeleCompetences;
@@ -161,25 +245,18 @@ std::optional<TFeuilleDaspa> CompetenceSheetDaspa(TEcole &ecole, TEleve *eleve, 
         const TMatiereClasse *mc = ligne->GetMatiereClasse();
         if (!mc || !mc->Matiere)
             continue;
-        const QList<QPair<int, QString>> liste = ResultatsDaspa(eleve, mc->Matiere->Id, periodeDaspa);
-        if (liste.isEmpty())
+        // The pupil's results of the subject and period, in identifier order.
+        QList<TCompetenceEleve *> liste;
+        if (eleve->GetCompetencesEleve()->ListeParMatierePeriode(mc->Matiere->Id, periodeDaspa, liste) == 0)
             continue;
         TLigneFeuille matiere;
         matiere.Titre = ligne->GetLibelleMatiere();
         matiere.Pose(QStringLiteral("MATIERE"), matiere.Titre);
         matiere.Pose(QStringLiteral("NOMPROFESSEUR"), ProfesseursLigneDaspa(ligne));
         matiere.Details.reserve(std::max<qsizetype>(kLignesCompetences, liste.size()));
-        for (const auto &r : liste) {
-            const TCompetenceGenerale *c = competences->FindById(r.first);
-            if (!c)
-                continue;
-            TLigneFeuille d;
-            d.Titre = c->LIBELLE;
-            d.Valeurs.reserve(2);
-            d.Pose(QStringLiteral("NOMCOMPETENCE"), c->LIBELLE);
-            d.Pose(QStringLiteral("RESULTAT"), r.second);
-            matiere.Details.append(std::move(d));
-        }
+        for (const TCompetenceEleve *r : std::as_const(liste))
+            if (const TCompetenceGenerale *c = competences->FindById(r->COMPETENCE_GENERALE_ID))
+                matiere.Details.append(contexte.LigneResultat(c, r->RESULTAT));
         // The sheet keeps its height whatever the number of competences;
         // the blank rows share one record.
         static const TLigneFeuille vide = [] {
@@ -193,15 +270,15 @@ std::optional<TFeuilleDaspa> CompetenceSheetDaspa(TEcole &ecole, TEleve *eleve, 
             matiere.Details.append(vide);
         matiere.Pose(QStringLiteral("Reussites"), ligne->REUSSITES);
         matiere.Pose(QStringLiteral("Recommandations"), ligne->RECOMMANDATIONS);
-        f.Lignes.append(matiere);
+        f.Lignes.append(std::move(matiere));
     }
     f.Variables = {
-        {QStringLiteral("AnneeScolaire"), ecole.GetLibelleAnneeScolaire()},
+        {QStringLiteral("AnneeScolaire"), contexte.LibelleAnnee},
         {QStringLiteral("NomEcole"), GlobalParams.NOM_OFFIC},
-        {QStringLiteral("NOMELEVE"), eleve->GetNomMajuscule()},
+        {QStringLiteral("NOMELEVE"), el.NomMajuscule},
         {QStringLiteral("PRENOMELEVE"), eleve->PRENOM},
         {QStringLiteral("CLASSEDASPA"), ClasseDaspaFeuille(eleve)},
-        {QStringLiteral("CLASSEDATEIN"), DateInscriptionClasse(eleve)},
+        {QStringLiteral("CLASSEDATEIN"), el.Inscription},
         {QStringLiteral("P"), QString::number(periodeDaspa)},
     };
     return f;
@@ -209,11 +286,15 @@ std::optional<TFeuilleDaspa> CompetenceSheetDaspa(TEcole &ecole, TEleve *eleve, 
 
 } // namespace
 
-QString TLigneFeuille::Valeur(const QString &nom) const
+QString TValeursFeuille::Valeur(const QString &nom) const
 {
-    for (const auto &v : Valeurs)
+    for (const auto &v : m_premier)
         if (v.first == nom)
             return v.second;
+    for (const auto &bloc : m_suite)
+        for (const auto &v : bloc)
+            if (v.first == nom)
+                return v.second;
     return {};
 }
 
@@ -287,47 +368,39 @@ QString LibelleSexe(const QString &sexeType)
     return {};
 }
 
-std::optional<TFeuilleDaspa> BuildInfoSheet(TEcole &ecole, TEleve *eleve, int position, int pas)
+namespace {
+
+TFeuilleDaspa InfoSheetDaspa(const TContexteFeuilles &contexte, const TEleveFeuilles &el, int position)
 {
-    Q_UNUSED(ecole);
-    Q_UNUSED(pas);
-    if (!eleve)
-        return std::nullopt;
+    TEleve *eleve = el.Eleve;
     const TDetailDASPA *d = eleve->GetBulletinDASPA()->GetDetail();
     TFeuilleDaspa f;
     f.Modele = kModeleInfos;
     f.Numero = position;
     TLigneFeuille l;
-    // About a hundred values: grown once, not doubling its way there.
-    l.Valeurs.reserve(128);
-    l.Titre = eleve->GetNomPrenom();
+    l.Valeurs.Reserve(128);
+    l.Titre = el.NomPrenom;
     const QString sexe = eleve->GetInfo().SEXE_TYPE;
-    l.Pose(QStringLiteral("NOMELEVE"), eleve->GetNomMajuscule());
+    l.Pose(QStringLiteral("NOMELEVE"), el.NomMajuscule);
     l.Pose(QStringLiteral("PRENOMELEVE"), eleve->PRENOM);
     l.Pose(QStringLiteral("SEXEELEVE"), sexe);
     l.Pose(QStringLiteral("MySexeEleve"), LibelleSexe(sexe));
     l.Pose(QStringLiteral("DATENAISSANCE"), DateFeuilleDaspa(eleve->NAISSANCE_DATE));
-    QString adresse = GlobalParams.ADRS_ECOLE;
-    const QString numero = GetParamValeur(NumeroParam(QLatin1String("NUM_ECOLE")));
-    if (!numero.trimmed().isEmpty())
-        adresse += QStringLiteral(", ") + numero;
-    adresse += QLatin1Char('\n') + GlobalParams.CP_ECOLE + QLatin1Char(' ') + GlobalParams.LOCA_ECOLE;
-    const QString inscription = DateInscriptionClasse(eleve);
-    const QString etab[][2] = {{QStringLiteral("NOMETAB"), GlobalParams.NOM_OFFIC},
-                               {QStringLiteral("ADRETAB"), adresse},
-                               {QStringLiteral("TELETAB"), GlobalParams.TEL_ECOLE},
-                               {QStringLiteral("INSCETAB"), inscription}};
-    for (const auto &e : etab) {
-        l.Pose(e[0] + QLatin1Char('1'), e[1]);
-        l.Pose(e[0] + QLatin1Char('2'), QString());
-        l.Pose(e[0] + QLatin1Char('3'), QString());
+    static const QStringList nomsEtab[] = {NomsNumerotes("NOMETAB", 3), NomsNumerotes("ADRETAB", 3),
+                                           NomsNumerotes("TELETAB", 3), NomsNumerotes("INSCETAB", 3)};
+    const QString etab[] = {GlobalParams.NOM_OFFIC, contexte.Adresse, GlobalParams.TEL_ECOLE, el.Inscription};
+    for (size_t i = 0; i < std::size(etab); ++i) {
+        l.Pose(nomsEtab[i][0], etab[i]);
+        l.Pose(nomsEtab[i][1], QString());
+        l.Pose(nomsEtab[i][2], QString());
     }
     l.Pose(QStringLiteral("DateInscriptionDaspa"), DateFeuilleDaspa(d->DATE_ENTREE_DASPA));
     l.Pose(QStringLiteral("CONINT"), QStringLiteral("0"));
     l.Pose(QStringLiteral("EQUIV"), QStringLiteral("0"));
-    for (const char *nom : {"DATEDEBINT", "DATEFININT", "CLASSEINT", "COPEINT"})
-        for (int k = 1; k <= 3; ++k)
-            l.Pose(QLatin1String(nom) + QString::number(k), QString());
+    static const QStringList integrations = NomsNumerotes("DATEDEBINT", 3) + NomsNumerotes("DATEFININT", 3) +
+                                            NomsNumerotes("CLASSEINT", 3) + NomsNumerotes("COPEINT", 3);
+    for (const QString &nom : integrations)
+        l.Pose(nom, QString());
     l.Pose(QStringLiteral("DateDiagnotic"), DateFeuilleDaspa(d->DATE_DIAGNOSTIC));
     l.Pose(QStringLiteral("SCOANTO"), Drapeau(d->FLG_SCOLARITE_ANTERIEURE, 1));
     l.Pose(QStringLiteral("SCOANTN"), Drapeau(d->FLG_SCOLARITE_ANTERIEURE, 2));
@@ -365,24 +438,16 @@ std::optional<TFeuilleDaspa> BuildInfoSheet(TEcole &ecole, TEleve *eleve, int po
     l.Pose(QStringLiteral("SOFI"), d->HABILETE_MATH_SOLIDE);
     l.Pose(QStringLiteral("TRDO"), d->HABILETE_MATH_TRAIT_DONNEES);
     l.Pose(QStringLiteral("GRAN"), d->HABILETE_MATH_GRANDEUR);
-    f.Lignes.append(l);
+    f.Lignes.append(std::move(l));
     return f;
 }
 
-std::optional<TFeuilleDaspa> BuildCompetenceSheet(TEcole &ecole, TEleve *eleve, int periodeDaspa,
-                                                  int position, int pas)
+std::optional<TFeuilleDaspa> PeriodSheetDaspa(const TContexteFeuilles &contexte, const TEleveFeuilles &el,
+                                              int periodeDaspa, int position, int pas)
 {
-    TCompetencesConnues connues;
-    return CompetenceSheetDaspa(ecole, eleve, periodeDaspa, position, pas, connues);
-}
-
-std::optional<TFeuilleDaspa> BuildPeriodSheet(TEcole &ecole, TEleve *eleve, int periodeDaspa, int position,
-                                              int pas)
-{
-    if (!eleve)
-        return std::nullopt;
+    TEleve *eleve = el.Eleve;
     TBulletinElevePeriode *periode =
-        BulletinDaspa::GetReportCardPeriod(*eleve, ecole.AnneeScolaire, periodeDaspa);
+        BulletinDaspa::GetReportCardPeriod(*eleve, contexte.Ecole.AnneeScolaire, periodeDaspa);
     if (!periode)
         return std::nullopt;
     TFeuilleDaspa f;
@@ -390,15 +455,15 @@ std::optional<TFeuilleDaspa> BuildPeriodSheet(TEcole &ecole, TEleve *eleve, int 
     f.Numero = position + 2 * pas;
     f.Variables = {{QStringLiteral("CLASSEDASPA"), ClasseDaspaFeuille(eleve)}};
     TLigneFeuille l;
-    l.Titre = eleve->GetNomPrenom();
+    l.Titre = el.NomPrenom;
     const TDateTime debut = periode->GetDateDebut();
     const TDateTime fin = periode->GetDateFin();
     l.Pose(QStringLiteral("P"), QString::number(periodeDaspa));
     l.Pose(QStringLiteral("DATEDEBP"), DateFeuilleDaspa(debut));
     l.Pose(QStringLiteral("DATEFINP"), DateFeuilleDaspa(fin));
-    l.Pose(QStringLiteral("NOMELEVE"), eleve->GetNomMajuscule());
+    l.Pose(QStringLiteral("NOMELEVE"), el.NomMajuscule);
     l.Pose(QStringLiteral("PRENOMELEVE"), eleve->PRENOM);
-    l.Pose(QStringLiteral("CLASSEDATEIN"), DateInscriptionClasse(eleve));
+    l.Pose(QStringLiteral("CLASSEDATEIN"), el.Inscription);
     const QString classe = eleve->Classe ? eleve->Classe->GetLibelle() : eleve->CLASSE_CODE;
     const QString maximum = NombreDaspa(periode->GetCoteTotale());
     TBulletinEleveMatieres *lignes = periode->GetMatieres();
@@ -414,14 +479,14 @@ std::optional<TFeuilleDaspa> BuildPeriodSheet(TEcole &ecole, TEleve *eleve, int 
         if (cote.isEmpty())
             continue;
         // The lines without mark leave no gap: the numbering closes up.
-        const QString k = QString::number(++n);
+        const int k = ++n;
         const double h = mc ? mc->NB_HEURE_MATIERE : 0;
         heures += h;
-        l.Pose(QStringLiteral("DISC") + k + QLatin1Char('P'), ligne->GetLibelleMatiere());
-        l.Pose(QStringLiteral("PROF") + k + QLatin1Char('P'), ProfesseursLigneDaspa(ligne));
-        l.Pose(QStringLiteral("RES") + k + QLatin1Char('P'), cote + QStringLiteral(" / ") + maximum);
-        l.Pose(QStringLiteral("COM") + k + QLatin1Char('P'), ligne->GetRemarques());
-        l.Pose(QStringLiteral("CLASSINT") + k + QLatin1Char('P'),
+        l.Pose(NomLigneComplement(0, k), ligne->GetLibelleMatiere());
+        l.Pose(NomLigneComplement(1, k), ProfesseursLigneDaspa(ligne));
+        l.Pose(NomLigneComplement(2, k), cote + QStringLiteral(" / ") + maximum);
+        l.Pose(NomLigneComplement(3, k), ligne->GetRemarques());
+        l.Pose(NomLigneComplement(4, k),
                classe + QStringLiteral("\n (") + NombreDaspa(h) + QStringLiteral(" h.)"));
     }
     l.Pose(QStringLiteral("DATEDEBINT"), FormatDateLong(eleve->DATE_INTEGRATION));
@@ -440,29 +505,65 @@ std::optional<TFeuilleDaspa> BuildPeriodSheet(TEcole &ecole, TEleve *eleve, int 
     l.Pose(QStringLiteral("COMPREL"), periode->COMPORTEMENT_RELATIONNEL);
     l.Pose(QStringLiteral("COMPAPP"), periode->COMPORTEMENT_APPRENTISSAGE);
     l.Pose(QStringLiteral("RECCONS"), periode->GetCommentaireTitulaire());
-    f.Lignes.append(l);
+    f.Lignes.append(std::move(l));
     return f;
 }
 
-std::optional<TFeuilleDaspa> BuildLastPage(TEcole &ecole, TEleve *eleve, int periodeDaspa, int position,
-                                           int pas)
+std::optional<TFeuilleDaspa> LastPageDaspa(const TContexteFeuilles &contexte, const TEleveFeuilles &el,
+                                           int periodeDaspa, int position, int pas)
 {
-    if (!eleve || !BulletinDaspa::GetReportCardPeriod(*eleve, ecole.AnneeScolaire, periodeDaspa))
+    TEleve *eleve = el.Eleve;
+    if (!BulletinDaspa::GetReportCardPeriod(*eleve, contexte.Ecole.AnneeScolaire, periodeDaspa))
         return std::nullopt;
     const TDetailDASPA *d = eleve->GetBulletinDASPA()->GetDetail();
     TFeuilleDaspa f;
     f.Modele = kModeleDernierePage;
     f.Numero = position + 3 * pas;
     TLigneFeuille l;
-    l.Titre = eleve->GetNomPrenom();
+    l.Titre = el.NomPrenom;
     l.Pose(QStringLiteral("CONINTFIN"), Drapeau(d->DECISION_SORTIE, 1));
     l.Pose(QStringLiteral("EQUIVFIN"), Drapeau(d->DECISION_SORTIE, 2));
     l.Pose(QStringLiteral("NIVETFIN"), d->NIVEAU_ETUDE_ATTRIBUE);
     l.Pose(QStringLiteral("AVNCCC"), d->AVIS_CONSEIL_CLASSE);
     l.Pose(QStringLiteral("REUEPCER"), d->REUSSITE_EPREUVE);
     l.Pose(QStringLiteral("DATESDASPA"), DateFeuilleDaspa(d->DATE_SORTIE_DASPA));
-    f.Lignes.append(l);
+    f.Lignes.append(std::move(l));
     return f;
+}
+
+} // namespace
+
+std::optional<TFeuilleDaspa> BuildInfoSheet(TEcole &ecole, TEleve *eleve, int position, int pas)
+{
+    Q_UNUSED(pas);
+    if (!eleve)
+        return std::nullopt;
+    return InfoSheetDaspa(TContexteFeuilles(ecole), TEleveFeuilles(eleve), position);
+}
+
+std::optional<TFeuilleDaspa> BuildCompetenceSheet(TEcole &ecole, TEleve *eleve, int periodeDaspa,
+                                                  int position, int pas)
+{
+    if (!eleve)
+        return std::nullopt;
+    TContexteFeuilles contexte(ecole);
+    return CompetenceSheetDaspa(contexte, TEleveFeuilles(eleve), periodeDaspa, position, pas);
+}
+
+std::optional<TFeuilleDaspa> BuildPeriodSheet(TEcole &ecole, TEleve *eleve, int periodeDaspa, int position,
+                                              int pas)
+{
+    if (!eleve)
+        return std::nullopt;
+    return PeriodSheetDaspa(TContexteFeuilles(ecole), TEleveFeuilles(eleve), periodeDaspa, position, pas);
+}
+
+std::optional<TFeuilleDaspa> BuildLastPage(TEcole &ecole, TEleve *eleve, int periodeDaspa, int position,
+                                           int pas)
+{
+    if (!eleve)
+        return std::nullopt;
+    return LastPageDaspa(TContexteFeuilles(ecole), TEleveFeuilles(eleve), periodeDaspa, position, pas);
 }
 
 QList<TFeuilleDaspa> FeuillesEleves(TEcole &ecole, int index, const QList<TEleve *> &eleves,
@@ -522,7 +623,8 @@ QList<TFeuilleDaspa> FeuillesEleves(TEcole &ecole, int index, const QList<TEleve
         }
     }
 
-    TCompetencesConnues connues;
+    TContexteFeuilles contexte(ecole);
+    feuilles.reserve(eleves.size() * ((infos ? 2 : 0) + (competences ? 2 : 0)));
     for (int p = 0; p <= dernier; ++p) {
         TEleve *e = eleves[p];
         if (!e)
@@ -533,18 +635,18 @@ QList<TFeuilleDaspa> FeuillesEleves(TEcole &ecole, int index, const QList<TEleve
         // Numbered from 1: a report number 0 would be taken as 1.
         const int position = p + 1;
         if (periode != 0) {
+            const TEleveFeuilles el(e);
             if (infos)
-                if (auto f = BuildInfoSheet(ecole, e, position, pas))
-                    feuilles << *f;
+                feuilles << InfoSheetDaspa(contexte, el, position);
             if (competences) {
-                if (auto f = CompetenceSheetDaspa(ecole, e, periode, position, pas, connues))
-                    feuilles << *f;
-                if (auto f = BuildPeriodSheet(ecole, e, periode, position, pas))
-                    feuilles << *f;
+                if (auto f = CompetenceSheetDaspa(contexte, el, periode, position, pas))
+                    feuilles << std::move(*f);
+                if (auto f = PeriodSheetDaspa(contexte, el, periode, position, pas))
+                    feuilles << std::move(*f);
             }
             if (infos)
-                if (auto f = BuildLastPage(ecole, e, periode, position, pas))
-                    feuilles << *f;
+                if (auto f = LastPageDaspa(contexte, el, periode, position, pas))
+                    feuilles << std::move(*f);
         }
         // What was read for the sheets goes, except the window's pupil's: the
         // next reading shows what is stored.

@@ -8,6 +8,8 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QTypeInfo>
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -39,15 +41,53 @@ inline const QString kModeleCompetences = QStringLiteral("BulletinDASPA");
 inline const QString kModeleComplement = QStringLiteral("BulletinComplementPeriode");
 inline const QString kModeleDernierePage = QStringLiteral("BulletinDernierePage");
 
+// A record's Name=Value variables in the order set: a few in one list, more
+// in further blocks of a few. One list of a sheet's hundred values took,
+// sheet after sheet, the allocator's slow path for large blocks.
+class TValeursFeuille
+{
+public:
+    void Pose(const QString &nom, const QString &valeur)
+    {
+        if (m_suite.isEmpty() && m_premier.size() < kParBloc) {
+            m_premier.append({nom, valeur});
+            return;
+        }
+        if (m_suite.isEmpty() || m_suite.constLast().size() == kParBloc) {
+            m_suite.emplaceBack();
+            m_suite.last().reserve(kParBloc);
+        }
+        m_suite.last().append({nom, valeur});
+    }
+    // Room for `n` values in the first block (at most a block).
+    void Reserve(qsizetype n) { m_premier.reserve(std::min(n, kParBloc)); }
+    // The first value of that name; empty when none.
+    QString Valeur(const QString &nom) const;
+    // `f(nom, valeur)` for each value in order.
+    template <class F> void PourChaque(F &&f) const
+    {
+        for (const auto &v : m_premier)
+            f(v.first, v.second);
+        for (const auto &bloc : m_suite)
+            for (const auto &v : bloc)
+                f(v.first, v.second);
+    }
+
+private:
+    static constexpr qsizetype kParBloc = 16;
+    QList<QPair<QString, QString>> m_premier;
+    QList<QList<QPair<QString, QString>>> m_suite;
+};
+
 // A record of a sheet: its caption, its Name=Value variables and its detail
 // records.
 struct TLigneFeuille
 {
     QString Titre;
-    QList<QPair<QString, QString>> Valeurs;
+    TValeursFeuille Valeurs;
     QList<TLigneFeuille> Details;
-    QString Valeur(const QString &nom) const;
-    void Pose(const QString &nom, const QString &valeur) { Valeurs.append({nom, valeur}); }
+    QString Valeur(const QString &nom) const { return Valeurs.Valeur(nom); }
+    void Pose(const QString &nom, const QString &valeur) { Valeurs.Pose(nom, valeur); }
 };
 
 // One sheet: its template, its number in the composite, the report-wide
@@ -60,6 +100,15 @@ struct TFeuilleDaspa
     QList<TLigneFeuille> Lignes;
     QString Variable(const QString &nom) const;
 };
+
+} // namespace ImpressionDaspa
+
+// Lists of records and sheets grow by moving their bytes.
+Q_DECLARE_TYPEINFO(ImpressionDaspa::TValeursFeuille, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(ImpressionDaspa::TLigneFeuille, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(ImpressionDaspa::TFeuilleDaspa, Q_RELOCATABLE_TYPE);
+
+namespace ImpressionDaspa {
 
 // Sheet numbers of the pupil at `position` (from 1 in the list printed):
 // information p, competences

@@ -255,7 +255,20 @@ bool HasReachedAge(int age, TDateTime birth, TDateTime reference)
 
 QString FormatDateShort(TDateTime date)
 {
-    return FormatDate(date, u"dd/mm/yyyy", EmptyWhen::Zero);
+    if (date.IsZero())
+        return QString();
+    // The most written form (a printed sheet has several): its ten
+    // characters set at once, the calendar worked out once.
+    int y = 0, m = 0, d = 0;
+    date.ToDate().getDate(&y, &m, &d);
+    if (y < 1 || y > 9999)
+        return FormatDate(date, u"dd/mm/yyyy", EmptyWhen::Zero);
+    const char16_t texte[10] = {
+        char16_t(u'0' + d / 10),   char16_t(u'0' + d % 10),       u'/',
+        char16_t(u'0' + m / 10),   char16_t(u'0' + m % 10),       u'/',
+        char16_t(u'0' + y / 1000), char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
+        char16_t(u'0' + y % 10)};
+    return QString(reinterpret_cast<const QChar *>(texte), 10);
 }
 QString FormatDateShort2(TDateTime date)
 {

@@ -84,8 +84,9 @@ QString DaspaColPeriode(int k)
 constexpr int kPeriodesParAnnee = 3;
 
 // The rows of `table` (SELECT *, by `cle`) of those pupils, 256 pupils a
-// statement; `ligne` gets each row as it is read, `pose` then each pupil
-// with the read and the positions of his rows in it, none when he has no row.
+// statement; `ligne` gets each row as it is read with its pupil, `pose` then
+// each pupil with the read and the positions of his rows in it, none when he
+// has no row.
 void LitParElevesDaspa(
     const QString &table, const QString &cle, const QList<TEleve *> &eleves,
     const std::function<void(TQuery &, int)> &ligne,
@@ -98,8 +99,9 @@ void LitParElevesDaspa(
     QString places;
     for (int i = 0; i < kParLecture; ++i)
         places += (i ? QStringLiteral(", :e") : QStringLiteral(":e")) + QString::number(i);
+    // Ordered as the pupil index lies, each pupil's rows by key: no sort.
     const QString texte = QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ELEVE_ID IN (") +
-                          places + QStringLiteral(") ORDER BY ") + cle;
+                          places + QStringLiteral(") ORDER BY ELEVE_ID, ") + cle;
     for (qsizetype debut = 0; debut < eleves.size(); debut += kParLecture) {
         const qsizetype fin = std::min<qsizetype>(debut + kParLecture, eleves.size());
         // Each group's read stays open: the lists opened on its rows later
@@ -115,9 +117,10 @@ void LitParElevesDaspa(
         const int colonne = q->FieldByName(QStringLiteral("ELEVE_ID")).Index();
         int position = 0;
         for (q->First(); !q->Eof(); q->Next()) {
-            lignes[q->Fields(colonne).AsInteger()].append(position);
+            const int eleveId = q->Fields(colonne).AsInteger();
+            lignes[eleveId].append(position);
             if (ligne)
-                ligne(*q, position);
+                ligne(*q, eleveId);
             ++position;
         }
         for (qsizetype i = debut; i < fin; ++i)
@@ -365,11 +368,10 @@ void PrechargeDaspa(const QList<TEleve *> &eleves, bool resultats)
     std::optional<TBulletinDASPA::TColonnes> colonnes;
     LitParElevesDaspa(
         QStringLiteral("BULLETIN_DASPA"), QStringLiteral("BULLETIN_DASPA_ID"), cartes,
-        [&](TQuery &q, int) {
+        [&](TQuery &q, int eleveId) {
             if (!colonnes)
                 colonnes = TBulletinDASPA::Colonnes(q);
-            TDetailDASPA *c = TBulletinDASPA::LitCarte(q, *colonnes);
-            lues[q.FieldByName(QStringLiteral("ELEVE_ID")).AsInteger()].append(c);
+            lues[eleveId].append(TBulletinDASPA::LitCarte(q, *colonnes));
         },
         [&](TEleve *e, const std::shared_ptr<TQuery> &q, const QList<int> &lignes) {
             // A pupil listed twice in a group gets his rows once.
@@ -380,11 +382,10 @@ void PrechargeDaspa(const QList<TEleve *> &eleves, bool resultats)
     std::optional<TCompetencesEleve::TColonnes> colonnesResultats;
     LitParElevesDaspa(
         QStringLiteral("COMPETENCE_ELEVE"), QStringLiteral("COMPETENCE_ELEVE_ID"), aLire,
-        [&](TQuery &q, int) {
+        [&](TQuery &q, int eleveId) {
             if (!colonnesResultats)
                 colonnesResultats = TCompetencesEleve::Colonnes(q);
-            resultatsLus[q.FieldByName(QStringLiteral("ELEVE_ID")).AsInteger()].append(
-                TCompetencesEleve::LitResultat(q, *colonnesResultats));
+            resultatsLus[eleveId].append(TCompetencesEleve::LitResultat(q, *colonnesResultats));
         },
         [&](TEleve *e, const std::shared_ptr<TQuery> &q, const QList<int> &lignes) {
             e->Cache.Slot(TCacheEleve::CompetencesEleve)

@@ -22,8 +22,7 @@ namespace {
 void AjouteLigneDaspa(TRapport2 &rapport, TRapportNode *parent, const TLigneFeuille &ligne)
 {
     TRapportNode *n = rapport.AddNode(parent, ligne.Titre);
-    for (const auto &v : ligne.Valeurs)
-        n->SetVariable(v.first, v.second);
+    ligne.Valeurs.PourChaque([n](const QString &nom, const QString &valeur) { n->SetVariable(nom, valeur); });
     for (const TLigneFeuille &d : ligne.Details)
         AjouteLigneDaspa(rapport, n, d);
 }

@@ -146,6 +146,21 @@ TEST(DateFormats, PatternsInFrench)
     EXPECT_EQ(FormatDateFull(D(2024, 3, 10)), QStringLiteral("dimanche 10 mars 2024"));
 }
 
+TEST(DateFormats, ShortDateKeepsTwoDigitDayAndMonthAndFourDigitYear)
+{
+    const struct
+    {
+        TDateTime date;
+        const char *expected;
+    } cases[] = {
+        {D(1, 1, 1), "01/01/0001"},           {D(5, 3, 9), "09/03/0005"},     {D(999, 12, 31), "31/12/0999"},
+        {D(1000, 10, 10), "10/10/1000"},      {D(2024, 2, 29), "29/02/2024"}, {D(9999, 12, 31), "31/12/9999"},
+        {D(2024, 7, 5) + 0.75, "05/07/2024"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FormatDateShort(c.date), QString::fromLatin1(c.expected)) << c.expected;
+}
+
 TEST(DateFormats, MissingAndNegativeDates)
 {
     const TDateTime zero, negative(-1.5);
