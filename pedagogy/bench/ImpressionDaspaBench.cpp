@@ -12,7 +12,9 @@
 //   DASPA 1" (information sheet, competences, complement, last page), which
 //   releases what it read of each pupil.
 // Counters "ratio" (ours / plain, medians of the rounds) and "plain_ms".
-// The aim is 3x.
+// The aim is 3x. Measured (alternating with the earlier build, load 4-8):
+// SQLite 9.5 ms beside 3.0 ms plain, ratio 3.0-3.3 (earlier 3.8-4.2);
+// PostgreSQL 11.7-12.5 ms beside 4.2-4.4 ms, ratio 2.7-2.8 (earlier 3.5-3.7).
 //
 // SQLite, or PostgreSQL when QUIO_TEST_PGHOST, QUIO_TEST_PGPORT and
 // QUIO_TEST_PGUSER name a server.
