@@ -96,12 +96,10 @@ void LitParElevesDaspa(
         return;
     // One text whatever the count (the last pupil repeated).
     constexpr int kParLecture = 256;
-    QString places;
-    for (int i = 0; i < kParLecture; ++i)
-        places += (i ? QStringLiteral(", :e") : QStringLiteral(":e")) + QString::number(i);
+    static const TListeEntiersSql places(QStringLiteral("e"), kParLecture);
     // Ordered as the pupil index lies, each pupil's rows by key: no sort.
     const QString texte = QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ELEVE_ID IN (") +
-                          places + QStringLiteral(") ORDER BY ELEVE_ID, ") + cle;
+                          places.Places() + QStringLiteral(") ORDER BY ELEVE_ID, ") + cle;
     for (qsizetype debut = 0; debut < eleves.size(); debut += kParLecture) {
         const qsizetype fin = std::min<qsizetype>(debut + kParLecture, eleves.size());
         // Each group's read stays open: the lists opened on its rows later
@@ -109,9 +107,8 @@ void LitParElevesDaspa(
         auto q = std::make_shared<TQueryInternal>();
         q->SetRequestLive(false);
         q->SQL().Add(texte);
-        for (int i = 0; i < kParLecture; ++i)
-            q->ParamByName(QStringLiteral("e") + QString::number(i))
-                .SetAsInteger(eleves.at(std::min<qsizetype>(debut + i, fin - 1))->ELEVE_ID);
+        places.Lie(
+            *q, fin - debut, [&](int i) { return eleves.at(debut + i)->ELEVE_ID; }, eleves.at(fin - 1)->ELEVE_ID);
         q->Open();
         QHash<int, QList<int>> lignes;
         const int colonne = q->FieldByName(QStringLiteral("ELEVE_ID")).Index();
