@@ -211,7 +211,8 @@ void EcritDemoPaiements(int annee, TDemoRepasResult &r)
                             k == 0 ? "BE68539007547034" : "BE71096123456769", QDate(annee, 8, 27),
                             debiteursLignes.contains(r.eleveIds[k]) ? "20" : "100",
                             GetCommunicationStructuree(99, r.eleveIds[k]));
-    ligne("Association des parents", "BE62510007547061", QDate(annee, 9, 20), "150", QStringLiteral("Don pour la fête de l'école"));
+    ligne("Association des parents", "BE62510007547061", QDate(annee, 9, 20), "150",
+          QStringLiteral("Don pour la fête de l'école"));
     ligne("Virement sans communication", "BE43068999999501", QDate(annee, 9, 25), "35", QString());
     DemoSauve(extraits, "extraits bancaires");
     const QSet<int> debiteurs(r.debiteurIds.begin(), r.debiteurIds.end());

@@ -191,7 +191,8 @@ bool RemplitReleveCompte(TDocumentCompte &document, TEcole &ecole, const TTitula
     ligneCompte(QStringLiteral("Repas consommés ") + periode, consomme);
     if (remboursements != Currency())
         ligneCompte(QStringLiteral("Remboursement"), remboursements);
-    const QString qui = personnel ? QStringLiteral("Votre compte repas") : QStringLiteral("Le compte repas de votre enfant");
+    const QString qui =
+        personnel ? QStringLiteral("Votre compte repas") : QStringLiteral("Le compte repas de votre enfant");
     QString libelleSolde;
     if (solde == Currency()) {
         libelleSolde = qui + QStringLiteral(" est à zéro");
@@ -369,10 +370,11 @@ TDocumentCompte ConstruitReleveRepasPersonnel(TEcole &ecole, const QList<TPerson
     if (factures) {
         SetBulletinVirement(document.Variables, entete);
     } else {
+        // The phrase tells one day from a period by the days alone.
+        const QString periode =
+            FormatPeriodPhrase(TDateTime::FromDate(debut.ToDate()), TDateTime::FromDate(fin.ToDate()));
         document.Variables << QStringLiteral("AnneeScolaire=") + ecole.GetLibelleAnneeScolaire()
-                           << QStringLiteral("NomRapportSSTitre=Détails des repas concernant ") +
-                                  FormatPeriodPhrase(TDateTime::FromDate(debut.ToDate()), TDateTime::FromDate(fin.ToDate())) +
-                                  u'.';
+                           << QStringLiteral("NomRapportSSTitre=Détails des repas concernant ") + periode + u'.';
     }
     return document;
 }

@@ -555,7 +555,8 @@ TEST_F(DocumentsPersonnelRepasDb, StaffMealStatementAndBilledInvoice)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.tarifs);
         GlobalParams.FLG_TARIF = c.tarifs;
-        const TDocumentCompte d = ConstruitReleveRepasPersonnel(*ecole, Membres(*ecole, {611, 612}), false, d1, d2, jour);
+        const TDocumentCompte d =
+            ConstruitReleveRepasPersonnel(*ecole, Membres(*ecole, {611, 612}), false, d1, d2, jour);
         ASSERT_TRUE(d.Imprimable()) << d.Message.toStdString();
         EXPECT_EQ(d.Modele, QStringLiteral("DocReleverRepas"));
         ASSERT_EQ(d.Eleves.size(), 1u);

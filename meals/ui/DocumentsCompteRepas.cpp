@@ -11,11 +11,13 @@
 #include "meals/DocumentsCompteRepas.h"
 #include "meals/ui/Frm_CompteRepas.h"
 #include "meals/ui/Frm_CompteRepasPersonnel.h"
-#include "model/school/Class_Personnel.h"
 #include "meals/ui/RappelsRepas.h"
+#include "model/school/Class_Personnel.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
 #include "shell/WindowMessages.h"
+
+#include <optional>
 
 namespace {
 
@@ -33,6 +35,16 @@ void DocsCompteRepasAffiche(const TDocumentCompte &document, bool personnel = fa
                                                   : ModeleDocumentsCompteRepas(document.Modele));
     if (rapport)
         rapport->ShowReport();
+}
+
+// The refund recap over the window's bank lines, or the year's when it has none.
+void DocsCompteRepasRecap(TEcole &ecole, const QList<TTitulaireCompteRepas> &titulaires, const TExtraits *extraits,
+                          TDateTime debut, TDateTime fin, bool personnel)
+{
+    std::optional<TExtraits> annee;
+    if (!extraits)
+        extraits = &annee.emplace(ecole.AnneeScolaire);
+    DocsCompteRepasAffiche(ConstruitRecapRemboursementsRepas(ecole, titulaires, *extraits, debut, fin), personnel);
 }
 
 // The transfer form's boxes of the school's meal account.
@@ -205,16 +217,9 @@ void ImprimeRapport(TFrmCompteRepas &fenetre, const TPrintChoiceMessage &choix)
             ImprimeReleveCompte(*ecole, eleves, choix.From, choix.To,
                                 choix.ReportIndex == kDocRepasFactureNegatifs);
             break;
-        case kDocRepasRecapRemboursements: {
-            const TExtraits *extraits = fenetre.Extraits();
-            if (extraits) {
-                ImprimeRecapRemboursements(*ecole, eleves, *extraits, choix.From, choix.To);
-            } else {
-                const TExtraits annee(ecole->AnneeScolaire);
-                ImprimeRecapRemboursements(*ecole, eleves, annee, choix.From, choix.To);
-            }
+        case kDocRepasRecapRemboursements:
+            ImprimeRecapRemboursements(*ecole, eleves, fenetre.Extraits(), choix.From, choix.To);
             break;
-        }
         case kDocRepasReleveFactures:
         case kDocRepasReleveInternes:
         case kDocRepasReleveExternes: {
@@ -249,10 +254,13 @@ void ImprimeReleveCompte(TEcole &ecole, const QList<TEleve *> &eleves, TDateTime
     DocsCompteRepasAffiche(ConstruitReleveCompteRepas(ecole, titulaires, debut, fin, facture, Clock::Today()));
 }
 
-void ImprimeRecapRemboursements(TEcole &ecole, const QList<TEleve *> &eleves, const TExtraits &extraits,
+void ImprimeRecapRemboursements(TEcole &ecole, const QList<TEleve *> &eleves, const TExtraits *extraits,
                                 TDateTime debut, TDateTime fin)
 {
-    DocsCompteRepasAffiche(ConstruitRecapRemboursementsRepas(ecole, eleves, extraits, debut, fin));
+    QList<TTitulaireCompteRepas> titulaires;
+    for (TEleve *eleve : eleves)
+        titulaires << TTitulaireCompteRepas{eleve, nullptr};
+    DocsCompteRepasRecap(ecole, titulaires, extraits, debut, fin, false);
 }
 
 QStringList RapportsCompteRepasPersonnel()
@@ -352,13 +360,13 @@ void ImprimeReleveComptePersonnel(TEcole &ecole, const QList<TPersonnel *> &pers
 }
 
 void ImprimeRecapRemboursementsPersonnel(TEcole &ecole, const QList<TPersonnel *> &personnels,
-                                         const TExtraits &extraits, TDateTime debut, TDateTime fin)
+                                         const TExtraits *extraits, TDateTime debut, TDateTime fin)
 {
     QList<TTitulaireCompteRepas> titulaires;
     for (TPersonnel *membre : personnels)
         titulaires << TTitulaireCompteRepas{nullptr, membre};
     try {
-        DocsCompteRepasAffiche(ConstruitRecapRemboursementsRepas(ecole, titulaires, extraits, debut, fin), true);
+        DocsCompteRepasRecap(ecole, titulaires, extraits, debut, fin, true);
     } catch (const Exception &e) {
         ShowError(e.Message());
     }

@@ -49,7 +49,8 @@ bool RouteImpressionCompteRepas(TFrmCompteRepas &fenetre, QEvent *event);
 
 void ImprimeReleveCompte(TEcole &ecole, const QList<TEleve *> &eleves, TDateTime debut, TDateTime fin,
                          bool facture);
-void ImprimeRecapRemboursements(TEcole &ecole, const QList<TEleve *> &eleves, const TExtraits &extraits,
+// `extraits`: the window's bank lines; null, the year's are read.
+void ImprimeRecapRemboursements(TEcole &ecole, const QList<TEleve *> &eleves, const TExtraits *extraits,
                                 TDateTime debut, TDateTime fin);
 
 // The staff account's documents, in the order of their indexes.
@@ -76,4 +77,4 @@ void ImprimeReleveRepasPersonnel(TEcole &ecole, const QList<TPersonnel *> &perso
 void ImprimeReleveComptePersonnel(TEcole &ecole, const QList<TPersonnel *> &personnels, TDateTime debut,
                                   TDateTime fin, bool facture);
 void ImprimeRecapRemboursementsPersonnel(TEcole &ecole, const QList<TPersonnel *> &personnels,
-                                         const TExtraits &extraits, TDateTime debut, TDateTime fin);
+                                         const TExtraits *extraits, TDateTime debut, TDateTime fin);

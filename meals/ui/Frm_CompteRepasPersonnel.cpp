@@ -10,7 +10,6 @@
 #include "meals/ui/ArgentCompteRepas.h"
 #include "meals/ui/DocumentsCompteRepas.h"
 #include "meals/ui/RappelsRepas.h"
-#include "fees/Class_Extraits.h"
 #include "meals/ui/SaisieCompteRepas.h"
 #include "meals/ui/VersionRepas.h"
 #include "model/school/Class_Personnel.h"
@@ -122,15 +121,8 @@ void TFrmCompteRepasPersonnel::ImprimeReleveCompte(const QList<TPersonnel *> &pe
 
 void TFrmCompteRepasPersonnel::ImprimeRecapRemboursements(const QList<TPersonnel *> &personnels)
 {
-    TEcole *ecole = Ecole();
-    if (!ecole)
-        return;
-    if (const TExtraits *extraits = Extraits()) {
-        ImprimeRecapRemboursementsPersonnel(*ecole, personnels, *extraits, m_debutImpression, m_finImpression);
-    } else {
-        const TExtraits annee(ecole->AnneeScolaire);
-        ImprimeRecapRemboursementsPersonnel(*ecole, personnels, annee, m_debutImpression, m_finImpression);
-    }
+    if (Ecole())
+        ImprimeRecapRemboursementsPersonnel(*Ecole(), personnels, Extraits(), m_debutImpression, m_finImpression);
 }
 
 bool TFrmCompteRepasPersonnel::RouteImpression(QEvent *event)

@@ -23,7 +23,7 @@
 // period row whole, every column of the lines, the cards' lists and their
 // release) was about three quarters of ours; the grid shows only the
 // subjects.
-
+//
 // SQLite, or PostgreSQL when QUIO_TEST_PGHOST, QUIO_TEST_PGPORT and
 // QUIO_TEST_PGUSER name a server.
 
