@@ -367,8 +367,8 @@ void PrechargeAbsencesEleves(const QList<TEleve *> &eleves, TDateTime from, TDat
         }
     if (aLire.isEmpty() || DateOnly(to) < DateOnly(from))
         return;
-    // One text whatever the count (the last pupil repeated): the statement
-    // stays prepared from one group to the next.
+    // One text whatever the count: the statement stays prepared from one
+    // group to the next.
     constexpr int kParGroupe = 50;
     static const TListeEntiersSql liste(QStringLiteral("e"), kParGroupe);
     TQueryInternal q;
@@ -380,8 +380,7 @@ void PrechargeAbsencesEleves(const QList<TEleve *> &eleves, TDateTime from, TDat
     static const std::vector<TLigneAbsence> kAucuneLigne;
     for (qsizetype debut = 0; debut < aLire.size(); debut += kParGroupe) {
         const qsizetype fin = std::min<qsizetype>(debut + kParGroupe, aLire.size());
-        liste.Lie(
-            q, fin - debut, [&](int i) { return aLire.at(debut + i)->ELEVE_ID; }, aLire.at(fin - 1)->ELEVE_ID);
+        liste.Lie(q, fin - debut, [&](int i) { return aLire.at(debut + i)->ELEVE_ID; });
         LieDatesAbsences(q, from, to);
         std::map<int, std::vector<TLigneAbsence>> lignes;
         q.Open();

@@ -72,7 +72,7 @@ void TEntreeSortie::PrechargeEntrees(const QList<int> &eleveIds)
 {
     if (eleveIds.isEmpty())
         return;
-    // One text whatever the count (the last pupil repeated).
+    // One text whatever the count.
     constexpr int kParGroupe = 50;
     static const TListeEntiersSql liste(QStringLiteral("e"), kParGroupe);
     TQueryInternal q;
@@ -81,7 +81,7 @@ void TEntreeSortie::PrechargeEntrees(const QList<int> &eleveIds)
                 QStringLiteral(") AND DATE_JOUR >= :dJour AND DATE_JOUR < :dLendemain"));
     for (qsizetype debut = 0; debut < eleveIds.size(); debut += kParGroupe) {
         const qsizetype fin = std::min<qsizetype>(debut + kParGroupe, eleveIds.size());
-        liste.Lie(q, fin - debut, [&](int i) { return eleveIds.at(debut + i); }, eleveIds.at(fin - 1));
+        liste.Lie(q, fin - debut, [&](int i) { return eleveIds.at(debut + i); });
         LieJourEntreeSortie(q, m_jour);
         QSet<int> avecLigne;
         q.Open();

@@ -1,6 +1,9 @@
 #include "core/SqlValues.h"
 
+#include "core/Database.h"
 #include "core/base/NumberRoutines.h"
+#include "platform/SqlDialect.h"
+#include "platform/TDatabase.h"
 #include "platform/TQuery.h"
 
 QString FormatDateMDY(TDateTime date)
@@ -10,7 +13,8 @@ QString FormatDateMDY(TDateTime date)
 
 QString FormatDateSql(TDateTime date)
 {
-    return QLatin1Char('\'') + date.ToDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00'");
+    return QLatin1Char('\'') + date.ToDate().toString(QStringLiteral("yyyy-MM-dd")) +
+           QStringLiteral(" 00:00:00'");
 }
 
 QString FormatDateTimeSql(TDateTime dateTime)
@@ -121,15 +125,14 @@ QString FloatToStrOrEmpty(double x)
     return x == 0.0 ? QString() : FloatToStr(x);
 }
 
-TListeEntiersSql::TListeEntiersSql(const QString &prefixe, int taille)
+TListeEntiersSql::TListeEntiersSql(const QString &nom, int taille) : m_nom(nom), m_taille(taille) {}
+
+QString TListeEntiersSql::Places() const
 {
-    for (int i = 0; i < taille; ++i) {
-        m_noms << prefixe + QString::number(i);
-        m_places += (i ? QStringLiteral(", :") : QStringLiteral(":")) + m_noms.back();
-    }
+    return DataModule1->DBItm->Dialect().IntegerListSql(QLatin1Char(':') + m_nom);
 }
 
-void TListeEntiersSql::LiePlace(TQuery &q, int i, int valeur) const
+void TListeEntiersSql::LieTexte(TQuery &q, const QString &texte) const
 {
-    q.ParamByName(m_noms[i]).SetAsInteger(valeur);
+    q.ParamByName(m_nom).SetAsString(texte);
 }

@@ -36,26 +36,36 @@ QString BoolToFlag(bool b);
 QString IntToStrOrEmpty(qint64 n);
 QString FloatToStrOrEmpty(double x);
 
-// A fixed number of bound integers for "IN (...)": every group of a long
-// list runs the same statement text, which the server prepares once. The
-// parameters are `prefixe` followed by 0, 1, ...
+// A list of integers for "IN (...)", bound as one value (a JSON array) that
+// the database unfolds: every group of a long list runs the same statement
+// text, which the server prepares once, and one value binds faster than
+// hundreds of places.
 class TListeEntiersSql
 {
 public:
-    TListeEntiersSql(const QString &prefixe, int taille);
-    int Taille() const { return int(m_noms.size()); }
-    // ":e0, :e1, ..."
-    const QString &Places() const { return m_places; }
-    // Place i takes valeur(i) while i < nombre, `reste` after.
-    template <class F> void Lie(TQuery &q, qsizetype nombre, F &&valeur, int reste) const
+    // `nom` names the parameter; a group holds at most `taille` values.
+    TListeEntiersSql(const QString &nom, int taille);
+    int Taille() const { return m_taille; }
+    // The subquery giving the values, for the program's database.
+    QString Places() const;
+    // The list takes valeur(0) ... valeur(nombre - 1).
+    template <class F> void Lie(TQuery &q, qsizetype nombre, F &&valeur) const
     {
-        for (int i = 0; i < Taille(); ++i)
-            LiePlace(q, i, i < nombre ? valeur(i) : reste);
+        QString texte;
+        texte.reserve(nombre * 7 + 2);
+        texte += QLatin1Char('[');
+        for (qsizetype i = 0; i < nombre; ++i) {
+            if (i > 0)
+                texte += QLatin1Char(',');
+            texte += QString::number(qint64(valeur(i)));
+        }
+        texte += QLatin1Char(']');
+        LieTexte(q, texte);
     }
 
 private:
-    void LiePlace(TQuery &q, int i, int valeur) const;
+    void LieTexte(TQuery &q, const QString &texte) const;
 
-    QString m_places;
-    QStringList m_noms;
+    QString m_nom;
+    int m_taille;
 };

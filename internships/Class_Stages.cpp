@@ -158,7 +158,7 @@ void TStages::Precharge(const QList<TEleve *> &eleves)
         q.SetRequestLive(false);
         q.SQL().Add(QStringLiteral("SELECT * FROM STAGE WHERE ELEVE_ID IN (") + places.Places() +
                     QStringLiteral(") ORDER BY ELEVE_ID, DATE_DEBUT DESC, STAGE_ID"));
-        places.Lie(q, lot.size(), [&lot](int i) { return lot[i]->ELEVE_ID; }, -1);
+        places.Lie(q, lot.size(), [&lot](int i) { return lot[i]->ELEVE_ID; });
         q.Open();
         while (!q.Eof()) {
             if (TStages *stages = parEleve.value(q.FieldByName(StagesCol("ELEVE_ID")).AsInteger()))

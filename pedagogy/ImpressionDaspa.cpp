@@ -2,6 +2,7 @@
 
 #include "absences/Class_Absences.h"
 #include "core/GlobalRecords.h"
+#include "core/SqlValues.h"
 #include "core/base/DateRoutines.h"
 #include "model/evaluation/Class_BulletinDASPA.h"
 #include "model/evaluation/Class_BulletinElevePeriodes.h"
@@ -24,6 +25,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace ImpressionDaspa {
 
@@ -66,6 +68,83 @@ QString AdresseEcoleDaspa()
     return adresse;
 }
 
+// A DASPA result as the competence sheet takes it.
+struct TResultatImprime
+{
+    int Matiere = 0;
+    int Periode = 0;
+    int Competence = 0;
+    QString Resultat;
+};
+
+// The DASPA results of the pupils printed, read for the print alone: making
+// and releasing each pupil's list of results cost more than the sheets they
+// fill. A pupil whose list is in memory (the window's) keeps it.
+class TResultatsImprimes
+{
+public:
+    // The results of those pupils, of DASPA period `periode` (0: all).
+    void Lit(const QList<TEleve *> &eleves, int periode)
+    {
+        QList<int> ids;
+        QSet<int> vus;
+        for (TEleve *e : eleves)
+            if (e && e->Cache.Slot(TCacheEleve::CompetencesEleve).IsEmpty() && !vus.contains(e->ELEVE_ID)) {
+                vus.insert(e->ELEVE_ID);
+                ids << e->ELEVE_ID;
+            }
+        constexpr int kParLecture = 256;
+        static const TListeEntiersSql places(QStringLiteral("e"), kParLecture);
+        const QString texte =
+            QStringLiteral("SELECT ELEVE_ID, MATIERE_ID, PERIODE_NUM, COMPETENCE_GENERALE_ID, RESULTAT "
+                           "FROM COMPETENCE_ELEVE WHERE ELEVE_ID IN (") +
+            places.Places() + QLatin1Char(')') +
+            (periode > 0 ? QStringLiteral(" AND PERIODE_NUM = :iPeriode") : QString()) +
+            QStringLiteral(" ORDER BY ELEVE_ID, COMPETENCE_ELEVE_ID");
+        for (qsizetype debut = 0; debut < ids.size(); debut += kParLecture) {
+            const qsizetype fin = std::min<qsizetype>(debut + kParLecture, ids.size());
+            for (qsizetype i = debut; i < fin; ++i)
+                m_places.insert(ids[i], {0, 0});
+            TQueryInternal q;
+            q.SetRequestLive(false);
+            q.SQL().Add(texte);
+            places.Lie(q, fin - debut, [&](int i) { return ids.at(debut + i); });
+            if (periode > 0)
+                q.ParamByName(QStringLiteral("iPeriode")).SetAsInteger(periode);
+            q.Open();
+            int eleveId = -1;
+            for (; !q.Eof(); q.Next()) {
+                const int id = q.Fields(0).AsInteger();
+                if (id != eleveId) {
+                    eleveId = id;
+                    m_places[id].first = int(m_lus.size());
+                }
+                m_lus.push_back({q.Fields(1).AsInteger(), q.Fields(2).AsInteger(), q.Fields(3).AsInteger(),
+                                 q.Fields(4).AsString()});
+                m_places[id].second = int(m_lus.size());
+            }
+        }
+    }
+    // Whether the pupil's results were read here.
+    bool Lus(int eleveId) const { return m_places.contains(eleveId); }
+    // `f(competence, resultat)` for each result read of the pupil in that
+    // subject and DASPA period, in identifier order.
+    template <class F> void PourChaque(int eleveId, int matiere, int periode, F &&f) const
+    {
+        const std::pair<int, int> place = m_places.value(eleveId);
+        for (int i = place.first; i < place.second; ++i) {
+            const TResultatImprime &r = m_lus[i];
+            if (r.Matiere == matiere && r.Periode == periode)
+                f(r.Competence, r.Resultat);
+        }
+    }
+
+private:
+    std::vector<TResultatImprime> m_lus;
+    // Each pupil's first and past-the-last result in m_lus.
+    QHash<int, std::pair<int, int>> m_places;
+};
+
 // What the sheets of one printing share: worked out once, not per pupil.
 struct TContexteFeuilles
 {
@@ -77,6 +156,7 @@ struct TContexteFeuilles
     const QString LibelleAnnee;
     const QString Adresse;
     TCompetencesConnues Connues;
+    TResultatsImprimes Resultats;
     // A competence's row for a result: the pupils with that result share the
     // record, as the blank rows do.
     QHash<std::pair<const TCompetenceGenerale *, QString>, TLigneFeuille> LignesResultats;
@@ -85,9 +165,8 @@ struct TContexteFeuilles
     {
         auto it = LignesResultats.find({c, resultat});
         if (it == LignesResultats.end()) {
-            TLigneFeuille d;
-            d.Titre = c->LIBELLE;
-            d.Valeurs.Reserve(2);
+            TLigneFeuille d(c->LIBELLE);
+            d.Reserve(2);
             d.Pose(QStringLiteral("NOMCOMPETENCE"), c->LIBELLE);
             d.Pose(QStringLiteral("RESULTAT"), resultat);
             it = LignesResultats.insert({c, resultat}, std::move(d));
@@ -245,29 +324,40 @@ std::optional<TFeuilleDaspa> CompetenceSheetDaspa(TContexteFeuilles &contexte, c
         const TMatiereClasse *mc = ligne->GetMatiereClasse();
         if (!mc || !mc->Matiere)
             continue;
-        // The pupil's results of the subject and period, in identifier order.
-        QList<TCompetenceEleve *> liste;
-        if (eleve->GetCompetencesEleve()->ListeParMatierePeriode(mc->Matiere->Id, periodeDaspa, liste) == 0)
+        // The pupil's results of the subject and period, in identifier order;
+        // one whose competence is gone leaves no row.
+        QList<TLigneFeuille> details;
+        details.reserve(kLignesCompetences);
+        int resultats = 0;
+        auto ajoute = [&](int competence, const QString &resultat) {
+            ++resultats;
+            if (const TCompetenceGenerale *c = competences->FindById(competence))
+                details.append(contexte.LigneResultat(c, resultat));
+        };
+        if (contexte.Resultats.Lus(eleve->ELEVE_ID)) {
+            contexte.Resultats.PourChaque(eleve->ELEVE_ID, mc->Matiere->Id, periodeDaspa, ajoute);
+        } else {
+            QList<TCompetenceEleve *> liste;
+            eleve->GetCompetencesEleve()->ListeParMatierePeriode(mc->Matiere->Id, periodeDaspa, liste);
+            for (const TCompetenceEleve *r : std::as_const(liste))
+                ajoute(r->COMPETENCE_GENERALE_ID, r->RESULTAT);
+        }
+        if (resultats == 0)
             continue;
-        TLigneFeuille matiere;
-        matiere.Titre = ligne->GetLibelleMatiere();
-        matiere.Pose(QStringLiteral("MATIERE"), matiere.Titre);
+        TLigneFeuille matiere(ligne->GetLibelleMatiere());
+        matiere.Pose(QStringLiteral("MATIERE"), matiere.Titre());
         matiere.Pose(QStringLiteral("NOMPROFESSEUR"), ProfesseursLigneDaspa(ligne));
-        matiere.Details.reserve(std::max<qsizetype>(kLignesCompetences, liste.size()));
-        for (const TCompetenceEleve *r : std::as_const(liste))
-            if (const TCompetenceGenerale *c = competences->FindById(r->COMPETENCE_GENERALE_ID))
-                matiere.Details.append(contexte.LigneResultat(c, r->RESULTAT));
         // The sheet keeps its height whatever the number of competences;
         // the blank rows share one record.
         static const TLigneFeuille vide = [] {
-            TLigneFeuille l;
-            l.Titre = QStringLiteral("vide");
+            TLigneFeuille l(QStringLiteral("vide"));
             l.Pose(QStringLiteral("NOMCOMPETENCE"), QString());
             l.Pose(QStringLiteral("RESULTAT"), QString());
             return l;
         }();
-        while (matiere.Details.size() < kLignesCompetences)
-            matiere.Details.append(vide);
+        while (details.size() < kLignesCompetences)
+            details.append(vide);
+        matiere.Details() = std::move(details);
         matiere.Pose(QStringLiteral("Reussites"), ligne->REUSSITES);
         matiere.Pose(QStringLiteral("Recommandations"), ligne->RECOMMANDATIONS);
         f.Lignes.append(std::move(matiere));
@@ -285,6 +375,13 @@ std::optional<TFeuilleDaspa> CompetenceSheetDaspa(TContexteFeuilles &contexte, c
 }
 
 } // namespace
+
+TLigneFeuille::TLigneFeuille() : d(new TDonnees) {}
+
+TLigneFeuille::TLigneFeuille(const QString &titre) : d(new TDonnees)
+{
+    d->Titre = titre;
+}
 
 QString TValeursFeuille::Valeur(const QString &nom) const
 {
@@ -377,9 +474,8 @@ TFeuilleDaspa InfoSheetDaspa(const TContexteFeuilles &contexte, const TEleveFeui
     TFeuilleDaspa f;
     f.Modele = kModeleInfos;
     f.Numero = position;
-    TLigneFeuille l;
-    l.Valeurs.Reserve(128);
-    l.Titre = el.NomPrenom;
+    TLigneFeuille l(el.NomPrenom);
+    l.Reserve(128);
     const QString sexe = eleve->GetInfo().SEXE_TYPE;
     l.Pose(QStringLiteral("NOMELEVE"), el.NomMajuscule);
     l.Pose(QStringLiteral("PRENOMELEVE"), eleve->PRENOM);
@@ -454,8 +550,7 @@ std::optional<TFeuilleDaspa> PeriodSheetDaspa(const TContexteFeuilles &contexte,
     f.Modele = kModeleComplement;
     f.Numero = position + 2 * pas;
     f.Variables = {{QStringLiteral("CLASSEDASPA"), ClasseDaspaFeuille(eleve)}};
-    TLigneFeuille l;
-    l.Titre = el.NomPrenom;
+    TLigneFeuille l(el.NomPrenom);
     const TDateTime debut = periode->GetDateDebut();
     const TDateTime fin = periode->GetDateFin();
     l.Pose(QStringLiteral("P"), QString::number(periodeDaspa));
@@ -519,8 +614,7 @@ std::optional<TFeuilleDaspa> LastPageDaspa(const TContexteFeuilles &contexte, co
     TFeuilleDaspa f;
     f.Modele = kModeleDernierePage;
     f.Numero = position + 3 * pas;
-    TLigneFeuille l;
-    l.Titre = el.NomPrenom;
+    TLigneFeuille l(el.NomPrenom);
     l.Pose(QStringLiteral("CONINTFIN"), Drapeau(d->DECISION_SORTIE, 1));
     l.Pose(QStringLiteral("EQUIVFIN"), Drapeau(d->DECISION_SORTIE, 2));
     l.Pose(QStringLiteral("NIVETFIN"), d->NIVEAU_ETUDE_ATTRIBUE);
@@ -584,12 +678,15 @@ QList<TFeuilleDaspa> FeuillesEleves(TEcole &ecole, int index, const QList<TEleve
                    : e->GetBulletinDASPA()->GetNumPeriodeDaspa(e->AnneeScolaire, choix->PeriodeScolaire);
     };
 
+    TContexteFeuilles contexte(ecole);
     // Many pupils: their DASPA cards and results are read together, then the
     // report cards of those whose DASPA period lies in the year (that
     // period's lines only when it is the first for all) and their absences
     // over the span of the periods printed.
     if (dernier > 0) {
-        PrechargeDaspa(eleves, competences);
+        PrechargeDaspa(eleves, false);
+        if (competences)
+            contexte.Resultats.Lit(eleves, choix->PeriodeDaspa);
         QList<TEleve *> dansAnnee;
         QSet<int> numeros;
         for (TEleve *e : eleves) {
@@ -623,7 +720,6 @@ QList<TFeuilleDaspa> FeuillesEleves(TEcole &ecole, int index, const QList<TEleve
         }
     }
 
-    TContexteFeuilles contexte(ecole);
     feuilles.reserve(eleves.size() * ((infos ? 2 : 0) + (competences ? 2 : 0)));
     for (int p = 0; p <= dernier; ++p) {
         TEleve *e = eleves[p];

@@ -6,6 +6,8 @@
 
 #include <QList>
 #include <QPair>
+#include <QSharedData>
+#include <QSharedDataPointer>
 #include <QString>
 #include <QStringList>
 #include <QTypeInfo>
@@ -80,14 +82,31 @@ private:
 };
 
 // A record of a sheet: its caption, its Name=Value variables and its detail
-// records.
-struct TLigneFeuille
+// records. Copies share one record until written: a competence row or a
+// blank row is the same record on many pupils' sheets.
+class TLigneFeuille
 {
-    QString Titre;
-    TValeursFeuille Valeurs;
-    QList<TLigneFeuille> Details;
-    QString Valeur(const QString &nom) const { return Valeurs.Valeur(nom); }
-    void Pose(const QString &nom, const QString &valeur) { Valeurs.Pose(nom, valeur); }
+public:
+    TLigneFeuille();
+    explicit TLigneFeuille(const QString &titre);
+
+    const QString &Titre() const { return d->Titre; }
+    const TValeursFeuille &Valeurs() const { return d->Valeurs; }
+    const QList<TLigneFeuille> &Details() const { return d->Details; }
+    QList<TLigneFeuille> &Details() { return d->Details; }
+    QString Valeur(const QString &nom) const { return d->Valeurs.Valeur(nom); }
+    void Pose(const QString &nom, const QString &valeur) { d->Valeurs.Pose(nom, valeur); }
+    // Room for `n` values.
+    void Reserve(qsizetype n) { d->Valeurs.Reserve(n); }
+
+private:
+    struct TDonnees : QSharedData
+    {
+        QString Titre;
+        TValeursFeuille Valeurs;
+        QList<TLigneFeuille> Details;
+    };
+    QSharedDataPointer<TDonnees> d;
 };
 
 // One sheet: its template, its number in the composite, the report-wide

@@ -304,13 +304,14 @@ TColonnesGrillesPIA::TColonnesGrillesPIA(const QList<TEleve *> &eleves)
     // The lines of each card's first period (its lowest period number); a
     // card without any gives one row without a subject.
     static const TListeEntiersSql places(QStringLiteral("e"), kElevesParLecturePIA);
-    static const QString texte =
-        QStringLiteral("SELECT B.BULLETINID, B.ELEVEID, B.BULLETINCLASSEID, P.PERIODE_NUM, M.MATIEREID FROM "
-                       "BULLETIN_ELEVE B LEFT JOIN BULLETIN_ELEVE_PERIODE P ON P.BULLETINID = B.BULLETINID AND "
-                       "P.PERIODE_NUM = (SELECT MIN(Q.PERIODE_NUM) FROM BULLETIN_ELEVE_PERIODE Q WHERE "
-                       "Q.BULLETINID = B.BULLETINID) LEFT JOIN BULLETIN_ELEVE_MATIERE M ON M.BULLETINID = "
-                       "P.BULLETINID AND M.PERIODE_NUM = P.PERIODE_NUM WHERE B.ANNEESCOLAIRE = :iAnnee AND "
-                       "B.ELEVEID IN (") +
+    const QString texte =
+        QStringLiteral(
+            "SELECT B.BULLETINID, B.ELEVEID, B.BULLETINCLASSEID, P.PERIODE_NUM, M.MATIEREID FROM "
+            "BULLETIN_ELEVE B LEFT JOIN BULLETIN_ELEVE_PERIODE P ON P.BULLETINID = B.BULLETINID AND "
+            "P.PERIODE_NUM = (SELECT MIN(Q.PERIODE_NUM) FROM BULLETIN_ELEVE_PERIODE Q WHERE "
+            "Q.BULLETINID = B.BULLETINID) LEFT JOIN BULLETIN_ELEVE_MATIERE M ON M.BULLETINID = "
+            "P.BULLETINID AND M.PERIODE_NUM = P.PERIODE_NUM WHERE B.ANNEESCOLAIRE = :iAnnee AND "
+            "B.ELEVEID IN (") +
         places.Places() + QStringLiteral(") ORDER BY B.BULLETINID, M.MATIEREID");
     for (auto groupe = parAnnee.cbegin(); groupe != parAnnee.cend(); ++groupe) {
         const int annee = groupe.key();
@@ -320,7 +321,7 @@ TColonnesGrillesPIA::TColonnesGrillesPIA(const QList<TEleve *> &eleves)
             q.SetRequestLive(false);
             q.SQL().Add(texte);
             q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(annee);
-            places.Lie(q, lot.size(), [&lot](int i) { return lot[i].eleve->ELEVE_ID; }, -1);
+            places.Lie(q, lot.size(), [&lot](int i) { return lot[i].eleve->ELEVE_ID; });
             q.Open();
             QHash<int, const TAttendu *> parId;
             for (const TAttendu &a : lot)

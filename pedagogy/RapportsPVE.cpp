@@ -146,7 +146,7 @@ TEvaluationsPVERapport::TEvaluationsPVERapport(int anneeScolaire, const QList<TE
                                    "ELEVE_ID IN (") +
                     places.Places() + QStringLiteral(") ORDER BY EVALUATION_PVE_ELEVE_ID"));
         q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(anneeScolaire);
-        places.Lie(q, lot.size(), [&lot](int i) { return lot[i]->ELEVE_ID; }, -1);
+        places.Lie(q, lot.size(), [&lot](int i) { return lot[i]->ELEVE_ID; });
         q.Open();
         while (!q.Eof()) {
             auto *e = new TEvaluationPVEEleve;

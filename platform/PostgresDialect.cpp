@@ -93,6 +93,11 @@ public:
     {
         return lhs + QStringLiteral(" IS NOT DISTINCT FROM ") + rhs;
     }
+    QString IntegerListSql(const QString &parametre) const override
+    {
+        return QStringLiteral("SELECT CAST(value AS INTEGER) FROM json_array_elements_text(CAST(") +
+               parametre + QStringLiteral(" AS JSON)) AS value");
+    }
     // EXCLUSIVE conflicts with itself and with every write, not with reads.
     QString LockTableSql(const QString &table) const override
     {

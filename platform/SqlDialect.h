@@ -55,6 +55,10 @@ public:
     // writer of `table` waiting until the transaction ends (readers go on):
     // a check-then-write of two workstations runs one after the other.
     virtual QString LockTableSql(const QString &table) const = 0;
+    // The query giving the integers of a JSON array ("[4,2,9]") bound to
+    // `parametre`, as one column: what "IN (...)" takes for a list bound as
+    // one value.
+    virtual QString IntegerListSql(const QString &parametre) const = 0;
     // A comparison of two text expressions without regard to case.
     QString CaseInsensitiveEquals(const QString &lhs, const QString &rhs) const;
     // The one-row query giving the server's date and time as DATE_HEURE_JOUR.

@@ -180,6 +180,10 @@ public:
     {
         return lhs + QStringLiteral(" IS ") + rhs;
     }
+    QString IntegerListSql(const QString &parametre) const override
+    {
+        return QStringLiteral("SELECT value FROM json_each(") + parametre + QLatin1Char(')');
+    }
     // The engine has one writer per database: any write statement, even one
     // touching no row, takes it. As the transaction's first statement it
     // waits for the lock (a later one would fail on a stale snapshot).

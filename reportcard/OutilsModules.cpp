@@ -130,7 +130,7 @@ QHash<const TEleve *, TLignesNC> LignesNCDuLot(const QList<TEleve *> &lot, const
     q.ParamByName(QStringLiteral("iPeriode2")).SetAsInteger(periode->PERIODENUM);
     q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(annee);
     const QList<TEleve *> eleves = parId.values();
-    places.Lie(q, eleves.size(), [&eleves](int i) { return eleves.at(i)->ELEVE_ID; }, -1);
+    places.Lie(q, eleves.size(), [&eleves](int i) { return eleves.at(i)->ELEVE_ID; });
     q.Open();
     const TField &eleve = q.Fields(0);
     const TField &carte = q.Fields(1);

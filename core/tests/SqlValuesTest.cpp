@@ -91,28 +91,41 @@ TEST(SqlValues, DateWritersDropWhatTheColumnMustNotKeep)
     }
 }
 
-// A fixed list of bound integers: the group's values, then the filler, so a
-// short last group finds only its own rows.
-TEST(SqlValues, IntegerListKeepsOneTextAndFillsTheRest)
+// A list bound as one value: each group, whatever its length, runs the same
+// text and finds only its own rows; an empty group finds none.
+TEST(SqlValues, IntegerListKeepsOneTextForEveryGroup)
 {
     RegisterCoreTestTables();
     TestDataModule env;
     DataModule1->DBItm->Execute(QStringLiteral(
         "INSERT INTO ARTICLE (ARTICLE_ID, NOM, QUANTITE) VALUES (1, 'a', 1), (2, 'b', 2), (3, 'c', 3), (4, 'd', 4)"));
     const TListeEntiersSql liste(QStringLiteral("a"), 3);
-    EXPECT_EQ(liste.Places(), QStringLiteral(":a0, :a1, :a2"));
     EXPECT_EQ(liste.Taille(), 3);
-    const QList<int> ids{4, 2, 3, 1};
-    QList<int> lus;
     TQueryInternal q;
     q.SQL().Add(QStringLiteral("SELECT ARTICLE_ID FROM ARTICLE WHERE ARTICLE_ID IN (") + liste.Places() +
                 QStringLiteral(") ORDER BY ARTICLE_ID"));
-    for (qsizetype debut = 0; debut < ids.size(); debut += liste.Taille()) {
-        const qsizetype nombre = std::min<qsizetype>(liste.Taille(), ids.size() - debut);
-        liste.Lie(q, nombre, [&](int i) { return ids[debut + i]; }, -1);
-        for (q.Open(); !q.Eof(); q.Next())
-            lus << q.Fields(0).AsInteger();
-        q.Close();
-    }
-    EXPECT_EQ(lus, (QList<int>{2, 3, 4, 1}));
+    auto lit = [&](const QList<int> &ids) {
+        QList<int> lus;
+        for (qsizetype debut = 0; debut < std::max<qsizetype>(ids.size(), 1); debut += liste.Taille()) {
+            const qsizetype nombre = std::min<qsizetype>(liste.Taille(), ids.size() - debut);
+            liste.Lie(q, nombre, [&](int i) { return ids[debut + i]; });
+            for (q.Open(); !q.Eof(); q.Next())
+                lus << q.Fields(0).AsInteger();
+            q.Close();
+        }
+        return lus;
+    };
+    const struct
+    {
+        QList<int> ids, attendus;
+    } cas[] = {
+        {{4, 2, 3, 1}, {2, 3, 4, 1}},
+        {{3}, {3}},
+        {{}, {}},
+        // Repeated or unknown values add nothing.
+        {{2, 2, 99}, {2}},
+        {{-1, 0, 4}, {4}},
+    };
+    for (const auto &c : cas)
+        EXPECT_EQ(lit(c.ids), c.attendus) << c.ids.size();
 }

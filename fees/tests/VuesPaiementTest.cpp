@@ -88,7 +88,8 @@ TEST_F(VuesPaiement, TeacherTreeListsHisFeesWithPaidAndUnpaidPupils)
     const int a = presents[0], b = presents[1], c = presents[2];
     // Named in PROF_ID and PROF_ID3: listed twice.
     TFrais *sortie = Frais("Sortie théâtre", 12, {prof, 0, prof, 0, 0});
-    TFrais *vide = Frais("Excursion", 30, {0, 0, 0, 0, prof});
+    // Named in PROF_ID5 only and given to no pupil.
+    Frais("Excursion", 30, {0, 0, 0, 0, prof});
     TFrais *atelier = Frais("Atelier", 20, {0, prof, 0, 0, 0});
     Frais("Piscine", 5, {autre, 0, 0, 0, 0});
     ASSERT_TRUE(ecole->GetAllFrais()->Save());

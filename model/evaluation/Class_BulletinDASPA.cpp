@@ -94,7 +94,7 @@ void LitParElevesDaspa(
 {
     if (eleves.isEmpty())
         return;
-    // One text whatever the count (the last pupil repeated).
+    // One text whatever the count.
     constexpr int kParLecture = 256;
     static const TListeEntiersSql places(QStringLiteral("e"), kParLecture);
     // Ordered as the pupil index lies, each pupil's rows by key: no sort.
@@ -107,8 +107,7 @@ void LitParElevesDaspa(
         auto q = std::make_shared<TQueryInternal>();
         q->SetRequestLive(false);
         q->SQL().Add(texte);
-        places.Lie(
-            *q, fin - debut, [&](int i) { return eleves.at(debut + i)->ELEVE_ID; }, eleves.at(fin - 1)->ELEVE_ID);
+        places.Lie(*q, fin - debut, [&](int i) { return eleves.at(debut + i)->ELEVE_ID; });
         q->Open();
         QHash<int, QList<int>> lignes;
         const int colonne = q->FieldByName(QStringLiteral("ELEVE_ID")).Index();

@@ -778,24 +778,22 @@ TBulletinElevePeriodes::TBulletinElevePeriodes(TBulletinEleve *bulletin, TSansLe
 namespace {
 constexpr int kCartesParLecture = 256;
 
-// The places of 256 cards: one text whatever the count, the places left
-// over bound to a card that cannot exist.
+// The list of up to 256 cards: one text whatever the count.
 const TListeEntiersSql &PlacesCartes()
 {
     static const TListeEntiersSql places(QStringLiteral("c"), kCartesParLecture);
     return places;
 }
 
-// "BULLETINID IN (:c0, ..., :c255)".
-const QString &CartesLues()
+// "BULLETINID IN (...)".
+QString CartesLues()
 {
-    static const QString texte = QStringLiteral("BULLETINID IN (") + PlacesCartes().Places() + QLatin1Char(')');
-    return texte;
+    return QStringLiteral("BULLETINID IN (") + PlacesCartes().Places() + QLatin1Char(')');
 }
 
 void LieCartes(TQuery &q, const QList<TBulletinEleve *> &lot)
 {
-    PlacesCartes().Lie(q, lot.size(), [&lot](int i) { return lot[i]->Id; }, -1);
+    PlacesCartes().Lie(q, lot.size(), [&lot](int i) { return lot[i]->Id; });
 }
 } // namespace
 
@@ -827,10 +825,11 @@ void TBulletinElevePeriodes::LitCartes(const QList<TBulletinEleve *> &cartes, in
         const auto lues = std::make_shared<TQueryInternal>();
         TQueryInternal &lignes = *lues;
         lignes.SetRequestLive(false);
-        lignes.SQL().Add(QStringLiteral("SELECT ") + TBulletinEleveMatieres::Colonnes() +
-                         QStringLiteral(" FROM BULLETIN_ELEVE_MATIERE WHERE ") + CartesLues() +
-                         (seulePeriode >= 0 ? QStringLiteral(" AND PERIODE_NUM = :iSeulePeriode") : QString()) +
-                         QStringLiteral(" ORDER BY BULLETINID, PERIODE_NUM"));
+        lignes.SQL().Add(
+            QStringLiteral("SELECT ") + TBulletinEleveMatieres::Colonnes() +
+            QStringLiteral(" FROM BULLETIN_ELEVE_MATIERE WHERE ") + CartesLues() +
+            (seulePeriode >= 0 ? QStringLiteral(" AND PERIODE_NUM = :iSeulePeriode") : QString()) +
+            QStringLiteral(" ORDER BY BULLETINID, PERIODE_NUM"));
         LieCartes(lignes, lot);
         if (seulePeriode >= 0)
             lignes.ParamByName(QStringLiteral("iSeulePeriode")).SetAsInteger(seulePeriode);

@@ -592,12 +592,11 @@ QList<TEleve *> PrechargeBulletins(const QList<TEleve *> &eleves, int seulePerio
         parAnnee[e->AnneeScolaire].append({e, definition, grille->GetMatieresClasse()});
     }
     constexpr int kParLecture = 256;
-    // The text and the places' names made once: a print reads its pupils'
-    // cards 256 at a time.
+    // A print reads its pupils' cards 256 at a time.
     static const TListeEntiersSql places(QStringLiteral("e"), kParLecture);
-    static const QString texte = QStringLiteral("SELECT BULLETINID, ELEVEID, BULLETINCLASSEID FROM BULLETIN_ELEVE "
-                                                "WHERE ANNEESCOLAIRE = :iAnnee AND ELEVEID IN (") +
-                                 places.Places() + QStringLiteral(") ORDER BY BULLETINID");
+    const QString texte = QStringLiteral("SELECT BULLETINID, ELEVEID, BULLETINCLASSEID FROM BULLETIN_ELEVE "
+                                         "WHERE ANNEESCOLAIRE = :iAnnee AND ELEVEID IN (") +
+                          places.Places() + QStringLiteral(") ORDER BY BULLETINID");
     QList<TEleve *> servis;
     for (auto groupe = parAnnee.cbegin(); groupe != parAnnee.cend(); ++groupe) {
         const int annee = groupe.key();
@@ -607,7 +606,7 @@ QList<TEleve *> PrechargeBulletins(const QList<TEleve *> &eleves, int seulePerio
             q.SetRequestLive(false);
             q.SQL().Add(texte);
             q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(annee);
-            places.Lie(q, lot.size(), [&lot](int i) { return lot[i].eleve->ELEVE_ID; }, -1);
+            places.Lie(q, lot.size(), [&lot](int i) { return lot[i].eleve->ELEVE_ID; });
             q.Open();
             // A pupil's first card of his definition by identifier, as his
             // own read keeps it.

@@ -759,7 +759,7 @@ void TEleveUAAs::Precharge(const QList<TEleve *> &eleves)
         q.SetRequestLive(false);
         q.SQL().Add(QStringLiteral("SELECT * FROM ELEVE_UAA WHERE ELEVE_ID IN (") + places.Places() +
                     QStringLiteral(") ORDER BY ELEVE_UAA_ID"));
-        places.Lie(q, lot.size(), [&lot](int i) { return lot[i]->ELEVE_ID; }, -1);
+        places.Lie(q, lot.size(), [&lot](int i) { return lot[i]->ELEVE_ID; });
         q.Open();
         for (; !q.Eof(); q.Next())
             if (TEleveUAAs *liste = parEleve.value(q.FieldByName(UaaCol("ELEVE_ID")).AsInteger()))

@@ -12,9 +12,9 @@
 //   DASPA 1" (information sheet, competences, complement, last page), which
 //   releases what it read of each pupil.
 // Counters "ratio" (ours / plain, medians of the rounds) and "plain_ms".
-// The aim is 3x. Measured (alternating with the earlier build, load 4-8):
-// SQLite 9.5 ms beside 3.0 ms plain, ratio 3.0-3.3 (earlier 3.8-4.2);
-// PostgreSQL 11.7-12.5 ms beside 4.2-4.4 ms, ratio 2.7-2.8 (earlier 3.5-3.7).
+// The aim is 3x. Measured (alternating with the earlier build, a loaded
+// machine): SQLite ratio 2.47-2.61 (earlier 3.10-3.28); PostgreSQL 2.22-2.39
+// (earlier 2.54-2.74).
 //
 // SQLite, or PostgreSQL when QUIO_TEST_PGHOST, QUIO_TEST_PGPORT and
 // QUIO_TEST_PGUSER name a server.
@@ -209,7 +209,7 @@ void BM_FeuillesDaspa(benchmark::State &state)
         for (const ImpressionDaspa::TFeuilleDaspa &f : feuilles)
             if (f.Modele == ImpressionDaspa::kModeleCompetences)
                 for (const ImpressionDaspa::TLigneFeuille &l : f.Lignes)
-                    for (const ImpressionDaspa::TLigneFeuille &d : l.Details)
+                    for (const ImpressionDaspa::TLigneFeuille &d : l.Details())
                         details += !d.Valeur(QStringLiteral("RESULTAT")).isEmpty();
         state.counters["sheets"] = double(feuilles.size());
         return details;

@@ -147,28 +147,94 @@ TEST_F(DaspaFixture, CompetenceSheetPadsShortListsAndKeepsLongOnes)
     ASSERT_EQ(f->Lignes.size(), 2); // sport has no result
     const TLigneFeuille &francais = f->Lignes[0];
     EXPECT_EQ(francais.Valeur(QStringLiteral("MATIERE")), QStringLiteral("Français"));
-    ASSERT_EQ(francais.Details.size(), kLignesCompetences);
+    ASSERT_EQ(francais.Details().size(), kLignesCompetences);
     const QStringList attendus{QStringLiteral("Lire:5"), QStringLiteral("Ecrire:"),
                                QStringLiteral("Parler:1")};
     for (int i = 0; i < kLignesCompetences; ++i) {
-        const TLigneFeuille &d = francais.Details[i];
+        const TLigneFeuille &d = francais.Details()[i];
         const QString vu = d.Valeur(QStringLiteral("NOMCOMPETENCE")) + QLatin1Char(':') +
                            d.Valeur(QStringLiteral("RESULTAT"));
         if (i < attendus.size()) {
             EXPECT_EQ(vu, attendus[i]);
         } else {
-            EXPECT_EQ(d.Titre, QStringLiteral("vide"));
+            EXPECT_EQ(d.Titre(), QStringLiteral("vide"));
             EXPECT_EQ(vu, QStringLiteral(":"));
         }
     }
     const TLigneFeuille &math = f->Lignes[1];
-    ASSERT_EQ(math.Details.size(), 20);
-    EXPECT_EQ(math.Details[19].Valeur(QStringLiteral("NOMCOMPETENCE")), QStringLiteral("Calcul 19"));
-    EXPECT_EQ(math.Details[19].Valeur(QStringLiteral("RESULTAT")), QStringLiteral("5"));
+    ASSERT_EQ(math.Details().size(), 20);
+    EXPECT_EQ(math.Details()[19].Valeur(QStringLiteral("NOMCOMPETENCE")), QStringLiteral("Calcul 19"));
+    EXPECT_EQ(math.Details()[19].Valeur(QStringLiteral("RESULTAT")), QStringLiteral("5"));
 
     // A DASPA period of another year, or not placed, has no sheet.
     EXPECT_FALSE(BuildCompetenceSheet(*ecole, eleve, 4, 0));
     EXPECT_FALSE(BuildCompetenceSheet(*ecole, eleve, 5, 0));
+}
+
+// The competence sheets of a print of many pupils, as text: caption, values
+// and detail rows of each subject.
+QString FeuillesCompetences(const QList<ImpressionDaspa::TFeuilleDaspa> &feuilles)
+{
+    using namespace ImpressionDaspa;
+    QString texte;
+    auto ligne = [&texte](const TLigneFeuille &l) {
+        texte += l.Titre() + QLatin1Char('{');
+        l.Valeurs().PourChaque([&texte](const QString &nom, const QString &valeur) {
+            texte += nom + QLatin1Char('=') + valeur + QLatin1Char(';');
+        });
+        texte += QLatin1Char('}');
+    };
+    for (const TFeuilleDaspa &f : feuilles)
+        if (f.Modele == kModeleCompetences)
+            for (const TLigneFeuille &l : f.Lignes) {
+                ligne(l);
+                for (const TLigneFeuille &d : l.Details())
+                    ligne(d);
+                texte += QLatin1Char('\n');
+            }
+    return texte;
+}
+
+// A print of many pupils reads their results for itself; the window's
+// pupil, whose results are held, prints from them: both give one sheet.
+TEST_F(DaspaFixture, CompetenceSheetsAreTheSameFromTheResultsReadOrHeld)
+{
+    using namespace ImpressionDaspa;
+    fdi::InsereCompetenceDaspa(700, fdi::kFrancaisRap, QStringLiteral("Lire"));
+    fdi::InsereCompetenceDaspa(701, fdi::kFrancaisRap, QStringLiteral("Ecrire"));
+    fdi::InsereCompetenceDaspa(702, fdi::kMathRap, QStringLiteral("Compter"));
+    fdi::InsereCompetenceDaspa(703, 424242, QStringLiteral("Ailleurs"));
+    int id = 1;
+    const int e = premier.eleveId;
+    fdi::InsereResultatDaspa(id++, e, fdi::kAnneeRap, fdi::kFrancaisRap, 701, 2, QStringLiteral("3"));
+    fdi::InsereResultatDaspa(id++, e, fdi::kAnneeRap, fdi::kFrancaisRap, 700, 2, QString());
+    // A result kept from an earlier year on the same DASPA period.
+    fdi::InsereResultatDaspa(id++, e, fdi::kAnneeRap - 1, fdi::kMathRap, 702, 2, QStringLiteral("++"));
+    // Another period, a subject off the card, a competence deleted since.
+    fdi::InsereResultatDaspa(id++, e, fdi::kAnneeRap, fdi::kFrancaisRap, 700, 1, QStringLiteral("1"));
+    fdi::InsereResultatDaspa(id++, e, fdi::kAnneeRap, 424242, 703, 2, QStringLiteral("1"));
+    fdi::InsereResultatDaspa(id++, e, fdi::kAnneeRap, fdi::kMathRap, 999, 2, QStringLiteral("2"));
+    TEleve *autre = fdi::AutreEleveDaspa(*ecole, e);
+    ASSERT_NE(autre, nullptr);
+    // "Évaluations de la période DASPA 2".
+    constexpr int kOffre = 10;
+
+    eleve->ReleaseCompetencesEleve();
+    const QString lus = FeuillesCompetences(FeuillesEleves(*ecole, kOffre, {eleve, autre}, nullptr));
+    EXPECT_TRUE(eleve->Cache.Slot(TCacheEleve::CompetencesEleve).IsEmpty());
+    ASSERT_NE(eleve->GetCompetencesEleve(), nullptr);
+    const QString tenus = FeuillesCompetences(FeuillesEleves(*ecole, kOffre, {autre, eleve}, eleve));
+    EXPECT_EQ(lus, tenus);
+    // Both hold the subject's two results in identifier order, then blanks,
+    // and the earlier year's result; the deleted competence leaves a subject
+    // with blank rows only where it had a result.
+    const QStringList lignes = lus.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lignes.size(), 2) << lus.toStdString();
+    EXPECT_TRUE(lignes[0].startsWith(QStringLiteral("Français{")));
+    EXPECT_TRUE(lignes[0].contains(QStringLiteral("Ecrire{NOMCOMPETENCE=Ecrire;RESULTAT=3;}"
+                                                  "Lire{NOMCOMPETENCE=Lire;RESULTAT=;}vide{")));
+    EXPECT_TRUE(lignes[1].contains(QStringLiteral("Compter{NOMCOMPETENCE=Compter;RESULTAT=++;}vide{")));
+    EXPECT_EQ(lignes[1].count(QStringLiteral("vide{")), kLignesCompetences - 1);
 }
 
 TEST_F(DaspaFixture, ComplementLinesCloseUpOverSubjectsWithoutMark)
@@ -203,7 +269,7 @@ TEST_F(DaspaFixture, ComplementLinesCloseUpOverSubjectsWithoutMark)
     const auto infos = BuildInfoSheet(*ecole, eleve, 3);
     ASSERT_TRUE(infos);
     const TLigneFeuille &i = infos->Lignes[0];
-    EXPECT_EQ(i.Titre, eleve->GetNomPrenom());
+    EXPECT_EQ(i.Titre(), eleve->GetNomPrenom());
     QString francais;
     for (const char *n : {"REORNF", "REORA11", "REORA1", "REORA2", "REORB1", "REORB2"})
         francais += i.Valeur(QLatin1String(n));

@@ -21,9 +21,10 @@ namespace {
 
 void AjouteLigneDaspa(TRapport2 &rapport, TRapportNode *parent, const TLigneFeuille &ligne)
 {
-    TRapportNode *n = rapport.AddNode(parent, ligne.Titre);
-    ligne.Valeurs.PourChaque([n](const QString &nom, const QString &valeur) { n->SetVariable(nom, valeur); });
-    for (const TLigneFeuille &d : ligne.Details)
+    TRapportNode *n = rapport.AddNode(parent, ligne.Titre());
+    ligne.Valeurs().PourChaque(
+        [n](const QString &nom, const QString &valeur) { n->SetVariable(nom, valeur); });
+    for (const TLigneFeuille &d : ligne.Details())
         AjouteLigneDaspa(rapport, n, d);
 }
 
