@@ -684,7 +684,7 @@ QList<TFeuilleDaspa> FeuillesEleves(TEcole &ecole, int index, const QList<TEleve
     // period's lines only when it is the first for all) and their absences
     // over the span of the periods printed.
     if (dernier > 0) {
-        PrechargeDaspa(eleves, false);
+        PrechargeDaspa(eleves);
         if (competences)
             contexte.Resultats.Lit(eleves, choix->PeriodeDaspa);
         QList<TEleve *> dansAnnee;

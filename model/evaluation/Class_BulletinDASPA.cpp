@@ -347,9 +347,9 @@ TBulletinDASPA *TEleve::GetBulletinDASPA()
     return PoseBulletinDaspa(*this, std::make_unique<TBulletinDASPA>(ELEVE_ID));
 }
 
-void PrechargeDaspa(const QList<TEleve *> &eleves, bool resultats)
+void PrechargeDaspa(const QList<TEleve *> &eleves)
 {
-    QList<TEleve *> cartes, aLire;
+    QList<TEleve *> cartes;
     QSet<const TEleve *> vus;
     for (TEleve *e : eleves) {
         if (!e || vus.contains(e))
@@ -357,8 +357,6 @@ void PrechargeDaspa(const QList<TEleve *> &eleves, bool resultats)
         vus.insert(e);
         if (e->Cache.Slot(TCacheEleve::BulletinDASPA).IsEmpty())
             cartes << e;
-        if (resultats && e->Cache.Slot(TCacheEleve::CompetencesEleve).IsEmpty())
-            aLire << e;
     }
     QHash<int, QList<TDetailDASPA *>> lues;
     std::optional<TBulletinDASPA::TColonnes> colonnes;
@@ -373,19 +371,5 @@ void PrechargeDaspa(const QList<TEleve *> &eleves, bool resultats)
             // A pupil listed twice in a group gets his rows once.
             PoseBulletinDaspa(
                 *e, std::make_unique<TBulletinDASPA>(e->ELEVE_ID, lues.take(e->ELEVE_ID), q, lignes));
-        });
-    QHash<int, QList<TCompetenceEleve *>> resultatsLus;
-    std::optional<TCompetencesEleve::TColonnes> colonnesResultats;
-    LitParElevesDaspa(
-        QStringLiteral("COMPETENCE_ELEVE"), QStringLiteral("COMPETENCE_ELEVE_ID"), aLire,
-        [&](TQuery &q, int eleveId) {
-            if (!colonnesResultats)
-                colonnesResultats = TCompetencesEleve::Colonnes(q);
-            resultatsLus[eleveId].append(TCompetencesEleve::LitResultat(q, *colonnesResultats));
-        },
-        [&](TEleve *e, const std::shared_ptr<TQuery> &q, const QList<int> &lignes) {
-            e->Cache.Slot(TCacheEleve::CompetencesEleve)
-                .Put(std::make_unique<TCompetencesEleve>(e->ELEVE_ID, e->AnneeScolaire,
-                                                         resultatsLus.take(e->ELEVE_ID), q, lignes));
         });
 }

@@ -118,7 +118,7 @@ protected:
     void WriteItem(int index) override;
 
 private:
-    friend void PrechargeDaspa(const QList<TEleve *> &eleves, bool resultats);
+    friend void PrechargeDaspa(const QList<TEleve *> &eleves);
     // Where a card's values lie in a read of the table.
     struct TColonnes;
     static TColonnes Colonnes(TQuery &q);
@@ -130,8 +130,7 @@ private:
     QList<int> m_lignesLues;
 };
 
-// Reads the DASPA cards and, with `resultats`, the competence results of
-// those pupils whose card, or results, are not read yet, one statement a
-// table for 256 pupils, and leaves them in the pupils' slots as
-// GetBulletinDASPA (the year's periods placed) and GetCompetencesEleve would.
-void PrechargeDaspa(const QList<TEleve *> &eleves, bool resultats = true);
+// Reads the DASPA cards of those pupils whose card is not read yet, one
+// statement for 256 pupils, and leaves them in the pupils' slots as
+// GetBulletinDASPA would (the year's periods placed).
+void PrechargeDaspa(const QList<TEleve *> &eleves);

@@ -26,25 +26,6 @@ TCompetencesEleve::TCompetencesEleve(int eleveId, int annee) : EleveId(eleveId),
     Load();
 }
 
-TCompetencesEleve::TCompetencesEleve(int eleveId, int annee, const QList<TCompetenceEleve *> &resultats,
-                                     std::shared_ptr<const TQuery> lues, const QList<int> &lignes)
-    : EleveId(eleveId), Annee(annee), m_lues(std::move(lues)), m_lignesLues(lignes)
-{
-    SetSQL();
-    for (TCompetenceEleve *r : resultats)
-        Items.append(r);
-}
-
-bool TCompetencesEleve::Save()
-{
-    if (m_lues) {
-        const std::shared_ptr<const TQuery> lues = std::exchange(m_lues, nullptr);
-        SetSQL();
-        Query->OpenFromRows(*lues, std::exchange(m_lignesLues, {}));
-    }
-    return TDistributor::Save();
-}
-
 TCompetencesEleve::TColonnes TCompetencesEleve::Colonnes(TQuery &q)
 {
     TColonnes c{};

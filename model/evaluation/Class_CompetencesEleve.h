@@ -30,13 +30,6 @@ class TCompetencesEleve : public TDistributor
 {
 public:
     TCompetencesEleve(int eleveId, int annee);
-    // Holds `resultats`, read from the rows at `lignes` of `lues`, a read of
-    // many pupils' results (SELECT * FROM COMPETENCE_ELEVE): no statement
-    // runs, and the first save writes against those rows as read.
-    TCompetencesEleve(int eleveId, int annee, const QList<TCompetenceEleve *> &resultats,
-                      std::shared_ptr<const TQuery> lues, const QList<int> &lignes);
-
-    bool Save() override;
 
     // Where a result's values lie in a read of the table, and the result of
     // the read's current row.
@@ -60,11 +53,6 @@ protected:
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int index) override;
-
-private:
-    // The read this list's rows come from until its first save.
-    std::shared_ptr<const TQuery> m_lues;
-    QList<int> m_lignesLues;
 };
 
 // A numbered qualification evaluation of one student and school year

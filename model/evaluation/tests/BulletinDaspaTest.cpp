@@ -400,7 +400,7 @@ TEST_F(BulletinDaspa, DecisionsAreTheStudentsOfTheYearFoundByMoment)
     EXPECT_EQ(relues.FindByMoment(kMomentPhase3)->DECISION_QUALIFICATION, jury->DECISION_QUALIFICATION);
 }
 
-TEST_F(BulletinDaspa, PrechargeDaspaFillsThePupilsListsAsTheirOwnReadsAndSavesAgainstThem)
+TEST_F(BulletinDaspa, PrechargeDaspaFillsThePupilsCardsAsTheirOwnReadsAndSavesAgainstThem)
 {
     constexpr int kTroisieme = 63;
     DaspaCarte(kDaspaEleve, {{{2024, 3}}});
@@ -480,7 +480,7 @@ TEST_F(BulletinDaspa, PrechargeDaspaFillsThePupilsListsAsTheirOwnReadsAndSavesAg
                 .toInt(),
             3);
         // The card of the pupil who had none is a new row; his first result too,
-        // and a result removed from a list read with others is deleted.
+        // and a result removed from a pupil's list is deleted.
         TBulletinDASPA *carteSans = sans.GetBulletinDASPA();
         TDetailDASPA *nouvelle = carteSans->Add(carteSans->GetDetail());
         nouvelle->LANGUE1 = QStringLiteral("Tigrinya");
