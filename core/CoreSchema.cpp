@@ -69,11 +69,16 @@ void RegisterCoreSchema()
 {
     SchemaModule m;
     m.name = QStringLiteral("core");
-    m.version = 7; // 7: GRILLE.CODE_OPTION_GRP holds the code's four digits as text
+    m.version = 8; // 7: GRILLE.CODE_OPTION_GRP holds the code's four digits as text; 8: VERROU_ARGENT
     // The draws address these two tables by column position: keep the order.
     m.tables.push_back({QStringLiteral("COUNTERS"),
                         {Text(QStringLiteral("TABLE_NAME"), 30, true), Int(QStringLiteral("VALUE"), true)},
                         {QStringLiteral("TABLE_NAME")},
+                        {}});
+    // Never holds a row: money writes lock it first (TTransactionArgent).
+    m.tables.push_back({QStringLiteral("VERROU_ARGENT"),
+                        {Int(QStringLiteral("VERROU_ID"), true)},
+                        {QStringLiteral("VERROU_ID")},
                         {}});
     m.tables.push_back({QStringLiteral("COMPTEUR_FONCTIONEL"),
                         {Text(QStringLiteral("NOM"), 30, true), Int(QStringLiteral("VALEUR"))},

@@ -1,0 +1,69 @@
+#include "tests/support/datamodule/AutrePoste.h"
+
+#include "core/Database.h"
+#include "core/TransactionArgent.h"
+#include "core/base/Exception.h"
+#include "platform/TDatabase.h"
+
+TAutrePoste::TAutrePoste() : m_db(std::make_unique<TDatabase>(QStringLiteral("autre-poste")))
+{
+    m_db->SetProfile(DataModule1->DBItm->Profile());
+    m_db->Open();
+}
+
+TAutrePoste::~TAutrePoste()
+{
+    m_db->Close();
+}
+
+void TAutrePoste::Execute(const std::function<void()> &ecriture)
+{
+    TDatabase *principal = DataModule1->DBItm;
+    if (principal->InTransaction())
+        throw Exception(QStringLiteral("Une transaction du premier poste est ouverte."));
+    DataModule1->DBItm = m_db.get();
+    try {
+        ecriture();
+    } catch (...) {
+        DataModule1->DBItm = principal;
+        throw;
+    }
+    DataModule1->DBItm = principal;
+}
+
+void TAutrePoste::TientVerrouArgent(const std::function<void()> &ecriture)
+{
+    m_db->StartTransaction();
+    PrendVerrouArgent(*m_db);
+    if (!ecriture)
+        return;
+    TDatabase *principal = DataModule1->DBItm;
+    DataModule1->DBItm = m_db.get();
+    try {
+        ecriture();
+    } catch (...) {
+        DataModule1->DBItm = principal;
+        throw;
+    }
+    DataModule1->DBItm = principal;
+}
+
+void TAutrePoste::Valide()
+{
+    m_db->Commit();
+}
+
+void TAutrePoste::Libere()
+{
+    m_db->Rollback();
+}
+
+QString MessageLeve(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const Exception &e) {
+        return e.Message().isEmpty() ? QStringLiteral("(exception sans message)") : e.Message();
+    }
+    return QString();
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class TDatabase;
+
+// A second workstation of the tests: its own connection to the test
+// database of the program's data module.
+class TAutrePoste
+{
+public:
+    TAutrePoste();
+    ~TAutrePoste();
+    TAutrePoste(const TAutrePoste &) = delete;
+    TAutrePoste &operator=(const TAutrePoste &) = delete;
+
+    TDatabase &Db() { return *m_db; }
+    // Runs `ecriture` as this workstation: meanwhile the program's database
+    // is this connection. No transaction of the first may be open.
+    void Execute(const std::function<void()> &ecriture);
+    // This workstation in the middle of a money write: a transaction of its
+    // connection holding the money lock, until Libere() (rolled back) or
+    // Valide() (committed). `ecriture` runs in it as this workstation (its
+    // own transactions join this one).
+    void TientVerrouArgent(const std::function<void()> &ecriture = {});
+    void Valide();
+    void Libere();
+
+private:
+    std::unique_ptr<TDatabase> m_db;
+};
+
+// Runs `action` and gives the message of the exception it raised, empty when
+// it raised none.
+QString MessageLeve(const std::function<void()> &action);
