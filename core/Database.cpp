@@ -421,6 +421,12 @@ int TDataModule1::Draw(TQuery &q, const QString &name, bool global)
     }
 }
 
+void TDataModule1::ForgetConnection(const TDatabase &db)
+{
+    if (m_counterBlocks && &m_counterBlocks->Database() == &db)
+        m_counterBlocks.reset();
+}
+
 TIdentifierBlocks &TDataModule1::CounterBlocks()
 {
     if (!m_counterBlocks || &m_counterBlocks->Database() != DBItm)

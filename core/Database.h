@@ -124,6 +124,9 @@ public:
     // Closes the connection and removes the file that Connect created, so that
     // the next start creates it again; nothing when it created none.
     void RemoveCreatedDatabase();
+    // A connection that DBItm named for a while is going away: what was
+    // drawn on it goes with it.
+    void ForgetConnection(const TDatabase &db);
     // The driver's text of the last failed Connect, and the French line naming
     // its cause (for the modes that report a failure themselves).
     const QString &LastConnectionError() const { return m_lastError; }

@@ -13,6 +13,8 @@ TAutrePoste::TAutrePoste() : m_db(std::make_unique<TDatabase>(QStringLiteral("au
 
 TAutrePoste::~TAutrePoste()
 {
+    if (DataModule1)
+        DataModule1->ForgetConnection(*m_db);
     m_db->Close();
 }
 
