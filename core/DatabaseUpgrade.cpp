@@ -223,6 +223,10 @@ TUpgradeResult UpgradeDatabase(TDatabase &db, TDatabase *documents, bool full)
             run.Failures << s.name + QStringLiteral(" : ") + QString::fromUtf8(e.what());
         }
     }
+    // A full upgrade may have made room (wider columns) for what the start
+    // could not protect: protected now, not at the next start.
+    if (result.Full)
+        ProtectClearSecretsAfterUpgrade(db);
     for (const TRepositoryFailure &f : repository.Failures())
         result.Failures << FailureLine(f);
     result.Failures << run.Failures;
@@ -271,9 +275,13 @@ void WriteExceptionLogQuietly(const QString &line)
 }
 } // namespace
 
-QString ProtectClearSecretsAtStart(TDatabase &db)
+namespace {
+// A problem this process logged already (its start found the same) is not
+// logged again after an upgrade.
+QString ProtectClearSecretsAndLog(TDatabase &db, bool logKnownProblem)
 {
     QString &warning = LastClearSecretsWarning();
+    const QString known = warning;
     warning.clear();
     Secrets::TClearSecrets r;
     try {
@@ -293,9 +301,22 @@ QString ProtectClearSecretsAtStart(TDatabase &db)
     warning = QStringLiteral("Des mots de passe ou des secrets sont encore enregistrés en clair dans la base de "
                              "données ; ils n'ont pas pu être protégés et restent tels quels.\n") +
               r.Problem;
-    WriteExceptionLogQuietly(warning);
-    qWarning().noquote() << warning;
+    if (logKnownProblem || warning != known) {
+        WriteExceptionLogQuietly(warning);
+        qWarning().noquote() << warning;
+    }
     return warning;
+}
+} // namespace
+
+QString ProtectClearSecretsAtStart(TDatabase &db)
+{
+    return ProtectClearSecretsAndLog(db, true);
+}
+
+QString ProtectClearSecretsAfterUpgrade(TDatabase &db)
+{
+    return ProtectClearSecretsAndLog(db, false);
 }
 
 QString ClearSecretsWarning()

@@ -41,9 +41,11 @@ struct TUpgradeResult
     QStringList Failures;        // French lines; empty when everything passed
 };
 // Brings the main database (and the documents one, when connected) up to
-// date: the tables of every module, the layouts, the subsystems' steps. A
-// malformed VERSIONDB stops it before any write. VERSIONDB takes the
-// program's version only when nothing failed, and is never lowered.
+// date: the tables of every module, the layouts, the subsystems' steps; a
+// full upgrade then protects the secrets still in clear, as a start does
+// (ProtectClearSecretsAfterUpgrade; ClearSecretsWarning then says what it
+// could not). A malformed VERSIONDB stops it before any write. VERSIONDB takes
+// the program's version only when nothing failed, and is never lowered.
 TUpgradeResult UpgradeDatabase(TDatabase &db, TDatabase *documents, bool full);
 
 // Whether the project setting `code` of PARAM is "1".
@@ -54,7 +56,10 @@ bool ProjectSwitchedOn(TDatabase &db, const QString &code);
 // When this workstation cannot, it logs why on every start and answers the
 // French warning for the administrator; empty otherwise. Never raises.
 QString ProtectClearSecretsAtStart(TDatabase &db);
-// The answer of this process's last call.
+// The same after a full upgrade, which may have made room for them (wider
+// columns); a problem this process's start logged already is not logged again.
+QString ProtectClearSecretsAfterUpgrade(TDatabase &db);
+// The answer of this process's last call of either.
 QString ClearSecretsWarning();
 
 // The report-card layouts: the template of that name and version, empty when

@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <cmath>
 
-const QString kMessagePeriodeAfficheeVerrouillee = QStringLiteral("La période affichée est verrouillée.");
 const QString kMessageAucunePeriodeEncodage = QStringLiteral("Aucune période d'encodage n'est ouverte.");
 const QString kMessageCoteIncorrecte =
     QStringLiteral("La cote introduite est incorrecte !\nVous pouvez indiquer NC pour Non Coté");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/evaluation/VerrouPeriodes.h" // kMessagePeriodeAfficheeVerrouillee
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -18,7 +20,6 @@ class TEvaluationsMatiere;
 
 // The competence evaluation workspace (OLDBULPROF 4) without its window.
 
-extern const QString kMessagePeriodeAfficheeVerrouillee; // "La période affichée est verrouillée."
 extern const QString kMessageAucunePeriodeEncodage;      // "Aucune période d'encodage n'est ouverte."
 extern const QString kMessageCoteIncorrecte;             // the first points warning, two lines
 extern const QString kMessageConfirmeSuppressionResultat;

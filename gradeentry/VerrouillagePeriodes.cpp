@@ -14,20 +14,10 @@
 #include <algorithm>
 #include <vector>
 
-const QString kMessagePeriodeFermee = QStringLiteral("Aucune période d'encodage n'est dévérrouillée !");
 const QString kMessagePeriodeSansLibelle =
     QStringLiteral("Une période sans libellé ne peut être ni ouverte ni publiée.");
 
 namespace {
-TDatabase *VerrouBase(TDatabase *db)
-{
-    if (db)
-        return db;
-    if (!DataModule1 || !DataModule1->DBItm)
-        throw EDistributor(QStringLiteral("La base de données n'est pas disponible."));
-    return DataModule1->DBItm;
-}
-
 bool VerrouSansLibelle(const TModeleBulletinPeriode &periode)
 {
     return periode.LIBELLE.trimmed().isEmpty();
@@ -61,28 +51,6 @@ void VerrouUneSeuleOuverte(TModeleBulletin &modele)
                 .arg(modele.LIBELLE));
 }
 } // namespace
-
-int PeriodeOuverteEnBase(int modeleId, TDatabase *db)
-{
-    TQuery q(VerrouBase(db));
-    q.SQL().Add(QStringLiteral("SELECT PERIODENUM FROM BULLETIN_MODELE_PERIODE WHERE MODELEID = :iModele AND "
-                               "OUVERT = :sOuvert ORDER BY PERIODENUM DESC LIMIT 1"));
-    q.ParamByName(QStringLiteral("iModele")).SetAsInteger(modeleId);
-    q.ParamByName(QStringLiteral("sOuvert")).SetAsString(QStringLiteral("1"));
-    q.Open();
-    return q.Eof() ? -1 : q.Fields(0).AsInteger();
-}
-
-bool EstPeriodeOuverte(int modeleId, int periodeNum, TDatabase *db)
-{
-    TQuery q(VerrouBase(db));
-    q.SQL().Add(QStringLiteral("SELECT OUVERT FROM BULLETIN_MODELE_PERIODE WHERE MODELEID = :iModele AND "
-                               "PERIODENUM = :iPeriode"));
-    q.ParamByName(QStringLiteral("iModele")).SetAsInteger(modeleId);
-    q.ParamByName(QStringLiteral("iPeriode")).SetAsInteger(periodeNum);
-    q.Open();
-    return !q.Eof() && q.Fields(0).AsString() == QLatin1String("1");
-}
 
 TReglagesVerrouillage ReglagesVerrouillage()
 {

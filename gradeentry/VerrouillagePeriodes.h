@@ -1,26 +1,19 @@
 #pragma once
 
+// The stored lock (PeriodeOuverteEnBase, EstPeriodeOuverte) and the refusal
+// kMessagePeriodeFermee live with the report cards, which refuse a teacher's
+// grade of a closed period themselves.
+#include "model/evaluation/VerrouPeriodes.h"
+
 #include <QList>
 #include <QString>
 
-class TDatabase;
 class TEcole;
 class TModeleBulletin;
 class TModeleBulletinPeriode;
 
-// Refusal of a grade typed while its period is closed for teachers; also
-// shown in place of the grid while no period of the model is open.
-extern const QString kMessagePeriodeFermee;
 // A click that would open or publish a period without a label.
 extern const QString kMessagePeriodeSansLibelle;
-
-// The stored lock, read again at each call (one bound query), so that another
-// workstation's change holds at once. db null: the main connection.
-//
-// PERIODENUM of the model's last period whose OUVERT is "1"; -1 when none.
-int PeriodeOuverteEnBase(int modeleId, TDatabase *db = nullptr);
-// Whether that period's OUVERT is "1" now.
-bool EstPeriodeOuverte(int modeleId, int periodeNum, TDatabase *db = nullptr);
 
 // What the platform settings allow in the lock window.
 struct TReglagesVerrouillage

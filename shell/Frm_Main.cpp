@@ -2,6 +2,7 @@
 
 #include "core/ConstantLists.h"
 #include "core/Database.h"
+#include "core/DatabaseUpgrade.h"
 #include "core/GlobalRecords.h"
 #include "core/MajConditionnee.h"
 #include "core/Secrets.h"
@@ -754,6 +755,11 @@ void TFrmMain::MiseAJourBase()
     // An incomplete upgrade has shown what failed.
     if (complete)
         ShowInfo(QStringLiteral("La base de données est à jour."));
+    // The upgrade protected the secrets left in clear; those it could not
+    // are said to the administrator now, not at the next start.
+    const QString secrets = ClearSecretsWarning();
+    if (!secrets.isEmpty())
+        ShowWarning(secrets);
 }
 
 void TFrmMain::ActiveModeMaintenance()

@@ -8,6 +8,7 @@
 #include "model/evaluation/Class_Competences.h"
 #include "model/evaluation/Class_ModelesBulletins.h"
 #include "model/evaluation/EvalNumbers.h"
+#include "model/evaluation/VerrouPeriodes.h"
 #include "model/school/Class_MatieresModules.h"
 #include "model/school/Classe_MatieresClasse.h"
 #include "model/school/QUIOCLASSE.h"
@@ -94,6 +95,15 @@ bool TBulletinEleveMatiereCommentaires::Save()
 {
     if (!IsModified())
         return true;
+    // The comments chosen for a period are its remarks: a teacher chooses
+    // none in a period closed for teachers, as stored now.
+    WithDistributorErrors([this] {
+        const TBulletinEleve *b = Ligne->GetBulletin();
+        const TModeleBulletin *modele = b ? b->GetModeleBulletin() : nullptr;
+        if (VerrouPeriodesApplique() && modele &&
+            !EstPeriodeOuverte(modele->Id, PeriodeDeLigne(Ligne), Query->Database()))
+            throw EPeriodeVerrouillee(kMessagePeriodeFermee);
+    });
     // A new card has no rows yet: the list reads them now, under the
     // identifier the card then has.
     if (m_lectureBulletin != BulletinDeLigne(Ligne) || !Query->Active()) {

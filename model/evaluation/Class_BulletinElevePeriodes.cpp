@@ -9,6 +9,7 @@
 #include "model/evaluation/Class_ModelesBulletins.h"
 #include "model/evaluation/EvalNumbers.h"
 #include "model/evaluation/MatieresClasseCompetences.h"
+#include "model/evaluation/VerrouPeriodes.h"
 #include "model/school/Class_GroupeClasse.h"
 #include "model/school/Classe_Matieres.h"
 #include "model/school/Classe_MatieresClasse.h"
@@ -424,6 +425,84 @@ void TBulletinEleveMatieres::Ordonne(QList<TBulletinEleveMatiere *> &lignes, con
     OrdonneLignes(lignes, matieres);
 }
 
+namespace {
+// The grades a teacher types in a period: the line's own columns that the
+// lock of its period guards. The tendency and the modules (the first
+// period's line, whatever the lock), the carried total, the adjournment and
+// the DASPA texts are written outside the period and stay free.
+struct TCotesPeriode
+{
+    QString cote, comportement, at, cote3, remarques;
+    bool operator==(const TCotesPeriode &) const = default;
+    bool Vide() const { return *this == TCotesPeriode{}; }
+};
+
+TCotesPeriode CotesDeLigne(const TBulletinEleveMatiere &l)
+{
+    return {l.COTE.trimmed(), l.COTE_COMPORTEMENT.trimmed(), l.COTE_AT.trimmed(), l.COTE_3.trimmed(),
+            l.GetRemarques().trimmed()};
+}
+
+// The period's grades as stored now, by class subject.
+QHash<int, TCotesPeriode> CotesStockees(TDatabase *db, const TBulletinEleve &bulletin, int periodeNum)
+{
+    QHash<int, TCotesPeriode> cotes;
+    TQuery q(db);
+    q.SetRequestLive(false);
+    q.SQL().Add(
+        QStringLiteral("SELECT MATIEREID, COTE, COTE_COMPORTEMENT, COTE_AT, COTE_3, REMARQUES, REMARQUE1, "
+                       "REMARQUE2, REMARQUE3, REMARQUE4 FROM BULLETIN_ELEVE_MATIERE WHERE BULLETINID = "
+                       ":iBulletin AND PERIODE_NUM = :iPeriode"));
+    q.ParamByName(QStringLiteral("iBulletin")).SetAsInteger(bulletin.Id);
+    q.ParamByName(QStringLiteral("iPeriode")).SetAsInteger(periodeNum);
+    for (q.Open(); !q.Eof(); q.Next()) {
+        const QString remarques = bulletin.AnneeScolaire >= 2020
+                                      ? q.Fields(6).AsString() + q.Fields(7).AsString() +
+                                            q.Fields(8).AsString() + q.Fields(9).AsString()
+                                      : q.Fields(5).AsString();
+        cotes.insert(q.Fields(0).AsInteger(),
+                     {q.Fields(1).AsString().trimmed(), q.Fields(2).AsString().trimmed(),
+                      q.Fields(3).AsString().trimmed(), q.Fields(4).AsString().trimmed(),
+                      remarques.trimmed()});
+    }
+    return cotes;
+}
+
+// A teacher's session writes no grade of a period closed for teachers, as
+// stored now rather than as the window read it. A line that writes the
+// grades already stored (a new card's empty lines, the subjects brought up
+// to date, another column changed) is no grade of the period.
+void ExigeCotesPeriodeOuverte(const TBulletinEleveMatieres &lignes)
+{
+    if (!VerrouPeriodesApplique())
+        return;
+    const TBulletinElevePeriode *periode = lignes.Periode;
+    const TBulletinEleve *b = periode->Bulletin;
+    const TModeleBulletin *modele = b ? b->GetModeleBulletin() : nullptr;
+    if (!modele)
+        return;
+    QList<std::pair<int, TCotesPeriode>> ecrites;
+    for (const TBaseObject *item : lignes.Items) {
+        const auto *l = static_cast<const TBulletinEleveMatiere *>(item);
+        const TCotesPeriode cotes = CotesDeLigne(*l);
+        if (l->State == osModified || (l->State == osNew && !cotes.Vide()))
+            ecrites.append({l->MATIEREID, cotes});
+    }
+    for (const TBaseObject *item : lignes.Deleted)
+        ecrites.append({static_cast<const TBulletinEleveMatiere *>(item)->MATIEREID, TCotesPeriode{}});
+    if (ecrites.isEmpty())
+        return;
+    TDatabase *db = lignes.Query->Database();
+    if (EstPeriodeOuverte(modele->Id, periode->PERIODE_NUM, db))
+        return;
+    const QHash<int, TCotesPeriode> stockees =
+        b->Id != -1 ? CotesStockees(db, *b, periode->PERIODE_NUM) : QHash<int, TCotesPeriode>{};
+    for (const auto &[matiere, cotes] : std::as_const(ecrites))
+        if (stockees.value(matiere) != cotes)
+            throw EPeriodeVerrouillee(kMessagePeriodeFermee);
+}
+} // namespace
+
 void TBulletinEleveMatieres::WriteItem(int index)
 {
     TBulletinEleveMatiere *l = GetItem(index);
@@ -467,6 +546,7 @@ bool TBulletinEleveMatieres::Save()
         TBulletinEleve::TSauvegarde sauvegarde(b);
         TSaveTransaction tx;
         tx.Track(*this);
+        ExigeCotesPeriodeOuverte(*this);
         if (m_lectureBulletin != b->Id || !Query->Active()) {
             SetSQL();
             // The first save writes against the rows as read with the card,

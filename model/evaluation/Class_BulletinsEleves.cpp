@@ -9,6 +9,7 @@
 #include "core/base/Messages.h"
 #include "model/evaluation/Class_ClassesBulletins.h"
 #include "model/evaluation/Class_ModelesBulletins.h"
+#include "model/evaluation/VerrouPeriodes.h"
 #include "model/school/Classe_Matieres.h"
 #include "model/school/Classe_MatieresClasse.h"
 #include "model/school/QUIOCLASSE.h"
@@ -748,6 +749,9 @@ void TEleve::RecupereAncienBulletin()
     TBulletinEleve *ancien = GetAncienBulletin();
     if (!ancien)
         return;
+    // The grades already given, carried to the new card: also when a
+    // teacher's window makes that card, in closed periods.
+    const TCopieProgramme copie;
     TBulletinEleve *courant = GetBulletin();
     TBulletinElevePeriodes *periodes = courant->GetPeriodes();
     for (int p = 0; p < periodes->Count(); ++p) {

@@ -5,10 +5,14 @@
 #include "core/SqlValues.h"
 #include "model/evaluation/Class_BulletinElevePeriodes.h"
 #include "model/evaluation/Class_BulletinsEleves.h"
+#include "model/evaluation/Class_ClassesBulletins.h"
 #include "model/evaluation/Class_EvaluationsMatiere.h"
+#include "model/evaluation/Class_ModelesBulletins.h"
 #include "model/evaluation/EvalNumbers.h"
+#include "model/evaluation/VerrouPeriodes.h"
 #include "model/school/Classe_Matieres.h"
 #include "model/school/Classe_MatieresClasse.h"
+#include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
 
 #include <cmath>
@@ -49,6 +53,20 @@ const TMatiereClasse *EvalEleveSousMatiere(const TBulletinEleveMatiere *ligne, T
                                              codes[s->TYPE_SOUSMATIERE - 1]);
     }
     return nullptr;
+}
+
+// The model of the pupil's grid, whose periods lock his results; -1 when the
+// grid has no report-card definition.
+int EvalEleveModele(TEleve *eleve)
+{
+    TGrille *grille = eleve ? eleve->GetGrille() : nullptr;
+    const TClasseBulletin *definition = grille ? grille->GetClasseBulletin() : nullptr;
+    return definition && definition->Modele ? definition->Modele->Id : -1;
+}
+
+bool EvalEleveEnAttente(const TBaseObject *item)
+{
+    return item->State == osNew || item->State == osModified;
 }
 
 // The line's subject, or null when the line has no class subject or that
@@ -119,9 +137,10 @@ void TEvaluationEleveCompetences::WriteItem(int index)
 
 bool TEvaluationEleveCompetences::Save()
 {
+    if (!IsModified())
+        return Query->Active() ? TDistributor::Save() : true;
+    WithDistributorErrors([this] { Resultat->ExigePeriodeOuverte(); });
     if (!Query->Active()) {
-        if (!IsModified())
-            return true;
         SetSQL();
         OpenQuery();
     }
@@ -181,12 +200,23 @@ TEvaluationEleveCompetences *TEvaluationEleve::GetCompetences()
     return m_competences.get();
 }
 
+void TEvaluationEleve::ExigePeriodeOuverte() const
+{
+    if (!VerrouPeriodesApplique())
+        return;
+    const TDistributor *base = Liste ? static_cast<const TDistributor *>(Liste) : m_competences.get();
+    ExigeEvaluationsOuvertes(EvalEleveModele(Liste ? Liste->Eleve : nullptr), {EvaluationMatiereId},
+                             base ? base->Query->Database() : nullptr);
+}
+
 void TEvaluationEleve::RetireCompetence(int competenceMatiereId)
 {
     TEvaluationEleveCompetences *niveaux = GetCompetences();
     TEvaluationEleveCompetence *niveau = niveaux->FindByCompetence(competenceMatiereId);
     if (!niveau)
         return;
+    // Refused before the level leaves the list: a refusal keeps it shown.
+    WithDistributorErrors([this] { ExigePeriodeOuverte(); });
     niveaux->Delete(niveau);
     // A level never written leaves the list without being queued.
     if (niveau->Id == -1)
@@ -222,6 +252,7 @@ void TEvaluationsEleve::LoadItems()
         r->Points = Query->FieldByName(EvalEleveCol("POINTS")).AsString();
         r->EvaluationMatiereId = Query->FieldByName(EvalEleveCol("EVALUATION_MATIERE_ID")).AsInteger();
         r->DateModif = Query->FieldByName(EvalEleveCol("DATE_MODIF")).AsDateTime();
+        r->Liste = this;
         Query->Next();
     }
 }
@@ -239,7 +270,23 @@ void TEvaluationsEleve::WriteItem(int index)
 
 TEvaluationEleve *TEvaluationsEleve::Add(TEvaluationEleve *resultat)
 {
+    resultat->Liste = this;
     return static_cast<TEvaluationEleve *>(TDistributor::Add(resultat));
+}
+
+bool TEvaluationsEleve::Save()
+{
+    if (IsModified() && VerrouPeriodesApplique()) {
+        QSet<int> evaluations;
+        for (const TBaseObject *item : std::as_const(Items))
+            if (EvalEleveEnAttente(item))
+                evaluations.insert(static_cast<const TEvaluationEleve *>(item)->EvaluationMatiereId);
+        for (const TBaseObject *item : std::as_const(Deleted))
+            evaluations.insert(static_cast<const TEvaluationEleve *>(item)->EvaluationMatiereId);
+        WithDistributorErrors(
+            [&] { ExigeEvaluationsOuvertes(EvalEleveModele(Eleve), evaluations, Query->Database()); });
+    }
+    return TDistributor::Save();
 }
 
 TEvaluationEleve *TEvaluationsEleve::FindByEvaluation(int evaluationMatiereId) const

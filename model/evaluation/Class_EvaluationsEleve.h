@@ -12,6 +12,7 @@
 class TBulletinEleveMatiere;
 class TEleve;
 class TEvaluationEleve;
+class TEvaluationsEleve;
 
 // Competence levels of a result (RESULTAT).
 enum : std::uint8_t {
@@ -80,6 +81,11 @@ public:
     QString Points; // as typed; "NC" and empty: not encoded
     int EvaluationMatiereId = 0;
     TDateTime DateModif;
+    TEvaluationsEleve *Liste = nullptr; // the pupil's results holding it; not owned
+
+    // Refuses, in a teacher's session, a write of this result or its levels
+    // when its evaluation's period is closed in the pupil's model.
+    void ExigePeriodeOuverte() const;
 
     // Read on first use (one query).
     TEvaluationEleveCompetences *GetCompetences();
@@ -105,6 +111,9 @@ public:
     TEvaluationEleve *GetItem(int index) const { return static_cast<TEvaluationEleve *>(Items[index]); }
     TEvaluationEleve *Add(TEvaluationEleve *resultat);
     TEvaluationEleve *FindByEvaluation(int evaluationMatiereId) const;
+    // A teacher's session writes no result of a period closed in the pupil's
+    // model (EPeriodeVerrouillee, nothing written).
+    bool Save() override;
 
     // Over the evaluations of the student's class and sub-class
     // (TEleve::GetEvaluationsMatiere).

@@ -5,6 +5,7 @@
 #include "core/SaveTransaction.h"
 #include "core/SqlValues.h"
 #include "model/evaluation/Class_CompetencesMatieres.h"
+#include "model/evaluation/VerrouPeriodes.h"
 #include "platform/TQuery.h"
 
 #include <algorithm>
@@ -237,6 +238,19 @@ void TEvaluationsMatiere::AfterSaveItem(int index)
 bool TEvaluationsMatiere::Save()
 {
     WithDistributorErrors([&] {
+        // A teacher defines, changes or deletes (with its results) no
+        // evaluation of a period closed for his class.
+        if (VerrouPeriodesApplique()) {
+            for (const TBaseObject *item : std::as_const(Items))
+                if (item->State == osNew || item->State == osModified) {
+                    const auto *e = static_cast<const TEvaluationMatiere *>(item);
+                    ExigePeriodeClasseOuverte(Annee, e->ClasseCode, e->PeriodeNum, Query->Database());
+                }
+            for (const TBaseObject *item : std::as_const(Deleted)) {
+                const auto *e = static_cast<const TEvaluationMatiere *>(item);
+                ExigePeriodeClasseOuverte(Annee, e->ClasseCode, e->PeriodeNum, Query->Database());
+            }
+        }
         TSaveTransaction tx;
         // The competence lists get their identifiers back on failure too.
         for (int i = 0; i < Count(); ++i)

@@ -8,6 +8,8 @@
 #include "platform/Schema.h"
 #include "platform/TQuery.h"
 #include "shell/Frm_Login.h"
+#include "shell/Frm_Main.h"
+#include "shell/tests/MainSession.h"
 #include "shell/tests/ShellTestRows.h"
 #include "tests/support/datamodule/TestDataModule.h"
 
@@ -131,6 +133,28 @@ protected:
                            q.Fields(1).IsNull() ? QStringLiteral("<NULL>") : q.Fields(1).AsString());
         }
         return all;
+    }
+
+    // "table.key" of every secret still in clear: neither blank, nor
+    // enciphered, nor a hash.
+    QStringList ClearSecretColumns()
+    {
+        QStringList clear;
+        const QMap<QString, QString> all = SecretColumns();
+        for (auto it = all.cbegin(); it != all.cend(); ++it) {
+            const QString table = it.key().section(QLatin1Char('.'), 0, 0);
+            const QString key = it.key().section(QLatin1Char('.'), 1);
+            if ((table == QLatin1String("PARAM") && !Secrets::IsSecretParamCode(key)) ||
+                (table == QLatin1String("PARAM_ECOLE") && key != QLatin1String("1") &&
+                 key != QLatin1String("2")))
+                continue;
+            const QString value = it.value();
+            if (value == QLatin1String("<NULL>") || value.trimmed().isEmpty() ||
+                Secrets::IsEncrypted(value) || value.startsWith(QLatin1String("pbkdf2$")))
+                continue;
+            clear << it.key();
+        }
+        return clear;
     }
 
     QString Stored(const Planted &p)
@@ -273,6 +297,60 @@ TEST_F(SecretsEnClair, TheStartProtectsEveryClearSecretOnceAndLoginsStillWork)
     const Secrets::TClearSecrets again = Secrets::ProtectClearSecrets(Db());
     EXPECT_EQ(again.Enciphered + again.Hashed + again.Left, 0);
     EXPECT_EQ(SecretColumns(), after);
+}
+
+// Secrets written in clear after the start (an older program on another
+// workstation, a table restored): the menu's upgrade protects them at once,
+// and says which it could not without the key.
+TEST_F(SecretsEnClair, TheMenusUpgradeLeavesNoSecretInClear)
+{
+    EXPECT_EQ(ProtectClearSecretsAtStart(Db()), QString());
+    PlantAnOlderDatabase();
+    const QString ownKey = Secrets::SchoolKeyFile();
+    auto main = OuvreSessionPrincipale(QStringLiteral("ADMIN"), (1 << 15) - 1, 0);
+    const QStringList planted = ClearSecretColumns();
+    ASSERT_EQ(planted.size(), int(std::size(kPlanted)) + 1) << planted.join(QLatin1Char(' ')).toStdString();
+
+    const struct
+    {
+        const char *name;
+        const char *keyFile; // null: the database's own
+        int leftInClear;     // every secret but the two login passwords
+    } cases[] = {
+        {"no key on this workstation", "absente.key", int(std::size(kPlanted)) - 1},
+        {"the school's key", nullptr, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Secrets::SetSchoolKeyFile(c.keyFile ? keys.filePath(QString::fromLatin1(c.keyFile)) : ownKey);
+        ScriptedMessageResponder boxes({MessageAnswer::Ok, MessageAnswer::Ok});
+        main->mnuMiseAJourBase->trigger();
+        ASSERT_GE(boxes.Shown().size(), 1);
+        EXPECT_EQ(boxes.Shown()[0].text, QStringLiteral("La base de données est à jour."));
+        EXPECT_EQ(ClearSecretColumns().size(), c.leftInClear)
+            << ClearSecretColumns().join(QLatin1Char(' ')).toStdString();
+        if (c.leftInClear == 0) {
+            EXPECT_EQ(boxes.Shown().size(), 1);
+            continue;
+        }
+        ASSERT_EQ(boxes.Shown().size(), 2);
+        EXPECT_EQ(boxes.Shown()[1].kind, MessageKind::Warning);
+        EXPECT_TRUE(
+            boxes.Shown()[1].text.contains(QStringLiteral("La clé de l'école est absente de ce poste")))
+            << boxes.Shown()[1].text.toStdString();
+    }
+    EXPECT_EQ(ClearValuesFound(), QStringList());
+    for (const Planted &p : kPlanted) {
+        SCOPED_TRACE(std::string(p.table) + " " + p.key);
+        const QString stored = Stored(p);
+        if (p.hashed)
+            EXPECT_TRUE(Secrets::VerifyPassword(QString::fromLatin1(p.clear), stored));
+        else
+            EXPECT_EQ(Secrets::Decrypt(stored), QString::fromLatin1(p.clear));
+    }
+    EXPECT_EQ(VerifyLogin(QStringLiteral("prof.clair"), QStringLiteral("Prof-Clair-44")).Kind,
+              TLoginKind::Professeur);
+    EXPECT_EQ(VerifyLogin(QStringLiteral("ADMIN"), QStringLiteral("-")).Kind, TLoginKind::Utilisateur);
 }
 
 // Without the database's key, each start leaves every value as it was and
