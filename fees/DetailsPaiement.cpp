@@ -2,6 +2,7 @@
 
 #include "core/Droits.h"
 #include "core/SaveTransaction.h"
+#include "core/TransactionArgent.h"
 #include "core/base/CurrencyFormat.h"
 #include "core/base/DateRoutines.h"
 #include "core/base/Messages.h"
@@ -10,6 +11,7 @@
 #include "fees/Class_PaiementsEleves.h"
 #include "fees/Class_TypeFrais.h"
 #include "fees/CompteIndividuel.h"
+#include "fees/RelectureCompteFrais.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
 
@@ -201,10 +203,16 @@ bool DeleteRefund(TEcole &ecole, TEleve *pupil, TFrais *selectedFee, TPaiementEl
     const TObjectState etatAttribution = attribution ? attribution->State : osNoChange;
     bool toutesLesListes = false;
     try {
-        TSaveTransaction tx;
+        TTransactionArgent tx;
         tx.Track(rows);
         tx.Track(payments);
         tx.Track(fees);
+        // The refund and the attribution as the account showed them: another
+        // workstation may have deleted the refund or changed the fee since.
+        if (r)
+            ExigePaiementInchange(*r);
+        if (attribution && !provision)
+            ExigeAttributionInchangee(*attribution);
         if (provision) {
             retirePaiement(r);
         } else if (feeIsRefund) {

@@ -2,6 +2,7 @@
 
 #include "core/Droits.h"
 #include "core/SaveTransaction.h"
+#include "core/TransactionArgent.h"
 #include "core/base/Clock.h"
 #include "core/base/CurrencyFormat.h"
 #include "core/base/DateRoutines.h"
@@ -11,13 +12,17 @@
 #include "fees/Class_PaiementsEleves.h"
 #include "fees/Class_TypeFrais.h"
 #include "fees/PaiementsAutresModules.h"
+#include "fees/RelectureCompteFrais.h"
+#include "fees/RemboursementsCautions.h"
 #include "fees/RetourListes.h"
+#include "fees/SaisiePaiement.h"
 #include "model/school/QUIOCLASSE.h"
 
 #include <QSet>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 const QString kCompteChoisirPaiement = QStringLiteral("Veuillez sélectionnez un paiement.");
@@ -39,11 +44,15 @@ const QString kCompteFraisRestaure = QStringLiteral("Le frais n'est plus à remb
 
 namespace {
 
+// How a write's transaction begins: money moves under the school's money
+// lock, the fee definitions and their charges without it.
+enum class TVerrouCompte { Argent, Frais };
+
 // Runs `ecrit` in one transaction over the fee lists (and the other
 // modules' lists it names); on any failure the memory is given back before
 // the error goes on. False when a save refused with its own message.
 bool EnTransaction(TEcole &ecole, const std::function<void(TRetourListes &, TSaveTransaction &)> &ecrit,
-                   bool autresModules = false)
+                   bool autresModules = false, TVerrouCompte verrou = TVerrouCompte::Argent)
 {
     TRetourListes retour;
     retour.Garde<TAllFrais, TFrais>(*ecole.GetAllFrais());
@@ -58,7 +67,13 @@ bool EnTransaction(TEcole &ecole, const std::function<void(TRetourListes &, TSav
                     autres << l;
                 }
     try {
-        TSaveTransaction tx;
+        std::optional<TTransactionArgent> argent;
+        std::optional<TSaveTransaction> frais;
+        if (verrou == TVerrouCompte::Argent)
+            argent.emplace();
+        else
+            frais.emplace();
+        TSaveTransaction &tx = argent ? static_cast<TSaveTransaction &>(*argent) : *frais;
         tx.Track(*ecole.GetAllFrais());
         tx.Track(*ecole.GetFraisEleves());
         tx.Track(*ecole.GetPaiementsEleves());
@@ -118,6 +133,33 @@ Currency Absolu(Currency c)
 QString Guillemets(const QString &texte)
 {
     return QStringLiteral("\"") + texte + QStringLiteral("\"");
+}
+
+// The dialog's checks of a refund's amount, made again on the account as it
+// is stored now (the caller has read it again under the money lock): what
+// the window showed never limits the refund by itself. Besides, a refund
+// of nothing is none, and no more is paid back than was paid (towards the
+// deposit, for a deposit refund).
+QString RefusMontantRemboursementCompte(TEcole &ecole, const TContextePaiement &c, const TSaisiePaiement &s)
+{
+    const TPreparationPaiement d = PreparePaiement(ecole, c, true, kModeDialogueRemboursement, false, false);
+    if (!d.Refus.isEmpty())
+        return d.Refus;
+    const Currency m = Absolu(s.Montant);
+    if (m.IsZero())
+        return kMontantInvalide;
+    if (s.Option == TOptionRemboursement::TropPercu && m > d.LimiteTropPercu)
+        return kMontantSuperieurTropPercu;
+    if (!d.MontantPaye.IsZero() && m > d.MontantPaye)
+        return kMontantSuperieurPaye;
+    const TFrais *f = FraisDeLaSelection(c);
+    const TPaiementsEleves &paiements = *ecole.GetPaiementsEleves();
+    const Currency paye = s.Option == TOptionRemboursement::Caution && f
+                              ? paiements.PaidTowardDeposit(*f, c.EleveId, *ecole.GetAllFrais())
+                              : paiements.TotalPaid(f, c.EleveId);
+    if (m > paye)
+        return kMontantSuperieurPaye;
+    return {};
 }
 
 } // namespace
@@ -270,6 +312,26 @@ TPaiementEleve *CreePaiementCompte(TEcole &ecole, const TContextePaiement &c, in
     TAllFrais &fees = *ecole.GetAllFrais();
     TPaiementEleve *cree = nullptr;
     const bool ok = EnTransaction(ecole, [&](TRetourListes &r, TSaveTransaction &tx) {
+        // What is paid back is what was paid as stored now, the fee not
+        // refunded meanwhile from another workstation.
+        if (remboursement) {
+            if (annule)
+                ExigeAttributionInchangee(*attribution);
+            QList<int> payeSur{f ? f->Id : 0};
+            if (s.Option == TOptionRemboursement::Caution && f) {
+                if (!RemboursementCautionEleve(ecole, f->Id, c.EleveId) &&
+                    !ElevesCautionRemboursee(f->Id, {c.EleveId}).isEmpty())
+                    RefuseArgent(kArgentFraisDejaRembourse);
+                if (f->FRAIS_PARENT_ID != 0)
+                    payeSur << f->FRAIS_PARENT_ID;
+            }
+            ExigeCompteInchange(paiements, c.EleveId, payeSur);
+            if (const QString limite = RefusMontantRemboursementCompte(ecole, c, s); !limite.isEmpty()) {
+                if (refus)
+                    *refus = limite;
+                throw TEnregistrementRefuse{};
+            }
+        }
         auto *p = r.Cree<TPaiementEleve>();
         p->ELEVE_ID = c.EleveId;
         p->DATE_PAIEMENT = s.Date;
@@ -347,6 +409,14 @@ void ModifiePaiementCompte(TEcole &ecole, const TContextePaiement &c, int mode, 
     ExigeDroit(kDroitPaiementsFrais);
     TPaiementsEleves &paiements = *ecole.GetPaiementsEleves();
     EnTransaction(ecole, [&](TRetourListes &, TSaveTransaction &tx) {
+        // The rows as the window showed them, before they change.
+        ExigePaiementInchange(p);
+        TPaiementEleve *lie = p.TRANSFERT_LIER_ID != 0 && p.MODULE_TYPE_TRANSFERT == kTransfertDansFrais
+                                  ? paiements.FindById(p.TRANSFERT_LIER_ID)
+                                  : nullptr;
+        if (lie)
+            ExigePaiementInchange(*lie);
+        ExigeTransfertsInchanges(paiements, p);
         const int fraisId = s.Frais ? s.Frais->Id : 0;
         if (p.TRANSFERT_LIER_ID != 0) {
             p.FRAIS_ID = fraisId;
@@ -357,11 +427,10 @@ void ModifiePaiementCompte(TEcole &ecole, const TContextePaiement &c, int mode, 
             p.MONTANT = AvecSigne(s.Montant, p.MONTANT);
             paiements.AddWithoutGuard(&p);
             // Across modules the other side is that module's own row.
-            if (p.MODULE_TYPE_TRANSFERT == kTransfertDansFrais)
-                if (TPaiementEleve *lie = paiements.FindById(p.TRANSFERT_LIER_ID)) {
-                    lie->MONTANT = AvecSigne(s.Montant, lie->MONTANT);
-                    paiements.AddWithoutGuard(lie);
-                }
+            if (lie) {
+                lie->MONTANT = AvecSigne(s.Montant, lie->MONTANT);
+                paiements.AddWithoutGuard(lie);
+            }
         } else {
             p.FRAIS_ID = fraisId;
             p.ELEVE_ID = c.EleveId;
@@ -408,6 +477,9 @@ TResultatSuppression SupprimePaiementCompte(TEcole &ecole, TPaiementEleve *p, bo
     if (p->EXTRAIT_ID != 0 && paiements.HasSeveralForExtrait(p->EXTRAIT_ID)) {
         const bool ok = EnTransaction(ecole, [&](TRetourListes &, TSaveTransaction &) {
             TPaiementEleve *autre = paiements.FindOtherForExtrait(p->EXTRAIT_ID, p);
+            ExigePaiementInchange(*p);
+            if (autre)
+                ExigePaiementInchange(*autre);
             // A line the year does not hold: the sum of its parts.
             Currency ligne;
             if (const TExtrait *l = lignes ? lignes->FindById(p->EXTRAIT_ID) : nullptr) {
@@ -432,7 +504,9 @@ TResultatSuppression SupprimePaiementCompte(TEcole &ecole, TPaiementEleve *p, bo
     }
     if (p->REPORT_ID != 0) {
         const bool ok = EnTransaction(ecole, [&](TRetourListes &, TSaveTransaction &) {
+            ExigePaiementInchange(*p);
             if (TPaiementEleve *origine = paiements.FindById(p->REPORT_ID)) {
+                ExigePaiementInchange(*origine);
                 origine->MONTANT += p->MONTANT;
                 paiements.AddWithoutGuard(origine);
             }
@@ -483,6 +557,11 @@ TResultatSuppression SupprimePaiementCompte(TEcole &ecole, TPaiementEleve *p, bo
     const bool ok = EnTransaction(
         ecole,
         [&](TRetourListes &, TSaveTransaction &) {
+            ExigePaiementInchange(*p);
+            if (p->TRANSFERT_LIER_ID != 0 && p->MODULE_TYPE_TRANSFERT == kTransfertDansFrais)
+                if (const TPaiementEleve *lie = paiements.FindById(p->TRANSFERT_LIER_ID))
+                    ExigePaiementInchange(*lie);
+            ExigeTransfertsInchanges(paiements, *p);
             autreCote(p);
             TPaiementEleveLines transferts;
             paiements.ListTransfersFromPayment(transferts, p->Id);
@@ -510,10 +589,15 @@ bool AjouteAnnulationCompte(TEcole &ecole, int eleveId, TFrais &frais)
     TPaiementsEleves &paiements = *ecole.GetPaiementsEleves();
     TFraisEleves2 &attributions = *ecole.GetFraisEleves();
     return EnTransaction(ecole, [&](TRetourListes &r, TSaveTransaction &) {
+        // A second cancellation would cancel the fee twice.
+        const bool annulee = paiements.FindCancellation(frais.Id, eleveId) != nullptr;
+        if (!annulee && AnnulationStockee(frais.Id, eleveId))
+            RefuseArgent(kArgentFraisDejaAnnule);
+        ExigeAttributionInchangee(*attribution);
         attribution->FLG_REMBOURSER = true;
         attributions.Add(attribution);
         Enregistre(attributions);
-        if (!paiements.FindCancellation(frais.Id, eleveId)) {
+        if (!annulee) {
             paiements.AddWithoutGuard(NouvelleAnnulation(r, eleveId, frais, -frais.MONTANT, Aujourdhui()));
             Enregistre(paiements);
         }
@@ -544,8 +628,10 @@ bool SupprimeAnnulationCompte(TEcole &ecole, int eleveId, TFrais *frais, TPaieme
     TFraisEleves2 &attributions = *ecole.GetFraisEleves();
     const bool neuf = ligne->Id == -1;
     const bool ok = EnTransaction(ecole, [&](TRetourListes &, TSaveTransaction &) {
+        ExigePaiementInchange(*ligne);
         if (frais)
             if (TFraisEleve2 *attribution = AttributionCompte(ecole, frais->Id, eleveId)) {
+                ExigeAttributionInchangee(*attribution);
                 attribution->FLG_REMBOURSER = false;
                 attributions.Add(attribution);
                 Enregistre(attributions);
@@ -582,23 +668,26 @@ void SupprimeAttributionCompte(TEcole &ecole, int eleveId, TFrais &frais)
     TAllFrais &fees = *ecole.GetAllFrais();
     TFraisEleve2 *attribution = AttributionCompte(ecole, frais.Id, eleveId);
     QList<TBaseObject *> neufs;
-    EnTransaction(ecole, [&](TRetourListes &, TSaveTransaction &) {
-        if (attribution) {
-            if (attribution->Id == -1)
-                neufs << attribution;
-            attributions.Delete(attribution);
-            Enregistre(attributions);
-        }
-        bool encore = false;
-        for (int i = 0; i < attributions.Count() && !encore; ++i)
-            encore = attributions.GetItem(i)->FRAIS_ID == frais.Id;
-        if (!encore) {
-            if (frais.Id == -1)
-                neufs << &frais;
-            fees.Delete(&frais);
-            Enregistre(fees);
-        }
-    });
+    EnTransaction(
+        ecole,
+        [&](TRetourListes &, TSaveTransaction &) {
+            if (attribution) {
+                if (attribution->Id == -1)
+                    neufs << attribution;
+                attributions.Delete(attribution);
+                Enregistre(attributions);
+            }
+            bool encore = false;
+            for (int i = 0; i < attributions.Count() && !encore; ++i)
+                encore = attributions.GetItem(i)->FRAIS_ID == frais.Id;
+            if (!encore) {
+                if (frais.Id == -1)
+                    neufs << &frais;
+                fees.Delete(&frais);
+                Enregistre(fees);
+            }
+        },
+        false, TVerrouCompte::Frais);
     for (TBaseObject *o : neufs)
         delete o;
 }
@@ -610,11 +699,14 @@ bool RestaureFraisCompte(TEcole &ecole, int eleveId, TFrais &frais)
         return false;
     ExigeDroit(kDroitFrais);
     TFraisEleves2 &attributions = *ecole.GetFraisEleves();
-    return EnTransaction(ecole, [&](TRetourListes &, TSaveTransaction &) {
-        attribution->FLG_A_REMBOURSER = false;
-        attributions.Add(attribution);
-        Enregistre(attributions);
-    });
+    return EnTransaction(
+        ecole,
+        [&](TRetourListes &, TSaveTransaction &) {
+            attribution->FLG_A_REMBOURSER = false;
+            attributions.Add(attribution);
+            Enregistre(attributions);
+        },
+        false, TVerrouCompte::Frais);
 }
 
 QString RefusFraisSimple(const TEcole &ecole, const TSaisieFraisSimple &s)
@@ -636,38 +728,41 @@ TFrais *EnregistreFraisSimple(TEcole &ecole, int eleveId, TFrais *frais, const T
     TAllFrais &fees = *ecole.GetAllFrais();
     TFraisEleves2 &attributions = *ecole.GetFraisEleves();
     TFrais *resultat = nullptr;
-    EnTransaction(ecole, [&](TRetourListes &r, TSaveTransaction &tx) {
-        TFrais *f = frais;
-        if (!f) {
-            f = r.Cree<TFrais>();
-            f->ANNEE_SCOLAIRE = ecole.AnneeScolaire;
-            f->TYPE_FRAIS = kFraisSimple;
-            f->AJOUTER_PAR = ecole.CodeUtilisateur;
-            f->DATE_AJOUT = tx.ServerTime([&ecole] { return ecole.GetDateServeur(); });
-        }
-        f->LIBELLE = s.Libelle.trimmed();
-        f->TYPE_COMPTABILISATION = s.TypeComptabilisation;
-        f->MONTANT = s.Montant;
-        f->DATE_FRAIS = s.DateFrais;
-        f->DATE_ECHEANCE = s.DateEcheance;
-        f->FLG_FALCULTATIF = s.Facultatif;
-        f->FLG_FRAIS_INDIVIDUEL = false;
-        fees.Add(f);
-        Enregistre(fees);
-        if (eleveId) {
-            TFraisEleve2 *a = AttributionCompte(ecole, f->Id, eleveId);
-            if (!a) {
-                a = r.Cree<TFraisEleve2>();
-                a->ELEVE_ID = eleveId;
-                a->FRAIS_ID = f->Id;
-                a->AJOUTER_PAR = ecole.CodeUtilisateur;
-                a->DATE_AJOUT = tx.ServerTime([&ecole] { return ecole.GetDateServeur(); });
+    EnTransaction(
+        ecole,
+        [&](TRetourListes &r, TSaveTransaction &tx) {
+            TFrais *f = frais;
+            if (!f) {
+                f = r.Cree<TFrais>();
+                f->ANNEE_SCOLAIRE = ecole.AnneeScolaire;
+                f->TYPE_FRAIS = kFraisSimple;
+                f->AJOUTER_PAR = ecole.CodeUtilisateur;
+                f->DATE_AJOUT = tx.ServerTime([&ecole] { return ecole.GetDateServeur(); });
             }
-            a->FLG_A_REMBOURSER = false;
-            attributions.Add(a);
-            Enregistre(attributions);
-        }
-        resultat = f;
-    });
+            f->LIBELLE = s.Libelle.trimmed();
+            f->TYPE_COMPTABILISATION = s.TypeComptabilisation;
+            f->MONTANT = s.Montant;
+            f->DATE_FRAIS = s.DateFrais;
+            f->DATE_ECHEANCE = s.DateEcheance;
+            f->FLG_FALCULTATIF = s.Facultatif;
+            f->FLG_FRAIS_INDIVIDUEL = false;
+            fees.Add(f);
+            Enregistre(fees);
+            if (eleveId) {
+                TFraisEleve2 *a = AttributionCompte(ecole, f->Id, eleveId);
+                if (!a) {
+                    a = r.Cree<TFraisEleve2>();
+                    a->ELEVE_ID = eleveId;
+                    a->FRAIS_ID = f->Id;
+                    a->AJOUTER_PAR = ecole.CodeUtilisateur;
+                    a->DATE_AJOUT = tx.ServerTime([&ecole] { return ecole.GetDateServeur(); });
+                }
+                a->FLG_A_REMBOURSER = false;
+                attributions.Add(a);
+                Enregistre(attributions);
+            }
+            resultat = f;
+        },
+        false, TVerrouCompte::Frais);
     return resultat;
 }

@@ -4,6 +4,7 @@
 #include "core/Droits.h"
 #include "core/GlobalRecords.h"
 #include "core/SaveTransaction.h"
+#include "core/TransactionArgent.h"
 #include "core/base/Clock.h"
 #include "core/base/DateRoutines.h"
 #include "core/base/NumberRoutines.h"
@@ -11,6 +12,8 @@
 #include "fees/Class_FraisEleves2.h"
 #include "fees/Class_PaiementsEleves.h"
 #include "fees/Class_TypeFrais.h"
+#include "fees/RelectureCompteFrais.h"
+#include "fees/SaisiePaiement.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
 #include "platform/TQuery.h"
@@ -25,6 +28,18 @@ const QString kCautionAucunARembourser = QStringLiteral("Veuillez sélectionner 
 const QString kCautionAucunASupprimer = QStringLiteral("Veuillez sélectionner un ou plusieurs élève(s)");
 const QString kCautionAucunPourListe = QStringLiteral("Veuillez séctionner des élèves");
 const QString kCautionAucunPourExport = QStringLiteral("Veuillez sélectionner des élèves");
+const QString kCautionComptesModifies =
+    QStringLiteral("Les paiements de cette caution ont été modifiés par un autre poste depuis l'affichage de la "
+                   "liste : rien n'a été enregistré. Vérifiez la liste relue avant de recommencer.");
+
+QString MessageCautionDejaRemboursee(int eleves)
+{
+    return eleves == 1 ? QStringLiteral("Un des élèves cochés a déjà été remboursé de cette caution : rien n'a été "
+                                        "enregistré.")
+                       : QStringLiteral("%1 des élèves cochés ont déjà été remboursés de cette caution : rien n'a "
+                                        "été enregistré.")
+                             .arg(eleves);
+}
 
 namespace {
 
@@ -267,10 +282,31 @@ TPaiementEleve *RefundDeposits(TEcole &ecole, const TFrais &caution, const QList
             frais.Remove(f.get());
     };
     try {
-        TSaveTransaction tx;
+        TTransactionArgent tx;
         tx.Track(frais);
         tx.Track(lignes);
         tx.Track(paiements);
+        // Under the lock, as stored now: a pupil another workstation refunded
+        // meanwhile, or whose payments of the deposit changed, stops the whole
+        // refund, of which the receipt names every pupil.
+        QSet<int> deja = ElevesCautionRemboursee(caution.Id, eleveIds);
+        for (int eleveId : eleveIds)
+            if (RemboursementCautionEleve(ecole, caution.Id, eleveId))
+                deja.insert(eleveId);
+        if (!deja.isEmpty())
+            RefuseArgent(MessageCautionDejaRemboursee(int(deja.size())));
+        QList<int> payeSur{caution.Id};
+        if (caution.FRAIS_PARENT_ID != 0)
+            payeSur << caution.FRAIS_PARENT_ID;
+        if (!ComptesChangesAilleurs(paiements, payeSur, eleveIds).isEmpty())
+            RefuseArgent(kCautionComptesModifies);
+        // The dialog's limit, the amount paid towards the deposit, checked
+        // again on what is stored.
+        if (r.Montant <= Currency())
+            throw Exception(kMontantInvalide);
+        for (int eleveId : eleveIds)
+            if (r.Montant > paiements.PaidTowardDeposit(caution, eleveId, frais))
+                throw Exception(kMontantSuperieurPaye);
         for (int i = 0; i < n; ++i) {
             const int eleveId = eleveIds[i];
             if (progression) {
@@ -349,7 +385,7 @@ int SupprimeRemboursementsCaution(TEcole &ecole, int cautionId, const QList<int>
     };
     int supprimes = 0;
     try {
-        TSaveTransaction tx;
+        TTransactionArgent tx;
         tx.Track(lignes);
         tx.Track(paiements);
         tx.Track(frais);
@@ -373,6 +409,10 @@ int SupprimeRemboursementsCaution(TEcole &ecole, int cautionId, const QList<int>
                     paiement = p;
             if (!ligne || !paiement)
                 continue;
+            // As the list showed them: another workstation may have deleted
+            // or changed this refund since.
+            ExigePaiementInchange(*paiement);
+            ExigeAttributionInchangee(*ligne);
             retire(lignes, ligne);
             retire(paiements, paiement);
             retire(frais, remboursement);

@@ -24,6 +24,10 @@ extern const QString kCautionAucunARembourser; // "Veuillez sélectionner des é
 extern const QString kCautionAucunASupprimer;  // "Veuillez sélectionner un ou plusieurs élève(s)"
 extern const QString kCautionAucunPourListe;   // "Veuillez séctionner des élèves"
 extern const QString kCautionAucunPourExport;  // "Veuillez sélectionner des élèves"
+// Refusals of a refund when another workstation wrote meanwhile: the
+// payments of the deposit changed; pupils already refunded (how many).
+extern const QString kCautionComptesModifies;
+QString MessageCautionDejaRemboursee(int eleves);
 
 // A deposit: accounted as one and not a refund fee itself.
 bool EstCaution(const TFrais &frais);
@@ -105,15 +109,19 @@ struct TRemboursementCaution
 };
 
 // Refunds the deposit to each pupil: a refund fee, its pupil row and the
-// negative payment each, all written together. On failure nothing is
-// written, the collections are as before, and the error is raised. Answers
-// the last payment created.
+// negative payment each, all written together under the money lock. Refused
+// (RefuseArgent) when a pupil is refunded already or his payments of the
+// deposit are stored otherwise than the collections hold them; an amount of
+// nothing, or above what a pupil paid towards the deposit, is refused too.
+// On failure nothing is written, the collections are as before, and the
+// error is raised. Answers the last payment created.
 TPaiementEleve *RefundDeposits(TEcole &ecole, const TFrais &caution, const QList<int> &eleveIds,
                                const TRemboursementCaution &r, const TProgressionCautions &progression = {});
 
 // Deletes the pupils' refunds of the deposit together: only a pupil whose
-// refund has both its row and its payment loses the three. Answers how many
-// pupils lost one.
+// refund has both its row and its payment loses the three, refused when
+// another workstation changed or deleted one of them since. Answers how
+// many pupils lost one.
 int SupprimeRemboursementsCaution(TEcole &ecole, int cautionId, const QList<int> &eleveIds,
                                   const TProgressionCautions &progression = {});
 

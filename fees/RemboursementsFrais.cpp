@@ -3,6 +3,7 @@
 #include "core/Droits.h"
 #include "core/GlobalRecords.h"
 #include "core/SaveTransaction.h"
+#include "core/TransactionArgent.h"
 #include "core/base/Clock.h"
 #include "core/base/CurrencyFormat.h"
 #include "core/base/DateRoutines.h"
@@ -12,6 +13,7 @@
 #include "fees/Class_PaiementsEleves.h"
 #include "fees/Class_TypeFrais.h"
 #include "fees/ListeTypeFrais.h"
+#include "fees/RelectureCompteFrais.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
 
@@ -28,7 +30,16 @@ const QString kEnteteFichierRemboursement = QStringLiteral(
 const QString kAvertissementFichierRemboursement =
     QStringLiteral("Cette option est en test.\r\nVérifiez toujours les montants avant de rembourser.");
 
-int GroupRefund(TEcole &ecole, TFrais &frais, const TChoixRemboursementGroupe &choix)
+QString MessageRemboursementsPasses(int eleves)
+{
+    return QStringLiteral(
+               "%1 élève(s) n'ont pas été remboursés ici : un autre poste avait modifié leur compte "
+               "pour ce frais (peut-être déjà remboursé) pendant le remboursement groupé. Vérifiez la "
+               "liste relue avant de recommencer pour eux.")
+        .arg(eleves);
+}
+
+int GroupRefund(TEcole &ecole, TFrais &frais, const TChoixRemboursementGroupe &choix, int *passes)
 {
     ExigeDroit(kDroitPaiementsFrais);
     TFraisEleves2 &lignes = *ecole.GetFraisEleves();
@@ -46,10 +57,23 @@ int GroupRefund(TEcole &ecole, TFrais &frais, const TChoixRemboursementGroupe &c
     std::vector<std::unique_ptr<TPaiementEleve>> nouveaux;
     QSet<int> vus;
     int rembourses = 0;
+    int ailleurs = 0;
     try {
-        TSaveTransaction tx;
+        TTransactionArgent tx;
         tx.Track(lignes);
         tx.Track(paiements);
+        // Under the lock, as stored now: a pupil whose movements of the fee or
+        // whose row another workstation changed meanwhile (its own refund,
+        // maybe) is passed over and counted, never refunded from stale sums.
+        QList<int> eleves;
+        QSet<int> listes;
+        for (const auto &[texte, ligne] : rows)
+            if (!listes.contains(ligne->ELEVE_ID)) {
+                listes.insert(ligne->ELEVE_ID);
+                eleves << ligne->ELEVE_ID;
+            }
+        QSet<int> changes = ComptesChangesAilleurs(paiements, {frais.Id}, eleves);
+        changes.unite(AttributionsChangeesAilleurs(rows));
         const TDateTime ajout = tx.ServerTime([&] { return ecole.GetDateServeur(); });
         const TDateTime jour = Clock::Today();
         auto paiement = [&](int eleveId, Currency montant, int type, const QString &remarque) {
@@ -72,6 +96,10 @@ int GroupRefund(TEcole &ecole, TFrais &frais, const TChoixRemboursementGroupe &c
             if (!ecole.GetEleveById(eleveId) || vus.contains(eleveId))
                 continue;
             vus.insert(eleveId);
+            if (changes.contains(eleveId)) {
+                ++ailleurs;
+                continue;
+            }
             bool rembourse = false;
             if (!choix.Retenue) {
                 const Currency a = paiements.TotalPaidNoReductions(&frais, eleveId);
@@ -113,6 +141,8 @@ int GroupRefund(TEcole &ecole, TFrais &frais, const TChoixRemboursementGroupe &c
     }
     for (auto &p : nouveaux)
         p.release();
+    if (passes)
+        *passes = ailleurs;
     return rembourses;
 }
 

@@ -26,11 +26,15 @@ struct TChoixRemboursementGroupe
 // Refunds every pupil of the fee (its rows, whatever their flags, once per
 // pupil of the year): the whole net paid (a refund and a cancellation of
 // the same amount), or what he paid above the withheld amount (one refund).
-// His row is marked refunded. Payments and rows land in one transaction; on
-// failure nothing is written, the collections are as they were and the
-// error is raised. Answers the number of pupils refunded; a second run
-// refunds nobody.
-int GroupRefund(TEcole &ecole, TFrais &frais, const TChoixRemboursementGroupe &choix);
+// His row is marked refunded. Payments and rows land in one transaction,
+// under the money lock; on failure nothing is written, the collections are
+// as they were and the error is raised. A pupil whose movements of the fee
+// or whose row are stored otherwise than the collections hold them (another
+// workstation wrote meanwhile) is passed over, counted in `passes`. Answers
+// the number of pupils refunded; a second run refunds nobody.
+int GroupRefund(TEcole &ecole, TFrais &frais, const TChoixRemboursementGroupe &choix, int *passes = nullptr);
+// "… élève(s) n'ont pas été remboursés ici …": the pupils passed over.
+QString MessageRemboursementsPasses(int eleves);
 
 // One person who paid, from the bank statement lines his payments point to.
 struct TPayeurRemboursement

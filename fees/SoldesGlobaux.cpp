@@ -4,8 +4,8 @@
 #include "core/Droits.h"
 #include "core/GlobalRecords.h"
 #include "core/PaymentReference.h"
-#include "core/SaveTransaction.h"
 #include "core/SmsSending.h"
+#include "core/TransactionArgent.h"
 #include "core/base/Clock.h"
 #include "core/base/CurrencyFormat.h"
 #include "core/base/Messages.h"
@@ -18,6 +18,8 @@
 #include "fees/SoldesFrais.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
+
+#include <QSet>
 
 #include <memory>
 #include <vector>
@@ -79,6 +81,32 @@ bool EnvoieSmsSolde(const QString &texte, const QString &numeroStocke, TEleve &e
     }
     eleve.AjouteSmsUid(texte, reponse, numero, Clock::Today());
     return true;
+}
+
+// The past year's accounts read afresh, and the pupils whose balance left
+// it by a carry-over already.
+struct TSgSoldesRelus
+{
+    QHash<int, TCompteFrais> Comptes;
+    QSet<int> Reportes;
+};
+
+TSgSoldesRelus SgRelitSoldes(int annee)
+{
+    TAllFrais frais(annee);
+    TFraisItems items(&frais);
+    TFraisItemsEleves lignesItems(&items);
+    TFraisEleves2 lignes(annee);
+    TPaiementsEleves paiements(annee);
+    TSgSoldesRelus r;
+    r.Comptes = ComptesFrais({frais, items, lignesItems, lignes, paiements});
+    for (int i = 0; i < paiements.Count(); ++i) {
+        const TPaiementEleve *p = paiements.GetItem(i);
+        if (p->TYPE_PAIEMENT == kPaiementFraisTransfertAnnee && p->FLG_REPORT_QUIO &&
+            p->REMARQUE == kSoldesRemarqueSortie)
+            r.Reportes.insert(p->ELEVE_ID);
+    }
+    return r;
 }
 
 } // namespace
@@ -235,21 +263,21 @@ TResultatTransfertSoldes TransferBalances(TEcole &ecole, TEcole &courante, const
     ExigeDroit(kDroitPaiementsFrais);
     TResultatTransfertSoldes r;
     TPaiementsEleves &sorties = *ecole.GetPaiementsEleves();
-    const QHash<int, TCompteFrais> comptes = ComptesFrais(TCollectionsFrais::Of(ecole));
     const TDateTime maintenant = ecole.GetDateServeur();
 
-    std::vector<std::unique_ptr<TPaiementEleve>> nouvellesSorties, nouvellesEntrees;
-    std::vector<std::unique_ptr<TFraisItemEleve>> nouvellesDettes;
-    TPaiementsEleves *entreesAjoutees = nullptr;
-    TFraisItemsEleves *dettes = nullptr;
+    std::vector<std::unique_ptr<TPaiementEleve>> nouvellesSorties;
     try {
-        TSaveTransaction tx;
+        TTransactionArgent tx;
         tx.Track(sorties);
-        // The current year's collections are the caller's own school object:
-        // made in the transaction, a failure leaves them to be dropped.
-        TPaiementsEleves &entrees = *courante.GetPaiementsEleves();
-        entreesAjoutees = &entrees;
-        tx.Track(entrees);
+        // Read under the lock: the window's collections may predate another
+        // workstation's carry-over or a payment booked since.
+        const TSgSoldesRelus relus = SgRelitSoldes(ecole.AnneeScolaire);
+        // The current year's rows go through collections read under the lock
+        // too, so that the carry-over item another workstation made is found.
+        std::unique_ptr<TPaiementsEleves> entrees;
+        std::unique_ptr<TAllFrais> fraisCourants;
+        std::unique_ptr<TFraisItems> itemsCourants;
+        std::unique_ptr<TFraisItemsEleves> dettes;
         TFraisItem *itemReport = nullptr;
         for (auto it = eleveIds.crbegin(); it != eleveIds.crend(); ++it) {
             const int eleveId = *it;
@@ -257,9 +285,15 @@ TResultatTransfertSoldes TransferBalances(TEcole &ecole, TEcole &courante, const
                 r.NonInscrits.prepend(eleveId);
                 continue;
             }
-            const Currency solde = comptes.value(eleveId).SoldeReport;
+            const Currency solde = relus.Comptes.value(eleveId).SoldeReport;
+            if (solde.IsZero()) {
+                (relus.Reportes.contains(eleveId) ? r.DejaTransferes : r.SansSolde).prepend(eleveId);
+                continue;
+            }
             if (solde > Currency()) {
-                auto p = std::make_unique<TPaiementEleve>();
+                if (!entrees)
+                    entrees = std::make_unique<TPaiementsEleves>(courante.AnneeScolaire);
+                auto *p = new TPaiementEleve;
                 p->ELEVE_ID = eleveId;
                 p->MONTANT = solde;
                 p->TYPE_PAIEMENT = kPaiementFraisTransfertAnnee;
@@ -267,20 +301,19 @@ TResultatTransfertSoldes TransferBalances(TEcole &ecole, TEcole &courante, const
                 p->FLG_REPORT_QUIO = true;
                 p->MONTANT_ORIGINEL = solde;
                 p->REMARQUE = kSoldesRemarqueEntree;
-                entrees.AddWithoutGuard(p.get());
-                nouvellesEntrees.push_back(std::move(p));
-            } else if (solde < Currency()) {
+                entrees->AddWithoutGuard(p);
+            } else {
                 if (!itemReport) {
-                    itemReport = courante.GetFraisItems()->GetOrCreateUnpaidItem();
-                    dettes = courante.GetFraisItemsEleves();
-                    tx.Track(*dettes);
+                    fraisCourants = std::make_unique<TAllFrais>(courante.AnneeScolaire);
+                    itemsCourants = std::make_unique<TFraisItems>(fraisCourants.get());
+                    dettes = std::make_unique<TFraisItemsEleves>(itemsCourants.get());
+                    itemReport = itemsCourants->GetOrCreateUnpaidItem();
                 }
-                auto dette = std::make_unique<TFraisItemEleve>();
+                auto *dette = new TFraisItemEleve;
                 dette->FRAIS_ITEM_ID = itemReport->Id;
                 dette->ELEVE_ID = eleveId;
                 dette->COUT_TOTAL = solde;
-                dettes->Add(dette.get());
-                nouvellesDettes.push_back(std::move(dette));
+                dettes->Add(dette);
             }
             auto sortie = std::make_unique<TPaiementEleve>();
             sortie->ELEVE_ID = eleveId;
@@ -298,25 +331,32 @@ TResultatTransfertSoldes TransferBalances(TEcole &ecole, TEcole &courante, const
         const QString echec = QStringLiteral("Le transfert des soldes n'a pas été enregistré.");
         if (dettes && !dettes->Save())
             throw EDistributor(echec);
-        if (!sorties.Save() || !entrees.Save())
+        if (!sorties.Save() || (entrees && !entrees->Save()))
             throw EDistributor(echec);
         tx.Commit();
     } catch (...) {
         for (auto &s : nouvellesSorties)
             sorties.Remove(s.get());
-        for (auto &e : nouvellesEntrees)
-            entreesAjoutees->Remove(e.get());
-        for (auto &d : nouvellesDettes)
-            dettes->Remove(d.get());
         throw;
     }
     for (auto &s : nouvellesSorties)
         s.release();
-    for (auto &e : nouvellesEntrees)
-        e.release();
-    for (auto &d : nouvellesDettes)
-        d.release();
     return r;
+}
+
+QString MessageFinTransfertSoldes(const TResultatTransfertSoldes &r)
+{
+    const qsizetype n = r.DejaTransferes.size();
+    if (n == 0)
+        return kSoldesTransfertTermine;
+    return kSoldesTransfertTermine + QLatin1Char('\n') +
+           (n == 1
+                ? QStringLiteral(
+                      "1 élève avait déjà été transféré par un autre poste ou un transfert précédent : "
+                      "son solde n'a pas été transféré une seconde fois.")
+                : QStringLiteral("%1 élèves avaient déjà été transférés par un autre poste ou un transfert "
+                                 "précédent : leur solde n'a pas été transféré une seconde fois.")
+                      .arg(n));
 }
 
 QString MessageSoldesNonInscrits(int anneeCourante)

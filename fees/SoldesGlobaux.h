@@ -106,17 +106,24 @@ bool VerifieTransfertSoldes(const TEcole &ecole, bool rienCoche);
 
 struct TResultatTransfertSoldes
 {
-    QList<int> Transferes;  // pupils carried over, their rows to remove
-    QList<int> NonInscrits; // pupils not enrolled in the current year, kept
+    QList<int> Transferes;     // pupils carried over, their rows to remove
+    QList<int> NonInscrits;    // pupils not enrolled in the current year, kept
+    QList<int> DejaTransferes; // carried already (another workstation, an earlier run): nothing written
+    QList<int> SansSolde;      // settled since the list was read: nothing to carry
 };
 
 // Carries the balances of the pupils (in grid order) of the past year
 // `ecole` into the current year `courante`: the outgoing movement in the
 // past year, an incoming movement or a debt on the carry-over item in the
 // current one, all written together or none (the error is raised and the
-// past year's movements are as before; `courante` may then hold a carry-over
-// fee that was never written: the caller drops it).
+// past year's movements are as before). One run at a time, under the money
+// lock: each balance is the one stored when the run holds it, not the one
+// the list showed, so that a pupil carried meanwhile is skipped and counted,
+// never carried twice. `courante` serves to find the enrolled pupils.
 TResultatTransfertSoldes TransferBalances(TEcole &ecole, TEcole &courante, const QList<int> &eleveIds);
+
+// "Transfert terminé.", and how many pupils were carried already.
+QString MessageFinTransfertSoldes(const TResultatTransfertSoldes &r);
 
 // "Certains soldes n'ont pas pus être transféré ... " naming the current year.
 QString MessageSoldesNonInscrits(int anneeCourante);

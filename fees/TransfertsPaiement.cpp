@@ -2,7 +2,7 @@
 
 #include "core/Database.h"
 #include "core/Droits.h"
-#include "core/SaveTransaction.h"
+#include "core/TransactionArgent.h"
 #include "core/base/Clock.h"
 #include "core/base/NumberRoutines.h"
 #include "fees/Class_FraisEleves2.h"
@@ -11,6 +11,7 @@
 #include "fees/PaiementsAutresModules.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
+#include "platform/TQuery.h"
 
 #include <QSet>
 
@@ -26,6 +27,13 @@ const QString kTransfertMemeEleveFrais = QStringLiteral(
     "Impossible de transférer un paiement vers le même élève. Veuillez utilisez l'option \"Distribuer un paiement\"");
 const QString kDistributionRefusSource = QStringLiteral(
     "La distribution de paiement ne peut se faire que sur un mouvement bancaire ou les transferts de solde.");
+const QString kTransfertMontantNul = QStringLiteral("Veuillez indiquer un montant supérieur à 0 euro");
+const QString kTransfertMontantTropGrand =
+    QStringLiteral("Le montant du transfert est supérieur à la limite autorisée");
+const QString kDistributionMontantTropGrand =
+    QStringLiteral("Le montant est trop grand par rapport au paiement.");
+const QString kTransfertSourceSupprimee =
+    QStringLiteral("Ce paiement a été supprimé sur un autre poste : rien n'a été enregistré.");
 
 namespace {
 
@@ -69,6 +77,81 @@ struct TAjoutsListeTransfert
     }
 };
 
+// The fee payment's amount as stored now; none when its row is gone.
+std::optional<Currency> MontantFraisLu(int paiementId)
+{
+    TQuery q(DataModule1->DBItm);
+    q.SetRequestLive(false);
+    q.SQL().Add(QStringLiteral("SELECT MONTANT FROM FRAIS_PAIEMENT WHERE FRAIS_PAIEMENT_ID = :iId"));
+    q.ParamByName(QStringLiteral("iId")).SetAsInteger(paiementId);
+    q.Open();
+    if (q.Eof())
+        return std::nullopt;
+    const TField &montant = q.Fields(0);
+    return montant.IsNull() ? Currency() : montant.AsCurrency();
+}
+
+// What is left of the fee payment as stored now, counted as the dialog's
+// maximum is: the fee module's own transfers by their incoming rows, those
+// to the meal or childcare accounts by their outgoing rows. A row that came
+// from another module names a payment of that module, whose identifiers are
+// drawn elsewhere: it is not one taken from this payment.
+std::optional<Currency> ResteTransfertFraisLu(int paiementId)
+{
+    std::optional<Currency> reste = MontantFraisLu(paiementId);
+    if (!reste)
+        return reste;
+    TQuery q(DataModule1->DBItm);
+    q.SetRequestLive(false);
+    q.SQL().Add(QStringLiteral("SELECT MONTANT, TYPE_PAIEMENT, MODULE_TYPE_TRANSFERT FROM FRAIS_PAIEMENT "
+                               "WHERE PARENT_PAIEMENT_ID = :iId AND FRAIS_PAIEMENT_ID <> :iId"));
+    q.ParamByName(QStringLiteral("iId")).SetAsInteger(paiementId);
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+        const Currency montant = q.Fields(0).IsNull() ? Currency() : q.Fields(0).AsCurrency();
+        const int type = q.Fields(1).AsInteger();
+        const int module = q.Fields(2).AsInteger();
+        if (module == kTransfertVersFrais)
+            continue;
+        if (montant > Currency())
+            *reste -= montant;
+        else if (type == kPaiementFraisTransfert && montant < Currency() &&
+                 (module == kTransfertVersRepas || module == kTransfertVersGarderie))
+            *reste += montant;
+    }
+    return reste;
+}
+
+// Under the money lock: the transfer may take no more than what is left of
+// its source now, whatever the window showed.
+void ExigeResteTransfertFrais(int paiementId, Currency montant)
+{
+    const std::optional<Currency> reste = ResteTransfertFraisLu(paiementId);
+    if (!reste)
+        RefuseArgent(kTransfertSourceSupprimee);
+    if (montant > *reste)
+        RefuseArgent(RefusResteTransfert(*reste));
+}
+
+// Under the money lock: the source of a distribution as the window showed
+// it, and the amount below it. Another workstation's distribution of the
+// same payment changed its amount: this one would be made twice.
+void ExigeSourceDistribution(int paiementId, Currency affiche, Currency montant)
+{
+    const std::optional<Currency> lu = MontantFraisLu(paiementId);
+    if (!lu)
+        RefuseArgent(kTransfertSourceSupprimee);
+    const QString change =
+        QStringLiteral("Un autre poste a changé ce paiement depuis son affichage : il est maintenant de %1. "
+                       "Rien n'a été enregistré.")
+            .arg(FormatMonnaie(*lu));
+    if (montant >= *lu)
+        RefuseArgent(kDistributionMontantTropGrand +
+                     (*lu != affiche ? QLatin1Char(' ') + change : QString()));
+    if (*lu != affiche)
+        RefuseArgent(change);
+}
+
 } // namespace
 
 Currency MaximumTransfert(TEcole &ecole, const TSourcePaiementTransfert &source)
@@ -96,6 +179,13 @@ Currency MaximumTransfert(TEcole &ecole, const TSourcePaiementTransfert &source)
 QString TexteMaximumTransfert(Currency maximum)
 {
     return QStringLiteral("(Max: ") + FloatToStr(maximum.ToDouble()) + QStringLiteral("€)");
+}
+
+QString RefusResteTransfert(Currency reste)
+{
+    return kTransfertMontantTropGrand + QLatin1Char(' ') + TexteMaximumTransfert(reste) +
+           QStringLiteral(" : un autre poste a transféré ce paiement depuis son affichage. "
+                          "Rien n'a été enregistré.");
 }
 
 QStringList ModulesTransfert(const TSourcePaiementTransfert &source, bool garderieActive)
@@ -204,9 +294,9 @@ QString RefusTransfert(const TSaisieTransfert &s)
     if (s.TexteMontant.trimmed().isEmpty())
         return QStringLiteral("Veuillez indiquer un montant");
     if (!s.Montant || *s.Montant <= Currency())
-        return QStringLiteral("Veuillez indiquer un montant supérieur à 0 euro");
+        return kTransfertMontantNul;
     if (*s.Montant > s.Maximum)
-        return QStringLiteral("Le montant du transfert est supérieur à la limite autorisée");
+        return kTransfertMontantTropGrand;
     return {};
 }
 
@@ -242,6 +332,13 @@ TResultatTransfert TransferePaiement(TEcole &ecole, TPaiementEleve &source, cons
                                     : QString(QStringLiteral("Transfert vers l'élève ") + nom +
                                               QStringLiteral(" dans le module ") + dans);
     }
+    if (cible.Montant <= Currency())
+        return {kTransfertMontantNul};
+    // The window's own figure first; the stored one under the lock below.
+    const TSourcePaiementTransfert affichee{TSourceTransfert::Frais, &source, 0, eleveSource.ELEVE_ID,
+                                            !versFrais};
+    if (cible.Montant > MaximumTransfert(ecole, affichee))
+        return {kTransfertMontantTropGrand};
     TPaiementsEleves &paiements = *ecole.GetPaiementsEleves();
     const TDateTime jour = Clock::Today();
     const TDateTime ajout = ecole.GetDateServeur();
@@ -275,7 +372,8 @@ TResultatTransfert TransferePaiement(TEcole &ecole, TPaiementEleve &source, cons
 
     TAjoutsListeTransfert ajoutsModule;
     try {
-        TSaveTransaction tx;
+        TTransactionArgent tx;
+        ExigeResteTransfertFrais(source.Id, cible.Montant);
         tx.Track(paiements);
         if (module) {
             ajoutsModule.Retient(module->Paiements(ecole));
@@ -345,9 +443,9 @@ QString RefusMontantDistribution(const QString &texte, const std::optional<Curre
     if (texte.trimmed().isEmpty())
         return QStringLiteral("Le montant ne peut être vide");
     if (!montant || *montant <= Currency())
-        return QStringLiteral("Veuillez indiquer un montant supérieur à 0 euro");
+        return kTransfertMontantNul;
     if (*montant >= source.MONTANT)
-        return QStringLiteral("Le montant est trop grand par rapport au paiement.");
+        return kDistributionMontantTropGrand;
     return {};
 }
 
@@ -373,8 +471,11 @@ TPaiementEleve *DistribuePaiement(TEcole &ecole, TPaiementEleve &source, const T
     const Currency avant = source.MONTANT;
     const TObjectState etat = source.State;
     try {
-        TSaveTransaction tx;
+        TTransactionArgent tx;
+        ExigeSourceDistribution(source.Id, avant, montant);
         tx.Track(paiements);
+        // Written by the list, conditioned on the row it read: with the
+        // amount checked above, no other lowering is overwritten.
         source.MONTANT = avant - montant;
         if (source.State == osNoChange)
             source.State = osModified;

@@ -25,6 +25,14 @@ extern const QString kModuleTransfertGarderie; // "Garderie"
 extern const QString kTransfertChoisirPaiement; // "Veuillez sélectionner un paiement."
 extern const QString kTransfertMemeEleveFrais;
 extern const QString kDistributionRefusSource;
+// "Veuillez indiquer un montant supérieur à 0 euro", "Le montant du transfert
+// est supérieur à la limite autorisée", "Le montant est trop grand par
+// rapport au paiement.".
+extern const QString kTransfertMontantNul;
+extern const QString kTransfertMontantTropGrand;
+extern const QString kDistributionMontantTropGrand;
+// A transfer's or a distribution's source deleted by another workstation.
+extern const QString kTransfertSourceSupprimee;
 
 enum class TSourceTransfert { Frais, Repas, Garderie };
 
@@ -43,6 +51,9 @@ struct TSourcePaiementTransfert
 Currency MaximumTransfert(TEcole &ecole, const TSourcePaiementTransfert &source);
 // "(Max: 70€)".
 QString TexteMaximumTransfert(Currency maximum);
+// The refusal of a transfer above what is left of its source as stored now
+// (another workstation took from it since the window showed it).
+QString RefusResteTransfert(Currency reste);
 
 // The target modules offered, and which one is chosen first.
 QStringList ModulesTransfert(const TSourcePaiementTransfert &source, bool garderieActive);
@@ -93,9 +104,13 @@ struct TResultatTransfert
     bool MemeEleve = false;
 };
 // Writes the outgoing row on the source's account and the incoming row in
-// the target module, each pointing at the other, in one transaction; the
-// meal and childcare rows go through that module's payments. On failure
-// nothing is written, every list is as before and the error is raised.
+// the target module, each pointing at the other, in one money transaction;
+// the meal and childcare rows go through that module's payments. An amount
+// not above 0 or above the source's maximum as the year's list holds it is
+// refused (Refus). Under the money lock, what is left of the source is read
+// again: above it, or the source gone, EDatabaseError of kind RowChanged
+// (another workstation took from it). On failure nothing is written, every
+// list is as before and the error is raised.
 TResultatTransfert TransferePaiement(TEcole &ecole, TPaiementEleve &source, const TEleve &eleveSource,
                                      const TCibleTransfert &cible);
 
@@ -111,7 +126,9 @@ QList<TFrais *> FraisDistribution(const QList<QPair<QString, TFrais *>> &fraisAf
 QString RefusMontantDistribution(const QString &texte, const std::optional<Currency> &montant,
                                  const TPaiementEleve &source);
 // Takes the amount off the source and writes it on the fee (null: none)
-// with the source's kind, date and bank line, both saved together; a
-// carry-over's part remembers it in REPORT_ID. On failure nothing changes
-// and the error is raised.
+// with the source's kind, date and bank line, both saved together in one
+// money transaction; a carry-over's part remembers it in REPORT_ID. Under
+// the money lock the source's amount is read again: gone, changed since the
+// list read it, or not above the amount, EDatabaseError of kind RowChanged.
+// On failure nothing changes and the error is raised.
 TPaiementEleve *DistribuePaiement(TEcole &ecole, TPaiementEleve &source, const TFrais *cible, Currency montant);

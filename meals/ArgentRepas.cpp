@@ -1,9 +1,11 @@
 #include "meals/ArgentRepas.h"
 
 #include "childcare/Class_GarderiePaiement.h"
+#include "core/Database.h"
 #include "core/Droits.h"
+#include "core/FieldFlags.h"
 #include "core/GlobalRecords.h"
-#include "core/SaveTransaction.h"
+#include "core/TransactionArgent.h"
 #include "core/base/Clock.h"
 #include "fees/Class_PaiementsEleves.h"
 #include "fees/Class_TypeFrais.h"
@@ -13,10 +15,12 @@
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
 #include "model/student/Class_Garderies.h"
+#include "platform/TQuery.h"
 
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -26,6 +30,13 @@ const QString kArgentRepasModifTransfertRefus =
 const QString kArgentRepasReportSoldeRefus = QStringLiteral("Ce paiement fait partie du transfert de solde");
 const QString kArgentRepasMemeEleveRefus =
     QStringLiteral("Impossible de transférer le montant d'un élève sur lui même.");
+const QString kArgentRepasLigneSupprimee =
+    QStringLiteral("Ce mouvement a été supprimé sur un autre poste : rien n'a été enregistré.");
+const QString kArgentRepasLigneChangee = QStringLiteral(
+    "Ce mouvement a été modifié sur un autre poste depuis son affichage : rien n'a été enregistré.");
+const QString kArgentRepasTransfertsChanges =
+    QStringLiteral("Un autre poste a changé les transferts tirés de ce paiement depuis son affichage : "
+                   "rien n'a été supprimé.");
 
 namespace {
 
@@ -118,13 +129,121 @@ auto ChampsArgentRepas(TRepasPaiement &p)
     return std::tie(p.ELEVE_ID, p.MONTANT, p.TYPE_PAIEMENT, p.DATE_PAIEMENT, p.REMARQUE, p.FLG_REMBOURSEMENT);
 }
 
-// Runs `action` in one transaction; on failure the lists are given back
-// and the error goes on.
+// What a meal movement's money hangs on, as stored now.
+struct TLigneArgentRepas
+{
+    Currency montant;
+    int eleveId = 0, personnelId = 0, type = 0, parent = 0, lier = 0, module = 0;
+    bool remboursement = false;
+
+    static TLigneArgentRepas De(const TRepasPaiement &p)
+    {
+        return {p.MONTANT,           p.ELEVE_ID,          p.PERSONNEL_ID,          p.TYPE_PAIEMENT,
+                p.PARENT_PAIEMENT_ID, p.TRANSFERT_LIER_ID, p.MODULE_TYPE_TRANSFERT, p.FLG_REMBOURSEMENT};
+    }
+    bool operator==(const TLigneArgentRepas &) const = default;
+};
+
+Currency MontantLuArgentRepas(const TField &f)
+{
+    return f.IsNull() ? Currency() : f.AsCurrency();
+}
+
+std::optional<TLigneArgentRepas> LigneArgentRepasLue(int id)
+{
+    TQuery q(DataModule1->DBItm);
+    q.SetRequestLive(false);
+    q.SQL().Add(QStringLiteral("SELECT MONTANT, ELEVE_ID, PERSONNEL_ID, TYPE_PAIEMENT, PARENT_PAIEMENT_ID, "
+                               "TRANSFERT_LIER_ID, MODULE_TYPE_TRANSFERT, FLG_REMBOURSEMENT "
+                               "FROM REPAS_PAIEMENT WHERE REPAS_PAIEMENT_ID = :iId"));
+    q.ParamByName(QStringLiteral("iId")).SetAsInteger(id);
+    q.Open();
+    if (q.Eof())
+        return std::nullopt;
+    TLigneArgentRepas l;
+    l.montant = MontantLuArgentRepas(q.Fields(0));
+    l.eleveId = q.Fields(1).AsInteger();
+    l.personnelId = q.Fields(2).AsInteger();
+    l.type = q.Fields(3).AsInteger();
+    l.parent = q.Fields(4).AsInteger();
+    l.lier = q.Fields(5).AsInteger();
+    l.module = q.Fields(6).AsInteger();
+    l.remboursement = FlagIsOne(q.Fields(7));
+    return l;
+}
+
+// Under the money lock, before a change or a deletion: the movement as the
+// window showed it. Its remark and date are the list's own conditioned
+// update's to compare.
+void ExigeLigneArgentRepas(const TRepasPaiement &p)
+{
+    const std::optional<TLigneArgentRepas> lue = LigneArgentRepasLue(p.Id);
+    if (!lue)
+        RefuseArgent(kArgentRepasLigneSupprimee);
+    if (*lue != TLigneArgentRepas::De(p))
+        RefuseArgent(kArgentRepasLigneChangee);
+}
+
+// The other row of a transfer in the fee or childcare table, as shown.
+void ExigeMontantLieArgentRepas(const QString &table, const QString &cle, int id, Currency affiche)
+{
+    TQuery q(DataModule1->DBItm);
+    q.SetRequestLive(false);
+    q.SQL().Add(QStringLiteral("SELECT MONTANT FROM %1 WHERE %2 = :iId").arg(table, cle));
+    q.ParamByName(QStringLiteral("iId")).SetAsInteger(id);
+    q.Open();
+    if (q.Eof())
+        RefuseArgent(kArgentRepasLigneSupprimee);
+    if (MontantLuArgentRepas(q.Fields(0)) != affiche)
+        RefuseArgent(kArgentRepasLigneChangee);
+}
+
+// The transfers taken from the payment as stored now (their identifiers).
+QList<int> TransfertsArgentRepasLus(int paiementId)
+{
+    TQuery q(DataModule1->DBItm);
+    q.SetRequestLive(false);
+    q.SQL().Add(QStringLiteral("SELECT REPAS_PAIEMENT_ID FROM REPAS_PAIEMENT "
+                               "WHERE PARENT_PAIEMENT_ID = :iId AND TYPE_PAIEMENT = :iType "
+                               "ORDER BY REPAS_PAIEMENT_ID"));
+    q.ParamByName(QStringLiteral("iId")).SetAsInteger(paiementId);
+    q.ParamByName(QStringLiteral("iType")).SetAsInteger(kPaiementRepasTransfert);
+    q.Open();
+    QList<int> ids;
+    for (; !q.Eof(); q.Next())
+        ids << q.Fields(0).AsInteger();
+    return ids;
+}
+
+// What is left of the meal payment as stored now, counted as the dialog's
+// maximum is: its amount less the debits taken from it.
+std::optional<Currency> ResteTransfertArgentRepasLu(int paiementId)
+{
+    const std::optional<TLigneArgentRepas> source = LigneArgentRepasLue(paiementId);
+    if (!source)
+        return std::nullopt;
+    Currency reste = source->montant;
+    TQuery q(DataModule1->DBItm);
+    q.SetRequestLive(false);
+    q.SQL().Add(QStringLiteral("SELECT MONTANT FROM REPAS_PAIEMENT WHERE PARENT_PAIEMENT_ID = :iId AND "
+                               "TYPE_PAIEMENT = :iType AND REPAS_PAIEMENT_ID <> :iId"));
+    q.ParamByName(QStringLiteral("iId")).SetAsInteger(paiementId);
+    q.ParamByName(QStringLiteral("iType")).SetAsInteger(kPaiementRepasTransfert);
+    q.Open();
+    for (; !q.Eof(); q.Next())
+        if (const Currency m = MontantLuArgentRepas(q.Fields(0)); m < Currency())
+            reste += m;
+    return reste;
+}
+
+// Runs `action` in one money transaction: the money lock taken first, so
+// that what `action` reads again is what it writes over. On failure the
+// lists are given back and the error goes on.
 void ActionArgentRepas(const std::function<void(TSaveTransaction &, TRetourArgentRepas &)> &action)
 {
     TRetourArgentRepas retour;
     try {
-        TSaveTransaction tx;
+        TTransactionArgent tx;
         action(tx, retour);
         tx.Commit();
     } catch (...) {
@@ -214,6 +333,7 @@ QString ModifiePaiementRepas(TEcole &ecole, TRepasPaiement &paiement, const TSai
     }
     TRepasPaiements &paiements = *ecole.GetRepasPaiements();
     ActionArgentRepas([&](TSaveTransaction &tx, TRetourArgentRepas &retour) {
+        ExigeLigneArgentRepas(paiement);
         tx.Track(paiements);
         retour.Garde(paiement, ChampsArgentRepas);
         // A bank line's payment keeps what the bank said.
@@ -236,6 +356,7 @@ void ModifieLigneLieeRepas(TEcole &ecole, TRepasPaiement &paiement, const TSaisi
     const int lier = paiement.TRANSFERT_LIER_ID;
     const int module = paiement.MODULE_TYPE_TRANSFERT;
     ActionArgentRepas([&](TSaveTransaction &tx, TRetourArgentRepas &retour) {
+        ExigeLigneArgentRepas(paiement);
         tx.Track(paiements);
         retour.Garde(paiement, ChampsArgentRepas);
         paiement.DATE_PAIEMENT = saisie.Date;
@@ -247,6 +368,7 @@ void ModifieLigneLieeRepas(TEcole &ecole, TRepasPaiement &paiement, const TSaisi
         // The other row follows in its own table; one not found is left.
         if (module == kArgentRepasVersRepas) {
             if (TRepasPaiement *autre = paiements.FindById(lier); autre && autre != &paiement) {
+                ExigeLigneArgentRepas(*autre);
                 retour.Garde(*autre, ChampsArgentRepas);
                 autre->MONTANT = MontantSigneLigneLiee(autre->MONTANT, saisie.Montant);
                 MarqueModifieArgentRepas(*autre);
@@ -254,6 +376,8 @@ void ModifieLigneLieeRepas(TEcole &ecole, TRepasPaiement &paiement, const TSaisi
         } else if (module == kArgentRepasVersFrais || module == kArgentRepasVersFraisAncien) {
             TPaiementsEleves &frais = *ecole.GetPaiementsEleves();
             if (TPaiementEleve *autre = frais.FindById(lier)) {
+                ExigeMontantLieArgentRepas(QStringLiteral("FRAIS_PAIEMENT"),
+                                           QStringLiteral("FRAIS_PAIEMENT_ID"), lier, autre->MONTANT);
                 tx.Track(frais);
                 retour.Garde(*autre, [](TPaiementEleve &p) -> Currency & { return p.MONTANT; });
                 autre->MONTANT = MontantSigneLigneLiee(autre->MONTANT, saisie.Montant);
@@ -263,6 +387,8 @@ void ModifieLigneLieeRepas(TEcole &ecole, TRepasPaiement &paiement, const TSaisi
         } else if (module == kArgentRepasVersGarderie && GarderieOuverteArgentRepas()) {
             TGarderiesPaiements &garderie = *ecole.GetGarderies()->GetPaiements();
             if (TGarderiesPaiement *autre = garderie.FindById(lier)) {
+                ExigeMontantLieArgentRepas(QStringLiteral("GARDERIE_PAIEMENT"),
+                                           QStringLiteral("GARDERIE_PAIEMENT_ID"), lier, autre->MONTANT);
                 tx.Track(garderie);
                 retour.Garde(*autre, [](TGarderiesPaiement &p) -> Currency & { return p.MONTANT; });
                 autre->MONTANT = MontantSigneLigneLiee(autre->MONTANT, saisie.Montant);
@@ -301,6 +427,7 @@ void ModifieRemboursementRepas(TEcole &ecole, TRepasPaiement &remboursement, con
     ExigeMontantArgentRepas(saisie.Montant);
     TRepasPaiements &paiements = *ecole.GetRepasPaiements();
     ActionArgentRepas([&](TSaveTransaction &tx, TRetourArgentRepas &retour) {
+        ExigeLigneArgentRepas(remboursement);
         tx.Track(paiements);
         retour.Garde(remboursement, ChampsArgentRepas);
         remboursement.MONTANT = -saisie.Montant;
@@ -321,6 +448,7 @@ void SupprimeRemboursementRepas(TEcole &ecole, TRepasPaiement *remboursement)
     ExigeDroit(kDroitArgentRepas);
     TRepasPaiements &paiements = *ecole.GetRepasPaiements();
     ActionArgentRepas([&](TSaveTransaction &tx, TRetourArgentRepas &retour) {
+        ExigeLigneArgentRepas(*remboursement);
         tx.Track(paiements);
         retour.Supprime(paiements, remboursement);
         EnregistreArgentRepas(paiements);
@@ -336,6 +464,7 @@ QString SupprimePaiementRepas(TEcole &ecole, TRepasPaiement *paiement)
     ExigeDroit(kDroitArgentRepas);
     TRepasPaiements &paiements = *ecole.GetRepasPaiements();
     ActionArgentRepas([&](TSaveTransaction &tx, TRetourArgentRepas &retour) {
+        ExigeLigneArgentRepas(*paiement);
         tx.Track(paiements);
         TPaiementsEleves *frais = nullptr;
         TGarderiesPaiements *garderie = nullptr;
@@ -378,6 +507,14 @@ QString SupprimePaiementRepas(TEcole &ecole, TRepasPaiement *paiement)
         };
         TRepasPaiementLines transferts;
         paiements.ListTransferts(transferts, paiement->Id);
+        // A transfer taken from it meanwhile would be left without its
+        // source; one deleted meanwhile would be deleted twice.
+        QList<int> affiches;
+        for (const auto &t : transferts)
+            affiches << t.second->Id;
+        std::sort(affiches.begin(), affiches.end());
+        if (TransfertsArgentRepasLus(paiement->Id) != affiches)
+            RefuseArgent(kArgentRepasTransfertsChanges);
         autreLigne(*paiement);
         for (auto it = transferts.crbegin(); it != transferts.crend(); ++it) {
             autreLigne(*it->second);
@@ -519,6 +656,12 @@ TResultatTransfertRepas TransferePaiementRepas(TEcole &ecole, TRepasPaiement &so
     }
 
     ActionArgentRepas([&](TSaveTransaction &tx, TRetourArgentRepas &retour) {
+        // The maximum above is the list's; what is left is read again here.
+        const std::optional<Currency> reste = ResteTransfertArgentRepasLu(source.Id);
+        if (!reste)
+            RefuseArgent(kTransfertSourceSupprimee);
+        if (cible.Montant > *reste)
+            RefuseArgent(RefusResteTransfert(*reste));
         tx.Track(paiements);
         paiements.AddSansControle(debit.get());
         retour.Ajoute(paiements, debit.get());

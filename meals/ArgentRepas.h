@@ -3,8 +3,12 @@
 // The money of a pupil's meal account without its window: payments and
 // refunds entered by hand, a payment's deletion with what was taken from it,
 // and a payment moved to another pupil's meal, fee or childcare account.
-// Each action is one transaction: on failure nothing is written, the year's
-// lists are as before and the error is raised for the window to show.
+// Each action is one money transaction (core/TransactionArgent.h): on
+// failure nothing is written, the year's lists are as before and the error
+// is raised for the window to show. Under the money lock, a change or a
+// deletion reads its movement again and a transfer what is left of its
+// source: another workstation's change since the list read them refuses
+// the action (EDatabaseError of kind RowChanged, in French).
 
 #include "core/base/Currency.h"
 #include "core/base/TDateTime.h"
@@ -22,6 +26,11 @@ extern const QString
     kArgentRepasModifTransfertRefus;               // "Impossible de modifier un paiement de type "Transfert""
 extern const QString kArgentRepasReportSoldeRefus; // "Ce paiement fait partie du transfert de solde"
 extern const QString kArgentRepasMemeEleveRefus;
+// Refusals of a movement another workstation deleted or changed since the
+// window showed it, and of a payment whose transfers it changed.
+extern const QString kArgentRepasLigneSupprimee;
+extern const QString kArgentRepasLigneChangee;
+extern const QString kArgentRepasTransfertsChanges;
 
 // MODULE_TYPE_TRANSFERT of a meal row: where the other row of its transfer
 // lives. 2 is an older writing of the fee side.

@@ -3,7 +3,7 @@
 #include "core/Database.h"
 #include "core/Droits.h"
 #include "core/GlobalRecords.h"
-#include "core/SaveTransaction.h"
+#include "core/TransactionArgent.h"
 #include "core/base/CurrencyFormat.h"
 #include "core/base/DateRoutines.h"
 #include "core/base/NumberRoutines.h"
@@ -216,6 +216,31 @@ bool SsrArchiveRemplie(int annee)
     q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(annee);
     q.Open();
     return q.Fields(0).AsInteger() > 0;
+}
+
+// The persons whose balance of the year left it by a carry-over already.
+struct TSsrReportes
+{
+    QSet<int> Eleves, Personnels;
+};
+
+TSsrReportes SsrReportes(int annee)
+{
+    TSsrReportes r;
+    TQuery q(DataModule1->DBItm);
+    q.SQL().Add(QStringLiteral("SELECT DISTINCT ELEVE_ID, PERSONNEL_ID FROM REPAS_PAIEMENT WHERE ANNEE_SCOLAIRE = "
+                               ":iAnnee AND TYPE_PAIEMENT = :iType AND FLG_REPORT_QUIO = 1 AND REMARQUE = :sRemarque"));
+    q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(annee);
+    q.ParamByName(QStringLiteral("iType")).SetAsInteger(kPaiementRepasTransfertAnnee);
+    q.ParamByName(QStringLiteral("sRemarque")).SetAsString(kSoldesRepasRemarqueSortie);
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+        if (const int id = q.Fields(0).AsInteger(); id != 0)
+            r.Eleves.insert(id);
+        if (const int id = q.Fields(1).AsInteger(); id != 0)
+            r.Personnels.insert(id);
+    }
+    return r;
 }
 
 } // namespace
@@ -455,8 +480,6 @@ TResultatTransfertSoldesRepas TransferBalances(TEcole &ecole, TEcole &courante, 
     ExigeDroit(kSsrDroitArgent);
     if (!TransfertSoldesRepasPossible(ecole) || courante.AnneeScolaire != GlobalParams.ANNEE)
         throw EDistributor(QStringLiteral("Le transfert des soldes se fait depuis l'année scolaire précédente."));
-    // What another workstation carried meanwhile is not carried again.
-    ecole.ChargeSoldesRepas();
     TResultatTransfertSoldesRepas r;
     TRepasPaiements &sorties = *ecole.GetRepasPaiements();
     TRepasPaiements &entrees = *courante.GetRepasPaiements();
@@ -480,9 +503,22 @@ TResultatTransfertSoldesRepas TransferBalances(TEcole &ecole, TEcole &courante, 
         return p;
     };
     try {
-        TSaveTransaction tx;
+        TTransactionArgent tx;
         tx.Track(sorties);
         tx.Track(entrees);
+        // Read under the lock, not as the list showed them: what another
+        // workstation carried or booked meanwhile counts. A person whose rows
+        // went away is left out of the pass, hence read as zero first.
+        for (const TLigneSoldeRepas &l : lignes) {
+            if (!l.Coche)
+                continue;
+            if (l.Eleve)
+                l.Eleve->SoldeRepasCache = Currency();
+            else if (l.Personnel)
+                l.Personnel->SoldeRepasCache = Currency();
+        }
+        ecole.ChargeSoldesRepas();
+        const TSsrReportes reportes = SsrReportes(ecole.AnneeScolaire);
         for (int i = int(lignes.size()) - 1; i >= 0; --i) {
             const TLigneSoldeRepas &l = lignes[i];
             if (!l.Coche || (!l.Eleve && !l.Personnel))
@@ -495,8 +531,12 @@ TResultatTransfertSoldesRepas TransferBalances(TEcole &ecole, TEcole &courante, 
             }
             const Currency solde = l.Eleve ? l.Eleve->SoldeRepasCache : l.Personnel->SoldeRepasCache;
             r.Retires.prepend(i);
-            if (solde.IsZero())
+            if (solde.IsZero()) {
+                if (l.Eleve ? reportes.Eleves.contains(l.Eleve->ELEVE_ID)
+                            : reportes.Personnels.contains(l.Personnel->Id))
+                    ++r.DejaTransferes;
                 continue;
+            }
             auto entree = ligneTransfert(l, solde, true);
             auto sortie = ligneTransfert(l, Currency() - solde, false);
             entrees.AddSansControle(entree.get());
@@ -522,6 +562,19 @@ TResultatTransfertSoldesRepas TransferBalances(TEcole &ecole, TEcole &courante, 
         p.release();
     ecole.ChargeSoldesRepas();
     return r;
+}
+
+QString MessageFinTransfertSoldesRepas(const TResultatTransfertSoldesRepas &r)
+{
+    if (r.DejaTransferes == 0)
+        return kSoldesRepasTransfertTermine;
+    return kSoldesRepasTransfertTermine + QLatin1Char('\n') +
+           (r.DejaTransferes == 1
+                ? QStringLiteral("1 solde avait déjà été transféré par un autre poste ou un transfert précédent : il "
+                                 "n'a pas été transféré une seconde fois.")
+                : QStringLiteral("%1 soldes avaient déjà été transférés par un autre poste ou un transfert "
+                                 "précédent : ils n'ont pas été transférés une seconde fois.")
+                      .arg(r.DejaTransferes));
 }
 
 QString TexteRemboursementRepas(const QList<TLigneSoldeRepas> &lignes, TResultatRemboursementRepas &r)

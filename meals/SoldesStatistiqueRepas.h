@@ -129,19 +129,25 @@ QString MessageSoldesRepasNonInscrits();
 
 struct TResultatTransfertSoldesRepas
 {
-    QList<int> Retires;  // the rows (positions in the given list) to take off the grid
-    int Deplaces = 0;    // persons whose balance was carried
-    int NonInscrits = 0; // persons missing from the current year, kept
+    QList<int> Retires;     // the rows (positions in the given list) to take off the grid
+    int Deplaces = 0;       // persons whose balance was carried
+    int NonInscrits = 0;    // persons missing from the current year, kept
+    int DejaTransferes = 0; // carried already (another workstation, an earlier run): nothing written
 };
 
 // Carries the balance of each ticked person of `lignes` (walked from the
 // last) of the past year `ecole` into `courante`, the current school year's
 // object: a row of B in the current year and one of -B in the past year,
 // both "Transfert d'année scolaire", all written in one transaction or none.
-// The balances are read afresh first and again after, so that a second run
-// finds nothing left to move. Raises on a refused right, a wrong year or a
+// One run at a time, under the money lock: B is the balance stored when the
+// run holds it (the cached balances are read again then), never the one the
+// list showed, so that a person another workstation carried meanwhile is
+// skipped and counted, and a balance changed since is carried as it is now.
+// Raises on a refused right, a wrong year, the lock not obtained or a
 // database error; the collections are then as before.
 TResultatTransfertSoldesRepas TransferBalances(TEcole &ecole, TEcole &courante, const QList<TLigneSoldeRepas> &lignes);
+// "Transfert terminé.", and how many balances were carried already.
+QString MessageFinTransfertSoldesRepas(const TResultatTransfertSoldesRepas &r);
 
 // ---- the refund file
 

@@ -8,6 +8,7 @@
 #include "fees/ArbreCompte.h"
 #include "fees/Class_PaiementsEleves.h"
 #include "fees/Class_TypeFrais.h"
+#include "fees/RelectureCompteFrais.h"
 #include "fees/ui/Frm_Ajout_Paiement_Eleve.h"
 #include "fees/ui/Frm_AssistantFrais.h"
 #include "fees/ui/Frm_Compte_Individuel.h"
@@ -27,14 +28,20 @@
 namespace {
 
 // An operation that failed: the collections are back, the tree stays; the
-// user is told why.
-template <class F> bool Protege(F &&operation)
+// user is told why. Refused because another workstation wrote meanwhile, the
+// account is read again and shown as stored.
+template <class F> bool Protege(TFrmCompteIndividuel &w, F &&operation)
 {
     try {
         operation();
         return true;
     } catch (const Exception &e) {
-        ShowError(e.Message());
+        if (RefusParAutrePoste(e)) {
+            ShowWarning(e.Message());
+            RelitCompte(w);
+        } else {
+            ShowError(e.Message());
+        }
     } catch (const std::exception &e) {
         ShowError(QString::fromUtf8(e.what()));
     }
@@ -95,6 +102,17 @@ void TFrmCompteIndividuel::PatchFrais(TFrais *frais, bool nouveau)
     TAccountRow *row = nouveau ? PatchNewFee(m_vue, src, frais) : PatchChangedFee(m_vue, src, frais);
     AfficheVue();
     SelectionneLigne(*this, row);
+}
+
+void RelitCompte(TFrmCompteIndividuel &w)
+{
+    if (!w.Ecole())
+        return;
+    // The rows of the tree and the last payment point into the movements
+    // about to be read again.
+    w.DernierPaiement = nullptr;
+    RelitComptesFrais(*w.Ecole());
+    w.Reconstruit(true);
 }
 
 TContextePaiement ContextePaiement(const TFrmCompteIndividuel &w)
@@ -222,7 +240,7 @@ void EditPayment(TFrmCompteIndividuel &w, bool ajout, int mode, bool reattribuer
     const bool recu = dialogue.cbRecu->isChecked();
     TPaiementEleve *fait = nullptr;
     QString refus;
-    const bool ok = Protege([&] {
+    const bool ok = Protege(w, [&] {
         if (ajout) {
             fait = CreePaiementCompte(ecole, c, mode, s, &refus);
         } else {
@@ -259,7 +277,7 @@ void DeletePayment(TFrmCompteIndividuel &w, bool confirmer)
         return;
     TPaiementEleve *p = w.Selection().Paiement;
     TResultatSuppression resultat = TResultatSuppression::Refusee;
-    if (!Protege([&] { resultat = SupprimePaiementCompte(*w.Ecole(), p, confirmer, w.Extraits()); }))
+    if (!Protege(w, [&] { resultat = SupprimePaiementCompte(*w.Ecole(), p, confirmer, w.Extraits()); }))
         return;
     if (resultat == TResultatSuppression::Reconstruire || resultat == TResultatSuppression::Supprimee) {
         if (w.DernierPaiement == p)
@@ -274,7 +292,7 @@ void CancelFee(TFrmCompteIndividuel &w)
     if (!w.Ecole() || !f)
         return;
     bool fait = false;
-    if (Protege([&] { fait = AjouteAnnulationCompte(*w.Ecole(), EleveDe(w), *f); }) && fait)
+    if (Protege(w, [&] { fait = AjouteAnnulationCompte(*w.Ecole(), EleveDe(w), *f); }) && fait)
         w.Reconstruit(true);
 }
 
@@ -285,9 +303,11 @@ void RemoveCancellation(TFrmCompteIndividuel &w)
     const TSelectionCompte s = w.Selection();
     TFrais *f = s.Frais ? s.Frais : s.FraisParent;
     bool fait = false;
-    if (Protege([&] {
-            fait = SupprimeAnnulationCompte(*w.Ecole(), EleveDe(w), f, s.Paiement, GlobalParams.FLG_PROVIS);
-        }) &&
+    if (Protege(w,
+                [&] {
+                    fait = SupprimeAnnulationCompte(*w.Ecole(), EleveDe(w), f, s.Paiement,
+                                                    GlobalParams.FLG_PROVIS);
+                }) &&
         fait)
         w.Reconstruit(true);
 }
@@ -308,7 +328,7 @@ void DeleteFee(TFrmCompteIndividuel &w)
         if (ShowModal(choix) != QDialog::Accepted)
             return;
         if (choix.rbConserver->isChecked()) {
-            if (!Protege([&] { ConserveFraisCompte(*w.Ecole(), EleveDe(w), *f); }))
+            if (!Protege(w, [&] { ConserveFraisCompte(*w.Ecole(), EleveDe(w), *f); }))
                 return;
         } else {
             EditPayment(w, true, kModeDialogueRemboursement, false, false);
@@ -318,7 +338,7 @@ void DeleteFee(TFrmCompteIndividuel &w)
     }
     if (!ConfirmDeletion())
         return;
-    if (Protege([&] { SupprimeAttributionCompte(*w.Ecole(), EleveDe(w), *f); })) {
+    if (Protege(w, [&] { SupprimeAttributionCompte(*w.Ecole(), EleveDe(w), *f); })) {
         if (w.FraisCourant == f)
             w.FraisCourant = nullptr;
         w.Reconstruit(true);
@@ -331,7 +351,7 @@ void RestoreFee(TFrmCompteIndividuel &w)
     if (!w.Ecole() || !f)
         return;
     bool fait = false;
-    if (!Protege([&] { fait = RestaureFraisCompte(*w.Ecole(), EleveDe(w), *f); }) || !fait)
+    if (!Protege(w, [&] { fait = RestaureFraisCompte(*w.Ecole(), EleveDe(w), *f); }) || !fait)
         return;
     w.FraisCourant = f;
     w.PatchFrais(f, true);

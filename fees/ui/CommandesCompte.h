@@ -12,6 +12,10 @@ class TFrmCompteIndividuel;
 // Hangs the operations on the account's commands (at start-up).
 void InstallCommandesCompte();
 
+// After a refusal because another workstation wrote meanwhile: the year's
+// fee movements read again and the account shown as stored.
+void RelitCompte(TFrmCompteIndividuel &w);
+
 // What the account's selection gives the payment operations.
 TContextePaiement ContextePaiement(const TFrmCompteIndividuel &w);
 

@@ -11,6 +11,8 @@
 #include "fees/Class_PaiementsEleves.h"
 #include "fees/Class_TypeFrais.h"
 #include "fees/DetailsPaiement.h"
+#include "fees/RelectureCompteFrais.h"
+#include "fees/ui/CommandesCompte.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
 #include "shell/Frm_Main.h"
@@ -605,8 +607,19 @@ void TFrmCompteIndividuel::DeleteRefund()
     if (!m_ecole)
         return;
     const TSelectionCompte s = Selection();
-    // A database error reaches the exception handler; the tree stays.
-    if (::DeleteRefund(*m_ecole, m_eleve, s.Frais, s.Paiement, GlobalParams.FLG_PROVIS))
+    // A database error reaches the exception handler; the tree stays. Refused
+    // because another workstation wrote meanwhile, the account is read again.
+    bool supprime = false;
+    try {
+        supprime = ::DeleteRefund(*m_ecole, m_eleve, s.Frais, s.Paiement, GlobalParams.FLG_PROVIS);
+    } catch (const Exception &e) {
+        if (!RefusParAutrePoste(e))
+            throw;
+        ShowWarning(e.Message());
+        RelitCompte(*this);
+        return;
+    }
+    if (supprime)
         Reconstruit(true);
 }
 

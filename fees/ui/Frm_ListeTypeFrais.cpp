@@ -17,6 +17,7 @@
 #include "fees/Class_TypeFrais.h"
 #include "fees/ImpressionsFrais.h"
 #include "fees/ListeTypeFrais.h"
+#include "fees/RelectureCompteFrais.h"
 #include "fees/RemboursementsFrais.h"
 #include "fees/ui/Frm_AssistantFrais.h"
 #include "fees/ui/Frm_Paiement.h"
@@ -482,14 +483,21 @@ void TFrmListeTypeFrais::GroupRefund()
         }
     }
     const TFrais *frais = m_frais;
+    int passes = 0;
     try {
-        ::GroupRefund(*m_ecole, *m_frais, choix);
+        ::GroupRefund(*m_ecole, *m_frais, choix, &passes);
     } catch (const EDroitRefuse &) {
         ShowWarning(kRefusDroit);
         return;
     } catch (const Exception &e) {
         ShowError(e.Message());
         return;
+    }
+    // Another workstation wrote for some pupils meanwhile: the list shows
+    // what is stored.
+    if (passes > 0) {
+        ShowWarning(MessageRemboursementsPasses(passes));
+        RelitComptesFrais(*m_ecole);
     }
     RefreshList();
     SelectionneFrais(frais);

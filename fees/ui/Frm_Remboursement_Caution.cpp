@@ -10,6 +10,7 @@
 #include "core/ui/PopupButton97.h"
 #include "fees/Class_PaiementsEleves.h"
 #include "fees/Class_TypeFrais.h"
+#include "fees/RelectureCompteFrais.h"
 #include "fees/ui/Frm_Ajout_Paiement_Eleve.h"
 #include "fees/ui/ImpressionCompte.h"
 #include "model/school/QUIOCLASSE.h"
@@ -291,7 +292,14 @@ void TFrmRemboursementCaution::PopupButton971LeftClick()
                                      progres.SetProgress(position, total);
                                  });
     } catch (const Exception &e) {
-        ShowError(e.Message());
+        // Another workstation wrote meanwhile: the tab shows what is stored.
+        if (RefusParAutrePoste(e)) {
+            ShowWarning(e.Message());
+            RelitComptesFrais(*m_ecole);
+            Charge(TOngletCautions::NonRemboursees);
+        } else {
+            ShowError(e.Message());
+        }
         return;
     }
     if (d.cbRecu->isChecked())
@@ -337,7 +345,13 @@ void TFrmRemboursementCaution::MenuItem4Click()
                                           progres.SetProgress(position, total);
                                       });
     } catch (const Exception &e) {
-        ShowError(e.Message());
+        if (RefusParAutrePoste(e)) {
+            ShowWarning(e.Message());
+            RelitComptesFrais(*m_ecole);
+            Charge(o);
+        } else {
+            ShowError(e.Message());
+        }
         return;
     }
     onglet.coches.ToutDecocher();

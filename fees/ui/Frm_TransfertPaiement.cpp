@@ -9,6 +9,8 @@
 #include "fees/Class_TypeFrais.h"
 #include "fees/CompteIndividuel.h"
 #include "fees/PaiementsAutresModules.h"
+#include "fees/RelectureCompteFrais.h"
+#include "fees/ui/CommandesCompte.h"
 #include "fees/ui/Frm_Compte_Individuel.h"
 #include "fees/ui/Frm_Paiement.h"
 #include "model/school/QUIOCLASSE.h"
@@ -30,6 +32,21 @@ namespace {
 QLabel *TpLabel(const QString &texte, QWidget *parent)
 {
     return new QLabel(texte, parent);
+}
+
+// A money write that failed. Refused because another workstation changed
+// the payment meanwhile, the account is read again and shown, so that the
+// next try starts from what is stored.
+void SignaleEchecArgent(TFrmCompteIndividuel &w, const std::exception &e)
+{
+    const auto *x = dynamic_cast<const Exception *>(&e);
+    const QString message = x ? x->Message() : QString::fromUtf8(e.what());
+    if (!RefusParAutrePoste(e)) {
+        ShowError(message);
+        return;
+    }
+    ShowWarning(message);
+    RelitCompte(w);
 }
 
 } // namespace
@@ -359,7 +376,7 @@ void TransferPayment(TFrmCompteIndividuel &w, bool versModule)
                               {d.cmbModule->currentText(), d.EleveChoisi(), d.FraisChoisi(), d.Montant(),
                                d.memoRemarque->toPlainText()});
     } catch (const std::exception &e) {
-        ShowError(QString::fromUtf8(e.what()));
+        SignaleEchecArgent(w, e);
         return;
     }
     if (!r.Refus.isEmpty()) {
@@ -389,7 +406,7 @@ void DistributePayment(TFrmCompteIndividuel &w)
     try {
         DistribuePaiement(*w.Ecole(), *source, d.FraisChoisi(), d.Montant());
     } catch (const std::exception &e) {
-        ShowError(QString::fromUtf8(e.what()));
+        SignaleEchecArgent(w, e);
         return;
     }
     w.Reconstruit(true);

@@ -378,20 +378,22 @@ void TOngletSoldesGlobaux::btnTransfertClick()
         ShowError(e.Message());
         return;
     }
-    // The carried rows leave the list; the others stay ticked.
+    // The carried rows leave the list, as do those another workstation
+    // carried or that were settled meanwhile; the others stay ticked.
     for (int g = tvSolde->topLevelItemCount() - 1; g >= 0; --g) {
         QTreeWidgetItem *noeud = tvSolde->topLevelItem(g);
         for (int i = noeud->childCount() - 1; i >= 0; --i) {
             QTreeWidgetItem *item = noeud->child(i);
             const int index = item->data(0, kSgRoleLigne).toInt();
             const TEleve *e = index >= 0 && index < m_lignes.size() ? m_lignes[index].Eleve : nullptr;
-            if (e && r.Transferes.contains(e->ELEVE_ID))
+            if (e && (r.Transferes.contains(e->ELEVE_ID) || r.DejaTransferes.contains(e->ELEVE_ID) ||
+                      r.SansSolde.contains(e->ELEVE_ID)))
                 delete item;
         }
     }
     if (!r.NonInscrits.isEmpty())
         ShowWarning(MessageSoldesNonInscrits(GlobalParams.ANNEE));
-    ShowMessage(kSoldesTransfertTermine);
+    ShowMessage(MessageFinTransfertSoldes(r));
 }
 
 void TOngletSoldesGlobaux::btnExcelClick()

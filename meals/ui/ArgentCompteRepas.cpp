@@ -20,6 +20,7 @@
 #include "meals/ui/Frm_CompteRepasPersonnel.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
+#include "platform/DbError.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,21 +39,6 @@ const QString kArgentCptRepasChoisirRemboursement = QStringLiteral("Veuillez sé
 const QString kArgentCptRepasChoisirRemboursementSuppr =
     QStringLiteral("Veuillez sélectionner un remboursement.");
 
-// A write that failed: the lists are back as they were, the user is told.
-template <class F> bool ArgentCptRepasProtege(F &&operation)
-{
-    try {
-        operation();
-        return true;
-    } catch (const EAbort &) {
-    } catch (const Exception &e) {
-        ShowError(e.Message());
-    } catch (const std::exception &e) {
-        ShowError(QString::fromUtf8(e.what()));
-    }
-    return false;
-}
-
 // The tree built again from the collections, `courant` made current (or
 // the first row of the section), the balances shown.
 void ArgentCptRepasAffiche(TFrmCompteRepas &f, const void *courant, const QString &section = QString())
@@ -64,6 +50,32 @@ void ArgentCptRepasAffiche(TFrmCompteRepas &f, const void *courant, const QStrin
                 entete->text(0) == section && entete->childCount() > 0)
                 f.tvRepas->setCurrentItem(entete->child(0));
     f.AfficheSoldes();
+}
+
+// A write that failed: the lists are back as they were, the user is told.
+// Refused because another workstation changed the account meanwhile, the
+// account is read again and shown, so that the next try starts from what
+// is stored.
+template <class F> bool ArgentCptRepasProtege(TFrmCompteRepas &f, F &&operation)
+{
+    try {
+        operation();
+        return true;
+    } catch (const EAbort &) {
+    } catch (const EDatabaseError &e) {
+        if (e.Kind() != DbErrorKind::RowChanged || !f.Ecole()) {
+            ShowError(e.Message());
+            return false;
+        }
+        ShowWarning(e.Message());
+        f.Ecole()->Cache(TCacheEcole::RepasPaiements).Release();
+        ArgentCptRepasAffiche(f, nullptr);
+    } catch (const Exception &e) {
+        ShowError(e.Message());
+    } catch (const std::exception &e) {
+        ShowError(QString::fromUtf8(e.what()));
+    }
+    return false;
 }
 
 QString ArgentCptRepasTexteMontant(Currency montant)
@@ -143,7 +155,7 @@ void SaisiePaiementCompteRepas(TFrmCompteRepas &f, bool ajout)
     const bool recu = ajout && dialogue.cbRecu->isChecked();
     QString refus;
     TRepasPaiement *fait = paiement;
-    if (!ArgentCptRepasProtege([&] {
+    if (!ArgentCptRepasProtege(f, [&] {
             if (personnel && ajout)
                 refus = CreePaiementRepasPersonnel(*ecole, *personnel, saisie, &fait);
             else if (personnel)
@@ -178,7 +190,7 @@ void SupprimePaiementCompteRepas(TFrmCompteRepas &f)
     if (!ConfirmDeletion())
         return;
     QString refus;
-    if (!ArgentCptRepasProtege([&] {
+    if (!ArgentCptRepasProtege(f, [&] {
             refus = f.Personnel() ? SupprimePaiementRepasPersonnel(*ecole, paiement)
                                   : SupprimePaiementRepas(*ecole, paiement);
         }))
@@ -216,7 +228,7 @@ void TransferePaiementCompteRepas(TFrmCompteRepas &f)
         return;
     }
     TResultatTransfertRepas resultat;
-    if (!ArgentCptRepasProtege([&] { resultat = TransferePaiementRepas(*ecole, *source, *eleve, cible); }))
+    if (!ArgentCptRepasProtege(f, [&] { resultat = TransferePaiementRepas(*ecole, *source, *eleve, cible); }))
         return;
     if (!resultat.Refus.isEmpty()) {
         ShowWarning(resultat.Refus);
@@ -266,7 +278,7 @@ void SaisieRemboursementCompteRepas(TFrmCompteRepas &f, bool ajout)
     saisie.Remarque = dialogue.memoRemarque->toPlainText();
     TRepasPaiement *fait = remboursement;
     QString refus;
-    if (!ArgentCptRepasProtege([&] {
+    if (!ArgentCptRepasProtege(f, [&] {
             if (personnel && ajout)
                 refus = CreeRemboursementRepasPersonnel(*ecole, *personnel, saisie, &fait);
             else if (personnel)
@@ -297,7 +309,7 @@ void SupprimeRemboursementCompteRepas(TFrmCompteRepas &f)
     if (!ConfirmDeletion())
         return;
     QString refus;
-    if (!ArgentCptRepasProtege([&] {
+    if (!ArgentCptRepasProtege(f, [&] {
             if (f.Personnel())
                 refus = SupprimeRemboursementRepasPersonnel(*ecole, remboursement);
             else

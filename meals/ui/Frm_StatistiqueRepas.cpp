@@ -633,7 +633,7 @@ void TFrmStatistiqueRepas::btnTransfertClick()
     ShowTotals();
     if (r.NonInscrits > 0)
         ShowWarning(MessageSoldesRepasNonInscrits());
-    ShowMessage(kSoldesRepasTransfertTermine);
+    ShowMessage(MessageFinTransfertSoldesRepas(r));
 }
 
 void TFrmStatistiqueRepas::btnExcelClick()

@@ -18,6 +18,7 @@
 #include "fees/ui/Frm_TransfertPaiement.h"
 #include "kiosks/Class_Restaurant.h"
 #include "kiosks/KiosksSchema.h"
+#include "meals/ArgentRepas.h"
 #include "meals/Class_RepasPaiements.h"
 #include "meals/CompteRepas.h"
 #include "meals/EchangeRepasLmv.h"
@@ -476,7 +477,8 @@ TEST_F(SaisieCptRepasFenetre, BankPaymentOpensLockedForModification)
 }
 
 // Another workstation deleted the payment meanwhile: the change is refused
-// with the reason, the account keeps what it showed and goes on.
+// with the reason, the account is read again (the payment no longer shown)
+// and goes on.
 TEST_F(SaisieCptRepasFenetre, AFailedWriteIsShownAndLosesNothing)
 {
     TFrmCompteRepas *f = Ouvre();
@@ -500,10 +502,13 @@ TEST_F(SaisieCptRepasFenetre, AFailedWriteIsShownAndLosesNothing)
     });
     f->miModifierPaiement->trigger();
     ASSERT_EQ(boxes.Shown().size(), 1);
-    EXPECT_EQ(boxes.Shown().at(0).kind, MessageKind::Error);
-    EXPECT_EQ(p->MONTANT, Cents(2000));
-    EXPECT_EQ(f->PaiementSelectionne(), p);
-    EXPECT_EQ(Ligne(*f, QStringLiteral("Paiement liquide"))->text(2), FormatAmount(Cents(2000)));
+    EXPECT_EQ(boxes.Shown().at(0).kind, MessageKind::Warning);
+    EXPECT_EQ(boxes.Shown().at(0).text, kArgentRepasLigneSupprimee);
+    EXPECT_EQ(Ligne(*f, QStringLiteral("Paiement liquide")), nullptr);
+    EXPECT_EQ(f->PaiementSelectionne(), nullptr);
+    EXPECT_EQ(Scalaire(QStringLiteral("SELECT COUNT(*) FROM REPAS_PAIEMENT WHERE REPAS_PAIEMENT_ID = :iId"),
+                       paiementA),
+              0);
 
     // The account goes on: a refund is still written.
     ScopedModalHandler remboursement([](QDialog &d) {
