@@ -2,8 +2,10 @@
 
 #include "childcare/Class_GarderiePaiement.h"
 #include "core/GlobalRecords.h"
+#include "core/TransactionArgent.h"
 #include "fees/Class_Extraits.h"
 #include "fees/PaiementsAutresModules.h"
+#include "fees/ReservationsBancaires.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Garderies.h"
 
@@ -126,13 +128,24 @@ bool TGarderies::AddPaiementExtrait(int eleveId, const TExtrait *line)
     TGarderiesPaiements *paiements = GetPaiements();
     if (paiements->ExistsExtrait(line->Id))
         return false;
+    // The year's list may be older than another workstation's booking of
+    // the line: under the lock, the database says.
+    TTransactionArgent transaction;
+    if (!TPaiementsExtraitsRelus::Actif() &&
+        ExtraitPayeDansTable(QStringLiteral("GARDERIE_PAIEMENT"), line->Id, AnneeScolaire)) {
+        ReleasePaiements();
+        RefuseArgent(MessageExtraitDejaComptabilise());
+    }
     auto p = std::make_unique<TGarderiesPaiement>();
     p->ELEVE_ID = eleveId;
     p->MONTANT = line->MONTANT;
     p->DATE_PAIEMENT = line->DATE_VIREMENT;
     p->TYPE_PAIEMENT = kPaiementGarderieVirement;
     p->EXTRAIT_ID = line->Id;
-    return AjouteGarderieSauvee(*paiements, std::move(p)) != nullptr;
+    if (!AjouteGarderieSauvee(*paiements, std::move(p)))
+        return false;
+    transaction.Commit();
+    return true;
 }
 
 void InstallChildcarePaiementsExtraits()

@@ -2,11 +2,12 @@
 
 #include "core/Database.h"
 #include "core/Droits.h"
-#include "core/SaveTransaction.h"
+#include "core/TransactionArgent.h"
 #include "fees/Class_Extraits.h"
 #include "fees/Class_PaiementsEleves.h"
 #include "fees/CommunicationsStructurees.h"
 #include "fees/PaiementsAutresModules.h"
+#include "fees/ReservationsBancaires.h"
 #include "model/school/QUIOCLASSE.h"
 #include "platform/TQuery.h"
 
@@ -83,6 +84,26 @@ TDroitEcriture DroitModuleAttrib(int module)
     if (module == 3)
         return {.Module = ModuleDroit::Garderie, .Compte = TCompteDroit::Garderie};
     return {.Module = ModuleDroit::FraisScolaire, .Compte = TCompteDroit::Frais};
+}
+
+// The line's school year as stored now, 0 when the row is gone.
+int AnneeLigneAttrib(TDatabase *db, int extraitId)
+{
+    TQuery q(db);
+    q.SetRequestLive(false);
+    q.SQL().Add(QStringLiteral("SELECT ANNEE_SCOLAIRE FROM EXTRAITS WHERE EXTRAIT_ID=:iExtrait"));
+    q.ParamByName(QStringLiteral("iExtrait")).SetAsInteger(extraitId);
+    q.Open();
+    return q.Eof() ? 0 : q.Fields(0).AsInteger();
+}
+
+// The year's cached payments, older than what another workstation wrote.
+void OublieAnneeAttrib(TEcole &ecole)
+{
+    ecole.ReleasePaiementsFrais();
+    for (TModulePaiement m : {TModulePaiement::Repas, TModulePaiement::Garderie})
+        if (IPaiementsModule *autre = PaiementsModule(m))
+            autre->Oublie(ecole);
 }
 
 QStringList NomsElevesAttrib(TDatabase *db, const QString &sql, int annee, const QString &compte)
@@ -279,7 +300,11 @@ TReservationExtrait ReservationDansAnnee(TEcole &ecole)
 {
     return [&ecole](const TCibleReattribution &cible, TExtrait &line) -> bool {
         TSaveTransaction *transaction = TSaveTransaction::Covering(DataModule1->DBItm);
+        // The year's payments read again, in the caller's transaction: rows
+        // may have been deleted behind them, or written by another
+        // workstation, since they were loaded.
         if (cible.Module == 1 && cible.PersonnelId == 0) {
+            ecole.ReleasePaiementsFrais();
             TPaiementsEleves *paiements = ecole.GetPaiementsEleves();
             if (transaction)
                 transaction->Track(*paiements);
@@ -294,11 +319,51 @@ TReservationExtrait ReservationDansAnnee(TEcole &ecole)
         IPaiementsModule *autre = PaiementsModule(module);
         if (!autre || !autre->Actif())
             return false;
+        autre->Oublie(ecole);
         if (TDistributor *liste = autre->Paiements(ecole); liste && transaction)
             transaction->Track(*liste);
         return autre->ReserveExtrait(ecole, personnel ? cible.PersonnelId : cible.EleveId, line,
                                      personnel ? kReservationPersonnel : kReservationEleve);
     };
+}
+
+QString MessageMouvementDejaAttribue()
+{
+    return QStringLiteral("Ce mouvement bancaire vient d'être attribué par un autre poste : rien n'a été "
+                          "enregistré. La liste a été relue.");
+}
+
+TResultatReattribution AttribueMouvement(TEcole &ecole, TExtrait &line, const TCibleReattribution &cible,
+                                         int fraisId)
+{
+    if (cible.Module < 1 || cible.Module > 3)
+        return {false, QStringLiteral("Vous n'avez pas sélectionné de module.")};
+    if (cible.EleveId <= 0 && cible.PersonnelId <= 0)
+        return {};
+    // A staff member has a meal account only.
+    ExigeDroit(DroitModuleAttrib(cible.PersonnelId > 0 ? 2 : cible.Module));
+    TTransactionArgent transaction;
+    if (PaiementsDesExtraits({line.Id}).contains(line.Id)) {
+        OublieAnneeAttrib(ecole);
+        RefuseArgent(MessageMouvementDejaAttribue());
+    }
+    bool fait = false;
+    {
+        // Read just now for every module: the bookings need not ask again.
+        TPaiementsExtraitsRelus relus;
+        if (cible.Module == 1 && cible.PersonnelId == 0) {
+            TPaiementsEleves *paiements = ecole.GetPaiementsEleves();
+            transaction.Track(*paiements);
+            ecole.EnregistrePaiementFraisExtrait(fraisId, cible.EleveId, line);
+            fait = paiements->ExistsForExtrait(line.Id);
+        } else {
+            fait = ReservationDansAnnee(ecole)(cible, line);
+        }
+    }
+    if (!fait)
+        return {};
+    transaction.Commit();
+    return {true, {}};
 }
 
 TResultatReattribution ReassignMovement(TExtraits &lignes, TExtrait &line, int ancienModule,
@@ -313,10 +378,18 @@ TResultatReattribution ReassignMovement(TExtraits &lignes, TExtrait &line, int a
     const bool aAncienne = TableAttrib(ancienModule, garderie, ancienne);
     if (aAncienne)
         ExigeDroit(DroitModuleAttrib(ancienModule));
+
+    // What the window showed, read again under the lock: the line still in
+    // its year, and booked in the target year in no other module than the
+    // one it is taken from.
+    TTransactionArgent transaction;
+    bool change = AnneeLigneAttrib(db, line.Id) != lignes.AnneeScolaire;
+    for (int module : ModulesPayantExtrait(line.Id, annee))
+        change = change || module != ancienModule;
+    if (change)
+        RefuseArgent(MessageMouvementDejaAttribue());
     if (const QString refus = RefusReattribution(ancienModule, line.Id, garderie, db); !refus.isEmpty())
         return {false, refus};
-
-    TSaveTransaction transaction;
     if (aAncienne) {
         DeleteLinkedTransfers(ancienModule, line.Id, garderie, db);
         ExecAttrib(db, QStringLiteral("delete from %1 where EXTRAIT_ID=:iExtrait").arg(ancienne.Table),

@@ -52,6 +52,12 @@ int DeleteLinkedTransfers(int module, int extraitId, bool garderie, TDatabase *d
 // empty text: one of them was distributed over other fees or refunded.
 QString RefusReattribution(int module, int extraitId, bool garderie, TDatabase *db = nullptr);
 
+struct TResultatReattribution
+{
+    bool Fait = false;
+    QString Message; // the refusal, empty when done
+};
+
 // Where a re-assigned line goes in the displayed year.
 struct TCibleReattribution
 {
@@ -67,22 +73,34 @@ using TReservationExtrait = std::function<bool(const TCibleReattribution &, TExt
 
 // The booking of the displayed year `ecole`: a pupil's fee payment on no
 // fee, meal payment (not staff, no paying body) or childcare payment; a staff
-// member's meal payment. The year's payment list is tracked by the open
-// transaction, so a rollback gives it back.
+// member's meal payment. The year's payment list is read again (rows may
+// have been deleted behind it) and tracked by the open transaction, so a
+// rollback gives it back.
 TReservationExtrait ReservationDansAnnee(TEcole &ecole);
 
-struct TResultatReattribution
-{
-    bool Fait = false;
-    QString Message; // the refusal, empty when done
-};
+// Books an unknown `line` by hand in the displayed year `ecole`, as `cible`
+// says: a pupil's fee payment on `fraisId` (0: no fee), meal or childcare
+// payment, or a staff member's meal payment. One money transaction: under
+// the lock, a payment of any module carrying the line already (another
+// workstation assigned it since the window showed it unknown) refuses it in
+// French (EDatabaseError of kind RowChanged), nothing written, the year's
+// cached payments dropped. Fait is false, without a message, when the
+// booking itself wrote nothing (its own guards).
+TResultatReattribution AttribueMouvement(TEcole &ecole, TExtrait &line, const TCibleReattribution &cible,
+                                         int fraisId = 0);
+// The refusal of a bank line assigned or re-assigned by another workstation
+// since the window showed it.
+QString MessageMouvementDejaAttribue();
 
 // Re-assigns `line` (held by `lignes`, the lines of the year it is booked
-// in) to `cible` in `annee`, in one transaction: the line's payments in
+// in) to `cible` in `annee`, in one money transaction: the line's payments in
 // `ancienModule` and the transfers made from them are deleted, the new
 // payment is booked, the line moves to `annee`. Refused, with nothing
 // written, when a former payment was distributed or refunded, or when the
-// booking writes nothing. A failure rolls everything back and is raised.
+// booking writes nothing; under the lock, when the line is no longer in the
+// year of `lignes` or a payment of `annee` carries it already (another
+// workstation re-assigned it): EDatabaseError of kind RowChanged. A failure
+// rolls everything back and is raised.
 TResultatReattribution ReassignMovement(TExtraits &lignes, TExtrait &line, int ancienModule,
                                         const TCibleReattribution &cible, int annee,
                                         const TReservationExtrait &reserver, bool garderie,

@@ -1,13 +1,18 @@
 #include "fees/Class_Extraits.h"
 
+#include "core/Database.h"
 #include "core/FieldFlags.h"
 #include "core/GlobalRecords.h"
 #include "core/SqlValues.h"
 #include "core/base/DateParsing.h"
+#include "platform/SqlDialect.h"
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
 
+#include <QCryptographicHash>
 #include <QHash>
+#include <QSet>
+#include <cmath>
 
 namespace {
 
@@ -56,7 +61,133 @@ QString ExtraitsMajuscules(const QString &text)
     return text.toUpper();
 }
 
+// An empty reference matches any, as in FindSame.
+bool ExtraitsMemeReference(const QString &a, const QString &b)
+{
+    return a.isEmpty() || b.isEmpty() || a == b;
+}
+
+// The query unfolding a JSON array of texts bound to `parametre`.
+QString ExtraitsListeTextes(TDatabase &db, const QString &parametre)
+{
+    if (db.Dialect().DialectKind() == SqlDialect::Kind::SQLite)
+        return QStringLiteral("SELECT value FROM json_each(") + parametre + QLatin1Char(')');
+    return QStringLiteral("SELECT value FROM json_array_elements_text(CAST(") + parametre +
+           QStringLiteral(" AS JSON))");
+}
+
 } // namespace
+
+QString CleMouvementExtrait(const TExtrait &line, bool communicationNormalisee)
+{
+    QString communication = line.COMMUNICATION;
+    if (communicationNormalisee)
+        communication.replace(QStringLiteral("++++++"), QStringLiteral("+++"));
+    // The settings' account may be typed with blanks, a file's comes without.
+    QString compte = ExtraitsMajuscules(line.NUM_COMPTE);
+    compte.removeIf([](QChar c) { return c.isSpace(); });
+    // To the millisecond, as the column keeps it.
+    const qint64 ms = std::llround(line.DATE_VIREMENT.Value() * 86400000.0);
+    const QChar sep(0x1f);
+    const QString texte = compte + sep + QString::number(ms) + sep + QString::number(line.MONTANT.Raw()) +
+                          sep + ExtraitsMajuscules(line.NUM_CPT_DONNEUR) + sep +
+                          ExtraitsMajuscules(communication) + sep + ExtraitsMajuscules(line.DONNEUR_ORDRE);
+    return QString::fromLatin1(QCryptographicHash::hash(texte.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+TIdentiteExtrait IdentiteExtrait(const TExtrait &line)
+{
+    TIdentiteExtrait i;
+    i.Cle = CleMouvementExtrait(line, false);
+    i.CleNormalisee =
+        line.COMMUNICATION.contains(QStringLiteral("++++++")) ? CleMouvementExtrait(line, true) : i.Cle;
+    i.Reference = ReferenceMouvementExtrait(line);
+    return i;
+}
+
+QString ReferenceMouvementExtrait(const TExtrait &line)
+{
+    // The empty text, not NULL: NULLs never meet in a unique index.
+    return ExtraitsTexteVide(line.TRANSACTION_REF.trimmed());
+}
+
+QList<TLigneDejaStockee> LignesDejaStockees(const QList<TIdentiteExtrait> &identites, TDatabase *db)
+{
+    if (!db)
+        db = DataModule1->DBItm;
+    QList<TLigneDejaStockee> trouvees(identites.size());
+    if (identites.isEmpty())
+        return trouvees;
+    // Each line is asked under its text and under its text with "++++++"
+    // read as "+++": FindSame's two ways.
+    QStringList demandees;
+    QSet<QString> vues;
+    for (const TIdentiteExtrait &i : identites)
+        for (const QString &c : {i.Cle, i.CleNormalisee})
+            if (!vues.contains(c)) {
+                vues.insert(c);
+                demandees << c;
+            }
+    struct TStockee
+    {
+        int id;
+        int annee;
+        QString reference;
+    };
+    QHash<QString, QList<TStockee>> stockees;
+    constexpr qsizetype kParLecture = 500;
+    TQuery q(db);
+    q.SetRequestLive(false);
+    q.SQL().Add(
+        QStringLiteral("SELECT EXTRAIT_ID, ANNEE_SCOLAIRE, CLE_MOUVEMENT, REF_MOUVEMENT FROM EXTRAITS "
+                       "WHERE CLE_MOUVEMENT IN (") +
+        ExtraitsListeTextes(*db, QStringLiteral(":sCles")) + QLatin1Char(')'));
+    for (qsizetype debut = 0; debut < demandees.size(); debut += kParLecture) {
+        // Hexadecimal digests: nothing to escape in the JSON text.
+        const QStringList groupe = demandees.mid(debut, kParLecture);
+        q.Close();
+        q.ParamByName(QStringLiteral("sCles"))
+            .SetAsString(QStringLiteral("[\"") + groupe.join(QStringLiteral("\",\"")) +
+                         QStringLiteral("\"]"));
+        q.Open();
+        TField &id = q.Fields(0);
+        TField &annee = q.Fields(1);
+        TField &cle = q.Fields(2);
+        TField &reference = q.Fields(3);
+        for (; !q.Eof(); q.Next())
+            stockees[cle.AsString()].append({id.AsInteger(), annee.AsInteger(), reference.AsString()});
+    }
+    if (stockees.isEmpty())
+        return trouvees;
+    for (qsizetype n = 0; n < identites.size(); ++n) {
+        const TIdentiteExtrait &i = identites[n];
+        TLigneDejaStockee &t = trouvees[n];
+        for (const QString &c : {i.Cle, i.CleNormalisee})
+            for (const TStockee &s : stockees.value(c))
+                if (ExtraitsMemeReference(i.Reference, s.reference) && (t.Id == 0 || s.id < t.Id))
+                    t = {s.id, s.annee};
+    }
+    return trouvees;
+}
+
+QList<int> DoublonsDuLot(const QList<TIdentiteExtrait> &identites)
+{
+    QList<int> doublons(identites.size(), -1);
+    QHash<QString, QList<int>> premieres;
+    for (qsizetype j = 0; j < identites.size(); ++j) {
+        const TIdentiteExtrait &l = identites[j];
+        int trouvee = -1;
+        for (const QString &c : {l.CleNormalisee, l.Cle})
+            for (int i : premieres.value(c))
+                if (ExtraitsMemeReference(l.Reference, identites[i].Reference) &&
+                    (trouvee < 0 || i < trouvee))
+                    trouvee = i;
+        doublons[j] = trouvee;
+        if (trouvee < 0)
+            premieres[l.Cle].append(int(j));
+    }
+    return doublons;
+}
 
 // Payer and payer account upper-cased, date and amount exact: the first five
 // tests but the communication, which the normalisation makes two-sided.
@@ -173,6 +304,8 @@ void TExtraits::WriteItem(int index)
     SetFieldDateTime(q.FieldByName(QStringLiteral("DATE_AJOUT")), l->DATE_AJOUT);
     SetFlagOneOrNull(q.FieldByName(QStringLiteral("FLG_IGNORE")), l->FLG_IGNORE);
     q.FieldByName(QStringLiteral("ANNEE_SCOLAIRE")).SetAsInteger(AnneeScolaire);
+    q.FieldByName(QStringLiteral("CLE_MOUVEMENT")).SetAsString(CleMouvementExtrait(*l));
+    q.FieldByName(QStringLiteral("REF_MOUVEMENT")).SetAsString(ReferenceMouvementExtrait(*l));
 }
 
 std::optional<TDroitEcriture> TExtraits::DroitEcriture() const
@@ -272,10 +405,15 @@ void TExtraits::MoveToYear(TExtrait *line, int year)
     q.ParamByName(QStringLiteral("iExtraitID")).SetAsInteger(line->Id);
     q.ExecSQL();
     // Detached, the line has no owner: the caller may still show it.
-    const bool tenue = Items.contains(line);
+    Retire(line);
+}
+
+void TExtraits::Retire(TExtrait *line)
+{
+    if (!line || !Items.contains(line))
+        return;
     Detach(line);
-    if (tenue)
-        m_detachees.emplace_back(line);
+    m_detachees.emplace_back(line);
 }
 
 TDateTime TExtraits::LastDateOfCurrentYear() const

@@ -34,6 +34,41 @@ public:
 
 using TExtraitList = QList<TExtrait *>;
 
+// One bank credit whatever the file or the workstation it came through:
+// FindSame's tests (payer, value date, amount, communication, payer account,
+// upper-cased) and the receiving account, as a digest stored with the line
+// (CLE_MOUVEMENT), and the bank's reference apart (REF_MOUVEMENT, trimmed),
+// since FindSame lets an empty reference match any. The two are unique
+// together. `communicationNormalisee` reads "++++++" as "+++", as FindSame
+// does for the line it is given; a line is stored with its own text.
+QString CleMouvementExtrait(const TExtrait &line, bool communicationNormalisee = false);
+QString ReferenceMouvementExtrait(const TExtrait &line);
+
+// A line's identity as the re-read asks for it: its own key, the key of
+// its text with "++++++" read as "+++", its reference.
+struct TIdentiteExtrait
+{
+    QString Cle;
+    QString CleNormalisee;
+    QString Reference;
+};
+TIdentiteExtrait IdentiteExtrait(const TExtrait &line);
+
+// A stored line that is the same credit as one about to be stored.
+struct TLigneDejaStockee
+{
+    int Id = 0; // 0: none
+    int AnneeScolaire = 0;
+};
+// For each identity, the stored line of any year, read now, that FindSame
+// would take for its line and that came to the same account; the first by
+// identifier.
+QList<TLigneDejaStockee> LignesDejaStockees(const QList<TIdentiteExtrait> &identites,
+                                            TDatabase *db = nullptr);
+// For each identity, the position of an earlier one of them that is the
+// same credit, or -1: a file that lists a credit twice stores it once.
+QList<int> DoublonsDuLot(const QList<TIdentiteExtrait> &identites);
+
 // The bank statement lines of a school year Y. Every row it writes gets
 // ANNEE_SCOLAIRE = Y. Saving and moving lines is money of the module whose
 // account received them (SetCompteDroit; the fee account by default).
@@ -63,6 +98,10 @@ public:
     // Sets the row's ANNEE_SCOLAIRE at once, then detaches the line (its Id
     // becomes -1; the collection keeps it until it ends).
     void MoveToYear(TExtrait *line, int year);
+    // Takes the line out of the collection without touching its row (its Id
+    // becomes -1); the collection keeps it alive until it ends, for the rows
+    // that still show it.
+    void Retire(TExtrait *line);
     // Latest DATE_VIREMENT of the school's current year (PARAM ANNEE), 0 when
     // none.
     TDateTime LastDateOfCurrentYear() const;

@@ -1,5 +1,6 @@
 #include "core/Database.h"
 #include "core/GlobalRecords.h"
+#include "core/TransactionArgent.h"
 #include "core/base/CurrencyFormat.h"
 #include "fees/Class_Extraits.h"
 #include "fees/Class_FraisEleves2.h"
@@ -148,34 +149,58 @@ void TEcole::EnregistrePaiementFraisExtrait(int fraisId, int eleveId, const TExt
     if (!DroitCompteFrais())
         return;
     TPaiementsEleves *paiements = GetPaiementsEleves();
-    TAllFrais *tousFrais = GetAllFrais();
-    TFraisEleves2 *attributions = GetFraisEleves();
-    int choisi = 0;
-    for (int i = 0; i < attributions->Count(); ++i) {
-        const TFraisEleve2 *a = attributions->GetItem(i);
-        if (a->FRAIS_ID == fraisId && a->ELEVE_ID == eleveId &&
-            !paiements->ExistsForBankLine(fraisId, eleveId, extrait.Id))
-            choisi = a->FRAIS_ID;
+    // The year's list may be older than another workstation's booking of
+    // the line: under the lock, the database says.
+    TTransactionArgent transaction;
+    if (!TPaiementsExtraitsRelus::Actif() && !paiements->ExistsForExtrait(extrait.Id) &&
+        ExtraitPayeDansTable(QStringLiteral("FRAIS_PAIEMENT"), extrait.Id, AnneeScolaire)) {
+        ReleasePaiementsFrais();
+        RefuseArgent(MessageExtraitDejaComptabilise());
     }
-    TFrais *frais = tousFrais->FindById(choisi != 0 ? choisi : fraisId);
-    if (!frais->IsEmptyFee() && frais->TYPE_FRAIS == kFraisAdaptatif)
-        choisi = frais->Id;
-    TEleve *eleve = GetEleveById(eleveId);
-    if (choisi == 0 && eleve && !paiements->ExistsForExtrait(extrait.Id)) {
-        const Currency du = RoundToCentHalfEven(-eleve->GetSoldeFrais());
-        if (du > Currency() && extrait.MONTANT == du)
-            RepartitPaiementExtrait(eleve, extrait);
+    const bool differee = TSauvegardeDifferee::Active();
+    if (!differee)
+        transaction.Track(*paiements);
+    const qsizetype avant = paiements->Items.size();
+    try {
+        TAllFrais *tousFrais = GetAllFrais();
+        TFraisEleves2 *attributions = GetFraisEleves();
+        int choisi = 0;
+        for (int i = 0; i < attributions->Count(); ++i) {
+            const TFraisEleve2 *a = attributions->GetItem(i);
+            if (a->FRAIS_ID == fraisId && a->ELEVE_ID == eleveId &&
+                !paiements->ExistsForBankLine(fraisId, eleveId, extrait.Id))
+                choisi = a->FRAIS_ID;
+        }
+        TFrais *frais = tousFrais->FindById(choisi != 0 ? choisi : fraisId);
+        if (!frais->IsEmptyFee() && frais->TYPE_FRAIS == kFraisAdaptatif)
+            choisi = frais->Id;
+        TEleve *eleve = GetEleveById(eleveId);
+        if (choisi == 0 && eleve && !paiements->ExistsForExtrait(extrait.Id)) {
+            const Currency du = RoundToCentHalfEven(-eleve->GetSoldeFrais());
+            if (du > Currency() && extrait.MONTANT == du)
+                RepartitPaiementExtrait(eleve, extrait);
+        }
+        if (eleve && !paiements->ExistsForExtrait(extrait.Id)) {
+            std::unique_ptr<TPaiementEleve> p(
+                NouveauPaiementExtrait(*this, choisi, eleveId, extrait.MONTANT, extrait, frais,
+                                       differee ? TSauvegardeDifferee::Maintenant() : GetDateServeur()));
+            if (paiements->Add(p.get()))
+                p.release();
+            if (!differee)
+                paiements->Save();
+        }
+    } catch (...) {
+        // Not left pending for a later save of the list to write.
+        if (!differee)
+            while (paiements->Items.size() > avant) {
+                auto *ajoute = static_cast<TPaiementEleve *>(paiements->Items.constLast());
+                ajoute->Id = -1; // no row: nothing to delete
+                paiements->Delete(ajoute);
+                delete ajoute;
+            }
+        throw;
     }
-    if (!eleve || paiements->ExistsForExtrait(extrait.Id))
-        return;
-    std::unique_ptr<TPaiementEleve> p(NouveauPaiementExtrait(
-        *this, choisi, eleveId, extrait.MONTANT, extrait, frais,
-        TSauvegardeDifferee::Active() ? TSauvegardeDifferee::Maintenant() : GetDateServeur()));
-    if (!paiements->Add(p.get()))
-        return;
-    p.release();
-    if (!TSauvegardeDifferee::Active())
-        paiements->Save();
+    transaction.Commit();
 }
 
 void TEcole::RepartitPaiementExtrait(TEleve *eleve, const TExtrait &extrait)

@@ -2,6 +2,8 @@
 
 #include "core/Class_LogTechnique.h"
 #include "core/CoreSchema.h"
+#include "core/base/CurrencyFormat.h"
+#include "fees/Class_Extraits.h"
 #include "platform/Schema.h"
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
@@ -15,9 +17,27 @@ QString FeesTexte(const char *text)
     return QString::fromLatin1(text);
 }
 
+// The report's items joined up to the log's width, with how many did not fit.
+QString RapportDoublons(const QString &debut, const QStringList &lignes)
+{
+    QString message = debut;
+    int repris = 0;
+    for (const QString &l : lignes) {
+        const QString suite = (repris ? QStringLiteral(" ; ") : QString()) + l;
+        const QString reste = QStringLiteral(" ... et %1 autre(s)").arg(lignes.size() - repris);
+        if (message.size() + suite.size() + reste.size() > TLogTechnique::kLongueurMessage) {
+            message += reste;
+            break;
+        }
+        message += suite;
+        ++repris;
+    }
+    return message;
+}
+
 // The pupils whose month an older database holds twice, for the technical
 // log: the rows stay until someone resolves them, then the index is made.
-void SignalePaiementsEnDouble(TDatabase &db, const TableDef &, const QStringList &)
+void SignalePaiementsEnDouble(TDatabase &db)
 {
     static const char *const kMois[] = {"janvier", "février", "mars",     "avril",   "mai",      "juin",
                                         "juillet", "août",    "septembre", "octobre", "novembre", "décembre"};
@@ -45,19 +65,68 @@ void SignalePaiementsEnDouble(TDatabase &db, const TableDef &, const QStringList
     }
     if (lignes.isEmpty())
         return;
-    QString message = QStringLiteral("Paiements de repas en double, gardés : ");
-    int repris = 0;
-    for (const QString &l : lignes) {
-        const QString suite = (repris ? QStringLiteral(" ; ") : QString()) + l;
-        const QString reste = QStringLiteral(" ... et %1 autre(s)").arg(lignes.size() - repris);
-        if (message.size() + suite.size() + reste.size() > TLogTechnique::kLongueurMessage) {
-            message += reste;
-            break;
-        }
-        message += suite;
-        ++repris;
+    WriteLogTechniqueOnce(db, kLogPaiementsEnDoubleType, kLogPaiementsEnDoubleAction,
+                          RapportDoublons(QStringLiteral("Paiements de repas en double, gardés : "), lignes),
+                          1);
+}
+
+// The bank credits an older database stored twice (two workstations
+// memorising one file), for the technical log; as for the months, the rows
+// stay and the index waits until someone resolves them.
+void SignaleExtraitsEnDouble(TDatabase &db)
+{
+    TQuery q(&db);
+    q.SetRequestLive(false);
+    q.SQL().Add(QStringLiteral("SELECT e.DONNEUR_ORDRE, e.DATE_VIREMENT, e.MONTANT, d.N FROM EXTRAITS e JOIN "
+                               "(SELECT MIN(EXTRAIT_ID) AS PREMIER, COUNT(*) AS N FROM EXTRAITS "
+                               "WHERE CLE_MOUVEMENT IS NOT NULL AND REF_MOUVEMENT IS NOT NULL "
+                               "GROUP BY CLE_MOUVEMENT, REF_MOUVEMENT HAVING COUNT(*) > 1) d "
+                               "ON e.EXTRAIT_ID = d.PREMIER ORDER BY e.DATE_VIREMENT, e.EXTRAIT_ID"));
+    q.Open();
+    QStringList lignes;
+    for (; !q.Eof(); q.Next())
+        lignes << QStringLiteral("%1, %2, %3 (%4 lignes)")
+                      .arg(q.Fields(0).AsString().trimmed(),
+                           q.Fields(1).IsNull()
+                               ? QString()
+                               : q.Fields(1).AsDateTime().ToDate().toString(QStringLiteral("dd/MM/yyyy")),
+                           FormatMontant00(q.Fields(2).IsNull() ? Currency() : q.Fields(2).AsCurrency()))
+                      .arg(q.Fields(3).AsInteger());
+    if (lignes.isEmpty())
+        return;
+    WriteLogTechniqueOnce(
+        db, kLogExtraitsEnDoubleType, kLogExtraitsEnDoubleAction,
+        RapportDoublons(QStringLiteral("Mouvements bancaires en double, gardés : "), lignes), 1);
+}
+
+// Lines stored before their identity was: it is computed here as the program
+// computes it, not by the server, whose upper case differs.
+void RempliCleMouvements(TDatabase &db)
+{
+    TQuery q(&db);
+    q.SetRequestLive(false);
+    q.SQL().Add(QStringLiteral("SELECT EXTRAIT_ID, DONNEUR_ORDRE, DATE_VIREMENT, MONTANT, COMMUNICATION, "
+                               "NUM_CPT_DONNEUR, NUM_COMPTE, TRANSACTION_REF FROM EXTRAITS "
+                               "WHERE CLE_MOUVEMENT IS NULL OR REF_MOUVEMENT IS NULL"));
+    q.Open();
+    TQuery maj(&db);
+    maj.SetRequestLive(false);
+    maj.SQL().Add(QStringLiteral(
+        "UPDATE EXTRAITS SET CLE_MOUVEMENT = :sCle, REF_MOUVEMENT = :sRef WHERE EXTRAIT_ID = :iId"));
+    for (; !q.Eof(); q.Next()) {
+        TExtrait l;
+        l.DONNEUR_ORDRE = q.Fields(1).AsString();
+        l.DATE_VIREMENT = q.Fields(2).IsNull() ? TDateTime() : q.Fields(2).AsDateTime();
+        l.MONTANT = q.Fields(3).IsNull() ? Currency() : q.Fields(3).AsCurrency();
+        l.COMMUNICATION = q.Fields(4).AsString();
+        l.NUM_CPT_DONNEUR = q.Fields(5).AsString();
+        l.NUM_COMPTE = q.Fields(6).AsString();
+        l.TRANSACTION_REF = q.Fields(7).AsString();
+        maj.ParamByName(QStringLiteral("sCle")).SetAsString(CleMouvementExtrait(l));
+        maj.ParamByName(QStringLiteral("sRef")).SetAsString(ReferenceMouvementExtrait(l));
+        maj.ParamByName(QStringLiteral("iId")).SetAsInteger(q.Fields(0).AsInteger());
+        maj.ExecSQL();
     }
-    WriteLogTechniqueOnce(db, kLogPaiementsEnDoubleType, kLogPaiementsEnDoubleAction, message, 1);
 }
 // The year's fees and what they charge each pupil. Flags hold 1 or 0;
 // dates that mean "none" are NULL, except FRAIS.DATE_FRAIS and
@@ -150,15 +219,18 @@ void AddFeeAccountTables(std::vector<TableDef> &tables)
                       {{S("FRAIS_ID"), S("ELEVE_ID")}, {S("ELEVE_ID")}}});
     // The credits of the bank statement files, in the year they were
     // imported; FLG_IGNORE 1 or NULL. Indexed for the year's date range and
-    // the receiving account of FLG_LIMITA.
-    tables.push_back({S("EXTRAITS"),
-                      {Int(S("EXTRAIT_ID"), true), Text(S("DONNEUR_ORDRE"), 250), DateTime(S("DATE_VIREMENT")),
-                       Money(S("MONTANT")), Memo(S("COMMUNICATION")), Text(S("NUM_CPT_DONNEUR"), 50),
-                       Int(S("FLG_IGNORE")), Text(S("AJOUTER_PAR"), 10), DateTime(S("DATE_AJOUT")),
-                       Text(S("VERSION_QUIO"), 20), Text(S("TRANSACTION_REF"), 100), Int(S("ANNEE_SCOLAIRE")),
-                       Text(S("NOM_FICHIER"), 250), Text(S("NUM_COMPTE"), 50)},
-                      {S("EXTRAIT_ID")},
-                      {{S("ANNEE_SCOLAIRE"), S("DATE_VIREMENT")}, {S("ANNEE_SCOLAIRE"), S("NUM_COMPTE")}}});
+    // the receiving account of FLG_LIMITA. One row a credit, whatever the
+    // year: CLE_MOUVEMENT and REF_MOUVEMENT (fees/Class_Extraits.h).
+    tables.push_back(
+        {S("EXTRAITS"),
+         {Int(S("EXTRAIT_ID"), true), Text(S("DONNEUR_ORDRE"), 250), DateTime(S("DATE_VIREMENT")),
+          Money(S("MONTANT")), Memo(S("COMMUNICATION")), Text(S("NUM_CPT_DONNEUR"), 50), Int(S("FLG_IGNORE")),
+          Text(S("AJOUTER_PAR"), 10), DateTime(S("DATE_AJOUT")), Text(S("VERSION_QUIO"), 20),
+          Text(S("TRANSACTION_REF"), 100), Int(S("ANNEE_SCOLAIRE")), Text(S("NOM_FICHIER"), 250),
+          Text(S("NUM_COMPTE"), 50), Text(S("CLE_MOUVEMENT"), 64), Text(S("REF_MOUVEMENT"), 100)},
+         {S("EXTRAIT_ID")},
+         {{S("ANNEE_SCOLAIRE"), S("DATE_VIREMENT")}, {S("ANNEE_SCOLAIRE"), S("NUM_COMPTE")}},
+         {{S("CLE_MOUVEMENT"), S("REF_MOUVEMENT")}}});
 }
 } // namespace
 
@@ -169,7 +241,9 @@ void RegisterFeesSchema()
     const auto S = FeesTexte;
     SchemaModule m;
     m.name = S("fees");
-    m.version = 4; // 2: one payment per pupil, school year and month; 3: the fee accounts; 4: bank lines
+    // 2: one payment per pupil, school year and month; 3: the fee accounts; 4: bank lines; 5: one bank
+    // line a credit.
+    m.version = 5;
     // The school's legacy fee list; TYPE_FRAIS is the scope (school, year of
     // study, class), FLG_RECURENT 1 or 0.
     m.tables.push_back({S("LISTE_FRAIS"),
@@ -200,12 +274,18 @@ void RegisterFeesSchema()
                         {{S("ANNEE_SCOLAIRE"), S("ELEVE_ID")}},
                         {{S("ANNEE_SCOLAIRE"), S("ELEVE_ID"), S("MOIS")}}});
     AddFeeAccountTables(m.tables);
-    m.uniqueIndexBlocked = SignalePaiementsEnDouble;
+    m.uniqueIndexBlocked = [](TDatabase &db, const TableDef &table, const QStringList &) {
+        if (table.name == QLatin1String("PAIEMENTS"))
+            SignalePaiementsEnDouble(db);
+        else if (table.name == QLatin1String("EXTRAITS"))
+            SignaleExtraitsEnDouble(db);
+    };
     m.seed = [](TDatabase &db) {
         for (const char *counter : {"LISTEFRAIS", "LISTEFRAISATTRIBUTION", "FRAISELEVE", "PAIEMENTS", "FRAIS",
                                     "FRAIS_ITEM", "FRAIS_CATEGORIE", "FRAIS_ITEM_ELEVE", "FRAIS_ELEVE",
                                     "FRAIS_PAIEMENT", "FRAIS_RAPPEL", "EXTRAITS"})
             EnsureCounterRow(db, QString::fromLatin1(counter));
+        RempliCleMouvements(db);
     };
     Schema::Register(std::move(m));
 }

@@ -9,3 +9,8 @@ void RegisterFeesSchema();
 // that finds them; the unique index waits until they are resolved.
 constexpr int kLogPaiementsEnDoubleType = 1;
 constexpr int kLogPaiementsEnDoubleAction = 4;
+
+// The same for the bank credits an older database stored twice: the unique
+// identity of EXTRAITS waits until they are resolved.
+constexpr int kLogExtraitsEnDoubleType = 1;
+constexpr int kLogExtraitsEnDoubleAction = 5;

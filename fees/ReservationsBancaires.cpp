@@ -3,7 +3,8 @@
 #include "core/Database.h"
 #include "core/Droits.h"
 #include "core/GlobalRecords.h"
-#include "core/SaveTransaction.h"
+#include "core/SqlValues.h"
+#include "core/TransactionArgent.h"
 #include "core/base/Exception.h"
 #include "core/base/NumberRoutines.h"
 #include "fees/Class_Extraits.h"
@@ -15,9 +16,11 @@
 #include "model/school/Class_Personnel.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
+#include "platform/DbError.h"
 #include "platform/TQuery.h"
 
 #include <QSet>
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -50,40 +53,6 @@ bool AFraisReservation(TEcole *ecole, int fraisId, int eleveId)
            ecole->GetFraisItemsEleves()->HasItems(fraisId, eleveId);
 }
 
-// The lines a year's payments carry: fee payments gathered once per pass
-// (a walk of the year's payments per line would grow with the square of the
-// file), the other modules asked line by line.
-class TLignesLiees
-{
-public:
-    explicit TLignesLiees(TEcole *ecole) : m_ecole(ecole)
-    {
-        if (!ecole)
-            return;
-        TPaiementsEleves *paiements = ecole->GetPaiementsEleves();
-        for (int i = 0; i < paiements->Count(); ++i)
-            if (paiements->GetItem(i)->EXTRAIT_ID != 0)
-                m_frais.insert(paiements->GetItem(i)->EXTRAIT_ID);
-    }
-    bool Contient(int extraitId) const
-    {
-        if (!m_ecole)
-            return false;
-        if (m_frais.contains(extraitId))
-            return true;
-        for (TModulePaiement module : {TModulePaiement::Repas, TModulePaiement::Garderie}) {
-            IPaiementsModule *m = PaiementsModule(module);
-            if (m && m->Actif() && m->TrouveParExtrait(*m_ecole, extraitId).Id != 0)
-                return true;
-        }
-        return false;
-    }
-
-private:
-    TEcole *m_ecole;
-    QSet<int> m_frais;
-};
-
 auto NomEleveReservation(const TEleve *eleve) -> QString
 {
     return eleve->NOM + QLatin1Char(' ') + eleve->PRENOM;
@@ -92,8 +61,9 @@ auto NomEleveReservation(const TEleve *eleve) -> QString
 class TPasseReservation
 {
 public:
-    TPasseReservation(const TAnneesReservation &annees, TResultatReservation &resultat)
-        : a(annees), r(resultat), liesAnnee(annees.Annee), liesPrecedente(annees.Precedente)
+    // `lies`: the lines a payment carried when the pass began.
+    TPasseReservation(const TAnneesReservation &annees, TResultatReservation &resultat, QSet<int> lies)
+        : a(annees), r(resultat), lies(std::move(lies))
     {
     }
 
@@ -101,8 +71,10 @@ public:
     bool Traite(TLigneImport &ligne)
     {
         TExtrait *m = ligne.Movement;
-        if (liesAnnee.Contient(m->Id) || liesPrecedente.Contient(m->Id))
+        // A line listed twice is tried once.
+        if (lies.contains(m->Id))
             return false;
+        lies.insert(m->Id);
         const QString chiffres = ExtractReference(m->COMMUNICATION);
         if (chiffres.isEmpty() || !IsDigits(chiffres)) {
             Inconnu(ligne);
@@ -122,7 +94,7 @@ public:
 private:
     const TAnneesReservation &a;
     TResultatReservation &r;
-    TLignesLiees liesAnnee, liesPrecedente;
+    QSet<int> lies;
 
     bool Refuse(int code, int id) const
     {
@@ -279,47 +251,72 @@ private:
 };
 
 // Deletes the older of identical bank payments of `table` for the year: a
-// row goes when a row of the same key has a higher identifier. The key's
-// groups are made once (a self-join of the year's rows grew with the square
-// of their number); a NULL in the key matches nothing, as an equality would.
+// row goes when a row of the same key has a higher identifier. The year's
+// bank payments are read once and grouped here: a server's plan for a
+// self-join or a grouped subquery, made on the statistics of a table that
+// was nearly empty, ran for minutes on a few thousand rows. A NULL in the
+// key matches nothing, as an equality would.
 int SupprimeDoublons(const QString &table, const QString &personne, const QString &autre, bool avecFrais,
                      int annee)
 {
     const QString cle = table + QStringLiteral("_ID");
-    // What every row compared must satisfy, `alias` its table's prefix.
-    auto conditions = [&](const QString &alias) -> QString {
-        QString c = QStringLiteral(" and ") + alias + QStringLiteral("ANNEE_SCOLAIRE = :iAnnee and ") +
-                    alias + QStringLiteral("EXTRAIT_ID <> 0 and coalesce(") + alias +
-                    QStringLiteral("PARENT_PAIEMENT_ID, 0) = 0 and coalesce(") + alias +
-                    QStringLiteral("FLG_REPORT_QUIO, 0) <> 1");
-        if (avecFrais)
-            c += QStringLiteral(" and coalesce(") + alias + QStringLiteral("REPORT_ID, 0) = 0");
-        if (!autre.isEmpty())
-            c += QStringLiteral(" and ") + alias + autre + QStringLiteral(" = 0");
-        return c;
-    };
-    const QString frais = avecFrais ? QStringLiteral(", coalesce(FRAIS_ID, 0)") : QString();
-    const QString colonnes = personne + QStringLiteral(", MONTANT, EXTRAIT_ID, TYPE_PAIEMENT, DATE_PAIEMENT");
-    QString sql =
-        QStringLiteral("delete from ") + table + QStringLiteral(" where ") + cle +
-        QStringLiteral(" in (select t1.") + cle + QStringLiteral(" from ") + table +
-        QStringLiteral(" t1, (select ") + colonnes + frais +
-        (avecFrais ? QStringLiteral(" as FRAIS") : QString()) + QStringLiteral(", max(") + cle +
-        QStringLiteral(") as DERNIER from ") + table + QStringLiteral(" where 1 = 1") +
-        conditions(QString()) + QStringLiteral(" group by ") + colonnes + frais +
-        QStringLiteral(" having count(*) > 1) g where t1.") + cle + QStringLiteral(" < g.DERNIER") +
-        conditions(QStringLiteral("t1.")) + QStringLiteral(" and t1.") + personne + QStringLiteral(" = g.") +
-        personne +
-        QStringLiteral(" and t1.MONTANT = g.MONTANT and t1.EXTRAIT_ID = g.EXTRAIT_ID"
-                       " and t1.TYPE_PAIEMENT = g.TYPE_PAIEMENT and t1.DATE_PAIEMENT = g.DATE_PAIEMENT");
-    if (avecFrais)
-        sql += QStringLiteral(" and coalesce(t1.FRAIS_ID, 0) = g.FRAIS");
-    sql += QStringLiteral(")");
     TQuery q(DataModule1->DBItm);
+    q.SetRequestLive(false);
+    QString sql =
+        QStringLiteral("select ") + cle + QStringLiteral(", ") + personne +
+        QStringLiteral(", MONTANT, EXTRAIT_ID, TYPE_PAIEMENT, DATE_PAIEMENT") +
+        (avecFrais ? QStringLiteral(", coalesce(FRAIS_ID, 0)") : QString()) + QStringLiteral(" from ") +
+        table +
+        QStringLiteral(" where ANNEE_SCOLAIRE = :iAnnee and EXTRAIT_ID <> 0 and coalesce(PARENT_PAIEMENT_ID, "
+                       "0) = 0 and coalesce(FLG_REPORT_QUIO, 0) <> 1");
+    if (avecFrais)
+        sql += QStringLiteral(" and coalesce(REPORT_ID, 0) = 0");
+    if (!autre.isEmpty())
+        sql += QStringLiteral(" and ") + autre + QStringLiteral(" = 0");
     q.SQL().Add(sql);
     q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(annee);
-    q.ExecSQL();
-    return q.RowsAffected();
+    q.Open();
+    const int colonnes = avecFrais ? 7 : 6;
+    QHash<QString, QList<int>> groupes;
+    for (; !q.Eof(); q.Next()) {
+        bool nul = false;
+        for (int c = 1; c < colonnes; ++c)
+            nul = nul || q.Fields(c).IsNull();
+        if (nul)
+            continue;
+        const QString k = QString::number(q.Fields(1).AsInteger()) + QLatin1Char('|') +
+                          QString::number(q.Fields(2).AsCurrency().Raw()) + QLatin1Char('|') +
+                          QString::number(q.Fields(3).AsInteger()) + QLatin1Char('|') +
+                          QString::number(q.Fields(4).AsInteger()) + QLatin1Char('|') +
+                          q.Fields(5).AsDateTime().ToDateTime().toString(Qt::ISODateWithMs) +
+                          QLatin1Char('|') +
+                          (avecFrais ? QString::number(q.Fields(6).AsInteger()) : QString());
+        groupes[k].append(q.Fields(0).AsInteger());
+    }
+    QList<int> anciens;
+    for (const QList<int> &ids : std::as_const(groupes)) {
+        if (ids.size() < 2)
+            continue;
+        const int dernier = *std::max_element(ids.cbegin(), ids.cend());
+        for (int id : ids)
+            if (id != dernier)
+                anciens << id;
+    }
+    if (anciens.isEmpty())
+        return 0;
+    static const TListeEntiersSql places(QStringLiteral("d"), 500);
+    int supprimes = 0;
+    TQuery d(DataModule1->DBItm);
+    d.SetRequestLive(false);
+    d.SQL().Add(QStringLiteral("delete from ") + table + QStringLiteral(" where ") + cle +
+                QStringLiteral(" in (") + places.Places() + QLatin1Char(')'));
+    for (qsizetype debut = 0; debut < anciens.size(); debut += places.Taille()) {
+        const qsizetype n = std::min<qsizetype>(places.Taille(), anciens.size() - debut);
+        places.Lie(d, n, [&](qsizetype i) { return anciens[debut + i]; });
+        d.ExecSQL();
+        supprimes += d.RowsAffected();
+    }
+    return supprimes;
 }
 
 } // namespace
@@ -376,14 +373,53 @@ QStringList TResultatReservation::Messages() const
             QString::number(Inconnus) + QStringLiteral(" mouvements sont inconnus.")};
 }
 
-static TResultatReservation BookMovementsSuivi(const TAnneesReservation &annees, QList<TLigneImport> &lignes,
-                                               const std::function<void()> &progress, int *ligneEnCours)
+namespace {
+
+int g_paiementsRelus = 0;
+
+// The payment tables of the bank lines: the fees', and the meals' and the
+// childcare's where their module is installed (childcare when on).
+struct TTableExtraits
+{
+    const char *table;
+    bool personnel; // carries PERSONNEL_ID
+    int module;
+};
+QList<TTableExtraits> TablesExtraits()
+{
+    QList<TTableExtraits> tables{{"FRAIS_PAIEMENT", false, 1}};
+    if (PaiementsModule(TModulePaiement::Repas))
+        tables.append({"REPAS_PAIEMENT", true, 2});
+    if (IPaiementsModule *m = PaiementsModule(TModulePaiement::Garderie); m && m->Actif())
+        tables.append({"GARDERIE_PAIEMENT", false, 3});
+    return tables;
+}
+
+// The lines of the rows that a payment carries now; lines in `exclues` (just
+// stored in the same transaction) cannot be.
+QSet<int> LignesLiees(const QList<TLigneImport> &lignes, const QSet<const TExtrait *> &exclues = {})
+{
+    QList<int> ids;
+    QSet<int> vus;
+    for (const TLigneImport &l : lignes)
+        if (l.Movement && l.Movement->Id > 0 && !exclues.contains(l.Movement) &&
+            !vus.contains(l.Movement->Id)) {
+            vus.insert(l.Movement->Id);
+            ids << l.Movement->Id;
+        }
+    const QHash<int, TPersonneExtrait> payees = PaiementsDesExtraits(ids);
+    return QSet<int>(payees.keyBegin(), payees.keyEnd());
+}
+
+TResultatReservation BookMovementsSuivi(const TAnneesReservation &annees, QList<TLigneImport> &lignes,
+                                        const std::function<void()> &progress, int *ligneEnCours,
+                                        const QSet<int> &lies, const QSet<const TExtrait *> &ecartees)
 {
     TResultatReservation resultat;
-    TPasseReservation passe(annees, resultat);
+    TPasseReservation passe(annees, resultat, lies);
     for (qsizetype i = 0; i < lignes.size(); ++i) {
         TLigneImport &ligne = lignes[i];
-        if (!ligne.Movement || ligne.Movement->Id <= 0)
+        if (!ligne.Movement || ligne.Movement->Id <= 0 || ecartees.contains(ligne.Movement))
             continue;
         if (ligneEnCours)
             *ligneEnCours = static_cast<int>(i);
@@ -393,10 +429,189 @@ static TResultatReservation BookMovementsSuivi(const TAnneesReservation &annees,
     return resultat;
 }
 
+// The rows of a line another workstation stored show what it made of it.
+void MontreLignesEcartees(QList<TLigneImport> &lignes, const QSet<const TExtrait *> &ecartees)
+{
+    QList<int> ids;
+    for (const TLigneImport &l : lignes)
+        if (l.Movement && ecartees.contains(l.Movement))
+            ids << l.Movement->Id;
+    if (ids.isEmpty())
+        return;
+    const QHash<int, TPersonneExtrait> payees = PaiementsDesExtraits(ids);
+    for (TLigneImport &l : lignes) {
+        if (!l.Movement || !ecartees.contains(l.Movement))
+            continue;
+        const auto it = payees.constFind(l.Movement->Id);
+        l.Etat = it == payees.cend() ? TEtatMouvement::Inconnu : TEtatMouvement::Comptabilise;
+        l.EleveId = it == payees.cend() ? 0 : it->EleveId;
+        l.PersonnelId = it == payees.cend() || it->EleveId > 0 ? 0 : it->PersonnelId;
+        l.Personne.clear();
+    }
+}
+
+struct TEcartees
+{
+    QSet<const TExtrait *> lignes; // stored by another workstation, in this year
+    int dejaMemorisees = 0;
+    int identiques = 0;
+};
+
+// Under the lock: the new lines of Y another workstation stored since they
+// were read, or that repeat one of the file, are not stored. A line stored
+// by the other workstation becomes that row (its identifier, nothing to
+// write); one it stored in another year, or a repeat, leaves Y's list and
+// its rows follow.
+TEcartees EcarteLignesConnues(TExtraits &extraits, QList<TLigneImport> &rangees)
+{
+    TEcartees e;
+    QList<TExtrait *> nouvelles;
+    for (int i = 0; i < extraits.Count(); ++i)
+        if (extraits.GetItem(i)->State == osNew)
+            nouvelles << extraits.GetItem(i);
+    if (nouvelles.isEmpty())
+        return e;
+    QList<TIdentiteExtrait> identites;
+    identites.reserve(nouvelles.size());
+    for (const TExtrait *l : std::as_const(nouvelles))
+        identites << IdentiteExtrait(*l);
+    const QList<TLigneDejaStockee> stockees = LignesDejaStockees(identites);
+    const QList<int> doublons = DoublonsDuLot(identites);
+    QHash<const TExtrait *, TExtrait *> remplacees;
+    QHash<const TExtrait *, int> ailleurs; // line -> its year
+    for (qsizetype i = 0; i < nouvelles.size(); ++i) {
+        TExtrait *l = nouvelles[i];
+        if (stockees[i].Id > 0) {
+            ++e.dejaMemorisees;
+            l->Id = stockees[i].Id;
+            l->State = osNoChange;
+            if (stockees[i].AnneeScolaire == extraits.AnneeScolaire) {
+                e.lignes.insert(l);
+            } else {
+                ailleurs.insert(l, stockees[i].AnneeScolaire);
+                extraits.Retire(l);
+            }
+        } else if (doublons[i] >= 0) {
+            ++e.identiques;
+            remplacees.insert(l, nouvelles[doublons[i]]);
+            extraits.Retire(l);
+        }
+    }
+    for (TLigneImport &r : rangees) {
+        if (TExtrait *premiere = remplacees.value(r.Movement))
+            r.Movement = premiere;
+        if (const auto it = ailleurs.constFind(r.Movement); it != ailleurs.cend()) {
+            r.Etat = *it < extraits.AnneeScolaire ? TEtatMouvement::AnneeAnterieure
+                                                  : TEtatMouvement::AnneeSuivante;
+            r.Movement = nullptr;
+        }
+    }
+    return e;
+}
+
+} // namespace
+
+TPaiementsExtraitsRelus::TPaiementsExtraitsRelus()
+{
+    ++g_paiementsRelus;
+}
+TPaiementsExtraitsRelus::~TPaiementsExtraitsRelus()
+{
+    --g_paiementsRelus;
+}
+bool TPaiementsExtraitsRelus::Actif()
+{
+    return g_paiementsRelus > 0;
+}
+
+QHash<int, TPersonneExtrait> PaiementsDesExtraits(const QList<int> &extraitIds, int annee)
+{
+    QHash<int, TPersonneExtrait> payes;
+    if (extraitIds.isEmpty())
+        return payes;
+    static const TListeEntiersSql places(QStringLiteral("e"), 500);
+    for (const TTableExtraits &t : TablesExtraits()) {
+        const QString table = QLatin1String(t.table);
+        TQuery q(DataModule1->DBItm);
+        q.SetRequestLive(false);
+        q.SQL().Add(QStringLiteral("SELECT EXTRAIT_ID, ELEVE_ID, ") +
+                    (t.personnel ? QStringLiteral("PERSONNEL_ID") : QStringLiteral("0")) +
+                    QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE EXTRAIT_ID IN (") +
+                    places.Places() +
+                    (annee != 0 ? QStringLiteral(") AND ANNEE_SCOLAIRE = :iAnnee") : QStringLiteral(")")) +
+                    QStringLiteral(" ORDER BY ") + table + QStringLiteral("_ID"));
+        if (annee != 0)
+            q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(annee);
+        for (qsizetype debut = 0; debut < extraitIds.size(); debut += places.Taille()) {
+            const qsizetype n = std::min<qsizetype>(places.Taille(), extraitIds.size() - debut);
+            q.Close();
+            places.Lie(q, n, [&](qsizetype i) { return extraitIds[debut + i]; });
+            q.Open();
+            for (; !q.Eof(); q.Next()) {
+                TPersonneExtrait &p = payes[q.Fields(0).AsInteger()];
+                const int eleve = q.Fields(1).IsNull() ? 0 : q.Fields(1).AsInteger();
+                const int personnel = q.Fields(2).IsNull() ? 0 : q.Fields(2).AsInteger();
+                if (eleve > 0)
+                    p = {eleve, 0};
+                else if (personnel > 0 && p.EleveId == 0)
+                    p.PersonnelId = personnel;
+            }
+        }
+    }
+    return payes;
+}
+
+QList<int> ModulesPayantExtrait(int extraitId, int annee)
+{
+    QList<int> modules;
+    for (const TTableExtraits &t : TablesExtraits())
+        if (ExtraitPayeDansTable(QLatin1String(t.table), extraitId, annee))
+            modules << t.module;
+    return modules;
+}
+
+bool ExtraitPayeDansTable(const QString &table, int extraitId, int annee)
+{
+    TQuery q(DataModule1->DBItm);
+    q.SetRequestLive(false);
+    q.SQL().Add(QStringLiteral("SELECT COUNT(*) FROM ") + table +
+                QStringLiteral(" WHERE EXTRAIT_ID = :iExtrait AND ANNEE_SCOLAIRE = :iAnnee"));
+    q.ParamByName(QStringLiteral("iExtrait")).SetAsInteger(extraitId);
+    q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(annee);
+    q.Open();
+    return q.Fields(0).AsInteger() > 0;
+}
+
+QString MessageExtraitDejaComptabilise()
+{
+    return QStringLiteral("Ce mouvement bancaire vient d'être comptabilisé par un autre poste : rien n'a été "
+                          "enregistré. La liste a été relue.");
+}
+
+QString MessageDejaMemorises(int nombre)
+{
+    return QStringLiteral("%1 mouvements avaient déjà été mémorisés par un autre poste.").arg(nombre);
+}
+
+QStringList TResultatMemorisation::Messages() const
+{
+    QStringList lignes = Reservation.Messages();
+    if (DejaMemorises > 0)
+        lignes << MessageDejaMemorises(DejaMemorises);
+    if (Identiques > 0)
+        lignes << QStringLiteral(
+                      "%1 mouvements figuraient deux fois dans le fichier : ils n'ont été mémorisés "
+                      "qu'une fois.")
+                      .arg(Identiques);
+    if (DoublonsSupprimes > 0)
+        lignes << QStringLiteral("%1 paiement(s) en double supprimé(s)").arg(DoublonsSupprimes);
+    return lignes;
+}
+
 TResultatReservation BookMovements(const TAnneesReservation &annees, QList<TLigneImport> &lignes,
                                    const std::function<void()> &progress)
 {
-    return BookMovementsSuivi(annees, lignes, progress, nullptr);
+    return BookMovementsSuivi(annees, lignes, progress, nullptr, LignesLiees(lignes), {});
 }
 
 int RemoveDuplicatePayments(TEcole &ecole)
@@ -430,7 +645,9 @@ TResultatMemorisation SaveAndBookMovements(const TAnneesReservation &annees, QLi
     const QList<TLigneImport> avant = lignes;
     int enCours = -1;
     try {
-        TSaveTransaction transaction;
+        // The lock first: what is read below is what the other workstations
+        // committed, and nothing changes it before this commit.
+        TTransactionArgent transaction;
         transaction.Track(*annees.Extraits);
         for (TEcole *annee : {annees.Annee, annees.Precedente, annees.Suivante}) {
             if (!annee)
@@ -441,16 +658,26 @@ TResultatMemorisation SaveAndBookMovements(const TAnneesReservation &annees, QLi
             if (IPaiementsModule *m = PaiementsModule(TModulePaiement::Garderie); m && m->Actif())
                 transaction.Track(*m->Paiements(*annee));
         }
+        const TEcartees ecartees = EcarteLignesConnues(*annees.Extraits, lignes);
+        resultat.DejaMemorises = ecartees.dejaMemorisees;
+        resultat.Identiques = ecartees.identiques;
+        QSet<const TExtrait *> nouvelles;
         for (int i = 0; i < annees.Extraits->Count(); ++i)
             if (annees.Extraits->GetItem(i)->State == osNew)
-                ++resultat.Nouvelles;
+                nouvelles.insert(annees.Extraits->GetItem(i));
+        resultat.Nouvelles = int(nouvelles.size());
+        // The lines stored before: another workstation may have booked them.
+        const QSet<int> lies = LignesLiees(lignes, nouvelles + ecartees.lignes);
         if (!annees.Extraits->Save())
             throw Exception(QStringLiteral("Les mouvements n'ont pas pu être enregistrés."));
         {
             TSauvegardeDifferee differee;
-            resultat.Reservation = BookMovementsSuivi(annees, lignes, progress, &enCours);
+            TPaiementsExtraitsRelus relus;
+            resultat.Reservation =
+                BookMovementsSuivi(annees, lignes, progress, &enCours, lies, ecartees.lignes);
         }
         enCours = -1;
+        MontreLignesEcartees(lignes, ecartees.lignes);
         for (TEcole *annee : {annees.Annee, annees.Precedente, annees.Suivante})
             if (annee && !annee->GetPaiementsEleves()->Save())
                 throw Exception(QStringLiteral("Les paiements n'ont pas pu être enregistrés."));
@@ -458,6 +685,11 @@ TResultatMemorisation SaveAndBookMovements(const TAnneesReservation &annees, QLi
         transaction.Commit();
     } catch (const Exception &e) {
         lignes = avant;
+        // The lock's wait and another workstation's refusal say already that
+        // nothing was written.
+        if (const auto *d = dynamic_cast<const EDatabaseError *>(&e);
+            d && (d->Kind() == DbErrorKind::Busy || d->Kind() == DbErrorKind::RowChanged))
+            throw;
         if (enCours >= 0)
             throw Exception(
                 QStringLiteral("Mémorisation annulée, rien n'a été enregistré : erreur au mouvement %1 : %2")

@@ -3,6 +3,7 @@
 #include "core/base/Currency.h"
 #include "core/base/TDateTime.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -78,14 +79,56 @@ public:
     static TDateTime Maintenant();
 };
 
+// While one lives, the bank bookings of the three modules take their year's
+// payments for what the database holds: the caller read every line's
+// payments afresh under the money lock (a memorising, once for the file).
+class TPaiementsExtraitsRelus
+{
+public:
+    TPaiementsExtraitsRelus();
+    ~TPaiementsExtraitsRelus();
+    TPaiementsExtraitsRelus(const TPaiementsExtraitsRelus &) = delete;
+    TPaiementsExtraitsRelus &operator=(const TPaiementsExtraitsRelus &) = delete;
+    static bool Actif();
+};
+
+// Who a payment carrying a bank line pays.
+struct TPersonneExtrait
+{
+    int EleveId = 0;
+    int PersonnelId = 0;
+};
+// The lines among `extraitIds` that a payment of `annee` (0: any year)
+// carries, read now: the fee payments, and the meal and childcare ones where
+// their module is installed (childcare when on).
+QHash<int, TPersonneExtrait> PaiementsDesExtraits(const QList<int> &extraitIds, int annee = 0);
+// The money modules (1 fees, 2 meals, 3 childcare, as above) whose payments
+// of `annee` carry the line, read now.
+QList<int> ModulesPayantExtrait(int extraitId, int annee);
+// Whether a payment of `table` of the year carries the line, read now: a
+// booking's guard against another workstation's since its list was loaded.
+bool ExtraitPayeDansTable(const QString &table, int extraitId, int annee);
+// The refusal of a booking whose line another workstation booked meanwhile.
+QString MessageExtraitDejaComptabilise();
+// "%d mouvements avaient déjà été mémorisés par un autre poste."
+QString MessageDejaMemorises(int nombre);
+
 // Memorising: saves the new lines, books them, moves and cleans up in one
-// transaction. On failure everything is rolled back, the collections get
-// their state back and the exception names the line.
+// money transaction (core/TransactionArgent.h). Under the lock it reads
+// again which new lines are stored already (another workstation memorised
+// them since the file was opened, or the file lists a credit twice): those
+// are neither stored nor booked, and counted. On failure everything is
+// rolled back, the collections get their state back and the exception names
+// the line; the lock not obtained is raised as it came.
 struct TResultatMemorisation
 {
     int Nouvelles = 0;
+    int DejaMemorises = 0; // stored by another workstation since the file was opened
+    int Identiques = 0;    // listed twice in the file, stored once
     TResultatReservation Reservation;
     int DoublonsSupprimes = 0;
+    // The status box's lines.
+    QStringList Messages() const;
 };
 TResultatMemorisation SaveAndBookMovements(const TAnneesReservation &annees, QList<TLigneImport> &lignes,
                                            const std::function<void()> &progress = {});

@@ -3,8 +3,10 @@
 #include "meals/ArgentRepas.h"
 
 #include "core/GlobalRecords.h"
+#include "core/TransactionArgent.h"
 #include "fees/Class_Extraits.h"
 #include "fees/PaiementsAutresModules.h"
+#include "fees/ReservationsBancaires.h"
 #include "meals/Class_RepasPaiements.h"
 #include "model/school/Class_Personnel.h"
 #include "model/school/QUIOCLASSE.h"
@@ -108,6 +110,14 @@ bool TEcole::EnregistrePaiementRepasExtrait(int personId, const TExtrait *extrai
     TRepasPaiements *paiements = GetRepasPaiements();
     if (paiements->ExisteExtrait(extrait->Id))
         return false;
+    // The year's list may be older than another workstation's booking of
+    // the line: under the lock, the database says.
+    TTransactionArgent transaction;
+    if (!TPaiementsExtraitsRelus::Actif() &&
+        ExtraitPayeDansTable(QStringLiteral("REPAS_PAIEMENT"), extrait->Id, AnneeScolaire)) {
+        Cache(TCacheEcole::RepasPaiements).Release();
+        RefuseArgent(MessageExtraitDejaComptabilise());
+    }
     const bool personnel = (flags & kReservationPersonnel) != 0;
     if (personnel ? GetPersonnels()->GetById(personId) == nullptr : GetEleveById(personId) == nullptr)
         return false;
@@ -125,8 +135,16 @@ bool TEcole::EnregistrePaiementRepasExtrait(int personId, const TExtrait *extrai
     p->FLG_CPAS = organisme;
     if (!paiements->Add(p.get()))
         return false;
-    p.release();
-    paiements->Save();
+    TRepasPaiement *ajoute = p.release();
+    try {
+        paiements->Save();
+    } catch (...) {
+        // Not left pending for a later save to write.
+        paiements->Remove(ajoute);
+        delete ajoute;
+        throw;
+    }
+    transaction.Commit();
     return true;
 }
 

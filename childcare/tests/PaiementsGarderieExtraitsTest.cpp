@@ -196,7 +196,8 @@ TEST_F(PaiementsGarderieExtraits, BookingPassWithTheModuleOnAndOff)
         y = Annee(kYear);
         extraits = std::make_unique<TExtraits>(kYear);
         const double montant = actif ? 42.25 : 17;
-        QList<TLigneImport> lignes{Ligne(5000, eleveA, montant, 4), Ligne(5000, 99999, 9, 5)};
+        // Each round its own credits: a credit stored once is not stored again.
+        QList<TLigneImport> lignes{Ligne(5000, eleveA, montant, 4), Ligne(5000, 99999, actif ? 9 : 10, 5)};
 
         const TResultatMemorisation m = SaveAndBookMovements(Annees(), lignes);
         EXPECT_EQ(m.Nouvelles, 2);

@@ -9,10 +9,6 @@
 #include "tests/support/datamodule/AutrePoste.h"
 #include "tests/support/datamodule/TestDataModule.h"
 
-#include <chrono>
-#include <future>
-#include <thread>
-
 namespace {
 
 class TransactionArgent : public ::testing::Test
@@ -61,28 +57,12 @@ TEST_F(TransactionArgent, WhileAnotherWorkstationHoldsTheLockTheWriteIsRefusedIn
 // what lets a money writer re-read what it spends.
 TEST_F(TransactionArgent, TheSecondWorkstationWaitsForTheFirstsCommitThenReadsWhatItWrote)
 {
-    std::promise<void> tenu;
-    std::promise<QString> fin;
-    const TConnectionProfile profil = DataModule1->DBItm->Profile();
-    std::thread premier([&] {
-        try {
-            TDatabase db(QStringLiteral("premier-poste"));
-            db.SetProfile(profil);
-            db.Open();
-            db.StartTransaction();
-            PrendVerrouArgent(db);
+    TPosteEnParallele premier(
+        [](TDatabase &db) {
             db.Execute(QStringLiteral("INSERT INTO ARTICLE (ARTICLE_ID, NOM) VALUES (7, 'Cahier')"));
-            tenu.set_value();
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
-            db.Commit();
-            db.Close();
-            fin.set_value(QString());
-        } catch (const Exception &e) {
-            tenu.set_value();
-            fin.set_value(e.Message());
-        }
-    });
-    tenu.get_future().wait();
+        },
+        400);
+    premier.AttendVerrou();
     int vus = -1;
     QString erreur;
     try {
@@ -92,8 +72,7 @@ TEST_F(TransactionArgent, TheSecondWorkstationWaitsForTheFirstsCommitThenReadsWh
     } catch (const Exception &e) {
         erreur = e.Message();
     }
-    premier.join();
-    EXPECT_EQ(fin.get_future().get(), QString());
+    EXPECT_EQ(premier.Fin(), QString());
     EXPECT_EQ(erreur, QString());
     EXPECT_EQ(vus, 1);
 }

@@ -7,7 +7,9 @@
 // every column it filled, inserted again under new identifiers. Half of the
 // file is already stored. The reading is ours alone: the bare side inserts
 // rows it holds in memory already. The rows each round adds are deleted
-// before the next, outside the timing.
+// before the next, outside the timing. Both sides write the lines' identity
+// (CLE_MOUVEMENT, REF_MOUVEMENT) and keep its unique index; ours also takes
+// the money lock and reads again which lines are stored already.
 //
 // Counters: "ratio" (ours / plain, medians of the rounds) and "plain_ms".
 // Ours should stay within five times the plain side and grow linearly from
@@ -353,6 +355,7 @@ void BM_MemoriseFichier(benchmark::State &state)
 }
 
 BENCHMARK(BM_MemoriseFichier)->Arg(2500)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MemoriseFichier)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_MemoriseFichier)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -63,14 +63,15 @@ protected:
     AttributionVirements() { CurrentUser = UtilisateurTousDroits(); }
     ~AttributionVirements() override { CurrentUser = savedUser; }
 
-    static int Ligne(int annee, const QString &compte, const QString &payeur = QStringLiteral("Martin Paul"))
+    // Each call a credit of its own (one more cent): a credit is stored once.
+    int Ligne(int annee, const QString &compte, const QString &payeur = QStringLiteral("Martin Paul"))
     {
         TExtraits lignes(annee);
         auto *l = new TExtrait;
         l->Id = -1;
         l->DONNEUR_ORDRE = payeur;
         l->DATE_VIREMENT = TDateTime::EncodeDateTime(annee, 10, 2, 0, 0, 0);
-        l->MONTANT = Currency::FromRaw(250000);
+        l->MONTANT = Currency::FromRaw(250000 + 100 * m_lignes++);
         l->COMMUNICATION = QStringLiteral("+++000/0000/00097+++");
         l->NUM_CPT_DONNEUR = compte;
         lignes.Add(l);
@@ -147,6 +148,7 @@ protected:
 
     TUser savedUser = CurrentUser;
     TestDataModule env;
+    int m_lignes = 0;
 };
 
 } // namespace

@@ -159,6 +159,9 @@ TEST_F(Extraits, WhatIsADuplicate)
         const char *nom;
         std::function<void(TExtrait &stockee, TExtrait &nouvelle)> change;
         bool doublon;
+        // What memorising's re-read finds; it asks for the same receiving
+        // account too. -1: the same as FindSame.
+        int relu = -1;
     };
     const Cas cas[] = {
         {"identical", [](TExtrait &, TExtrait &) {}, true},
@@ -219,18 +222,28 @@ TEST_F(Extraits, WhatIsADuplicate)
              n.TRANSACTION_REF = QStringLiteral("   ");
          },
          true},
+        {"another receiving account",
+         [](TExtrait &, TExtrait &n) { n.NUM_COMPTE = QStringLiteral("BE11 ECOLE"); }, true, 0},
+        {"the receiving account without its blanks",
+         [](TExtrait &, TExtrait &n) { n.NUM_COMPTE = QStringLiteral("be00ecole"); }, true, 1},
     };
     int annee = 2000;
     for (const Cas &c : cas) {
         SCOPED_TRACE(std::string(c.nom));
         TExtrait stockee = Modele(), nouvelle = Modele();
         c.change(stockee, nouvelle);
-        // Each case in a year of its own, read back from the database.
+        // Each case in a year of its own, read back from the database; a
+        // credit is stored once whatever the year.
         ++annee;
-        Stocke(annee, {stockee});
+        ExecSql(QStringLiteral("DELETE FROM EXTRAITS"));
+        const int id = Stocke(annee, {stockee}).value(0);
         TExtraits lignes(annee);
         ASSERT_EQ(lignes.Count(), 1);
         EXPECT_EQ(lignes.FindSame(nouvelle), c.doublon ? lignes.GetItem(0) : nullptr);
+        const TLigneDejaStockee relue = LignesDejaStockees({IdentiteExtrait(nouvelle)}).value(0);
+        const bool attendue = c.relu < 0 ? c.doublon : c.relu == 1;
+        EXPECT_EQ(relue.Id, attendue ? id : 0);
+        EXPECT_EQ(relue.AnneeScolaire, attendue ? annee : 0);
     }
 }
 
@@ -397,7 +410,10 @@ TEST_F(Extraits, SubsetsByDateAndAccount)
     // The order of the dates, not of the keys.
     std::reverse(modeles.begin(), modeles.end());
     Stocke(kAnnee, modeles);
-    Stocke(kAnnee - 1, {modeles.back()});
+    // Y - 1's credit of the same day, of another amount: a credit is stored once.
+    TExtrait avant = modeles.back();
+    avant.MONTANT += Currency::FromRaw(100);
+    Stocke(kAnnee - 1, {avant});
 
     auto dates = [](const TExtraits &l) {
         std::vector<TDateTime> d;
@@ -443,6 +459,8 @@ TEST_F(Extraits, CountsWithAndWithoutTheAccountLimit)
         TExtrait m = Modele();
         m.NUM_COMPTE = QString::fromLatin1(l.compte);
         m.FLG_IGNORE = l.ignoree;
+        // Each its own credit, one cent apart.
+        m.MONTANT += Currency::FromRaw(100 * qint64(modeles.size()));
         modeles.push_back(m);
     }
     const QList<int> ids = Stocke(kAnnee, modeles);

@@ -2,7 +2,6 @@
 
 #include "core/Droits.h"
 #include "core/GlobalRecords.h"
-#include "core/SaveTransaction.h"
 #include "core/base/CurrencyFormat.h"
 #include "core/base/Messages.h"
 #include "core/base/ui/ModalRunner.h"
@@ -18,6 +17,7 @@
 #include "model/school/Class_Personnel.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
+#include "platform/DbError.h"
 
 #include <QComboBox>
 #include <QCompleter>
@@ -466,27 +466,20 @@ bool TFrmAttributionVirement::Reserve(int eleveId, int personnelId)
     // the module: a second table would count it twice.
     if (m_ecole->GetTypeExtrait(m_ligne->Id) != 0)
         return false;
+    TCibleReattribution cible;
+    cible.Module = m_module;
+    cible.EleveId = personnelId > 0 ? 0 : eleveId;
+    cible.PersonnelId = personnelId;
     try {
-        TSaveTransaction transaction;
-        bool fait = false;
-        if (m_module == 1) {
-            TPaiementsEleves *paiements = m_ecole->GetPaiementsEleves();
-            transaction.Track(*paiements);
-            m_ecole->EnregistrePaiementFraisExtrait(FraisId(), eleveId, *m_ligne);
-            fait = paiements->ExistsForExtrait(m_ligne->Id);
-        } else {
-            TCibleReattribution cible;
-            cible.Module = m_module;
-            cible.EleveId = personnelId > 0 ? 0 : eleveId;
-            cible.PersonnelId = personnelId;
-            fait = ReservationDansAnnee(*m_ecole)(cible, *m_ligne);
-        }
-        if (!fait)
-            return false;
-        transaction.Commit();
-        return true;
+        return AttribueMouvement(*m_ecole, *m_ligne, cible, m_module == 1 ? FraisId() : 0).Fait;
     } catch (const EDroitRefuse &) {
         ShowWarning(kRefusDroit);
+    } catch (const EDatabaseError &e) {
+        ShowError(e.Message());
+        // Another workstation assigned it: the row shows to whom.
+        if (e.Kind() == DbErrorKind::RowChanged && m_virement)
+            if (TEleve *eleve = m_ecole->GetEleveByExtraitBase(m_ligne->Id))
+                m_virement->ShowPupilInSelectedRow(eleve);
     } catch (const std::exception &e) {
         ShowError(QString::fromUtf8(e.what()));
     }

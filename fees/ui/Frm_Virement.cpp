@@ -528,10 +528,8 @@ bool TFrmVirement::Memorise()
             pbProgression->setValue(pbProgression->value() + 1);
             pbProgression->repaint();
         });
-        QStringList status = r.Reservation.Messages();
-        if (r.DoublonsSupprimes > 0)
-            status << QStringLiteral("%1 paiement(s) en double supprimé(s)").arg(r.DoublonsSupprimes);
-        mmStatus->appendPlainText(status.join(QLatin1Char('\n')));
+        // With how many lines another workstation had memorised meanwhile.
+        mmStatus->appendPlainText(r.Messages().join(QLatin1Char('\n')));
     } catch (const std::exception &e) {
         ok = false;
         ShowError(QString::fromUtf8(e.what()));

@@ -5,6 +5,8 @@
 #include "core/base/Exception.h"
 #include "platform/TDatabase.h"
 
+#include <chrono>
+
 TAutrePoste::TAutrePoste() : m_db(std::make_unique<TDatabase>(QStringLiteral("autre-poste")))
 {
     m_db->SetProfile(DataModule1->DBItm->Profile());
@@ -58,6 +60,44 @@ void TAutrePoste::Valide()
 void TAutrePoste::Libere()
 {
     m_db->Rollback();
+}
+
+TPosteEnParallele::TPosteEnParallele(std::function<void(TDatabase &)> ecriture, int dureeMs)
+    : m_profil(DataModule1->DBItm->Profile())
+{
+    m_fil = std::thread([this, ecriture = std::move(ecriture), dureeMs] {
+        bool tenu = false;
+        try {
+            TDatabase db(QStringLiteral("poste-en-parallele"));
+            db.SetProfile(m_profil);
+            db.Open();
+            db.StartTransaction();
+            PrendVerrouArgent(db);
+            ecriture(db);
+            m_tenu.set_value();
+            tenu = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(dureeMs));
+            db.Commit();
+            db.Close();
+            m_fin.set_value(QString());
+        } catch (const Exception &e) {
+            if (!tenu)
+                m_tenu.set_value();
+            m_fin.set_value(e.Message());
+        }
+    });
+}
+
+TPosteEnParallele::~TPosteEnParallele()
+{
+    if (m_fil.joinable())
+        m_fil.join();
+}
+
+QString TPosteEnParallele::Fin()
+{
+    m_fil.join();
+    return m_fin.get_future().get();
 }
 
 QString MessageLeve(const std::function<void()> &action)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/TDatabase.h"
+
 #include <QString>
 #include <functional>
+#include <future>
 #include <memory>
-
-class TDatabase;
+#include <thread>
 
 // A second workstation of the tests: its own connection to the test
 // database of the program's data module.
@@ -30,6 +32,28 @@ public:
 
 private:
     std::unique_ptr<TDatabase> m_db;
+};
+
+// A workstation on its own thread and connection that takes the money lock,
+// writes there and commits `dureeMs` later: what the program starts once
+// AttendVerrou() returned waits for that commit.
+class TPosteEnParallele
+{
+public:
+    TPosteEnParallele(std::function<void(TDatabase &)> ecriture, int dureeMs);
+    ~TPosteEnParallele();
+    TPosteEnParallele(const TPosteEnParallele &) = delete;
+    TPosteEnParallele &operator=(const TPosteEnParallele &) = delete;
+
+    void AttendVerrou() { m_tenu.get_future().wait(); }
+    // Its error, empty once it committed.
+    QString Fin();
+
+private:
+    TConnectionProfile m_profil;
+    std::promise<void> m_tenu;
+    std::promise<QString> m_fin;
+    std::thread m_fil;
 };
 
 // Runs `action` and gives the message of the exception it raised, empty when
