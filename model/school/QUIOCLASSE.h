@@ -718,11 +718,14 @@ public:
     class TPersonnel *GetPersonnelByExtrait(int extraitId);
     class TFrais *GetFraisByExtrait(int extraitId);
     // Books the line to the pupil's fee (0: no fee) unless the year holds a
-    // fee payment of it; a line equal to the whole debt is spread.
+    // fee payment of it; a line equal to the whole debt is spread. Under the
+    // money lock: a line another workstation booked since the year's
+    // payments were read is refused (RowChanged), nothing written.
     void EnregistrePaiementFraisExtrait(int fraisId, int eleveId, const class TExtrait &extrait);
     void RepartitPaiementExtrait(TEleve *eleve, const class TExtrait &extrait);
     // Flags of fees/PaiementsAutresModules.h (kReservationPersonnel,
-    // kReservationOrganisme). True when a payment was written.
+    // kReservationOrganisme). True when a payment was written; refused as
+    // the fee booking is when another workstation booked the line meanwhile.
     bool EnregistrePaiementRepasExtrait(int personId, const class TExtrait *extrait, unsigned flags);
     int GetFraisOuvertsEleve(int eleveId, QStringList &liste);
     // The attribution wizard's end: the year keeps nothing of it.

@@ -20,8 +20,9 @@ public:
     void ReleasePaiements() { m_paiements.Release(); }
     // Books the bank line as a childcare payment of the pupil (not looked up)
     // and saves it; false when nothing was written: FLG_LIMITA without the
-    // childcare account, no line, or a payment of the year carries it.
-    // Defined with the childcare collections.
+    // childcare account, no line, or a payment of the year carries it. Under
+    // the money lock; a line another workstation booked since the list was
+    // read is refused (RowChanged). Defined with the childcare collections.
     bool AddPaiementExtrait(int eleveId, const TExtrait *line);
 
 private:
