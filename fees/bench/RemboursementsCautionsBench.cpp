@@ -5,7 +5,8 @@
 // untimed refund stored, read back with every column it filled, inserted
 // again under new identifiers. The year's collections are loaded before the
 // timing; the rows each round adds are deleted after it. The 500 refunds go
-// to the fixture's pupils in turn.
+// to 500 pupils who each paid the deposit: a pupil is refunded once, and no
+// more than he paid.
 //
 // Counters: "ratio" (ours / plain, medians of the rounds) and "plain_ms".
 // Ours should stay within five times the plain side. The database is
@@ -38,6 +39,7 @@
 namespace {
 
 constexpr int kRcYear = 2024;
+constexpr int kRcEleves = 500;
 bool g_rcFaux = false;
 
 void RcRun(QSqlQuery &q)
@@ -60,7 +62,7 @@ struct RcEnv
         RegisterDemoSchema();
         RegisterFeesSchema();
         module = std::make_unique<TestDataModule>();
-        school = BuildSchoolFixture({60, 0, kRcYear});
+        school = BuildSchoolFixture({kRcEleves, 0, kRcYear});
         CurrentUser.SessionOuverte = false;
         TAllFrais frais(kRcYear);
         auto *f = new TFrais;
@@ -71,6 +73,22 @@ struct RcEnv
         frais.Add(f);
         frais.Save();
         cautionId = f->Id;
+        // Each pupil's payment of the deposit, under identifiers of their own.
+        TDatabase *db = DataModule1->DBItm;
+        db->StartTransaction();
+        QSqlQuery q(db->Connection());
+        q.prepare(QStringLiteral("INSERT INTO FRAIS_PAIEMENT (FRAIS_PAIEMENT_ID, ELEVE_ID, MONTANT, TYPE_PAIEMENT, "
+                                 "DATE_PAIEMENT, FRAIS_ID, ANNEE_SCOLAIRE, FLG_REMBOURSEMENT) "
+                                 "VALUES (?, ?, 20, ?, '2024-09-15 00:00:00', ?, ?, 0)"));
+        for (int i = 0; i < int(school.studentIds.size()); ++i) {
+            q.bindValue(0, 9000000 + i);
+            q.bindValue(1, school.studentIds[i]);
+            q.bindValue(2, kPaiementFraisVirement);
+            q.bindValue(3, cautionId);
+            q.bindValue(4, kRcYear);
+            RcRun(q);
+        }
+        db->Commit();
     }
 
     std::unique_ptr<TestDataModule> module;
@@ -171,7 +189,7 @@ int RcOurs(const RcEnv &env, TEcole &ecole, int eleves)
 {
     QList<int> ids;
     for (int i = 0; i < eleves; ++i)
-        ids << env.school.studentIds[i % env.school.studentIds.size()];
+        ids << env.school.studentIds[i];
     const TFrais *caution = ecole.GetAllFrais()->FindById(env.cautionId);
     TRemboursementCaution r{Currency::FromInt(20), kPaiementFraisVirement, TDateTime::EncodeDate(2025, 6, 30),
                             QStringLiteral("fin d'année")};
@@ -240,7 +258,7 @@ void BM_RembourseCautions(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_RembourseCautions)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RembourseCautions)->Arg(kRcEleves)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
