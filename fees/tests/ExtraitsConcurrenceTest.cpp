@@ -16,11 +16,11 @@
 #include "fees/Class_PaiementsEleves.h"
 #include "fees/FeesSchema.h"
 #include "fees/ReservationsBancaires.h"
+#include "fees/tests/DeuxPostesExtraits.h"
 #include "model/school/QUIOCLASSE.h"
 #include "platform/Schema.h"
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
-#include "tests/support/datamodule/AutrePoste.h"
 #include "tests/support/datamodule/TestDataModule.h"
 
 #include <gtest/gtest.h>
@@ -30,15 +30,7 @@
 
 namespace {
 
-constexpr int kAnneeConc = 2024;
-
-std::unique_ptr<TEcole> AnneeEcoleConc(int annee)
-{
-    auto e = std::make_unique<TEcole>(QStringLiteral("0"), annee, QString(), false, TDateTime(), std::nullopt,
-                                      false);
-    e->CodeUtilisateur = QStringLiteral("SECR");
-    return e;
-}
+constexpr int kAnneeConc = DeuxPostesExtraits::kAnnee;
 
 // A credit of the file: a fee top-up (code 20000) of `eleve`, or free text.
 TExtrait CreditConc(const char *payeur, int jour, double euros, int eleve)
@@ -59,7 +51,7 @@ TExtrait CreditConc(const char *payeur, int jour, double euros, int eleve)
 struct PosteConc
 {
     explicit PosteConc(const QList<TExtrait> &fichier)
-        : y(AnneeEcoleConc(kAnneeConc)), y1(AnneeEcoleConc(kAnneeConc - 1)),
+        : y(AnneeSecretariat(kAnneeConc)), y1(AnneeSecretariat(kAnneeConc - 1)),
           extraits(std::make_unique<TExtraits>(kAnneeConc))
     {
         y->GetPaiementsEleves();
@@ -94,34 +86,10 @@ struct PosteConc
     QList<TLigneImport> rangees;
 };
 
-class ExtraitsConcurrence : public ::testing::Test
+class ExtraitsConcurrence : public DeuxPostesExtraits
 {
 protected:
-    ExtraitsConcurrence()
-    {
-        RegisterDemoSchema();
-        RegisterFeesSchema();
-        env = std::make_unique<TestDataModule>();
-        school = BuildSchoolFixture({6, 0, kAnneeConc});
-        CurrentUser = UtilisateurTousDroits();
-        GlobalParams.FLG_LIMITA = false;
-        GlobalParams.PRJ_GARDERI = false;
-        // A write that took no lock then fails, rather than waits for ever
-        // behind the other workstation's row.
-        if (TestDatabase::UsesPostgres())
-            ExecSql(QStringLiteral("SET lock_timeout = 3000"));
-        auto y = AnneeEcoleConc(kAnneeConc);
-        for (int id : school.studentIds)
-            if (y->GetEleveById(id) && eleves.size() < 3)
-                eleves << id;
-        autre = std::make_unique<TAutrePoste>();
-    }
-    ~ExtraitsConcurrence() override
-    {
-        TTransactionArgent::SetDelaiAttente(10000);
-        CurrentUser = savedUser;
-        GlobalParams = savedParams;
-    }
+    ExtraitsConcurrence() : DeuxPostesExtraits({}, 3) {}
 
     // The bank lines and what books them, as stored: "lines | line: pupil
     // amount, ..." by line.
@@ -153,14 +121,6 @@ protected:
         EXPECT_TRUE(lignes.Save());
         return l->Id;
     }
-
-    std::unique_ptr<TestDataModule> env;
-    SchoolFixtureResult school;
-    // The other workstation, its own connection to the same database.
-    std::unique_ptr<TAutrePoste> autre;
-    QList<int> eleves;
-    TUser savedUser = CurrentUser;
-    TQuioGlobalParams savedParams = GlobalParams;
 };
 
 } // namespace
@@ -292,13 +252,13 @@ TEST_F(ExtraitsConcurrence, ALineBookedOnAnotherWorkstationIsNotBookedTwice)
             SCOPED_TRACE(std::string(c.nom) + (verrou ? ", lock held" : ", committed before"));
             const int id = Stocke(CreditConc("Lambert", ++jour, 30, 0));
             // This workstation shows the line unknown, its year's payments read.
-            auto y = AnneeEcoleConc(kAnneeConc);
+            auto y = AnneeSecretariat(kAnneeConc);
             y->GetPaiementsEleves();
             TExtraits lignes(kAnneeConc);
             TExtrait *ligne = lignes.FindById(id);
             ASSERT_NE(ligne, nullptr);
             const auto autreReserve = [&] {
-                auto ya = AnneeEcoleConc(kAnneeConc);
+                auto ya = AnneeSecretariat(kAnneeConc);
                 TExtraits la(kAnneeConc);
                 c.reserve(*ya, *la.FindById(id), eleves[0]);
             };
@@ -349,7 +309,7 @@ TEST_F(ExtraitsConcurrence, ALineReassignedOnAnotherWorkstationIsNotReassignedAg
             avant.AddWithoutGuard(p);
             ASSERT_TRUE(avant.Save());
         }
-        auto y = AnneeEcoleConc(kAnneeConc);
+        auto y = AnneeSecretariat(kAnneeConc);
         TExtraits lignes(kAnneeConc - 1);
         TExtrait *ligne = lignes.FindById(id);
         ASSERT_NE(ligne, nullptr);
@@ -359,7 +319,7 @@ TEST_F(ExtraitsConcurrence, ALineReassignedOnAnotherWorkstationIsNotReassignedAg
             EXPECT_TRUE(r.Fait) << r.Message.toStdString() << " " << id;
         };
         const auto autreReattribue = [&] {
-            auto ya = AnneeEcoleConc(kAnneeConc);
+            auto ya = AnneeSecretariat(kAnneeConc);
             TExtraits la(kAnneeConc - 1);
             reattribue(la, *la.FindById(id), *ya, eleves[2]);
         };
