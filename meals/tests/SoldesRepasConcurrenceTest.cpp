@@ -65,29 +65,6 @@ protected:
     }
 };
 
-// Without the money lock this workstation would wait on the counter rows the
-// other one holds until it commits, which the test does only afterwards: a
-// bounded wait turns such a fault into a failure rather than a hang.
-class AttenteBornee
-{
-public:
-    AttenteBornee() : m_pg(DataModule1->DBItm->Dialect().DialectKind() == SqlDialect::Kind::PostgreSQL)
-    {
-        if (m_pg)
-            DataModule1->DBItm->Execute(QStringLiteral("SET lock_timeout = 3000"));
-    }
-    ~AttenteBornee()
-    {
-        if (m_pg)
-            DataModule1->DBItm->Execute(QStringLiteral("RESET lock_timeout"));
-    }
-    AttenteBornee(const AttenteBornee &) = delete;
-    AttenteBornee &operator=(const AttenteBornee &) = delete;
-
-private:
-    bool m_pg;
-};
-
 } // namespace
 
 TEST_F(SoldesRepasConcurrence, AListReadBeforeAnotherWorkstationsCarryOverCarriesNothingTwice)
@@ -121,7 +98,7 @@ TEST_F(SoldesRepasConcurrence, WhileAnotherWorkstationCarriesTheRunIsRefusedThen
     TAutrePoste autre;
     autre.TientVerrouArgent([&] { EXPECT_EQ(TransfertAutrePoste(), 3); });
     {
-        const AttenteBornee borne;
+        const TAttenteBornee borne;
         EXPECT_EQ(MessageLeve([&] { TransferBalances(*ecole, *courante, lignes); }), MessageVerrouArgent());
     }
     EXPECT_EQ(CountPaiements(), avant);

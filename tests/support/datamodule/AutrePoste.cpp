@@ -100,6 +100,19 @@ QString TPosteEnParallele::Fin()
     return m_fin.get_future().get();
 }
 
+TAttenteBornee::TAttenteBornee()
+    : m_pg(DataModule1->DBItm->Dialect().DialectKind() == SqlDialect::Kind::PostgreSQL)
+{
+    if (m_pg)
+        DataModule1->DBItm->Execute(QStringLiteral("SET lock_timeout = 3000"));
+}
+
+TAttenteBornee::~TAttenteBornee()
+{
+    if (m_pg)
+        DataModule1->DBItm->Execute(QStringLiteral("RESET lock_timeout"));
+}
+
 QString MessageLeve(const std::function<void()> &action)
 {
     try {

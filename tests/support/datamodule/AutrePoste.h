@@ -56,6 +56,23 @@ private:
     std::thread m_fil;
 };
 
+// A write of the program's connection that waits on a row another
+// workstation holds (what a path that took no money lock does) fails after
+// three seconds instead of waiting for a commit the test makes only
+// afterwards: such a fault fails rather than hangs. PostgreSQL only; the
+// embedded database's own busy wait is bounded already.
+class TAttenteBornee
+{
+public:
+    TAttenteBornee();
+    ~TAttenteBornee();
+    TAttenteBornee(const TAttenteBornee &) = delete;
+    TAttenteBornee &operator=(const TAttenteBornee &) = delete;
+
+private:
+    bool m_pg;
+};
+
 // Runs `action` and gives the message of the exception it raised, empty when
 // it raised none.
 QString MessageLeve(const std::function<void()> &action);
