@@ -14,6 +14,8 @@
 #include "fees/Class_PaiementsEleves.h"
 #include "fees/Class_TypeFrais.h"
 #include "fees/FeesSchema.h"
+#include "fees/OperationsCompte.h"
+#include "fees/RelectureCompteFrais.h"
 #include "fees/ui/CommandesCompte.h"
 #include "fees/ui/Frm_Ajout_Paiement_Eleve.h"
 #include "fees/ui/Frm_Compte_Individuel.h"
@@ -25,6 +27,7 @@
 #include "platform/TDatabase.h"
 #include "shell/Frm_Main.h"
 #include "shell/tests/MainSession.h"
+#include "tests/support/datamodule/AutrePoste.h"
 #include "tests/support/datamodule/TestDataModule.h"
 
 #include <gtest/gtest.h>
@@ -363,6 +366,61 @@ TEST_F(CommandesFenetre, FailedOrRefusedPaymentLeavesTheAccountAsItWas)
     ASSERT_EQ(boxes.Shown().size(), 1);
     EXPECT_EQ(boxes.Shown().first().text, kRefusDroit);
     EXPECT_EQ(Lignes(), 1);
+}
+
+TEST_F(CommandesFenetre,
+       AFullRefundRefusedBecauseTheOtherWorkstationRefundedShowsTheAccountAgain)
+{
+    TFrmCompteIndividuel *f = Ouvre();
+    ASSERT_NE(f, nullptr);
+    QTreeWidgetItem *ligne = Ligne(*f, QStringLiteral("Voyage"));
+    ASSERT_NE(ligne, nullptr);
+    EXPECT_EQ(ligne->text(2), QStringLiteral("60"));
+    f->tvFrais->setCurrentItem(ligne);
+
+    // The other workstation refunds the fee in full and commits.
+    TAutrePoste autre;
+    autre.Execute([&] {
+        TEcole sienne(QStringLiteral("0"), kAnneeCc, QString(), false, TDateTime(), std::nullopt, false);
+        TContextePaiement c;
+        c.EleveId = a;
+        c.Frais = sienne.GetAllFrais()->GetFraisById(voyage);
+        TSaisiePaiement s;
+        s.Montant = CcEur(60);
+        s.Date = TDateTime::EncodeDate(2024, 11, 5);
+        s.Option = TOptionRemboursement::Complet;
+        ASSERT_NE(CreePaiementCompte(sienne, c, kModeDialogueRemboursement, s), nullptr);
+    });
+    ASSERT_EQ(Lignes(), 3);
+
+    // This one, still showing 60 paid, refunds it in full from the dialog.
+    ScopedModalHandler modal([&](QDialog &d) {
+        auto *p = qobject_cast<TFrmAjoutPaiementEleve *>(&d);
+        if (!p)
+            return int(QDialog::Rejected);
+        EXPECT_TRUE(p->rbComplet->isChecked());
+        EXPECT_EQ(p->edMontant->text(), QStringLiteral("60"));
+        p->cbRecu->setChecked(false);
+        p->btnValider->click();
+        return p->result();
+    });
+    ScriptedMessageResponder boxes{MessageAnswer::Ok};
+    f->PopupButton971->click();
+    ASSERT_EQ(boxes.Shown().size(), 1);
+    EXPECT_EQ(boxes.Shown()[0].text, kArgentFraisDejaRembourse);
+    EXPECT_EQ(Lignes(), 3);
+
+    // Shown again as stored: nothing due, nothing paid, the other
+    // workstation's refund under the fee.
+    ligne = Ligne(*f, QStringLiteral("Voyage"));
+    ASSERT_NE(ligne, nullptr);
+    EXPECT_EQ(ligne->text(2), QStringLiteral("0"));
+    EXPECT_EQ(ligne->text(3), QStringLiteral("0"));
+    EXPECT_EQ(f->DernierPaiement, nullptr);
+    bool remboursementVu = false;
+    for (int i = 0; i < ligne->childCount(); ++i)
+        remboursementVu = remboursementVu || ligne->child(i)->text(2) == QStringLiteral("-60");
+    EXPECT_TRUE(remboursementVu);
 }
 
 } // namespace
