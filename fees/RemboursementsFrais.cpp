@@ -39,7 +39,8 @@ QString MessageRemboursementsPasses(int eleves)
         .arg(eleves);
 }
 
-int GroupRefund(TEcole &ecole, TFrais &frais, const TChoixRemboursementGroupe &choix, int *passes)
+int GroupRefund(TEcole &ecole, TFrais &frais, const TChoixRemboursementGroupe &choix, int *passes,
+                const TProgressionRemboursement &progression)
 {
     ExigeDroit(kDroitPaiementsFrais);
     TFraisEleves2 &lignes = *ecole.GetFraisEleves();
@@ -93,9 +94,14 @@ int GroupRefund(TEcole &ecole, TFrais &frais, const TChoixRemboursementGroupe &c
         for (const auto &[texte, ligne] : rows) {
             const int eleveId = ligne->ELEVE_ID;
             // A pupil charged twice is refunded once.
-            if (!ecole.GetEleveById(eleveId) || vus.contains(eleveId))
+            if (vus.contains(eleveId))
                 continue;
             vus.insert(eleveId);
+            TEleve *eleve = ecole.GetEleveById(eleveId);
+            if (progression)
+                progression(eleve ? eleve->GetNomPrenom() : QString(), int(vus.size()), int(eleves.size()));
+            if (!eleve)
+                continue;
             if (changes.contains(eleveId)) {
                 ++ailleurs;
                 continue;
@@ -366,7 +372,8 @@ QString TexteFichierRemboursement(TEcole &ecole, const TExtraits &extraits, cons
                                      QStringLiteral("0"),
                                      remboursementsfrais::ChampFichier(communication),
                                      QString()};
-            texte += champs.join(u';') + u';' + CRLF;
+            // The last field is empty: the record ends with the separator before it.
+            texte += champs.join(u';') + CRLF;
         }
     }
     return texte + kEnteteFichierRemboursement + CRLF;

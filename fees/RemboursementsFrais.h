@@ -12,6 +12,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class TEcole;
 class TExtraits;
 class TFrais;
@@ -32,7 +34,11 @@ struct TChoixRemboursementGroupe
 // or whose row are stored otherwise than the collections hold them (another
 // workstation wrote meanwhile) is passed over, counted in `passes`. Answers
 // the number of pupils refunded; a second run refunds nobody.
-int GroupRefund(TEcole &ecole, TFrais &frais, const TChoixRemboursementGroupe &choix, int *passes = nullptr);
+// `progression` hears of each pupil of the fee in turn: his name (empty for
+// a pupil of another year), his position from 1 and the number of pupils.
+using TProgressionRemboursement = std::function<void(const QString &eleve, int position, int total)>;
+int GroupRefund(TEcole &ecole, TFrais &frais, const TChoixRemboursementGroupe &choix, int *passes = nullptr,
+                const TProgressionRemboursement &progression = {});
 // "… élève(s) n'ont pas été remboursés ici …": the pupils passed over.
 QString MessageRemboursementsPasses(int eleves);
 

@@ -17,12 +17,16 @@ QString ReplaceEach(QString text, std::initializer_list<std::pair<QString, QStri
     return text;
 }
 
-// The first quoted field after a separator keeps its ";" as ",".
+// The first quoted field after a separator keeps its ";" as ",". Its end is
+// sought after its start: an earlier field may hold a quote and a separator
+// (="BE68...";) of its own.
 QString CommasInFirstQuotedField(const QString &text)
 {
     const qsizetype open = text.indexOf(QStringLiteral(";\""));
-    const qsizetype close = text.indexOf(QStringLiteral("\";"));
-    if (open < 0 || close < 0 || close < open + 1)
+    if (open < 0)
+        return text;
+    const qsizetype close = text.indexOf(QStringLiteral("\";"), open + 1);
+    if (close < 0)
         return text;
     const QString piece = text.mid(open + 1, close - open);
     // The ";" that ends an entity still to decode is no separator.

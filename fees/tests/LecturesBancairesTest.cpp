@@ -258,6 +258,51 @@ TEST(LecturesBancaires, LignesDeChaqueFormat)
     }
 }
 
+// Layout 1: the first quoted field after a separator keeps its ";" as ",",
+// whatever quotes and separators the fields before it hold; the ";" of the
+// later quoted fields go.
+TEST(LecturesBancaires, Format1PremierChampEntreGuillemets)
+{
+    const QString compte = QStringLiteral("=\"BE68539007547034\"");
+    const struct
+    {
+        const char *nom;
+        QString date, compte, payeur, communication;
+        QString attendu; // payer|account|communication
+    } cases[] = {
+        {"compte entre guillemets avant le payeur", QStringLiteral("15/03/2025"), compte,
+         QStringLiteral("\"Dupont; Jean\""), kCommA,
+         QStringLiteral("Dupont, Jean|BE68539007547034|") + kCommA},
+        {"compte nu", QStringLiteral("15/03/2025"), QStringLiteral("BE68539007547034"),
+         QStringLiteral("\"Dupont; Jean\""), kCommA,
+         QStringLiteral("Dupont, Jean|BE68539007547034|") + kCommA},
+        {"communication entre guillemets après le payeur", QStringLiteral("15/03/2025"), compte,
+         QStringLiteral("\"Dupont; Jean &amp; Marie\""), QStringLiteral("\"merci; à bientôt\""),
+         QStringLiteral("Dupont, Jean & Marie|BE68539007547034|merci à bientôt")},
+        {"payeur nu, communication premier champ entre guillemets", QStringLiteral("15/03/2025"), compte,
+         QStringLiteral("Dupont Jean"), QStringLiteral("\"merci; à bientôt\""),
+         QStringLiteral("Dupont Jean|BE68539007547034|merci, à bientôt")},
+        {"date entre guillemets: le premier champ", QStringLiteral("\"15/03/2025\""), compte,
+         QStringLiteral("\"Dupont; Jean\""), kCommA,
+         QStringLiteral("Dupont Jean|BE68539007547034|") + kCommA},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.nom));
+        // A tenth, empty field: the communication too is closed by a separator.
+        const QString ligne = Champs(
+            10,
+            {{1, c.date}, {3, QStringLiteral("20,00")}, {6, c.compte}, {7, c.payeur}, {8, c.communication}});
+        const TLectureBancaire lecture = LireMouvementsBancaires(1, Fichier(1, {ligne}));
+        ASSERT_FALSE(lecture.Refuse()) << lecture.Message().toStdString();
+        ASSERT_EQ(lecture.Mouvements.size(), 1);
+        const TMouvementLu &m = lecture.Mouvements.first();
+        EXPECT_EQ(QStringList({m.DonneurOrdre, m.NumCptDonneur, m.Communication}).join(u'|').toStdString(),
+                  c.attendu.toStdString());
+        EXPECT_EQ(m.Montant.Raw(), 200000);
+        EXPECT_EQ(m.DateVirement.ToDate(), QDate(2025, 3, 15));
+    }
+}
+
 TEST(LecturesBancaires, UneLigneIllisibleRefuseLeFichier)
 {
     const struct

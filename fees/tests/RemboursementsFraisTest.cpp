@@ -185,6 +185,23 @@ TEST_F(RemboursementsFrais, WholeAndWithheldThenASecondRunWritesNothing)
     }
 }
 
+// Every pupil of the fee is reported once, in the rows' order, refunded or
+// not, and only pupils of the year by name.
+TEST_F(RemboursementsFrais, ProgressNamesEachPupilOnce)
+{
+    QStringList etapes;
+    const auto note = [&etapes](const QString &eleve, int position, int total) {
+        etapes << QStringLiteral("%1/%2 %3").arg(position).arg(total).arg(eleve);
+    };
+    EXPECT_EQ(GroupRefund(*ecole, *Frais(excursion), {false, Currency()}, nullptr, note), 3);
+    EXPECT_EQ(etapes, QStringList({QStringLiteral("1/4 ") + Nom(0), QStringLiteral("2/4 ") + Nom(1),
+                                   QStringLiteral("3/4 ") + Nom(2), QStringLiteral("4/4 ") + Nom(3)}));
+    // Run again: nobody left to refund, every pupil still reported.
+    etapes.clear();
+    EXPECT_EQ(GroupRefund(*ecole, *Frais(excursion), {false, Currency()}, nullptr, note), 0);
+    EXPECT_EQ(etapes.size(), 4);
+}
+
 TEST_F(RemboursementsFrais, FaultMidRefundLeavesNothing)
 {
     const int avant = Paiements();
@@ -313,7 +330,7 @@ TEST_F(RemboursementsFrais, BatchFileBytes)
     const QString entete = kEnteteFichierRemboursement + QStringLiteral("\r\n");
     auto record = [&](int i, const char *montant, const char *compte, const char *nom) {
         return QStringLiteral(
-                   "BE_SEP;BE68 5390 0754 7034;;Normal;1;%1;%2;%3;0;Remboursement Séjour %4 %5;;\r\n")
+                   "BE_SEP;BE68 5390 0754 7034;;Normal;1;%1;%2;%3;0;Remboursement Séjour %4 %5;\r\n")
             .arg(QLatin1String(montant), QString::fromUtf8(compte), QString::fromUtf8(nom), Nom(i),
                  Classe(i));
     };
@@ -352,7 +369,8 @@ TEST_F(RemboursementsFrais, RemittanceCutAndCharacters)
     Frais(sejour)->LIBELLE = QString(150, u'x');
     const QString texte = TexteFichierRemboursement(*ecole, *extraits, *Frais(sejour), QStringLiteral("BE"));
     const QStringList champs = texte.split(QStringLiteral("\r\n")).at(1).split(u';');
-    ASSERT_EQ(champs.size(), 12);
+    ASSERT_EQ(champs.size(), 11);
+    EXPECT_TRUE(champs[10].isEmpty());
     EXPECT_EQ(champs[9].size(), 140);
     EXPECT_EQ(OctetsFichierRemboursement(QStringLiteral("é€Ω")), QByteArray("\xE9\x80?"));
 }

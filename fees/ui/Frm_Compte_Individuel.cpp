@@ -14,6 +14,7 @@
 #include "fees/RelectureCompteFrais.h"
 #include "fees/ui/CommandesCompte.h"
 #include "model/school/QUIOCLASSE.h"
+#include "model/school/ui/ImagesPartagees.h"
 #include "model/student/Class_Eleve.h"
 #include "shell/Frm_Main.h"
 #include "shell/WindowMessages.h"
@@ -431,9 +432,11 @@ QTreeWidgetItem *TFrmCompteIndividuel::AjouteLigne(QTreeWidgetItem *parent, TAcc
         for (int col = 0; col < 6; ++col)
             item->setForeground(col, c);
     }
-    // The program's 16-pixel image index, kept for whoever draws it.
-    if (row.StateImage >= 0)
+    // A fee-item fee's closed or open state, from the shared 16-pixel list.
+    if (row.StateImage >= 0) {
         item->setData(0, Qt::UserRole, row.StateImage);
+        item->setIcon(0, img16().value(row.StateImage));
+    }
     m_lignes.insert(item, &row);
     for (TAccountRow &child : row.Children)
         AjouteLigne(item, child);

@@ -26,6 +26,7 @@
 #include "fees/ui/ImpressionLettresFrais.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
+#include "shell/Frm_InProgress.h"
 #include "shell/Frm_Main.h"
 #include "shell/WindowMessages.h"
 
@@ -485,7 +486,16 @@ void TFrmListeTypeFrais::GroupRefund()
     const TFrais *frais = m_frais;
     int passes = 0;
     try {
-        ::GroupRefund(*m_ecole, *m_frais, choix, &passes);
+        TFrmInProgress progres(this);
+        progres.SetTitle(QStringLiteral("Remboursement groupé"), m_frais->LIBELLE);
+        // One transaction for the whole fee: nothing to stop half-way.
+        progres.btnCancel->hide();
+        progres.show();
+        ::GroupRefund(*m_ecole, *m_frais, choix, &passes,
+                      [&progres](const QString &eleve, int position, int total) {
+                          progres.SetTexts(QStringLiteral("Remboursement des élèves en cours..."), eleve);
+                          progres.SetProgress(position, total);
+                      });
     } catch (const EDroitRefuse &) {
         ShowWarning(kRefusDroit);
         return;

@@ -9,7 +9,7 @@
 #include "core/base/Messages.h"
 #include "core/ui/PopupButton97.h"
 #include "fees/Class_Extraits.h"
-#include "fees/CommunicationsStructurees.h"
+#include "fees/MouvementsImport.h"
 #include "model/school/Class_Personnel.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
@@ -426,46 +426,15 @@ bool TFrmVirement::OuvreFichier(const QString &chemin)
     if (lecture.Refuse())
         return false;
     m_nomFichier = QFileInfo(chemin).fileName();
-    NormaliseCommunications(lecture.Mouvements);
-    const QString compte = m_module == 1 ? GlobalParams.VIR_COMPTE : GlobalParams.REPA_COMPT;
-    for (TMouvementLu &m : lecture.Mouvements)
-        if (m.NumCompte.isEmpty())
-            m.NumCompte = compte;
-    ConstruitMouvements(lecture.Mouvements);
+    m_liens = std::make_unique<TLiensExtraits>(m_ecole->AnneeScolaire, GlobalParams.PRJ_GARDERI);
+    TMouvementsImport import =
+        ConstruitMouvements(lecture.Mouvements, *m_extraits, *m_liens, m_nomFichier,
+                            m_module == 1 ? GlobalParams.VIR_COMPTE : GlobalParams.REPA_COMPT);
+    m_lignes = std::move(import.Lignes);
+    m_nouvelles = std::move(import.Nouvelles);
     AfficheLignesImport();
     btnEtape2->setEnabled(!m_lignes.isEmpty());
     return true;
-}
-
-void TFrmVirement::ConstruitMouvements(const QList<TMouvementLu> &lus)
-{
-    m_liens = std::make_unique<TLiensExtraits>(m_ecole->AnneeScolaire, GlobalParams.PRJ_GARDERI);
-    for (const TMouvementLu &m : lus) {
-        auto ligne = std::make_unique<TExtrait>();
-        ligne->Id = -1;
-        ligne->DONNEUR_ORDRE = m.DonneurOrdre;
-        ligne->DATE_VIREMENT = m.DateVirement;
-        ligne->MONTANT = m.Montant;
-        ligne->COMMUNICATION = m.Communication;
-        ligne->NUM_CPT_DONNEUR = m.NumCptDonneur;
-        ligne->TRANSACTION_REF = m.TransactionRef;
-        ligne->NOM_FICHIER = m_nomFichier;
-        ligne->NUM_COMPTE = m.NumCompte;
-        TLigneImport row;
-        if (TExtrait *stockee = m_extraits->FindSame(*ligne)) {
-            row.Movement = stockee;
-            const TLienExtrait lien = m_liens->Lien(stockee->Id);
-            row.EleveId = lien.EleveId;
-            row.PersonnelId = lien.PersonnelId;
-            row.Etat = lien.Lie() ? TEtatMouvement::Comptabilise : TEtatMouvement::Inconnu;
-        } else if (m_extraits->FindSameInPreviousYear(*ligne)) {
-            row.Etat = TEtatMouvement::AnneeAnterieure;
-        } else {
-            row.Movement = ligne.get();
-            m_nouvelles.push_back(std::move(ligne));
-        }
-        m_lignes.append(row);
-    }
 }
 
 void TFrmVirement::AfficheLignesImport()

@@ -119,7 +119,6 @@ private:
     void FormShow();
     void ChargeLignesAnnee();
     void CreeAnnees();
-    void ConstruitMouvements(const QList<TMouvementLu> &lus);
     void AfficheLignesImport();
     void ExpandHistoryNode(QTreeWidgetItem *racine);
     void AfficheLigneHistorique(QTreeWidgetItem *item, const TLigneHistoriqueVirement &ligne);

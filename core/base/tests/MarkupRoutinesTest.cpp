@@ -49,13 +49,17 @@ TEST(MarkupRoutines, XmlUnescaping)
 
 TEST(MarkupRoutines, CsvLines)
 {
-    ExpectMaps(DecodeXmlEntitiesCsvLine, {
-                                             {"1;\"Dupont; Jean\";x;\"a;b\"", "1;\"Dupont, Jean\";x;\"a;b\""},
-                                             {"1;\"a;b\";\"a;b\";", "1;\"a,b\";\"a,b\";"},
-                                             {"1;&quot;a;b&quot;;x", "1;\"a;b\";x"},
-                                             {"1;\"a;b;&amp;", "1;\"a;b;&"},
-                                             {"1;\"A &amp; B; C &quot;D&quot;\";x", "1;\"A & B, C \"D\"\";x"},
-                                         });
+    ExpectMaps(DecodeXmlEntitiesCsvLine,
+               {
+                   {"1;\"Dupont; Jean\";x;\"a;b\"", "1;\"Dupont, Jean\";x;\"a;b\""},
+                   {"1;\"a;b\";\"a;b\";", "1;\"a,b\";\"a,b\";"},
+                   {"1;&quot;a;b&quot;;x", "1;\"a;b\";x"},
+                   {"1;\"a;b;&amp;", "1;\"a;b;&"},
+                   {"1;\"A &amp; B; C &quot;D&quot;\";x", "1;\"A & B, C \"D\"\";x"},
+                   // an earlier field's quote and separator
+                   {"1;=\"BE68\";\"Dupont; Jean\";x", "1;=\"BE68\";\"Dupont, Jean\";x"},
+                   {"=\"BE68\";2;\"a;b\";\"c;d\";", "=\"BE68\";2;\"a,b\";\"c;d\";"},
+               });
     ExpectMaps(RemoveSemicolonsInQuotes, {
                                              {"1;\"Dupont; Jean\";x", "1;\"Dupont Jean\";x"},
                                              {"a;\"b;c\";\"d;\";e", "a;\"bc\";\"d\";e"},

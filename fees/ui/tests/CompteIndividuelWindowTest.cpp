@@ -17,6 +17,7 @@
 #include "fees/ui/Frm_Compte_Individuel.h"
 #include "model/school/Classe_Professeurs.h"
 #include "model/school/QUIOCLASSE.h"
+#include "model/school/ui/ImagesPartagees.h"
 #include "model/school/ui/QUIOCLASSE_Arbres.h"
 #include "model/student/Class_Eleve.h"
 #include "shell/Frm_Main.h"
@@ -622,6 +623,34 @@ TEST_F(FenetreCompte, CheckInLinesOfAnAdaptiveFee)
     f->btnSuppressionClick();
     EXPECT_EQ(FirstValue(QStringLiteral("SELECT COUNT(*) FROM FRAIS_ITEM_ELEVE")).toInt(), 0);
     EXPECT_EQ(Ligne(*f, QStringLiteral("Garderie du soir")), nullptr);
+}
+
+// A fee-item fee's row draws its state from the shared 16-pixel list: 18
+// while the fee is open, 5 once it is closed; the other rows draw none.
+TEST_F(FenetreCompte, FeeItemFeeDrawsItsOpenOrClosedState)
+{
+    TFrmCompteIndividuel *f = Ouvre();
+    ASSERT_NE(f, nullptr);
+    Selectionne(a);
+    const auto image = [](const QIcon &icone) { return icone.pixmap(16, 16).toImage(); };
+    ASSERT_NE(image(img16().at(5)), image(img16().at(18)));
+    for (const auto &[cloture, attendue] : {std::pair{false, 18}, {true, 5}}) {
+        SCOPED_TRACE(cloture);
+        main->Ecole()->GetAllFrais()->GetFraisById(garderieId)->FLG_CLOTURE = cloture;
+        f->Reconstruit();
+        QTreeWidgetItem *garderie = Ligne(*f, QStringLiteral("Garderie du soir"));
+        ASSERT_NE(garderie, nullptr);
+        EXPECT_FALSE(garderie->icon(0).isNull());
+        EXPECT_EQ(image(garderie->icon(0)), image(img16().at(attendue)));
+        int sansImage = 0;
+        for (QTreeWidgetItemIterator it(f->tvFrais); *it; ++it)
+            if (*it != garderie) {
+                EXPECT_TRUE((*it)->icon(0).isNull()) << (*it)->text(0).toStdString();
+                ++sansImage;
+            }
+        EXPECT_GT(sansImage, 3);
+    }
+    CwCapture(f, QStringLiteral("compte-frais-pointage.png"));
 }
 
 // "Supprimer un remboursement": its two warnings, the refund of an ordinary

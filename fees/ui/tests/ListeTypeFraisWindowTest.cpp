@@ -13,19 +13,24 @@
 #include "fees/ui/Frm_RembourserGrouper.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportPage.h"
+#include "shell/Frm_InProgress.h"
 #include "shell/WindowMessages.h"
 #include "shell/tests/MainSession.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QColor>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -378,9 +383,30 @@ TEST_F(FenetreListeTypeFrais, GroupRefundAndRefundFileFromTheButtons)
     w->GroupRefund();
     EXPECT_EQ(boxes.Shown().last().text, QStringLiteral("Veuillez indiquer un montant valide"));
     EXPECT_EQ(Compte(remboursements), 0);
-    // Withholding 5 of the 55 paid.
+    // Withholding 5 of the 55 paid. Each of the fee's two pupils is shown in
+    // turn in the program's progress window, gone once the refund is done.
     retenue = QStringLiteral("5");
+    QStringList progres;
+    QTimer observe;
+    QObject::connect(&observe, &QTimer::timeout, [&progres] {
+        for (QWidget *t : QApplication::topLevelWidgets())
+            if (auto *p = qobject_cast<TFrmInProgress *>(t); p && p->isVisible())
+                progres << QStringLiteral("%1|%2|%3|%4/%5")
+                               .arg(p->windowTitle(), p->lblHeading->text(), p->lblText2->text())
+                               .arg(p->pbProgress->value())
+                               .arg(p->pbProgress->maximum());
+    });
+    observe.start(0);
     w->GroupRefund();
+    observe.stop();
+    progres.removeDuplicates();
+    const auto nom = [&](int i) { return main->Ecole()->GetEleveById(P[i])->GetNomPrenom(); };
+    EXPECT_TRUE(progres.contains(QStringLiteral("Remboursement groupé|Rentrée|%1|1/2").arg(nom(0))))
+        << progres.join(u'\n').toStdString();
+    EXPECT_TRUE(progres.contains(QStringLiteral("Remboursement groupé|Rentrée|%1|2/2").arg(nom(1))))
+        << progres.join(u'\n').toStdString();
+    for (QWidget *t : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<TFrmInProgress *>(t), nullptr);
     EXPECT_EQ(Compte(remboursements), 1);
     EXPECT_EQ(Scalar(QStringLiteral(
                          "SELECT MONTANT FROM FRAIS_PAIEMENT WHERE FLG_REMBOURSEMENT = 1 AND FRAIS_ID = %1")
