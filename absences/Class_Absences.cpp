@@ -339,12 +339,18 @@ void PrechargeAbsences(const QList<TEleve *> &eleves, TDateTime from, TDateTime 
             lignes[id].push_back(LitLigneAbsence(q));
     }
     // The initial absences of the pupils in the same pass: the yearly
-    // counters add them.
+    // counters add them (a closed year's, as its closing filed them).
     QHash<int, int> initiales;
     TQueryInternal qi;
     qi.SetRequestLive(false);
-    qi.SQL().Add(
-        QStringLiteral("SELECT ELEVE_ID, ABSENCE_INIT FROM INFO_ELEVE WHERE ABSENCE_INIT IS NOT NULL"));
+    if (premier->Ecole && premier->Ecole->AnneePassee) {
+        qi.SQL().Add(QStringLiteral("SELECT ELEVE_ID, ABSENCE_INIT FROM ABSENCES_INITIALE WHERE "
+                                    "ANNEESCOLAIRE = :iAnnee AND ABSENCE_INIT IS NOT NULL"));
+        qi.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(premier->Ecole->AnneeScolaire);
+    } else {
+        qi.SQL().Add(
+            QStringLiteral("SELECT ELEVE_ID, ABSENCE_INIT FROM INFO_ELEVE WHERE ABSENCE_INIT IS NOT NULL"));
+    }
     for (qi.Open(); !qi.Eof(); qi.Next())
         initiales.insert(qi.Fields(0).AsInteger(), qi.Fields(1).AsInteger());
     static const std::vector<TLigneAbsence> kAucune;
@@ -625,7 +631,13 @@ int TAbsences::GetAbsenceInit() const
         return *m_absenceInit;
     TQueryInternal q;
     q.SetRequestLive(false);
-    q.SQL().Add(QStringLiteral("SELECT ABSENCE_INIT FROM INFO_ELEVE WHERE ELEVE_ID = :iEleve"));
+    if (m_regles.anneeArchivee > 0) {
+        q.SQL().Add(QStringLiteral("SELECT ABSENCE_INIT FROM ABSENCES_INITIALE WHERE ELEVE_ID = :iEleve "
+                                   "AND ANNEESCOLAIRE = :iAnnee"));
+        q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(m_regles.anneeArchivee);
+    } else {
+        q.SQL().Add(QStringLiteral("SELECT ABSENCE_INIT FROM INFO_ELEVE WHERE ELEVE_ID = :iEleve"));
+    }
     q.ParamByName(QStringLiteral("iEleve")).SetAsInteger(m_eleveId);
     q.Open();
     m_absenceInit = q.Eof() ? 0 : q.Fields(0).AsInteger();

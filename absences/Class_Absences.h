@@ -213,6 +213,9 @@ struct TReglesAbsences
     std::function<bool()> coursMercrediPM;
     // The register of a closed year (ARCHIVES_ABSENCES): read only.
     bool archive = false;
+    // The closed year an archived register belongs to: its initial absences
+    // are the ones the closing filed (ABSENCES_INITIALE). 0: INFO_ELEVE's.
+    int anneeArchivee = 0;
     // Written into CODE_USER by the office's marks.
     QString codeUser;
     // Whether a teacher exists; a period of an unknown one reads as the

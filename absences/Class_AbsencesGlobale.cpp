@@ -81,8 +81,11 @@ void TAbsencesGlobale::GetElevesIrreguliersPeriode(int minimum, int maximum, QSt
                   demiJour("A.HEURE >= 1 AND A.HEURE <= :iFinMatin", ":iSeuilMatin", "TABMATIN") +
                   QStringLiteral(" UNION ALL ") +
                   demiJour("A.HEURE > :iFinMatin AND A.HEURE <= :iPeriodes", ":iSeuilMidi", "TABMIDI");
-    // A closed year's initial absences were archived with it.
-    if (!m_archive)
+    // A closed year's initial absences were filed by its closing.
+    if (m_archive)
+        sql += QStringLiteral(" UNION ALL SELECT ELEVE_ID, SUM(ABSENCE_INIT) AS MAT FROM ABSENCES_INITIALE "
+                              "WHERE ANNEESCOLAIRE = :iAnnee GROUP BY ELEVE_ID");
+    else
         sql += QStringLiteral(
             " UNION ALL SELECT ELEVE_ID, SUM(ABSENCE_INIT) AS MAT FROM INFO_ELEVE GROUP BY ELEVE_ID");
     sql += QStringLiteral(
@@ -99,6 +102,8 @@ void TAbsencesGlobale::GetElevesIrreguliersPeriode(int minimum, int maximum, QSt
     q.ParamByName(QStringLiteral("iSeuilMidi")).SetAsInteger(m_maxAbsMidi);
     q.ParamByName(QStringLiteral("iMin")).SetAsInteger(minimum);
     q.ParamByName(QStringLiteral("iMax")).SetAsInteger(maximum);
+    if (m_archive)
+        q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(SchoolYearOf(m_debutAnnee));
     for (q.Open(); !q.Eof(); q.Next()) {
         ids << QString::number(q.Fields(0).AsInteger());
         totals << QString::number(q.Fields(1).AsInteger());

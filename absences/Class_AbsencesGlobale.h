@@ -25,7 +25,8 @@ public:
     TAbsencesGlobale &operator=(const TAbsencesGlobale &) = delete;
 
     // The pupils whose unjustified absent half-days, with their initial
-    // absences in an open year, are at least `minimum` and below `maximum`.
+    // absences (a closed year's as its closing filed them), are at least
+    // `minimum` and below `maximum`.
     void GetElevesIrreguliers(int minimum, int maximum, QStringList &ids, QStringList &totals);
     void GetElevesIrreguliersPeriode(int minimum, int maximum, QStringList &ids, QStringList &totals,
                                      TDateTime from, TDateTime to);

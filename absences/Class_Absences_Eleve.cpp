@@ -33,6 +33,7 @@ std::unique_ptr<TAbsences> CreeRegistreEleve(const TEleve &eleve, int anneesAvan
     regles.seuilApresMidi = ecole->GetMaxAbsMidi();
     regles.mercrediPM = GlobalParams.MERCRED_PM;
     regles.archive = anneesAvant > 0 || ecole->AnneePassee;
+    regles.anneeArchivee = regles.archive ? ecole->AnneeScolaire - anneesAvant : 0;
     regles.codeUser = ecole->CodeUtilisateur;
     // Asked of the year at each test: the year may read its holidays again.
     regles.estConge = [ecole, niveau](TDateTime d) {
@@ -56,11 +57,11 @@ TAbsences *RegistreEleve(TEleve &eleve, int anneesAvant)
     });
 }
 
-// The initial absences belong to the year being kept: a closed year's
-// figures leave out today's ABSENCE_INIT.
-int AbsencesInitiales(const TEcole &ecole, const TAbsences &a)
+// The initial absences belong to the year being kept: a closed year's are
+// the ones its closing filed, never today's ABSENCE_INIT.
+int AbsencesInitiales(const TEcole &, const TAbsences &a)
 {
-    return ecole.AnneePassee ? 0 : a.GetAbsenceInit();
+    return a.GetAbsenceInit();
 }
 
 } // namespace

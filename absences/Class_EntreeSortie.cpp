@@ -218,11 +218,17 @@ void TEntreeSortie::ListAbsentsJour(QStringList &liste)
     TQueryInternal q;
     q.SetRequestLive(false);
     // The day's periods only, each once: a stray row beyond the last period
-    // does not make a pupil absent all day.
+    // does not make a pupil absent all day. A closed year's day is in the
+    // archive, which never holds a row the live table still has.
+    auto absents = [](const char *table) {
+        return QStringLiteral("SELECT ELEVE_ID, HEURE FROM %1 WHERE DATE_ABS >= :dJour AND DATE_ABS < "
+                              ":dLendemain AND TYPE_ABSENCE = 1 AND HEURE >= 1 AND HEURE <= :iPeriodes")
+            .arg(QLatin1String(table));
+    };
     q.SQL().Add(
-        QStringLiteral("SELECT ELEVE_ID FROM ABSENCES WHERE DATE_ABS >= :dJour AND DATE_ABS < :dLendemain "
-                       "AND TYPE_ABSENCE = 1 AND HEURE >= 1 AND HEURE <= :iPeriodes GROUP BY ELEVE_ID "
-                       "HAVING COUNT(DISTINCT HEURE) = :iPeriodes ORDER BY ELEVE_ID"));
+        QStringLiteral("SELECT ELEVE_ID FROM (") + absents("ABSENCES") + QStringLiteral(" UNION ALL ") +
+        absents("ARCHIVES_ABSENCES") +
+        QStringLiteral(") J GROUP BY ELEVE_ID HAVING COUNT(DISTINCT HEURE) = :iPeriodes ORDER BY ELEVE_ID"));
     LieJourEntreeSortie(q, m_jour);
     q.ParamByName(QStringLiteral("iPeriodes")).SetAsInteger(m_periodes);
     for (q.Open(); !q.Eof(); q.Next())

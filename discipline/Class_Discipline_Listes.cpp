@@ -40,8 +40,10 @@ bool ListesLibelleUtilise(const QString &libelle)
 {
     TQueryInternal q;
     q.SetRequestLive(false);
+    // The closed years' facts keep their proposals too.
     q.SQL().Add(QStringLiteral("SELECT DISTINCT TYPE FROM SANCTION_DISCIPLINE UNION "
-                               "SELECT DISTINCT SANCTION_PROPOSEE FROM FAIT_DISCIPLINE"));
+                               "SELECT DISTINCT SANCTION_PROPOSEE FROM FAIT_DISCIPLINE UNION "
+                               "SELECT DISTINCT SANCTION_PROPOSEE FROM ARCHIVES_FAIT_DISCIPLINE"));
     q.Open();
     for (q.First(); !q.Eof(); q.Next())
         if (ListesMemeLibelle(q.Fields(0).AsString(), libelle))
@@ -150,12 +152,14 @@ bool TTypeSanctionEditeur::Enregistre(const QString &ancien, const QString &nouv
                         q.ParamByName(QStringLiteral("sNouveau")).SetAsString(libelle);
                         q.ParamByName(QStringLiteral("sAncien")).SetAsString(avant);
                     });
-                ListesExec(QStringLiteral("UPDATE FAIT_DISCIPLINE SET SANCTION_PROPOSEE = :sNouveau "
-                                          "WHERE SANCTION_PROPOSEE = :sAncien"),
-                           [&](TQuery &q) {
-                               q.ParamByName(QStringLiteral("sNouveau")).SetAsString(libelle);
-                               q.ParamByName(QStringLiteral("sAncien")).SetAsString(avant);
-                           });
+                for (const char *faits : {"FAIT_DISCIPLINE", "ARCHIVES_FAIT_DISCIPLINE"})
+                    ListesExec(QStringLiteral("UPDATE %1 SET SANCTION_PROPOSEE = :sNouveau "
+                                              "WHERE SANCTION_PROPOSEE = :sAncien")
+                                   .arg(QLatin1String(faits)),
+                               [&](TQuery &q) {
+                                   q.ParamByName(QStringLiteral("sNouveau")).SetAsString(libelle);
+                                   q.ParamByName(QStringLiteral("sAncien")).SetAsString(avant);
+                               });
             }
         } else {
             const int id = DataModule1->NextCounter(QStringLiteral("TYPE_SANCTION"));

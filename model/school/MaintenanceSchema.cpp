@@ -1,5 +1,8 @@
 #include "model/school/MaintenanceSchema.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 QString NomTableMaint(const char *text)
@@ -78,6 +81,17 @@ void AddYearMaintenanceTables(std::vector<TableDef> &tables)
                        DateTime(NomTableMaint("VALIDATION_PROVISEUR")), Text(NomTableMaint("CODE_USER"), 10)},
                       {NomTableMaint("FAIT_ID")},
                       {{NomTableMaint("ELEVE_ID")}}});
+    // The closed years' absences and facts: the live tables' declarations
+    // under the archive's name, so that the closing always finds them.
+    for (const auto &paire :
+         {std::pair{"ABSENCES", "ARCHIVES_ABSENCES"}, std::pair{"FAIT_DISCIPLINE", "ARCHIVES_FAIT_DISCIPLINE"}}) {
+        const QString vive = NomTableMaint(paire.first);
+        const auto it = std::find_if(tables.cbegin(), tables.cend(),
+                                     [&](const TableDef &t) { return t.name == vive; });
+        TableDef copie = *it;
+        copie.name = NomTableMaint(paire.second);
+        tables.push_back(std::move(copie));
+    }
     tables.push_back(TableEleveMaint("FRAIS_ELEVE", "FRAIS_ELEVE_ID"));
     tables.push_back(TableEleveMaint("FRAIS_PAIEMENT", "FRAIS_PAIEMENT_ID"));
     tables.push_back(TableEleveMaint("REPAS_ELEVE", "REPAS_ELEVE_ID"));

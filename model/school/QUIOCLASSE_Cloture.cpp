@@ -9,6 +9,7 @@
 #include "model/school/EcritureEleves.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
+#include "platform/Schema.h"
 
 namespace {
 
@@ -25,6 +26,95 @@ template <class Lie> int ExecuteCloture(const QString &sql, Lie lie)
 int ExecuteCloture(const QString &sql)
 {
     return ExecuteCloture(sql, [](TQuery &) {});
+}
+
+// A table as every module of the main database declares it: its columns in
+// the order met, and its key.
+struct TableDeclaree
+{
+    QStringList colonnes;
+    QStringList cle;
+};
+
+TableDeclaree DeclarationCloture(const QString &table)
+{
+    TableDeclaree d;
+    for (const SchemaModule &m : Schema::Modules()) {
+        if (m.database.compare(QLatin1String("dbitm"), Qt::CaseInsensitive) != 0)
+            continue;
+        if (m.enabled && DataModule1 && DataModule1->DBItm && !m.enabled(*DataModule1->DBItm))
+            continue;
+        for (const TableDef &t : m.tables) {
+            if (t.name.compare(table, Qt::CaseInsensitive) != 0)
+                continue;
+            for (const ColumnDef &c : t.columns)
+                if (!d.colonnes.contains(c.name, Qt::CaseInsensitive))
+                    d.colonnes << c.name;
+            if (d.cle.isEmpty())
+                d.cle = t.primaryKey;
+        }
+    }
+    return d;
+}
+
+// The year's rows that go to their archive when it is closed; the closed
+// years' readers look for them there.
+struct ArchiveCloture
+{
+    const char *table;
+    const char *archive;
+    const char *colonneDate;
+};
+constexpr ArchiveCloture kArchivesCloture[] = {{"ABSENCES", "ARCHIVES_ABSENCES", "DATE_ABS"},
+                                               {"FAIT_DISCIPLINE", "ARCHIVES_FAIT_DISCIPLINE", "DATE_FAIT"}};
+
+// Every row dated before `fin` leaves the live table. Where both tables hold
+// the same key, the row the years showed stays: the live one for the closed
+// year's days (from `debut`), the archive's for older days.
+void ArchiveTableCloture(const ArchiveCloture &a, TDateTime debut, TDateTime fin, int annee)
+{
+    const QString table = QLatin1String(a.table), archive = QLatin1String(a.archive),
+                  date = QLatin1String(a.colonneDate);
+    const TableDeclaree vive = DeclarationCloture(table);
+    const TableDeclaree archivee = DeclarationCloture(archive);
+    if (vive.colonnes.isEmpty() || archivee.colonnes.isEmpty())
+        return; // the subsystem is not part of this program
+    for (const QString &c : vive.colonnes)
+        if (!archivee.colonnes.contains(c, Qt::CaseInsensitive))
+            throw Exception(QStringLiteral("L'année scolaire %1 - %2 n'a pas été clôturée : la table %3 n'a "
+                                           "pas la colonne %4 de la table %5, qui serait perdue. Rien n'a "
+                                           "été modifié.")
+                                .arg(annee)
+                                .arg(annee + 1)
+                                .arg(archive, c, table));
+    const QStringList &cle = archivee.cle.isEmpty() ? vive.cle : archivee.cle;
+    if (cle.isEmpty())
+        throw Exception(QStringLiteral("L'année scolaire %1 - %2 n'a pas été clôturée : la table %3 n'a pas "
+                                       "de clé. Rien n'a été modifié.")
+                            .arg(annee)
+                            .arg(annee + 1)
+                            .arg(archive));
+    auto memeCle = [&](const QString &x, const QString &y) {
+        QStringList egalites;
+        for (const QString &c : cle)
+            egalites << QStringLiteral("%1.%3 = %2.%3").arg(x, y, c);
+        return egalites.join(QStringLiteral(" AND "));
+    };
+    auto lieBornes = [&](TQuery &q) {
+        if (TParam *p = q.FindParam(QStringLiteral("dDebut")))
+            p->SetAsDateTime(debut);
+        q.ParamByName(QStringLiteral("dFin")).SetAsDateTime(fin);
+    };
+    ExecuteCloture(QStringLiteral("DELETE FROM %1 WHERE EXISTS (SELECT 1 FROM %2 V WHERE %3 AND V.%4 >= "
+                                  ":dDebut AND V.%4 < :dFin)")
+                       .arg(archive, table, memeCle(QStringLiteral("V"), archive), date),
+                   lieBornes);
+    const QString colonnes = vive.colonnes.join(QStringLiteral(", "));
+    ExecuteCloture(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE %4 < :dFin AND NOT EXISTS "
+                                  "(SELECT 1 FROM %1 A WHERE %5)")
+                       .arg(archive, colonnes, table, date, memeCle(QStringLiteral("A"), table)),
+                   lieBornes);
+    ExecuteCloture(QStringLiteral("DELETE FROM %1 WHERE %2 < :dFin").arg(table, date), lieBornes);
 }
 
 } // namespace
@@ -80,6 +170,12 @@ void TEcole::ClotureAnnee()
                            q.ParamByName(QStringLiteral("dMaj")).SetAsDateTime(Clock::Today());
                            lieAnnee(q);
                        });
+        // The closed year's absences and facts, with the older ones still
+        // live, go to their archives; the next year's days stay (the same
+        // 15 August as the exits).
+        for (const ArchiveCloture &a : kArchivesCloture)
+            ArchiveTableCloture(a, TDateTime::EncodeDate(annee, 8, 15),
+                                TDateTime::EncodeDate(annee + 1, 8, 15), annee);
         ExecuteCloture(QStringLiteral("UPDATE PARAM SET VALEUR = :sValeur WHERE CODE_PARAM = :sCode"),
                        [&](TQuery &q) {
                            q.ParamByName(QStringLiteral("sValeur")).SetAsString(QString::number(annee + 1));

@@ -92,7 +92,7 @@ void RegisterSchoolSchema()
     RegisterCoreSchema();
     SchemaModule m;
     m.name = S("school");
-    m.version = 11;
+    m.version = 12;
 
     // The report-card tables of the evaluation library, as far as the year
     // reads them (class models, pupils' report cards and their subject lines).

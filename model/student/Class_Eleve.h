@@ -713,8 +713,8 @@ public:
     TAbsences *GetAbsencesAnneePrecedente() { return GetAbsencesAnneeMoins1(); }
     TAbsences *GetAbsencesDeuxAnsAvant() { return GetAbsencesAnneeMoins2(); }
     // The year counters, over the first to the last day of the school year;
-    // the unjustified and absent half-days add ABSENCE_INIT (not in a closed
-    // year).
+    // the unjustified and absent half-days add ABSENCE_INIT (a closed year's
+    // as its closing filed it in ABSENCES_INITIALE).
     int CountUnjustifiedHalfDays();
     int CountAbsentHalfDays();
     int CountHalfDaysJustifiedType1();
