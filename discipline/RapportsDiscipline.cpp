@@ -382,6 +382,15 @@ int RenvoieValidationsEnAttente(TEcole *ecole)
     return pris;
 }
 
+QString MessageValidationNonEnvoyee()
+{
+    if (!SynchronisationPlateformeInstallee())
+        return kMessageSynchronisationAbsente;
+    return QStringLiteral(
+        "La plateforme n'a pas accepté la validation : elle reste à envoyer et le sera à la "
+        "prochaine validation ou à l'ouverture de la validation des rapports.");
+}
+
 int IntegreRapportsDiscipline(TEcole *ecole, const QByteArray &xml, const TProgressionPlateforme &progression)
 {
     QXmlStreamReader lecteur(xml);

@@ -96,6 +96,10 @@ QString TexteRapportProviseur(const TEleve &eleve, const TFaitDiscipline &fait);
 // and taken.
 int RenvoieValidationsEnAttente(TEcole *ecole);
 
+// What the windows say when a validation did not reach the platform (no
+// engine installed, or the platform did not take it); the fact stays marked.
+QString MessageValidationNonEnvoyee();
+
 // Writes the platform's behaviour reports (the "discipline" download) into
 // their pupils' registers: pupils not in the year and reports whose ID_LMV
 // the register holds are skipped. `progression` follows the records

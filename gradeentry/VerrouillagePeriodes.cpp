@@ -14,6 +14,10 @@
 #include <algorithm>
 #include <vector>
 
+const QString kMessageModelesRefuses = QStringLiteral(
+    "La plateforme n'a pas accepté les modèles de bulletins : les verrouillages sont enregistrés "
+    "mais rien n'a été publié. Cliquez à nouveau sur « Terminer » pour les envoyer.");
+
 const QString kMessagePeriodeSansLibelle =
     QStringLiteral("Une période sans libellé ne peut être ni ouverte ni publiée.");
 
@@ -140,18 +144,17 @@ void EnregistreVerrouillages(const QList<TModeleBulletin *> &modeles)
     });
 }
 
-bool EnvoieModelesPlateforme(TEcole &ecole, const TReglagesVerrouillage &reglages)
+TEnvoiModeles EnvoieModelesPlateforme(TEcole &ecole, const TReglagesVerrouillage &reglages)
 {
     if (!reglages.Plateforme || (reglages.Version != 0 && reglages.Version != 1))
-        return true;
+        return TEnvoiModeles::SansPlateforme;
     std::unique_ptr<TSynchronisationPlateforme> synchro = CreeSynchronisationPlateforme();
     if (!synchro)
-        return true;
+        return TEnvoiModeles::SansMoteur;
     synchro->InitParam(&ecole, 1);
     if (reglages.Version == 0) {
-        // The manual window reports its own failures; the lock window closes.
         synchro->SyncBulletinModels();
-        return true;
+        return TEnvoiModeles::Envoye;
     }
-    return synchro->SynchroniseModelesBulletins(true);
+    return synchro->SynchroniseModelesBulletins(true) ? TEnvoiModeles::Envoye : TEnvoiModeles::Refuse;
 }

@@ -46,7 +46,20 @@ TBascule BasculePublication(TModeleBulletin &modele, TModeleBulletinPeriode &per
 // the marks kept for another try.
 void EnregistreVerrouillages(const QList<TModeleBulletin *> &modeles);
 
-// Sends the models to the platform as the settings say, once saved. False
-// only when the automatic engine refused them (the window stays open then);
-// without platform or engine there is nothing to send.
-bool EnvoieModelesPlateforme(TEcole &ecole, const TReglagesVerrouillage &reglages);
+enum class TEnvoiModeles {
+    SansPlateforme, // no WEB_URL, or a generation that sends nothing from here
+    Envoye,         // taken by the automatic engine, or handed to the manual window
+    SansMoteur,     // nothing sent: no engine installed
+    Refuse,         // the automatic engine did not get them through
+};
+
+// Sends the models to the platform as the settings say, once saved. The
+// stored locks and publications are what any later send takes, whole, so
+// nothing sent leaves them to send: "Terminer" again, once an engine is
+// there, publishes them. The manual window (WEB_VERS 0) reports its own
+// failures.
+TEnvoiModeles EnvoieModelesPlateforme(TEcole &ecole, const TReglagesVerrouillage &reglages);
+
+// Said when the automatic engine refused: the locks are saved, the window
+// stays open to send again.
+extern const QString kMessageModelesRefuses;

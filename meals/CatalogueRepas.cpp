@@ -3,10 +3,11 @@
 #include "core/Droits.h"
 #include "core/GlobalRecords.h"
 #include "core/SaveTransaction.h"
+#include "core/base/Exception.h"
 #include "core/base/NumberRoutines.h"
-#include "core/base/TraceLogs.h"
 #include "fees/SaisiePaiement.h"
 #include "meals/Class_TypesRepas.h"
+#include "model/school/SynchronisationPlateforme.h"
 
 #include <algorithm>
 
@@ -14,10 +15,10 @@ namespace {
 
 const int kCatalogueJours[] = {0, 2, 3, 5, 6};
 
-TEnvoiTypesRepas &CatalogueRepasEnvoi()
+bool &CatalogueRepasEnAttente()
 {
-    static TEnvoiTypesRepas envoi;
-    return envoi;
+    static bool enAttente = false;
+    return enAttente;
 }
 
 // The money columns of a type, by category 0 to 6.
@@ -271,19 +272,41 @@ void RestaureTypeRepas(TTypesRepas &types, TTypeRepas *type)
     CatalogueRepasEcritObsolete(types, type, false);
 }
 
-void SetEnvoiTypesRepas(TEnvoiTypesRepas envoi)
-{
-    CatalogueRepasEnvoi() = std::move(envoi);
-}
-
-bool EnvoieCatalogueRepas(TEcole *ecole)
+TEnvoiCatalogue EnvoieCatalogueRepas(TEcole *ecole)
 {
     if (GlobalParams.REPAS_LMV <= 0)
-        return false;
-    if (CatalogueRepasEnvoi())
-        CatalogueRepasEnvoi()(ecole);
-    else
-        WriteTraceLog(QStringLiteral("Envoi des types de repas à la plateforme : la synchronisation n'est pas "
-                                     "installée, rien n'est envoyé."));
-    return true;
+        return TEnvoiCatalogue::NonDemande;
+    std::unique_ptr<TSynchronisationPlateforme> moteur = CreeSynchronisationPlateforme();
+    if (!moteur) {
+        CatalogueRepasEnAttente() = true;
+        return TEnvoiCatalogue::SansMoteur;
+    }
+    bool envoye = false;
+    try {
+        moteur->InitParam(ecole, 1);
+        envoye = moteur->EnvoieTypesRepas();
+    } catch (const Exception &) {
+        envoye = false;
+    }
+    CatalogueRepasEnAttente() = !envoye;
+    return envoye ? TEnvoiCatalogue::Envoye : TEnvoiCatalogue::Refuse;
+}
+
+bool CatalogueRepasAEnvoyer()
+{
+    return CatalogueRepasEnAttente();
+}
+
+QString MessageEnvoiCatalogue(TEnvoiCatalogue envoi)
+{
+    switch (envoi) {
+    case TEnvoiCatalogue::SansMoteur:
+        return kMessageSynchronisationAbsente;
+    case TEnvoiCatalogue::Refuse:
+        return QStringLiteral(
+            "La plateforme n'a pas accepté la liste des types de repas : elle lui sera "
+            "renvoyée à la prochaine modification de la liste ou à sa prochaine ouverture.");
+    default:
+        return {};
+    }
 }

@@ -90,11 +90,20 @@ TTypeRepas *EnregistreTypeRepas(TTypesRepas &types, TTypeRepas *type, const TSai
 void RetireTypeRepas(TTypesRepas &types, TTypeRepas *type);
 void RestaureTypeRepas(TTypesRepas &types, TTypeRepas *type);
 
-// The platform's send of the meal types for the school year: filled by the
-// program once the synchronisation engine is installed; empty, the send
-// writes one line to the trace.
-using TEnvoiTypesRepas = std::function<void(TEcole *ecole)>;
-void SetEnvoiTypesRepas(TEnvoiTypesRepas envoi);
-// Sends the catalogue when the platform's meal exchange is on (REPAS_LMV
-// above 0); whether it was asked.
-bool EnvoieCatalogueRepas(TEcole *ecole);
+enum class TEnvoiCatalogue {
+    NonDemande, // the platform's meal exchange is off (REPAS_LMV 0)
+    Envoye,
+    SansMoteur, // no synchronisation engine installed: nothing sent
+    Refuse,     // the engine did not get it through
+};
+// Sends the whole meal type list through the platform's engine
+// (TSynchronisationPlateforme::EnvoieTypesRepas) when the meal exchange is on.
+// A list not sent stays to send (CatalogueRepasAEnvoyer) until a send goes
+// through; every send carries the whole list, so the next one also carries
+// the changes this one missed.
+TEnvoiCatalogue EnvoieCatalogueRepas(TEcole *ecole);
+// For this session only: REPAS_TYPE has no send flag, and the next send after
+// a restart takes the whole list anyway.
+bool CatalogueRepasAEnvoyer();
+// What the list window says of a send that did not go through; empty otherwise.
+QString MessageEnvoiCatalogue(TEnvoiCatalogue envoi);

@@ -76,12 +76,16 @@ TFileSynchroPVE::~TFileSynchroPVE()
         m_job->wait();
 }
 
-void TFileSynchroPVE::Demande()
+TFileSynchroPVE::TDemande TFileSynchroPVE::Demande()
 {
-    if (m_job)
+    if (GlobalParams.PRJ_BULPVE && GlobalParams.LMV_INDICA && !SynchronisationPlateformeInstallee())
+        return TDemande::SansMoteur;
+    if (m_job) {
         m_enAttente = true;
-    else
-        Demarre();
+        return TDemande::EnAttente;
+    }
+    Demarre();
+    return TDemande::Demarre;
 }
 
 void TFileSynchroPVE::Demarre()

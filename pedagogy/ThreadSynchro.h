@@ -63,8 +63,11 @@ public:
     explicit TFileSynchroPVE(std::function<TInstantanePVE()> instantane, QObject *parent = nullptr);
     ~TFileSynchroPVE() override;
 
-    // Starts a job, or queues one while a job runs.
-    void Demande();
+    enum class TDemande { Demarre, EnAttente, SansMoteur };
+    // Starts a job, or queues one while a job runs. With indicators to send
+    // and no engine installed no job starts: LMV_INDICA stays "1" for the
+    // next upload and the caller tells the user.
+    TDemande Demande();
     // A job runs or waits.
     bool Occupe() const { return m_job != nullptr || m_enAttente; }
     bool EnAttente() const { return m_enAttente; }

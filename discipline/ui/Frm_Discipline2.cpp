@@ -6,6 +6,7 @@
 #include "core/base/Exception.h"
 #include "core/base/Messages.h"
 #include "discipline/Class_Discipline.h"
+#include "discipline/RapportsDiscipline.h"
 #include "discipline/ui/TitreFenetre.h"
 #include "discipline/ui/Wiz_RapportDiscipline.h"
 #include "model/school/Classe_Professeurs.h"
@@ -899,8 +900,8 @@ bool TFrmDiscipline2::SauveRegistre(TRegistreDiscipline *registre)
 
 void TFrmDiscipline2::EnvoiePlateforme(TRegistreDiscipline *registre, TFaitDiscipline *fait)
 {
-    if (GlobalParams.FAIT_LMV && fait)
-        EnvoieValidationPlateforme(m_ecole, *registre, *fait);
+    if (GlobalParams.FAIT_LMV && fait && !EnvoieValidationPlateforme(m_ecole, *registre, *fait))
+        ShowWarning(MessageValidationNonEnvoyee());
 }
 
 void TFrmDiscipline2::Valider()

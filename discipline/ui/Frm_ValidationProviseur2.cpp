@@ -493,9 +493,11 @@ void TFrmValidationProviseur2::EnvoiePlateforme(TEleve *eleve, TFaitDiscipline *
 {
     if (!GlobalParams.FAIT_LMV || !eleve || !fait)
         return;
-    EnvoieValidationPlateforme(m_ecole, *eleve->GetRegistreDiscipline(), *fait);
+    const bool envoye = EnvoieValidationPlateforme(m_ecole, *eleve->GetRegistreDiscipline(), *fait);
     // The ones refused before go with it.
     RenvoieValidationsEnAttente(m_ecole);
+    if (!envoye)
+        ShowWarning(MessageValidationNonEnvoyee());
 }
 
 void TFrmValidationProviseur2::btnAppliquePasSanctionClick()

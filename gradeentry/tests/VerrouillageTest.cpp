@@ -269,26 +269,27 @@ TEST_F(Verrouillage, StoredFlagAsRead)
     EXPECT_EQ(PeriodeOuverteEnBase(4242), -1);
 }
 
-// Which engine call the settings choose, and when the window may close.
+// Which engine call the settings choose, and what the window is told.
 TEST_F(Verrouillage, PlatformSendingBySettings)
 {
     PlateformeVerrou plateforme;
     InstallSynchronisationPlateforme([&] { return std::make_unique<SynchroVerrou>(plateforme); });
     TEcole ecole(QStringLiteral("0"), school.year, QString(), false, TDateTime(), std::nullopt, false);
     const QString init = QStringLiteral("InitParam %1 1").arg(school.year);
+    using E = TEnvoiModeles;
     const struct
     {
         bool plateforme;
         int version;
         bool reponse;
-        bool ferme;
+        E envoi;
         QStringList appels;
     } cas[] = {
-        {false, 1, false, true, {}},
-        {true, 2, false, true, {}},
-        {true, 0, false, true, {init, QStringLiteral("SyncBulletinModels")}},
-        {true, 1, true, true, {init, QStringLiteral("SynchroniseModelesBulletins 1")}},
-        {true, 1, false, false, {init, QStringLiteral("SynchroniseModelesBulletins 1")}},
+        {false, 1, false, E::SansPlateforme, {}},
+        {true, 2, false, E::SansPlateforme, {}},
+        {true, 0, false, E::Envoye, {init, QStringLiteral("SyncBulletinModels")}},
+        {true, 1, true, E::Envoye, {init, QStringLiteral("SynchroniseModelesBulletins 1")}},
+        {true, 1, false, E::Refuse, {init, QStringLiteral("SynchroniseModelesBulletins 1")}},
     };
     for (const auto &c : cas) {
         SCOPED_TRACE(
@@ -299,12 +300,16 @@ TEST_F(Verrouillage, PlatformSendingBySettings)
         r.Plateforme = c.plateforme;
         r.Version = c.version;
         EXPECT_EQ(r.ColonneParent(), c.plateforme && c.version == 1);
-        EXPECT_EQ(EnvoieModelesPlateforme(ecole, r), c.ferme);
+        EXPECT_EQ(EnvoieModelesPlateforme(ecole, r), c.envoi);
         EXPECT_EQ(plateforme.appels, c.appels);
     }
     InstallSynchronisationPlateforme({});
-    // No engine installed: nothing to send, the window closes.
-    EXPECT_TRUE(EnvoieModelesPlateforme(ecole, {true, 1}));
+    // No engine: told apart from a platform that is not configured.
+    for (int version : {0, 1}) {
+        SCOPED_TRACE(version);
+        EXPECT_EQ(EnvoieModelesPlateforme(ecole, {true, version}), E::SansMoteur);
+    }
+    EXPECT_EQ(EnvoieModelesPlateforme(ecole, {false, 1}), E::SansPlateforme);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "gradeentry/VerrouillagePeriodes.h"
 #include "model/evaluation/Class_ModelesBulletins.h"
 #include "model/school/QUIOCLASSE.h"
+#include "model/school/SynchronisationPlateforme.h"
 #include "model/school/ui/ImagesPartagees.h"
 #include "platform/ui/WizardPages.h"
 #include "shell/Frm_Main.h"
@@ -368,12 +369,18 @@ void TFrmBulletinVerouillage::wmWizard1Finish()
         ShowError(e.Message());
         return;
     }
-    const bool envoye = EnvoieModelesPlateforme(*m_ecole, ReglagesVerrouillage());
+    const TEnvoiModeles envoi = EnvoieModelesPlateforme(*m_ecole, ReglagesVerrouillage());
     // The saved locks count whatever the platform answered.
     TWindowMessage message(MSG_BULLETINS_MODIFIES);
     SendToAllWindows(message);
-    if (!envoye)
+    if (envoi == TEnvoiModeles::Refuse) {
+        ShowWarning(kMessageModelesRefuses);
         return;
+    }
+    // Staying open would not bring the engine: the next "Terminer" once it is
+    // installed sends the stored flags.
+    if (envoi == TEnvoiModeles::SansMoteur)
+        ShowWarning(kMessageSynchronisationAbsente);
     accept();
 }
 

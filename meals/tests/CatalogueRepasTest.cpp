@@ -1,6 +1,7 @@
+#include "meals/CatalogueRepas.h"
 #include "core/base/NumberRoutines.h"
 #include "core/tests/DroitsUtilisateurs.h"
-#include "meals/CatalogueRepas.h"
+#include "meals/tests/FausseSynchroRepas.h"
 #include "meals/tests/MealsCatalogueFixture.h"
 
 namespace cataloguerepastest {
@@ -13,11 +14,7 @@ protected:
         GlobalParams.FLG_TARIF = false;
         GlobalParams.REPAS_LMV = 0;
     }
-    ~CatalogueRepasDb() override
-    {
-        CurrentUser = m_user;
-        SetEnvoiTypesRepas({});
-    }
+    ~CatalogueRepasDb() override { CurrentUser = m_user; }
 
     // TARIF_n of the stored row.
     static Currency Tarif(const char *libelle, const char *colonne)
@@ -321,22 +318,54 @@ TEST_F(CatalogueRepasDb, WithdrawAndRestore)
     EXPECT_EQ(TypesCatalogueRepas(TTypesRepas(), false).size(), 2u);
 }
 
-// The platform's send runs only with the platform's meal exchange on.
-TEST_F(CatalogueRepasDb, PlatformSendOnlyWithTheExchangeOn)
+// The platform's send: only with the meal exchange on; without an engine or
+// refused, nothing is reported sent and the list stays to send until a send
+// goes through.
+TEST_F(CatalogueRepasDb, PlatformSendOfTheList)
 {
-    std::vector<TEcole *> envois;
-    auto *ecole = reinterpret_cast<TEcole *>(&envois); // a token: the hook only passes it on
-    SetEnvoiTypesRepas([&](TEcole *e) { envois.push_back(e); });
-    GlobalParams.REPAS_LMV = 0;
-    EXPECT_FALSE(EnvoieCatalogueRepas(ecole));
-    EXPECT_TRUE(envois.empty());
-    GlobalParams.REPAS_LMV = 2;
-    EXPECT_TRUE(EnvoieCatalogueRepas(ecole));
-    ASSERT_EQ(envois.size(), 1u);
-    EXPECT_EQ(envois[0], ecole);
-    SetEnvoiTypesRepas({});
-    EXPECT_TRUE(EnvoieCatalogueRepas(ecole)); // traced, nothing to call
-    EXPECT_EQ(envois.size(), 1u);
+    auto *ecole = reinterpret_cast<TEcole *>(this); // a token: the engine only gets it
+    using E = TEnvoiCatalogue;
+    const struct
+    {
+        const char *nom;
+        int repasLmv;
+        bool moteur;
+        bool refuse;
+        E envoi;
+        int envois;
+        bool aEnvoyer;
+    } cas[] = {
+        {"taken", 1, true, false, E::Envoye, 1, false},
+        {"exchange off", 0, true, false, E::NonDemande, 0, false},
+        {"no engine", 2, false, false, E::SansMoteur, 0, true},
+        {"refused", 1, true, true, E::Refuse, 1, true},
+        {"taken", 1, true, false, E::Envoye, 1, false},
+    };
+    for (const auto &c : cas) {
+        SCOPED_TRACE(c.nom);
+        GlobalParams.REPAS_LMV = c.repasLmv;
+        std::unique_ptr<FausseSynchroRepas> plateforme;
+        if (c.moteur) {
+            plateforme = std::make_unique<FausseSynchroRepas>();
+            plateforme->refuse = c.refuse;
+        }
+        EXPECT_EQ(EnvoieCatalogueRepas(ecole), c.envoi);
+        EXPECT_EQ(CatalogueRepasAEnvoyer(), c.aEnvoyer);
+        if (plateforme) {
+            EXPECT_EQ(plateforme->envois, c.envois);
+            if (c.envois) {
+                EXPECT_EQ(plateforme->ecole, ecole);
+                EXPECT_EQ(plateforme->mode, 1);
+            }
+        }
+    }
+    EXPECT_EQ(
+        MessageEnvoiCatalogue(E::SansMoteur),
+        QStringLiteral("La synchronisation avec la plateforme n'est pas installée : rien n'a été envoyé."));
+    EXPECT_TRUE(MessageEnvoiCatalogue(E::Refuse).startsWith(
+        QStringLiteral("La plateforme n'a pas accepté la liste des types de repas")));
+    EXPECT_TRUE(MessageEnvoiCatalogue(E::Envoye).isEmpty());
+    EXPECT_TRUE(MessageEnvoiCatalogue(E::NonDemande).isEmpty());
 }
 
 } // namespace cataloguerepastest

@@ -9,6 +9,7 @@
 #include "meals/Class_TypesRepas.h"
 #include "meals/ui/Frm_AssistantRepas.h"
 #include "model/school/QUIOCLASSE.h"
+#include "model/school/SynchronisationPlateforme.h"
 #include "shell/Frm_Main.h"
 #include "shell/WindowMessages.h"
 
@@ -122,6 +123,17 @@ void TFrmListeTypeRepas::FormShow()
     btnSuppression->setEnabled(!sansRegle);
     if (sansRegle)
         ShowWarning(QStringLiteral("Aucune règle tarifaire n'est appliquée."));
+    // A list the platform refused earlier goes again; without an engine the
+    // user was told at the change.
+    if (CatalogueRepasAEnvoyer() && SynchronisationPlateformeInstallee())
+        EnvoieCatalogue();
+}
+
+void TFrmListeTypeRepas::EnvoieCatalogue()
+{
+    const QString message = MessageEnvoiCatalogue(EnvoieCatalogueRepas(m_ecole));
+    if (!message.isEmpty())
+        ShowWarning(message);
 }
 
 void TFrmListeTypeRepas::RemplitListe()
@@ -219,7 +231,7 @@ void TFrmListeTypeRepas::btnAjoutClick()
     RemplitListe();
     if (type)
         Selectionne(type);
-    EnvoieCatalogueRepas(m_ecole);
+    EnvoieCatalogue();
 }
 
 void TFrmListeTypeRepas::btnModifierClick()
@@ -234,7 +246,7 @@ void TFrmListeTypeRepas::btnModifierClick()
     OuvreAssistant(QStringLiteral("Modification d'un type de repas"), type, SaisieDuTypeRepas(*type));
     RemplitListe();
     Selectionne(type);
-    EnvoieCatalogueRepas(m_ecole);
+    EnvoieCatalogue();
 }
 
 void TFrmListeTypeRepas::btnSuppressionClick()
@@ -254,7 +266,7 @@ void TFrmListeTypeRepas::btnSuppressionClick()
         }
         RemplitListe();
     }
-    EnvoieCatalogueRepas(m_ecole);
+    EnvoieCatalogue();
 }
 
 void TFrmListeTypeRepas::btnRestaurerClick()

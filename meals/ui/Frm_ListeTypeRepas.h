@@ -51,6 +51,8 @@ private:
     // saved, null when given up or refused.
     TTypeRepas *OuvreAssistant(const QString &titre, TTypeRepas *type, TSaisieTypeRepas saisie);
     void Selectionne(const TTypeRepas *type);
+    // The catalogue to the platform; a send that did not go through is told.
+    void EnvoieCatalogue();
 
     TEcole *m_ecole = nullptr;
     bool m_montre = false;

@@ -1,5 +1,8 @@
 #include "model/school/SynchronisationPlateforme.h"
 
+const QString kMessageSynchronisationAbsente =
+    QStringLiteral("La synchronisation avec la plateforme n'est pas installée : rien n'a été envoyé.");
+
 TSynchronisationPlateforme::~TSynchronisationPlateforme() = default;
 
 namespace {
@@ -18,4 +21,9 @@ void InstallSynchronisationPlateforme(TFabriqueSynchronisationPlateforme fabriqu
 std::unique_ptr<TSynchronisationPlateforme> CreeSynchronisationPlateforme()
 {
     return FabriqueInstallee() ? FabriqueInstallee()() : nullptr;
+}
+
+bool SynchronisationPlateformeInstallee()
+{
+    return static_cast<bool>(FabriqueInstallee());
 }

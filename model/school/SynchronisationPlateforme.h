@@ -108,6 +108,11 @@ public:
         return false;
     }
 
+    // The meal types (REPAS_TYPE) of the year given to InitParam, the whole
+    // list each time. True when the platform took it; an engine that cannot
+    // send answers false.
+    virtual bool EnvoieTypesRepas() { return false; }
+
     // The automatic engine's full synchronisation in its fixed order,
     // reporting its progress (position, maximum); true on success.
     virtual bool SynchroniseTout(const std::function<void(int position, int maximum)> &progression)
@@ -122,3 +127,8 @@ using TFabriqueSynchronisationPlateforme = std::function<std::unique_ptr<TSynchr
 void InstallSynchronisationPlateforme(TFabriqueSynchronisationPlateforme fabrique);
 // Null while no engine is installed.
 std::unique_ptr<TSynchronisationPlateforme> CreeSynchronisationPlateforme();
+bool SynchronisationPlateformeInstallee();
+
+// What an action that had something for the platform says while no engine is
+// installed: nothing went, and what was to go stays to send.
+extern const QString kMessageSynchronisationAbsente;

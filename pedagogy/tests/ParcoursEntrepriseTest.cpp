@@ -316,6 +316,23 @@ TEST_F(EnvoiPVE, UneEtapeEchoueeLaisseLeDrapeau)
     }
 }
 
+// Indicators to send and no engine: no job, the mark kept for the upload that
+// follows once an engine is there.
+TEST_F(EnvoiPVE, SansMoteurAucunJobEtLeDrapeauReste)
+{
+    EXPECT_EQ(file.Demande(), TFileSynchroPVE::TDemande::SansMoteur);
+    EXPECT_EQ(file.NbJobs(), 0);
+    EXPECT_FALSE(file.Occupe());
+    EXPECT_EQ(ParamPVE(QStringLiteral("LMV_INDICA")), QStringLiteral("1"));
+    EXPECT_TRUE(GlobalParams.LMV_INDICA);
+
+    FauxMoteurPVE moteur;
+    EXPECT_EQ(file.Demande(), TFileSynchroPVE::TDemande::Demarre);
+    ASSERT_TRUE(AttendPVE([&] { return !file.Occupe(); }));
+    EXPECT_EQ(moteur.Entrees, 1);
+    EXPECT_EQ(ParamPVE(QStringLiteral("LMV_INDICA")), QStringLiteral("0"));
+}
+
 TEST_F(EnvoiPVE, RienAEnvoyerSansProjetNiChangement)
 {
     FauxMoteurPVE moteur;

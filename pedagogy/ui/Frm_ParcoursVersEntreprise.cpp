@@ -10,6 +10,7 @@
 #include "model/evaluation/Class_BulletinsEleves.h"
 #include "model/evaluation/Class_EvaluationsPVE.h"
 #include "model/school/QUIOCLASSE.h"
+#include "model/school/SynchronisationPlateforme.h"
 #include "model/student/Class_Eleve.h"
 #include "pedagogy/RapportsPVE.h"
 #include "pedagogy/ThreadSynchro.h"
@@ -871,8 +872,8 @@ void TFrmParcoursVersEntreprise::btnAttribuerClick()
             ShowError(e.Message());
         }
     }
-    if (GlobalParams.PRJ_BULPVE)
-        m_synchro->Demande();
+    if (GlobalParams.PRJ_BULPVE && m_synchro->Demande() == TFileSynchroPVE::TDemande::SansMoteur)
+        ShowWarning(kMessageSynchronisationAbsente);
 }
 
 bool TFrmParcoursVersEntreprise::FormCloseQuery()

@@ -448,6 +448,42 @@ TEST_F(OngletSanction, SanctionSaveAndDeletionSentToThePlatform)
         << plateforme.appels.join(QLatin1Char(';')).toStdString();
 }
 
+// No engine installed: the sanction is saved, the tab says nothing was sent
+// and the fact stays marked to send; with an engine the deletion sends it and
+// clears the mark.
+TEST_F(OngletSanction, SanctionWithoutEngineStaysToSend)
+{
+    const int fait = Fait(TDateTime::EncodeDate(2024, 11, 5), QStringLiteral("Rapport"));
+    TQueryInternal q;
+    q.SQL().Add(QStringLiteral("UPDATE FAIT_DISCIPLINE SET ID_LMV = 78 WHERE FAIT_ID = :iFait"));
+    q.ParamByName(QStringLiteral("iFait")).SetAsInteger(fait);
+    q.ExecSQL();
+    GlobalParams.FAIT_LMV = true;
+    TFrmDiscipline2 *w = Ouvre();
+    ASSERT_NE(w, nullptr);
+    Saisit(w, QStringLiteral("Réprimande orale"), {});
+    const int avant = boxes.Shown().size();
+    boxes.Script(MS::Ok);
+    w->btnSave->click();
+    ASSERT_EQ(boxes.Shown().size(), avant + 1);
+    EXPECT_EQ(
+        boxes.Shown().last().text,
+        QStringLiteral("La synchronisation avec la plateforme n'est pas installée : rien n'a été envoyé."));
+    EXPECT_EQ(Compte(QStringLiteral("SELECT COUNT(*) FROM SANCTION_DISCIPLINE WHERE FAIT_ID = %1").arg(fait)),
+              1);
+    const QString envoi =
+        QStringLiteral("SELECT FLG_SEND_LMV FROM FAIT_DISCIPLINE WHERE FAIT_ID = %1").arg(fait);
+    EXPECT_EQ(Compte(envoi), 1);
+
+    FausseSynchroDiscipline plateforme;
+    boxes.Script(MS::Yes);
+    w->btnDeleteSanc->click();
+    EXPECT_EQ(boxes.Shown().size(), avant + 2) << "the confirmation alone";
+    EXPECT_TRUE(plateforme.appels.contains(QStringLiteral("Validation 78 aucun 0")))
+        << plateforme.appels.join(QLatin1Char(';')).toStdString();
+    EXPECT_EQ(Compte(envoi), 0);
+}
+
 // The grid shows ten entries; an eleventh stays in the sanction, untouched by
 // a save of the tab.
 TEST_F(OngletSanction, TenEntriesShownFurtherOnesKept)

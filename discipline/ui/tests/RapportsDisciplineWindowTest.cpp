@@ -494,10 +494,14 @@ TEST_F(RapportsFenetres, HeadValidatesReports)
     EXPECT_TRUE(v->btnAppliquePasSanction->isEnabled());
     EXPECT_FALSE(v->Embarquee()->isVisibleTo(v));
 
-    // Without a sanction: confirmed, no print; refused by the platform.
+    // Without a sanction: confirmed, no print; refused by the platform, told.
     boxes.Script(MR::Yes);
     boxes.Script(MR::No);
+    boxes.Script(MR::Ok);
     v->btnAppliquePasSanction->click();
+    EXPECT_TRUE(
+        boxes.Shown().last().text.startsWith(QStringLiteral("La plateforme n'a pas accepté la validation")))
+        << boxes.Shown().last().text.toStdString();
     EXPECT_FALSE(
         FirstValue(
             QStringLiteral("SELECT VALIDATION_PROVISEUR FROM FAIT_DISCIPLINE WHERE FAIT_ID = %1").arg(lmv))
@@ -552,6 +556,56 @@ TEST_F(RapportsFenetres, HeadValidatesReports)
     EXPECT_EQ(boxes.Shown().last().text,
               QStringLiteral("Vous devez sélectionner un élève avant de pouvoir consulter son historique."));
     EXPECT_TRUE(v->btnRapport->isChecked());
+}
+
+// No engine installed: the head's validation is saved, the window says
+// nothing was sent and the fact stays marked; once an engine is there the
+// next validation sends it along with its own.
+TEST_F(RapportsFenetres, HeadValidationWithoutEngineStaysToSend)
+{
+    GlobalParams.FAIT_LMV = true;
+    const int premier = Rapport(school.studentIds.at(0), Jour(2024, 10, 1), prof);
+    const int second = Rapport(school.studentIds.at(1), Jour(2024, 10, 2), prof);
+    ExecSql(QStringLiteral("UPDATE FAIT_DISCIPLINE SET ID_LMV = 501 WHERE FAIT_ID = %1").arg(premier));
+    ExecSql(QStringLiteral("UPDATE FAIT_DISCIPLINE SET ID_LMV = 502 WHERE FAIT_ID = %1").arg(second));
+    TFrmValidationProviseur2 *v = OuvreValidation();
+    ASSERT_NE(v, nullptr);
+    const auto valide = [&](int fait) {
+        for (QTreeWidgetItem *x : Rapports(*v))
+            if (TFrmValidationProviseur2::FaitDuNoeud(x) == fait)
+                v->tvEleveFait->setCurrentItem(x);
+        ASSERT_NE(v->RapportSelectionne(), nullptr);
+        ASSERT_EQ(v->RapportSelectionne()->Id, fait);
+        v->btnAppliquePasSanction->click();
+    };
+    const QString envoi = QStringLiteral("SELECT FLG_SEND_LMV FROM FAIT_DISCIPLINE WHERE FAIT_ID = %1");
+
+    const int avant = boxes.Shown().size();
+    boxes.Script(MR::Yes);
+    boxes.Script(MR::No);
+    boxes.Script(MR::Ok);
+    valide(premier);
+    ASSERT_EQ(boxes.Shown().size(), avant + 3);
+    EXPECT_EQ(
+        boxes.Shown().last().text,
+        QStringLiteral("La synchronisation avec la plateforme n'est pas installée : rien n'a été envoyé."));
+    EXPECT_FALSE(
+        FirstValue(QStringLiteral("SELECT VALIDATION_PROVISEUR FROM FAIT_DISCIPLINE WHERE FAIT_ID = %1")
+                       .arg(premier))
+            .isNull());
+    EXPECT_EQ(Scalaire(envoi.arg(premier)), 1);
+
+    FausseSynchroDiscipline plateforme;
+    boxes.Script(MR::Yes);
+    boxes.Script(MR::No);
+    valide(second);
+    EXPECT_EQ(boxes.Shown().size(), avant + 5) << "no word once sent";
+    EXPECT_TRUE(plateforme.appels.contains(QStringLiteral("Validation 502 aucun 0")))
+        << plateforme.appels.join(QLatin1Char(';')).toStdString();
+    EXPECT_TRUE(plateforme.appels.contains(QStringLiteral("Validation 501 aucun 0")))
+        << plateforme.appels.join(QLatin1Char(';')).toStdString();
+    EXPECT_EQ(Scalaire(envoi.arg(premier)), 0);
+    EXPECT_EQ(Scalaire(envoi.arg(second)), 0);
 }
 
 // Grouping two reports of a pupil in the embedded file: one recapitulative

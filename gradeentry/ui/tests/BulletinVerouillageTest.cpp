@@ -225,7 +225,12 @@ TEST_F(BulletinVerouillage, FinishSavesSendsAndClosesOnlyWhenThePlatformTookIt)
     ClicCellule(1, TFrmBulletinVerouillage::kColProfesseur);
     ClicModele(QStringLiteral("Modèle A"));
     ClicCellule(0, TFrmBulletinVerouillage::kColProfesseur);
-    QTest::mouseClick(form->wmWizard1->btnTerminer, Qt::LeftButton);
+    {
+        ScriptedMessageResponder boites({MessageAnswer::Ok});
+        QTest::mouseClick(form->wmWizard1->btnTerminer, Qt::LeftButton);
+        ASSERT_EQ(boites.Shown().size(), 1);
+        EXPECT_EQ(boites.Shown().at(0).text, kMessageModelesRefuses);
+    }
     EXPECT_EQ(FlagsStockes(Db(), kModeleA).first, QStringLiteral("1000"));
     EXPECT_EQ(FlagsStockes(Db(), kModeleB).first, QStringLiteral("01"));
     EXPECT_EQ(plateforme.appels, (QStringList{QStringLiteral("InitParam %1 1").arg(school.year),
@@ -243,6 +248,54 @@ TEST_F(BulletinVerouillage, FinishSavesSendsAndClosesOnlyWhenThePlatformTookIt)
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(FlagsStockes(Db(), kModeleA).first, QStringLiteral("1000"));
     EXPECT_EQ(FlagsStockes(Db(), kModeleB).first, QStringLiteral("01"));
+}
+
+// The platform configured but no engine installed: the locks and the
+// publication are saved, the window says nothing was sent and closes; once an
+// engine is there, "Terminer" with nothing changed sends the stored flags.
+TEST_F(BulletinVerouillage, WithoutEngineSaysNothingWasSentAndSendsLater)
+{
+    for (int version : {1, 0}) {
+        SCOPED_TRACE(version);
+        GlobalParams.WEB_VERS = version;
+        RemetPeriodes(Db(), kModeleA, QStringLiteral("1000"), QStringLiteral("0000"));
+        InstallSynchronisationPlateforme({});
+        Ouvre();
+        ClicModele(QStringLiteral("Modèle A"));
+        ClicCellule(1, TFrmBulletinVerouillage::kColProfesseur);
+        if (version == 1)
+            ClicCellule(0, TFrmBulletinVerouillage::kColParent);
+        {
+            ScriptedMessageResponder boites({MessageAnswer::Ok});
+            QTest::mouseClick(form->wmWizard1->btnTerminer, Qt::LeftButton);
+            ASSERT_EQ(boites.Shown().size(), 1);
+            EXPECT_EQ(
+                boites.Shown().at(0).text,
+                QStringLiteral("La synchronisation avec la plateforme n'est pas installée : rien n'a été "
+                               "envoyé."));
+            EXPECT_EQ(boites.Shown().at(0).kind, MessageKind::Warning);
+        }
+        EXPECT_EQ(FlagsStockes(Db(), kModeleA),
+                  qMakePair(QStringLiteral("0100"),
+                            version == 1 ? QStringLiteral("1000") : QStringLiteral("0000")));
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_TRUE(plateforme.appels.isEmpty());
+
+        InstallSynchronisationPlateforme([this] { return std::make_unique<SynchroVerrou>(plateforme); });
+        Ouvre();
+        {
+            ScriptedMessageResponder boites;
+            QTest::mouseClick(form->wmWizard1->btnTerminer, Qt::LeftButton);
+            EXPECT_TRUE(boites.Shown().isEmpty());
+        }
+        EXPECT_EQ(plateforme.appels,
+                  (QStringList{QStringLiteral("InitParam %1 1").arg(school.year),
+                               version == 1 ? QStringLiteral("SynchroniseModelesBulletins 1")
+                                            : QStringLiteral("SyncBulletinModels")}));
+        EXPECT_EQ(form->result(), QDialog::Accepted);
+        plateforme.appels.clear();
+        form.reset();
+    }
 }
 
 // Without the platform: saved and closed, nothing sent; "Annuler" writes

@@ -9,6 +9,7 @@
 #include "kiosks/KiosksSchema.h"
 #include "meals/CatalogueRepas.h"
 #include "meals/ImagesRepas.h"
+#include "meals/tests/FausseSynchroRepas.h"
 #include "meals/tests/RepasAnneeFixture.h"
 #include "meals/ui/Frm_AssistantRepas.h"
 #include "meals/ui/Frm_ListeTypeRepas.h"
@@ -76,13 +77,13 @@ protected:
         TRepasImageDistributor images;
         EXPECT_EQ(images.ImportArchive(WriteZipPackage(icones)), 3);
         InstallListeTypeRepasCommand();
-        SetEnvoiTypesRepas([this](TEcole *) { ++envois; });
+        plateforme = std::make_unique<FausseSynchroRepas>();
     }
     ~FenetreCatalogueRepas() override
     {
         main.reset();
         UnregisterModuleCommand(QStringLiteral("btnGestionnaireRepas"));
-        SetEnvoiTypesRepas({});
+        plateforme.reset();
         CurrentUser = TUser();
     }
 
@@ -138,7 +139,7 @@ protected:
 
     std::unique_ptr<TFrmMain> main;
     int cafeteria = 0;
-    int envois = 0;
+    std::unique_ptr<FausseSynchroRepas> plateforme;
 };
 
 // Both price modes: the columns, "Gratuit" and "Non disponible"; the
@@ -259,7 +260,7 @@ TEST_F(FenetreCatalogueRepas, AddThenDuplicateLabelReopensWithTheValues)
         f->btnAjoutClick();
         EXPECT_TRUE(boxes.Shown().isEmpty());
     }
-    EXPECT_EQ(envois, 1);
+    EXPECT_EQ(plateforme->envois, 1);
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM REPAS_TYPE WHERE LIBELLE = 'Potage' AND MONTANT = 1.2 AND "
                                  "TYPE_FAMILLE = 2 AND JOUR_EXCLUSIF = 5 AND JOUR_EXCLUSIF_2 = 0 AND "
                                  "RESTO_ID_1 = %1 AND FLG_LIMITATION = 1 AND TYPE_REPAS = 1")
@@ -275,7 +276,7 @@ TEST_F(FenetreCatalogueRepas, AddThenDuplicateLabelReopensWithTheValues)
         EXPECT_EQ(boxes.Shown()[0].text, QStringLiteral("Le libellé existe déjà."));
     }
     EXPECT_EQ(ouvertures, 3);
-    EXPECT_EQ(envois, 2); // sent even when given up
+    EXPECT_EQ(plateforme->envois, 2); // sent even when given up
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM REPAS_TYPE")), 5);
 
     // The stored type reopens on its days, restaurant and icon.
@@ -354,7 +355,7 @@ TEST_F(FenetreCatalogueRepas, WithdrawRestoreRightsAndWizardRules)
     EXPECT_TRUE(f->btnRestaurer->isVisible());
     f->btnRestaurer->trigger();
     EXPECT_EQ(Int(QStringLiteral("SELECT FLG_OBSOLETE FROM REPAS_TYPE WHERE LIBELLE = 'Sandwich'")), 0);
-    EXPECT_EQ(envois, 0); // the platform exchange is off
+    EXPECT_EQ(plateforme->envois, 0); // the platform exchange is off
 
     // A school limit: a drink loses the option; a supplement of kind 4 opens
     // its list but offers no default.
@@ -407,6 +408,62 @@ TEST_F(FenetreCatalogueRepas, WithdrawRestoreRightsAndWizardRules)
     EXPECT_EQ(boxes.Shown()[0].text, QStringLiteral("Vous n'êtes pas autorisé à faire cette action."));
     EXPECT_EQ(vus.size(), 2u);
     EXPECT_EQ(Int(QStringLiteral("SELECT COUNT(*) FROM REPAS_TYPE WHERE FLG_OBSOLETE = 1")), 0);
+}
+
+// The exchange on and no engine: a withdrawal is saved and the list says
+// nothing was sent; the list opened again once an engine is there sends it.
+// A refused send is told too and goes again at the next opening.
+TEST_F(FenetreCatalogueRepas, SendWithoutEngineOrRefusedIsToldAndSentLater)
+{
+    GlobalParams.REPAS_LMV = 1;
+    plateforme.reset();
+    TFrmListeTypeRepas *f = Ouvre();
+    ASSERT_NE(f, nullptr);
+    f->tvTypeRepas->setCurrentItem(Ligne(*f, QStringLiteral("Sandwich")));
+    {
+        ScriptedMessageResponder boxes({MessageAnswer::Yes, MessageAnswer::Ok});
+        f->btnSuppressionClick();
+        ASSERT_EQ(boxes.Shown().size(), 2);
+        EXPECT_EQ(boxes.Shown()[1].text,
+                  QStringLiteral(
+                      "La synchronisation avec la plateforme n'est pas installée : rien n'a été envoyé."));
+        EXPECT_EQ(boxes.Shown()[1].kind, MessageKind::Warning);
+    }
+    EXPECT_EQ(Int(QStringLiteral("SELECT FLG_OBSOLETE FROM REPAS_TYPE WHERE LIBELLE = 'Sandwich'")), 1);
+
+    plateforme = std::make_unique<FausseSynchroRepas>();
+    {
+        ScriptedMessageResponder boxes;
+        f = Ouvre();
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(boxes.Shown().isEmpty());
+    }
+    EXPECT_EQ(plateforme->envois, 1);
+    EXPECT_EQ(plateforme->ecole, main->Ecole());
+
+    plateforme->refuse = true;
+    f->tvTypeRepas->setCurrentItem(Ligne(*f, QStringLiteral("Repas chaud")));
+    {
+        ScriptedMessageResponder boxes({MessageAnswer::Yes, MessageAnswer::Ok});
+        f->btnSuppressionClick();
+        ASSERT_EQ(boxes.Shown().size(), 2);
+        EXPECT_TRUE(boxes.Shown()[1].text.startsWith(
+            QStringLiteral("La plateforme n'a pas accepté la liste des types de repas")))
+            << boxes.Shown()[1].text.toStdString();
+    }
+    EXPECT_EQ(Int(QStringLiteral("SELECT FLG_OBSOLETE FROM REPAS_TYPE WHERE LIBELLE = 'Repas chaud'")), 1);
+    EXPECT_EQ(plateforme->envois, 2);
+    EXPECT_TRUE(CatalogueRepasAEnvoyer());
+
+    plateforme->refuse = false;
+    {
+        ScriptedMessageResponder boxes;
+        f = Ouvre();
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(boxes.Shown().isEmpty());
+    }
+    EXPECT_EQ(plateforme->envois, 3);
+    EXPECT_FALSE(CatalogueRepasAEnvoyer());
 }
 
 } // namespace cataloguerepaswindowtest

@@ -451,6 +451,39 @@ TEST_F(FenetreParcours, EnvoiEnArrierePlanEtFermeture)
     EXPECT_EQ(boites.Shown().size(), 2);
 }
 
+// No engine installed: the attribution says nothing was sent, starts no job,
+// keeps LMV_INDICA at "1" and lets the window close; with an engine the next
+// attribution sends it.
+TEST_F(FenetreParcours, SansMoteurRienNEstEnvoyeEtLAttributionResteAEnvoyer)
+{
+    ScriptedMessageResponder boites;
+    Selectionne(Cinquieme());
+    ScopedModalHandler reponses([](QDialog &) { return int(TFrmChoixIndicateurs::kOK); });
+    SetParameter(QStringLiteral("PRJ_BULPVE"), QStringLiteral("2"));
+    SetParameter(QStringLiteral("LMV_INDICA"), QStringLiteral("0"));
+
+    boites.Script(MessageAnswer::Ok);
+    fenetre->btnAttribuerClick();
+    ASSERT_EQ(boites.Shown().size(), 1);
+    EXPECT_EQ(
+        boites.Shown().at(0).text,
+        QStringLiteral("La synchronisation avec la plateforme n'est pas installée : rien n'a été envoyé."));
+    EXPECT_EQ(boites.Shown().at(0).kind, MessageKind::Warning);
+    EXPECT_EQ(fenetre->Synchronisation().NbJobs(), 0);
+    EXPECT_FALSE(fenetre->Synchronisation().Occupe());
+    EXPECT_EQ(ParamPVE(QStringLiteral("LMV_INDICA")), QStringLiteral("1"));
+    EXPECT_TRUE(GlobalParams.LMV_INDICA);
+    EXPECT_TRUE(fenetre->close());
+    fenetre->show();
+
+    FauxMoteurPVE moteur;
+    fenetre->btnAttribuerClick();
+    ASSERT_TRUE(AttendPVE([&] { return !fenetre->Synchronisation().Occupe(); }));
+    EXPECT_EQ(boites.Shown().size(), 1);
+    EXPECT_EQ(moteur.Entrees, 1);
+    EXPECT_EQ(ParamPVE(QStringLiteral("LMV_INDICA")), QStringLiteral("0"));
+}
+
 TEST_F(FenetreParcours, ChangementDAnneeAttendLEnvoi)
 {
     ScriptedMessageResponder boites;
