@@ -1,5 +1,6 @@
 #include "app/Install.h"
 #include "app/AttestationOrientation.h"
+#include "app/DockageEspaceProfesseur.h"
 
 #include "absences/AbsencesSchema.h"
 #include "absences/DemoAbsences.h"
@@ -262,6 +263,7 @@ void InstallGradeEntry()
     InstallCompetencePIACommand();
     RegisterVerificationBulletinCommand();
     RegisterAttributionBulletinCommand();
+    InstallReferentielBulletinsWBE();
     RegisterCotesManquantesCommands();
     RegisterBulletinEleveCompetenceCommands();
 }
@@ -317,6 +319,7 @@ void InstallAbsences()
     InstallRetardCommand();
     InstallScanner();
     InstallPresence();
+    InstallDockageEspaceProfesseur();
     InstallRecapAbsence();
     InstallDlgUtilisateur();
     InstallWizEmail();

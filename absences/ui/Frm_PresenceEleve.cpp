@@ -182,22 +182,55 @@ void TFrmPresence::AnneeChangee()
 
 // ---------------------------------------------------------------- commands
 
+TDockageEspaceProfesseur &DockageEspaceProfesseur()
+{
+    static TDockageEspaceProfesseur dockage;
+    return dockage;
+}
+
 namespace {
 
 constexpr int kTagPresenceBureau = 0;
 constexpr int kTagPresenceProfesseur = 1;
 
+TFrmPresence *NouvellePresence(QWidget *parent)
+{
+    return new TFrmPresence(parent);
+}
+
+void PreparePresence(TFrmPresence &form, TFrmMain &main, int professeurId)
+{
+    form.InitPresence(professeurId, main.CodeUtilisateur(), main.Ecole());
+    form.FormShow();
+    form.show();
+}
+
 void DockePresence(TFrmMain &main, int tag, int professeurId)
 {
-    if (!main.DockModuleForm([](QWidget *parent) { return new TFrmPresence(parent); }, tag))
+    if (!main.DockModuleForm(NouvellePresence, tag))
         return;
     auto *form = qobject_cast<TFrmPresence *>(main.DockedForm());
     if (!form)
         return;
-    form->InitPresence(professeurId, main.CodeUtilisateur(), main.Ecole());
-    form->FormShow();
-    form->show();
+    PreparePresence(*form, main, professeurId);
     main.ReplaySelection();
+}
+
+void DockePresenceProfesseur(TFrmMain &main)
+{
+    const int professeurId = main.ProfesseurId();
+    // The competence workspace (4) has no panel for it: alone in the dock.
+    if (GlobalParams.OLDBULPROF != 4 && DockageEspaceProfesseur()) {
+        TFrmMain *fenetre = &main;
+        const bool docke = DockageEspaceProfesseur()(
+            main, NouvellePresence, QStringLiteral("FrmPresence"), [fenetre, professeurId](QWidget *w) {
+                if (auto *form = qobject_cast<TFrmPresence *>(w))
+                    PreparePresence(*form, *fenetre, professeurId);
+            });
+        if (docke)
+            return;
+    }
+    DockePresence(main, kTagPresenceProfesseur, professeurId);
 }
 
 } // namespace
@@ -211,14 +244,10 @@ void InstallPresence()
     bureau.Action = [](TFrmMain &main) { DockePresence(main, kTagPresenceBureau, 0); };
     RegisterModuleCommand(std::move(bureau));
 
-    // Alone in the dock whatever OLDBULPROF says, until the teachers'
-    // grade-entry windows can hold it.
     TModuleCommand professeur;
     professeur.Module = kModuleProfesseur;
     professeur.ObjectName = QStringLiteral("btnPriseDePresenceProf");
     professeur.Caption = QStringLiteral("Prise de présence");
-    professeur.Action = [](TFrmMain &main) {
-        DockePresence(main, kTagPresenceProfesseur, main.ProfesseurId());
-    };
+    professeur.Action = [](TFrmMain &main) { DockePresenceProfesseur(main); };
     RegisterModuleCommand(std::move(professeur));
 }

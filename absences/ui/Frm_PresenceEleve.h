@@ -3,12 +3,14 @@
 #include "absences/PresenceEleve.h"
 #include "shell/MurPhotos.h"
 
+#include <functional>
 
 class QLabel;
 class QPushButton;
 class TCadrePhoto;
 class TEcole;
 class TEleve;
+class TFrmMain;
 class TProfesseur;
 
 // "Prise de présence": today's attendance of a class or a teaching group,
@@ -60,6 +62,18 @@ private:
     QString m_codeEnregistreur;
 };
 
+// Docks the window `fabrique` makes (object name `nom`) into the teachers'
+// grade-entry workspace of the generation OLDBULPROF chooses, opening that
+// workspace for the logged-in teacher first when it is not the docked one;
+// a window new there is handed to `prepare` before the workspace sends its
+// selection again. False when no workspace could hold it. The program fills
+// it: the workspaces belong to a later window library.
+using TDockageEspaceProfesseur =
+    std::function<bool(TFrmMain &main, const std::function<QWidget *(QWidget *)> &fabrique, const QString &nom,
+                       const std::function<void(QWidget *)> &prepare)>;
+TDockageEspaceProfesseur &DockageEspaceProfesseur();
+
 // The two "Prise de présence" commands: the office's on the Absences tab
-// (no teacher, the user's code) and the teacher's on his own tab.
+// (no teacher, the user's code) and the teacher's on his own tab, inside his
+// grade-entry workspace unless OLDBULPROF is 4 or no workspace can hold it.
 void InstallPresence();

@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -30,7 +31,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSettings>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -159,6 +162,39 @@ std::function<void(QWidget *parent)> &ReferentielBulletinsWBE()
 {
     static std::function<void(QWidget *)> hook;
     return hook;
+}
+
+QString AdresseReferentielBulletinsWBE()
+{
+    return QSettings().value(QStringLiteral("Deploiement/ReferentielBulletinsWBE")).toString().trimmed();
+}
+
+std::function<bool(const QUrl &)> &OuvreurReferentielBulletinsWBE()
+{
+    static std::function<bool(const QUrl &)> ouvreur;
+    return ouvreur;
+}
+
+void InstallReferentielBulletinsWBE()
+{
+    if (AdresseReferentielBulletinsWBE().isEmpty()) {
+        ReferentielBulletinsWBE() = nullptr;
+        return;
+    }
+    ReferentielBulletinsWBE() = [](QWidget *) {
+        // Read at each click: the workstation's setting may have changed since the start.
+        const QString adresse = AdresseReferentielBulletinsWBE();
+        if (adresse.isEmpty()) {
+            ShowWarning(QStringLiteral("Aucune adresse du référentiel des bulletins WBE n'est réglée sur ce poste "
+                                       "(réglage Deploiement/ReferentielBulletinsWBE)."));
+            return;
+        }
+        const QUrl url = QUrl::fromUserInput(adresse);
+        const bool ouvert = url.isValid() && (OuvreurReferentielBulletinsWBE() ? OuvreurReferentielBulletinsWBE()(url)
+                                                                               : QDesktopServices::openUrl(url));
+        if (!ouvert)
+            ShowWarning(QStringLiteral("Le référentiel des bulletins WBE n'a pas pu être ouvert : ") + adresse);
+    };
 }
 
 TFrmAttributionBulletin::TFrmAttributionBulletin(QWidget *parent) : QDialog(parent)

@@ -14,6 +14,7 @@ class QRadioButton;
 class QScrollArea;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QUrl;
 class QVBoxLayout;
 class QAction;
 class TClasse;
@@ -152,9 +153,17 @@ private:
     QVBoxLayout *m_corpsFin = nullptr;
 };
 
-// The main window's WBE report-card referential, filled by the subsystem
-// that builds it; empty until then.
+// The main window's WBE report-card referential; empty while there is none
+// to open (see InstallReferentielBulletinsWBE).
 std::function<void(QWidget *parent)> &ReferentielBulletinsWBE();
+// The referential the network publishes is not shipped: a workstation names
+// its address (setting Deploiement/ReferentielBulletinsWBE); empty when none.
+QString AdresseReferentielBulletinsWBE();
+// Opens that address; the desktop's browser when empty (tests replace it).
+std::function<bool(const QUrl &)> &OuvreurReferentielBulletinsWBE();
+// Fills ReferentielBulletinsWBE() with the opening of that address when the
+// workstation names one, and empties it otherwise.
+void InstallReferentielBulletinsWBE();
 // "Attribution des Bulletins" of the report-card administration toolbar.
 void btnAttributionsBulletinsClick(class TFrmMain &main);
 void RegisterAttributionBulletinCommand();

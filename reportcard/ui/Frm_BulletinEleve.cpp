@@ -619,16 +619,36 @@ QWidget *TFrmBulletinEleve::CreePanneauResultats()
         lblTitreDecisionSpecialise = Nomme(new QLabel(PanSpecialise), "lblTitreDecisionSpecialise");
         memDecisionSpecialise = Nomme(new QPlainTextEdit(PanSpecialise), "memDecisionSpecialise");
         PanJuryQualification = Panneau(PanSpecialise, "PanJuryQualification");
-        memJuryQualificationSpecial =
-            Nomme(new QPlainTextEdit(PanJuryQualification), "memJuryQualificationSpecial");
-        (new QVBoxLayout(PanJuryQualification))->addWidget(memJuryQualificationSpecial);
-        RbProlongPhaseOui = Nomme(new QRadioButton(QStringLiteral("Oui"), PanSpecialise), "RbProlongPhaseOui");
-        RbProlongPhaseNon = Nomme(new QRadioButton(QStringLiteral("Non"), PanSpecialise), "RbProlongPhaseNon");
+        {
+            auto *j = new QVBoxLayout(PanJuryQualification);
+            j->setContentsMargins(0, 0, 0, 0);
+            lblJuryQualification = Nomme(
+                new QLabel(QStringLiteral("Décision du jury de qualification"), PanJuryQualification),
+                "lblJuryQualification");
+            memJuryQualificationSpecial =
+                Nomme(new QPlainTextEdit(PanJuryQualification), "memJuryQualificationSpecial");
+            j->addWidget(lblJuryQualification);
+            j->addWidget(memJuryQualificationSpecial, 1);
+        }
+        PanProlongationPhase = Panneau(PanSpecialise, "PanProlongationPhase");
+        {
+            auto *p = new QHBoxLayout(PanProlongationPhase);
+            p->setContentsMargins(0, 0, 0, 0);
+            lblProlongationPhase = Nomme(new QLabel(QStringLiteral("Prolongation de phase:"), PanProlongationPhase),
+                                         "lblProlongationPhase");
+            RbProlongPhaseOui =
+                Nomme(new QRadioButton(QStringLiteral("Oui"), PanProlongationPhase), "RbProlongPhaseOui");
+            RbProlongPhaseNon =
+                Nomme(new QRadioButton(QStringLiteral("Non"), PanProlongationPhase), "RbProlongPhaseNon");
+            p->addWidget(lblProlongationPhase);
+            p->addWidget(RbProlongPhaseOui);
+            p->addWidget(RbProlongPhaseNon);
+            p->addStretch(1);
+        }
         c->addWidget(lblTitreDecisionSpecialise);
         c->addWidget(memDecisionSpecialise, 1);
         c->addWidget(PanJuryQualification, 1);
-        c->addWidget(RbProlongPhaseOui);
-        c->addWidget(RbProlongPhaseNon);
+        c->addWidget(PanProlongationPhase);
     }
     PanSpecialise->hide();
     l->addWidget(PanSpecialise, 1);

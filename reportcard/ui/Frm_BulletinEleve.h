@@ -395,7 +395,10 @@ public:
     QLabel *lblTitreDecisionSpecialise;
     QPlainTextEdit *memDecisionSpecialise;
     QWidget *PanJuryQualification;
+    QLabel *lblJuryQualification;
     QPlainTextEdit *memJuryQualificationSpecial;
+    QWidget *PanProlongationPhase;
+    QLabel *lblProlongationPhase;
     QRadioButton *RbProlongPhaseOui;
     QRadioButton *RbProlongPhaseNon;
     QWidget *PanDetailPIA;

@@ -1032,6 +1032,24 @@ TEST_F(BulletinWindow, TheSpecialisedPanelFollowsThePhase)
         EXPECT_EQ(f->lblTitreDecisionSpecialise->text(), QString::fromUtf8(cas[i].titre));
         EXPECT_EQ(f->memDecisionSpecialise->property("tag").toInt(), cas[i].decision);
         EXPECT_EQ(f->PanJuryQualification->isVisible(), cas[i].jury);
+        // The jury's memo under its caption; the prolongation's buttons after theirs, on one row.
+        EXPECT_EQ(f->lblJuryQualification->isVisible(), cas[i].jury);
+        EXPECT_EQ(f->lblJuryQualification->text(), QStringLiteral("Décision du jury de qualification"));
+        if (cas[i].jury)
+            EXPECT_LT(f->lblJuryQualification->mapTo(f, QPoint()).y(),
+                      f->memJuryQualificationSpecial->mapTo(f, QPoint()).y());
+        ASSERT_TRUE(f->lblProlongationPhase->isVisible());
+        EXPECT_EQ(f->lblProlongationPhase->text(), QStringLiteral("Prolongation de phase:"));
+        const QRect libelle(f->lblProlongationPhase->mapTo(f, QPoint()), f->lblProlongationPhase->size());
+        QRadioButton *const boutons[] = {f->RbProlongPhaseOui, f->RbProlongPhaseNon};
+        for (QRadioButton *b : boutons) {
+            ASSERT_TRUE(b->isVisible());
+            const QRect r(b->mapTo(f, QPoint()), b->size());
+            EXPECT_GE(r.left(), libelle.right()) << b->text().toStdString();
+            EXPECT_TRUE(r.top() <= libelle.center().y() && libelle.center().y() <= r.bottom());
+        }
+        EXPECT_EQ(f->RbProlongPhaseOui->text(), QStringLiteral("Oui"));
+        EXPECT_EQ(f->RbProlongPhaseNon->text(), QStringLiteral("Non"));
     }
 }
 
