@@ -10,6 +10,7 @@
 #include "fees/Class_Extraits.h"
 #include "fees/CommunicationsStructurees.h"
 #include "fees/FeesSchema.h"
+#include "fees/tests/TablesPaiementsModules.h"
 #include "model/student/StudentSchema.h"
 #include "platform/Schema.h"
 #include "platform/TQuery.h"
@@ -22,35 +23,13 @@
 
 namespace {
 
-// The meal and childcare payment tables as far as these tests read them:
-// their subsystems come after the fees.
-void RegisterPaiementsAttribution()
-{
-    SchemaModule m;
-    m.name = QStringLiteral("tests-attribution-modules");
-    for (const char *table : {"REPAS_PAIEMENT", "GARDERIE_PAIEMENT"}) {
-        const QString t = QString::fromLatin1(table);
-        m.tables.push_back(
-            {t,
-             {Int(t + QStringLiteral("_ID"), true), Int(QStringLiteral("ELEVE_ID")),
-              Int(QStringLiteral("PERSONNEL_ID")), Money(QStringLiteral("MONTANT")),
-              Int(QStringLiteral("TYPE_PAIEMENT")), Int(QStringLiteral("EXTRAIT_ID")),
-              Int(QStringLiteral("ANNEE_SCOLAIRE")), Int(QStringLiteral("PARENT_PAIEMENT_ID")),
-              Int(QStringLiteral("TRANSFERT_LIER_ID")), Int(QStringLiteral("MODULE_TYPE_TRANSFERT")),
-              Int(QStringLiteral("FLG_REMBOURSEMENT"))},
-             {t + QStringLiteral("_ID")},
-             {}});
-    }
-    Schema::Register(std::move(m));
-}
-
 struct SchemaAttributionFirst
 {
     SchemaAttributionFirst()
     {
         RegisterStudentSchema();
         RegisterFeesSchema();
-        RegisterPaiementsAttribution();
+        RegisterTablesPaiementsModules();
     }
 };
 

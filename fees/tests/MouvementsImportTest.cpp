@@ -7,6 +7,7 @@
 #include "core/PaymentReference.h"
 #include "fees/FeesSchema.h"
 #include "fees/HistoriqueVirements.h"
+#include "fees/tests/TablesPaiementsModules.h"
 #include "model/student/StudentSchema.h"
 #include "platform/Schema.h"
 #include "tests/support/datamodule/TestDataModule.h"
@@ -19,35 +20,13 @@ namespace {
 
 constexpr int kAnneeImport = 2024;
 
-// The meal and childcare payments as far as the links read them: their
-// subsystems come after the fees.
-void RegisterPaiementsImport()
-{
-    SchemaModule m;
-    m.name = QStringLiteral("tests-import-modules");
-    for (const char *table : {"REPAS_PAIEMENT", "GARDERIE_PAIEMENT"}) {
-        const QString t = QString::fromLatin1(table);
-        m.tables.push_back(
-            {t,
-             {Int(t + QStringLiteral("_ID"), true), Int(QStringLiteral("ELEVE_ID")),
-              Int(QStringLiteral("PERSONNEL_ID")), Money(QStringLiteral("MONTANT")),
-              Int(QStringLiteral("TYPE_PAIEMENT")), Int(QStringLiteral("EXTRAIT_ID")),
-              Int(QStringLiteral("ANNEE_SCOLAIRE")), Int(QStringLiteral("PARENT_PAIEMENT_ID")),
-              Int(QStringLiteral("TRANSFERT_LIER_ID")), Int(QStringLiteral("MODULE_TYPE_TRANSFERT")),
-              Int(QStringLiteral("FLG_REMBOURSEMENT"))},
-             {t + QStringLiteral("_ID")},
-             {}});
-    }
-    Schema::Register(std::move(m));
-}
-
 struct SchemaImportFirst
 {
     SchemaImportFirst()
     {
         RegisterStudentSchema();
         RegisterFeesSchema();
-        RegisterPaiementsImport();
+        RegisterTablesPaiementsModules();
     }
 };
 
