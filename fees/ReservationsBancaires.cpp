@@ -7,6 +7,7 @@
 #include "core/TransactionArgent.h"
 #include "core/base/Exception.h"
 #include "core/base/NumberRoutines.h"
+#include "core/base/TextRoutines.h"
 #include "fees/Class_Extraits.h"
 #include "fees/Class_FraisEleves2.h"
 #include "fees/Class_PaiementsEleves.h"
@@ -369,8 +370,13 @@ QString LibelleEtatMouvement(TEtatMouvement etat)
 
 QStringList TResultatReservation::Messages() const
 {
-    return {QString(), QString::number(Comptabilises) + QStringLiteral(" mouvements ont été comptabilisés."),
-            QString::number(Inconnus) + QStringLiteral(" mouvements sont inconnus.")};
+    // French takes the singular for 0 and 1.
+    return {QString(),
+            QString::number(Comptabilises) +
+                ChooseSingularPlural(Comptabilises, QStringLiteral(" mouvement a été comptabilisé."),
+                                     QStringLiteral(" mouvements ont été comptabilisés.")),
+            QString::number(Inconnus) + ChooseSingularPlural(Inconnus, QStringLiteral(" mouvement est inconnu."),
+                                                             QStringLiteral(" mouvements sont inconnus."))};
 }
 
 namespace {
@@ -590,7 +596,9 @@ QString MessageExtraitDejaComptabilise()
 
 QString MessageDejaMemorises(int nombre)
 {
-    return QStringLiteral("%1 mouvements avaient déjà été mémorisés par un autre poste.").arg(nombre);
+    return ChooseSingularPlural(nombre, QStringLiteral("%1 mouvement avait déjà été mémorisé par un autre poste."),
+                                QStringLiteral("%1 mouvements avaient déjà été mémorisés par un autre poste."))
+        .arg(nombre);
 }
 
 QStringList TResultatMemorisation::Messages() const
@@ -599,12 +607,16 @@ QStringList TResultatMemorisation::Messages() const
     if (DejaMemorises > 0)
         lignes << MessageDejaMemorises(DejaMemorises);
     if (Identiques > 0)
-        lignes << QStringLiteral(
-                      "%1 mouvements figuraient deux fois dans le fichier : ils n'ont été mémorisés "
-                      "qu'une fois.")
+        lignes << ChooseSingularPlural(Identiques,
+                                       QStringLiteral("%1 mouvement figurait deux fois dans le fichier : il n'a "
+                                                      "été mémorisé qu'une fois."),
+                                       QStringLiteral("%1 mouvements figuraient deux fois dans le fichier : ils "
+                                                      "n'ont été mémorisés qu'une fois."))
                       .arg(Identiques);
     if (DoublonsSupprimes > 0)
-        lignes << QStringLiteral("%1 paiement(s) en double supprimé(s)").arg(DoublonsSupprimes);
+        lignes << ChooseSingularPlural(DoublonsSupprimes, QStringLiteral("%1 paiement en double supprimé"),
+                                       QStringLiteral("%1 paiements en double supprimés"))
+                      .arg(DoublonsSupprimes);
     return lignes;
 }
 

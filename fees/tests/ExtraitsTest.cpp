@@ -6,6 +6,7 @@
 #include "core/tests/DroitsUtilisateurs.h"
 #include "fees/Class_Extraits.h"
 #include "fees/FeesSchema.h"
+#include "fees/ReservationsBancaires.h"
 #include "model/student/StudentSchema.h"
 #include "platform/Schema.h"
 #include "platform/TQuery.h"
@@ -637,4 +638,39 @@ TEST_F(Extraits, SumForPayerPupilFeeAndLastDate)
     EXPECT_EQ(lignes.GetDateDernierVirement(), JourExtrait(2025, 3, 4, 10, 30));
     GlobalParams.ANNEE = kAnnee + 3;
     EXPECT_EQ(lignes.LastDateOfCurrentYear(), TDateTime());
+}
+
+// The memorising's status lines agree with their count: French takes the
+// singular for none and one.
+TEST(MessagesMemorisation, EachCountTakesItsOwnNumber)
+{
+    const struct
+    {
+        int n;
+        const char *comptabilises, *inconnus, *deja, *identiques, *doublons;
+    } cas[] = {
+        {0, "0 mouvement a été comptabilisé.", "0 mouvement est inconnu.", nullptr, nullptr, nullptr},
+        {1, "1 mouvement a été comptabilisé.", "1 mouvement est inconnu.",
+         "1 mouvement avait déjà été mémorisé par un autre poste.",
+         "1 mouvement figurait deux fois dans le fichier : il n'a été mémorisé qu'une fois.",
+         "1 paiement en double supprimé"},
+        {2, "2 mouvements ont été comptabilisés.", "2 mouvements sont inconnus.",
+         "2 mouvements avaient déjà été mémorisés par un autre poste.",
+         "2 mouvements figuraient deux fois dans le fichier : ils n'ont été mémorisés qu'une fois.",
+         "2 paiements en double supprimés"},
+    };
+    for (const auto &c : cas) {
+        SCOPED_TRACE(c.n);
+        TResultatMemorisation r;
+        r.Reservation.Comptabilises = c.n;
+        r.Reservation.Inconnus = c.n;
+        r.DejaMemorises = c.n;
+        r.Identiques = c.n;
+        r.DoublonsSupprimes = c.n;
+        QStringList attendu{QString(), QString::fromUtf8(c.comptabilises), QString::fromUtf8(c.inconnus)};
+        for (const char *l : {c.deja, c.identiques, c.doublons})
+            if (l)
+                attendu << QString::fromUtf8(l);
+        EXPECT_EQ(r.Messages(), attendu);
+    }
 }
