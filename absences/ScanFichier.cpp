@@ -31,9 +31,11 @@ bool LitDateScan(const QString &champ, TDateTime &jour, QString &caption)
         const int j = parts[0].trimmed().toInt(&okJ);
         const int m = parts[1].trimmed().toInt(&okM);
         int a = parts[2].trimmed().toInt(&okA);
-        if (!okJ || !okM || !okA)
+        // A year of two or four digits: "7/10/2024603" is no day a terminal writes.
+        const qsizetype chiffresAnnee = parts[2].trimmed().size();
+        if (!okJ || !okM || !okA || (chiffresAnnee != 2 && chiffresAnnee != 4))
             return false;
-        if (parts[2].trimmed().size() <= 2)
+        if (chiffresAnnee == 2)
             a += 2000;
         const QDate d(a, m, j);
         if (!d.isValid())

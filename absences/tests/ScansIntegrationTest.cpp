@@ -153,6 +153,8 @@ TEST_F(Scans, LinesBecomeReviewRows)
         {"lunch return", "71;20241007;" + mat + ";13:05", true, "07/10/2024", "Entrée Midi", "13:05", -1, false},
         {"unknown pupil", "20;20241007;ZZ999;08:47", true, "07/10/2024", "Retard injustifié", "08:47", 8, false},
         {"date unreadable", "20;20241345;" + mat + ";08:47", true, "20241345", "Retard injustifié", "08:47", 8, true},
+        {"slashed date with a long year", "20;7/10/2024603;" + mat + ";08:47", true, "7/10/2024603",
+         "Retard injustifié", "08:47", 8, true},
         {"time unreadable", "20;20241007;" + mat + ";8h47", true, "07/10/2024", "Retard injustifié", "", 8, true},
         {"code not a number", "2A;20241007;" + mat + ";08:47", true, "07/10/2024", "2A", "", 8, true},
         {"matricule in lower case", "40;20241007;" + mat.toLower() + ";07:55", true, "07/10/2024", "Entrée", "07:55",
@@ -189,8 +191,13 @@ TEST_F(Scans, RandomLinesNeverGiveAnIntegrableRowThatIsNotValid)
     for (int i = 0; i < 3000; ++i) {
         QString ligne;
         const int n = std::rand() % 9;
-        for (int k = 0; k < n; ++k)
-            ligne += morceaux[std::rand() % morceaux.size()] + (std::rand() % 3 ? QStringLiteral(";") : QString());
+        for (int k = 0; k < n; ++k) {
+            // One draw a statement, in the order GCC took them: the same
+            // lines under every compiler.
+            const bool separateur = std::rand() % 3 != 0;
+            const int morceau = std::rand() % int(morceaux.size());
+            ligne += morceaux[morceau] + (separateur ? QStringLiteral(";") : QString());
+        }
         TLigneScan row;
         if (!DecodeLigneScan(ecole.get(), ligne, row))
             continue;

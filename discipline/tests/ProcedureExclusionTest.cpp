@@ -156,7 +156,9 @@ TEST(ProcedureExclusion, BothAnswersReachTheConvocation)
         S s = EtapesInitialesExclusion(QStringLiteral("x")).last().Suite;
         while (s != S::Aucune && parcours.size() < 20) {
             parcours << s;
-            const TElementExclusion *d = Declencheur(SuiteProcedureExclusion(s));
+            // The steps outlive the pointer into them.
+            const auto suite = SuiteProcedureExclusion(s);
+            const TElementExclusion *d = Declencheur(suite);
             s = d ? (d->Bloc == B::OuiNon && !oui ? d->SuiteNon : d->Suite) : S::Aucune;
         }
         return parcours;
