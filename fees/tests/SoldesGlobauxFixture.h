@@ -80,17 +80,8 @@ protected:
         EXPECT_TRUE(paiements.Save());
 
         // Enrolled in the current year: all but L and the pupil who left.
-        for (int id : {p, m, d}) {
-            Etude e;
-            e.year = kCourante;
-            const TClasse *classe = ClassOf(*avant, id);
-            e.classe = classe->ClasseCode;
-            e.grille = classe->GrilleCode;
-            e.sousClasse = classe->SousClasse;
-            e.site = classe->CodeImplantation;
-            e.inscription = Day(kCourante, 8, 26);
-            AddStudy(id, e);
-        }
+        for (int id : {p, m, d})
+            AddStudySameClass(*avant, id, kCourante);
         ecole = Load(kYear, true);
         courante = Load(kCourante);
     }

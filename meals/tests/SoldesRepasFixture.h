@@ -142,17 +142,8 @@ protected:
             QStringLiteral("UPDATE ADRESSE SET NOM_RESP = 'Parent', PRENOM_RESP = 'Anne' WHERE ELEVE_ID = %1")
                 .arg(m));
         const auto avant = Load(kYear, true);
-        for (int id : {p, m}) {
-            const TClasse *classe = ClassOf(*avant, id);
-            Etude e;
-            e.year = kCourante;
-            e.classe = classe->ClasseCode;
-            e.grille = classe->GrilleCode;
-            e.sousClasse = classe->SousClasse;
-            e.site = classe->CodeImplantation;
-            e.inscription = Day(kCourante, 8, 26);
-            AddStudy(id, e);
-        }
+        for (int id : {p, m})
+            AddStudySameClass(*avant, id, kCourante);
         ecole = Load(kYear, true);
         ecole->CodeUtilisateur = QStringLiteral("SECR");
         ecole->ChargeSoldesRepas();

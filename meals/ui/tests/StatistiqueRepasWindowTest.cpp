@@ -330,15 +330,7 @@ TEST_F(FenetreStatistiqueRepas, LastYearsBalancesCarriedFromTheWindow)
     GlobalParams.ANNEE = kYear + 1;
     {
         const auto avant = Load(kYear, true);
-        const TClasse *classe = ClassOf(*avant, b);
-        Etude e;
-        e.year = kYear + 1;
-        e.classe = classe->ClasseCode;
-        e.grille = classe->GrilleCode;
-        e.sousClasse = classe->SousClasse;
-        e.site = classe->CodeImplantation;
-        e.inscription = Day(kYear + 1, 8, 26);
-        AddStudy(b, e);
+        AddStudySameClass(*avant, b, kYear + 1);
     }
     const auto passee = Load(kYear, true);
     passee->CodeUtilisateur = QStringLiteral("SECR");

@@ -207,6 +207,21 @@ protected:
         return e ? e->Classe : nullptr;
     }
 
+    // The pupil enrolled in `year` (on 26 August) in the class `ecole` shows
+    // him in: the same class the next year.
+    static int AddStudySameClass(const TEcole &ecole, int eleveId, int year)
+    {
+        const TClasse *classe = ClassOf(ecole, eleveId);
+        Etude e;
+        e.year = year;
+        e.classe = classe->ClasseCode;
+        e.grille = classe->GrilleCode;
+        e.sousClasse = classe->SousClasse;
+        e.site = classe->CodeImplantation;
+        e.inscription = Day(year, 8, 26);
+        return AddStudy(eleveId, e);
+    }
+
     std::unique_ptr<TestDataModule> env;
     SchoolFixtureResult school;
     TQuioGlobalParams savedParams;
