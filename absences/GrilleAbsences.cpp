@@ -3,11 +3,13 @@
 #include "absences/Class_AbsencesGlobale.h"
 #include "core/Database.h"
 #include "core/GlobalRecords.h"
+#include "core/TBaseClasse.h"
 #include "core/base/Clock.h"
 #include "core/base/Collation.h"
 #include "core/base/DateRoutines.h"
 #include "core/base/Exception.h"
 #include "core/base/Messages.h"
+#include "core/base/NumberRoutines.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
 
@@ -15,6 +17,7 @@
 #include <QSettings>
 #include <QTime>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -70,6 +73,44 @@ QString NumeroSuffixe(const TJustificatifAbsence &j)
     const QString libelle = j.Modele ? j.Modele->Libelle : QStringLiteral("?");
     return j.Numero != 0 ? libelle + QStringLiteral(" n° ") + QString::number(j.Numero) : libelle;
 }
+
+// A numbered model draws its number from the counter the school chose; a
+// school that chose none cannot number it, and is told where to choose.
+bool CompteurJustificatifsChoisi()
+{
+    int mode = 0;
+    return TryStrToInt(GetParamValeur(NumeroParam(QLatin1String("CPT_ABSENC"))).trimmed(), mode) && mode >= 1 &&
+           mode <= 3;
+}
+
+QString RefusSansCompteur(const TModeleJustificatif &modele)
+{
+    return QStringLiteral("Le justificatif « %1 » est numéroté, mais l'école n'a pas choisi son compteur de "
+                          "justificatifs (« Compteur des absences » dans « Paramètres de l'école... » : 1 par "
+                          "utilisateur, 2 pour toute l'école, 3 par élève).\r\nRien n'a été enregistré.")
+        .arg(modele.Libelle);
+}
+
+// Whether the recording touches one period of school: the register skips
+// weekends, holidays and a free Wednesday afternoon without a word.
+bool CouvreUnCours(const TAbsences &absences, int mode, int periode, TDateTime du, TDateTime au)
+{
+    const int fin = static_cast<int>(std::floor(DateOnly(au).Value()));
+    for (int n = static_cast<int>(std::floor(DateOnly(du).Value())); n <= fin; ++n) {
+        const TDateTime d(static_cast<double>(n));
+        if (IsWeekend(d))
+            continue;
+        if (mode != kSelJour && !absences.IsNoSchoolDay(mode, periode, d))
+            return true;
+        if (mode == kSelJour &&
+            (!absences.IsNoSchoolDay(kSelMatin, 0, d) || !absences.IsNoSchoolDay(kSelApresMidi, 0, d)))
+            return true;
+    }
+    return false;
+}
+
+const QString kAucunCours = QStringLiteral(
+    "La période choisie ne compte aucun cours (week-end, congé ou mercredi après-midi) : rien n'a été enregistré.");
 
 bool HorsAnnee(const TEcole &ecole, TDateTime du, TDateTime au)
 {
@@ -313,6 +354,12 @@ bool ValideChoixPeriode(const TDemandeJustificatif &demande, int choix, TDateTim
         reponse.codeDemiJour = kSelJour;
         return true;
     case 3:
+        // Recorded day by day from the first date: an end before it would
+        // record nothing.
+        if (DateOnly(date2) < DateOnly(date1)) {
+            ShowInfo(QStringLiteral("La fin de la période précède son début : veuillez corriger les dates."));
+            return false;
+        }
         reponse.du = date1;
         reponse.au = date2;
         reponse.codeDemiJour = kSelJour;
@@ -386,6 +433,12 @@ TResultatSaisie RecordAbsence(const TContexteSaisie &ctx, TEleve *eleve, int mod
             d.au = jour + 1;
         }
         d.existants = JustificatifsOfferts(absences->GetJustificatifs(), ctx.grille);
+        // Said before the dialog when it can only make a new justification,
+        // so that no remark is typed in vain.
+        if (modele && modele->Numerote && d.existants.empty() && !CompteurJustificatifsChoisi()) {
+            ShowWarning(RefusSansCompteur(*modele));
+            return TResultatSaisie::Refuse;
+        }
         d.remarques = modele != nullptr;
         d.type = modele && modele->Type != 2;
         // The older dialog still asks the dates of a range.
@@ -407,6 +460,11 @@ TResultatSaisie RecordAbsence(const TContexteSaisie &ctx, TEleve *eleve, int mod
         }
         if (IsLockedDate(dateFrom))
             return TResultatSaisie::Refuse;
+        if (!CouvreUnCours(*absences, mode, ctx.origine == TOrigineSaisie::Semaine ? 0 : periode, dateFrom,
+                           dateTo)) {
+            ShowWarning(kAucunCours);
+            return TResultatSaisie::Refuse;
+        }
     }
     if (ctx.origine == TOrigineSaisie::Semaine)
         periode = 0;
@@ -415,9 +473,14 @@ TResultatSaisie RecordAbsence(const TContexteSaisie &ctx, TEleve *eleve, int mod
     if (!justificatif && modele) {
         int numero = 0;
         if (modele->Numerote) {
+            if (!CompteurJustificatifsChoisi()) {
+                ShowWarning(RefusSansCompteur(*modele));
+                return TResultatSaisie::Refuse;
+            }
+            // A counter that failed has shown why.
             numero = ctx.ecole->GetNumeroJustificatif(eleve->ELEVE_ID);
             if (numero < 0)
-                return TResultatSaisie::Annule;
+                return TResultatSaisie::Erreur;
         }
         justificatif = absences->NewJustificatif(modele, numero, reponse.remarques, ctx.userCode);
         if (modele->Type != 2)

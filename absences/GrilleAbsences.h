@@ -110,7 +110,8 @@ using TDialogueJustificatif = std::function<TReponseJustificatif(const TDemandeJ
 
 // The newer dialog's Valider: which choice gives which answer; false (with
 // "Veuillez sélectionner un choix de période.") when the period must be
-// chosen. `choix` 0 none, 1 half-day, 2 day, 3 period.
+// chosen, or when the period ends before it starts (told too). `choix` 0
+// none, 1 half-day, 2 day, 3 period.
 bool ValideChoixPeriode(const TDemandeJustificatif &demande, int choix, TDateTime date1, TDateTime date2,
                         TReponseJustificatif &reponse);
 // The existing justifications a dialog offers and their captions.
@@ -138,7 +139,9 @@ enum class TResultatSaisie { Enregistre, Refuse, Annule, Rien, Erreur };
 // The recording of one pupil (mode 0 one period, 1 morning, 2 afternoon, 3
 // day; range mode when dateFrom < dateTo). `jour` is the displayed date
 // (day grid) or the clicked one (week grid), where `periode` carries the
-// clicked half-day (1 or 2). Refusals show their message and write nothing.
+// clicked half-day (1 or 2). Refusals show their message and write nothing:
+// among them, after a dialog, a numbered model in a school without its
+// justification counter (CPT_ABSENC) and a period without any lesson.
 TResultatSaisie RecordAbsence(const TContexteSaisie &ctx, TEleve *eleve, int mode, int periode,
                               TDateTime dateTo, TDateTime dateFrom, TDateTime jour);
 

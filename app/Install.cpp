@@ -266,6 +266,9 @@ void InstallGradeEntry()
     InstallReferentielBulletinsWBE();
     RegisterCotesManquantesCommands();
     RegisterBulletinEleveCompetenceCommands();
+    // The demo school's first start also gets its report cards, its teachers'
+    // subjects and an open period: grades are entered from the first day.
+    AddDemoSchoolAddition(QStringLiteral("bulletins"), &AddDemoReportCards);
 }
 
 void InstallPedagogy()
@@ -314,6 +317,8 @@ void InstallAbsences()
     // The demo school's first start also gets a month of absences.
     AddDemoSchoolAddition(QStringLiteral("absences"), [](const SchoolFixtureResult &s) {
         BuildDemoAbsences(DebutMoisDemoAbsences(s.year), FinMoisDemoAbsences(s.year), s.studentIds);
+        // Its numbered justifications take the school-wide counter.
+        DataModule1->SetParameter(QStringLiteral("CPT_ABSENC"), QStringLiteral("2"));
     });
     InstallGrillesAbsences();
     InstallRetardCommand();

@@ -2,6 +2,7 @@
 
 #include "core/Class_DataRepository.h"
 #include "core/Database.h"
+#include "core/Droits.h"
 #include "core/GlobalRecords.h"
 #include "core/Secrets.h"
 #include "core/ServerMaintenance.h"
@@ -326,6 +327,9 @@ QString ClearSecretsWarning()
 
 bool TDataModule1::RunUpdateScripts(bool full, const QString &)
 {
+    // The login's upgrade is every user's: the program cannot run without it.
+    if (full)
+        ExigeDroit(kDroitAdministrateur);
     const TUpgradeResult result = UpgradeDatabase(*DBItm, m_documents.get(), full);
     LoadParameters();
     if (result.Failures.isEmpty())

@@ -31,6 +31,11 @@ bool PeutEcrire(const TUser &user, const TDroitEcriture &droit)
         return false;
     if (droit.Module >= 0 && !((user.Autorisation >> droit.Module) & 1))
         return false;
+    if (droit.Administrateur) {
+        const qint64 tous = ((qint64(1) << (ModuleDroit::Activite + 1)) - 1) & ~qint64(1);
+        if ((user.Autorisation & tous) != tous)
+            return false;
+    }
     if (droit.Compte != TCompteDroit::Aucun && (!user.DroitFinance || !CompteAutorise(user, droit.Compte)))
         return false;
     return true;

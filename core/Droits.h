@@ -48,7 +48,15 @@ struct TDroitEcriture
     // A teacher's own write (his presence marks): that teacher's session
     // needs neither the change right nor the module, which it never holds.
     int Professeur = 0;
+    // What only the school's administrator does (the full schema upgrade):
+    // every module right, 1 to 14, as the users window gives him.
+    bool Administrateur = false;
 };
+
+// The school's settings (PARAM, the parameters window): the school's own
+// data, as its sites and structure.
+inline constexpr TDroitEcriture kDroitParametresEcole{.Module = ModuleDroit::Etablissement};
+inline constexpr TDroitEcriture kDroitAdministrateur{.Administrateur = true};
 
 extern const QString kRefusDroit;
 

@@ -33,8 +33,6 @@ constexpr ParamEditionUnloaded kParamEditionUnloaded[] = {
 
 // PARAM.VALEUR's width.
 constexpr int kParamEditionLongueur = 255;
-// A secret's cipher text (nonce, tag, base64) must still fit in it.
-constexpr int kParamEditionLongueurSecret = 150;
 
 QString ParamEditionNom(const QString &code, const QString &caption)
 {
@@ -213,7 +211,7 @@ QString ParamStoredText(const QString &code, const QString &text)
 
 TParamSaveResult SaveParamChanges(const QList<TParamChange> &changes)
 {
-    ExigeDroit();
+    ExigeDroit(kDroitParametresEcole);
     for (const TParamChange &c : changes) {
         // A secret's typed text is checked in clear; its stored form is made below.
         const QString erreur = ParamValueError(c.Code, c.New, c.Caption);

@@ -10,6 +10,10 @@
 // value each code holds (the loader's reading of it), the check of a typed
 // value, the text written for it, and the save of the changed settings.
 
+// A secret's clear text whose cipher (nonce, tag, base64) still fits
+// PARAM.VALEUR; the save refuses a longer one.
+inline constexpr int kParamEditionLongueurSecret = 150;
+
 enum class TParamKind { Aucun, Flag, Text, Integer, Byte, Float, Money, Time, DateTime };
 
 // The kind the loader reads the code as; the codes it does not load have the

@@ -1,7 +1,9 @@
 #include "demo/ReportCardsFixture.h"
 
 #include "core/Database.h"
+#include "core/Secrets.h"
 #include "core/TBaseClasse.h"
+#include "core/base/Clock.h"
 #include "demo/SchoolFixture.h"
 #include "platform/Schema.h"
 
@@ -9,6 +11,7 @@
 #include <QHash>
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <algorithm>
 
 namespace {
@@ -217,4 +220,117 @@ void AddReportCards(const SchoolFixtureResult &school)
             }
         }
     }
+}
+
+namespace {
+
+// The first period of the year not yet ended today; the last one once the
+// year is over.
+int PeriodeDuJour(int annee)
+{
+    const QDate aujourdhui = Clock::Today().ToDate();
+    for (int i = 0; i < kPeriodes; ++i) {
+        const TPeriodeDemo &d = kPeriodesDemo[i];
+        if (DateDemo(annee, d.moisFin, d.jourFin).ToDate() >= aujourdhui)
+            return i + 1;
+    }
+    return kPeriodes;
+}
+
+void OuvrePeriodeDemo(int annee, int periode)
+{
+    TQueryInternal ouvre;
+    ouvre.SQL().Add(QStringLiteral("UPDATE BULLETIN_MODELE_PERIODE SET OUVERT = CASE WHEN PERIODENUM = :iNum "
+                                   "THEN '1' ELSE '0' END WHERE MODELEID IN (%1, %2)")
+                        .arg(kModeleSecondaire)
+                        .arg(kModeleFondamental));
+    ouvre.ParamByName(QStringLiteral("iNum")).SetAsInteger(periode);
+    ouvre.ExecSQL();
+    // Nothing is graded yet from the open period on.
+    TQueryInternal vide;
+    vide.SQL().Add(QStringLiteral(
+        "UPDATE BULLETIN_ELEVE_MATIERE SET COTE = NULL WHERE PERIODE_NUM >= :iNum AND BULLETINID IN "
+        "(SELECT BULLETINID FROM BULLETIN_ELEVE WHERE ANNEESCOLAIRE = :iAnnee)"));
+    vide.ParamByName(QStringLiteral("iNum")).SetAsInteger(periode);
+    vide.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(annee);
+    vide.ExecSQL();
+}
+
+void DonneProfesseursDemo(const SchoolFixtureResult &school)
+{
+    QHash<QString, int> titulaires;
+    QSet<int> tousTitulaires;
+    for (const SchoolFixtureClass &c : school.classList) {
+        if (!titulaires.contains(c.classCode))
+            titulaires.insert(c.classCode, c.titularId);
+        tousTitulaires.insert(c.titularId);
+    }
+    QSet<int> fondamentaux;
+    {
+        TQueryInternal q;
+        q.SetRequestLive(false);
+        q.SQL().Add(QStringLiteral("SELECT PROFESSEUR_ID FROM PROFESSEUR WHERE FLG_FONDAMENTAL = 1"));
+        for (q.Open(); !q.Eof(); q.Next())
+            fondamentaux.insert(q.Fields(0).AsInteger());
+    }
+    QList<int> specialistes;
+    for (int id : school.teacherIds)
+        if (!tousTitulaires.contains(id) && !fondamentaux.contains(id) && id != school.obsoleteTeacherId)
+            specialistes << id;
+
+    struct TCoursDemo
+    {
+        int id;
+        QString classe;
+        int pos;
+    };
+    QList<TCoursDemo> cours;
+    {
+        TQueryInternal q;
+        q.SetRequestLive(false);
+        q.SQL().Add(QStringLiteral("SELECT MATIERESCLASSEID, CODEETUDE, POS FROM MATIERES_CLASSES WHERE "
+                                   "ANNEESCOLAIRE = :iAnnee ORDER BY MATIERESCLASSEID"));
+        q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(school.year);
+        for (q.Open(); !q.Eof(); q.Next())
+            cours.append({q.Fields(0).AsInteger(), q.Fields(1).AsString(), q.Fields(2).AsInteger()});
+    }
+    TQueryInternal donne;
+    donne.SQL().Add(QStringLiteral("UPDATE MATIERES_CLASSES SET PROFID = :iProf WHERE MATIERESCLASSEID = :iId"));
+    for (const TCoursDemo &c : std::as_const(cours)) {
+        int professeur = titulaires.value(c.classe);
+        if (!GrilleFondamentale(c.classe) && c.pos > 1 && !specialistes.isEmpty())
+            professeur = specialistes.at((c.pos - 2) % specialistes.size());
+        if (professeur <= 0)
+            continue;
+        donne.ParamByName(QStringLiteral("iProf")).SetAsInteger(professeur);
+        donne.ParamByName(QStringLiteral("iId")).SetAsInteger(c.id);
+        donne.ExecSQL();
+    }
+
+    // One hash for all: the demo's accounts share their password.
+    TQueryInternal motPasse;
+    motPasse.SQL().Add(QStringLiteral(
+        "UPDATE PROFESSEUR SET MOT_PASSE = :sMotPasse WHERE PROFESSEUR_ID IN (SELECT PROFID FROM "
+        "MATIERES_CLASSES WHERE ANNEESCOLAIRE = :iAnnee AND PROFID IS NOT NULL)"));
+    motPasse.ParamByName(QStringLiteral("sMotPasse"))
+        .SetAsString(Secrets::HashPassword(QString::fromLatin1(kDemoAdminPassword)));
+    motPasse.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(school.year);
+    motPasse.ExecSQL();
+}
+
+} // namespace
+
+void AddDemoReportCards(const SchoolFixtureResult &school)
+{
+    if (!Schema::FindTable(QStringLiteral("BULLETIN_CLASSE")) || !Schema::FindTable(QStringLiteral("MATIERES_CLASSES")))
+        return;
+    if (CompteDemo(QStringLiteral("SELECT COUNT(*) FROM BULLETIN_CLASSE WHERE ANNEESCOLAIRE = %1")
+                       .arg(school.year)) > 0)
+        return;
+    AddReportCards(school);
+    if (CompteDemo(QStringLiteral("SELECT COUNT(*) FROM BULLETIN_CLASSE WHERE ANNEESCOLAIRE = %1")
+                       .arg(school.year)) == 0)
+        return;
+    OuvrePeriodeDemo(school.year, PeriodeDuJour(school.year));
+    DonneProfesseursDemo(school);
 }

@@ -7,6 +7,7 @@
 #include "platform/barcode/TBarcode2.h"
 
 #include <QPainter>
+#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cmath>
 #include <thread>
@@ -158,15 +159,75 @@ TCardGrid ComputeCardGrid(int printableWidth, int printableHeight, int cardWidth
     return g;
 }
 
+namespace {
+
+// The lines of a text too long for `room` at the smallest size: broken where
+// a line may break (spaces, hyphens), a piece still too wide between
+// characters.
+QStringList CardTextLines(const TPrnCanvas &canvas, const QString &text, int room)
+{
+    QStringList lines;
+    QString line;
+    auto flush = [&] {
+        // What is left once whole lines of characters are taken off.
+        while (line.trimmed().size() > 1 && canvas.TextWidth(line.trimmed()) > room) {
+            const QString piece = line.trimmed();
+            QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, piece);
+            qsizetype fits = graphemes.toNextBoundary();
+            for (qsizetype end = graphemes.toNextBoundary(); end > 0; end = graphemes.toNextBoundary()) {
+                if (canvas.TextWidth(piece.left(end)) > room)
+                    break;
+                fits = end;
+            }
+            lines << piece.left(fits);
+            line = piece.mid(fits);
+        }
+    };
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    qsizetype from = 0;
+    for (qsizetype to = breaks.toNextBoundary(); to > 0; to = breaks.toNextBoundary()) {
+        const QString piece = text.mid(from, to - from);
+        from = to;
+        if (!line.trimmed().isEmpty() && canvas.TextWidth(QString(line + piece).trimmed()) > room) {
+            lines << line.trimmed();
+            line.clear();
+        }
+        line += piece;
+        flush();
+    }
+    if (!line.trimmed().isEmpty())
+        lines << line.trimmed();
+    return lines;
+}
+
+} // namespace
+
 void PrintCardText(TPrnCanvas &canvas, int x, int y, const TCardPrintComponent &component, const QString &text,
                    int colour, int cardWidth)
 {
     canvas.SetFont(component.font);
     canvas.FontColour = CardColour(colour);
-    canvas.SetFontHeight(CardPixelsToTenths(component.fontPixelHeight));
+    int height = CardPixelsToTenths(component.fontPixelHeight);
+    canvas.SetFontHeight(height);
     const int left = CardPixelsToTenths(component.pixels.left());
-    canvas.TextOut(x + left, y - CardPixelsToTenths(component.pixels.top()), text,
-                   cardWidth > 0 ? std::max(1, cardWidth - left) : 0);
+    const int top = y - CardPixelsToTenths(component.pixels.top());
+    if (cardWidth <= 0) {
+        canvas.TextOut(x + left, top, text);
+        return;
+    }
+    // A long name is never cut at the card's edge: it shrinks to a size
+    // still read at arm's length, then goes on over more lines.
+    const int room = std::max(1, cardWidth - left);
+    const int smallest = std::min(height, kCardSmallestTextTenths);
+    while (height > smallest && canvas.TextWidth(text) > room)
+        canvas.SetFontHeight(--height);
+    if (height <= 0 || canvas.TextWidth(text) <= room) {
+        canvas.TextOut(x + left, top, text, room);
+        return;
+    }
+    const QStringList lines = CardTextLines(canvas, text, room);
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        canvas.TextOut(x + left, top - int(i) * height, lines[i], room);
 }
 
 void PrintCardImage(TPrnCanvas &canvas, int x, int y, const TCardPrintComponent &component, const QImage &picture)

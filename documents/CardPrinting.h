@@ -92,8 +92,14 @@ struct TCardPrintRequest
 TCardLogEntries ComposeCards(TPagePrinter &prn, const TCardPrintModel &card, TEcole &ecole,
                              const TCardPrintRequest &request);
 
+// The smallest cell height a card's text shrinks to, in tenths of a
+// millimetre (about 6 points).
+constexpr int kCardSmallestTextTenths = 26;
+
 // One component of one card at the card's corner (x, y) in tenths, y upwards.
-// A text stops at the card's right edge when its width (tenths) is given.
+// When the card's width (tenths) is given, a text too long for the room to
+// the card's right edge shrinks down to kCardSmallestTextTenths, then wraps
+// onto lines under it; it never runs past the edge.
 void PrintCardText(TPrnCanvas &canvas, int x, int y, const TCardPrintComponent &component, const QString &text,
                    int colour, int cardWidth = 0);
 void PrintCardImage(TPrnCanvas &canvas, int x, int y, const TCardPrintComponent &component, const QImage &picture);

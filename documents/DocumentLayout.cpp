@@ -107,15 +107,25 @@ QList<double> LayoutColumnWidths(const QList<TLayoutColumn> &columns, double wid
     return widths;
 }
 
+// A column title too long for its cell wraps, and the titles' row grows
+// as one, rather than losing its end.
+void WholeTitle(QJsonObject &title)
+{
+    title.insert(QStringLiteral("stretch"), true);
+    title.insert(QStringLiteral("equalHeight"), true);
+}
+
 // The column titles' row, grey, from y.
 void LayoutColumnTitles(QJsonArray &views, const QList<TLayoutColumn> &columns, const QList<double> &widths,
                         double y, double height)
 {
     double x = 0;
     for (int i = 0; i < columns.size(); ++i) {
-        views.append(LayoutFramed(LayoutMemo(QStringLiteral("TitreColonne%1").arg(i + 1), columns[i].Titre, x,
-                                             y, widths[i], height, 8, true, QStringLiteral("center")),
-                                  QStringLiteral("#e6e6e6")));
+        QJsonObject t = LayoutFramed(LayoutMemo(QStringLiteral("TitreColonne%1").arg(i + 1), columns[i].Titre, x,
+                                                y, widths[i], height, 8, true, QStringLiteral("center")),
+                                     QStringLiteral("#e6e6e6"));
+        WholeTitle(t);
+        views.append(t);
         x += widths[i];
     }
 }
@@ -387,6 +397,7 @@ QByteArray TDocumentLayout::Json() const
             t.insert(QStringLiteral("frame"), QJsonObject{{QStringLiteral("sides"), QStringLiteral("all")}});
             t.insert(QStringLiteral("fill"), QStringLiteral("#e6e6e6"));
             t.insert(QStringLiteral("valign"), QStringLiteral("center"));
+            WholeTitle(t);
             header.append(t);
             if (c.Photo) {
                 cells.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("rectangle")},

@@ -3,6 +3,7 @@
 #include "core/Database.h"
 #include "core/base/CurrencyFormat.h"
 #include "core/base/DateRoutines.h"
+#include "core/base/NumberRoutines.h"
 #include "documents/Class_DocUsers.h"
 #include "fees/Class_FraisEleves2.h"
 #include "fees/Class_PaiementsEleves.h"
@@ -338,11 +339,11 @@ TDocumentCompte ConstruitRecapRappels(const TDemandeDocument &d)
                 rappel(QStringLiteral("3er rappel imprimé le :") + FormatDateShort(i.ligne->DATE_RAPPEL3));
             const Currency paye = m.Paye(f.Id);
             SetNodeValue(fn, QStringLiteral("Libelle"), f.LIBELLE);
-            SetNodeValue(fn, QStringLiteral("Montant"), FormatMontantCourt(f.MONTANT));
+            SetNodeValue(fn, QStringLiteral("Montant"), FormatMonnaie(f.MONTANT));
             if (f.DATE_ECHEANCE.Value() > 0)
                 SetNodeValue(fn, QStringLiteral("DateEcheance"), FormatDateShort(f.DATE_ECHEANCE));
-            SetNodeValue(fn, QStringLiteral("MontantPayer"), FormatMontantCourt(paye));
-            SetNodeValue(fn, QStringLiteral("RestantAPayer"), FormatMontantCourt(AbsCloture(i.solde)));
+            SetNodeValue(fn, QStringLiteral("MontantPayer"), FormatMonnaie(paye));
+            SetNodeValue(fn, QStringLiteral("RestantAPayer"), FormatMonnaie(AbsCloture(i.solde)));
             payes += paye;
             montants += f.MONTANT;
         }
@@ -356,25 +357,25 @@ TDocumentCompte ConstruitRecapRappels(const TDemandeDocument &d)
                     report ? QStringLiteral("Montant impayé de l’année scolaire précédente") : p->REMARQUE;
                 TNoeudDocumentCompte &l = n.Ajoute(libelle);
                 SetNodeValue(l, QStringLiteral("LIBELLE"), libelle);
-                SetNodeValue(l, QStringLiteral("Montant"), FormatMontantCourt(-p->MONTANT));
+                SetNodeValue(l, QStringLiteral("Montant"), FormatMonnaie(-p->MONTANT));
                 montants += -p->MONTANT;
             } else {
                 const QString libelle = report ? QStringLiteral("Montant trop-perçu de l’année scolaire précédente")
                                                : QStringLiteral("Autres paiements");
                 TNoeudDocumentCompte &l = n.Ajoute(libelle);
                 SetNodeValue(l, QStringLiteral("LIBELLE"), libelle);
-                SetNodeValue(l, QStringLiteral("MontantPayer"), FormatMontantCourt(p->MONTANT));
+                SetNodeValue(l, QStringLiteral("MontantPayer"), FormatMonnaie(p->MONTANT));
                 payes += p->MONTANT;
             }
         }
         if (!n.Enfants.empty()) {
             TNoeudDocumentCompte &derniere = n.Enfants.back();
-            SetNodeValue(derniere, QStringLiteral("TotalAPayer"), FormatMontantCourt(AbsCloture(montants - payes)));
-            SetNodeValue(derniere, QStringLiteral("TotalMontant"), FormatMontantCourt(montants));
-            SetNodeValue(derniere, QStringLiteral("TotalPayer"), FormatMontantCourt(payes));
+            SetNodeValue(derniere, QStringLiteral("TotalAPayer"), FormatMonnaie(AbsCloture(montants - payes)));
+            SetNodeValue(derniere, QStringLiteral("TotalMontant"), FormatMonnaie(montants));
+            SetNodeValue(derniere, QStringLiteral("TotalPayer"), FormatMonnaie(payes));
         }
         SetNodeValue(n, QStringLiteral("COORDONNEE"), QStringLiteral("1"));
-        SetNodeValue(n, QStringLiteral("MontantRestant"), FormatMontantCourt(AbsCloture(comptes.value(id).Solde)));
+        SetNodeValue(n, QStringLiteral("MontantRestant"), TexteMontantCases(AbsCloture(comptes.value(id).Solde)));
     }
     SetEnteteEcole(doc.Variables, d.Entete);
     SetNodeValue(doc.Variables, QStringLiteral("DateJour"), jour);

@@ -59,7 +59,8 @@ QString FonctionPrecedee(const QString &fonction)
 TDocumentCompte ConstruitRecu(const TDonneesRecu &donnees)
 {
     TDocumentCompte d;
-    d.NomRapport = QStringLiteral("Document de rappel");
+    // The preview's title names what it shows (the template's own title).
+    d.NomRapport = QStringLiteral("Reçu de paiement");
     d.Modele = donnees.Modele;
     d.Logo = true;
     TEleve *eleve = donnees.Eleve;
@@ -84,7 +85,8 @@ TDocumentCompte ConstruitRecu(const TDonneesRecu &donnees)
         remarque = donnees.DernierPaiement->REMARQUE;
     }
     SetNodeValue(v, QStringLiteral("REMARQUE"), remarque);
-    SetNodeValue(v, QStringLiteral("Montant"), FormatMontantCourt(montant));
+    // The templates write the euro sign after it: the figure with its cents.
+    SetNodeValue(v, QStringLiteral("Montant"), TexteMontantCases(montant));
     SetNodeValue(v, QStringLiteral("MontantLettre"), AmountInWords(montant));
     SetNodeValue(v, QStringLiteral("NomUser"), donnees.Utilisateur.Nom);
     SetNodeValue(v, QStringLiteral("PrenomUser"), donnees.Utilisateur.Prenom);
@@ -133,8 +135,7 @@ TDocumentCompte ConstruitLettreFrais(const TDemandeDocument &demande)
         SetNodeValue(n, QStringLiteral("Localite"), adresse.LOCALITE);
         SetNodeValue(n, QStringLiteral("AnneeScolaire"), anneeScolaire);
         SetCommunication(n, CommunicationFrais(frais->Id, eleve.ELEVE_ID));
-        SetNodeValue(n, QStringLiteral("MontantFrais"),
-                     FormatMontantCourt(frais->MONTANT) + QStringLiteral(" €"));
+        SetNodeValue(n, QStringLiteral("MontantFrais"), FormatMonnaie(frais->MONTANT));
         SetNodeValue(n, QStringLiteral("DateFrais"), FormatDateFull(frais->DATE_FRAIS));
     }
     QStringList &v = d.Variables;
@@ -309,7 +310,7 @@ TDocumentCompte ConstruitFactureAdaptative(const TDemandeDocument &demande, bool
                            : nullptr)
                 LigneFacture(section, QStringLiteral("impayé"),
                              QStringLiteral("Impayé de l'année précédente"), QStringLiteral("1"),
-                             FormatAmount(l->COUT_TOTAL), FormatAmount(l->COUT_TOTAL));
+                             FormatMonnaie(l->COUT_TOTAL), FormatMonnaie(l->COUT_TOTAL));
         } else {
             QList<TFraisItemEleve *> lignes;
             for (const TFraisItem *item : items) {
@@ -318,11 +319,11 @@ TDocumentCompte ConstruitFactureAdaptative(const TDemandeDocument &demande, bool
                     if (frais->TYPE_ADAPTATIF == kAdaptatifPointage)
                         LigneFacture(section, item->LIBELLE,
                                      item->LIBELLE + QStringLiteral(" du ") + FormatDateFull(l->DATE_FRAIS),
-                                     QStringLiteral("1"), FormatAmount(l->COUT_UNIT),
-                                     FormatAmount(l->COUT_UNIT));
+                                     QStringLiteral("1"), FormatMonnaie(l->COUT_UNIT),
+                                     FormatMonnaie(l->COUT_UNIT));
                     else
                         LigneFacture(section, item->LIBELLE, item->LIBELLE, QString::number(l->QTE),
-                                     FormatAmount(l->COUT_UNIT), FormatAmount(l->COUT_TOTAL));
+                                     FormatMonnaie(l->COUT_UNIT), FormatMonnaie(l->COUT_TOTAL));
                 }
             }
         }
@@ -346,14 +347,14 @@ TDocumentCompte ConstruitFactureAdaptative(const TDemandeDocument &demande, bool
         SetNodeValue(recu, QStringLiteral("LibelleGarderie"),
                      QStringLiteral("Paiements reçus pour ce frais"));
         SetNodeValue(recu, QStringLiteral("DateGarderie"), QString());
-        SetNodeValue(recu, QStringLiteral("Total"), FormatAmount(paye));
+        SetNodeValue(recu, QStringLiteral("Total"), FormatMonnaie(paye));
         TNoeudDocumentCompte &reste = compte.Ajoute(QStringLiteral("Solde"));
         SetNodeValue(reste, QStringLiteral("LibelleGarderie"),
                      solde > Currency()
                          ? QStringLiteral("Le solde du frais de votre enfant présente un solde positif")
                      : solde < Currency() ? QStringLiteral("Solde restant à payer")
                                           : QStringLiteral("Le solde du frais de votre enfant est à zéro"));
-        SetNodeValue(reste, QStringLiteral("Total"), FormatAmount(solde));
+        SetNodeValue(reste, QStringLiteral("Total"), FormatMonnaie(solde));
         SetNodeValue(n, QStringLiteral("IsNegatif"),
                      solde < Currency() ? QStringLiteral("1") : QStringLiteral("0"));
         SetNodeValue(n, QStringLiteral("BulletinVisible"),

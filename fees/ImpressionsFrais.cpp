@@ -1,6 +1,7 @@
 #include "fees/ImpressionsFrais.h"
 
 #include "core/base/CurrencyFormat.h"
+#include "core/base/NumberRoutines.h"
 #include "core/base/DateRoutines.h"
 #include "documents/DocumentLayout.h"
 #include "fees/Class_FraisEleves2.h"
@@ -92,7 +93,7 @@ Currency Paye(TEcole &ecole, const TFrais &frais, int eleveId)
 
 QString Euros(Currency montant)
 {
-    return FormatMontantCourt(montant) + QStringLiteral(" €");
+    return FormatMonnaie(montant);
 }
 
 Currency Abs(Currency c)
@@ -226,7 +227,7 @@ TDocumentCompte ConstruitSituationCompte(TEcole &ecole, const TFrais &frais, con
         const Currency solde = paiements.BalanceOfPaid(frais, paye, *ecole.GetAllFrais());
         TNoeudDocumentCompte &n = impressionsfrais::NoeudEleve(racine, *e, paye);
         SetNodeValue(n, QStringLiteral("MONTANTRESTANT"),
-                     solde >= Currency() ? QStringLiteral("0 €") : impressionsfrais::Euros(-solde));
+                     impressionsfrais::Euros(solde >= Currency() ? Currency() : -solde));
     }
     impressionsfrais::Contexte(d, ecole, contexte);
     return d;

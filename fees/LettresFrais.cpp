@@ -3,6 +3,7 @@
 #include "core/PaymentReference.h"
 #include "core/base/CurrencyFormat.h"
 #include "core/base/DateRoutines.h"
+#include "core/base/NumberRoutines.h"
 #include "core/base/ReportVariables.h"
 #include "fees/Class_TypeFrais.h"
 #include "model/school/QUIOCLASSE.h"
@@ -45,10 +46,19 @@ void SetCasesLettre(TNoeudDocumentCompte &lettre, QStringList &variables, const 
     }
 }
 
+// The amounts typed in the wizard print as money; a text that reads as no
+// amount is printed as typed.
+QString MoneyLettre(const QString &texte)
+{
+    bool ok = false;
+    const Currency montant = Currency::FromString(texte, &ok);
+    return ok ? FormatMonnaie(montant) : texte.trimmed() + QStringLiteral(" €");
+}
+
 void SetVersement(TNoeudDocumentCompte &lettre, const TVersementLettre &v)
 {
     SetNodeValue(lettre, QStringLiteral("NoVersement"), QString::number(v.Numero));
-    SetNodeValue(lettre, QStringLiteral("MontantVersement"), v.MontantTexte + QStringLiteral(" euros"));
+    SetNodeValue(lettre, QStringLiteral("MontantVersement"), MoneyLettre(v.MontantTexte));
     SetNodeValue(lettre, QStringLiteral("DateVersement"), v.DateTexte);
 }
 
@@ -105,7 +115,7 @@ void FillPupilValues(TNoeudDocumentCompte &lettre, TEleve &eleve, const TEtatLet
                  contexte.Ecole ? contexte.Ecole->GetLibelleAnneeScolaire() : QString());
     if (etat.ValeursFrais) {
         const QString montant = etat.Compose ? SommeComposants(etat) : etat.MontantTexte.trimmed();
-        SetNodeValue(lettre, QStringLiteral("MontantFrais"), montant + QStringLiteral(" €"));
+        SetNodeValue(lettre, QStringLiteral("MontantFrais"), MoneyLettre(montant));
         SetNodeValue(lettre, QStringLiteral("LibelleFrais"), etat.LibelleFrais);
     }
     if (!etat.DateFrais.isEmpty())

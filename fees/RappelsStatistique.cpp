@@ -9,6 +9,7 @@
 #include "core/base/CurrencyFormat.h"
 #include "core/base/DateRoutines.h"
 #include "core/base/Exception.h"
+#include "core/base/NumberRoutines.h"
 #include "fees/Class_FraisEleves2.h"
 #include "fees/Class_FraisRappel.h"
 #include "fees/Class_PaiementsEleves.h"
@@ -89,20 +90,16 @@ TLettreRappelStockee LettreRappelStockee(TVueStatistique vue, int niveau)
 
 namespace {
 
-QString RsCourt(Currency m)
-{
-    return FormatMontantCourt(m);
-}
-
+// Every amount of these documents is money: two decimals and the euro sign.
 QString RsEuros(Currency m)
 {
-    return RsCourt(m) + QStringLiteral(" €");
+    return FormatMonnaie(m);
 }
 
-// " euros", or " euro" for 1 € or less.
-QString RsEurosMots(Currency m)
+// The figure alone, for the letters' texts that write the sign after it.
+QString RsChiffre(Currency m)
 {
-    return RsCourt(m) + (m <= Currency::FromInt(1) ? QStringLiteral(" euro") : QStringLiteral(" euros"));
+    return TexteMontantCases(m);
 }
 
 Currency RsAbs(Currency m)
@@ -163,7 +160,6 @@ void RsReleveGlobal(TEcole &ecole, TNoeudDocumentCompte &lettre, TEleve &eleve)
         derniere = &lettre.Ajoute(texte);
         return *derniere;
     };
-    auto blanc = [](Currency m) -> QString { return RsCourt(m) + QLatin1Char(' '); };
 
     // Fees of his rows, in the fee collection's order, each fee once.
     QSet<int> siens;
@@ -180,11 +176,11 @@ void RsReleveGlobal(TEcole &ecole, TNoeudDocumentCompte &lettre, TEleve &eleve)
         const Currency paye = p.TotalPaid(f, id);
         TNoeudDocumentCompte &l = ligne(f->LIBELLE);
         SetNodeValue(l, QStringLiteral("Libelle"), QLatin1Char(' ') + f->LIBELLE);
-        SetNodeValue(l, QStringLiteral("Montant"), blanc(f->MONTANT));
+        SetNodeValue(l, QStringLiteral("Montant"), RsEuros(f->MONTANT));
         if (!f->DATE_ECHEANCE.IsZero())
             SetNodeValue(l, QStringLiteral("DateEcheance"), FormatDateShort(f->DATE_ECHEANCE));
-        SetNodeValue(l, QStringLiteral("MontantPayer"), blanc(paye));
-        SetNodeValue(l, QStringLiteral("RestantAPayer"), blanc(RsAbs(solde)));
+        SetNodeValue(l, QStringLiteral("MontantPayer"), RsEuros(paye));
+        SetNodeValue(l, QStringLiteral("RestantAPayer"), RsEuros(RsAbs(solde)));
         totalMontant += f->MONTANT;
         totalPaye += paye;
     }
@@ -201,11 +197,11 @@ void RsReleveGlobal(TEcole &ecole, TNoeudDocumentCompte &lettre, TEleve &eleve)
             continue;
         TNoeudDocumentCompte &l = ligne(f->LIBELLE);
         SetNodeValue(l, QStringLiteral("Libelle"), QLatin1Char(' ') + f->LIBELLE);
-        SetNodeValue(l, QStringLiteral("Montant"), blanc(du));
+        SetNodeValue(l, QStringLiteral("Montant"), RsEuros(du));
         if (!f->DATE_ECHEANCE.IsZero())
             SetNodeValue(l, QStringLiteral("DateEcheance"), FormatDateShort(f->DATE_ECHEANCE));
-        SetNodeValue(l, QStringLiteral("MontantPayer"), blanc(paye));
-        SetNodeValue(l, QStringLiteral("RestantAPayer"), blanc(RsAbs(paye - du)));
+        SetNodeValue(l, QStringLiteral("MontantPayer"), RsEuros(paye));
+        SetNodeValue(l, QStringLiteral("RestantAPayer"), RsEuros(RsAbs(paye - du)));
         totalMontant += du;
         totalPaye += paye;
     }
@@ -220,21 +216,21 @@ void RsReleveGlobal(TEcole &ecole, TNoeudDocumentCompte &lettre, TEleve &eleve)
                          m->REMARQUE == report
                              ? QStringLiteral("Montant impayé de l’année scolaire précédente")
                              : m->REMARQUE);
-            SetNodeValue(l, QStringLiteral("Montant"), RsCourt(-m->MONTANT));
+            SetNodeValue(l, QStringLiteral("Montant"), RsEuros(-m->MONTANT));
             totalMontant += -m->MONTANT;
         } else {
             SetNodeValue(l, QStringLiteral("LIBELLE"),
                          m->REMARQUE == report
                              ? QStringLiteral("Montant trop-perçu de l’année scolaire précédente")
                              : QStringLiteral("Autres paiements"));
-            SetNodeValue(l, QStringLiteral("MontantPayer"), RsCourt(m->MONTANT));
+            SetNodeValue(l, QStringLiteral("MontantPayer"), RsEuros(m->MONTANT));
             totalPaye += m->MONTANT;
         }
     }
     if (derniere) {
-        SetNodeValue(*derniere, QStringLiteral("TotalAPayer"), RsCourt(RsAbs(totalMontant - totalPaye)));
-        SetNodeValue(*derniere, QStringLiteral("TotalMontant"), RsCourt(totalMontant));
-        SetNodeValue(*derniere, QStringLiteral("TotalPayer"), RsCourt(totalPaye));
+        SetNodeValue(*derniere, QStringLiteral("TotalAPayer"), RsEuros(RsAbs(totalMontant - totalPaye)));
+        SetNodeValue(*derniere, QStringLiteral("TotalMontant"), RsEuros(totalMontant));
+        SetNodeValue(*derniere, QStringLiteral("TotalPayer"), RsEuros(totalPaye));
     }
 }
 
@@ -255,12 +251,12 @@ Currency RsValeursFrais(TEcole &ecole, TNoeudDocumentCompte &n, TEleve &e, TFrai
     const Currency restant = f.IsPluriannuel() ? e.DonneFraisEtalementEnCoursRestantAPayer(f) : RsAbs(solde);
     SetNodeValue(n, QStringLiteral("LibelleFrais"), f.LIBELLE);
     SetNodeValue(n, QStringLiteral("Frais"), f.LIBELLE);
-    SetNodeValue(n, QStringLiteral("MontantFrais"), RsEurosMots(RsAbs(f.MONTANT)));
+    SetNodeValue(n, QStringLiteral("MontantFrais"), RsEuros(RsAbs(f.MONTANT)));
     SetNodeValue(n, QStringLiteral("Montant impayer du frais"), RsEuros(RsAbs(solde)));
     SetNodeValue(n, QStringLiteral("Montant total des frais impayés"), RsEuros(e.GetSoldeFrais()));
-    SetNodeValue(n, QStringLiteral("MontantRestant"), RsCourt(restant));
+    SetNodeValue(n, QStringLiteral("MontantRestant"), RsChiffre(restant));
     SetNodeValue(n, QStringLiteral("MontantRestantAPayer"),
-                 f.IsPluriannuel() ? RsCourt(restant) + QStringLiteral(" euros") : RsEurosMots(restant));
+                 RsEuros(restant));
     return restant;
 }
 
@@ -319,7 +315,7 @@ TDocumentCompte ConstruitLettresRappel(const TDemandeRappels &d, const TRappelsA
                 SetNodeValue(n, QStringLiteral("Frais"), e.Frais->LIBELLE);
                 SetNodeValue(n, QStringLiteral("MontantFrais"), RsEuros(du));
                 SetNodeValue(n, QStringLiteral("MontantRestantAPayer"), RsEuros(cases));
-                SetNodeValue(n, QStringLiteral("MontantRestant"), RsCourt(cases));
+                SetNodeValue(n, QStringLiteral("MontantRestant"), RsChiffre(cases));
             } else {
                 cases = RsValeursFrais(ecole, n, eleve, *e.Frais);
                 RsDatesRappel(n, e.Attribution->DATE_RAPPEL1, e.Attribution->DATE_RAPPEL2,
@@ -333,7 +329,7 @@ TDocumentCompte ConstruitLettresRappel(const TDemandeRappels &d, const TRappelsA
             cases = e.Frais->InstalmentRemaining(d.Etalement, paye);
             SetNodeValue(n, QStringLiteral("NoVersement"),
                          QString::number(d.Etalement) + QStringLiteral("e versement"));
-            SetNodeValue(n, QStringLiteral("MontantVersement"), RsCourt(cases) + QStringLiteral(" euros"));
+            SetNodeValue(n, QStringLiteral("MontantVersement"), RsEuros(cases));
             SetNodeValue(n, QStringLiteral("DateVersement"),
                          FormatDateShort(e.Frais->InstalmentDate(d.Etalement)));
             const TDateTime rappel = RsDateEtalement(e, d.Etalement);
@@ -348,7 +344,7 @@ TDocumentCompte ConstruitLettresRappel(const TDemandeRappels &d, const TRappelsA
             for (const char *nom : {"MontantFrais", "Montant impayer du frais", "MontantRestantAPayer",
                                     "Montant total des frais impayés"})
                 SetNodeValue(n, QString::fromUtf8(nom), RsEuros(cases));
-            SetNodeValue(n, QStringLiteral("MontantRestant"), RsCourt(cases));
+            SetNodeValue(n, QStringLiteral("MontantRestant"), RsChiffre(cases));
             const TDatesProvision p = dates.value(eleve.ELEVE_ID);
             RsDatesRappel(n, p[0], p[1], p[2], d.Aujourdhui, d.DelaiJours);
             break;
@@ -359,7 +355,7 @@ TDocumentCompte ConstruitLettresRappel(const TDemandeRappels &d, const TRappelsA
             const Currency solde = eleve.GetSoldeFrais();
             cases = RsAbs(solde);
             SetNodeValue(n, QStringLiteral("Montant total des frais impayés"), RsEuros(solde));
-            SetNodeValue(n, QStringLiteral("MontantRestant"), RsCourt(cases));
+            SetNodeValue(n, QStringLiteral("MontantRestant"), RsChiffre(cases));
             RsReleveGlobal(ecole, n, eleve);
             break;
         }
@@ -367,6 +363,8 @@ TDocumentCompte ConstruitLettresRappel(const TDemandeRappels &d, const TRappelsA
         SetAmountBoxesOnReportNode(QStringLiteral("EURO"), cases, n);
     }
     SetBulletinVirement(doc.Variables, d.Entete);
+    // The account every letter names, adaptive fees' included.
+    SetNodeValue(doc.Variables, QStringLiteral("CompteVirementEcole"), d.Entete.CompteVirement);
     SetEnteteEcole(doc.Variables, d.Entete);
     SetNodeValue(doc.Variables, QStringLiteral("DateJour"), FormatDateLong(d.Aujourdhui));
     return doc;

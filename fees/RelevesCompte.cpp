@@ -2,6 +2,7 @@
 
 #include "core/GlobalRecords.h"
 #include "core/base/CurrencyFormat.h"
+#include "core/base/NumberRoutines.h"
 #include "core/base/DateRoutines.h"
 #include "fees/Class_FraisEleves2.h"
 #include "fees/Class_PaiementsEleves.h"
@@ -90,8 +91,7 @@ bool EstFraisArriere(const TFrais &f)
 
 QString LibelleFraisEtale(const QString &libelle, Currency montant)
 {
-    return libelle + QStringLiteral(" ") + QStringLiteral("(Total : ") + FormatMontantCourt(montant) +
-           QStringLiteral("€)");
+    return libelle + QStringLiteral(" (Total : ") + FormatMonnaie(montant) + QLatin1Char(')');
 }
 
 namespace {

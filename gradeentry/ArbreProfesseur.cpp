@@ -1,6 +1,7 @@
 #include "gradeentry/ArbreProfesseur.h"
 
 #include "core/TBaseClasse.h"
+#include "model/evaluation/Class_BulletinsEleves.h"
 #include "model/evaluation/Class_ModelesBulletins.h"
 #include "model/evaluation/Class_ProfsBulletin.h"
 #include "model/school/Classe_Matieres.h"
@@ -9,6 +10,7 @@
 #include <QDate>
 #include <QHash>
 #include <QPair>
+#include <QStringList>
 
 bool FenetreFinEte(TDateTime aujourdhui, int annee)
 {
@@ -16,6 +18,23 @@ bool FenetreFinEte(TDateTime aujourdhui, int annee)
     if (!jour.isValid())
         return false;
     return jour > QDate(annee + 1, 8, 20) && jour < QDate(annee + 1, 9, 15);
+}
+
+QString AideArbreVide(TEcole &ecole, TProfBulletin *professeur)
+{
+    QStringList aides;
+    if (!professeur || professeur->GetNbMatieres() == 0)
+        aides << QStringLiteral("Aucune matière de bulletin n'est attribuée à ce professeur cette année. Les "
+                                "matières s'attribuent aux professeurs dans « Attribution des matières » "
+                                "(onglet Etablissement).");
+    bool modele = false;
+    for (int g = 0; !modele && ecole.Grilles && g < ecole.Grilles->Count(); ++g)
+        if (TGrille *grille = ecole.Grilles->GetItem(g))
+            modele = grille->GetClasseBulletin() != nullptr;
+    if (!modele)
+        aides << QStringLiteral("Aucun modèle de bulletin n'est assigné aux grilles de cette année. ") +
+                     AideAttributionModeles();
+    return aides.join(QStringLiteral("\n\n"));
 }
 
 bool EleveRetenu(TEleve &eleve, bool resultatSeul)

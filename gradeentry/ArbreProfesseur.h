@@ -34,6 +34,12 @@ struct TArbreProfesseur
 // window is read from `aujourdhui` and the year `annee` (GlobalParams.ANNEE).
 TArbreProfesseur ListeArbreProfesseur(TProfBulletin &professeur, TDateTime aujourdhui, int annee);
 
+// Why a teacher's tree is empty, with the window that mends it: no
+// report-card subject given to the teacher (none chosen: nullptr), no
+// report-card model assigned to any grid of the year, or both. Empty when
+// neither (the late-summer window, a subject without pupils).
+QString AideArbreVide(TEcole &ecole, TProfBulletin *professeur);
+
 // Whether the pupil stays in a tree built under that flag.
 bool EleveRetenu(TEleve &eleve, bool resultatSeul);
 

@@ -302,7 +302,8 @@ TRecuRepasPersonnel DonneesRecuRepasPersonnel(const TPersonnel &personnel, const
     ajoute(QStringLiteral("NomPersonnel"), personnel.Nom);
     ajoute(QStringLiteral("PrenomPersonnel"), personnel.Prenom);
     ajoute(QStringLiteral("REMARQUE"), paiement.REMARQUE);
-    ajoute(QStringLiteral("Montant"), FloatToStr(paiement.MONTANT.ToDouble()));
+    // The template writes the euro sign after the figure.
+    ajoute(QStringLiteral("Montant"), TexteMontantCases(paiement.MONTANT));
     ajoute(QStringLiteral("MontantLettre"), AmountInWords(paiement.MONTANT));
     ajoute(QStringLiteral("NomUser"), user.Nom);
     ajoute(QStringLiteral("PrenomUser"), user.Prenom);

@@ -361,6 +361,13 @@ TDemoRepasResult BuildDemoMeals(int annee, const QList<int> &eleveIds, const QLi
         DemoParametre(QStringLiteral("MOD_REPAS"), QStringLiteral("1"), true);
         DemoParametre(QStringLiteral("PRIX_REPAS"), QStringLiteral("3,50"), false);
         DemoParametre(QStringLiteral("NUM_CPT"), QStringLiteral("BE71 0961 2345 6769"), false);
+        // The meal letters ask the families to pay: they name the meal account.
+        const std::pair<const char *, const char *> compte[] = {
+            {"REPA_COMPT", "BE71096123456769"},     {"REPA_BIC", "GKCCBEBB"},
+            {"REPA_ECOLE", "Institut des Deux Rives"}, {"REPA_ADRES", "Rue des Deux Rives 12"},
+            {"REPA_CP", "5000"},                     {"REPA_LOCAL", "Namur"}};
+        for (const auto &[code, valeur] : compte)
+            DemoParametre(QString::fromLatin1(code), QString::fromUtf8(valeur), false);
         DataModule1->ReloadParameters();
         EcritDemoComptesMensuels(annee, r, presencesEleves);
         if (own)

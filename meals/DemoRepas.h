@@ -52,8 +52,9 @@ struct TDemoRepasResult
 };
 
 // The meals page is switched on (MOD_REPAS), and the meal price
-// (PRIX_REPAS) and the school's account (NUM_CPT) are set when the school
-// has none.
+// (PRIX_REPAS), the school's account (NUM_CPT) and the meal account the
+// letters name (REPA_COMPT, REPA_BIC, REPA_ECOLE and its address) are set
+// when the school has none.
 // Writes them for the year (the calendar year in which it begins), in the
 // caller's transaction when there is one, else in one of its own. eleveIds:
 // the school's pupils in a fixed order; personnelIds: staff members who may

@@ -43,7 +43,7 @@ void DocsCompteRepasLigneRepas(TNoeudDocumentCompte &groupe, const TTypeRepas &t
     TNoeudDocumentCompte &ligne = groupe.Ajoute(type.LIBELLE);
     SetNodeValue(ligne, QStringLiteral("DateRepas"), FormatDateLong(jour));
     SetNodeValue(ligne, QStringLiteral("LIBELLERepas"), type.LIBELLE);
-    SetNodeValue(ligne, QStringLiteral("MONTANT"), TexteMontantCases(montant));
+    SetNodeValue(ligne, QStringLiteral("MONTANT"), FormatMonnaie(montant));
     total += montant;
 }
 
@@ -169,8 +169,8 @@ bool RemplitReleveCompte(TDocumentCompte &document, TEcole &ecole, const TTitula
         const Currency pu = personnel
                                 ? PrixUnitaireReleveRepasPersonnel(*l.Type, membre->TypeTarif, GlobalParams.FLG_TARIF)
                                 : PrixUnitaireReleveRepas(*l.Type, categorie, GlobalParams.FLG_TARIF);
-        SetNodeValue(ligne, QStringLiteral("PU"), FormatAmount(pu));
-        SetNodeValue(ligne, QStringLiteral("Total"), FormatAmount(l.Total));
+        SetNodeValue(ligne, QStringLiteral("PU"), FormatMonnaie(pu));
+        SetNodeValue(ligne, QStringLiteral("Total"), FormatMonnaie(l.Total));
     }
     if (lignes.empty())
         SetNodeValue(rubriqueRepas.Ajoute(QString()), QStringLiteral("LibelleGarderie"),
@@ -183,7 +183,7 @@ bool RemplitReleveCompte(TDocumentCompte &document, TEcole &ecole, const TTitula
         TNoeudDocumentCompte &l = compte.Ajoute(QString());
         SetNodeValue(l, QStringLiteral("LibelleGarderie"), libelle);
         l.Valeurs << QStringLiteral("DateGarderie=");
-        SetNodeValue(l, QStringLiteral("Total"), FormatAmount(montant));
+        SetNodeValue(l, QStringLiteral("Total"), FormatMonnaie(montant));
     };
     ligneCompte(QStringLiteral("Paiements reçus depuis la rentrée"), paye);
     if (precedent != Currency())
@@ -257,7 +257,7 @@ TDocumentCompte ConstruitRecapRemboursementsRepas(TEcole &ecole, const QList<TTi
         if (!personnel)
             SetNodeValue(noeud, QStringLiteral("classe"),
                          u' ' + (t.Eleve->Classe ? t.Eleve->Classe->GetLibelle() : QString()));
-        SetNodeValue(noeud, QStringLiteral("montant"), FormatAmount(total));
+        SetNodeValue(noeud, QStringLiteral("montant"), FormatMonnaie(total));
         // The accounts the person's meal money came from, first seen first.
         QList<const TExtrait *> comptes;
         for (int i = 0; i < paiements->Count(); ++i) {
@@ -355,9 +355,9 @@ TDocumentCompte ConstruitReleveRepasPersonnel(TEcole &ecole, const QList<TPerson
         if (groupe.Enfants.empty())
             continue;
         TNoeudDocumentCompte &derniere = groupe.Enfants.back();
-        SetNodeValue(derniere, QStringLiteral("MontantTotal"), TexteMontantCases(total));
+        SetNodeValue(derniere, QStringLiteral("MontantTotal"), FormatMonnaie(total));
         if (factures)
-            SetNodeValue(derniere, QStringLiteral("Solde"), TexteMontantCases(membre->GetSoldeRepas()));
+            SetNodeValue(derniere, QStringLiteral("Solde"), FormatMonnaie(membre->GetSoldeRepas()));
         document.Eleves.push_back(std::move(noeud));
     }
     if (document.Vide()) {
@@ -449,13 +449,13 @@ TDocumentCompte ConstruitReleveRepas(TEcole &ecole, const QList<TEleve *> &eleve
         if (groupe.Enfants.empty())
             continue;
         TNoeudDocumentCompte &derniere = groupe.Enfants.back();
-        SetNodeValue(derniere, QStringLiteral("MontantTotal"), TexteMontantCases(total));
+        SetNodeValue(derniere, QStringLiteral("MontantTotal"), FormatMonnaie(total));
         if (releve == TReleveRepas::Factures) {
             const Currency paye = paiements->SumPaiementsCPAS(eleve->ELEVE_ID);
             const Currency consomme = repas->SumRepasFactures(eleve->ELEVE_ID);
-            SetNodeValue(derniere, QStringLiteral("TotalPaiement"), TexteMontantCases(paye));
-            SetNodeValue(derniere, QStringLiteral("TotalConsomme"), TexteMontantCases(consomme));
-            SetNodeValue(derniere, QStringLiteral("Solde"), TexteMontantCases(consomme - paye));
+            SetNodeValue(derniere, QStringLiteral("TotalPaiement"), FormatMonnaie(paye));
+            SetNodeValue(derniere, QStringLiteral("TotalConsomme"), FormatMonnaie(consomme));
+            SetNodeValue(derniere, QStringLiteral("Solde"), FormatMonnaie(consomme - paye));
         }
         document.Eleves.push_back(std::move(noeud));
     }

@@ -124,10 +124,10 @@ QByteArray ModeleRecapGlobalRepas()
     constexpr double colonne = 82;
     QJsonObject titreRef = RecapsRepasMemo(QStringLiteral("[COLREFTITLE]"), 0, 92, ref, 16, 8, true,
                                            QString(), true);
-    titreRef.insert(QStringLiteral("fill"), QStringLiteral("#e6e6e6"));
+    MakeColumnTitle(titreRef);
     QJsonObject titreColonne = RecapsRepasMemo(QStringLiteral("[COLTITLE]"), ref, 92, colonne, 16, 8, true,
                                                QStringLiteral("right"), true);
-    titreColonne.insert(QStringLiteral("fill"), QStringLiteral("#e6e6e6"));
+    MakeColumnTitle(titreColonne);
     const QJsonArray entete{
         RecapsRepasMemo(QStringLiteral("[NomRapport]"), 0, 0, largeur, 22, 14, true, QStringLiteral("center")),
         RecapsRepasMemo(QStringLiteral("[NomEcole]"), 0, 26, largeur, 16, 10, false, QStringLiteral("center")),
@@ -630,7 +630,7 @@ QJsonArray RecapsRepasLigne(const QList<TRecapsRepasColonne> &colonnes, double y
                                         titres ? 7 : 8, titres || gras, i < texte ? QString() : QStringLiteral("right"),
                                         true);
         if (titres)
-            m.insert(QStringLiteral("fill"), QStringLiteral("#e6e6e6"));
+            MakeColumnTitle(m);
         vues.append(m);
         x += colonnes[i].Largeur;
     }

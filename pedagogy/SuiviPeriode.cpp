@@ -20,7 +20,7 @@ bool SuiviPeriodeDefinie(TEleve &eleve, int periode)
     if (!definition)
         throw ENoModeleBulletinAssigned(
             QStringLiteral("Aucun modèle de bulletin n'est assigné à la grille : ") + eleve.CLASSE_CODE +
-            QStringLiteral(" - ") + eleve.GRILLE_CODE);
+            QStringLiteral(" - ") + eleve.GRILLE_CODE + QStringLiteral("\n") + AideAttributionModeles());
     TClasseBulletinPeriodes *periodes = definition->GetPeriodes();
     return periodes && periodes->FindByNum(periode);
 }

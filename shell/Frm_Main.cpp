@@ -3,6 +3,7 @@
 #include "core/ConstantLists.h"
 #include "core/Database.h"
 #include "core/DatabaseUpgrade.h"
+#include "core/Droits.h"
 #include "core/GlobalRecords.h"
 #include "core/MajConditionnee.h"
 #include "core/Secrets.h"
@@ -361,11 +362,14 @@ void TFrmMain::CreeMenus()
     });
     mnuMiseAJourBase = fichier->addAction(QStringLiteral("&Mise à jour de la base de données"));
     mnuMiseAJourBase->setObjectName(QStringLiteral("mnuMiseAJourBase"));
-    mnuMiseAJourBase->setVisible(m_login.Kind == TLoginKind::Utilisateur);
+    // The full upgrade is the administrator's; the settings, the school's
+    // own data (docs/architecture.md, rights of the writes).
+    mnuMiseAJourBase->setVisible(m_login.Kind == TLoginKind::Utilisateur && PeutEcrire(kDroitAdministrateur));
     connect(mnuMiseAJourBase, &QAction::triggered, this, &TFrmMain::MiseAJourBase);
     mnuParametresEcole = fichier->addAction(QStringLiteral("&Paramètres de l'école..."));
     mnuParametresEcole->setObjectName(QStringLiteral("mnuParametresEcole"));
-    mnuParametresEcole->setVisible(m_login.Kind == TLoginKind::Utilisateur && CurrentUser.DroitModification);
+    mnuParametresEcole->setVisible(m_login.Kind == TLoginKind::Utilisateur &&
+                                   PeutEcrire(kDroitParametresEcole));
     connect(mnuParametresEcole, &QAction::triggered, this, [this] {
         OuvreParametresEcole(this);
         // A site is written as soon as its dialog is accepted, even when the
@@ -513,9 +517,19 @@ void TFrmMain::AfficheCommandesModule(int index)
             continue;
         QAction *a = barModule->addAction(c.Caption);
         a->setObjectName(c.ObjectName);
+        if (!c.Hint.isEmpty())
+            a->setToolTip(c.Hint);
         const auto action = c.Action;
         connect(a, &QAction::triggered, this, [this, action] { action(*this); });
     }
+}
+
+void TFrmMain::RafraichitCommandes()
+{
+    AfficheCommandesModule(tabModules->currentIndex());
+    for (const TModuleCommand &c : std::as_const(CommandesMenu()))
+        if (QAction *a = mnuEleves->findChild<QAction *>(c.ObjectName))
+            a->setVisible(!c.Visible || c.Visible(*this));
 }
 
 void TFrmMain::ChargeAnnee(int annee)
@@ -746,6 +760,10 @@ void TFrmMain::MiseAJourBase()
     bool complete = false;
     try {
         complete = DataModule1->RunUpdateScripts(true, QStringLiteral("ZAVEZUZID"));
+    } catch (const EDroitRefuse &e) {
+        QApplication::restoreOverrideCursor();
+        ShowError(e.Message());
+        return;
     } catch (const Exception &e) {
         QApplication::restoreOverrideCursor();
         ShowError(QStringLiteral("La mise à jour de la base de données a échoué.\n") + e.Message());
@@ -829,6 +847,11 @@ void TFrmMain::keyPressEvent(QKeyEvent *event)
 
 void TFrmMain::closeEvent(QCloseEvent *event)
 {
+    // The docked window asks for what it has unsaved; a refusal keeps the program open.
+    if (!IsEndingOnFatalError() && !UndockModuleForm()) {
+        event->ignore();
+        return;
+    }
     if (!IsEndingOnFatalError() && GlobalParams.WEB_VERS == 0 && !GlobalParams.WEB_URL.trimmed().isEmpty() &&
         AttributionsModifiees &&
         AskConfirmation(

@@ -42,8 +42,10 @@ struct TModuleCommand
     QString ObjectName;               // btn...
     QString Caption;
     std::function<void(TFrmMain &)> Action;
-    // Shown only when this answers true (all when empty).
+    // Shown only when this answers true (all when empty), asked again when
+    // the school's settings change (RafraichitCommandes).
     std::function<bool(const TFrmMain &)> Visible;
+    QString Hint; // the button's tooltip
 };
 void RegisterModuleCommand(TModuleCommand command);
 void UnregisterModuleCommand(const QString &objectName);
@@ -198,6 +200,9 @@ public:
     // The title and the home panel's label name the school as GlobalParams
     // now does (after the parameters window changed it).
     void AfficheNomEcole();
+    // The current tab's commands and the menu's asked again whether they
+    // show (after the parameters window changed the settings they read).
+    void RafraichitCommandes();
 
 public Q_SLOTS:
     // Tells every window which pupil (6024) or class (6025) is selected.

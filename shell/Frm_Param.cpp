@@ -4,12 +4,14 @@
 #include "core/Droits.h"
 #include "core/GlobalRecords.h"
 #include "core/ParamCodes.h"
+#include "core/ParamEdition.h"
 #include "core/SchoolServices.h"
 #include "core/Secrets.h"
 #include "core/base/Clock.h"
 #include "core/base/DateRoutines.h"
 #include "core/base/Messages.h"
 #include "core/base/ui/ModalRunner.h"
+#include "core/ui/LargeurColonne.h"
 #include "model/school/Classe_Implantation.h"
 #include "core/TBaseClasse.h"
 #include "shell/Frm_Main.h"
@@ -30,7 +32,9 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <initializer_list>
 #include <string_view>
+#include <utility>
 
 // Codes the window does not offer, because the program writes them itself:
 //   VERSION, VERSIONDB: the program's and the schema's versions, set by the upgrade;
@@ -329,6 +333,7 @@ const std::vector<TParamCatalogue> kCatalogueParametres = {
     {"PRJ_TRONC", Options, u"Projet : tronc commun", Case},
 };
 
+
 const char *const kBanques[] = {"Belfius Pro", "Record Bank", "ING", "Belfius Classic", "BNP Paribas Fortis",
                                 "Nagelmackers", "BNP Paribas Fortis Pro"};
 
@@ -584,8 +589,14 @@ QWidget *TFrmParam::CreeControle(const TParamCatalogue &entree, QWidget *parent)
     case TControleParam::Texte:
     case TControleParam::Secret: {
         auto *ed = new QLineEdit(parent);
-        if (entree.Controle == TControleParam::Secret)
+        // Every setting is one PARAM row; a secret is stored enciphered,
+        // longer than typed, and its clear text is held to what still fits.
+        if (entree.Controle == TControleParam::Secret) {
             ed->setEchoMode(QLineEdit::Password);
+            LieAColonne(ed, QStringLiteral("PARAM"), QStringLiteral("VALEUR"), kParamEditionLongueurSecret);
+        } else {
+            LieAColonne(ed, QStringLiteral("PARAM"), QStringLiteral("VALEUR"));
+        }
         controle = ed;
         break;
     }
@@ -781,6 +792,10 @@ bool TFrmParam::Enregistre()
             main->AfficheNomEcole();
         if (GlobalParams.ANNEE != anneeAvant && main->Ecole())
             main->ChangeAnnee(GlobalParams.ANNEE);
+        // A command a setting shows (the source of the pupils' records and
+        // the enrolment) shows now, not at the next start.
+        if (!result.Written.isEmpty())
+            main->RafraichitCommandes();
     }
     return true;
 }
@@ -927,9 +942,15 @@ TFrmImplantation::TFrmImplantation(QWidget *parent)
       btnOk(new QPushButton(QStringLiteral("OK"), this)), btnAnnuler(new QPushButton(QStringLiteral("Annuler"), this))
 {
     setObjectName(QStringLiteral("FrmImplantation"));
-    edCode->setMaxLength(10);
-    edLibelleCourt->setMaxLength(50);
-    edLibelleLong->setMaxLength(250);
+    for (auto [ed, colonne] : std::initializer_list<std::pair<QLineEdit *, const char *>>{
+             {edCode, "CODE_IMPLANTATION"},
+             {edLibelleCourt, "LIBELLE_COURT"},
+             {edLibelleLong, "LIBELLE_LONG"},
+             {edAdresse, "ADRESSE"},
+             {edCodePostal, "CODE_POSTAL"},
+             {edLocalite, "LOCALITE"},
+             {edTelephone, "TELEPHONE"}})
+        LieAColonne(ed, QStringLiteral("IMPLANTATION"), QLatin1String(colonne));
     auto *form = new QFormLayout;
     const std::pair<const char16_t *, QLineEdit *> champs[] = {
         {u"Code", edCode},          {u"Libellé court", edLibelleCourt}, {u"Libellé long", edLibelleLong},
@@ -972,7 +993,7 @@ void TFrmImplantation::Ecrit(TImplantation &site) const
 
 void OuvreParametresEcole(QWidget *parent)
 {
-    if (!CurrentUser.DroitModification) {
+    if (!PeutEcrire(kDroitParametresEcole)) {
         ShowWarning(kRefusParametres);
         return;
     }

@@ -171,6 +171,6 @@ public:
 inline const QString kRefusParametres =
     QStringLiteral("Vous n'avez pas le droit de modifier les paramètres de l'école.");
 
-// Opens the window modally for a user with the change right; refuses with
-// a message otherwise.
+// Opens the window modally for a user with the change right and the
+// Etablissement module; refuses with a message otherwise.
 void OuvreParametresEcole(QWidget *parent);

@@ -1,6 +1,7 @@
 #include "absences/ui/Frm_DetailJustificatif.h"
 
 #include "absences/GrilleAbsences.h"
+#include "core/ui/LargeurColonne.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -56,6 +57,7 @@ TFrmDetailJustificatif::TFrmDetailJustificatif(TModeleJustificatifs *modeles,
     edNumero->setObjectName(QStringLiteral("edNumero"));
     memRemarques = new QPlainTextEdit;
     memRemarques->setObjectName(QStringLiteral("memRemarques"));
+    LieAColonne(memRemarques, QStringLiteral("JUSTIFICATIFS"), QStringLiteral("REMARQUES"));
     form->addRow(QStringLiteral("Justificatif:"), cmbJustificatif);
     form->addRow(QStringLiteral("Numéro:"), edNumero);
     form->addRow(QStringLiteral("Remarques:"), memRemarques);

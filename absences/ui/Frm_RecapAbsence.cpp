@@ -127,8 +127,10 @@ QByteArray ModeleRecapAbsence(const QTreeWidget *liste)
             .arg(texte, extra);
     };
     const QString cadre = QStringLiteral(R"(, "frame": {"sides": "all", "width": 0.5}, "font": {"size": 8})");
+    // A long column title wraps and deepens the titles' row, never cut.
     const QString titre = QStringLiteral(
-        R"(, "frame": {"sides": "all", "width": 0.5}, "fill": "#e6e6e6", "font": {"size": 8, "bold": true})");
+        R"(, "frame": {"sides": "all", "width": 0.5}, "fill": "#e6e6e6", "font": {"size": 8, "bold": true})"
+        R"(, "stretch": true, "equalHeight": true)");
     const QStringList haut = {
         memo(0, 0, largeurPage / 2, 14, QStringLiteral("[NomEcole]"),
              QStringLiteral(R"(, "font": {"size": 9})")),

@@ -2,6 +2,7 @@
 
 #include "core/base/Exception.h"
 #include "core/base/Messages.h"
+#include "core/ui/LargeurColonne.h"
 #include "core/ui/StringGrid.h"
 #include "discipline/Class_Discipline.h"
 #include "discipline/Classe_TypeSanction.h"
@@ -52,6 +53,10 @@ TFrmAgravation2::TFrmAgravation2(QWidget *parent) : QDialog(parent)
     PrepareGrilleHoraires(HyperGrid2, kLignesAgravation, false);
     memTravail = new QPlainTextEdit(this);
     memTravail->setObjectName(QStringLiteral("memTravail"));
+    // The motive is the new fact's summary.
+    LieAColonne(memMotif, QStringLiteral("FAIT_DISCIPLINE"), QStringLiteral("RESUMES"));
+    LieAColonne(cmbLieuSanction, QStringLiteral("SANCTION_DISCIPLINE"), QStringLiteral("LIEU"));
+    LieAColonne(memTravail, QStringLiteral("SANCTION_DISCIPLINE"), QStringLiteral("TRAVAIL"));
     f->addRow(QStringLiteral("Sanction Attribuée:"), cmbTypeSanction);
     f->addRow(QStringLiteral("Lieu de la sanction:"), cmbLieuSanction);
     f->addRow(QStringLiteral("Planification:"), HyperGrid2);

@@ -4,6 +4,7 @@
 #include "core/base/Exception.h"
 #include "core/base/Messages.h"
 #include "core/base/ui/ModalRunner.h"
+#include "core/ui/LargeurColonne.h"
 #include "discipline/Class_Discipline.h"
 #include "discipline/FaitRetard.h"
 #include "model/school/QUIOCLASSE.h"
@@ -56,6 +57,7 @@ TFrmAjoutFaitDiscipline::TFrmAjoutFaitDiscipline(QWidget *parent) : QDialog(pare
     grille->addWidget(new QLabel(QStringLiteral("Libellé du fait :"), this), 0, 0, Qt::AlignTop);
     memFait = new QPlainTextEdit(this);
     memFait->setObjectName(QStringLiteral("memFait"));
+    LieAColonne(memFait, QStringLiteral("FAIT_DISCIPLINE"), QStringLiteral("DETAILS"));
     grille->addWidget(memFait, 0, 1);
     grille->addWidget(new QLabel(QStringLiteral("Sanction proposée :"), this), 1, 0);
     cmbTypeSanction = new QComboBox(this);

@@ -2,6 +2,7 @@
 
 #include "core/base/Clock.h"
 #include "core/base/Messages.h"
+#include "core/ui/LargeurColonne.h"
 
 #include <QDateEdit>
 #include <QFormLayout>
@@ -13,10 +14,6 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QVBoxLayout>
-
-namespace {
-constexpr int kAjoutSuiviMax = 250;
-}
 
 TFrmAjoutSuivi::TFrmAjoutSuivi(const QList<QIcon> &icones, QWidget *parent)
     : QDialog(parent), m_icones(icones)
@@ -58,15 +55,8 @@ TFrmAjoutSuivi::TFrmAjoutSuivi(const QList<QIcon> &icones, QWidget *parent)
     memoRemarque->setObjectName(QStringLiteral("memoRemarque"));
     form->addRow(QStringLiteral("Description :"), memoRemarque);
     racine->addLayout(form, 1);
-    // The column holds 250 characters: what goes beyond is not taken.
-    connect(memoRemarque, &QPlainTextEdit::textChanged, this, [this] {
-        const QString t = memoRemarque->toPlainText();
-        if (t.size() > kAjoutSuiviMax) {
-            const QSignalBlocker b(memoRemarque);
-            memoRemarque->setPlainText(t.left(kAjoutSuiviMax));
-            memoRemarque->moveCursor(QTextCursor::End);
-        }
-    });
+    // A line break is stored as a blank: the typed length is the stored one.
+    LieAColonne(memoRemarque, QStringLiteral("SUIVI_ELEVE"), QStringLiteral("REMARQUE"));
 
     auto *boutons = new QHBoxLayout;
     boutons->addStretch();

@@ -5,6 +5,7 @@
 #include "core/base/Clock.h"
 #include "core/base/Exception.h"
 #include "core/base/Messages.h"
+#include "core/ui/LargeurColonne.h"
 #include "discipline/Class_Discipline.h"
 #include "discipline/RapportsDiscipline.h"
 #include "discipline/ui/TitreFenetre.h"
@@ -162,14 +163,15 @@ TFrmDiscipline2::TFrmDiscipline2(QWidget *parent) : QWidget(parent)
     cmbProfs->setObjectName(QStringLiteral("cmbProfs"));
     cmbProfs->setEditable(true);
     cmbProfs->setInsertPolicy(QComboBox::NoInsert);
+    LieAColonne(cmbProfs, QStringLiteral("FAIT_DISCIPLINE"), QStringLiteral("NOM_PROFESSEUR"));
     edLocal = new QLineEdit(general);
     edLocal->setObjectName(QStringLiteral("edLocal"));
-    edLocal->setMaxLength(10);
+    LieAColonne(edLocal, QStringLiteral("FAIT_DISCIPLINE"), QStringLiteral("LOCAL"));
     cmbDocDisc = new QComboBox(general);
     cmbDocDisc->setObjectName(QStringLiteral("cmbDocDisc"));
     cmbDocDisc->setEditable(true);
     cmbDocDisc->setInsertPolicy(QComboBox::NoInsert);
-    cmbDocDisc->lineEdit()->setMaxLength(50);
+    LieAColonne(cmbDocDisc, QStringLiteral("FAIT_DISCIPLINE"), QStringLiteral("DOCUMENT"));
     edDocNum = new QLineEdit(general);
     edDocNum->setObjectName(QStringLiteral("edDocNum"));
     edDocNum->setReadOnly(true);
@@ -229,6 +231,7 @@ TFrmDiscipline2::TFrmDiscipline2(QWidget *parent) : QWidget(parent)
     memoAuditionPersonnel->setObjectName(QStringLiteral("memoAuditionPersonnel"));
     edTemoins = new QLineEdit(panAuditions);
     edTemoins->setObjectName(QStringLiteral("edTemoins"));
+    LieAColonne(edTemoins, QStringLiteral("FAIT_DISCIPLINE"), QStringLiteral("TEMOINS"));
     memoAuditionEleve = new QPlainTextEdit(panAuditions);
     memoAuditionEleve->setObjectName(QStringLiteral("memoAuditionEleve"));
     la->addRow(QStringLiteral("Audition du membre du personnel :"), memoAuditionPersonnel);
@@ -240,6 +243,7 @@ TFrmDiscipline2::TFrmDiscipline2(QWidget *parent) : QWidget(parent)
     auto *ld = new QFormLayout(panDivers);
     edCours = new QLineEdit(panDivers);
     edCours->setObjectName(QStringLiteral("edCours"));
+    LieAColonne(edCours, QStringLiteral("FAIT_DISCIPLINE"), QStringLiteral("COURS"));
     edNbAnnexes = new QLineEdit(panDivers);
     edNbAnnexes->setObjectName(QStringLiteral("edNbAnnexes"));
     // Digits and the point only, as typed; the save says what is not a whole number.
@@ -315,6 +319,13 @@ TFrmDiscipline2::TFrmDiscipline2(QWidget *parent) : QWidget(parent)
         f.setBold(on);
         cbUrgent->setFont(f);
     });
+    for (auto [memo, colonne] : std::initializer_list<std::pair<QPlainTextEdit *, const char *>>{
+             {Memo1, "RESUMES"},
+             {Memo2, "DETAILS"},
+             {memoAuditionPersonnel, "TEMOIGNAGE_PERSONNEL"},
+             {memoAuditionEleve, "TEMOIGNAGE_ELEVE"},
+             {memAnnexes, "ANNEXE"}})
+        LieAColonne(memo, QStringLiteral("FAIT_DISCIPLINE"), QLatin1String(colonne));
     connect(edNbAnnexes, &QLineEdit::textChanged, this, &TFrmDiscipline2::MajAnnexes);
     connect(cmbDocDisc, &QComboBox::editTextChanged, this, [this] {
         if (!m_chargement)

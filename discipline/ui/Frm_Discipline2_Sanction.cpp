@@ -2,6 +2,7 @@
 #include "core/base/Exception.h"
 #include "core/base/Messages.h"
 #include "core/base/ui/ModalRunner.h"
+#include "core/ui/LargeurColonne.h"
 #include "core/ui/StringGrid.h"
 #include "discipline/Class_Discipline.h"
 #include "discipline/Classe_TypeSanction.h"
@@ -57,6 +58,7 @@ void TFrmDiscipline2::ConstruitOngletSanction()
     cmbLieuSanction->setObjectName(QStringLiteral("cmbLieuSanction"));
     cmbLieuSanction->setEditable(true);
     cmbLieuSanction->setInsertPolicy(QComboBox::NoInsert);
+    LieAColonne(cmbLieuSanction, QStringLiteral("SANCTION_DISCIPLINE"), QStringLiteral("LIEU"));
     cmbLieuSanction->addItems({QStringLiteral("à domicile"), QStringLiteral("à l'école")});
     HyperGrid2 = new TStringGrid(TabSanction);
     HyperGrid2->setObjectName(QStringLiteral("HyperGrid2"));
@@ -113,6 +115,7 @@ void TFrmDiscipline2::ConstruitOngletSanction()
     });
     memTravail = new QPlainTextEdit(TabSanction);
     memTravail->setObjectName(QStringLiteral("memTravail"));
+    LieAColonne(memTravail, QStringLiteral("SANCTION_DISCIPLINE"), QStringLiteral("TRAVAIL"));
     edDateImpression = new QLineEdit(TabSanction);
     edDateImpression->setObjectName(QStringLiteral("edDateImpression"));
     edDateImpression->setReadOnly(true);

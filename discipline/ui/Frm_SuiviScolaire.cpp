@@ -8,6 +8,7 @@
 #include "core/base/Messages.h"
 #include "core/base/ui/ModalRunner.h"
 #include "core/ui/InputControls.h"
+#include "core/ui/LargeurColonne.h"
 #include "discipline/Class_InfosApprentissage.h"
 #include "discipline/ui/Frm_AjoutSuivi.h"
 #include "discipline/ui/Frm_AjoutTrouble.h"
@@ -156,18 +157,17 @@ constexpr SuiviPartenaire kSuiviPartenaires[] = {{"MEDICAL", "edMedical", "Le mo
 struct SuiviChampPartenaire
 {
     const char *colonne, *edit, *libelle;
-    int taille;
 };
-constexpr SuiviChampPartenaire kSuiviChamps[] = {{"DENOMINATION", "Denomination", "Dénomination:", 100},
-                                                 {"CONTACT", "Contact", "Contact:", 100},
-                                                 {"DATE", "Date", "Date :", 30},
-                                                 {"ADRESSE", "Adresse", "Adresse:", 100},
-                                                 {"CODE_POSTAL", "CodePostal", "", 10},
-                                                 {"LOCALITE", "Localite", "", 50},
-                                                 {"TELEPHONE", "Telephone", "Téléphone:", 30},
-                                                 {"FAX", "Fax", "Fax:", 30},
-                                                 {"EMAIL", "Email", "E-mail :", 250},
-                                                 {"RESPONSABLE", "Responsable", "Responsable:", 100}};
+constexpr SuiviChampPartenaire kSuiviChamps[] = {{"DENOMINATION", "Denomination", "Dénomination:"},
+                                                 {"CONTACT", "Contact", "Contact:"},
+                                                 {"DATE", "Date", "Date :"},
+                                                 {"ADRESSE", "Adresse", "Adresse:"},
+                                                 {"CODE_POSTAL", "CodePostal", ""},
+                                                 {"LOCALITE", "Localite", ""},
+                                                 {"TELEPHONE", "Telephone", "Téléphone:"},
+                                                 {"FAX", "Fax", "Fax:"},
+                                                 {"EMAIL", "Email", "E-mail :"},
+                                                 {"RESPONSABLE", "Responsable", "Responsable:"}};
 
 } // namespace
 
@@ -378,9 +378,10 @@ void TFrmSuiviScolaire::CreeProfil()
             p->imgToggle->hide();
         return p;
     };
-    auto memo = [this](TPanneauSuivi *p, const char *nom) {
+    auto memo = [this](TPanneauSuivi *p, const char *nom, const char *colonne) {
         auto *m = new QPlainTextEdit(p->Corps());
         m->setObjectName(QLatin1String(nom));
+        LieAColonne(m, QStringLiteral("INFO_APPRENTISSAGE"), QLatin1String(colonne));
         auto *l = new QVBoxLayout(p->Corps());
         l->setContentsMargins(4, 0, 4, 4);
         l->addWidget(m);
@@ -451,7 +452,7 @@ void TFrmSuiviScolaire::CreeProfil()
     TPanneauSuivi *p =
         panneau(tsInformations, vi,
                 QStringLiteral("Besoins spécifiques (trouble DYS, TDA/H, audition, vue, HP, etc...)"), 1);
-    memBesoinSpecifique = memo(p, "memBesoinSpecifique");
+    memBesoinSpecifique = memo(p, "memBesoinSpecifique", "BESOINS_SPECIFIQUES");
     lnkTroubles = SuiviLien(QStringLiteral("choisir parmi une liste de troubles..."), p->Corps(),
                             QStringLiteral("lnkTroubles"));
     static_cast<QVBoxLayout *>(p->Corps()->layout())->addWidget(lnkTroubles);
@@ -459,11 +460,11 @@ void TFrmSuiviScolaire::CreeProfil()
     memPriseEnCharge =
         memo(panneau(tsInformations, vi,
                      QStringLiteral("Prise(s) en charge privée(s) - Antérieures / Actuelles"), 1),
-             "memPriseEnCharge");
+             "memPriseEnCharge", "PRISE_EN_CHARGE");
     panSituationFamiliale = panneau(tsInformations, vi, QStringLiteral("Situation familiale et sociale"), 1);
-    memSituationFamiliale = memo(panSituationFamiliale, "memSituationFamiliale");
+    memSituationFamiliale = memo(panSituationFamiliale, "memSituationFamiliale", "SITUATION_FAMILIALE");
     memNotes = memo(panneau(tsInformations, vi, QStringLiteral("Notes à destination des enseignants"), 1),
-                    "memNotes");
+                    "memNotes", "NOTES");
 
     // PDF documents
     popPdf = new QMenu(this);
@@ -515,11 +516,13 @@ void TFrmSuiviScolaire::CreeProfil()
     document(tsProfil, vp, 1, QStringLiteral("Etoile des apprentissages"));
     document(tsProfil, vp, 2, QStringLiteral("Test auditif - visuel"));
     auto test = [this](QGridLayout *grille, int ligne, const QString &libelle, QLineEdit *&edit,
-                       const char *nom, TTestLecture t) {
+                       const char *nom, TTestLecture t, const char *colonne) {
         grille->addWidget(new QLabel(libelle), ligne, 0);
         edit = new QLineEdit;
         edit->setObjectName(QLatin1String(nom));
-        edit->setMaxLength(t == TTestLecture::Fluidite ? 2 : 1);
+        // The test's scale: a score of one digit, two for the fluency.
+        LieAColonne(edit, QStringLiteral("INFO_APPRENTISSAGE"), QLatin1String(colonne),
+                    t == TTestLecture::Fluidite ? 2 : 1);
         edit->setFixedWidth(40);
         edit->setProperty("test", static_cast<int>(t));
         InstallKeyFilter(edit, FilterNumericKey);
@@ -533,25 +536,26 @@ void TFrmSuiviScolaire::CreeProfil()
     };
     TPanneauSuivi *pf = panneau(tsProfil, vp, QStringLiteral("Test de lecture - Fluidité"), 0, false);
     auto *gf = new QGridLayout(pf->Corps());
-    test(gf, 0, QStringLiteral("Fluidité :"), edFluidite, "edFluidite", TTestLecture::Fluidite);
+    test(gf, 0, QStringLiteral("Fluidité :"), edFluidite, "edFluidite", TTestLecture::Fluidite,
+         "FLUDITE_LECTURE");
     gf->setColumnStretch(2, 1);
     TPanneauSuivi *pc = panneau(tsProfil, vp, QStringLiteral("- 1 - Compréhension à la lecture"), 0, false);
     auto *gc = new QGridLayout(pc->Corps());
     test(gc, 0, QStringLiteral("Sens global :"), edComprehensionSensGlobal, "edComprehensionSensGlobal",
-         TTestLecture::SensGlobal);
+         TTestLecture::SensGlobal, "COMPRE_SENS_GLOBAL");
     test(gc, 1, QStringLiteral("Informations explicites :"), edComprehensionExplicite,
-         "edComprehensionExplicite", TTestLecture::Explicite);
+         "edComprehensionExplicite", TTestLecture::Explicite, "COMPRE_EXPLICITE");
     test(gc, 2, QStringLiteral("Informations implicites :"), edComprehensionImplicite,
-         "edComprehensionImplicite", TTestLecture::Implicite);
+         "edComprehensionImplicite", TTestLecture::Implicite, "COMPRE_IMPLICITE");
     gc->setColumnStretch(2, 1);
     TPanneauSuivi *pm = panneau(tsProfil, vp, QStringLiteral("- 2 - Méthodologie"), 0, false);
     auto *gm = new QGridLayout(pm->Corps());
     test(gm, 0, QStringLiteral("Questions fermées :"), edQuestionFermee, "edQuestionFermee",
-         TTestLecture::QuestionFermee);
+         TTestLecture::QuestionFermee, "QUESTION_FERME");
     test(gm, 1, QStringLiteral("Questions ouvertes à réponse brève :"), edQuestionBreve, "edQuestionBreve",
-         TTestLecture::QuestionBreve);
+         TTestLecture::QuestionBreve, "QUESTION_OUVERTE_BREVE");
     test(gm, 2, QStringLiteral("Questions ouvertes à réponse développée :"), edQuestionDeveloppee,
-         "edQuestionDeveloppee", TTestLecture::QuestionDeveloppee);
+         "edQuestionDeveloppee", TTestLecture::QuestionDeveloppee, "QUESTION_OUVERTE_DEVEL");
     gm->setColumnStretch(2, 1);
     vp->addStretch();
 
@@ -562,13 +566,13 @@ void TFrmSuiviScolaire::CreeProfil()
     auto *vo = new QVBoxLayout(tsOrganisation);
     memAmenagementMateriel =
         memo(panneau(tsOrganisation, vo, QStringLiteral("Aménagements matériels et limites"), 1),
-             "memAmenagementMateriel");
+             "memAmenagementMateriel", "AMENAGEMENT_MATERIEL");
     memAmenagementOrganisationel =
         memo(panneau(tsOrganisation, vo, QStringLiteral("Aménagements organisationnels et limites"), 1),
-             "memAmenagementOrganisationel");
+             "memAmenagementOrganisationel", "AMENAGEMENT_ORGANISAT");
     memAmenagementPedagogique =
         memo(panneau(tsOrganisation, vo, QStringLiteral("Aménagements pédagogiques et limites"), 1),
-             "memAmenagementPedagogique");
+             "memAmenagementPedagogique", "AMENAGEMENT_PEDA");
     document(tsOrganisation, vo, 3, QStringLiteral("Plans d'action"));
     document(tsOrganisation, vo, 4, QStringLiteral("Evaluations des plans d'actions"));
 
@@ -599,7 +603,7 @@ void TFrmSuiviScolaire::CreeProfil()
             if (nom == QLatin1String("edAviqEmail"))
                 nom = QStringLiteral("edAviqEMail");
             e->setObjectName(nom);
-            e->setMaxLength(c.taille);
+            LieAColonne(e, QStringLiteral("INFO_APPRENTISSAGE"), prefixe + QLatin1Char('_') + champ);
             m_partenaires.append({prefixe + QLatin1Char('_') + champ, e});
             connect(e, &QLineEdit::editingFinished, this, [this, e] {
                 if (e->isModified()) {

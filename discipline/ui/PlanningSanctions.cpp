@@ -33,13 +33,14 @@ QByteArray ModelePlanningSanctions(double largeurReference)
     // The band's own width stands for every column: each cell takes its own.
     constexpr double colonne = 60;
     const double coche = ref + colonne;
+    // The titles wrap and deepen their row together, never cut.
     QJsonObject titreColonne = PlMemo(QStringLiteral("[COLTITLE]"), ref, 64, colonne, 16, 8, true, true);
-    titreColonne.insert(QStringLiteral("fill"), QStringLiteral("#e6e6e6"));
+    MakeColumnTitle(titreColonne);
     QJsonObject titreRef = PlMemo(QStringLiteral("[COLREFTITLE]"), 0, 64, ref, 16, 8, true, true);
-    titreRef.insert(QStringLiteral("fill"), QStringLiteral("#e6e6e6"));
+    MakeColumnTitle(titreRef);
     QJsonObject titreCoche = PlMemo(QStringLiteral("[TypeCheck]"), coche, 64, kPlLargeurCoche, 16, 8, true,
                                     true, QStringLiteral("center"));
-    titreCoche.insert(QStringLiteral("fill"), QStringLiteral("#e6e6e6"));
+    MakeColumnTitle(titreCoche);
     const QJsonArray entete{PlMemo(QStringLiteral("[NomEcole]"), 0, 0, kPlLargeurPage / 2, 16, 9),
                             PlMemo(QStringLiteral("Année Scolaire [AnneeScolaire]"), kPlLargeurPage / 2, 0,
                                    kPlLargeurPage / 2, 16, 9, false, false, QStringLiteral("right")),

@@ -4,6 +4,7 @@
 #include "core/base/Clock.h"
 #include "core/base/Messages.h"
 #include "core/base/ui/ModalRunner.h"
+#include "core/ui/LargeurColonne.h"
 #include "discipline/Class_Discipline.h"
 #include "discipline/Classe_TypeSanction.h"
 #include "discipline/ImpressionDiscipline.h"
@@ -130,6 +131,10 @@ TWizRapportDiscipline::TWizRapportDiscipline(QWidget *parent) : QDialog(parent)
     la->addWidget(mem_annexes, 1);
     auto *ln = new QHBoxLayout;
     ln->addWidget(new QLabel(QStringLiteral("Nombre d'annexes :"), wmAnnexes));
+    LieAColonne(ed_local, QStringLiteral("FAIT_DISCIPLINE"), QStringLiteral("LOCAL"));
+    LieAColonne(memo_descSynth, QStringLiteral("FAIT_DISCIPLINE"), QStringLiteral("DESCRIPTION_SYNTHETIQUE"));
+    LieAColonne(memo_travailPropose, QStringLiteral("FAIT_DISCIPLINE"), QStringLiteral("TRAVAIL_PROPOSE"));
+    LieAColonne(mem_annexes, QStringLiteral("FAIT_DISCIPLINE"), QStringLiteral("ANNEXE"));
     ed_nbAnnexes = NommeWiz(new QLineEdit(QStringLiteral("0"), wmAnnexes), "ed_nbAnnexes");
     // Backspace, "." and digits only, as typed; the finish takes whole numbers.
     ed_nbAnnexes->setValidator(

@@ -638,8 +638,8 @@ TEST_F(CardsComposed, LabelsTakeTheirValuesAndTheExitItsColour)
     }
 }
 
-// A name longer than its zone stops at its card's edge: it never runs over
-// the next card nor off the page.
+// A name longer than its zone is never cut: it shrinks, then goes on over
+// lines under it, every line within its card and inside the printable area.
 TEST_F(CardsComposed, ALongNameKeepsToItsCardInsideThePrintableArea)
 {
     const QStringList ids = Ids(3);
@@ -660,7 +660,8 @@ TEST_F(CardsComposed, ALongNameKeepsToItsCardInsideThePrintableArea)
         EXPECT_EQ(TextsOutside(prn.Pages(), PrintableArea(l.marginLeft / 254.0, l.marginTop / 254.0,
                                                           l.marginRight / 254.0, l.marginBottom / 254.0)),
                   QStringList());
-        // Each text within the card its matricule is on: 84 mm from its corner.
+        // Each name whole, its lines within the card its matricule is on:
+        // 84 mm from its corner; the name's zone starts 35 mm in, 13 mm down.
         for (const QString &id : ids) {
             for (const TReportPage &page : prn.Pages()) {
                 const QPoint corner = Corner(page, id);
@@ -668,15 +669,17 @@ TEST_F(CardsComposed, ALongNameKeepsToItsCardInsideThePrintableArea)
                     continue;
                 const QRectF card(corner.x() / 10.0 * kReportUnitsPerMm, corner.y() / 10.0 * kReportUnitsPerMm,
                                   84 * kReportUnitsPerMm, 54 * kReportUnitsPerMm);
-                const TPageItem *name = Text(page, Pupil(id.toInt()).GetNomMajuscule());
-                const TPageItem *cut = name;
-                if (!cut)
-                    for (const TPageItem *t : Items(page, TPageItemKind::Text))
-                        if (t->text.startsWith(QStringLiteral("DE LA VILLENEUVE")))
-                            cut = t;
-                ASSERT_NE(cut, nullptr) << id.toStdString();
-                EXPECT_LE(cut->rect.right(), card.right() + 0.05) << cut->text.toStdString();
-                EXPECT_GE(cut->rect.left(), card.left()) << cut->text.toStdString();
+                QStringList lines;
+                for (const TPageItem *t : Items(page, TPageItemKind::Text)) {
+                    const QPoint at(Tenths(t->rect.left()) - corner.x(), Tenths(t->rect.top()) - corner.y());
+                    if (at.x() != 350 || at.y() < 130 || at.y() >= 300)
+                        continue;
+                    lines << t->text;
+                    EXPECT_LE(t->rect.right(), card.right() + 0.05) << t->text.toStdString();
+                    EXPECT_GE(t->font.pointSizeF(), 6) << t->text.toStdString();
+                }
+                EXPECT_EQ(lines.join(QString()).remove(QLatin1Char(' ')),
+                          Pupil(id.toInt()).GetNomMajuscule().remove(QLatin1Char(' ')));
             }
         }
     }

@@ -158,8 +158,11 @@ QByteArray MailErreursTemplate(const QTreeWidget *vue)
             .arg(texte, extra);
     };
     const QString cadre = QStringLiteral(R"(, "frame": {"sides": "all", "width": 0.5}, "font": {"size": 8})");
+    // A long column title wraps and deepens the whole titles' row rather
+    // than being cut ("Date de naissance" in a narrow column).
     const QString titre = QStringLiteral(
-        R"(, "frame": {"sides": "all", "width": 0.5}, "fill": "#e6e6e6", "font": {"size": 8, "bold": true})");
+        R"(, "frame": {"sides": "all", "width": 0.5}, "fill": "#e6e6e6", "font": {"size": 8, "bold": true})"
+        R"(, "stretch": true, "equalHeight": true)");
     const QStringList entete = {
         memo(0, 0, largeurPage / 2, 14, QStringLiteral("[NomEcole]"), QStringLiteral(R"(, "font": {"size": 9})")),
         memo(largeurPage / 2, 0, largeurPage / 2, 14, QStringLiteral("[AnneeScolaire]"),

@@ -5,6 +5,7 @@
 #include "core/base/Messages.h"
 #include "core/base/TextRoutines.h"
 #include "core/base/ui/ModalRunner.h"
+#include "core/ui/LargeurColonne.h"
 #include "documents/CardModel.h"
 #include "documents/ui/Class_Carte.h"
 #include "model/school/QUIOCLASSE.h"
@@ -236,7 +237,7 @@ TFrmCarte::TFrmCarte(QWidget *parent)
     cbItalique->setObjectName(QStringLiteral("cbItalique"));
     cbSouligne->setObjectName(QStringLiteral("cbSouligne"));
     edCustomLabel->setObjectName(QStringLiteral("edCustomLabel"));
-    edCustomLabel->setMaxLength(25);
+    LieAColonne(edCustomLabel, QStringLiteral("CARTE"), QStringLiteral("LIBELLE"));
     edCouleurTexte->setObjectName(QStringLiteral("edCouleurTexte"));
     edCouleurTexte->setReadOnly(true);
     edCouleurTexte->setFixedWidth(56);

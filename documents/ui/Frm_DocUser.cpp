@@ -4,6 +4,7 @@
 #include "core/GlobalRecords.h"
 #include "core/base/Clock.h"
 #include "core/base/Messages.h"
+#include "core/ui/LargeurColonne.h"
 #include "documents/Class_DocUsers.h"
 #include "documents/ReportFields.h"
 #include "documents/ui/EditeurCourrier.h"
@@ -205,7 +206,7 @@ TFrmDocUser::TFrmDocUser(QWidget *parent)
     lblLibelle->setObjectName(QStringLiteral("lblLibelle"));
     lblLibelle->setBuddy(edtLibelle);
     edtLibelle->setObjectName(QStringLiteral("edtLibelle"));
-    edtLibelle->setMaxLength(250); // LIBELLE's width
+    LieAColonne(edtLibelle, QStringLiteral("DOCUMENT_USER"), QStringLiteral("LIBELLE"));
     cbEnTete->setObjectName(QStringLiteral("cbEnTete"));
     lblTypeEnvoi->setObjectName(QStringLiteral("lblTypeEnvoi"));
     lblTypeEnvoi->setBuddy(cmbTypeEnvoi);

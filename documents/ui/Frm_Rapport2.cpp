@@ -83,8 +83,11 @@ QByteArray ModeleListeRapport(bool paysage, int largeurReference)
             .arg(texte, extra);
     };
     const QString cadre = QStringLiteral(R"(, "frame": {"sides": "all", "width": 0.5}, "font": {"size": 8})");
+    // A long column title wraps and deepens the whole titles' row rather
+    // than being cut ("Date de naissance" in a narrow column).
     const QString titre = QStringLiteral(
-        R"(, "frame": {"sides": "all", "width": 0.5}, "fill": "#e6e6e6", "font": {"size": 8, "bold": true})");
+        R"(, "frame": {"sides": "all", "width": 0.5}, "fill": "#e6e6e6", "font": {"size": 8, "bold": true})"
+        R"(, "stretch": true, "equalHeight": true)");
     QStringList entete = {
         memo(0, 0, largeurPage / 2, 14, QStringLiteral("[NomEcole]"), QStringLiteral(R"(, "font": {"size": 9})")),
         memo(largeurPage / 2, 0, largeurPage / 2, 14, QStringLiteral("[AnneeScolaire]"),

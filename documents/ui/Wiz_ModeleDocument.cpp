@@ -4,6 +4,7 @@
 #include "core/base/Messages.h"
 #include "core/base/ui/ModalRunner.h"
 #include "core/ui/InputControls.h"
+#include "core/ui/LargeurColonne.h"
 #include "core/ui/ListRoutines.h"
 #include "documents/Class_ModelesDocuments.h"
 #include "documents/ui/WordModelViewer.h"
@@ -127,12 +128,13 @@ TWizModeleDocument::TWizModeleDocument(QWidget *parent) : QDialog(parent)
         auto *form = new QFormLayout(panel);
         edLibelle = new QLineEdit(panel);
         edLibelle->setObjectName(QStringLiteral("edLibelle"));
-        edLibelle->setMaxLength(255);
+        LieAColonne(edLibelle, QStringLiteral("MODELES_DOCUMENTS"), QStringLiteral("LIBELLE"));
         // The title names the model's files.
         BlockFileNameChars(edLibelle);
         form->addRow(QStringLiteral("Titre"), edLibelle);
         MemDescription = new QPlainTextEdit(panel);
         MemDescription->setObjectName(QStringLiteral("MemDescription"));
+        LieAColonne(MemDescription, QStringLiteral("MODELES_DOCUMENTS"), QStringLiteral("DESCRIPTION"));
         MemDescription->setMaximumHeight(70);
         form->addRow(QStringLiteral("Description"), MemDescription);
         edDoc = new QLineEdit(panel);

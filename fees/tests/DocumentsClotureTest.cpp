@@ -164,20 +164,20 @@ TEST_F(DocumentsCloture, ReminderRecap)
         rappels << r.Valeur(QStringLiteral("LibelleRappel"));
     EXPECT_EQ(rappels, (QStringList{QStringLiteral("Aucun rappel imprimé"),
                                     QStringLiteral("2er rappel imprimé le :10/12/2024")}));
-    EXPECT_EQ(v->Valeur(QStringLiteral("Montant")), QStringLiteral("100"));
-    EXPECT_EQ(v->Valeur(QStringLiteral("MontantPayer")), QStringLiteral("62"));
-    EXPECT_EQ(v->Valeur(QStringLiteral("RestantAPayer")), QStringLiteral("38"));
+    EXPECT_EQ(v->Valeur(QStringLiteral("Montant")), QStringLiteral("100,00 €"));
+    EXPECT_EQ(v->Valeur(QStringLiteral("MontantPayer")), QStringLiteral("62,00 €"));
+    EXPECT_EQ(v->Valeur(QStringLiteral("RestantAPayer")), QStringLiteral("38,00 €"));
     EXPECT_NE(n.Enfant(QStringLiteral("Sortie")), nullptr);
     EXPECT_NE(n.Enfant(QStringLiteral("Impayés 2023")), nullptr);
     // Money on no fee: 15 paid, four transfers owed.
     EXPECT_NE(n.Enfant(QStringLiteral("Autres paiements")), nullptr);
     const TNoeudDocumentCompte &derniere = n.Enfants.back();
-    EXPECT_EQ(derniere.Valeur(QStringLiteral("TotalMontant")), QStringLiteral("167"));
-    EXPECT_EQ(derniere.Valeur(QStringLiteral("TotalPayer")), QStringLiteral("77"));
-    EXPECT_EQ(derniere.Valeur(QStringLiteral("TotalAPayer")), QStringLiteral("90"));
-    EXPECT_EQ(n.Valeur(QStringLiteral("TotalGeneralAPayer")), QStringLiteral("90"));
+    EXPECT_EQ(derniere.Valeur(QStringLiteral("TotalMontant")), QStringLiteral("167,00 €"));
+    EXPECT_EQ(derniere.Valeur(QStringLiteral("TotalPayer")), QStringLiteral("77,00 €"));
+    EXPECT_EQ(derniere.Valeur(QStringLiteral("TotalAPayer")), QStringLiteral("90,00 €"));
+    EXPECT_EQ(n.Valeur(QStringLiteral("TotalGeneralAPayer")), QStringLiteral("90,00 €"));
     EXPECT_EQ(n.Valeur(QStringLiteral("MontantRestant")),
-              FormatMontantCourt(-ecole->GetEleveById(a)->GetSoldeFrais()));
+              TexteMontantCases(-ecole->GetEleveById(a)->GetSoldeFrais()));
     // D: no line, no totals.
     EXPECT_TRUE(doc.Eleves[1].Enfants.empty());
     EXPECT_FALSE(doc.Eleves[1].Possede(QStringLiteral("TotalGeneralAPayer")));

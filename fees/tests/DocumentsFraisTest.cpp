@@ -71,8 +71,8 @@ TEST_F(DocumentsFrais, ReceiptAmountFromTheCallerOrTheLastPaymentAsAbsolute)
     ASSERT_EQ(d.Eleves.size(), 1u);
     EXPECT_EQ(d.Eleves.at(0).Texte, Eleve(0)->GetNomMajuscule() + QLatin1Char(' ') + Eleve(0)->PRENOM);
     EXPECT_EQ(d.Modele, QStringLiteral("DocRecu"));
-    EXPECT_EQ(d.NomRapport, QStringLiteral("Document de rappel"));
-    EXPECT_EQ(d.Variable(QStringLiteral("Montant")), QStringLiteral("25"));
+    EXPECT_EQ(d.NomRapport, QStringLiteral("Reçu de paiement"));
+    EXPECT_EQ(d.Variable(QStringLiteral("Montant")), QStringLiteral("25,00"));
     EXPECT_EQ(d.Variable(QStringLiteral("MontantLettre")), AmountInWords(Eur(25)));
     EXPECT_EQ(d.Variable(QStringLiteral("REMARQUE")), QStringLiteral("Rendu en liquide"));
     EXPECT_EQ(d.Variable(QStringLiteral("Remboursement")), QStringLiteral("Voyage à Paris"));
@@ -85,7 +85,7 @@ TEST_F(DocumentsFrais, ReceiptAmountFromTheCallerOrTheLastPaymentAsAbsolute)
     r.Remarque = QStringLiteral("Repas");
     r.Frais = nullptr;
     d = ConstruitRecu(r);
-    EXPECT_EQ(d.Variable(QStringLiteral("Montant")), QStringLiteral("-12,5"));
+    EXPECT_EQ(d.Variable(QStringLiteral("Montant")), QStringLiteral("-12,50"));
     EXPECT_EQ(d.Variable(QStringLiteral("REMARQUE")), QStringLiteral("Repas"));
     EXPECT_EQ(d.Variable(QStringLiteral("REMBOURSEMENT")), QString());
 }
@@ -128,7 +128,7 @@ TEST_F(DocumentsFrais, FeeLetterNodesBoxesAndRefusals)
     EXPECT_EQ(n.Texte, b->Classe->GetLibelle());
     EXPECT_EQ(n.Valeur(QStringLiteral("COORDONNEE")), QStringLiteral("1"));
     EXPECT_EQ(n.Valeur(QStringLiteral("Nom")), b->GetNomMajuscule());
-    EXPECT_EQ(n.Valeur(QStringLiteral("MontantFrais")), QStringLiteral("45,5 €"));
+    EXPECT_EQ(n.Valeur(QStringLiteral("MontantFrais")), QStringLiteral("45,50 €"));
     EXPECT_EQ(n.Valeur(QStringLiteral("AnneeScolaire")), QStringLiteral("2024 - 2025"));
     EXPECT_EQ(n.Valeur(QStringLiteral("CompteBancaireEcole")), QStringLiteral("BE68539007547034"));
     EXPECT_EQ(n.Valeur(QStringLiteral("DateFrais")), FormatDateFull(Jour(kAnnee, 10, 7)));
@@ -257,15 +257,15 @@ TEST_F(DocumentsFrais, AdaptiveInvoicesNegativeAndAll)
     ASSERT_EQ(detail.Enfants.size(), 2u);
     EXPECT_EQ(detail.Enfants.at(1).Valeur(QStringLiteral("LibelleGarderie")), QStringLiteral("Collation"));
     EXPECT_EQ(detail.Enfants.at(1).Valeur(QStringLiteral("Qte")), QStringLiteral("4"));
-    EXPECT_EQ(detail.Enfants.at(1).Valeur(QStringLiteral("PU")), FormatAmount(Eur(1)));
-    EXPECT_EQ(detail.Enfants.at(1).Valeur(QStringLiteral("Total")), FormatAmount(Eur(4)));
+    EXPECT_EQ(detail.Enfants.at(1).Valeur(QStringLiteral("PU")), QStringLiteral("1,00 €"));
+    EXPECT_EQ(detail.Enfants.at(1).Valeur(QStringLiteral("Total")), QStringLiteral("4,00 €"));
     const TNoeudDocumentCompte &compte = doit.Enfants.at(1);
     EXPECT_EQ(compte.Valeur(QStringLiteral("NumRubrique")), QStringLiteral("2"));
     ASSERT_EQ(compte.Enfants.size(), 2u);
-    EXPECT_EQ(compte.Enfants.at(0).Valeur(QStringLiteral("Total")), FormatAmount(Eur(20)));
+    EXPECT_EQ(compte.Enfants.at(0).Valeur(QStringLiteral("Total")), QStringLiteral("20,00 €"));
     EXPECT_EQ(compte.Enfants.at(1).Valeur(QStringLiteral("LibelleGarderie")),
               QStringLiteral("Solde restant à payer"));
-    EXPECT_EQ(compte.Enfants.at(1).Valeur(QStringLiteral("Total")), FormatAmount(Eur(-4)));
+    EXPECT_EQ(compte.Enfants.at(1).Valeur(QStringLiteral("Total")), QStringLiteral("-4,00 €"));
     EXPECT_EQ(doit.Valeur(QStringLiteral("IsNegatif")), QStringLiteral("1"));
     EXPECT_EQ(Boites(doit.Valeurs, QStringLiteral("EURO"), 10), QStringLiteral("       400"));
     EXPECT_EQ(doit.Valeur(QStringLiteral("CommunicationStructuree")),
@@ -325,7 +325,7 @@ TEST_F(DocumentsFrais, CarriedOverUnpaidOnTheNegativeInvoiceOnly)
     const TNoeudDocumentCompte &ligne = d.Eleves.at(0).Enfants.at(0).Enfants.at(0);
     EXPECT_EQ(ligne.Valeur(QStringLiteral("LibelleGarderie")),
               QStringLiteral("Impayé de l'année précédente"));
-    EXPECT_EQ(ligne.Valeur(QStringLiteral("Total")), FormatAmount(Eur(-30)));
+    EXPECT_EQ(ligne.Valeur(QStringLiteral("Total")), QStringLiteral("-30,00 €"));
     EXPECT_EQ(d.Eleves.at(0).Valeur(QStringLiteral("IsNegatif")), QStringLiteral("1"));
     EXPECT_EQ(ConstruitFactureAdaptative(demande, false).Message, kDocFactureVide);
 }

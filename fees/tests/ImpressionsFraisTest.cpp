@@ -147,7 +147,7 @@ TEST_F(ImpressionsFrais, InOrderListAndAccountSituation)
     // Only the pupil whose balance is exactly zero is in order.
     ASSERT_EQ(r.Enfants.size(), 1u);
     EXPECT_EQ(r.Enfants[0].Valeur(QStringLiteral("ELEVE")), NomListe(Eleve(P[0])));
-    EXPECT_EQ(r.Enfants[0].Valeur(QStringLiteral("MONTANT")), QStringLiteral("100 €"));
+    EXPECT_EQ(r.Enfants[0].Valeur(QStringLiteral("MONTANT")), QStringLiteral("100,00 €"));
 
     const TDocumentCompte situation = ConstruitSituationCompte(*ecole, *Frais(voyage), eleves, contexte);
     EXPECT_EQ(situation.Modele, QStringLiteral("DocumentProfesseurAvecSolde"));
@@ -156,9 +156,9 @@ TEST_F(ImpressionsFrais, InOrderListAndAccountSituation)
         restants << n.Valeur(QStringLiteral("MONTANTRESTANT"));
         montants << n.Valeur(QStringLiteral("MONTANT"));
     }
-    EXPECT_EQ(restants, QStringList({QStringLiteral("0 €"), QStringLiteral("30 €"), QStringLiteral("80 €")}));
+    EXPECT_EQ(restants, QStringList({QStringLiteral("0,00 €"), QStringLiteral("30,00 €"), QStringLiteral("80,00 €")}));
     EXPECT_EQ(montants,
-              QStringList({QStringLiteral("100 €"), QStringLiteral("70 €"), QStringLiteral("20 €")}));
+              QStringList({QStringLiteral("100,00 €"), QStringLiteral("70,00 €"), QStringLiteral("20,00 €")}));
 }
 
 TEST_F(ImpressionsFrais, TallySummaryOverThePeriod)
@@ -175,8 +175,8 @@ TEST_F(ImpressionsFrais, TallySummaryOverThePeriod)
             lignes << QStringList({l.Valeur(QStringLiteral("Date")), l.Valeur(QStringLiteral("Quantite")),
                                    l.Valeur(QStringLiteral("PU")), l.Valeur(QStringLiteral("Total"))})
                           .join(u'|');
-        EXPECT_EQ(lignes, QStringList({QStringLiteral("01/10/2024|1|12 €|12 €"),
-                                       QStringLiteral("03/10/2024|1|12 €|12 €"), QStringLiteral("|||24 €")}));
+        EXPECT_EQ(lignes, QStringList({QStringLiteral("01/10/2024|1|12,00 €|12,00 €"),
+                                       QStringLiteral("03/10/2024|1|12,00 €|12,00 €"), QStringLiteral("|||24,00 €")}));
     }
     // No tally in the period: no line at all.
     const TDocumentCompte vide = ConstruitResumePeriode(*ecole, *Frais(photos), CFx::Jour(kYear, 10, 2),
@@ -214,7 +214,7 @@ TEST_F(ImpressionsFrais, FeeAndInstalmentLetters)
     const TDocumentCompte v = ConstruitLettresListeFrais(*f, 2, {Eleve(P[0])}, ctx);
     ASSERT_EQ(v.Eleves.size(), 1u);
     EXPECT_EQ(v.Eleves[0].Valeur(QStringLiteral("NoVersement")), QStringLiteral("2"));
-    EXPECT_EQ(v.Eleves[0].Valeur(QStringLiteral("MontantVersement")), QStringLiteral("40 euros"));
+    EXPECT_EQ(v.Eleves[0].Valeur(QStringLiteral("MontantVersement")), QStringLiteral("40,00 €"));
 }
 
 TEST_F(ImpressionsFrais, TemplatesOfTheListPrints)

@@ -172,7 +172,7 @@ TEST_F(LettresFrais, LettersAndBoxesPerFormScheduleAndAmountChoice)
         }
         if (parEleve > 1 || c.choisi > 0)
             EXPECT_EQ(d.Eleves[0].Valeur(QStringLiteral("MontantVersement")),
-                      c.choisi > 0 ? QStringLiteral("150,25 euros") : QStringLiteral("100 euros"));
+                      c.choisi > 0 ? QStringLiteral("150,25 €") : QStringLiteral("100,00 €"));
         EXPECT_EQ(CasesLettre(d.Variables, QStringLiteral("EURO"), 10), c.eurosRapport);
         EXPECT_EQ(d.Variable(QStringLiteral("NoVersement")), c.noVersementRapport);
         if (!c.noVersementRapport.isEmpty()) {
@@ -212,7 +212,7 @@ TEST_F(LettresFrais, ReferenceSchoolBoxesAndReportWideValues)
     ASSERT_EQ(d.Rtf.size(), 1);
     EXPECT_TRUE(d.Rtf[0].contains("[NoVersement]"));
     EXPECT_EQ(n.Valeur(QStringLiteral("COORDONNEE")), QStringLiteral("1"));
-    EXPECT_EQ(n.Valeur(QStringLiteral("MontantFrais")), QStringLiteral("12,5 €"));
+    EXPECT_EQ(n.Valeur(QStringLiteral("MontantFrais")), QStringLiteral("12,50 €"));
     EXPECT_EQ(n.Valeur(QStringLiteral("AnneeScolaire")), QStringLiteral("2024 - 2025"));
     EXPECT_EQ(n.Valeur(QStringLiteral("CompteBancaireEcole")), QStringLiteral("BE6853900754"));
     EXPECT_EQ(n.Valeur(QStringLiteral("Prenom")), Eleve(0)->PRENOM);
@@ -223,7 +223,7 @@ TEST_F(LettresFrais, ReferenceSchoolBoxesAndReportWideValues)
     e.MontantTexte = QStringLiteral("999");
     e.Composants = {Eur(40), Eur(35.5)};
     const TDocumentCompte c = PrintLetters(e, {Eleve(0)}, contexte);
-    EXPECT_EQ(c.Eleves[0].Valeur(QStringLiteral("MontantFrais")), QStringLiteral("75,5 €"));
+    EXPECT_EQ(c.Eleves[0].Valeur(QStringLiteral("MontantFrais")), QStringLiteral("75,50 €"));
     EXPECT_EQ(CasesLettre(c.Eleves[0].Valeurs, QStringLiteral("EURO"), 10), QStringLiteral("      7550"));
     // Unticked coordinates: the block is hidden.
     e.Coordonnees = false;
@@ -246,7 +246,7 @@ TEST_F(LettresFrais, InstalmentsGoByTheirOwnNumbers)
     e.VersementChoisi = 10;
     const TDocumentCompte dix = PrintLetters(e, Deux(), contexte);
     ASSERT_EQ(dix.Eleves.size(), 2u);
-    EXPECT_EQ(dix.Eleves[1].Valeur(QStringLiteral("MontantVersement")), QStringLiteral("30 euros"));
+    EXPECT_EQ(dix.Eleves[1].Valeur(QStringLiteral("MontantVersement")), QStringLiteral("30,00 €"));
     // A number with no instalment prints nothing, and says so.
     e.VersementChoisi = 2;
     const TDocumentCompte aucun = PrintLetters(e, Deux(), contexte);
@@ -337,7 +337,7 @@ TEST_F(LettresFrais, StoredFeeLetterAndInstalmentLetters)
     ASSERT_EQ(lettre.Eleves.size(), 2u);
     const TNoeudDocumentCompte &n = lettre.Eleves[0];
     EXPECT_EQ(lettre.Modele, QStringLiteral("TestResponsable"));
-    EXPECT_EQ(n.Valeur(QStringLiteral("MontantFrais")), QStringLiteral("300 €"));
+    EXPECT_EQ(n.Valeur(QStringLiteral("MontantFrais")), QStringLiteral("300,00 €"));
     EXPECT_EQ(n.Valeur(QStringLiteral("DateFrais")), FormatDateFull(f.DATE_FRAIS));
     EXPECT_EQ(n.Valeur(QStringLiteral("DateLimitePaiement")), FormatDateFull(f.DATE_ECHEANCE));
     EXPECT_EQ(n.Valeur(QStringLiteral("LibelleFrais")), QStringLiteral("Voyage"));
@@ -374,7 +374,7 @@ TEST_F(LettresFrais, StoredFeeLetterAndInstalmentLetters)
     const TDocumentCompte simple = PrintLetters(EtatLettresFraisEnregistre(f, 3), {Eleve(0)}, contexte);
     EXPECT_EQ(simple.Modele, QStringLiteral("DocFraisSansVirement"));
     ASSERT_EQ(simple.Eleves.size(), 1u);
-    EXPECT_EQ(simple.Eleves[0].Valeur(QStringLiteral("MontantVersement")), QStringLiteral("120,5 euros"));
+    EXPECT_EQ(simple.Eleves[0].Valeur(QStringLiteral("MontantVersement")), QStringLiteral("120,50 €"));
     EXPECT_EQ(CasesLettre(simple.Variables, QStringLiteral("CB"), 16), QString(16, QLatin1Char('?')));
 }
 

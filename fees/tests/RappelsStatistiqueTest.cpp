@@ -216,10 +216,10 @@ TEST_F(RappelsStatistique, TheLettersValues)
          fx.voyage,
          {{"DateDernierRappel", "01/12/2024"},
           {"DateLimitePaiement", limite},
-          {"MontantFrais", "100 euros"},
-          {"Montant impayer du frais", "70 €"},
-          {"Montant total des frais impayés", "-275 €"},
-          {"MontantRestantAPayer", "70 euros"},
+          {"MontantFrais", "100,00 €"},
+          {"Montant impayer du frais", "70,00 €"},
+          {"Montant total des frais impayés", "-275,00 €"},
+          {"MontantRestantAPayer", "70,00 €"},
           {"CompteBancaireEcole", "BE71 0961 2345 6769"},
           {"EURO1", " "},
           {"EURO7", "7"},
@@ -245,14 +245,14 @@ TEST_F(RappelsStatistique, TheLettersValues)
          TVueStatistique::Frais,
          RsCoche("Photos", "Z"),
          fx.photos,
-         {{"MontantFrais", "12 €"}, {"MontantRestantAPayer", "12 €"}, {"EURO8", "2"}},
+         {{"MontantFrais", "12,00 €"}, {"MontantRestantAPayer", "12,00 €"}, {"EURO8", "2"}},
          {QStringLiteral("CompteBancaireEcole")}},
         {"third instalment",
          TVueStatistique::Etalement,
          RsCoche("3e étalement", "A"),
          fx.sejour,
          {{"NoVersement", "3e versement"},
-          {"MontantVersement", "50 euros"},
+          {"MontantVersement", "50,00 €"},
           {"DateVersement", "01/12/2024"},
           {"EURO9", "0"},
           {"EURO7", "5"}},
@@ -294,7 +294,7 @@ TEST_F(RappelsStatistique, TheLettersValues)
               GetCommunicationStructuree(20000, fx.A));
     EXPECT_EQ(p.Eleves.front().Valeur(QStringLiteral("LibelleFrais")),
               QStringLiteral("Provision des frais scolaires"));
-    EXPECT_EQ(p.Eleves.front().Valeur(QStringLiteral("MontantRestant")), QStringLiteral("95"));
+    EXPECT_EQ(p.Eleves.front().Valeur(QStringLiteral("MontantRestant")), QStringLiteral("95,00"));
     EXPECT_EQ(p.Eleves.front().Valeur(QStringLiteral("DateLimitePaiement")), limite);
 }
 
@@ -313,19 +313,19 @@ TEST_F(RappelsStatistique, TheGlobalStatementListsAnAdaptiveFeeOnce)
                               l.Valeur(QStringLiteral("RestantAPayer"))}
                       .join(QLatin1Char('|'));
     EXPECT_EQ(lignes, (QStringList{
-                          QStringLiteral("Voyage| Voyage|100 |30 |70 "),
-                          QStringLiteral("Séjour| Séjour|400 |250 |150 "),
-                          QStringLiteral("Ordinateur| Ordinateur|300 |50 |50 "),
-                          QStringLiteral("Photos| Photos|30 |20 |10 "),
-                          QStringLiteral("test|Montant trop-perçu de l’année scolaire précédente||5|"),
+                          QStringLiteral("Voyage| Voyage|100,00 €|30,00 €|70,00 €"),
+                          QStringLiteral("Séjour| Séjour|400,00 €|250,00 €|150,00 €"),
+                          QStringLiteral("Ordinateur| Ordinateur|300,00 €|50,00 €|50,00 €"),
+                          QStringLiteral("Photos| Photos|30,00 €|20,00 €|10,00 €"),
+                          QStringLiteral("test|Montant trop-perçu de l’année scolaire précédente||5,00 €|"),
                       }))
         << lignes.join(QLatin1Char('\n')).toStdString();
     const TNoeudDocumentCompte &derniere = a.Enfants.back();
-    EXPECT_EQ(derniere.Valeur(QStringLiteral("TotalMontant")), QStringLiteral("830"));
-    EXPECT_EQ(derniere.Valeur(QStringLiteral("TotalPayer")), QStringLiteral("355"));
-    EXPECT_EQ(derniere.Valeur(QStringLiteral("TotalAPayer")), QStringLiteral("475"));
+    EXPECT_EQ(derniere.Valeur(QStringLiteral("TotalMontant")), QStringLiteral("830,00 €"));
+    EXPECT_EQ(derniere.Valeur(QStringLiteral("TotalPayer")), QStringLiteral("355,00 €"));
+    EXPECT_EQ(derniere.Valeur(QStringLiteral("TotalAPayer")), QStringLiteral("475,00 €"));
     EXPECT_FALSE(a.Enfants.front().Possede(QStringLiteral("TotalMontant")));
-    EXPECT_EQ(a.Valeur(QStringLiteral("Montant total des frais impayés")), QStringLiteral("-275 €"));
+    EXPECT_EQ(a.Valeur(QStringLiteral("Montant total des frais impayés")), QStringLiteral("-275,00 €"));
 }
 
 TEST_F(RappelsStatistique, RecordingTheReminders)
@@ -414,9 +414,9 @@ TEST_F(RappelsStatistique, TheUnpaidLists)
     for (const TNoeudDocumentCompte &n : parEleve.Eleves)
         t << arbre(n);
     // The adaptive fee's pupil is not listed; fees in the order of the ticks.
-    EXPECT_EQ(t, (QStringList{QStringLiteral("Séjour(FRAIS=Séjour)[") + eleve(a, "150 €") + QLatin1Char(';') +
-                                  eleve(b, "400 €") + QLatin1Char(']'),
-                              QStringLiteral("Voyage(FRAIS=Voyage)[") + eleve(a, "70 €") + QLatin1Char(']')}))
+    EXPECT_EQ(t, (QStringList{QStringLiteral("Séjour(FRAIS=Séjour)[") + eleve(a, "150,00 €") + QLatin1Char(';') +
+                                  eleve(b, "400,00 €") + QLatin1Char(']'),
+                              QStringLiteral("Voyage(FRAIS=Voyage)[") + eleve(a, "70,00 €") + QLatin1Char(']')}))
         << t.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(parEleve.Modele, QStringLiteral("DocListeImpayerParEleveFrais"));
     EXPECT_EQ(parEleve.Variable(QStringLiteral("AnneeScolaire")), ecole->GetLibelleAnneeScolaire());
@@ -447,7 +447,7 @@ TEST_F(RappelsStatistique, TheUnpaidLists)
     ASSERT_EQ(tous.Eleves.front().Enfants.size(), 2u);
     EXPECT_EQ(tous.Eleves.front().Enfants.front().Valeur(QStringLiteral("ELEVE")),
               QLatin1Char(' ') + a->NOM.toUpper() + QLatin1Char(' ') + a->PRENOM);
-    EXPECT_EQ(tous.Eleves.front().Enfants.front().Valeur(QStringLiteral("MONTANT")), QStringLiteral("95 €"));
+    EXPECT_EQ(tous.Eleves.front().Enfants.front().Valeur(QStringLiteral("MONTANT")), QStringLiteral("95,00 €"));
     const TDocumentCompte classes = ConstruitListeImpayes(*ecole, p, 1, {}, Clock::Now());
     EXPECT_EQ(classes.Eleves.size(), ca == cb ? 1u : 2u);
     EXPECT_EQ(classes.Eleves.front().Valeur(QStringLiteral("FRAIS")),

@@ -110,7 +110,7 @@ TEST_F(RelevesCompte, SectionsAndLabels)
 
     const TNoeudDocumentCompte &nb = doc.Eleves[1];
     EXPECT_EQ(Libelles(nb, QStringLiteral("Frais obligatoires")),
-              QStringList{QStringLiteral("Ordinateur (Total : 300€)")});
+              QStringList{QStringLiteral("Ordinateur (Total : 300,00 €)")});
     EXPECT_EQ(Libelles(nb, QStringLiteral("Autre paiement")),
               QStringList{QStringLiteral("Transfert sur le compte frais de ") +
                           ecole->GetEleveById(a)->GetNomPrenom()});

@@ -37,7 +37,8 @@ QByteArray ModeleNonIdentifiesApSchool(int colonnes)
     };
     const QString cadre = QStringLiteral(R"(, "frame": {"sides": "all", "width": 0.5}, "font": {"size": 8})");
     const QString titre = QStringLiteral(
-        R"(, "frame": {"sides": "all", "width": 0.5}, "fill": "#e6e6e6", "align": "center", "font": {"size": 8, "bold": true})");
+        R"(, "frame": {"sides": "all", "width": 0.5}, "fill": "#e6e6e6", "align": "center", "font": {"size": 8, "bold": true})"
+        R"(, "stretch": true, "equalHeight": true)");
     const QStringList entete = {
         memo(0, 0, largeurPage / 2, 14, QStringLiteral("[NomEcole]"), QStringLiteral(R"(, "font": {"size": 9})")),
         memo(largeurPage / 2, 0, largeurPage / 2, 14, QStringLiteral("[AnneeScolaire]"),

@@ -6,6 +6,7 @@
 #include "core/base/Exception.h"
 #include "core/base/Messages.h"
 #include "core/base/ui/ModalRunner.h"
+#include "core/ui/LargeurColonne.h"
 #include "documents/Class_DocUsers.h"
 #include "documents/ui/EditeurCourrier.h"
 #include "fees/Class_PaiementsEleves.h"
@@ -94,6 +95,9 @@ void AfChoisitId(QComboBox *c, int id)
     c->setCurrentIndex(id != 0 && i > 0 ? i : 0);
 }
 
+// A fee's label is held shorter than its column: it heads the letters and
+// the transfer forms.
+constexpr int kLibelleFraisAuPlus = 80;
 constexpr int kAfRoleObjet = Qt::UserRole;
 constexpr int kAfRoleClasse = Qt::UserRole + 1;
 
@@ -178,7 +182,7 @@ void TFrmAssistantFrais::ConstruitPages()
     {
         auto *form = new QFormLayout(p);
         edLibelle = AfEditObligatoire(p, "edLibelle");
-        edLibelle->setMaxLength(80);
+        LieAColonne(edLibelle, QStringLiteral("FRAIS"), QStringLiteral("LIBELLE"), kLibelleFraisAuPlus);
         form->addRow(QStringLiteral("Libellé du type de frais :"), edLibelle);
         cmbTypeCompta = AfNomme(new QComboBox(p), "cmbTypeCompta");
         cmbTypeCompta->addItems(LibellesTypeComptabilisation);
@@ -224,7 +228,8 @@ void TFrmAssistantFrais::ConstruitPages()
         auto *g1 = new QGroupBox(QStringLiteral("Détail du frais composé"), p);
         auto *f1 = new QFormLayout(g1);
         edLibelleCompose = AfEditObligatoire(g1, "edLibelleCompose");
-        edLibelleCompose->setMaxLength(80);
+        LieAColonne(edLibelleCompose, QStringLiteral("FRAIS"), QStringLiteral("LIBELLE"),
+                    kLibelleFraisAuPlus);
         f1->addRow(QStringLiteral("Libellé du frais composé:"), edLibelleCompose);
         dtpDateCompose = AfEditDate(g1, "dtpDateCompose");
         f1->addRow(QStringLiteral("Date du frais :"), dtpDateCompose);
@@ -237,7 +242,8 @@ void TFrmAssistantFrais::ConstruitPages()
         auto *g2 = new QGroupBox(QStringLiteral("Détail du frais simple"), p);
         auto *f2 = new QFormLayout(g2);
         edLibelleSimple = AfNomme(new QLineEdit(g2), "edLibelleSimple");
-        edLibelleSimple->setMaxLength(80);
+        // A component is a simple fee: the same label as the information page's.
+        LieAColonne(edLibelleSimple, QStringLiteral("FRAIS"), QStringLiteral("LIBELLE"), kLibelleFraisAuPlus);
         f2->addRow(QStringLiteral("Libellé du type de frais:"), edLibelleSimple);
         cmbTypeComptaCompose = AfNomme(new QComboBox(g2), "cmbTypeComptaCompose");
         cmbTypeComptaCompose->addItems(LibellesTypeComptabilisation);

@@ -10,6 +10,7 @@
 #include "core/base/Messages.h"
 #include "core/base/ReportVariables.h"
 #include "core/ui/InputControls.h"
+#include "core/ui/LargeurColonne.h"
 #include "documents/ReportFields.h"
 #include "documents/ui/EditeurCourrier.h"
 #include "documents/ui/Frm_DocUser.h"
@@ -198,8 +199,8 @@ TFrmParamFrais::TFrmParamFrais(QWidget *parent)
         if (!edit)
             continue;
         const QString code = QLatin1String(p.Code);
+        LieAColonne(edit, QStringLiteral("PARAM"), QStringLiteral("VALEUR"), p.Longueur);
         if (p.Longueur > 0) {
-            edit->setMaxLength(p.Longueur);
             // Printed in capitals on the form.
             connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
                 const int pos = edit->cursorPosition();
@@ -248,7 +249,7 @@ TFrmParamFrais::TFrmParamFrais(QWidget *parent)
     pnlCategorie = new QWidget(tsCategorie);
     pnlCategorie->setObjectName(QStringLiteral("pnlCategorie"));
     edLibelle = PfBoiteTexte(pnlCategorie, "edLibelle");
-    edLibelle->setMaxLength(250);
+    LieAColonne(edLibelle, QStringLiteral("FRAIS_CATEGORIE"), QStringLiteral("LIBELLE"));
     auto *hl = new QHBoxLayout(pnlCategorie);
     hl->addWidget(new QLabel(QStringLiteral("Libellé :"), pnlCategorie));
     hl->addWidget(edLibelle, 1);

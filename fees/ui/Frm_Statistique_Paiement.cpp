@@ -138,6 +138,12 @@ QByteArray FspModeleVirement(const QString &nom)
          QStringLiteral("[CPResponsable] [LocaliteResponsable]"), QStringLiteral("[PaysResponsable]")});
     d.Paragraph(QStringLiteral("Élève : [Nom] [Prenom], classe [Classe]"), true);
     d.RichText(0);
+    // Whatever the school's text says, the letter names where to pay, the
+    // reference on a line of its own so that it never breaks.
+    d.Paragraph(QStringLiteral("Paiement par virement :"), false, QStringLiteral("[CompteVirementEcole]"));
+    d.Detail(QStringLiteral("Compte de l'école : [CompteVirementEcole]"), QStringLiteral("[CompteVirementEcole]"));
+    d.Detail(QStringLiteral("Communication structurée : [CommunicationStructuree]"),
+             QStringLiteral("[CommunicationStructuree]"));
     d.Heading(QStringLiteral("Virement"));
     d.Boxes(QStringLiteral("Compte du bénéficiaire"), QStringLiteral("CB"), 16);
     d.Boxes(QStringLiteral("BIC"), QStringLiteral("BIC"), 8);

@@ -56,6 +56,7 @@ TFrmVirement::TRecherchePayeur &VirRecherche()
 
 constexpr int kRoleEtat = Qt::UserRole + 1;
 constexpr int kRoleTri = Qt::UserRole + 2;
+constexpr int kLargeurRacinesHistorique = 220; // pixels
 
 QIcon VirIconeEtat(TEtatMouvement etat)
 {
@@ -119,6 +120,18 @@ QWidget *VirLegende(QWidget *parent)
     }
     l->addStretch();
     return w;
+}
+
+// Every shown column as wide as its title and its cells: a title is never
+// cut ("Nom du donneur d'ordre"); the first column of the history keeps its
+// room for the months' roots.
+void VirAjusteColonnes(QTreeWidget *liste, int largeurPremiere = 0)
+{
+    for (int c = 0; c < liste->columnCount(); ++c)
+        if (!liste->isColumnHidden(c))
+            liste->resizeColumnToContents(c);
+    if (liste->columnWidth(0) < largeurPremiere)
+        liste->setColumnWidth(0, largeurPremiere);
 }
 
 // Dates and amounts sort by value, the rest as text without case.
@@ -210,6 +223,7 @@ TFrmVirement::TFrmVirement(QWidget *parent) : QWidget(parent)
                                QStringLiteral("Classe"), QString(), QStringLiteral("Numéro compte")});
     lvImport->setColumnHidden(7, true);
     lvImport->setColumnHidden(8, true);
+    VirAjusteColonnes(lvImport);
     li->addWidget(lvImport, 1);
     li->addWidget(VirLegende(tabImport));
     pcPrincipal->addTab(tabImport, QStringLiteral("Importation des mouvements"));
@@ -247,7 +261,6 @@ TFrmVirement::TFrmVirement(QWidget *parent) : QWidget(parent)
          QStringLiteral("Mois"), QStringLiteral("idEleve"), QStringLiteral("idPersonnel")});
     for (int c : {8, 9, 10})
         tvHistorique->setColumnHidden(c, true);
-    tvHistorique->setColumnWidth(0, 220);
     tvHistorique->setContextMenuPolicy(Qt::CustomContextMenu);
     gauche->addWidget(tvHistorique, 1);
     gauche->addWidget(VirLegende(tabHisto));
@@ -301,6 +314,7 @@ TFrmVirement::TFrmVirement(QWidget *parent) : QWidget(parent)
     connect(tvHistorique, &QTreeWidget::itemSelectionChanged, this, [this] { SelectionHistorique(); });
     connect(tvHistorique, &QTreeWidget::itemDoubleClicked, this, [this] { Attribue(false); });
     tvHistorique->header()->setSortIndicatorShown(true);
+    VirAjusteColonnes(tvHistorique, kLargeurRacinesHistorique);
     connect(tvHistorique->header(), &QHeaderView::sectionClicked, this, [this](int col) {
         const Qt::SortOrder ordre = tvHistorique->header()->sortIndicatorOrder();
         tvHistorique->sortItems(col, ordre);
@@ -462,6 +476,7 @@ void TFrmVirement::AfficheLignesImport()
         item->setIcon(0, VirIconeEtat(row.Etat));
         item->setData(0, kRoleEtat, int(row.Etat));
     }
+    VirAjusteColonnes(lvImport);
 }
 
 bool TFrmVirement::Memorise()
@@ -588,6 +603,7 @@ void TFrmVirement::ExpandHistoryNode(QTreeWidgetItem *racine)
         AfficheLigneHistorique(item, l);
     }
     racine->setText(0, texte);
+    VirAjusteColonnes(tvHistorique, kLargeurRacinesHistorique);
 }
 
 void TFrmVirement::AfficheLigneHistorique(QTreeWidgetItem *item, const TLigneHistoriqueVirement &l)

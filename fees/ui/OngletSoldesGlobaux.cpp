@@ -107,9 +107,9 @@ QByteArray ModeleRecapSoldes()
         return m;
     };
     QJsonObject titreColonne = memo(QStringLiteral("[COLTITLE]"), ref, 56, colonne, 16, 8, true, true);
-    titreColonne.insert(QStringLiteral("fill"), QStringLiteral("#e6e6e6"));
+    MakeColumnTitle(titreColonne);
     QJsonObject titreRef = memo(QStringLiteral("[COLREFTITLE]"), 0, 56, ref, 16, 8, true, true);
-    titreRef.insert(QStringLiteral("fill"), QStringLiteral("#e6e6e6"));
+    MakeColumnTitle(titreRef);
     const QJsonArray entete{
         memo(QStringLiteral("Année scolaire [AnneeScolaire]"), 0, 0, largeur, 16, 9, false, false,
              QStringLiteral("right")),

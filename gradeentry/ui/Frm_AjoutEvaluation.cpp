@@ -4,6 +4,7 @@
 #include "core/base/Exception.h"
 #include "core/base/Messages.h"
 #include "core/base/ui/ModalRunner.h"
+#include "core/ui/LargeurColonne.h"
 #include "gradeentry/AjoutEvaluation.h"
 #include "gradeentry/CompetencesMatieres.h"
 #include "model/evaluation/Class_CompetencesMatieres.h"
@@ -90,8 +91,7 @@ TFrmAjoutEvaluation::TFrmAjoutEvaluation(QWidget *parent) : QDialog(parent)
     champs->addWidget(new QLabel(QStringLiteral("Nom de l'évaluation : "), this), 0, 0);
     edtTitre = new QLineEdit(this);
     edtTitre->setObjectName(QStringLiteral("edtTitre"));
-    // LIBELLE holds 200 characters.
-    edtTitre->setMaxLength(200);
+    LieAColonne(edtTitre, QStringLiteral("EVALUATION_MATIERE"), QStringLiteral("LIBELLE"));
     champs->addWidget(edtTitre, 0, 1, 1, 3);
     champs->addWidget(new QLabel(QStringLiteral("Date de l'évaluation:"), this), 1, 0);
     dtpDate = new QDateEdit(this);

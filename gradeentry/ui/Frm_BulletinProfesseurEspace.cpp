@@ -170,6 +170,11 @@ TEspaceProfesseur::TEspaceProfesseur(const TGenerationEspace &generation, QWidge
     TreeNT1->setRootIsDecorated(true);
     TreeNT1->installEventFilter(this);
     colonne->addWidget(TreeNT1, 1);
+    lblArbreVide = new QLabel(gauche);
+    lblArbreVide->setObjectName(QStringLiteral("lblArbreVide"));
+    lblArbreVide->setWordWrap(true);
+    lblArbreVide->hide();
+    colonne->addWidget(lblArbreVide);
     if (Generation.ArbreEcole) {
         TreeFullEcole = new QTreeWidget(gauche);
         TreeFullEcole->setObjectName(QStringLiteral("TreeFullEcole"));
@@ -353,6 +358,7 @@ void TEspaceProfesseur::InitModule(TEcole *ecole, int professeurId, bool carnet)
             cmbProf->setCurrentIndex(1);
         QCoreApplication::processEvents();
         cmbProfClick();
+        MontreAideArbreVide(true);
         if (Generation.Generation == 2)
             GlobalVar.ModeTriArbre = kModeArbreProfesseur;
     } else {
@@ -384,6 +390,7 @@ void TEspaceProfesseur::cmbProfClick()
     if (ligne <= 0) {
         TreeNT1->clear();
         ProfCourant = nullptr;
+        MontreAideArbreVide(false);
         return;
     }
     if (TFrmMain *main = TFrmMain::Instance())
@@ -398,6 +405,16 @@ void TEspaceProfesseur::cmbProfClick()
         TabListe->setCurrentIndex(1);
         AfficheArbreEcole(true);
     }
+    MontreAideArbreVide(true);
+}
+
+void TEspaceProfesseur::MontreAideArbreVide(bool professeurChoisi)
+{
+    const QString aide = professeurChoisi && Ecole && TreeNT1->topLevelItemCount() == 0
+                             ? AideArbreVide(*Ecole, ProfCourant)
+                             : QString();
+    lblArbreVide->setText(aide);
+    lblArbreVide->setVisible(!aide.isEmpty());
 }
 
 void TEspaceProfesseur::ConstruitArbre()
@@ -574,8 +591,12 @@ void TEspaceProfesseur::Reconstruit()
         return;
     const TGrilleProfesseur::Resultat r = Grille->Build(contexte);
     const bool sansPeriode = r == TGrilleProfesseur::Resultat::AucunePeriode;
-    lblAucunePeriode->setText(sansPeriode ? kMessagePeriodeFermee : QString());
-    lblAucunePeriode->setVisible(sansPeriode);
+    // The grid names the grid without model; the label says where to assign one.
+    const bool sansModele = r == TGrilleProfesseur::Resultat::SansModele;
+    lblAucunePeriode->setText(sansPeriode  ? kMessagePeriodeFermee
+                              : sansModele ? AideAttributionModeles()
+                                           : QString());
+    lblAucunePeriode->setVisible(sansPeriode || sansModele);
     grdBulletin->setVisible(!sansPeriode && !ModeCarnet);
 }
 

@@ -112,6 +112,7 @@ public:
     QPlainTextEdit *memListing = nullptr;
     QComboBox *cmbProf;
     QTreeWidget *TreeNT1;
+    QLabel *lblArbreVide; // under an empty tree: where it is mended
     QTreeWidget *TreeNT2; // printing only
     QTabBar *TabListe = nullptr;
     QTreeWidget *TreeFullEcole = nullptr;
@@ -160,6 +161,7 @@ private:
     void ConstruitArbre();
     void ConstruitArbreGroupes();
     void AfficheArbreEcole(bool ecole);
+    void MontreAideArbreVide(bool professeurChoisi);
     void ShowPupilInfo(TEleve *eleve, TClasse *classe);
     void PlaceInfo();
     void EnvoieGroupe(QTreeWidgetItem *noeudClasse);

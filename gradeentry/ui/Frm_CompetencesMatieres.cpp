@@ -4,6 +4,7 @@
 #include "core/SaveTransaction.h"
 #include "core/base/Messages.h"
 #include "core/base/ui/ModalRunner.h"
+#include "core/ui/LargeurColonne.h"
 #include "core/ui/StringGrid.h"
 #include "gradeentry/CompetencesMatieres.h"
 #include "model/evaluation/Class_CompetencesMatieres.h"
@@ -122,7 +123,7 @@ TFrmCompetencesMatieres::TFrmCompetencesMatieres(QWidget *parent) : QWidget(pare
     ligneNumero->addWidget(new QLabel(QStringLiteral("Numéro :"), grpDetail));
     edNumero = new QLineEdit(grpDetail);
     edNumero->setObjectName(QStringLiteral("edNumero"));
-    edNumero->setMaxLength(30);
+    LieAColonne(edNumero, QStringLiteral("COMPETENCE_MATIERE"), QStringLiteral("NUMERO"));
     ligneNumero->addWidget(edNumero, 1);
     detail->addLayout(ligneNumero);
     detail->addWidget(new QLabel(QStringLiteral("Libellé :"), grpDetail));

@@ -375,7 +375,7 @@ TEST_F(CompteRepasPersonnelDb, ReceiptVariablesAndFunctionPrefix)
     ASSERT_TRUE(CreePaiementRepasPersonnel(*ecole, *membre, s, &p).isEmpty());
     const TRecuRepasPersonnel r = DonneesRecuRepasPersonnel(*membre, *p, QStringLiteral("SECR"));
     EXPECT_EQ(r.Noeud, membre->Nom + QLatin1Char(' ') + membre->Prenom);
-    EXPECT_EQ(r.Variable(QStringLiteral("Montant")), QStringLiteral("20"));
+    EXPECT_EQ(r.Variable(QStringLiteral("Montant")), QStringLiteral("20,00"));
     EXPECT_EQ(r.Variable(QStringLiteral("MontantLettre")), AmountInWords(Cents(2000)));
     EXPECT_FALSE(r.Variable(QStringLiteral("MontantLettre")).isEmpty());
     EXPECT_EQ(r.Variable(QStringLiteral("REMARQUE")), QStringLiteral("Septembre"));

@@ -108,7 +108,7 @@ protected:
             lignes << l.Valeur(QStringLiteral("LibelleGarderie")) + u'=' + l.Valeur(QStringLiteral("Total"));
         return lignes;
     }
-    static QString A(int centimes) { return FormatAmount(Cents(centimes)); }
+    static QString A(int centimes) { return FormatMonnaie(Cents(centimes)); }
 
     QList<int> ids;
     int m_repas = 0;
@@ -241,23 +241,23 @@ TEST_F(DocumentsCompteRepasDb, MealStatementsByKindOfPupil)
     ASSERT_EQ(internes.Eleves.size(), 1u);
     const auto &repasInterne = internes.Eleves[0].Enfants.at(0).Enfants;
     ASSERT_EQ(repasInterne.size(), 1u);
-    EXPECT_EQ(repasInterne[0].Valeur(QStringLiteral("MONTANT")), QStringLiteral("4,00"));
-    EXPECT_EQ(repasInterne[0].Valeur(QStringLiteral("MontantTotal")), QStringLiteral("4,00"));
+    EXPECT_EQ(repasInterne[0].Valeur(QStringLiteral("MONTANT")), QStringLiteral("4,00 €"));
+    EXPECT_EQ(repasInterne[0].Valeur(QStringLiteral("MontantTotal")), QStringLiteral("4,00 €"));
 
     const TDocumentCompte externes = ConstruitReleveRepas(*ecole, tous, TReleveRepas::Externes, d1, d2, jour);
     ASSERT_EQ(externes.Eleves.size(), 1u);
     EXPECT_EQ(externes.Eleves[0].Valeur(QStringLiteral("NOM")), ecole->GetEleveById(externe)->GetNomMajuscule());
     EXPECT_EQ(externes.Eleves[0].Enfants.at(0).Enfants.at(0).Valeur(QStringLiteral("MONTANT")),
-              QStringLiteral("3,50"));
+              QStringLiteral("3,50 €"));
     EXPECT_FALSE(externes.Variable(QStringLiteral("NomEcoleOfficiel")).isNull());
 
     const TDocumentCompte factures = ConstruitReleveRepas(*ecole, tous, TReleveRepas::Factures, d1, d2, jour);
     ASSERT_EQ(factures.Eleves.size(), 1u);
     const TNoeudDocumentCompte &derniere = factures.Eleves[0].Enfants.at(0).Enfants.back();
-    EXPECT_EQ(derniere.Valeur(QStringLiteral("MontantTotal")), QStringLiteral("5,00"));
-    EXPECT_EQ(derniere.Valeur(QStringLiteral("TotalPaiement")), QStringLiteral("3,00"));
-    EXPECT_EQ(derniere.Valeur(QStringLiteral("TotalConsomme")), QStringLiteral("10,00"));
-    EXPECT_EQ(derniere.Valeur(QStringLiteral("Solde")), QStringLiteral("7,00"));
+    EXPECT_EQ(derniere.Valeur(QStringLiteral("MontantTotal")), QStringLiteral("5,00 €"));
+    EXPECT_EQ(derniere.Valeur(QStringLiteral("TotalPaiement")), QStringLiteral("3,00 €"));
+    EXPECT_EQ(derniere.Valeur(QStringLiteral("TotalConsomme")), QStringLiteral("10,00 €"));
+    EXPECT_EQ(derniere.Valeur(QStringLiteral("Solde")), QStringLiteral("7,00 €"));
     EXPECT_EQ(factures.Eleves[0].Valeur(QStringLiteral("COMMUNICATION1")),
               GetCommunicationStructuree(98, organisme).left(1));
 
@@ -544,13 +544,13 @@ TEST_F(DocumentsPersonnelRepasDb, StaffMealStatementAndBilledInvoice)
         QString total;
     } cases[] = {
         {true,
-         {FormatDateLong(Day(2025, 3, 1)) + QStringLiteral(" 4,00"), FormatDateLong(Day(2025, 3, 31)) +
-                                                                          QStringLiteral(" 0,00")},
-         QStringLiteral("4,00")},
+         {FormatDateLong(Day(2025, 3, 1)) + QStringLiteral(" 4,00 €"), FormatDateLong(Day(2025, 3, 31)) +
+                                                                          QStringLiteral(" 0,00 €")},
+         QStringLiteral("4,00 €")},
         {false,
-         {FormatDateLong(Day(2025, 3, 1)) + QStringLiteral(" 3,50"), FormatDateLong(Day(2025, 3, 31)) +
-                                                                          QStringLiteral(" 3,50")},
-         QStringLiteral("7,00")},
+         {FormatDateLong(Day(2025, 3, 1)) + QStringLiteral(" 3,50 €"), FormatDateLong(Day(2025, 3, 31)) +
+                                                                          QStringLiteral(" 3,50 €")},
+         QStringLiteral("7,00 €")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.tarifs);
@@ -580,14 +580,14 @@ TEST_F(DocumentsPersonnelRepasDb, StaffMealStatementAndBilledInvoice)
     EXPECT_EQ(facture.Modele, QStringLiteral("DocFacturer3"));
     ASSERT_EQ(facture.Eleves.size(), 2u);
     EXPECT_EQ(LignesRepas(facture.Eleves[0]),
-              QStringList({FormatDateLong(Day(2025, 3, 3)) + QStringLiteral(" 4,00"),
-                           FormatDateLong(Day(2025, 3, 4)) + QStringLiteral(" 4,00")}));
+              QStringList({FormatDateLong(Day(2025, 3, 3)) + QStringLiteral(" 4,00 €"),
+                           FormatDateLong(Day(2025, 3, 4)) + QStringLiteral(" 4,00 €")}));
     const TNoeudDocumentCompte &derniere613 = facture.Eleves[0].Enfants.at(0).Enfants.back();
-    EXPECT_EQ(derniere613.Valeur(QStringLiteral("MontantTotal")), QStringLiteral("8,00"));
+    EXPECT_EQ(derniere613.Valeur(QStringLiteral("MontantTotal")), QStringLiteral("8,00 €"));
     // His own balance: 10,00 paid, 12,00 eaten in the year.
-    EXPECT_EQ(derniere613.Valeur(QStringLiteral("Solde")), QStringLiteral("-2,00"));
+    EXPECT_EQ(derniere613.Valeur(QStringLiteral("Solde")), QStringLiteral("-2,00 €"));
     EXPECT_EQ(facture.Eleves[1].Enfants.at(0).Enfants.back().Valeur(QStringLiteral("Solde")),
-              QStringLiteral("-5,00"));
+              QStringLiteral("-5,00 €"));
     EXPECT_EQ(facture.Eleves[1].Valeur(QStringLiteral("COMMUNICATION1")),
               GetCommunicationStructuree(90, 614).left(1));
     EXPECT_EQ(facture.Variable(QStringLiteral("CB1")), GlobalParams.REPA_COMPT.left(1));

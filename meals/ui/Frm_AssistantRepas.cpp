@@ -3,6 +3,7 @@
 #include "core/GlobalRecords.h"
 #include "core/base/Messages.h"
 #include "core/ui/InputControls.h"
+#include "core/ui/LargeurColonne.h"
 #include "kiosks/Class_Restaurant.h"
 #include "meals/Class_TypesRepas.h"
 #include "meals/ImagesRepas.h"
@@ -59,7 +60,7 @@ TFrmAssistantRepas::TFrmAssistantRepas(QWidget *parent) : QDialog(parent)
                                      QString());
     auto *f1 = new QFormLayout(p1);
     edtLibelle = AssistantRepasNomme(new QLineEdit, "edtLibelle");
-    edtLibelle->setMaxLength(80);
+    LieAColonne(edtLibelle, QStringLiteral("REPAS_TYPE"), QStringLiteral("LIBELLE"));
     SetControlColour(edtLibelle, RequiredColour());
     f1->addRow(QStringLiteral("Libellé:"), edtLibelle);
     cmbFamille = AssistantRepasNomme(new QComboBox, "cmbFamille");
@@ -142,7 +143,8 @@ TFrmAssistantRepas::TFrmAssistantRepas(QWidget *parent) : QDialog(parent)
     auto *ligneCode = new QHBoxLayout;
     ligneCode->addWidget(new QLabel(QStringLiteral("Code:")));
     edtCode = AssistantRepasNomme(new QLineEdit, "edtCode");
-    edtCode->setMaxLength(1);
+    // A meal type's code is a single character.
+    LieAColonne(edtCode, QStringLiteral("REPAS_TYPE"), QStringLiteral("CODE"), 1);
     edtCode->setMaximumWidth(40);
     ligneCode->addWidget(edtCode);
     ligneCode->addStretch();

@@ -8,6 +8,7 @@
 #include "core/base/Messages.h"
 #include "core/base/ReportVariables.h"
 #include "core/ui/InputControls.h"
+#include "core/ui/LargeurColonne.h"
 #include "documents/ReportFields.h"
 #include "documents/ui/EditeurCourrier.h"
 #include "documents/ui/OrdreVirement.h"
@@ -354,8 +355,7 @@ TfrmParamRepas::TfrmParamRepas(TEcole *ecole, QWidget *parent)
         if (!edit)
             continue;
         const QString c = QLatin1String(p.Code);
-        if (p.Longueur > 0)
-            edit->setMaxLength(p.Longueur);
+        LieAColonne(edit, QStringLiteral("PARAM"), QStringLiteral("VALEUR"), p.Longueur);
         connect(edit, &QLineEdit::textEdited, this, [this, c] { m_modifies.insert(c); });
     }
     // Printed in capitals on the transfer form.

@@ -7,6 +7,7 @@
 #include "core/base/Exception.h"
 #include "core/base/Messages.h"
 #include "core/ui/InputControls.h"
+#include "core/ui/LargeurColonne.h"
 #include "kiosks/Class_RepasMachine.h"
 #include "kiosks/Class_Restaurant.h"
 #include "meals/Class_RepasServices.h"
@@ -133,7 +134,7 @@ public:
         InstallKeyFilter(edNumService, FilterNumericKey);
         edLibelleService = new QLineEdit(pnlService);
         edLibelleService->setObjectName(QStringLiteral("edLibelleService"));
-        edLibelleService->setMaxLength(100);
+        LieAColonne(edLibelleService, QStringLiteral("REPAS_SERVICE"), QStringLiteral("LIBELLE"));
         auto *form = new QFormLayout(pnlService);
         form->addRow(QStringLiteral("N° de service :"), edNumService);
         form->addRow(QStringLiteral("Libellé :"), edLibelleService);
@@ -250,7 +251,7 @@ public:
         cmbNiveau->addItem(QStringLiteral("Toute l'école"));
         edIntituleConge = new QLineEdit(pnlConge);
         edIntituleConge->setObjectName(QStringLiteral("edIntituleConge"));
-        edIntituleConge->setMaxLength(80);
+        LieAColonne(edIntituleConge, QStringLiteral("CONGES"), QStringLiteral("LIBELLE"));
 
         auto *grille = new QGridLayout(pnlConge);
         grille->addWidget(rbCongeSingle, 0, 0);
@@ -422,7 +423,7 @@ public:
         pnlResto->setObjectName(QStringLiteral("pnlResto"));
         edLibelleResto = new QLineEdit(pnlResto);
         edLibelleResto->setObjectName(QStringLiteral("edLibelleResto"));
-        edLibelleResto->setMaxLength(100);
+        LieAColonne(edLibelleResto, QStringLiteral("REPAS_BORNE"), QStringLiteral("LIBELLE"));
         auto *form = new QFormLayout(pnlResto);
         form->addRow(QStringLiteral("Libellé :"), edLibelleResto);
         auto *l = new QHBoxLayout(this);
@@ -546,8 +547,11 @@ public:
         lblAdresseMac = NouvelleValeur(QStringLiteral("lblAdresseMac"));
         lblVersionQuio = NouvelleValeur(QStringLiteral("lblVersionQuio"));
         lblNomMachine = NouvelleValeur(QStringLiteral("lblNomMachine"));
-        edSurnom = NouvelleSaisie(gbInformations, QStringLiteral("edSurnom"), 16);
-        edLocalisation = NouvelleSaisie(gbInformations, QStringLiteral("edLocalisation"), 16);
+        edSurnom = NouvelleSaisie(gbInformations, QStringLiteral("edSurnom"), 0);
+        edLocalisation = NouvelleSaisie(gbInformations, QStringLiteral("edLocalisation"), 0);
+        // The kiosk's screen shows 16 characters of each.
+        LieAColonne(edSurnom, QStringLiteral("REPAS_MACHINE"), QStringLiteral("SURNOM_MACHINE"), 16);
+        LieAColonne(edLocalisation, QStringLiteral("REPAS_MACHINE"), QStringLiteral("LOCALISATION"), 16);
         EnMajuscules(edSurnom);
         EnMajuscules(edLocalisation);
         auto *fi = new QFormLayout(gbInformations);
@@ -699,7 +703,8 @@ private:
     {
         auto *e = new QLineEdit(parent);
         e->setObjectName(nom);
-        e->setMaxLength(longueur);
+        if (longueur > 0)
+            e->setMaxLength(longueur);
         return e;
     }
     // Kept in capitals, as the kiosk shows them.

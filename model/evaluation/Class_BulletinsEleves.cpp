@@ -648,6 +648,12 @@ QList<TEleve *> PrechargeBulletins(const QList<TEleve *> &eleves, int seulePerio
 
 // --- the pupil ---------------------------------------------------------------
 
+QString AideAttributionModeles()
+{
+    return QStringLiteral("Les modèles de bulletin s'assignent aux grilles dans « Attribution des Bulletins » "
+                          "(onglet Bulletins).");
+}
+
 TBulletinEleve *TEleve::GetBulletin()
 {
     TOwnedSlot &slot = Cache.Slot(TCacheEleve::Bulletins, kSlotCourant);
@@ -658,7 +664,7 @@ TBulletinEleve *TEleve::GetBulletin()
     if (!definition)
         throw ENoModeleBulletinAssigned(
             QStringLiteral("Aucun modèle de bulletin n'est assigné à la grille : ") + CLASSE_CODE +
-            QStringLiteral(" - ") + GRILLE_CODE);
+            QStringLiteral(" - ") + GRILLE_CODE + QStringLiteral("\n") + AideAttributionModeles());
     auto cartes = std::make_unique<TBulletinsElevesSingle>(this, grille->GetMatieresClasse(), definition,
                                                            AnneeScolaire);
     if (cartes->Count() == 0)
@@ -683,7 +689,8 @@ TBulletinEleve *TEleve::CreeBulletin()
     TClasseBulletin *definition = grille ? grille->GetClasseBulletin() : nullptr;
     if (!definition)
         throw ENoModeleBulletinAssigned(
-            QStringLiteral("Aucun modèle de bulletin n'est assigné à la grille de l'élève"));
+            QStringLiteral("Aucun modèle de bulletin n'est assigné à la grille de l'élève\n") +
+            AideAttributionModeles());
     try {
         if (definition->Id != -1) {
             TBulletinsElevesSingle cartes(this, grille->GetMatieresClasse(), definition, AnneeScolaire);

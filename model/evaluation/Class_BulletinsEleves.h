@@ -18,6 +18,10 @@ class TMatieresClasse;
 class TModeleBulletin;
 class TModeleBulletinPeriode;
 
+// What follows the messages of a grid without report-card model: the window
+// that assigns the models, so that a school meeting the wall knows where to go.
+QString AideAttributionModeles();
+
 // A pupil without report card of his definition.
 class ENoBulletinEleve : public Exception
 {

@@ -4,6 +4,7 @@
 #include "core/base/Exception.h"
 #include "core/base/Messages.h"
 #include "core/base/ui/ModalRunner.h"
+#include "core/ui/LargeurColonne.h"
 #include "model/school/Classe_Professeurs.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/school/TeacherUserCode.h"
@@ -70,13 +71,14 @@ TPageProfesseurs::TPageProfesseurs(TAttributionEtat &etat, QWidget *parent) : QW
     cmbTitre->addItems({QString(), QStringLiteral("Monsieur"), QStringLiteral("Madame"), QStringLiteral("Mademoiselle")});
     edtNom = new QLineEdit(this);
     named(edtNom, "edtNom");
-    edtNom->setMaxLength(30);
+    LieAColonne(edtNom, QStringLiteral("PROFESSEUR"), QStringLiteral("NOM"));
     edtPrenom = new QLineEdit(this);
     named(edtPrenom, "edtPrenom");
-    edtPrenom->setMaxLength(30);
+    LieAColonne(edtPrenom, QStringLiteral("PROFESSEUR"), QStringLiteral("PRENOM"));
     edtMotPasse = new QLineEdit(this);
     named(edtMotPasse, "edtMotPasse");
-    edtMotPasse->setMaxLength(20);
+    // Stored enciphered, longer than typed; the access sheets print it.
+    LieAColonne(edtMotPasse, QStringLiteral("PROFESSEUR"), QStringLiteral("MOT_PASSE"), 20);
     edtMotPasse->setEchoMode(QLineEdit::Password);
     btnVoirMotPasse = new QToolButton(this);
     named(btnVoirMotPasse, "btnVoirMotPasse");

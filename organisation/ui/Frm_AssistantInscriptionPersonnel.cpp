@@ -11,6 +11,7 @@
 #include "core/base/Messages.h"
 #include "core/base/ui/ModalRunner.h"
 #include "core/ui/InputControls.h"
+#include "core/ui/LargeurColonne.h"
 #include "documents/DocumentLayout.h"
 #include "documents/ui/ReportTreeItems.h"
 #include "documents/ui/TRapportListe.h"
@@ -184,9 +185,9 @@ TFrmMdpAjoutFamille::TFrmMdpAjoutFamille(TListesLocalites *localites, QWidget *p
         grille->addWidget(champ, ligne++, 1);
         return l;
     };
-    edNom = AsPersEdit(this, "edNom", 30);
+    edNom = AsPersEdit(this, "edNom");
     place(QStringLiteral("Nom :"), edNom);
-    edPrenom = AsPersEdit(this, "edPrenom", 30);
+    edPrenom = AsPersEdit(this, "edPrenom");
     place(QStringLiteral("Prénom :"), edPrenom);
     cmbTypeParente = AsPersCombo(this, "cmbTypeParente");
     for (const char *type : TypesCategorieParente)
@@ -200,13 +201,20 @@ TFrmMdpAjoutFamille::TFrmMdpAjoutFamille(TListesLocalites *localites, QWidget *p
     dtpDateNaissance->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     dtpDateNaissance->setDate(Clock::Today().ToDate());
     place(QStringLiteral("Date de naissance :"), dtpDateNaissance);
-    edLieuNaissance = AsPersEdit(this, "edLieuNaissance", 35);
+    edLieuNaissance = AsPersEdit(this, "edLieuNaissance");
     place(QStringLiteral("Lieu de naissance :"), edLieuNaissance);
-    edAdresse = AsPersEdit(this, "edAdresse", 40);
+    edAdresse = AsPersEdit(this, "edAdresse");
     place(QStringLiteral("Adresse :"), edAdresse);
-    edNumero = AsPersEdit(this, "edNumero", 10);
+    edNumero = AsPersEdit(this, "edNumero");
     place(QStringLiteral("Numéro :"), edNumero);
-    edBoite = AsPersEdit(this, "edBoite", 10);
+    edBoite = AsPersEdit(this, "edBoite");
+    LieAColonne(edNom, QStringLiteral("MDP_INFO_FAMILLE"), QStringLiteral("NOM"));
+    LieAColonne(edPrenom, QStringLiteral("MDP_INFO_FAMILLE"), QStringLiteral("PRENOM"));
+    LieAColonne(edLienParente, QStringLiteral("MDP_INFO_FAMILLE"), QStringLiteral("LIEN_PARENTE"));
+    LieAColonne(edLieuNaissance, QStringLiteral("MDP_INFO_FAMILLE"), QStringLiteral("LIEU_NAISSANCE"));
+    LieAColonne(edAdresse, QStringLiteral("MDP_INFO_FAMILLE"), QStringLiteral("ADRESSE"));
+    LieAColonne(edNumero, QStringLiteral("MDP_INFO_FAMILLE"), QStringLiteral("NUMERO"));
+    LieAColonne(edBoite, QStringLiteral("MDP_INFO_FAMILLE"), QStringLiteral("BOITE"));
     place(QStringLiteral("Boîte :"), edBoite);
     cmbLocalite = AsPersCombo(this, "cmbLocalite");
     cmbLocalite->setEditable(true);
@@ -349,6 +357,8 @@ TFrmMdpAjoutDiplome::TFrmMdpAjoutDiplome(QWidget *parent)
     edDiplomeLangue->setText(QStringLiteral("Français"));
     place(QStringLiteral("Diplome langue :"), edDiplomeLangue);
     edOptionPhilosophique = AsPersEdit(this, "edOptionPhilosophique");
+    LieAColonne(edDiplomeLangue, QStringLiteral("MDP_DIPLOMES"), QStringLiteral("DIPLOME_LANGUE"));
+    LieAColonne(edOptionPhilosophique, QStringLiteral("MDP_DIPLOMES"), QStringLiteral("OPTION_PHILOSOPHIQUE"));
     place(QStringLiteral("Option philosophique :"), edOptionPhilosophique);
     cmbEtablissement = AsPersCombo(this, "cmbEtablissement");
     place(QStringLiteral("Etablissement :"), cmbEtablissement);
@@ -356,6 +366,7 @@ TFrmMdpAjoutDiplome::TFrmMdpAjoutDiplome(QWidget *parent)
     place(QStringLiteral("Titre pédagogique :"), cmbTitrePedagogique);
     mmNotes = new QPlainTextEdit(this);
     mmNotes->setObjectName(QStringLiteral("mmNotes"));
+    LieAColonne(mmNotes, QStringLiteral("MDP_DIPLOMES"), QStringLiteral("NOTES"));
     place(QStringLiteral("Notes :"), mmNotes);
     colonne->addLayout(bas);
 
@@ -480,6 +491,9 @@ void TFrmAssistantInscriptionPersonnel::ConstruitIdentite()
     edPrenom = AsPersEdit(p, "edPrenom");
     cmbSexe = AsPersCombo(p, "cmbSexe");
     edLocaliteNais = AsPersEdit(p, "edLocaliteNais");
+    LieAColonne(edNom, QStringLiteral("PERSONNEL"), QStringLiteral("NOM"));
+    LieAColonne(edPrenom, QStringLiteral("PERSONNEL"), QStringLiteral("PRENOM"));
+    LieAColonne(edLocaliteNais, QStringLiteral("PERSONNEL"), QStringLiteral("LIEU_NAISSANCE"));
     cmbPaysNais = AsPersCombo(p, "cmbPaysNais");
     cmbNationalite = AsPersCombo(p, "cmbNationalite");
     cmbEtatCivil = AsPersCombo(p, "cmbEtatCivil");
@@ -579,6 +593,12 @@ void TFrmAssistantInscriptionPersonnel::ConstruitPages()
         ligne(g, p, QStringLiteral("N° de GSM:"), edNum1 = AsPersEdit(p, "edNum1"));
         ligne(g, p, QStringLiteral("N° de téléphone fixe :"), edNum2 = AsPersEdit(p, "edNum2"));
         ligne(g, p, QStringLiteral("Adresse email:"), edMailResp1 = AsPersEdit(p, "edMailResp1"));
+        LieAColonne(edRueResp1, QStringLiteral("PERSONNEL"), QStringLiteral("ADRESSE"));
+        LieAColonne(edCPResp1, QStringLiteral("PERSONNEL"), QStringLiteral("CODE_POSTAL"));
+        LieAColonne(edLocaliteResp1, QStringLiteral("PERSONNEL"), QStringLiteral("LOCALITE"));
+        LieAColonne(edNum1, QStringLiteral("PERSONNEL"), QStringLiteral("TELEPHONE_1"));
+        LieAColonne(edNum2, QStringLiteral("PERSONNEL"), QStringLiteral("TELEPHONE_2"));
+        LieAColonne(edMailResp1, QStringLiteral("PERSONNEL"), QStringLiteral("EMAIL"));
         g->setRowStretch(g->rowCount(), 1);
     }
 
@@ -593,6 +613,10 @@ void TFrmAssistantInscriptionPersonnel::ConstruitPages()
         ligne(g, p, QStringLiteral("Titulaire du compte :"), nullptr);
         ligne(g, p, QStringLiteral("Nom :"), edNomTitulaire = AsPersEdit(p, "edNomTitulaire"));
         ligne(g, p, QStringLiteral("Prénom :"), edPrenomTitulaire = AsPersEdit(p, "edPrenomTitulaire"));
+        LieAColonne(edIban, QStringLiteral("PERSONNEL"), QStringLiteral("IBAN"));
+        LieAColonne(edBic, QStringLiteral("PERSONNEL"), QStringLiteral("BIC"));
+        LieAColonne(edNomTitulaire, QStringLiteral("PERSONNEL"), QStringLiteral("NOM_TITULAIRE"));
+        LieAColonne(edPrenomTitulaire, QStringLiteral("PERSONNEL"), QStringLiteral("PRENOM_TITULAIRE"));
         g->setRowStretch(g->rowCount(), 1);
     }
 
@@ -696,6 +720,9 @@ void TFrmAssistantInscriptionPersonnel::ConstruitPages()
         ligne(g, p, QStringLiteral("Nom de la personne:"), edContactNom = AsPersEdit(p, "edContactNom"));
         ligne(g, p, QStringLiteral("Prénom de la personne:"), edContactPrenom = AsPersEdit(p, "edContactPrenom"));
         ligne(g, p, QStringLiteral("Numéro de téléphone:"), edContactTelephone = AsPersEdit(p, "edContactTelephone"));
+        LieAColonne(edContactNom, QStringLiteral("PERSONNEL"), QStringLiteral("PCONTACT_NOM"));
+        LieAColonne(edContactPrenom, QStringLiteral("PERSONNEL"), QStringLiteral("PCONTACT_PRENOM"));
+        LieAColonne(edContactTelephone, QStringLiteral("PERSONNEL"), QStringLiteral("PCONTACT_TELEPHONE"));
         cmbContactTypeParente = AsPersCombo(p, "cmbContactTypeParente");
         for (const char *type : TypesCategorieParente)
             cmbContactTypeParente->addItem(QString::fromUtf8(type));

@@ -7,6 +7,7 @@
 #include "core/base/Exception.h"
 #include "core/base/Messages.h"
 #include "core/ui/InputControls.h"
+#include "core/ui/LargeurColonne.h"
 #include "meals/Class_RepasServices.h"
 #include "model/school/Class_SousClasse.h"
 #include "model/school/Classe_Implantation.h"
@@ -148,16 +149,20 @@ TFrmCodeClasse::TFrmCodeClasse(QWidget *parent) : QWidget(parent)
     auto *champs = new QFormLayout;
     cmbAnnee = CcCombo(tsCodesOfficiels, "cmbAnnee");
     champs->addRow(QStringLiteral("Année:"), cmbAnnee);
-    dbedClasseCode = CcEdit(tsCodesOfficiels, "dbedClasseCode", 10);
+    dbedClasseCode = CcEdit(tsCodesOfficiels, "dbedClasseCode");
     champs->addRow(QStringLiteral("Code Classe Officiel:"), dbedClasseCode);
-    dbedDegre = CcEdit(tsCodesOfficiels, "dbedDegre", 60);
+    dbedDegre = CcEdit(tsCodesOfficiels, "dbedDegre");
     champs->addRow(QStringLiteral("Degré:"), dbedDegre);
     cmbTypeEnseignement = CcCombo(tsCodesOfficiels, "cmbTypeEnseignement");
     champs->addRow(QStringLiteral("Type d'enseignement:"), cmbTypeEnseignement);
     codes->addLayout(champs);
-    edNiveau = CcEdit(tsCodesOfficiels, "edNiveau", 2);
+    edNiveau = CcEdit(tsCodesOfficiels, "edNiveau");
     dbedTypeEnseignement = CcEdit(tsCodesOfficiels, "dbedTypeEnseignement");
-    dbedAnnee = CcEdit(tsCodesOfficiels, "dbedAnnee", 40);
+    dbedAnnee = CcEdit(tsCodesOfficiels, "dbedAnnee");
+    LieAColonne(dbedClasseCode, QStringLiteral("CLASSE"), QStringLiteral("CLASSE_CODE"));
+    LieAColonne(dbedDegre, QStringLiteral("CLASSE"), QStringLiteral("DEGRE"));
+    LieAColonne(edNiveau, QStringLiteral("CLASSE"), QStringLiteral("NIVEAU"));
+    LieAColonne(dbedAnnee, QStringLiteral("CLASSE"), QStringLiteral("ANNEE"));
     for (QLineEdit *cache : {edNiveau, dbedTypeEnseignement, dbedAnnee})
         cache->hide();
 
@@ -185,7 +190,8 @@ TFrmCodeClasse::TFrmCodeClasse(QWidget *parent) : QWidget(parent)
 
     gbDetail = CcBoite(tsDenomination, "gbDetail", QStringLiteral("Détail de la classe :  "));
     auto *detail = new QGridLayout(gbDetail);
-    edDenomination = CcEdit(gbDetail, "edDenomination", 50);
+    edDenomination = CcEdit(gbDetail, "edDenomination");
+    LieAColonne(edDenomination, QStringLiteral("SOUSCLASSE"), QStringLiteral("LIBELLE"));
     edDenomination->setReadOnly(true);
     edDenomination->setProperty("tag", kCcTagLibre);
     btnEffaceDenom = new QPushButton(QStringLiteral("Effacer"), gbDetail);

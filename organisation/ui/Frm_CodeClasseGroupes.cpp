@@ -83,7 +83,8 @@ QByteArray ModeleListeGroupes(int largeurReference, bool avecImplantation)
     const QString cadre = QStringLiteral(R"(, "frame": {"sides": "all", "width": 0.5}, "font": {"size": 8})");
     // The course columns are narrow: their titles wrap over several lines.
     const QString titre = QStringLiteral(
-        R"(, "frame": {"sides": "all", "width": 0.5}, "fill": "#e6e6e6", "align": "center", "font": {"size": 6, "bold": true})");
+        R"(, "frame": {"sides": "all", "width": 0.5}, "fill": "#e6e6e6", "align": "center", "font": {"size": 6, "bold": true})"
+        R"(, "stretch": true, "equalHeight": true)");
     QStringList entete = {
         memo(0, 0, largeurPage / 2, 14, QStringLiteral("[NomEcole]"), QStringLiteral(R"(, "font": {"size": 9})")),
         memo(largeurPage / 2, 0, largeurPage / 2, 14, QStringLiteral("[AnneeScolaire]"),

@@ -4,6 +4,7 @@
 #include "core/Database.h"
 #include "core/base/Messages.h"
 #include "core/ui/InputControls.h"
+#include "core/ui/LargeurColonne.h"
 #include "model/school/QUIOCLASSE.h"
 #include "platform/TQuery.h"
 #include "shell/Frm_Main.h"
@@ -90,7 +91,8 @@ QLineEdit *GrilleEdit(QWidget *parent, const char *name, int maxLength)
 {
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
-    edit->setMaxLength(maxLength);
+    if (maxLength > 0)
+        edit->setMaxLength(maxLength);
     return edit;
 }
 
@@ -165,12 +167,12 @@ TFrmCodeGrille::TFrmCodeGrille(QWidget *parent) : QWidget(parent)
     cmbClasse = new QComboBox(tsGeneral);
     cmbClasse->setObjectName(QStringLiteral("cmbClasse"));
     general->addRow(QStringLiteral("Code Classe:"), cmbClasse);
-    edtGrille = GrilleEdit(tsGeneral, "edtGrille", 18);
+    edtGrille = GrilleEdit(tsGeneral, "edtGrille", 0);
     general->addRow(QStringLiteral("Code Grille:"), edtGrille);
-    edtDescriptif = GrilleEdit(tsGeneral, "edtDescriptif", 60);
+    edtDescriptif = GrilleEdit(tsGeneral, "edtDescriptif", 0);
     general->addRow(QStringLiteral("Libellé court:"), edtDescriptif);
     auto *ligneOfficiel = new QHBoxLayout;
-    edtLibelleOfficiel = GrilleEdit(tsGeneral, "edtLibelleOfficiel", 255);
+    edtLibelleOfficiel = GrilleEdit(tsGeneral, "edtLibelleOfficiel", 0);
     ciAfficheInformation = new QPushButton(QStringLiteral("Aide"), tsGeneral);
     ciAfficheInformation->setObjectName(QStringLiteral("ciAfficheInformation"));
     ligneOfficiel->addWidget(edtLibelleOfficiel, 1);
@@ -224,7 +226,7 @@ TFrmCodeGrille::TFrmCodeGrille(QWidget *parent) : QWidget(parent)
     etnic->addRow(QStringLiteral("Code Option Groupée:"), edtCodeOptionGrp);
     edtHeureOptionGrp = GrilleEditEntier(tsEtnic, "edtHeureOptionGrp");
     etnic->addRow(QStringLiteral("Heures Option Groupée:"), edtHeureOptionGrp);
-    edtCodeEtnic = GrilleEdit(tsEtnic, "edtCodeEtnic", 250);
+    edtCodeEtnic = GrilleEdit(tsEtnic, "edtCodeEtnic", 0);
     etnic->addRow(QStringLiteral("Code Transfert ETNIC:"), edtCodeEtnic);
 
     // "Spécialisé"
@@ -233,11 +235,20 @@ TFrmCodeGrille::TFrmCodeGrille(QWidget *parent) : QWidget(parent)
     cmbPhase->setObjectName(QStringLiteral("cmbPhase"));
     cmbPhase->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
     specialise->addRow(QStringLiteral("Phase:"), cmbPhase);
-    edtSecteur = GrilleEdit(tsSpecialise, "edtSecteur", 100);
+    edtSecteur = GrilleEdit(tsSpecialise, "edtSecteur", 0);
     specialise->addRow(QStringLiteral("Secteur Professionnel:"), edtSecteur);
-    edtGroupe = GrilleEdit(tsSpecialise, "edtGroupe", 100);
+    edtGroupe = GrilleEdit(tsSpecialise, "edtGroupe", 0);
     specialise->addRow(QStringLiteral("Groupe Professionnel:"), edtGroupe);
-    edtMetier = GrilleEdit(tsSpecialise, "edtMetier", 100);
+    edtMetier = GrilleEdit(tsSpecialise, "edtMetier", 0);
+    LieAColonne(edtGrille, QStringLiteral("GRILLE"), QStringLiteral("GRILLE_CODE"));
+    LieAColonne(edtDescriptif, QStringLiteral("GRILLE"), QStringLiteral("DESCRIPTIF"));
+    LieAColonne(edtLibelleOfficiel, QStringLiteral("GRILLE"), QStringLiteral("LIBELLE_OFFICIEL"));
+    LieAColonne(memLibelleOfficiel, QStringLiteral("GRILLE"), QStringLiteral("LIBELLE_OFFICIEL"));
+    LieAColonne(edtCodeEtnic, QStringLiteral("GRILLE"), QStringLiteral("CODE_ETNIC"));
+    LieAColonne(edtSecteur, QStringLiteral("GRILLE"), QStringLiteral("SECTEUR_PROFESS"));
+    LieAColonne(edtGroupe, QStringLiteral("GRILLE"), QStringLiteral("GROUPE_PROFESS"));
+    LieAColonne(edtMetier, QStringLiteral("GRILLE"), QStringLiteral("METIER"));
+    LieAColonne(edtCodeOptionGrp, QStringLiteral("GRILLE"), QStringLiteral("CODE_OPTION_GRP"));
     specialise->addRow(QStringLiteral("Métier:"), edtMetier);
 
     // The grid code is typed in upper case; the official label has two editors.

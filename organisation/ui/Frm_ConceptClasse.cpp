@@ -123,7 +123,8 @@ QByteArray ConceptionModele(const QString &titre)
     };
     const QString cadre = QStringLiteral(R"(, "frame": {"sides": "all", "width": 0.5}, "font": {"size": 8})");
     const QString entete = QStringLiteral(
-        R"(, "frame": {"sides": "all", "width": 0.5}, "fill": "#e6e6e6", "font": {"size": 8, "bold": true})");
+        R"(, "frame": {"sides": "all", "width": 0.5}, "fill": "#e6e6e6", "font": {"size": 8, "bold": true})"
+        R"(, "stretch": true, "equalHeight": true)");
     QString titreJson = titre;
     titreJson.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
     const QStringList haut = {

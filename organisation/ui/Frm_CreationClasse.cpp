@@ -4,6 +4,7 @@
 #include "core/base/Messages.h"
 #include "core/base/ui/ModalRunner.h"
 #include "core/ui/InputControls.h"
+#include "core/ui/LargeurColonne.h"
 #include "model/school/QUIOCLASSE.h"
 #include "platform/TQuery.h"
 #include "students/ui/Wiz_InscriptionPassage.h"
@@ -83,13 +84,13 @@ TFrmNouveauCodeClasse::TFrmNouveauCodeClasse(const QString &classeCode, QWidget 
     grille->addWidget(new QLabel(QStringLiteral("Degré:"), this), 1, 0);
     edtDegre = new QLineEdit(this);
     edtDegre->setObjectName(QStringLiteral("edtDegre"));
-    edtDegre->setMaxLength(60);
+    LieAColonne(edtDegre, QStringLiteral("CLASSE"), QStringLiteral("DEGRE"));
     CreationClasseRequis(edtDegre);
     grille->addWidget(edtDegre, 1, 1);
     grille->addWidget(new QLabel(QStringLiteral("Année:"), this), 2, 0);
     edtAnnee = new QLineEdit(this);
     edtAnnee->setObjectName(QStringLiteral("edtAnnee"));
-    edtAnnee->setMaxLength(40);
+    LieAColonne(edtAnnee, QStringLiteral("CLASSE"), QStringLiteral("ANNEE"));
     CreationClasseRequis(edtAnnee);
     grille->addWidget(edtAnnee, 2, 1);
     auto *boutons = ValiderAnnulerButtons(this, btnValider, btnAnnuler);
@@ -134,15 +135,16 @@ TFrmCreationClasse::TFrmCreationClasse(QWidget *parent) : QDialog(parent)
     lblSousClasse = new QLabel(QStringLiteral("Sous classe:"), this);
     edtSousClasse = new QLineEdit(this);
     edtSousClasse->setObjectName(QStringLiteral("edtSousClasse"));
-    edtSousClasse->setMaxLength(1);
+    // The sub-class ends in the study rows of the pupils moved into the class.
+    LieAColonne(edtSousClasse, QStringLiteral("ETUDES"), QStringLiteral("SOUS_CLASSE"));
     for (QComboBox *combo : {cmbCodeClasse, cmbCodeGrille}) {
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->setMinimumWidth(160);
         combo->installEventFilter(this);
     }
-    cmbCodeClasse->lineEdit()->setMaxLength(10);
-    cmbCodeGrille->lineEdit()->setMaxLength(18);
+    LieAColonne(cmbCodeClasse, QStringLiteral("CLASSE"), QStringLiteral("CLASSE_CODE"));
+    LieAColonne(cmbCodeGrille, QStringLiteral("GRILLE"), QStringLiteral("GRILLE_CODE"));
     grille->addWidget(lblCodeClasse, 0, 0);
     grille->addWidget(cmbCodeClasse, 0, 1);
     grille->addWidget(lblCodeGrille, 1, 0);

@@ -7,6 +7,7 @@
 #include "core/base/Messages.h"
 #include "core/base/TextRoutines.h"
 #include "core/base/ui/ModalRunner.h"
+#include "core/ui/LargeurColonne.h"
 #include "documents/ui/ReportTreeItems.h"
 #include "documents/ui/TRapport.h"
 #include "kiosks/Class_RepasMachine.h"
@@ -199,19 +200,27 @@ TFrmAjoutPersonnel::TFrmAjoutPersonnel(TPersonnel *membre, TEcole *ecole, TPerso
     setWindowTitle(QStringLiteral("Gestion des membres du personnel"));
     lblTitre = new QLabel(QStringLiteral("Ajout d'un nouveau membre du personnel"), this);
     lblTitre->setObjectName(QStringLiteral("lblTitre"));
-    edNom = SignaletiqueChamp("edNom", 30, this);
-    edPrenom = SignaletiqueChamp("edPrenom", 30, this);
-    edMatricule = SignaletiqueChamp("edMatricule", 40, this);
+    edNom = SignaletiqueChamp("edNom", 0, this);
+    edPrenom = SignaletiqueChamp("edPrenom", 0, this);
+    edMatricule = SignaletiqueChamp("edMatricule", 0, this);
     edMatricule->installEventFilter(this);
     btnMatricule = new QToolButton(this);
     btnMatricule->setObjectName(QStringLiteral("btnMatricule"));
     btnMatricule->setText(QStringLiteral("..."));
     btnMatricule->setToolTip(QStringLiteral("Génére un matricule provisoire."));
-    edRue = SignaletiqueChamp("edRue", 40, this);
-    edNumero = SignaletiqueChamp("edNumero", 10, this);
-    edCodePostal = SignaletiqueChamp("edCodePostal", 10, this);
-    edLocalite = SignaletiqueChamp("edLocalite", 35, this);
-    edBoite = SignaletiqueChamp("edBoite", 5, this);
+    edRue = SignaletiqueChamp("edRue", 0, this);
+    edNumero = SignaletiqueChamp("edNumero", 0, this);
+    edCodePostal = SignaletiqueChamp("edCodePostal", 0, this);
+    edLocalite = SignaletiqueChamp("edLocalite", 0, this);
+    edBoite = SignaletiqueChamp("edBoite", 0, this);
+    LieAColonne(edNom, QStringLiteral("PERSONNEL"), QStringLiteral("NOM"));
+    LieAColonne(edPrenom, QStringLiteral("PERSONNEL"), QStringLiteral("PRENOM"));
+    LieAColonne(edMatricule, QStringLiteral("PERSONNEL"), QStringLiteral("MATRICULE"));
+    LieAColonne(edRue, QStringLiteral("PERSONNEL"), QStringLiteral("ADRESSE"));
+    LieAColonne(edNumero, QStringLiteral("PERSONNEL"), QStringLiteral("NUMERO"));
+    LieAColonne(edCodePostal, QStringLiteral("PERSONNEL"), QStringLiteral("CODE_POSTAL"));
+    LieAColonne(edLocalite, QStringLiteral("PERSONNEL"), QStringLiteral("LOCALITE"));
+    LieAColonne(edBoite, QStringLiteral("PERSONNEL"), QStringLiteral("NUM_BOITE"));
 
     cmbGroupe = new QComboBox(this);
     cmbGroupe->setObjectName(QStringLiteral("cmbGroupe"));
@@ -413,7 +422,8 @@ TFrmAjoutTypePersonnel::TFrmAjoutTypePersonnel(TPersonnelsTypes *types, TPersonn
     setWindowTitle(titre);
     lblTitre = new QLabel(titre, this);
     lblTitre->setObjectName(QStringLiteral("lblTitre"));
-    edLibelle = SignaletiqueChamp("edLibelle", 200, this);
+    edLibelle = SignaletiqueChamp("edLibelle", 0, this);
+    LieAColonne(edLibelle, QStringLiteral("PERSONNEL_TYPE"), QStringLiteral("LIBELLE"));
     cbExterne = new QCheckBox(QStringLiteral("Ce groupe ne fait pas partie de l'école"), this);
     cbExterne->setObjectName(QStringLiteral("cbExterne"));
     btnValider = new QPushButton(QStringLiteral("Valider"), this);
@@ -604,6 +614,14 @@ TFrmSignaletiquePersonnel::TFrmSignaletiquePersonnel(QWidget *parent) : QWidget(
     edCodePostal = SignaletiqueChamp("edCodePostal", 0, adresse, true);
     edLocalite = SignaletiqueChamp("edLocalite", 0, adresse, true);
     edPays = SignaletiqueChamp("edPays", 0, adresse, true);
+    LieAColonne(edNom, QStringLiteral("PERSONNEL"), QStringLiteral("NOM"));
+    LieAColonne(edPrenom, QStringLiteral("PERSONNEL"), QStringLiteral("PRENOM"));
+    LieAColonne(edMatricule, QStringLiteral("PERSONNEL"), QStringLiteral("MATRICULE"));
+    LieAColonne(edAdresse, QStringLiteral("PERSONNEL"), QStringLiteral("ADRESSE"));
+    LieAColonne(edNumero, QStringLiteral("PERSONNEL"), QStringLiteral("NUMERO"));
+    LieAColonne(edBoite, QStringLiteral("PERSONNEL"), QStringLiteral("NUM_BOITE"));
+    LieAColonne(edCodePostal, QStringLiteral("PERSONNEL"), QStringLiteral("CODE_POSTAL"));
+    LieAColonne(edLocalite, QStringLiteral("PERSONNEL"), QStringLiteral("LOCALITE"));
     auto *formAdr = new QFormLayout(adresse);
     formAdr->addRow(QStringLiteral("Adresse"), edAdresse);
     formAdr->addRow(QStringLiteral("N°"), edNumero);
@@ -625,7 +643,8 @@ TFrmSignaletiquePersonnel::TFrmSignaletiquePersonnel(QWidget *parent) : QWidget(
     cbFacturer->setObjectName(QStringLiteral("cbFacturer"));
     cbAccesTechnique = new QCheckBox(QStringLiteral("Accès technique de la borne de commande"), repas);
     cbAccesTechnique->setObjectName(QStringLiteral("cbAccesTechnique"));
-    edNumeroCarte = SignaletiqueChamp("edNumeroCarte", 20, repas);
+    edNumeroCarte = SignaletiqueChamp("edNumeroCarte", 0, repas);
+    LieAColonne(edNumeroCarte, QStringLiteral("PERSONNEL"), QStringLiteral("CODE_CARTE"));
     auto *rfid = new QLabel(repas);
     rfid->setObjectName(QStringLiteral("imgRfid"));
     rfid->setPixmap(style()->standardIcon(QStyle::SP_DriveNetIcon).pixmap(24, 24));
@@ -635,7 +654,8 @@ TFrmSignaletiquePersonnel::TFrmSignaletiquePersonnel(QWidget *parent) : QWidget(
     cmbService = new QComboBox(repas);
     cmbService->setObjectName(QStringLiteral("cmbService"));
     cmbService->addItems({QStringLiteral("Service du personnel N°1"), QStringLiteral("Service du personnel N°2")});
-    edTelephone = SignaletiqueChamp("edTelephone", 20, repas);
+    edTelephone = SignaletiqueChamp("edTelephone", 0, repas);
+    LieAColonne(edTelephone, QStringLiteral("PERSONNEL"), QStringLiteral("TELEPHONE_1"));
     auto *formRepas = new QFormLayout(repas);
     formRepas->addRow(cbRepasGratuit);
     formRepas->addRow(cbFacturer);

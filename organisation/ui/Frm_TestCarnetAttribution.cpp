@@ -7,6 +7,7 @@
 #include "core/base/Exception.h"
 #include "core/base/Messages.h"
 #include "core/base/ui/ModalRunner.h"
+#include "core/ui/LargeurColonne.h"
 #include "core/ui/StringGrid.h"
 #include "model/school/Classe_Matieres.h"
 #include "model/school/Classe_MatieresClasse.h"
@@ -229,7 +230,7 @@ TFrmTestCarnetAttribution::TFrmTestCarnetAttribution(QWidget *parent) : QWidget(
     ed->addWidget(lblMatricule);
     edMatricule = new QLineEdit(tsEdition);
     edMatricule->setObjectName(QStringLiteral("edMatricule"));
-    edMatricule->setMaxLength(40);
+    LieAColonne(edMatricule, QStringLiteral("PROFESSEUR"), QStringLiteral("MATRICULE"));
     ed->addWidget(edMatricule);
     lblFonction = new QLabel(QStringLiteral("Fonction : "), tsEdition);
     ed->addWidget(lblFonction);

@@ -7,6 +7,7 @@
 #include "core/base/Messages.h"
 #include "core/base/ui/ModalRunner.h"
 #include "core/ui/InputControls.h"
+#include "core/ui/LargeurColonne.h"
 #include "gradeentry/ui/Frm_BulletinProfesseur4.h"
 #include "model/evaluation/Class_BulletinDASPA.h"
 #include "model/evaluation/Class_BulletinElevePeriodes.h"
@@ -55,7 +56,6 @@ namespace {
 constexpr int kRoleResultatDaspa = Qt::UserRole + 1;
 constexpr int kRoleObjetDaspa = Qt::UserRole + 2;
 constexpr int kNbPeriodesFenDaspa = 6;
-constexpr int kLongueurMemoDaspa = 255;
 // Windows colours ($BBGGRR): the title cells and the subject rows.
 const QColor kCouleurTitreDaspa(0xE0, 0xE0, 0xE0);   // 14737632
 const QColor kCouleurMatiereDaspa(0x99, 0x99, 0xFF); // 16751001
@@ -140,20 +140,12 @@ QLabel *SectionDaspa(const QString &texte, QWidget *parent)
     return l;
 }
 
-QPlainTextEdit *MemoDaspa(const QString &nom, QWidget *parent, int limite = 0)
+QPlainTextEdit *MemoDaspa(const QString &nom, QWidget *parent, const char *table, const char *colonne)
 {
     auto *m = new QPlainTextEdit(parent);
     m->setObjectName(nom);
     m->setTabChangesFocus(true);
-    if (limite > 0)
-        QObject::connect(m, &QPlainTextEdit::textChanged, m, [m, limite] {
-            const QString t = m->toPlainText();
-            if (t.size() <= limite)
-                return;
-            const QSignalBlocker bloque(m);
-            m->setPlainText(t.left(limite));
-            m->moveCursor(QTextCursor::End);
-        });
+    LieAColonne(m, QLatin1String(table), QLatin1String(colonne));
     return m;
 }
 
@@ -375,7 +367,8 @@ void TFrmBulletinDASPA::BuildDiagnostic()
         new QLabel(QStringLiteral("Dérnière classe fréquentée (+ pays) :"), PanAncienneClasse));
     edDerniereClassePays = new QLineEdit(PanAncienneClasse);
     edDerniereClassePays->setObjectName(QStringLiteral("edDerniereClassePays"));
-    edDerniereClassePays->setMaxLength(TDetailDASPA::kLongueurTexte);
+    LieAColonne(edDerniereClassePays, QStringLiteral("BULLETIN_DASPA"),
+                QStringLiteral("DERNIERE_CLASSE_PAYS"));
     ancienne->addWidget(edDerniereClassePays, 1);
     PanAncienneClasse->hide();
     l->addWidget(PanAncienneClasse);
@@ -384,14 +377,14 @@ void TFrmBulletinDASPA::BuildDiagnostic()
 
     l->addWidget(SectionDaspa(QStringLiteral("Langue(s) de l'élève"), TabDiagnosticInitial));
     auto *langues = new QFormLayout;
-    const auto edit = [this](QLineEdit *&e, const char *nom) {
+    const auto edit = [this](QLineEdit *&e, const char *nom, const char *colonne) {
         e = new QLineEdit(TabDiagnosticInitial);
         e->setObjectName(QString::fromLatin1(nom));
-        e->setMaxLength(TDetailDASPA::kLongueurTexte);
+        LieAColonne(e, QStringLiteral("BULLETIN_DASPA"), QLatin1String(colonne));
     };
-    edit(edLangue1, "edLangue1");
-    edit(edLangueScolarisation, "edLangueScolarisation");
-    edit(edAutreLangue, "edAutreLangue");
+    edit(edLangue1, "edLangue1", "LANGUE1");
+    edit(edLangueScolarisation, "edLangueScolarisation", "LANGUE_SCOLAR");
+    edit(edAutreLangue, "edAutreLangue", "LANGUE_AUTRE");
     langues->addRow(QStringLiteral("Langue 1 :"), edLangue1);
     langues->addRow(QStringLiteral("Langue de scolarisation :"), edLangueScolarisation);
     langues->addRow(QStringLiteral("Autre(s) langue(s) :"), edAutreLangue);
@@ -617,8 +610,10 @@ void TFrmBulletinDASPA::BuildCompetences()
     detail->setContentsMargins(0, 0, 0, 0);
     detail->addWidget(SectionDaspa(QStringLiteral("  Réussites et recommandations"), PanDetailPIA));
     auto *memos = new QHBoxLayout;
-    memReussite = MemoDaspa(QStringLiteral("memReussite"), PanDetailPIA);
-    memRecommandations = MemoDaspa(QStringLiteral("memRecommandations"), PanDetailPIA);
+    memReussite =
+        MemoDaspa(QStringLiteral("memReussite"), PanDetailPIA, "BULLETIN_ELEVE_MATIERE", "REUSSITES");
+    memRecommandations = MemoDaspa(QStringLiteral("memRecommandations"), PanDetailPIA,
+                                   "BULLETIN_ELEVE_MATIERE", "RECOMMANDATIONS");
     memReussite->setFixedHeight(90);
     memRecommandations->setFixedHeight(90);
     memos->addWidget(memReussite);
@@ -677,18 +672,20 @@ void TFrmBulletinDASPA::BuildCommentaires()
     l->addLayout(ligne);
     l->addWidget(SectionDaspa(QStringLiteral("COMPORTEMENT GÉNÉRAL"), TabCommentaires));
     auto *f = new QFormLayout;
-    memComportementIndividuel =
-        MemoDaspa(QStringLiteral("memComportementIndividuel"), TabCommentaires, kLongueurMemoDaspa);
-    memComportementRelationnel =
-        MemoDaspa(QStringLiteral("memComportementRelationnel"), TabCommentaires, kLongueurMemoDaspa);
-    memComportementApprentissage =
-        MemoDaspa(QStringLiteral("memComportementApprentissage"), TabCommentaires, kLongueurMemoDaspa);
+    memComportementIndividuel = MemoDaspa(QStringLiteral("memComportementIndividuel"), TabCommentaires,
+                                          "BULLETIN_ELEVE_PERIODE", "REMARQUES_EDUCATEUR");
+    memComportementRelationnel = MemoDaspa(QStringLiteral("memComportementRelationnel"), TabCommentaires,
+                                           "BULLETIN_ELEVE_PERIODE", "COMPORTEMENT_RELATIONNEL");
+    memComportementApprentissage = MemoDaspa(QStringLiteral("memComportementApprentissage"), TabCommentaires,
+                                             "BULLETIN_ELEVE_PERIODE", "COMPORTEMENT_APPRENTISSAGE");
     f->addRow(QStringLiteral("Comportement individuel  :"), memComportementIndividuel);
     f->addRow(QStringLiteral("Comportement relationnel :"), memComportementRelationnel);
     f->addRow(QStringLiteral("Comportement face aux apprentissages :"), memComportementApprentissage);
     l->addLayout(f);
     l->addWidget(SectionDaspa(QStringLiteral("RECOMMANDATIONS DU CONSEIL DE CLASSE"), TabCommentaires));
-    memConseilClasse = MemoDaspa(QStringLiteral("memConseilClasse"), TabCommentaires, kLongueurMemoDaspa);
+    // The DASPA report keeps the titular's comment to its first column.
+    memConseilClasse = MemoDaspa(QStringLiteral("memConseilClasse"), TabCommentaires,
+                                 "BULLETIN_ELEVE_PERIODE", "COMMENTAIRE_TITULAIRE1");
     l->addWidget(memConseilClasse);
     for (QPlainTextEdit *m : {memComportementIndividuel, memComportementRelationnel,
                               memComportementApprentissage, memConseilClasse})
@@ -703,8 +700,8 @@ void TFrmBulletinDASPA::BuildFinParcours()
     l->addWidget(
         new QLabel(QStringLiteral("Niveau d'études attribué (année d'études + forme(s) et section(s)):"),
                    TabFinDeParcours));
-    memNiveauAttribue =
-        MemoDaspa(QStringLiteral("memNiveauAttribue"), TabFinDeParcours, TDetailDASPA::kLongueurTexte);
+    memNiveauAttribue = MemoDaspa(QStringLiteral("memNiveauAttribue"), TabFinDeParcours, "BULLETIN_DASPA",
+                                  "NIVEAU_ETUDE_ATTRIBUE");
     l->addWidget(memNiveauAttribue);
     auto *date = new QHBoxLayout;
     date->addWidget(new QLabel(QStringLiteral("Date de sortie du dispositif :"), TabFinDeParcours));
@@ -729,12 +726,12 @@ void TFrmBulletinDASPA::BuildFinParcours()
     l->addWidget(
         new QLabel(QStringLiteral("Avis non contraignant du Conseil de classe :"), TabFinDeParcours));
     memAvisConseilClasse = MemoDaspa(QStringLiteral("memAvisConseilClasse"), TabFinDeParcours,
-                                     TDetailDASPA::kLongueurAvisConseil);
+                                     "BULLETIN_DASPA", "AVIS_CONSEIL_CLASSE");
     l->addWidget(memAvisConseilClasse);
     l->addWidget(
         new QLabel(QStringLiteral("Réussite à une épreuve certificative externe :"), TabFinDeParcours));
-    memEpreuveCertificative =
-        MemoDaspa(QStringLiteral("memEpreuveCertificative"), TabFinDeParcours, TDetailDASPA::kLongueurTexte);
+    memEpreuveCertificative = MemoDaspa(QStringLiteral("memEpreuveCertificative"), TabFinDeParcours,
+                                        "BULLETIN_DASPA", "REUSSITE_EPREUVE");
     l->addWidget(memEpreuveCertificative);
     for (QPlainTextEdit *m : {memNiveauAttribue, memAvisConseilClasse, memEpreuveCertificative})
         m->installEventFilter(this);

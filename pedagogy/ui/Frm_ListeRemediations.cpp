@@ -2,6 +2,7 @@
 
 #include "core/base/Exception.h"
 #include "core/base/Messages.h"
+#include "core/ui/LargeurColonne.h"
 #include "model/evaluation/Class_ConseilsClasse.h"
 #include "pedagogy/Remediations.h"
 #include "pedagogy/ui/Frm_Recapitulatif_Remediation.h"
@@ -51,7 +52,7 @@ TFrmListeRemediations::TFrmListeRemediations(QWidget *parent) : QWidget(parent)
     cmbTypeRemediation->setObjectName(QStringLiteral("cmbTypeRemediation"));
     edLibelleRemediation = new QLineEdit(gbDetail);
     edLibelleRemediation->setObjectName(QStringLiteral("edLibelleRemediation"));
-    edLibelleRemediation->setMaxLength(250);
+    LieAColonne(edLibelleRemediation, QStringLiteral("TYPE_REMEDIATION"), QStringLiteral("LIBELLE"));
     cmbFiltreDegre = new QComboBox(gbDetail);
     cmbFiltreDegre->setObjectName(QStringLiteral("cmbFiltreDegre"));
     form->addRow(QStringLiteral("Type de remédiation :"), cmbTypeRemediation);

@@ -216,6 +216,12 @@ void TPrnCanvas::TextOut(int x, int y, const QString &text, int maxWidth)
     m_printer.Page().items.push_back(std::move(item));
 }
 
+double TPrnCanvas::TextWidth(const QString &text) const
+{
+    const double units = m_printer.Metrics(m_font).horizontalAdvance(text) * kPrnReportUnitsPerPixel;
+    return units / (m_tenths ? kPrnReportUnitsPerTenthMm : kPrnReportUnitsPerPixel);
+}
+
 void TPrnCanvas::Rectangle(int x1, int y1, int x2, int y2)
 {
     TPageItem item;

@@ -71,6 +71,8 @@ public:
     // printable right edge, or past `maxWidth` logical units when given, is
     // left out.
     void TextOut(int x, int y, const QString &text, int maxWidth = 0);
+    // The width of `text` in the current font, in logical units.
+    double TextWidth(const QString &text) const;
     void Rectangle(int x1, int y1, int x2, int y2);
     void StretchDraw(int x1, int y1, int x2, int y2, const QImage &image);
 

@@ -20,6 +20,7 @@
 #include <deque>
 #include <limits>
 #include <list>
+#include <map>
 
 // ---------------------------------------------------------------- datasets
 
@@ -215,6 +216,8 @@ struct TextLines
     QStringList lines;
     QList<bool> paragraphEnds;       // the line ends its paragraph
     double lineHeight = 0;
+    bool cutLine = false;            // a line without word wrap lost its end
+    bool wrapped = false;            // a paragraph was broken over lines
 };
 
 struct LaidBand
@@ -303,6 +306,13 @@ struct TReport::Engine
         int end = -1;                // record past its last column; -1 not known yet
         bool last = true;            // no column after it
     } slice;
+
+    // Per Layout of a band: the heights of its rows of equalHeight views
+    // (by their y in the band, hundredths) and how far the views listed so
+    // far push the ones under them (their template bottom, the shift).
+    std::map<qint64, double> rowHeights;
+    bool rowGrew = false;
+    std::vector<std::pair<double, double>> shifts;
 
     // Last measured font, measured again only when it changes.
     QFont metricsFont;
@@ -685,6 +695,20 @@ struct TReport::Engine
     // ---- layout of one band
     LaidBand Layout(const TReportBand &band)
     {
+        rowHeights.clear();
+        rowGrew = false;
+        LaidBand laid = LayoutViews(band);
+        if (rowGrew) {
+            // Again, each row's views at the height of its tallest.
+            rowGrew = false;
+            laid = LayoutViews(band);
+        }
+        return laid;
+    }
+
+    LaidBand LayoutViews(const TReportBand &band)
+    {
+        shifts.clear();
         LaidBand laid;
         laid.height = band.height;
         const TReportBand *col = band.kind == TBandKind::Column ? nullptr : column;
@@ -801,7 +825,16 @@ struct TReport::Engine
             report.OnEnterRect(view);
         if (!view.visible)
             return;
-        QRectF rect = view.rect.translated(pageTemplate->margins.left() + dx, 0);
+        double dy = 0;
+        for (const auto &[bottom, shift] : shifts)
+            if (view.rect.top() >= bottom - 0.01)
+                dy = std::max(dy, shift);
+        QRectF rect = view.rect.translated(pageTemplate->margins.left() + dx, dy);
+        const qint64 row = qRound64(view.rect.top() * 100);
+        if (view.equalHeight)
+            if (auto it = rowHeights.find(row); it != rowHeights.end() && it->second > rect.height())
+                rect.setHeight(it->second);
+        const double templateHeight = rect.height();
         std::vector<TPageItem> &items = laid.items;
         switch (view.kind) {
         case TViewKind::Memo:
@@ -843,6 +876,8 @@ struct TReport::Engine
             item.line = QLineF(rect.topLeft(), rect.bottomRight());
             item.penWidth = view.lineWidth;
             items.push_back(std::move(item));
+            if (dy > 0)
+                laid.height = std::max(laid.height, rect.bottom());
             return;
         }
         case TViewKind::Rectangle: {
@@ -850,11 +885,21 @@ struct TReport::Engine
             item.penWidth = view.lineWidth;
             item.fill = view.fill;
             items.push_back(std::move(item));
+            if (dy > 0)
+                laid.height = std::max(laid.height, rect.bottom());
             return;
         }
         }
         AddFrame(view, rect, items);
         laid.height = std::max(laid.height, rect.bottom());
+        if (view.equalHeight) {
+            auto [it, first] = rowHeights.try_emplace(row, rect.height());
+            if (!first && std::abs(it->second - rect.height()) > 0.01)
+                rowGrew = true;
+            it->second = std::max(it->second, rect.height());
+        }
+        if (view.shiftBelow && rect.height() > templateHeight + 0.01)
+            shifts.emplace_back(view.rect.bottom(), dy + rect.height() - templateHeight);
     }
 
     static TPageItem NewItem(TPageItemKind kind, const TReportView &view, const QRectF &rect)
@@ -907,9 +952,23 @@ struct TReport::Engine
         // The pass that only counts pages needs the heights, not the lines.
         if (!finalPass && !view.stretch)
             return true;
-        const QFont font = ReportFont(view.font);
+        QFont font = ReportFont(view.font);
         double innerWidth = std::max(0.0, rect.width() - 2 * kMemoPadding);
         TextLines lines = BreakText(text, font, view.wordWrap, innerWidth);
+        // A stretching memo takes the lines it needs, but a word broken
+        // over two is cut all the same.
+        const double height = view.stretch ? std::numeric_limits<double>::max() : rect.height();
+        if (view.minFontSize > 0 && IsCut(lines, text, font, view.wordWrap, innerWidth, height)) {
+            // Smaller rather than cut: half a point at a time, down to the
+            // view's minimum, where what still does not fit is cut.
+            const double smallest = std::min(font.pointSizeF(), view.minFontSize);
+            for (double size = font.pointSizeF() - 0.5; size > smallest - 0.5 + 1e-9; size -= 0.5) {
+                font.setPointSizeF(std::max(size, smallest));
+                lines = BreakText(text, font, view.wordWrap, innerWidth);
+                if (!IsCut(lines, text, font, view.wordWrap, innerWidth, height))
+                    break;
+            }
+        }
         double textHeight = lines.lines.size() * lines.lineHeight + 2 * kMemoPadding;
         if (view.stretch && textHeight > rect.height())
             rect.setHeight(textHeight);
@@ -994,6 +1053,29 @@ struct TReport::Engine
         return *metrics;
     }
 
+    // Whether lines would be dropped or cut: more lines than the height holds
+    // (one always prints), a line cut at the width, a word broken.
+    bool IsCut(const TextLines &lines, const QString &text, const QFont &font, bool wrap, double width,
+               double height)
+    {
+        if (lines.cutLine)
+            return true;
+        if (lines.lineHeight > 0 && height < std::numeric_limits<double>::max()) {
+            const int room = int(std::floor((height - 2 * kMemoPadding) / lines.lineHeight + 1e-6));
+            if (lines.lines.size() > std::max(1, room))
+                return true;
+        }
+        if (!wrap || !lines.wrapped)
+            return false;
+        static const QRegularExpression blanks(QStringLiteral("\\s+"));
+        const QFontMetricsF &fm = MetricsOf(font);
+        const double widthPx = width * kMeasurePixelsPerUnit;
+        for (const QString &word : text.split(blanks, Qt::SkipEmptyParts))
+            if (fm.horizontalAdvance(word) > widthPx)
+                return true;
+        return false;
+    }
+
     TextLines BreakText(const QString &text, const QFont &font, bool wrap, double width)
     {
         TextLines result;
@@ -1013,8 +1095,10 @@ struct TReport::Engine
             if (!wrap) {
                 result.lines << FittingStart(paragraph, fm, widthPx);
                 result.paragraphEnds << true;
+                result.cutLine = true;
                 continue;
             }
+            result.wrapped = true;
             QTextLayout layout(paragraph, font, MeasureDevice());
             QTextOption option;
             option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

@@ -292,7 +292,7 @@ TReportView ReadTemplateView(const JsonObjectReader &r)
 {
     r.CheckKeys({"type", "name", "x", "y", "width", "height", "visible", "text", "font", "colour",
                  "fill", "align", "valign", "frame", "wordWrap", "stretch", "hideWhenEmpty",
-                 "alignWhen", "image", "file", "keepAspect", "richText", "symbology", "rotation",
+                 "minFontSize", "equalHeight", "shiftBelow", "alignWhen", "image", "file", "keepAspect", "richText", "symbology", "rotation",
                  "showText", "lineWidth"});
     if (!r.Has("type"))
         r.Missing("type");
@@ -313,6 +313,11 @@ TReportView ReadTemplateView(const JsonObjectReader &r)
     view.wordWrap = r.Bool("wordWrap", true);
     view.stretch = r.Bool("stretch", false);
     view.hideWhenEmpty = r.Bool("hideWhenEmpty", false);
+    view.minFontSize = r.Number("minFontSize", 6);
+    if (view.minFontSize > 400)
+        r.Bad("minFontSize", QStringLiteral("taille en points entre 0 et 400 attendue"));
+    view.equalHeight = r.Bool("equalHeight", false);
+    view.shiftBelow = r.Bool("shiftBelow", false);
     if (r.Has("alignWhen")) {
         JsonObjectReader w = r.Object("alignWhen");
         w.CheckKeys({"test", "align"});
@@ -521,6 +526,12 @@ QJsonObject WriteTemplateView(const TReportView &v)
         o[QStringLiteral("stretch")] = true;
     if (v.hideWhenEmpty)
         o[QStringLiteral("hideWhenEmpty")] = true;
+    if (v.minFontSize != 6)
+        o[QStringLiteral("minFontSize")] = v.minFontSize;
+    if (v.equalHeight)
+        o[QStringLiteral("equalHeight")] = true;
+    if (v.shiftBelow)
+        o[QStringLiteral("shiftBelow")] = true;
     if (!v.alignWhen.test.isEmpty())
         o[QStringLiteral("alignWhen")] =
             QJsonObject{{QStringLiteral("test"), v.alignWhen.test},

@@ -80,6 +80,17 @@ struct TReportView
     bool stretch = false;            // grows (and grows its band) to fit its text
     bool hideWhenEmpty = false;      // not printed when its expanded text is blank
     TReportAlignWhen alignWhen;
+    // Memo text that would not fit (lines past the height, a line past the
+    // width, a word broken) prints in a smaller font, down to this size in
+    // points (0: never smaller); only then is it cut. A stretching memo
+    // takes more lines instead, and shrinks only for a word wider than it.
+    double minFontSize = 6;
+    // A ruled row: the equalHeight views of a band starting at the same y
+    // all take the height of the tallest once one has stretched.
+    bool equalHeight = false;
+    // When it stretches, the views listed after it in its band whose top is
+    // at or below its bottom move down by as much.
+    bool shiftBelow = false;
 
     // Picture
     QImage picture;                  // null: nothing drawn

@@ -44,6 +44,18 @@ TJsonMemo &TJsonMemo::Stretch(bool on)
     return *this;
 }
 
+TJsonMemo &TJsonMemo::EqualHeight(bool on)
+{
+    view.insert(QStringLiteral("equalHeight"), on);
+    return *this;
+}
+
+TJsonMemo &TJsonMemo::ShiftBelow(bool on)
+{
+    view.insert(QStringLiteral("shiftBelow"), on);
+    return *this;
+}
+
 TJsonMemo &TJsonMemo::Frame(const QString &sides, double width, const QString &colour)
 {
     QJsonObject frame{{QStringLiteral("sides"), sides}, {QStringLiteral("width"), width}};
@@ -85,4 +97,12 @@ QByteArray JsonA4Template(const QString &name, const QString &title, const QJson
                                {QStringLiteral("title"), title},
                                {QStringLiteral("pages"), QJsonArray{page}}};
     return QJsonDocument(document).toJson(QJsonDocument::Compact);
+}
+
+void MakeColumnTitle(QJsonObject &memo)
+{
+    memo.insert(QStringLiteral("fill"), QStringLiteral("#e6e6e6"));
+    memo.insert(QStringLiteral("wordWrap"), true);
+    memo.insert(QStringLiteral("stretch"), true);
+    memo.insert(QStringLiteral("equalHeight"), true);
 }

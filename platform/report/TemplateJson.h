@@ -20,6 +20,10 @@ public:
     TJsonMemo &Align(const QString &align);
     TJsonMemo &WordWrap(bool on);
     TJsonMemo &Stretch(bool on);
+    // A cell of a ruled row (column titles): as tall as the row's tallest.
+    TJsonMemo &EqualHeight(bool on);
+    // Stretching, it moves down what lies under it in its band.
+    TJsonMemo &ShiftBelow(bool on);
     // `colour` empty: the reader's black.
     TJsonMemo &Frame(const QString &sides, double width, const QString &colour = QString());
     TJsonMemo &Fill(const QString &colour);
@@ -29,6 +33,10 @@ public:
 private:
     QJsonObject view;
 };
+
+// A column title of a list: greyed, wrapped rather than cut, the titles'
+// row deepening as one.
+void MakeColumnTitle(QJsonObject &memo);
 
 // A band; `dataset` and `printWhen` only when given.
 QJsonObject JsonBand(const QString &type, const QString &name, const QString &dataset, double height,

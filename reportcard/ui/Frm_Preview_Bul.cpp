@@ -133,6 +133,10 @@ void TForm2::ToolButton1Click()
     QPrinter &imprimante = m_apercu->Printer();
     imprimante.setPrintRange(QPrinter::AllPages);
     imprimante.setCopyCount(1);
+    if (!HasPrintDestination(imprimante)) {
+        OfferPdfInsteadOfPrint(*m_composite, this);
+        return;
+    }
     if (!PrintReportOnPrinter(*m_composite, imprimante))
         ShowError(m_composite->ErrorText());
 }

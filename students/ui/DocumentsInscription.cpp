@@ -41,11 +41,6 @@
 
 namespace {
 
-QString DocInscriptionTexteReglage(double valeur)
-{
-    return QString::number(valeur, 'g', 15).replace(QLatin1Char('.'), QLatin1Char(','));
-}
-
 // The identity sheet's blank boxes, filled by hand.
 const QStringList &DocInscriptionChampsVides()
 {
@@ -283,8 +278,9 @@ TDocumentInscription DocInscriptionLettresRepas(QTreeWidget *arbre, const QList<
 
     const QString oui = QStringLiteral("1");
     const QString non = QStringLiteral("0");
-    const QString decouvert = DocInscriptionTexteReglage(GlobalParams.REPA_LIMIT) + QStringLiteral(" €");
-    const QString seuil = DocInscriptionTexteReglage(GlobalParams.REPA_ALERT) + QStringLiteral(" €");
+    // A family reads every amount of the letter as money, the balance too.
+    const QString decouvert = FormatMonnaie(Currency::FromDouble(GlobalParams.REPA_LIMIT));
+    const QString seuil = FormatMonnaie(Currency::FromDouble(GlobalParams.REPA_ALERT));
     for (const TPersonneLettreRepas &personne : personnes) {
         TDocInscriptionChamps c;
         QString communication;
@@ -312,9 +308,7 @@ TDocumentInscription DocInscriptionLettresRepas(QTreeWidget *arbre, const QList<
             c.Pose(QStringLiteral("DateJour"), FormatDateShort(aujourdhui));
             c.Pose(QStringLiteral("DecouvertAutorise"), decouvert);
             c.Pose(QStringLiteral("SeuilAlerte"), seuil);
-            // The balances' letters print the plain number, as their texts expect.
-            c.Pose(QStringLiteral("SoldeRepas"), inscription ? FormatAmount2Dec(montant)
-                                                             : DocInscriptionTexteReglage(montant.ToDouble()));
+            c.Pose(QStringLiteral("SoldeRepas"), FormatMonnaie(montant));
             c.Pose(QStringLiteral("CommunicationStructuree"), communication);
             c.Pose(QStringLiteral("CompteBancaireEcole"), GlobalParams.REPA_COMPT);
             c.Pose(QStringLiteral("COORDONNEE"), coordonnees ? oui : non);
@@ -340,8 +334,7 @@ TDocumentInscription DocInscriptionLettresRepas(QTreeWidget *arbre, const QList<
             c.Pose(QStringLiteral("DateJour"), FormatDateShort(aujourdhui));
             c.Pose(QStringLiteral("DecouvertAutorise"), decouvert);
             c.Pose(QStringLiteral("SeuilAlerte"), seuil);
-            c.Pose(QStringLiteral("SoldeRepas"),
-                   DocInscriptionTexteReglage(personne.Solde.value_or(membre->SoldeRepasCache).ToDouble()));
+            c.Pose(QStringLiteral("SoldeRepas"), FormatMonnaie(personne.Solde.value_or(membre->SoldeRepasCache)));
             c.Pose(QStringLiteral("CommunicationStructuree"), communication);
             c.Pose(QStringLiteral("CompteBancaireEcole"), GlobalParams.REPA_COMPT);
             c.Pose(QStringLiteral("COORDONNEE"), coordonnees ? oui : non);
@@ -636,6 +629,9 @@ bool ImprimeDocumentsInscription(TEleve &eleve, TEcole &ecole, const TChoixDocum
     }
     if (!lot.Manquants.isEmpty())
         ShowWarning(MessageDocumentsManquants(lot.Manquants));
+    // Nothing ticked but the card: no empty preview before it.
+    if (lot.Documents.empty())
+        return false;
     std::vector<std::unique_ptr<TRapport>> rapports;
     TCompositeInscription composite(kTitreDocumentsInscription);
     int numero = 0;
@@ -793,9 +789,11 @@ QByteArray ModeleDocumentInscription(const QString &nomModele, int textes)
         d.Detail(QStringLiteral("Solde : [SoldeRepas]"));
         d.Detail(QStringLiteral("Découvert autorisé : [DecouvertAutorise]"));
         d.Detail(QStringLiteral("Seuil d'alerte : [SeuilAlerte]"));
-        d.Paragraph(
-            QStringLiteral("Le compte repas s'approvisionne par virement au compte [CompteBancaireEcole] "
-                           "avec la communication structurée [CommunicationStructuree]."));
+        // The account and the reference each on a line of its own: a
+        // reference broken across two lines is copied wrong by the banks.
+        d.Paragraph(QStringLiteral("Le compte repas s'approvisionne par virement :"));
+        d.Detail(QStringLiteral("Compte de l'école : [CompteBancaireEcole]"));
+        d.Detail(QStringLiteral("Communication structurée : [CommunicationStructuree]"));
         d.DatePlace(date);
         d.Heading(QStringLiteral("Virement"));
         d.Boxes(QStringLiteral("Date d'exécution"), QStringLiteral("DATE"), 6);

@@ -6,6 +6,7 @@
 #include "core/base/Messages.h"
 #include "core/base/ui/ModalRunner.h"
 #include "core/ui/InputControls.h"
+#include "core/ui/LargeurColonne.h"
 #include "model/school/Class_Organisme.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
@@ -27,7 +28,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
-#include <QTextCursor>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -40,7 +40,6 @@ const QString kDiversAucunOrganisme =
     QStringLiteral("Aucun organisme extérieur existants veuillez en ajouter dans l'administration de Quio");
 // Always the same length, so that the mask does not tell the password's.
 const QString kDiversMasque = QString(8, QChar(0x2022));
-constexpr int kDiversLongueurNotes = 255;
 
 // Runs a setter of the pupil. The setters show their own box ("Aucune mise à
 // jour n'a été effectuée." and why) before raising, so the error is told
@@ -73,7 +72,8 @@ QLineEdit *DiversEdit(QWidget *parent, const char *nom, int longueur)
 {
     auto *e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(nom));
-    e->setMaxLength(longueur);
+    if (longueur > 0)
+        e->setMaxLength(longueur);
     return e;
 }
 
@@ -131,7 +131,8 @@ TPageSortie::TPageSortie(TFrmEtudiant &fenetre) : TPageEtudiant(fenetre)
 
     auto *personne = new QHBoxLayout;
     personne->addWidget(new QLabel(QStringLiteral("Personne autorisée à reprendre l'élève :"), this));
-    edReponsableAutoriseSortie = DiversEdit(this, "edReponsableAutoriseSortie", 30);
+    edReponsableAutoriseSortie = DiversEdit(this, "edReponsableAutoriseSortie", 0);
+    LieAColonne(edReponsableAutoriseSortie, QStringLiteral("INFO_ELEVE"), QStringLiteral("PERSONNE_AUTORISEE"));
     personne->addWidget(edReponsableAutoriseSortie, 1);
     racine->addLayout(personne);
 
@@ -428,6 +429,7 @@ TPageNotes::TPageNotes(TFrmEtudiant &fenetre) : TPageEtudiant(fenetre)
     barre->addStretch(1);
     racine->addLayout(barre);
     memNotes = DiversNomme(new QPlainTextEdit(this), "memNotes");
+    LieAColonne(memNotes, QStringLiteral("ELEVES"), QStringLiteral("NOTES"));
     racine->addWidget(memNotes, 1);
 
     connect(memNotes, &QPlainTextEdit::textChanged, this, [this] { memNotesChange(); });
@@ -436,41 +438,59 @@ TPageNotes::TPageNotes(TFrmEtudiant &fenetre) : TPageEtudiant(fenetre)
 
 void TPageNotes::Charge()
 {
+    const TEleve *eleve = Fenetre().Eleve();
+    // A page change, or the same pupil shown again, keeps what is typed.
+    if (Modifiee() && eleve->ELEVE_ID == m_eleveId) {
+        btnSaveMemo->setEnabled(true);
+        return;
+    }
     {
         const QSignalBlocker bloque(memNotes);
-        m_notesAffichees = Fenetre().Eleve()->GetNotes();
+        m_notesAffichees = eleve->GetNotes();
         memNotes->setPlainText(m_notesAffichees);
         memNotes->document()->setModified(false);
     }
+    m_eleveId = eleve->ELEVE_ID;
+    m_annee = eleve->AnneeScolaire;
     btnSaveMemo->setEnabled(false);
 }
 
 void TPageNotes::memNotesChange()
 {
-    // NOTES holds 255 characters: what is typed beyond is dropped here
-    // rather than refused by the database.
-    if (memNotes->toPlainText().size() > kDiversLongueurNotes) {
-        const QSignalBlocker bloque(memNotes);
-        memNotes->setPlainText(memNotes->toPlainText().left(kDiversLongueurNotes));
-        memNotes->moveCursor(QTextCursor::End);
-        memNotes->document()->setModified(true);
-    }
     btnSaveMemo->setEnabled(memNotes->document()->isModified());
+}
+
+bool TPageNotes::Modifiee() const
+{
+    return m_eleveId > 0 && memNotes->document()->isModified();
 }
 
 void TPageNotes::btnSaveMemoClick()
 {
-    if (!Fenetre().EleveAffiche() || !memNotes->document()->isModified())
-        return;
-    TEleve *eleve = Fenetre().Eleve();
+    if (Fenetre().EleveAffiche() && Fenetre().Eleve()->ELEVE_ID == m_eleveId)
+        Enregistre(*Fenetre().Eleve());
+}
+
+bool TPageNotes::Enregistre(TEleve &eleve)
+{
+    if (!Modifiee() || eleve.ELEVE_ID != m_eleveId)
+        return true;
     const QString notes = memNotes->toPlainText();
     // A failed save has been shown by the setter; the button stays enabled
     // so that the remark can be saved again.
-    if (DiversEcrit([&] { eleve->SetNotes(notes, m_notesAffichees); })) {
-        m_notesAffichees = notes;
-        memNotes->document()->setModified(false);
-        btnSaveMemo->setEnabled(false);
-    }
+    if (!DiversEcrit([&] { eleve.SetNotes(notes, m_notesAffichees); }))
+        return false;
+    m_notesAffichees = notes;
+    memNotes->document()->setModified(false);
+    btnSaveMemo->setEnabled(false);
+    return true;
+}
+
+void TPageNotes::Abandonne()
+{
+    memNotes->document()->setModified(false);
+    btnSaveMemo->setEnabled(false);
+    m_eleveId = 0;
 }
 
 // ---------------------------------------------------------------- Divers
@@ -485,7 +505,8 @@ TPageDivers::TPageDivers(TFrmEtudiant &fenetre) : TPageEtudiant(fenetre)
     cbPaiementOk = DiversNomme(new QCheckBox(QStringLiteral("L'élève est en ordre de paiement"), this), "cbPaiementOk");
     racine->addWidget(cbPaiementOk);
     racine->addWidget(new QLabel(QStringLiteral("Remarques relatives au paiement:"), this));
-    edRemarquePaiement = DiversEdit(this, "edRemarquePaiement", 200);
+    edRemarquePaiement = DiversEdit(this, "edRemarquePaiement", 0);
+    LieAColonne(edRemarquePaiement, QStringLiteral("INFO_ELEVE"), QStringLiteral("REMARQUE_PAIEMENT"));
     racine->addWidget(edRemarquePaiement);
 
     auto *acces = new QHBoxLayout;
@@ -513,7 +534,8 @@ TPageDivers::TPageDivers(TFrmEtudiant &fenetre) : TPageEtudiant(fenetre)
     auto *carte = new QHBoxLayout;
     auto *lblCarte = new QLabel(QStringLiteral("Carte RFID"), this);
     lblCarte->setToolTip(QStringLiteral("Carte RFID"));
-    edNumeroCarte = DiversEdit(this, "edNumeroCarte", 200);
+    edNumeroCarte = DiversEdit(this, "edNumeroCarte", 0);
+    LieAColonne(edNumeroCarte, QStringLiteral("ELEVES"), QStringLiteral("CODE_CARTE"));
     edNumeroCarte->setToolTip(QStringLiteral("Carte RFID"));
     carte->addWidget(lblCarte);
     carte->addWidget(edNumeroCarte, 1);

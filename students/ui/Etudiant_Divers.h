@@ -14,6 +14,7 @@ class QRadioButton;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TEleve;
 
 // The page "Sortie": exit permissions and who may fetch the pupil.
 class TPageSortie : public TPageEtudiant
@@ -76,7 +77,8 @@ private:
     int m_eleveId = 0;
 };
 
-// The page "Notes": the pupil's free remark.
+// The page "Notes": the pupil's free remark. What is typed stays until it is
+// saved or dropped: loading the page again for the same pupil keeps it.
 class TPageNotes : public TPageEtudiant
 {
 public:
@@ -86,11 +88,23 @@ public:
     void memNotesChange();
     void btnSaveMemoClick();
 
+    // A remark typed and not saved yet, for the pupil EleveId().
+    bool Modifiee() const;
+    int EleveId() const { return m_eleveId; }
+    int AnneeScolaire() const { return m_annee; }
+    // Saves the typed remark on `eleve`, the pupil it was typed for; false
+    // when the write was refused (the setter told why), the typing kept.
+    bool Enregistre(TEleve &eleve);
+    // Drops the typing: the next loading shows what is stored.
+    void Abandonne();
+
     QPlainTextEdit *memNotes;
     QToolButton *btnSaveMemo;
 
 private:
     QString m_notesAffichees; // a write is conditioned on them
+    int m_eleveId = 0;        // the pupil whose remark the memo holds
+    int m_annee = 0;
 };
 
 // The page "Divers": letters, payment, commitments access, outside body,

@@ -4,6 +4,7 @@
 #include "core/GlobalRecords.h"
 #include "core/base/Exception.h"
 #include "core/ui/InputControls.h"
+#include "core/ui/LargeurColonne.h"
 #include "model/student/Class_Eleve.h"
 #include "students/ui/Frm_Etudiant.h"
 #include "students/ui/SaisieVerrouillee.h"
@@ -114,9 +115,14 @@ TPageDonneesGenerales::TPageDonneesGenerales(TFrmEtudiant &fenetre) : TPageEtudi
     edNationalite = ajoute("edNationalite", QStringLiteral("Nationalité:"), 0, true);
     edNiss = ajoute("edNiss", QStringLiteral("N° Registre National:"), 0, true);
     edNiss->setValidator(new TDgValidateurMajuscules(edNiss));
-    edTelephone = ajoute("edTelephone", QStringLiteral("GSM élève:"), 20, false);
-    edMailEleve = ajoute("edMailEleve", QStringLiteral("Courriel élève:"), 250, false);
-    edCompteBancaireEleve = ajoute("edCompteBancaireEleve", QStringLiteral("Compte bancaire:"), 40, false);
+    edTelephone = ajoute("edTelephone", QStringLiteral("GSM élève:"), 0, false);
+    edMailEleve = ajoute("edMailEleve", QStringLiteral("Courriel élève:"), 0, false);
+    edCompteBancaireEleve = ajoute("edCompteBancaireEleve", QStringLiteral("Compte bancaire:"), 0, false);
+    LieAColonne(edLieuNaissance, QStringLiteral("ELEVES"), QStringLiteral("LIEU_NAISSANCE"));
+    LieAColonne(edNiss, QStringLiteral("ELEVES"), QStringLiteral("NISS"));
+    LieAColonne(edTelephone, QStringLiteral("ELEVES"), QStringLiteral("TELEPHONE"));
+    LieAColonne(edMailEleve, QStringLiteral("INFO_ELEVE"), QStringLiteral("MAIL_ELEVE"));
+    LieAColonne(edCompteBancaireEleve, QStringLiteral("INFO_ELEVE"), QStringLiteral("COMPTE_BANCAIRE"));
     edNiveauCompetence = new QComboBox(this);
     edNiveauCompetence->setObjectName(QStringLiteral("edNiveauCompetence"));
     edNiveauCompetence->addItems({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});

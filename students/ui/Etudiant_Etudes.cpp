@@ -7,6 +7,7 @@
 #include "core/base/Exception.h"
 #include "core/base/Messages.h"
 #include "core/base/ui/ModalRunner.h"
+#include "core/ui/LargeurColonne.h"
 #include "model/school/Classe_Professeurs.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/school/ui/QUIOCLASSE_Arbres.h"
@@ -142,7 +143,7 @@ TPageEtudes::TPageEtudes(TFrmEtudiant &fenetre) : TPageEtudiant(fenetre)
         VerrouilleSaisie(classe, true, RaisonChangementClasse());
     edAncienneEcole = new QLineEdit(etude);
     edAncienneEcole->setObjectName(QStringLiteral("edAncienneEcole"));
-    edAncienneEcole->setMaxLength(60);
+    LieAColonne(edAncienneEcole, QStringLiteral("ETUDES"), QStringLiteral("ANCIENNE_ECOLE"));
     g->addWidget(libelle("Code Classe:"), 0, 0);
     g->addWidget(edCodeClasse, 0, 1);
     g->addWidget(libelle("Code Grille:"), 0, 2);

@@ -5,6 +5,7 @@
 #include "core/base/Exception.h"
 #include "core/base/Messages.h"
 #include "core/base/TextRoutines.h"
+#include "core/ui/LargeurColonne.h"
 #include "model/school/Class_Pays.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/school/ui/SchoolCombos.h"
@@ -178,11 +179,22 @@ TPageResponsable1::TPageResponsable1(TFrmEtudiant &fenetre) : TPageEtudiant(fene
     cbEMail->setObjectName(QStringLiteral("cbEMail"));
     g.Ligne(QString(), cbEMail);
     edMail = g.Edit("edMail", QStringLiteral("Courriel:"), false);
-    edRegistreResponsable1 = g.Edit("edRegistreResponsable1", QStringLiteral("NISS:"), false, 20);
+    edRegistreResponsable1 = g.Edit("edRegistreResponsable1", QStringLiteral("NISS:"), false);
     edMailParent = g.Edit("edMailParent", QString(), false);
     edGsmParent = g.Edit("edGsmParent", QString(), false);
     edMailParent->hide();
     edGsmParent->hide();
+    for (auto [edit, colonne] : std::initializer_list<std::pair<QLineEdit *, const char *>>{
+         {edNomResp, "NOM_RESP"}, {edPrenomResp, "PRENOM_RESP"}, {edAdresse, "ADRESSE"},
+          {edNumero, "NUMERO"}, {edBoite, "NUM_BOITE"}, {edCodePostal, "CODE_POSTAL2"}, {edLocalite, "LOCALITE"},
+          {edQualiteResp, "QUALITE_RESP"}, {edTelDomicile, "TEL_DOMICILE"}, {edTelBureau, "TEL_BUREAU"},
+          {edTelephone3, "TELEPHONE3"}, {edRegistreResponsable1, "RESPONSABLE1_NISS"}, {edMailParent, "MAIL"},
+          {edGsmParent, "TEL_GSM"}})
+        LieAColonne(edit, QStringLiteral("ADRESSE"), QLatin1String(colonne));
+    LieAColonne(cmbSms, QStringLiteral("ADRESSE"), QStringLiteral("TEL_SMS"));
+    // With the Siel mail the box shows the family's address of the registration, read only.
+    LieAColonne(edMail, GlobalParams.SIEL_MAIL ? QStringLiteral("ADRESSE") : QStringLiteral("INFO_ELEVE"),
+                QStringLiteral("MAIL"));
     panLMVResp1 = new TPanneauLumeval(fenetre, false, this);
     g.Fin(panLMVResp1);
 
@@ -483,7 +495,16 @@ TPageResponsable2::TPageResponsable2(TFrmEtudiant &fenetre) : TPageEtudiant(fene
     cbMailResp2 = new QCheckBox(QStringLiteral("Copie des e-mails"), this);
     cbMailResp2->setObjectName(QStringLiteral("cbMailResp2"));
     g.Ligne(QString(), cbMailResp2);
-    edRegistreResponsable2 = g.Edit("edRegistreResponsable2", QStringLiteral("NISS:"), false, 20);
+    edRegistreResponsable2 = g.Edit("edRegistreResponsable2", QStringLiteral("NISS:"), false);
+    for (auto [edit, colonne] : std::initializer_list<std::pair<QLineEdit *, const char *>>{
+         {edNomResp2, "RESPONSABLE2_NOM"}, {edPrenomResp2, "RESPONSABLE2_PRENOM"},
+          {edQualiteResp2, "RESPONSABLE2_QUALITE"}, {edMailResp2, "RESPONSABLE2_MAIL"},
+          {edAdresseResp2, "RESPONSABLE2_ADRESSE"}, {edNumeroResp2, "RESPONSABLE2_NUMERO"},
+          {edBoiteResp2, "RESPONSABLE2_NUM_BOITE"}, {edCodePostalResp2, "RESPONSABLE2_CODE_POSTAL"},
+          {edLocaliteResp2, "RESPONSABLE2_LOCALITE"}, {edTel1Resp2, "RESPONSABLE2_TELEPHONE1"},
+          {edTel2Resp2, "RESPONSABLE2_TELEPHONE2"}, {edTel3Resp2, "RESPONSABLE2_TELEPHONE3"},
+          {edRegistreResponsable2, "RESPONSABLE2_NISS"}})
+        LieAColonne(edit, QStringLiteral("ADRESSE"), QLatin1String(colonne));
     panLMVResp2 = new TPanneauLumeval(fenetre, true, this);
     g.Fin(panLMVResp2);
 

@@ -3,6 +3,7 @@
 #include "core/base/Messages.h"
 #include "core/ui/InputControls.h"
 #include "core/ui/QuioCombos.h"
+#include "core/ui/LargeurColonne.h"
 #include "model/school/Class_ListeEcole.h"
 #include "model/school/QUIOCLASSE.h"
 #include "students/HistoriqueEtudes.h"
@@ -97,7 +98,7 @@ TFrmAjoutHistoriqueEtude::TFrmAjoutHistoriqueEtude(QWidget *parent) : QDialog(pa
 
     edLibelleOption = new QLineEdit(this);
     edLibelleOption->setObjectName(QStringLiteral("edLibelleOption"));
-    edLibelleOption->setMaxLength(120);
+    LieAColonne(edLibelleOption, QStringLiteral("ETUDES"), QStringLiteral("LIBELLE_OPTION"));
     lblAide = new QLabel(QStringLiteral("<a href=\"#\">?</a>"), this);
     lblAide->setObjectName(QStringLiteral("lblAide"));
     lblAide->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);

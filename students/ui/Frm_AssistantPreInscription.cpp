@@ -459,8 +459,14 @@ void TFrmAssistantPreInscription::wmWizard1Finish()
         m_resultat = true;
         break;
     case TOperationPreInscription::Impression:
-        if (m_etat.Eleve)
+        // Printing is all this operation does: with nothing ticked the
+        // user is told, and the wizard stays for the ticks.
+        if (m_etat.Eleve && !DocumentsDemandes()) {
+            ShowInfo(kAucunDocumentPreInscription);
+            fini = false;
+        } else if (m_etat.Eleve) {
             Imprime(m_etat.Eleve->ELEVE_ID);
+        }
         break;
     case TOperationPreInscription::Aucune:
         fini = false;
@@ -543,18 +549,22 @@ bool TFrmAssistantPreInscription::ChangeClasse()
     return true;
 }
 
-void TFrmAssistantPreInscription::Imprime(int eleveId)
+bool TFrmAssistantPreInscription::DocumentsDemandes() const
 {
     const TChoixDocumentsPreInscription choix = ChoixDocumentsPreInscription(*this);
-    const bool demande = m_donnees.ImprimerCarte || !choix.DocumentsUser.isEmpty() || choix.ApprovisionnementRepas ||
-                         choix.FicheSignaletique || choix.ChoixLangue || choix.DroitImage;
-    // The documents' preview opens even when nothing is ticked (then empty).
+    return m_donnees.ImprimerCarte || !choix.DocumentsUser.isEmpty() || choix.ApprovisionnementRepas ||
+           choix.FicheSignaletique || choix.ChoixLangue || choix.DroitImage;
+}
+
+void TFrmAssistantPreInscription::Imprime(int eleveId)
+{
+    // An enrolment with no document ticked prints nothing: no empty preview.
+    if (!DocumentsDemandes())
+        return;
     if (ImpressionInstallee()) {
         ImpressionInstallee()(*this, eleveId);
         return;
     }
-    if (!demande)
-        return;
     ShowInfo(QStringLiteral("L'impression des documents d'inscription n'est pas encore disponible : rien n'a été "
                             "imprimé."));
 }
@@ -578,6 +588,10 @@ void RegisterPreInscriptionCommand()
     command.Module = kModuleSignaletique;
     command.ObjectName = QStringLiteral("btnPreinscriptionNew");
     command.Caption = QStringLiteral("Module de préinscription");
+    // Whatever the source of the pupils' records, the school enrols here.
+    command.Hint =
+        QStringLiteral("Inscrire un nouvel élève pour l'année en cours ou la suivante, modifier ou "
+                       "supprimer une inscription, imprimer les documents d'inscription");
     command.Action = [](TFrmMain &main) {
         QCoreApplication::sendPostedEvents();
         TFrmAssistantPreInscription wizard(&main);

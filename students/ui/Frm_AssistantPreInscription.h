@@ -96,6 +96,8 @@ private:
     bool Supprime();
     bool ChangeClasse();
     void Imprime(int eleveId);
+    // A document or the card is ticked.
+    bool DocumentsDemandes() const;
     QString NomAffiche() const;
     void RetrouveEleve();
     // With the selected pupil, the operation works in his year; without, it cannot go on.
@@ -116,6 +118,10 @@ private:
     int m_anneeAffichee = 0;
     bool m_resultat = false;
 };
+
+// "Terminer" of the printing operation with no document ticked.
+inline const QString kAucunDocumentPreInscription = QStringLiteral(
+    "Aucun document n'est coché : cochez les documents à imprimer, puis cliquez sur « Terminer ».");
 
 // The data pages, by their names.
 TPagePreInscription *CreePagePreInscription(const QString &nom, TEtatPreInscription &etat, QWidget *parent);

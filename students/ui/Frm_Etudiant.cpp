@@ -13,6 +13,7 @@
 #include "documents/ui/ReportTreeItems.h"
 #include "documents/ui/TRapport.h"
 #include "core/ui/InputControls.h"
+#include "core/ui/LargeurColonne.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/school/ui/QUIOCLASSE_Arbres.h"
 #include "model/student/Class_Eleve.h"
@@ -30,6 +31,7 @@
 #include "students/ui/TexteAffiche.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImage>
@@ -46,6 +48,7 @@
 namespace {
 
 constexpr int kTagTitre = 9999;
+const QString kQuestionSauvegarde = QStringLiteral("Voulez-vous sauvegarder vos modifications ?");
 constexpr int kDroitPlateforme = 2048;
 
 QPixmap PictogrammeEnfant(const QColor &couleur)
@@ -130,17 +133,19 @@ TFrmEtudiant::TFrmEtudiant(QWidget *parent) : QWidget(parent)
     imgGarcon->setObjectName(QStringLiteral("imgGarcon"));
     imgGarcon->setToolTip(QStringLiteral("Je suis un garçon"));
     imgGarcon->setPixmap(PictogrammeEnfant(QColor(0x30, 0x60, 0xC0)));
-    auto edit = [entete](const char *nom, int longueur) {
+    auto edit = [entete](const char *nom) {
         auto *e = new QLineEdit(entete);
         e->setObjectName(QString::fromLatin1(nom));
-        if (longueur > 0)
-            e->setMaxLength(longueur);
         return e;
     };
-    edNom = edit("edNom", 30);
-    edPrenom = edit("edPrenom", 30);
-    edMatricule = edit("edMatricule", 0);
-    edAge = edit("edAge", 0);
+    edNom = edit("edNom");
+    LieAColonne(edNom, QStringLiteral("ELEVES"), QStringLiteral("NOM"));
+    edPrenom = edit("edPrenom");
+    LieAColonne(edPrenom, QStringLiteral("ELEVES"), QStringLiteral("PRENOM"));
+    // Shown with its check suffix where the source asks for it: wider than
+    // the column it is written to, so not bound to it.
+    edMatricule = edit("edMatricule");
+    edAge = edit("edAge");
     edAge->setReadOnly(true);
     QFont gras = edNom->font();
     gras.setPointSize(gras.pointSize() + 2);
@@ -329,6 +334,10 @@ void TFrmEtudiant::customEvent(QEvent *event)
     case MSG_ELEVE_SELECTIONNE:
         if (!message->WParam)
             break;
+        // The tree has moved on: a refused save has been told, the typing
+        // cannot stay with a pupil no longer shown.
+        if (message->WParamAs<TEleve>() != m_eleve && !DemandeSauvegarde())
+            TabNotes->Abandonne();
         OubliePupil();
         SetAffichageActif(true);
         m_eleve = message->WParamAs<TEleve>();
@@ -337,6 +346,8 @@ void TFrmEtudiant::customEvent(QEvent *event)
         break;
     case MSG_CLASSE_SELECTIONNEE:
     case MSG_ARBRES_RECONSTRUITS: // the year's pupils are about to be made anew
+        if (!DemandeSauvegarde())
+            TabNotes->Abandonne();
         SetAffichageActif(false);
         OubliePupil();
         break;
@@ -347,7 +358,13 @@ void TFrmEtudiant::customEvent(QEvent *event)
         if (const TPrintChoiceMessage *choix = TPrintChoiceMessage::FromEvent(event))
             Imprime(*choix);
         break;
+    case MSG_ENREGISTRER:
+        EnregistreModifications();
+        break;
     case MSG_ANNEE_CHANGEE:
+        // The year shown before is gone with its pupils.
+        if (!DemandeSauvegardePour(nullptr))
+            TabNotes->Abandonne();
         SetAffichageActif(false);
         OubliePupil();
         if (TFrmMain *main = TFrmMain::Instance()) {
@@ -360,6 +377,58 @@ void TFrmEtudiant::customEvent(QEvent *event)
         QWidget::customEvent(event);
         break;
     }
+}
+
+void TFrmEtudiant::QuitteControleEnCours()
+{
+    // The toolbar's buttons take no focus: the edit being typed in would
+    // never be left, and its page never write it.
+    QWidget *controle = QApplication::focusWidget();
+    if (!controle || !isAncestorOf(controle))
+        return;
+    controle->clearFocus();
+    controle->setFocus(Qt::OtherFocusReason);
+}
+
+bool TFrmEtudiant::EnregistreModifications()
+{
+    if (!EleveAffiche())
+        return true;
+    QuitteControleEnCours();
+    return TabNotes->Enregistre(*m_eleve);
+}
+
+bool TFrmEtudiant::DemandeSauvegarde()
+{
+    return DemandeSauvegardePour(m_eleve);
+}
+
+bool TFrmEtudiant::DemandeSauvegardePour(TEleve *eleve)
+{
+    if (!TabNotes->Modifiee())
+        return true;
+    if (!AskConfirmation(kQuestionSauvegarde)) {
+        TabNotes->Abandonne();
+        return true;
+    }
+    if (eleve && eleve->ELEVE_ID == TabNotes->EleveId())
+        return TabNotes->Enregistre(*eleve);
+    // The remark is a column of the pupil's own row: his identifier is
+    // enough to write it once his object is gone.
+    TEleve parIdentifiant(TabNotes->AnneeScolaire());
+    parIdentifiant.ELEVE_ID = TabNotes->EleveId();
+    return TabNotes->Enregistre(parIdentifiant);
+}
+
+void TFrmEtudiant::closeEvent(QCloseEvent *event)
+{
+    if (EleveAffiche())
+        QuitteControleEnCours();
+    if (!DemandeSauvegarde()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void TFrmEtudiant::ActivePages()

@@ -43,8 +43,10 @@ struct TInfoEleveAffiche
 };
 
 // The student record window, docked by the main window: one pupil of the
-// displayed year, page by page. It has no save button: each control writes
-// its value when it is left, clicked or chosen.
+// displayed year, page by page. Each control writes its value when it is
+// left, clicked or chosen; the notes page keeps its typing until saved (its
+// own button or the main window's "Enregistrer"), and asks before the pupil
+// goes.
 class TFrmEtudiant : public QWidget
 {
     Q_OBJECT
@@ -86,6 +88,15 @@ public:
 
     // Fills the header and the active page; nothing without a pupil.
     void AfficheEleve();
+    // The main window's "Enregistrer" (6032): the control being typed in is
+    // left, so that its page writes it as leaving does, and the notes typed
+    // are saved. False when a write was refused (its setter told why).
+    bool EnregistreModifications();
+    // Before the shown pupil goes: typing not saved yet asks "Voulez-vous
+    // sauvegarder vos modifications ?"; Yes saves it, No drops it. False when
+    // the save was refused and the typing is still there.
+    bool DemandeSauvegarde();
+
     // The main window's tree: the selected pupil node's picture (6 struck
     // off, 5 free pupil, -1 none), or the node removed.
     void MarqueNoeudEleve(int image);
@@ -119,6 +130,9 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void customEvent(QEvent *event) override;
+    // Closing (another module window docked, the record undocked) asks as a
+    // pupil change does, and stays open when the save was refused.
+    void closeEvent(QCloseEvent *event) override;
 
     // The letters for unpaid fees offered after the general documents: the
     // year's Word models of family 12, in their order; made at each offer.
@@ -138,6 +152,10 @@ private:
     void AppliquePanneauxPlateforme(bool visibles);
     void ActivePages();
     void OubliePupil();
+    void QuitteControleEnCours();
+    // `eleve` the pupil object the typing is for, or null once it is gone
+    // (a change of year frees the year before telling the windows).
+    bool DemandeSauvegardePour(TEleve *eleve);
 
     TEcole *m_ecole = nullptr;
     TEleve *m_eleve = nullptr;

@@ -4,6 +4,7 @@
 #include "core/base/DateRoutines.h"
 #include "core/base/Exception.h"
 #include "core/base/Messages.h"
+#include "core/ui/LargeurColonne.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
 #include "shell/Frm_Main.h"
@@ -22,6 +23,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -167,6 +169,7 @@ TFrmSignaletique::TFrmSignaletique(QWidget *parent) : QWidget(parent)
     CmbResponsable1SMS = new QComboBox(g->parentWidget());
     CmbResponsable1SMS->setObjectName(QStringLiteral("CmbResponsable1SMS"));
     CmbResponsable1SMS->setEditable(true);
+    LieAColonne(CmbResponsable1SMS, QStringLiteral("ADRESSE"), QStringLiteral("TEL_SMS"));
     g->addWidget(new QLabel(QStringLiteral("SMS envoyé sur:"), g->parentWidget()), g->rowCount(), 0);
     g->addWidget(CmbResponsable1SMS, g->rowCount() - 1, 1);
 
@@ -189,6 +192,17 @@ TFrmSignaletique::TFrmSignaletique(QWidget *parent) : QWidget(parent)
     edResponsable2Telephone3 = champ(g, "edResponsable2Telephone3", QStringLiteral("Téléphone 3 : "));
     for (TQuioEdit *e : {edResponsable2Telephone1, edResponsable2Telephone2, edResponsable2Telephone3})
         e->SetEditable(true);
+    for (auto [champ, table, colonne] : std::initializer_list<std::tuple<TQuioEdit *, const char *, const char *>>{
+             {edEleveNom, "ELEVES", "NOM"},
+             {edElevePrenom, "ELEVES", "PRENOM"},
+             {edEleveGSM, "ELEVES", "TELEPHONE"},
+             {edEleveNiss, "ELEVES", "NISS"},
+             {edEleveLieuNaissance, "ELEVES", "LIEU_NAISSANCE"},
+             {edEleveCourriel, "INFO_ELEVE", "MAIL_ELEVE"},
+             {edResponsable2Telephone1, "ADRESSE", "RESPONSABLE2_TELEPHONE1"},
+             {edResponsable2Telephone2, "ADRESSE", "RESPONSABLE2_TELEPHONE2"},
+             {edResponsable2Telephone3, "ADRESSE", "RESPONSABLE2_TELEPHONE3"}})
+        LieAColonne(champ->Edit(), QLatin1String(table), QLatin1String(colonne));
     cmbResponsable2SMS = new QComboBox(g->parentWidget());
     cmbResponsable2SMS->setObjectName(QStringLiteral("cmbResponsable2SMS"));
     g->addWidget(new QLabel(QStringLiteral("SMS envoyé sur:"), g->parentWidget()), g->rowCount(), 0);

@@ -2,6 +2,7 @@
 
 #include "core/GridCodes.h"
 #include "core/ui/InputControls.h"
+#include "core/ui/LargeurColonne.h"
 #include "model/school/Classe_Implantation.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/school/ui/SchoolCombos.h"
@@ -95,7 +96,7 @@ TPagePreInscriptionEtudes::TPagePreInscriptionEtudes(TEtatPreInscription &etat, 
     etiquette(QStringLiteral("Sous classe:"));
     edSousClasse = new QLineEdit(this);
     edSousClasse->setObjectName(QStringLiteral("edSousClasse"));
-    edSousClasse->setMaxLength(1);
+    LieAColonne(edSousClasse, QStringLiteral("ETUDES"), QStringLiteral("SOUS_CLASSE"));
     connect(edSousClasse, &QLineEdit::textEdited, edSousClasse, [this](const QString &t) {
         if (t != t.toUpper())
             edSousClasse->setText(t.toUpper());
@@ -121,6 +122,8 @@ TPagePreInscriptionEtudes::TPagePreInscriptionEtudes(TEtatPreInscription &etat, 
     edType->setObjectName(QStringLiteral("edType"));
     edMaturite = new QLineEdit(pnlTypeMaturite);
     edMaturite->setObjectName(QStringLiteral("edMaturite"));
+    // Shown on the specialised layout, not stored: the two characters are
+    // the form's own boxes.
     for (QLineEdit *e : {edType, edMaturite}) {
         e->setMaxLength(2);
         connect(e, &QLineEdit::textEdited, e, [e](const QString &t) {

@@ -7,6 +7,7 @@
 #include "core/base/Messages.h"
 #include "core/base/ui/ModalRunner.h"
 #include "core/ui/InputControls.h"
+#include "core/ui/LargeurColonne.h"
 #include "model/school/Class_Communes.h"
 #include "model/school/EcritureEleves.h"
 #include "model/school/QUIOCLASSE.h"
@@ -121,7 +122,6 @@ TPagePreInscriptionEleve::TPagePreInscriptionEleve(TEtatPreInscription &etat, QW
     edPrenom = EditIdentite(this, "edPrenom");
     place(QStringLiteral("Prénom de l'élève:"), edPrenom);
     edNumNational = EditIdentite(this, "edNumNational");
-    edNumNational->setMaxLength(11);
     place(QStringLiteral("Numéro National:"), edNumNational);
     btnValidationActivite = new QPushButton(QStringLiteral("..."), this);
     btnValidationActivite->setObjectName(QStringLiteral("btnValidationActivite"));
@@ -159,6 +159,13 @@ TPagePreInscriptionEleve::TPagePreInscriptionEleve(TEtatPreInscription &etat, QW
     grille->addWidget(lblLectureEleve, 6, 3);
     grille->setRowStretch(ligne, 1);
     grille->setColumnStretch(1, 1);
+
+    LieAColonne(edNom, QStringLiteral("ELEVES"), QStringLiteral("NOM"));
+    LieAColonne(edPrenom, QStringLiteral("ELEVES"), QStringLiteral("PRENOM"));
+    // The national register number has 11 digits; the column also holds
+    // foreign numbers.
+    LieAColonne(edNumNational, QStringLiteral("ELEVES"), QStringLiteral("NISS"), 11);
+    LieAColonne(edLocaliteNais, QStringLiteral("ELEVES"), QStringLiteral("LIEU_NAISSANCE"));
 
     for (QWidget *w : {static_cast<QWidget *>(edNom), static_cast<QWidget *>(cmbSexe),
                        static_cast<QWidget *>(cmbNationalite), static_cast<QWidget *>(edDateNaissance),
@@ -478,6 +485,28 @@ TPagePreInscriptionResponsable::TPagePreInscriptionResponsable(TEtatPreInscripti
     grille->addWidget(lblLecture, 1, 2);
     grille->setRowStretch(ligne, 1);
     grille->setColumnStretch(1, 1);
+
+    // Each responsable has his own columns; the first one's mail is the
+    // family's, kept with the pupil's information.
+    const auto colonne = [premier](const char *resp1, const char *resp2) {
+        return QLatin1String(premier ? resp1 : resp2);
+    };
+    const QString adresse = QStringLiteral("ADRESSE");
+    LieAColonne(edNom, adresse, colonne("NOM_RESP", "RESPONSABLE2_NOM"));
+    LieAColonne(edPrenom, adresse, colonne("PRENOM_RESP", "RESPONSABLE2_PRENOM"));
+    LieAColonne(edTelephone1, adresse, colonne("TEL_DOMICILE", "RESPONSABLE2_TELEPHONE1"));
+    LieAColonne(edTelephone2, adresse, colonne("TEL_BUREAU", "RESPONSABLE2_TELEPHONE2"));
+    LieAColonne(edRue, adresse, colonne("ADRESSE", "RESPONSABLE2_ADRESSE"));
+    LieAColonne(edCP, adresse, colonne("CODE_POSTAL2", "RESPONSABLE2_CODE_POSTAL"));
+    LieAColonne(edLocalite, adresse, colonne("LOCALITE", "RESPONSABLE2_LOCALITE"));
+    // The second responsable's SMS choice is stored as a flag on one of his
+    // two phones, not as a text.
+    if (premier) {
+        LieAColonne(edMail, QStringLiteral("INFO_ELEVE"), QStringLiteral("MAIL"));
+        LieAColonne(cmbSms, adresse, QStringLiteral("TEL_SMS"));
+    } else {
+        LieAColonne(edMail, adresse, QStringLiteral("RESPONSABLE2_MAIL"));
+    }
 
     if (premier)
         for (QWidget *w : {static_cast<QWidget *>(cmbTitre), static_cast<QWidget *>(edNom),

@@ -4,6 +4,7 @@
 #include "core/base/DateParsing.h"
 #include "core/base/Messages.h"
 #include "core/ui/InputControls.h"
+#include "core/ui/LargeurColonne.h"
 #include "students/EtatPreInscription.h"
 
 #include <QButtonGroup>
@@ -21,6 +22,9 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -302,6 +306,7 @@ TPagePreInscriptionTransport::TPagePreInscriptionTransport(TEtatPreInscription &
     colonne->addWidget(new QLabel(QStringLiteral("Remarques :"), this));
     memTransportRemarque = new QPlainTextEdit(this);
     memTransportRemarque->setObjectName(QStringLiteral("memTransportRemarque"));
+    LieAColonne(memTransportRemarque, QStringLiteral("TRANSPORT_ELEVE"), QStringLiteral("REMARQUES"));
     colonne->addWidget(memTransportRemarque);
 
     for (QRadioButton *b : {rbPied, rbVoiture, rbCar})
@@ -428,6 +433,15 @@ TPagePreInscriptionSante1::TPagePreInscriptionSante1(TEtatPreInscription &etat, 
     g->addWidget(new QLabel(QStringLiteral("cm"), pnlSanteSpecialise), l - 1, 2);
     edPointure =
         EditPagesPreInscription(pnlSanteSpecialise, g, l, "edPointure", QStringLiteral("Pointure :"));
+    for (auto [edit, colonne] : std::initializer_list<std::pair<QLineEdit *, const char *>>{
+             {edMedecinNom, "MEDECIN_NOM"},
+             {edMedecinTelephone, "MEDECIN_TEL"},
+             {edMedecinRue, "MEDECIN_ADRESSE"},
+             {edMedecinCP, "MEDECIN_CP"},
+             {edMedecinLocalite, "MEDECIN_LOCALITE"},
+             {edGroupeSanguin, "GROUPE_SANGUIN"},
+             {edPointure, "POINTURE"}})
+        LieAColonne(edit, QStringLiteral("SANTE_ELEVE"), QLatin1String(colonne));
     grille->addWidget(pnlSanteSpecialise, ligne++, 0, 1, 2);
     grille->setRowStretch(ligne, 1);
     pnlSanteSpecialise->setVisible(false);
@@ -565,6 +579,12 @@ TPagePreInscriptionSante2::TPagePreInscriptionSante2(TEtatPreInscription &etat, 
     edTetanosDernierRappel = EditPagesPreInscription(this, grille, ligne, "edTetanosDernierRappel",
                                                      QStringLiteral("Date dernier rappel :"));
     grille->setRowStretch(ligne, 1);
+    for (auto [edit, colonne] : std::initializer_list<std::pair<QLineEdit *, const char *>>{
+             {edAllergieType, "ALLERGIE_DESCRIPTION"},
+             {edAllergiePrecaution, "ALLERGIE_PRECAUTION"},
+             {edMaladieChronique, "MALADIE_CHRONIQUE_DESCRIPTION"},
+             {edMaladieGrave, "MALADIE_GRAVE_DESCRIPTION"}})
+        LieAColonne(edit, QStringLiteral("SANTE_ELEVE"), QLatin1String(colonne));
 }
 
 void TPagePreInscriptionSante2::Efface()
@@ -703,15 +723,7 @@ TPagePreInscriptionNotes::TPagePreInscriptionNotes(TEtatPreInscription &etat, QW
     memNotes = new QPlainTextEdit(this);
     memNotes->setObjectName(QStringLiteral("memNotes"));
     colonne->addWidget(memNotes);
-    // The column holds 255 characters: more is not taken.
-    connect(memNotes, &QPlainTextEdit::textChanged, this, [this] {
-        const QString t = memNotes->toPlainText();
-        if (t.size() > kLongueurNotes) {
-            const QSignalBlocker bloque(memNotes);
-            memNotes->setPlainText(t.left(kLongueurNotes));
-            memNotes->moveCursor(QTextCursor::End);
-        }
-    });
+    LieAColonne(memNotes, QStringLiteral("ELEVES"), QStringLiteral("NOTES"));
 }
 
 void TPagePreInscriptionNotes::Efface()
@@ -726,7 +738,7 @@ void TPagePreInscriptionNotes::Charge(const TDonneesInscription &donnees)
 
 void TPagePreInscriptionNotes::Stocke(TDonneesInscription &donnees) const
 {
-    donnees.Notes = memNotes->toPlainText().left(kLongueurNotes);
+    donnees.Notes = memNotes->toPlainText();
 }
 
 // ------------------------------------------------------------ previous school

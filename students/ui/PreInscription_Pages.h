@@ -182,7 +182,6 @@ public:
 class TPagePreInscriptionNotes : public TPagePreInscription
 {
 public:
-    static constexpr int kLongueurNotes = 255;
     explicit TPagePreInscriptionNotes(TEtatPreInscription &etat, QWidget *parent = nullptr);
 
     void Efface() override;

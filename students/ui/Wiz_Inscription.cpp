@@ -9,6 +9,7 @@
 #include "core/base/Messages.h"
 #include "core/base/TextRoutines.h"
 #include "core/ui/InputControls.h"
+#include "core/ui/LargeurColonne.h"
 #include "model/school/Classe_Implantation.h"
 #include "model/school/EcritureEleves.h"
 #include "model/school/QUIOCLASSE.h"
@@ -140,12 +141,10 @@ void TWizInscription::ConstruitPages()
         grille->addWidget(l, ligne, 0);
         return l;
     };
-    auto edit = [&](QWidget *page, const char *nom, const QString &texte, int longueur = 0) {
+    auto edit = [&](QWidget *page, const char *nom, const QString &texte) {
         etiquette(page, texte);
         auto *e = new QLineEdit(page);
         e->setObjectName(QLatin1String(nom));
-        if (longueur > 0)
-            e->setMaxLength(longueur);
         grille->addWidget(e, ligne++, 1);
         return e;
     };
@@ -207,7 +206,7 @@ void TWizInscription::ConstruitPages()
     edMatricule->setToolTip(QStringLiteral("Modifiable uniquement par le programme : le matricule est attribué à "
                                            "l'enregistrement de l'inscription"));
     grille->addWidget(edMatricule, ligne++, 1);
-    edNumNational = edit(wpDonneeGenerale, "edNumNational", QStringLiteral("Numéro National:"), 11);
+    edNumNational = edit(wpDonneeGenerale, "edNumNational", QStringLiteral("Numéro National:"));
     cmbSexe = combo(wpDonneeGenerale, "cmbSexe", QStringLiteral("Sexe:"));
     cmbNationalite = combo(wpDonneeGenerale, "cmbNationalite", QStringLiteral("Nationalité:"));
     edDateNaissance = edit(wpDonneeGenerale, "edDateNaissance", QStringLiteral("Date de Naissance:"));
@@ -255,8 +254,11 @@ void TWizInscription::ConstruitPages()
         edit(wpEtudePrecedente, "edTypeEnseignementPrecedent", QStringLiteral("Type d'enseignement:"));
     edAnneeEtudePrecedente =
         edit(wpEtudePrecedente, "edAnneeEtudePrecedente", QStringLiteral("Année d'étude précédente:"));
-    for (QLineEdit *e : {edNiveauPrecedent, edTypeEnseignementPrecedent, edAnneeEtudePrecedente})
+    // Shown from the previous study, never written from here.
+    for (QLineEdit *e : {edNiveauPrecedent, edTypeEnseignementPrecedent, edAnneeEtudePrecedente}) {
         e->setEnabled(false);
+        e->setReadOnly(true);
+    }
     grille->setRowStretch(ligne, 1);
 
     wpEtudeEnCours =
@@ -265,9 +267,8 @@ void TWizInscription::ConstruitPages()
     nouvellePage(wpEtudeEnCours);
     cmbimplantation = combo(wpEtudeEnCours, "cmbimplantation", QStringLiteral("Implantation:"));
     cmbCodeClasse = combo(wpEtudeEnCours, "cmbCodeClasse", QStringLiteral("Code Classe:"));
-    edSousClasse = edit(wpEtudeEnCours, "edSousClasse", QStringLiteral("Sous classe:"), 1);
+    edSousClasse = edit(wpEtudeEnCours, "edSousClasse", QStringLiteral("Sous classe:"));
     cmbCodeGrille = combo(wpEtudeEnCours, "cmbCodeGrille", QStringLiteral("Code Grille:"), true);
-    cmbCodeGrille->lineEdit()->setMaxLength(18);
     lblDateInscription = etiquette(wpEtudeEnCours, QStringLiteral("Date d'inscription:"));
     dtInscription = new QDateTimeEdit(wpEtudeEnCours);
     dtInscription->setObjectName(QStringLiteral("dtInscription"));
@@ -289,6 +290,26 @@ void TWizInscription::ConstruitPages()
         if (t != t.toUpper())
             edSousClasse->setText(t.toUpper());
     });
+
+    LieAColonne(edNom, QStringLiteral("ELEVES"), QStringLiteral("NOM"));
+    LieAColonne(edPrenom, QStringLiteral("ELEVES"), QStringLiteral("PRENOM"));
+    // The national register number has 11 digits; the column also holds
+    // foreign numbers.
+    LieAColonne(edNumNational, QStringLiteral("ELEVES"), QStringLiteral("NISS"), 11);
+    LieAColonne(edLocaliteNais, QStringLiteral("ELEVES"), QStringLiteral("LIEU_NAISSANCE"));
+    LieAColonne(edRue, QStringLiteral("ADRESSE"), QStringLiteral("ADRESSE"));
+    LieAColonne(edNumero, QStringLiteral("ADRESSE"), QStringLiteral("NUMERO"));
+    LieAColonne(edBoite, QStringLiteral("ADRESSE"), QStringLiteral("NUM_BOITE"));
+    LieAColonne(edCP, QStringLiteral("ADRESSE"), QStringLiteral("CODE_POSTAL2"));
+    LieAColonne(edLocalite, QStringLiteral("ADRESSE"), QStringLiteral("LOCALITE"));
+    LieAColonne(edNomResp1, QStringLiteral("ADRESSE"), QStringLiteral("NOM_RESP"));
+    LieAColonne(edPrenomResp1, QStringLiteral("ADRESSE"), QStringLiteral("PRENOM_RESP"));
+    LieAColonne(edTelPrivResp1, QStringLiteral("ADRESSE"), QStringLiteral("TEL_DOMICILE"));
+    LieAColonne(edTelBurResp1, QStringLiteral("ADRESSE"), QStringLiteral("TEL_BUREAU"));
+    LieAColonne(cmbQualite, QStringLiteral("ADRESSE"), QStringLiteral("QUALITE_RESP"));
+    LieAColonne(edEcolePrecedent, QStringLiteral("ETUDES"), QStringLiteral("ANCIENNE_ECOLE"));
+    LieAColonne(edSousClasse, QStringLiteral("ETUDES"), QStringLiteral("SOUS_CLASSE"));
+    LieAColonne(cmbCodeGrille, QStringLiteral("ETUDES"), QStringLiteral("GRILLE_CODE"));
 
     wpPassage = wmWizard1->AddPage(QStringLiteral("wpPassage"), QStringLiteral("Passage des élèves"),
                                    QStringLiteral("Passage des élèves à l'année scolaire suivante"));

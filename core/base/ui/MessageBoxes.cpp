@@ -85,4 +85,6 @@ void InstallMessageBoxes()
     static QtMessageResponder boxes;
     SetDefaultMessageResponder(&boxes);
     SetCheckBoxConfirmer(&AskWithCheckBoxDialog);
+    // Boxes run their own loop, from before the first ShowModal too.
+    WatchVanishedWindows();
 }

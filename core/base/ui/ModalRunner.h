@@ -8,6 +8,11 @@ class QDialog;
 // Returns the dialog's result (QDialog::Accepted, QDialog::Rejected or a done() code).
 int ShowModal(QDialog &dialog);
 
+// From then on, a window whose X window another program destroyed is closed
+// (a dialog rejected) instead of staying modal for Qt with no window on
+// screen. ShowModal installs it; idempotent.
+void WatchVanishedWindows();
+
 // Stands in for the user: receives the dialog already shown and modal, acts on it,
 // and returns the result ShowModal gives back (often dialog.result() once the
 // dialog has closed itself). A dialog the handler leaves open is hidden afterwards.

@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -676,3 +677,29 @@ TEST_F(FenetreDiscipline, FailedSaveLeavesNothingAndTheWindowUsable)
 }
 
 } // namespace
+
+// The room is typed up to its column's width and stored as the box shows it;
+// the place of the sanction likewise, through its list's text.
+TEST_F(FenetreDiscipline, TypedTextStopsAtItsColumnAndIsStoredAsShown)
+{
+    TFrmDiscipline2 *w = Ouvre();
+    ASSERT_NE(w, nullptr);
+    Selectionne(eleve1);
+    w->btnAjoutFait->click();
+    ASSERT_TRUE(w->NouveauFaitEnCours());
+    w->Memo1->setPlainText(QStringLiteral("Bagarre"));
+    w->edLocal->setFocus();
+    QTest::keyClicks(w->edLocal, QStringLiteral("Cour de recreation du batiment B"));
+    EXPECT_EQ(w->edLocal->text(), QStringLiteral("Cour de re"));
+    QTest::keyClicks(w->edCours, QString(120, QLatin1Char('m')));
+    EXPECT_EQ(w->edCours->text().size(), 100);
+    w->btnSave->click();
+    ASSERT_FALSE(w->NouveauFaitEnCours());
+    const int nouveau = Scalaire(QStringLiteral("SELECT MAX(FAIT_ID) FROM FAIT_DISCIPLINE"));
+    EXPECT_EQ(FirstValue(QStringLiteral("SELECT LOCAL FROM FAIT_DISCIPLINE WHERE FAIT_ID = %1").arg(nouveau))
+                  .toString(),
+              w->edLocal->text());
+    EXPECT_EQ(FirstValue(QStringLiteral("SELECT COURS FROM FAIT_DISCIPLINE WHERE FAIT_ID = %1").arg(nouveau))
+                  .toString(),
+              QString(100, QLatin1Char('m')));
+}

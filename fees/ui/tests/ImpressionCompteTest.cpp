@@ -122,7 +122,7 @@ TEST_F(ImpressionCompte, TemplatesPrepareWithTheirTrees)
     EXPECT_TRUE(textes.join(QLatin1Char('|')).contains(QStringLiteral("4|5|5|0")))
         << qPrintable(textes.join('|'));
     EXPECT_TRUE(textes.join(QString()).contains(QStringLiteral("Texte fictif : le voyage de ") +
-                                                Eleve(0)->PRENOM + QStringLiteral(" coûte 45,5 €")))
+                                                Eleve(0)->PRENOM + QStringLiteral(" coûte 45,50 €")))
         << qPrintable(textes.join(QLatin1Char('|')));
     // Every box of the reference shows its character, the plus signs too.
     EXPECT_EQ(textes.count(QStringLiteral("+")), 6) << qPrintable(textes.join(QLatin1Char('|')));

@@ -307,7 +307,7 @@ TEST_F(FenetreListeTypeFrais, PrintsOfTheList)
     QCoreApplication::sendEvent(w, &choix);
     ASSERT_EQ(apercus.apercus.size(), 1);
     EXPECT_EQ(apercus.apercus[0].titre, QStringLiteral("Document pour les professeurs"));
-    EXPECT_TRUE(apercus.apercus[0].textes.contains(QStringLiteral("30 €")));
+    EXPECT_TRUE(apercus.apercus[0].textes.contains(QStringLiteral("30,00 €")));
 
     // The class list over the pupil's class.
     TPrintChoiceMessage classes;

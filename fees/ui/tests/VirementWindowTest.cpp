@@ -498,3 +498,33 @@ TEST_F(FenetreVirement, HideShowAndTransferOfALine)
 }
 
 } // namespace
+
+// The movements' lists show every column title whole, and the imported
+// rows' cells too: each shown section at least as wide as its text.
+TEST_F(FenetreVirement, EveryColumnTitleAndCellOfTheListsIsReadWhole)
+{
+    TFrmVirement *f = Ouvre();
+    ASSERT_NE(f, nullptr);
+    ScriptedMessageResponder boxes;
+    ASSERT_TRUE(f->OuvreFichier(Echantillon()));
+    ASSERT_EQ(f->lvImport->topLevelItemCount(), 2);
+    for (QTreeWidget *liste : {f->lvImport, f->tvHistorique}) {
+        SCOPED_TRACE(liste->objectName().toStdString());
+        const QFontMetrics titres = liste->header()->fontMetrics();
+        const QFontMetrics cellules = liste->fontMetrics();
+        int vues = 0;
+        for (int c = 0; c < liste->columnCount(); ++c) {
+            if (liste->isColumnHidden(c))
+                continue;
+            ++vues;
+            const QString titre = liste->headerItem()->text(c);
+            SCOPED_TRACE(titre.toStdString());
+            EXPECT_GE(liste->header()->sectionSize(c), titres.horizontalAdvance(titre));
+            for (int r = 0; r < liste->topLevelItemCount(); ++r)
+                EXPECT_GE(liste->header()->sectionSize(c),
+                          cellules.horizontalAdvance(liste->topLevelItem(r)->text(c)))
+                    << liste->topLevelItem(r)->text(c).toStdString();
+        }
+        EXPECT_GE(vues, 7);
+    }
+}

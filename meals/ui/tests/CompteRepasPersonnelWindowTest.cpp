@@ -320,7 +320,7 @@ TEST_F(CptPersonnelFenetre, RefreshShowsKioskMealsAndTheReceiptPrints)
         if (!doc.IsPrepared())
             EXPECT_TRUE(doc.Prepare()) << qPrintable(doc.ErrorText());
         const QString page = doc.Pages().empty() ? QString() : doc.Pages().at(0).Texts().join(QLatin1Char(' '));
-        for (const QString &t : {QStringLiteral("Reçu de paiement"), QStringLiteral("20 €"),
+        for (const QString &t : {QStringLiteral("Reçu de paiement"), QStringLiteral("20,00 €"),
                                  QStringLiteral("de économe"), QStringLiteral("Durand")})
             if (page.contains(t))
                 textes << t;
@@ -342,7 +342,7 @@ TEST_F(CptPersonnelFenetre, RefreshShowsKioskMealsAndTheReceiptPrints)
         f->PopupButton975Click();
     }
     ASSERT_EQ(apercus.size(), 1u);
-    EXPECT_EQ(apercus[0], (QStringList{QStringLiteral("Reçu de paiement"), QStringLiteral("20 €"),
+    EXPECT_EQ(apercus[0], (QStringList{QStringLiteral("Reçu de paiement"), QStringLiteral("20,00 €"),
                                        QStringLiteral("de économe"), QStringLiteral("Durand")}));
 }
 

@@ -34,6 +34,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <functional>
 
 namespace {
 
@@ -159,14 +160,14 @@ TEST_F(LettresRepas, VariablesPerKindOfLetter)
             EXPECT_EQ(Champ(champs, QStringLiteral("Nom")), QStringLiteral("Dupont"));
             EXPECT_EQ(Champ(champs, QStringLiteral("AdresseResponsable")), QStringLiteral("Rue Haute 3"));
             EXPECT_EQ(Champ(champs, QStringLiteral("PaysResponsable")), QStringLiteral("B"));
-            EXPECT_EQ(Champ(champs, QStringLiteral("SoldeRepas")), QStringLiteral("1,5"));
+            EXPECT_EQ(Champ(champs, QStringLiteral("SoldeRepas")), QStringLiteral("1,50 €"));
             EXPECT_EQ(Champ(champs, QStringLiteral("Classe")), QStringLiteral("<absent>"));
             EXPECT_EQ(Champ(champs, QStringLiteral("AnneeScolaire")), QStringLiteral("<absent>"));
         } else {
             EXPECT_EQ(Champ(champs, QStringLiteral("Nom")), mineur->NOM.toUpper());
             EXPECT_EQ(Champ(champs, QStringLiteral("Classe")), mineur->Classe->GetLibelle());
-            EXPECT_EQ(Champ(champs, QStringLiteral("SoldeRepas")), QStringLiteral("-3,2"));
-            EXPECT_EQ(Champ(champs, QStringLiteral("SeuilAlerte")), QStringLiteral("5 €"));
+            EXPECT_EQ(Champ(champs, QStringLiteral("SoldeRepas")), QStringLiteral("-3,20 €"));
+            EXPECT_EQ(Champ(champs, QStringLiteral("SeuilAlerte")), QStringLiteral("5,00 €"));
         }
         // Report-wide boxes: the 14-character account leaves two blanks;
         // the date is blank and the amount never filled.
@@ -185,7 +186,7 @@ TEST_F(LettresRepas, VariablesPerKindOfLetter)
         ConstruitLettresRepas(&arbre, {p}, kLettreRepasPersonnel, nullptr, *ecole, docs, LitValeursEcole(),
                               Day(2025, 1, 15), manquants);
         ASSERT_EQ(arbre.topLevelItemCount(), 1);
-        EXPECT_EQ(Champ(ReportItemFields(arbre.topLevelItem(0)), QStringLiteral("SoldeRepas")), QStringLiteral("12,5"));
+        EXPECT_EQ(Champ(ReportItemFields(arbre.topLevelItem(0)), QStringLiteral("SoldeRepas")), QStringLiteral("12,50 €"));
     }
     // A longer account is cut at 16 boxes.
     GlobalParams.REPA_COMPT = QStringLiteral("BE68539007547034XXXX");
@@ -401,6 +402,53 @@ TEST_F(LettresRepas, SmsBatchesTellTheUser)
         EXPECT_EQ(boxes.Shown()[0].text, c.texte);
     }
     SetAppelOvhForTests({});
+}
+
+// The letters as a family reads them: the balance and the thresholds as
+// money, the account named and the reference whole, each on a line of its
+// own, whatever the kind of letter.
+TEST_F(LettresRepas, LettersNameTheAccountAndTheWholeReference)
+{
+    TPersonnel *membre = ecole->GetPersonnels()->GetById(501);
+    ASSERT_NE(membre, nullptr);
+    mineur->SoldeRepasCache = Currency::FromRaw(-150000);
+    membre->SoldeRepasCache = Currency::FromRaw(125000);
+    GlobalParams.REPA_LIMIT = 10;
+    std::vector<TReportPage> pages;
+    SetReportPreviewHandler([&](TReportDocument &document) {
+        EXPECT_TRUE(document.IsPrepared()) << document.ErrorText().toStdString();
+        pages = document.Pages();
+        return true;
+    });
+    struct Cas
+    {
+        const char *nom;
+        std::function<void()> imprime;
+        QString solde, reference;
+    } cas[] = {
+        {"top-up", [&] { PrintBalanceLetters(*ecole, {mineur}, kLettreRepasApprovisionnement, nullptr); },
+         QStringLiteral("-15,00 €"), GetCommunicationStructuree(99, mineur->ELEVE_ID)},
+        {"reminder",
+         [&] {
+             ScriptedMessageResponder non({MessageAnswer::No});
+             PrintBalanceLetters(*ecole, {mineur}, kLettreRepasRappel, nullptr);
+         },
+         QStringLiteral("-15,00 €"), GetCommunicationStructuree(99, mineur->ELEVE_ID)},
+        {"staff", [&] { PrintStaffLetters(*ecole, {membre}, 0, nullptr); }, QStringLiteral("12,50 €"),
+         GetCommunicationStructuree(90, 501)},
+    };
+    for (const Cas &c : cas) {
+        SCOPED_TRACE(c.nom);
+        pages.clear();
+        c.imprime();
+        ASSERT_EQ(pages.size(), 1u);
+        const QStringList runs = pages[0].Texts();
+        for (const QString &ligne :
+             QStringList{QStringLiteral("Solde : ") + c.solde, QStringLiteral("Découvert autorisé : 10,00 €"),
+              QStringLiteral("Seuil d'alerte : 5,00 €"), QStringLiteral("Compte de l'école : BE685390075470"),
+              QStringLiteral("Communication structurée : ") + c.reference})
+            EXPECT_TRUE(runs.contains(ligne)) << qPrintable(ligne) << "\n" << qPrintable(runs.join(u'|'));
+    }
 }
 
 } // namespace

@@ -191,7 +191,9 @@ TEST_F(Cartes, NewCardHasEveryPeriodWithALinePerRootClassSubject)
         ADD_FAILURE() << "no definition";
     } catch (const ENoModeleBulletinAssigned &e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Aucun modèle de bulletin n'est assigné à la grille : ") +
-                                   classe + QStringLiteral(" - ") + grille);
+                                   classe + QStringLiteral(" - ") + grille +
+                                   QStringLiteral("\nLes modèles de bulletin s'assignent aux grilles dans « "
+                                                  "Attribution des Bulletins » (onglet Bulletins)."));
     }
     EXPECT_THROW(eleve->CreeBulletin(), ENoModeleBulletinAssigned);
 }

@@ -1,5 +1,6 @@
 #include "model/school/ui/Frm_NouveauGroupe.h"
 
+#include "core/ui/LargeurColonne.h"
 #include "model/school/Classe_Professeurs.h"
 #include "model/school/QUIOCLASSE.h"
 
@@ -12,7 +13,6 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kLongueurNomGroupe = 10;
 constexpr int kLignesVisibles = 10;
 } // namespace
 
@@ -26,7 +26,7 @@ TFrmNouveauGroupe::TFrmNouveauGroupe(QWidget *parent)
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setText(QStringLiteral("Nom du groupe:"));
     edNomGroupe->setObjectName(QStringLiteral("edNomGroupe"));
-    edNomGroupe->setMaxLength(kLongueurNomGroupe);
+    LieAColonne(edNomGroupe, QStringLiteral("GROUPE_CLASSES"), QStringLiteral("NOM_GROUPE"));
     Label1->setBuddy(edNomGroupe);
 
     Label3->setObjectName(QStringLiteral("Label3"));

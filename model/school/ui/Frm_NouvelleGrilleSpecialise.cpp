@@ -4,6 +4,7 @@
 #include "core/base/Messages.h"
 #include "core/base/ui/ModalRunner.h"
 #include "core/ui/InputControls.h"
+#include "core/ui/LargeurColonne.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/school/SchoolYearServices.h"
 #include "model/school/ui/Frm_ApercuImage.h"
@@ -197,7 +198,7 @@ TFrmNouvelleGrilleSpecialise::TFrmNouvelleGrilleSpecialise(QWidget *parent)
         lblPhase1 = SpesBold(wpEtape1, "lblPhase1");
         edLibelleGrille = new QLineEdit(wpEtape1);
         edLibelleGrille->setObjectName(QStringLiteral("edLibelleGrille"));
-        edLibelleGrille->setMaxLength(60); // GRILLE.DESCRIPTIF
+        LieAColonne(edLibelleGrille, QStringLiteral("GRILLE"), QStringLiteral("DESCRIPTIF"));
         QPalette palette = edLibelleGrille->palette();
         palette.setColor(QPalette::Base, RequiredColour());
         edLibelleGrille->setPalette(palette);

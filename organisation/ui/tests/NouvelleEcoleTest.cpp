@@ -2,7 +2,7 @@
 // it, sets itself up through the windows alone: its identity and sites, its
 // first class and its first pupil, who then shows in the main window.
 
-#include "absences/AbsencesSchema.h"
+#include "organisation/ui/tests/NouvelleEcoleOutils.h"
 #include "core/ui/InputControls.h"
 #include "childcare/ChildcareSchema.h"
 #include "core/Database.h"
@@ -52,49 +52,7 @@
 
 namespace nouvelleecoletest {
 
-// Every schema module these windows reach, as the program registers them.
-struct NouvelleEcoleSchemas
-{
-    NouvelleEcoleSchemas()
-    {
-        RegisterSchoolSchema();
-        RegisterStudentSchema();
-        RegisterOrganisationSchema();
-        RegisterEvaluationSchema();
-        RegisterAbsencesSchema();
-        RegisterDisciplineSchema();
-        RegisterDocumentsSchema();
-        RegisterFeesSchema();
-        RegisterChildcareSchema();
-        RegisterMealsSchema();
-        RegisterKiosksSchema();
-    }
-};
-
-QStringList NouvelleEcoleTextes(const ScriptedMessageResponder &boxes)
-{
-    QStringList t;
-    for (const MessageRequest &b : boxes.Shown())
-        t << b.text;
-    return t;
-}
-
-// Types into a field as the user does: what was there goes first.
-void Tape(QWidget *champ, const QString &texte)
-{
-    auto *edit = qobject_cast<QLineEdit *>(champ);
-    ASSERT_NE(edit, nullptr) << (champ ? champ->objectName().toStdString() : std::string("null"));
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    // Key by key with its text: accented letters have no key code.
-    for (const QChar c : texte) {
-        QKeyEvent appui(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(edit, &appui);
-        QKeyEvent relache(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(edit, &relache);
-    }
-    ASSERT_EQ(edit->text(), texte) << edit->objectName().toStdString();
-}
+using namespace nouvelleecole;
 
 // The filter of sites hides the roots of the others.
 bool Affiche(const QTreeWidgetItem *noeud)
@@ -188,7 +146,7 @@ protected:
     void RemplitParametres();
     // The class code and its grid through "Gestion des Classes" and
     // "Gestion des Codes Grille".
-    void CreePremiereClasse();
+    void CreePremiereClasse() { nouvelleecole::CreePremiereClasse(*main); }
     // The first pupil through "Inscriptions"; its id.
     int InscritPremierEleve();
     // The class's details saved through the denomination tab, in a school
@@ -288,39 +246,6 @@ void NouvelleEcole::RemplitParametres()
     main->mnuParametresEcole->trigger();
     EXPECT_EQ(NouvelleEcoleTextes(boxes), QStringList());
     ASSERT_TRUE(ouverte);
-}
-
-void NouvelleEcole::CreePremiereClasse()
-{
-    AfficheOngletModule(*main, ModuleIndex(QStringLiteral("Etablissement")));
-    auto *classes = qobject_cast<TFrmCodeClasse *>(
-        DeclencheCommande(*main, QStringLiteral("btnClasse"), QStringLiteral("Gestion des Classes")));
-    ASSERT_NE(classes, nullptr);
-    {
-        ScriptedMessageResponder boxes{MessageAnswer::Ok};
-        Envoie(MSG_NOUVEAU);
-        Tape(classes->dbedClasseCode, QStringLiteral("1C"));
-        Tape(classes->dbedDegre, QStringLiteral("Premier degré"));
-        classes->cmbAnnee->setCurrentIndex(1);
-        classes->cmbAnnee->activated(1);
-        classes->cmbTypeEnseignement->setCurrentIndex(1);
-        classes->cmbTypeEnseignement->activated(1);
-        Envoie(MSG_ENREGISTRER);
-        EXPECT_EQ(NouvelleEcoleTextes(boxes), QStringList());
-    }
-    auto *grilles = qobject_cast<TFrmCodeGrille *>(
-        DeclencheCommande(*main, QStringLiteral("btnCodeGrille"), QStringLiteral("Gestion des Codes Grille")));
-    ASSERT_NE(grilles, nullptr);
-    {
-        ScriptedMessageResponder boxes{MessageAnswer::Ok};
-        Envoie(MSG_NOUVEAU);
-        grilles->cmbClasse->setCurrentIndex(grilles->cmbClasse->findText(QStringLiteral("1C")));
-        ASSERT_EQ(grilles->cmbClasse->currentText(), QStringLiteral("1C"));
-        Tape(grilles->edtGrille, QStringLiteral("1C"));
-        Tape(grilles->edtDescriptif, QStringLiteral("Première commune"));
-        Envoie(MSG_ENREGISTRER);
-        EXPECT_EQ(NouvelleEcoleTextes(boxes), QStringList());
-    }
 }
 
 int NouvelleEcole::InscritPremierEleve()

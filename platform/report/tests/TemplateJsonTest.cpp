@@ -14,6 +14,8 @@ TEST(TemplateJson, PiecesReadBackAsBuilt)
                                   .Align(QStringLiteral("center"))
                                   .WordWrap(false)
                                   .Stretch(true)
+                                  .EqualHeight(true)
+                                  .ShiftBelow(true)
                                   .Frame(QStringLiteral("lb"), 0.5, QStringLiteral("#ff0000"))
                                   .Fill(QStringLiteral("#e6e6e6"));
     const QJsonObject simple = TJsonMemo(QStringLiteral("x"), 0, 0, 50, 16).Font(9);
@@ -51,6 +53,7 @@ TEST(TemplateJson, PiecesReadBackAsBuilt)
     EXPECT_TRUE(v.alignment & Qt::AlignHCenter);
     EXPECT_FALSE(v.wordWrap);
     EXPECT_TRUE(v.stretch);
+    EXPECT_TRUE(v.equalHeight && v.shiftBelow);
     EXPECT_TRUE(v.frame.left && v.frame.bottom);
     EXPECT_FALSE(v.frame.top || v.frame.right);
     EXPECT_EQ(v.frame.width, 0.5);

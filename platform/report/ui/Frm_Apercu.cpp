@@ -277,9 +277,9 @@ void TFrmApercu::ToolButton1Click()
     TPagePrinter &prn = PagePrinter();
     if (prn.PageCount() == 0)
         return;
-    if (m_printer.outputFormat() == QPrinter::NativeFormat && m_printer.printerName().isEmpty()) {
-        ShowError(QStringLiteral("Aucune imprimante n'est installée : « %1 » n'a pas été imprimé.")
-                      .arg(prn.JobTitle()));
+    if (!HasPrintDestination(m_printer)) {
+        // A PDF is not a print: the work waiting for the print stays.
+        OfferPdfInsteadOfPrint(prn, this);
         return;
     }
     // A file gets the pages once; a printer gets one job per copy.

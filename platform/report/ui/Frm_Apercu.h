@@ -57,7 +57,8 @@ public:
     explicit TFrmApercu(QWidget *parent = nullptr);
 
     TPagePrinter &PagePrinter() { return Prn->Printer(); }
-    // The printer ToolButton1 prints on and ToolButton10 sets up.
+    // The printer ToolButton10 sets up; ToolButton1 prints on a copy of it
+    // (NewJobPrinter), so that a failed job leaves it ready for the next.
     QPrinter &Printer() { return m_printer; }
 
     // True once a print job of the shown pages ended; cleared when shown.

@@ -4,19 +4,18 @@
 #include "core/base/ui/ModalRunner.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportPainter.h"
+#include "platform/report/ui/ReportPrinting.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QDir>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QPrinterInfo>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -35,17 +34,6 @@ constexpr int kPreviewMaxPercent = 800;
 // Combo entries that are not percentages.
 constexpr int kZoomFitWidth = -1;
 constexpr int kZoomWholePage = -2;
-
-// A job title made fit for a file name.
-QString PdfFileNameFor(const QString &title)
-{
-    QString name = title;
-    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
-    for (QChar &c : name)
-        if (forbidden.contains(c) || c.unicode() < 32)
-            c = QLatin1Char('_');
-    return name.trimmed() + QStringLiteral(".pdf");
-}
 
 } // namespace
 
@@ -287,7 +275,6 @@ void TFrmReportPreview::showEvent(QShowEvent *event)
 bool TFrmReportPreview::PrintOn(QPrinter &printer)
 {
     printer.setDocName(m_document.JobTitle());
-    printer.setFullPage(true);
     int first = 0, last = PageCount() - 1;
     if (PageCount() == 0) {
         // Not prepared yet: PrintTo prepares it, whole.
@@ -297,13 +284,15 @@ bool TFrmReportPreview::PrintOn(QPrinter &printer)
         first = std::clamp(printer.fromPage() - 1, 0, last);
         last = std::clamp(printer.toPage() > 0 ? printer.toPage() - 1 : last, first, last);
     }
+    // `printer` keeps the choices; a job that fails spoils only its own.
+    const std::unique_ptr<QPrinter> job = NewJobPrinter(printer);
     bool ok = false;
     if (first == 0 && last >= PageCount() - 1) {
-        ok = m_document.PrintTo(printer);
+        ok = m_document.PrintTo(*job);
     } else {
         // Part of the document: still a print job of it.
         const auto &pages = m_document.Pages();
-        ok = PaintReportPages(printer, std::vector<TReportPage>(pages.begin() + first, pages.begin() + last + 1));
+        ok = PaintReportPages(*job, std::vector<TReportPage>(pages.begin() + first, pages.begin() + last + 1));
         if (ok)
             m_document.MarkPrinted();
     }
@@ -324,6 +313,11 @@ void TFrmReportPreview::actImprimerClick()
 {
     if (PageCount() == 0)
         return;
+    // Qt's dialog would only offer a PDF without saying why.
+    if (QPrinterInfo::availablePrinterNames().isEmpty() && !HasPrintDestination(m_printer)) {
+        OfferPdf();
+        return;
+    }
     QPrintDialog dialog(&m_printer, this);
     dialog.setWindowTitle(QStringLiteral("Imprimer"));
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
@@ -331,7 +325,18 @@ void TFrmReportPreview::actImprimerClick()
     dialog.setMinMax(1, PageCount());
     if (ShowModal(dialog) != QDialog::Accepted)
         return;
+    if (!HasPrintDestination(m_printer)) {
+        OfferPdf();
+        return;
+    }
     PrintOn(m_printer);
+}
+
+void TFrmReportPreview::OfferPdf()
+{
+    QString path;
+    if (OfferPdfInsteadOfPrint(m_document, this, &path))
+        sbEtat->showMessage(QStringLiteral("Document enregistré dans « %1 ».").arg(path));
 }
 
 void TFrmReportPreview::actConfigurationClick()
@@ -352,21 +357,7 @@ void TFrmReportPreview::actPdfClick()
 {
     if (PageCount() == 0)
         return;
-    QFileDialog dialog(this, QStringLiteral("Enregistrer en PDF"));
-    // Qt's own dialog, so that a test can answer it like every other.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QStringLiteral("Documents PDF (*.pdf)"));
-    dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    dialog.setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-    dialog.selectFile(PdfFileNameFor(m_document.JobTitle()));
-    if (ShowModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    const QString path = QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
-    if (!m_document.ExportPdf(path)) {
-        ShowError(m_document.ErrorText());
-        return;
-    }
-    sbEtat->showMessage(QStringLiteral("Document enregistré dans « %1 ».").arg(path));
+    QString path;
+    if (SaveReportAsPdf(m_document, this, &path))
+        sbEtat->showMessage(QStringLiteral("Document enregistré dans « %1 ».").arg(path));
 }

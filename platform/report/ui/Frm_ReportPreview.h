@@ -60,14 +60,15 @@ public:
     void SetZoomMode(TZoomMode mode, int percent = 100);
 
     // The printer the print dialog and the set-up edit; it keeps the
-    // choices from one print to the next while the window is open.
+    // choices from one print to the next while the window is open. Jobs
+    // print on a copy of it (NewJobPrinter), never on it.
     QPrinter &Printer() { return m_printer; }
     // True once a print job of this window has ended.
     bool PrintedHere() const { return m_printedHere; }
 
     // Prints the pages the printer's range asks for (all, a range, the
-    // current page) under the document's job title; false with the error
-    // shown when it failed.
+    // current page) under the document's job title, on a job printer made
+    // from `printer`; false with the error shown when it failed.
     bool PrintOn(QPrinter &printer);
 
     QToolBar *tbOutils;
@@ -96,6 +97,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Nowhere to print: says so and offers the PDF.
+    void OfferPdf();
     void UpdateZoom();
     void UpdatePage();
 

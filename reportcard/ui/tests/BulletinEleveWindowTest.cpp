@@ -405,8 +405,10 @@ TEST_F(BulletinWindow, AGridWithoutModelShowsWhyInThePanel)
     main->Ecole()->ReleaseBulletinsEleves();
     TFrmBulletinEleve *f = Bulletin(ids[0]);
     ASSERT_NE(f, nullptr);
+    // The window names where the models are assigned.
     EXPECT_EQ(f->CaptionPanMain(), QStringLiteral("Aucun modèle de bulletin n'est assigné à la grille : ") +
-                                       eleve->CLASSE_CODE + QStringLiteral(" - ") + eleve->GRILLE_CODE);
+                                       eleve->CLASSE_CODE + QStringLiteral(" - ") + eleve->GRILLE_CODE +
+                                       QStringLiteral("\n") + AideAttributionModeles());
     EXPECT_FALSE(f->grdBulletin->isVisible());
     EXPECT_EQ(f->BulletinAffiche, nullptr);
 }

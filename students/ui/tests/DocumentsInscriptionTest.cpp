@@ -326,7 +326,7 @@ TEST_F(DocumentsInscription, SupplyLetterBoxesReferenceAndMissingTexts)
         EXPECT_FALSE(c.contains(QStringLiteral("myCOMMUNICATION%1").arg(communication.size() + 1)));
         EXPECT_EQ(c.value(QStringLiteral("COORDONNEE")),
                   cs.rangee ? QStringLiteral("1") : QStringLiteral("0"));
-        EXPECT_EQ(c.value(QStringLiteral("DecouvertAutorise")), QStringLiteral("10 €"));
+        EXPECT_EQ(c.value(QStringLiteral("DecouvertAutorise")), QStringLiteral("10,00 €"));
         // The installed balance, not the year's cached one (0).
         EXPECT_TRUE(c.value(QStringLiteral("SoldeRepas")).startsWith(QStringLiteral("-12,50")));
         EXPECT_EQ(c.value(QStringLiteral("Nom")), eleve.NOM.toUpper());
@@ -363,7 +363,7 @@ TEST_F(DocumentsInscription, OnePreviewChainsTheDocumentsAndNamesTheMissingOnce)
         QStringList modeles;
         int avertissements;
     } cas[] = {
-        {"nothing ticked: an empty preview", {}, {}, 0},
+        {"nothing ticked: no preview", {}, {}, 0},
         {"everything, one user document unknown",
          {{2002, 999999}, true, true, true, true},
          {"DocEntete", "DocRepasApprovisionement", "FicheSignaletiquePage1", "FicheSignaletiquePage2",
@@ -377,13 +377,14 @@ TEST_F(DocumentsInscription, OnePreviewChainsTheDocumentsAndNamesTheMissingOnce)
         noms.clear();
         pages.clear();
         ScriptedMessageResponder boxes{MessageAnswer::Ok, MessageAnswer::Ok};
-        EXPECT_TRUE(ImprimeDocumentsInscription(eleve, *ecole, c.choix));
-        ASSERT_EQ(titre, QStringList{kTitreDocumentsInscription});
-        EXPECT_EQ(noms.value(0), c.modeles);
-        if (c.modeles.isEmpty())
-            EXPECT_EQ(pages.value(0), 0);
-        else
+        EXPECT_EQ(ImprimeDocumentsInscription(eleve, *ecole, c.choix), !c.modeles.isEmpty());
+        if (c.modeles.isEmpty()) {
+            EXPECT_TRUE(titre.isEmpty());
+        } else {
+            ASSERT_EQ(titre, QStringList{kTitreDocumentsInscription});
+            EXPECT_EQ(noms.value(0), c.modeles);
             EXPECT_GE(pages.value(0), c.modeles.size());
+        }
         ASSERT_EQ(boxes.Shown().size(), c.avertissements);
         if (c.avertissements)
             EXPECT_EQ(boxes.Shown()[0].text,
@@ -637,7 +638,8 @@ TEST_F(DocumentsInscriptionImprimes, EachTemplateIsAWholeDocument)
           "Domicile : [Adresse], [CodePostal] [Localite]", "Votre texte d'approvisionnement.",
           "Situation du compte repas au [DateJour] :", "Solde : [SoldeRepas]",
           "Découvert autorisé : [DecouvertAutorise]", "Seuil d'alerte : [SeuilAlerte]",
-          "au compte [CompteBancaireEcole] avec la communication structurée [CommunicationStructuree].",
+          "Compte de l'école : [CompteBancaireEcole]",
+          "Communication structurée : [CommunicationStructuree]",
           "[LocaliteEcole], le [DateJour].", "Virement"},
          {},
          "inscription-approvisionnement-repas.pdf"},

@@ -488,11 +488,16 @@ TEST(ReportPreview, InstallReportWindowsInstallsTheDirectPrint)
     InstallReportWindows();
     if (!QPrinterInfo::defaultPrinter().isNull())
         GTEST_SKIP() << "this machine has a default printer: a direct print would go to paper";
-    ScriptedMessageResponder boxes{MessageAnswer::Ok};
+    // Without a printer the PDF is offered; declined, nothing is written.
+    ScriptedMessageResponder boxes{MessageAnswer::No};
+    int dialogs = 0;
+    ScopedModalHandler none([&](QDialog &) { return ++dialogs, int(QDialog::Rejected); });
     EXPECT_FALSE(report.Print());
     ASSERT_EQ(boxes.Shown().size(), 1);
-    EXPECT_EQ(boxes.Shown().front().text,
-              "Aucune imprimante par défaut n'est installée : « Appel » n'a pas été imprimé.");
+    EXPECT_EQ(boxes.Shown().front().kind, MessageKind::Question);
+    EXPECT_EQ(boxes.Shown().front().text, "Aucune imprimante n'est installée sur ce poste.\n"
+                                          "« Appel » n'a pas été imprimé. Voulez-vous l'enregistrer en PDF ?");
+    EXPECT_EQ(dialogs, 0);
     EXPECT_FALSE(report.Printed());
 }
 

@@ -1,0 +1,138 @@
+#include "core/ui/LargeurColonne.h"
+
+#include "platform/Schema.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QToolTip>
+#include <QtDebug>
+
+namespace {
+
+constexpr const char *kProprieteColonneLiee = "colonneLiee";
+constexpr const char *kProprieteAuPlus = "colonneLieeAuPlus";
+
+// A table may be declared by several modules, each with the columns it uses.
+const ColumnDef *ColonneDeclaree(const QString &table, const QString &colonne)
+{
+    for (const SchemaModule &m : Schema::Modules())
+        for (const TableDef &t : m.tables)
+            if (t.name.compare(table, Qt::CaseInsensitive) == 0)
+                for (const ColumnDef &c : t.columns)
+                    if (c.name.compare(colonne, Qt::CaseInsensitive) == 0)
+                        return &c;
+    return nullptr;
+}
+
+// The binding of a window to a column its module never declared is a slip of
+// the program, not of the user: said on the console, the edit left as it was.
+int LargeurOuAvertit(const QString &table, const QString &colonne)
+{
+    const ColumnDef *c = ColonneDeclaree(table, colonne);
+    if (!c)
+        qWarning("LieAColonne: la colonne %s.%s n'est pas déclarée.", qPrintable(table), qPrintable(colonne));
+    return c && c->type == ColType::Text ? c->size : 0;
+}
+
+void EnregistreColonne(QWidget *edit, const QString &table, const QString &colonne)
+{
+    edit->setProperty(kProprieteColonneLiee, QString(table.toUpper() + QLatin1Char('.') + colonne.toUpper()));
+}
+
+void SignaleLargeurAtteinte(QWidget *edit, int largeur)
+{
+    QApplication::beep();
+    QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())),
+                       largeur == 1 ? QStringLiteral("Ce champ contient au plus 1 caractère.")
+                                    : QStringLiteral("Ce champ contient au plus %1 caractères.").arg(largeur),
+                       edit);
+}
+
+} // namespace
+
+int LargeurColonne(const QString &table, const QString &colonne)
+{
+    const ColumnDef *c = ColonneDeclaree(table, colonne);
+    return c && c->type == ColType::Text ? c->size : 0;
+}
+
+void LieAColonne(QLineEdit *edit, const QString &table, const QString &colonne, int auPlus)
+{
+    EnregistreColonne(edit, table, colonne);
+    int largeur = LargeurOuAvertit(table, colonne);
+    if (auPlus > 0 && (largeur <= 0 || auPlus < largeur))
+        largeur = auPlus;
+    edit->setProperty(kProprieteAuPlus, auPlus);
+    if (largeur <= 0)
+        return;
+    edit->setMaxLength(largeur);
+    // inputRejected also comes from validators; only the width is ours to say.
+    if (!edit->property("colonneLieeSignal").toBool()) {
+        edit->setProperty("colonneLieeSignal", true);
+        QObject::connect(edit, &QLineEdit::inputRejected, edit, [edit] {
+            if (edit->text().size() >= edit->maxLength())
+                SignaleLargeurAtteinte(edit, edit->maxLength());
+        });
+    }
+}
+
+void LieAColonne(QComboBox *combo, const QString &table, const QString &colonne)
+{
+    EnregistreColonne(combo, table, colonne);
+    if (QLineEdit *edit = combo->lineEdit())
+        LieAColonne(edit, table, colonne);
+    else
+        qWarning("LieAColonne: la liste %s n'est pas modifiable.", qPrintable(combo->objectName()));
+}
+
+void LieAColonne(QPlainTextEdit *memo, const QString &table, const QString &colonne)
+{
+    EnregistreColonne(memo, table, colonne);
+    const int largeur = LargeurOuAvertit(table, colonne);
+    if (largeur <= 0)
+        return;
+    QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [memo, largeur] {
+        const int surplus = memo->document()->characterCount() - 1 - largeur;
+        if (surplus <= 0)
+            return;
+        // The characters just typed or pasted stand before the cursor; a text
+        // set by the program, cursor at its start, loses its end.
+        QTextCursor curseur = memo->textCursor();
+        const int fin =
+            curseur.position() >= surplus ? curseur.position() : memo->document()->characterCount() - 1;
+        curseur.setPosition(fin);
+        curseur.setPosition(fin - surplus, QTextCursor::KeepAnchor);
+        curseur.removeSelectedText();
+        memo->setTextCursor(curseur);
+        SignaleLargeurAtteinte(memo, largeur);
+    });
+}
+
+QString ColonneLiee(const QWidget *edit)
+{
+    QString colonne = edit->property(kProprieteColonneLiee).toString();
+    if (colonne.isEmpty())
+        if (const auto *combo = qobject_cast<const QComboBox *>(edit->parentWidget()))
+            if (combo->lineEdit() == edit)
+                colonne = combo->property(kProprieteColonneLiee).toString();
+    return colonne;
+}
+
+int LargeurLiee(const QWidget *edit)
+{
+    const QString colonne = ColonneLiee(edit);
+    const qsizetype point = colonne.indexOf(QLatin1Char('.'));
+    if (point < 0)
+        return -1;
+    const ColumnDef *c = ColonneDeclaree(colonne.left(point), colonne.mid(point + 1));
+    if (!c)
+        return -1;
+    int largeur = c->type == ColType::Text ? c->size : 0;
+    const int auPlus = edit->property(kProprieteAuPlus).toInt();
+    if (auPlus > 0 && (largeur <= 0 || auPlus < largeur))
+        largeur = auPlus;
+    return largeur;
+}
