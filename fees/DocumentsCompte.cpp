@@ -215,6 +215,14 @@ void SetEnteteEcole(QStringList &variables, const TEnteteDocuments &entete)
     SetNodeValue(variables, QStringLiteral("CPEcole"), entete.CPEcole);
     SetNodeValue(variables, QStringLiteral("LocaliteEcole"), entete.LocaliteEcole);
     SetNodeValue(variables, QStringLiteral("TelephoneEcole"), entete.TelephoneEcole);
+    // A letter asking for money names where to pay; blank (not printed) while the school has no account.
+    QString compte;
+    if (!entete.CompteVirement.trimmed().isEmpty()) {
+        compte = QStringLiteral("Paiement sur le compte de l'école : ") + entete.CompteVirement.trimmed();
+        if (!entete.BicVirement.trimmed().isEmpty())
+            compte += QStringLiteral(" (BIC ") + entete.BicVirement.trimmed() + QLatin1Char(')');
+    }
+    SetNodeValue(variables, QStringLiteral("LigneCompteEcole"), compte);
 }
 
 void SetBulletinVirement(QStringList &variables, const TEnteteDocuments &entete)

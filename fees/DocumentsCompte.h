@@ -126,7 +126,8 @@ struct TEnteteDocuments
 TEnteteDocuments LitEnteteDocuments();
 
 // NomEcole, AdresseEcole (address, a blank, number), CPEcole, LocaliteEcole,
-// TelephoneEcole. DateJour is each document's own.
+// TelephoneEcole, LigneCompteEcole (the account line, blank without account).
+// DateJour is each document's own.
 void SetEnteteEcole(QStringList &variables, const TEnteteDocuments &entete);
 // CB1..16, BIC1..8, NOM1..26, 1ADRESSE1..26, 2ADRESSE1..26 (postcode, a
 // blank, locality), DATE1..6 blank.

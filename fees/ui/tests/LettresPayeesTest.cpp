@@ -4,6 +4,7 @@
 
 #include "documents/ui/TRapport.h"
 #include "fees/Class_FraisEleves2.h"
+#include "fees/DocumentsCloture.h"
 #include "fees/DocumentsCompte.h"
 #include "fees/DocumentsFrais.h"
 #include "fees/RappelsStatistique.h"
@@ -122,6 +123,14 @@ TEST_F(LettresPayees, AmountsAsMoneyTheReferenceWholeAndTheAccountNamed)
          {QStringLiteral("Compte de l'école : ") + iban, QStringLiteral("Communication structurée : ") + reference},
          {QStringLiteral("Texte fictif : il reste 245,50 € sur 245,50 €.")},
          true,
+         false},
+        // The recap of what is owed names the account too (no one reference for several fees).
+        {"reminder recap",
+         [&] { return RapportDocumentCompte(ConstruitRecapRappels(Demande(DocCloture, {0}))); },
+         QStringLiteral("Document de rappel"),
+         {},
+         {QStringLiteral("Paiement sur le compte de l'école : ") + iban, QStringLiteral("245,50 €")},
+         false,
          false},
     };
     for (const Cas &c : cas) {
