@@ -315,6 +315,14 @@ bool TIntegrationScans::IntegreAvecQuestions(std::vector<TLigneScan> &rows, int 
     }
     if (suivi.progression)
         suivi.progression(compte + QStringLiteral(" : ") + row.Eleve->GetNomPrenom());
+    if (!DateScanPlausible(m_ecole->AnneeScolaire, row.Jour)) {
+        // A day the reader refuses is neither asked about nor written, however
+        // the row was made (day 0 would be written as 30 December 1899).
+        row.Etat = kEtatScanRefuse;
+        row.Remarque = row.Jour.IsZero() ? QStringLiteral("Date illisible")
+                                         : MessageDateScanHorsAnnees(m_ecole->AnneeScolaire, row.Date);
+        return true;
+    }
     if (!IsDateInSchoolYear(m_ecole->AnneeScolaire, row.Jour)) {
         // No box is ever shown while the rows' transaction is open.
         lot.Valide();

@@ -37,20 +37,20 @@ bool LitDateScan(const QString &champ, TDateTime &jour, QString &caption)
             return false;
         if (chiffresAnnee == 2)
             a += 2000;
-        const QDate d(a, m, j);
-        if (!d.isValid())
+        // QDate takes years the register cannot hold ("1/1/-999"): FromDate
+        // gives day 0 for them, which no row may carry.
+        jour = TDateTime::FromDate(QDate(a, m, j));
+        if (jour.IsZero())
             return false;
-        jour = TDateTime::FromDate(d);
         // The text is kept as written; "/" is already the user's separator.
         caption = champ;
         return true;
     }
     if (champ.size() != 8 || !EstNombreScan(champ))
         return false;
-    const QDate d = QDate::fromString(champ, QStringLiteral("yyyyMMdd"));
-    if (!d.isValid())
+    jour = TDateTime::FromDate(QDate::fromString(champ, QStringLiteral("yyyyMMdd")));
+    if (jour.IsZero())
         return false;
-    jour = TDateTime::FromDate(d);
     caption = FormatDateShort(jour);
     return true;
 }
@@ -67,7 +67,27 @@ bool LitHeureScan(const QString &champ, QString &heure)
 }
 
 
+QString LibelleAnnee(int annee)
+{
+    return QString::number(annee) + QLatin1Char('-') + QString::number(annee + 1);
+}
+
 } // namespace
+
+bool DateScanPlausible(int anneeScolaire, TDateTime jour)
+{
+    if (jour.IsZero() || !jour.InRange())
+        return false;
+    const int annee = SchoolYearOf(jour);
+    return annee >= anneeScolaire - 1 && annee <= anneeScolaire + 1;
+}
+
+QString MessageDateScanHorsAnnees(int anneeScolaire, const QString &date)
+{
+    return QStringLiteral("Date en dehors de l'année scolaire affichée et de ses voisines (") +
+           LibelleAnnee(anneeScolaire - 1) + QStringLiteral(" à ") + LibelleAnnee(anneeScolaire + 1) +
+           QStringLiteral(") : ") + date;
+}
 
 TEleve *ChercheEleveScan(TEcole *ecole, const QString &code)
 {
@@ -121,6 +141,9 @@ bool DecodeLigneScan(TEcole *ecole, const QString &ligne, TLigneScan &row, TCach
     if (!dateLue) {
         row.Date = champDate;
         refus << QStringLiteral("Date illisible : ") + champDate;
+    } else if (ecole && !DateScanPlausible(ecole->AnneeScolaire, row.Jour)) {
+        refus << MessageDateScanHorsAnnees(ecole->AnneeScolaire, row.Date);
+        row.Jour = TDateTime();
     }
     QString heure;
     const bool heureLue = LitHeureScan(champs[3], heure);
@@ -217,10 +240,15 @@ bool LoadScanFile(TEcole *ecole, const QString &fichier, std::vector<TLigneScan>
     rows.reserve(rows.size() + static_cast<size_t>(lignes.size()));
     // A file holds few pupils and days many times over: each is looked up once.
     TCacheLectureScans cache;
+    int numero = 0;
     for (const QString &ligne : lignes) {
+        ++numero;
         TLigneScan row;
         if (!DecodeLigneScan(ecole, ligne, row, &cache))
             continue;
+        // The file's own line, to find it in the file the device left.
+        if (!row.Remarque.isEmpty())
+            row.Remarque = QStringLiteral("Ligne ") + QString::number(numero) + QStringLiteral(" : ") + row.Remarque;
         if (row.Nom == kEleveInconnuScan)
             inconnu = true;
         rows.push_back(std::move(row));

@@ -46,13 +46,22 @@ struct TCacheLectureScans
     QHash<QString, QPair<TDateTime, QString>> dates;
 };
 
+// A scan's day the reader takes: a day of the displayed school year, or of
+// the year before or after it (a terminal emptied late, a clock set ahead);
+// anything further is a device's wrong clock or a damaged line.
+bool DateScanPlausible(int anneeScolaire, TDateTime jour);
+// The refusal of a day outside those three years, naming them and the date.
+QString MessageDateScanHorsAnnees(int anneeScolaire, const QString &date);
+
 // Decodes one line into a row; false when the line gives none (fewer than
 // four fields, or a cancelled scan "-1"). A date, time or code that cannot be
-// read gives a refused row (state 8) with the reason in Remarque.
+// read, or a day outside DateScanPlausible, gives a refused row (state 8, no
+// pupil, day 0) with the reason in Remarque.
 bool DecodeLigneScan(TEcole *ecole, const QString &ligne, TLigneScan &row, TCacheLectureScans *cache = nullptr);
 
 // Reads a scan file into `rows` (cleared first unless appending); `inconnu`
-// is set when a code matched no student. False when the file cannot be read.
+// is set when a code matched no student. A refused row's Remarque begins with
+// "Ligne n : ". False when the file cannot be read.
 bool LoadScanFile(TEcole *ecole, const QString &fichier, std::vector<TLigneScan> &rows, bool append,
                   bool &inconnu);
 

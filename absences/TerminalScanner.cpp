@@ -148,11 +148,18 @@ quint16 TTerminalSimule::Commande(char commande, const QByteArray &donnees, QByt
             return 2;
         if (nakApresBlocs >= 0 && m_blocs >= nakApresBlocs)
             return 2;
+        if (sansFin) {
+            reponse = QByteArray(kTailleBlocTerminal, '9');
+            ++m_blocs;
+            ++blocsEnvoyes;
+            return 1;
+        }
         if (m_position >= m_envoi.size())
             return 3;
         reponse = m_envoi.mid(m_position, kTailleBlocTerminal);
         m_position += static_cast<int>(reponse.size());
         ++m_blocs;
+        ++blocsEnvoyes;
         return 1;
     case 'A':
         return 1;
@@ -457,42 +464,75 @@ std::unique_ptr<TLiaisonTerminal> CreeLiaisonTerminal()
 
 // --- sequences ----------------------------------------------------------
 
-int ReceiveTerminalFile(TLiaisonTerminal &liaison, quintptr handle, const QString &fichierLocal)
+QString MessageTerminalTropVolumineux(const TLimitesTerminal &limites)
+{
+    return QStringLiteral("Le scanner envoie plus de données qu'un fichier de présences n'en contient (plus de ") +
+           QString::number(limites.octets / 1024) + QStringLiteral(" Ko ou de ") + QString::number(limites.blocs) +
+           QStringLiteral(" blocs) : le téléchargement est arrêté, rien n'a été enregistré et le fichier reste sur "
+                          "le scanner.");
+}
+
+QString MessageTerminalTropLong(const TLimitesTerminal &limites)
+{
+    const qint64 minutes = qMax<qint64>(1, limites.dureeMs / 60000);
+    return QStringLiteral("Le téléchargement du scanner dépasse ") + QString::number(minutes) +
+           (minutes > 1 ? QStringLiteral(" minutes") : QStringLiteral(" minute")) +
+           QStringLiteral(" : il est arrêté, rien n'a été enregistré et le fichier reste sur le scanner.");
+}
+
+int ReceiveTerminalFile(TLiaisonTerminal &liaison, quintptr handle, const QString &fichierLocal,
+                        const TSuiviScan &suivi, const TLimitesTerminal &limites)
 {
     QSaveFile fichier(fichierLocal);
     if (!fichier.open(QIODevice::WriteOnly))
-        return 2;
+        return kTerminalErreur;
     if (liaison.Online_ESC_U(handle, kAdresseTerminal, kFichierTerminal, static_cast<int>(kFichierTerminal.size())) !=
         4) {
         fichier.cancelWriting();
-        return 2;
+        return kTerminalErreur;
     }
+    QElapsedTimer chrono;
+    chrono.start();
     int blocs = 0;
+    qint64 octets = 0;
+    const auto arrete = [&](int resultat) {
+        // Refusing the block ends the terminal's sending; what came is dropped.
+        liaison.Online_NAK(handle, kAdresseTerminal);
+        fichier.cancelWriting();
+        return resultat;
+    };
     for (;;) {
         QByteArray tampon;
         quint8 nombre = 0;
         const quint16 statut = liaison.Online_ESC_Y(handle, kAdresseTerminal, tampon, nombre);
         if (statut == 1) {
+            ++blocs;
+            octets += qMin<qsizetype>(nombre, tampon.size());
+            if (blocs > limites.blocs || octets > limites.octets)
+                return arrete(kTerminalTropVolumineux);
+            if (chrono.elapsed() > limites.dureeMs)
+                return arrete(kTerminalTropLong);
+            if (suivi.progression &&
+                !suivi.progression(static_cast<int>(octets), 0, QStringLiteral("Téléchargement des données..."),
+                                   QString::number(octets) + QStringLiteral(" octets reçus")))
+                return arrete(kTerminalAnnule);
             liaison.Online_ACK(handle, kAdresseTerminal);
             fichier.write(tampon.left(nombre));
-            ++blocs;
             continue;
         }
         if (statut == 3) {
             liaison.Online_ACK(handle, kAdresseTerminal);
             break;
         }
-        liaison.Online_NAK(handle, kAdresseTerminal);
-        fichier.cancelWriting();
         // A refusal after blocks arrived broke a transfer: never take the
         // part received for the whole file.
-        return blocs > 0 ? 2 : 1;
+        return arrete(blocs > 0 ? kTerminalErreur : kTerminalRienARecevoir);
     }
-    return fichier.commit() ? 0 : 2;
+    return fichier.commit() ? kTerminalRecu : kTerminalErreur;
 }
 
 bool DownloadTerminal(TLiaisonTerminal &liaison, const QString &fichierLocal, const TSuiviScan &suivi,
-                      int attenteSonnerieMs)
+                      int attenteSonnerieMs, const TLimitesTerminal &limites)
 {
     StatutTerminal(suivi, QString());
     const quintptr h = OuvreTerminal(liaison, suivi, attenteSonnerieMs);
@@ -500,12 +540,23 @@ bool DownloadTerminal(TLiaisonTerminal &liaison, const QString &fichierLocal, co
         return false;
     bool recu = false;
     StatutTerminal(suivi, QStringLiteral("Téléchargement des données..."));
-    const int r = ReceiveTerminalFile(liaison, h, fichierLocal);
-    if (r == 1) {
+    switch (ReceiveTerminalFile(liaison, h, fichierLocal, suivi, limites)) {
+    case kTerminalRienARecevoir:
         ShowInfo(QStringLiteral("Aucune donnée à récupérer"));
-    } else if (r == 2) {
+        break;
+    case kTerminalErreur:
         ShowInfo(QStringLiteral("Erreur durant le téléchargement"));
-    } else {
+        break;
+    case kTerminalTropVolumineux:
+        ShowWarning(MessageTerminalTropVolumineux(limites));
+        break;
+    case kTerminalTropLong:
+        ShowWarning(MessageTerminalTropLong(limites));
+        break;
+    case kTerminalAnnule:
+        ShowInfo(kMessageTerminalAnnule);
+        break;
+    default:
         StatutTerminal(suivi, QStringLiteral("Effacement du fichier..."));
         if (liaison.Online_ESC_E(h, kAdresseTerminal, kFichierTerminal, static_cast<int>(kFichierTerminal.size())) ==
             1) {

@@ -64,6 +64,8 @@ public:
     bool refuseHorloge = false;
     bool refuseProgramme = false;
     int nakApresBlocs = -1; // the transfer breaks after that many blocks (-1 never)
+    bool sansFin = false;   // the file being sent never ends (full blocks forever)
+    int blocsEnvoyes = 0;   // over every transfer
     QList<char> commandes;  // every command received, in order
 
     // One request: command letter and payload; the status and the data.
@@ -155,15 +157,44 @@ inline const QByteArray kProgrammeTerminal = QByteArrayLiteral("PRESENCE.EXE");
 inline const QString kMessagePortScannerAbsent =
     QStringLiteral("Le port du scanner n'est pas défini sur ce poste (valeur \"ScannerPort\").");
 
-// Receiving "FORM.DAT" into `fichierLocal`: 0 received, 1 nothing to
-// receive, 2 error. The local file is written only when the transfer ends well.
-int ReceiveTerminalFile(TLiaisonTerminal &liaison, quintptr handle, const QString &fichierLocal);
+// Bounds of one download: a terminal that never ends its file (or a line
+// that keeps answering) is stopped instead of filling the disk for hours. A
+// school's scans of several weeks are a few hundred kilobytes; 2 MB take
+// about 45 minutes at 9600 baud with the block round trips.
+struct TLimitesTerminal
+{
+    int blocs = 50000;
+    qint64 octets = 2 * 1024 * 1024;
+    qint64 dureeMs = 60 * 60 * 1000;
+};
+
+// Results of ReceiveTerminalFile.
+enum : int {
+    kTerminalRecu = 0,
+    kTerminalRienARecevoir = 1,
+    kTerminalErreur = 2,
+    kTerminalTropVolumineux = 3, // more blocks or bytes than TLimitesTerminal
+    kTerminalTropLong = 4,       // longer than TLimitesTerminal::dureeMs
+    kTerminalAnnule = 5,         // the progress window's cancel
+};
+
+QString MessageTerminalTropVolumineux(const TLimitesTerminal &limites);
+QString MessageTerminalTropLong(const TLimitesTerminal &limites);
+inline const QString kMessageTerminalAnnule =
+    QStringLiteral("Téléchargement du scanner annulé : rien n'a été enregistré et le fichier reste sur le scanner.");
+
+// Receiving "FORM.DAT" into `fichierLocal` (results above). The local file is
+// written only when the transfer ends well: a stopped or broken transfer
+// leaves none. After each block suivi.progression(bytes received, 0, status,
+// detail) is asked; false stops the transfer.
+int ReceiveTerminalFile(TLiaisonTerminal &liaison, quintptr handle, const QString &fichierLocal,
+                        const TSuiviScan &suivi = {}, const TLimitesTerminal &limites = {});
 
 // The download of the terminal's file: true when it was received and erased
 // on the terminal, so that the caller reads it. attenteSonnerieMs: the pause
 // after the beep.
 bool DownloadTerminal(TLiaisonTerminal &liaison, const QString &fichierLocal, const TSuiviScan &suivi = {},
-                      int attenteSonnerieMs = 4000);
+                      int attenteSonnerieMs = 4000, const TLimitesTerminal &limites = {});
 // Sets the terminal's clock and/or starts its attendance program; true when
 // every step asked succeeded.
 bool ConfigureTerminal(TLiaisonTerminal &liaison, bool regleHorloge, bool lanceProgramme,

@@ -5,6 +5,7 @@
 #include "core/GlobalRecords.h"
 #include "core/SqlValues.h"
 #include "core/base/DateParsing.h"
+#include "platform/Schema.h"
 #include "platform/SqlDialect.h"
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
@@ -61,6 +62,63 @@ QString ExtraitsMajuscules(const QString &text)
     return text.toUpper();
 }
 
+struct TLargeursExtraits
+{
+    int donneur = 0, compteDonneur = 0, reference = 0, compte = 0, fichier = 0, ajoutePar = 0, version = 0;
+};
+
+int ExtraitsLargeur(const TableDef &table, const char *colonne)
+{
+    for (const ColumnDef &c : table.columns)
+        if (c.name == QLatin1String(colonne))
+            return c.type == ColType::Text ? c.size : 0;
+    return 0;
+}
+
+// From the declared schema, read once it is registered; 0 leaves a text
+// whole.
+const TLargeursExtraits &ExtraitsLargeurs()
+{
+    static TLargeursExtraits largeurs;
+    static bool lues = false;
+    if (!lues)
+        if (const TableDef *t = Schema::FindTable(QStringLiteral("EXTRAITS"))) {
+            largeurs = {ExtraitsLargeur(*t, "DONNEUR_ORDRE"),   ExtraitsLargeur(*t, "NUM_CPT_DONNEUR"),
+                        ExtraitsLargeur(*t, "TRANSACTION_REF"), ExtraitsLargeur(*t, "NUM_COMPTE"),
+                        ExtraitsLargeur(*t, "NOM_FICHIER"),     ExtraitsLargeur(*t, "AJOUTER_PAR"),
+                        ExtraitsLargeur(*t, "VERSION_QUIO")};
+            lues = true;
+        }
+    return largeurs;
+}
+
+QString ExtraitsCoupe(const QString &text, int largeur)
+{
+    if (largeur <= 0 || text.size() <= largeur)
+        return text;
+    qsizetype fin = 0;
+    for (int n = 0; n < largeur && fin < text.size(); ++n)
+        fin += text.at(fin).isHighSurrogate() && fin + 1 < text.size() && text.at(fin + 1).isLowSurrogate()
+                   ? 2
+                   : 1;
+    return text.left(fin);
+}
+
+QString ExtraitsDonneur(const TExtrait &l)
+{
+    return ExtraitsMajuscules(ExtraitsCoupe(l.DONNEUR_ORDRE, ExtraitsLargeurs().donneur));
+}
+
+QString ExtraitsCompteDonneur(const TExtrait &l)
+{
+    return ExtraitsMajuscules(ExtraitsCoupe(l.NUM_CPT_DONNEUR, ExtraitsLargeurs().compteDonneur));
+}
+
+QString ExtraitsReference(const TExtrait &l)
+{
+    return ExtraitsCoupe(l.TRANSACTION_REF, ExtraitsLargeurs().reference).trimmed();
+}
+
 // An empty reference matches any, as in FindSame.
 bool ExtraitsMemeReference(const QString &a, const QString &b)
 {
@@ -84,15 +142,27 @@ QString CleMouvementExtrait(const TExtrait &line, bool communicationNormalisee)
     if (communicationNormalisee)
         communication.replace(QStringLiteral("++++++"), QStringLiteral("+++"));
     // The settings' account may be typed with blanks, a file's comes without.
-    QString compte = ExtraitsMajuscules(line.NUM_COMPTE);
+    QString compte = ExtraitsMajuscules(ExtraitsCoupe(line.NUM_COMPTE, ExtraitsLargeurs().compte));
     compte.removeIf([](QChar c) { return c.isSpace(); });
     // To the millisecond, as the column keeps it.
     const qint64 ms = std::llround(line.DATE_VIREMENT.Value() * 86400000.0);
     const QChar sep(0x1f);
     const QString texte = compte + sep + QString::number(ms) + sep + QString::number(line.MONTANT.Raw()) +
-                          sep + ExtraitsMajuscules(line.NUM_CPT_DONNEUR) + sep +
-                          ExtraitsMajuscules(communication) + sep + ExtraitsMajuscules(line.DONNEUR_ORDRE);
+                          sep + ExtraitsCompteDonneur(line) + sep + ExtraitsMajuscules(communication) + sep +
+                          ExtraitsDonneur(line);
     return QString::fromLatin1(QCryptographicHash::hash(texte.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+void CoupeAuxColonnes(TExtrait &line)
+{
+    const TLargeursExtraits &w = ExtraitsLargeurs();
+    line.DONNEUR_ORDRE = ExtraitsCoupe(line.DONNEUR_ORDRE, w.donneur);
+    line.NUM_CPT_DONNEUR = ExtraitsCoupe(line.NUM_CPT_DONNEUR, w.compteDonneur);
+    line.TRANSACTION_REF = ExtraitsCoupe(line.TRANSACTION_REF, w.reference);
+    line.NUM_COMPTE = ExtraitsCoupe(line.NUM_COMPTE, w.compte);
+    line.NOM_FICHIER = ExtraitsCoupe(line.NOM_FICHIER, w.fichier);
+    line.AJOUTER_PAR = ExtraitsCoupe(line.AJOUTER_PAR, w.ajoutePar);
+    line.VERSION_QUIO = ExtraitsCoupe(line.VERSION_QUIO, w.version);
 }
 
 TIdentiteExtrait IdentiteExtrait(const TExtrait &line)
@@ -108,7 +178,7 @@ TIdentiteExtrait IdentiteExtrait(const TExtrait &line)
 QString ReferenceMouvementExtrait(const TExtrait &line)
 {
     // The empty text, not NULL: NULLs never meet in a unique index.
-    return ExtraitsTexteVide(line.TRANSACTION_REF.trimmed());
+    return ExtraitsTexteVide(ExtraitsReference(line));
 }
 
 QList<TLigneDejaStockee> LignesDejaStockees(const QList<TIdentiteExtrait> &identites, TDatabase *db)
@@ -200,8 +270,7 @@ struct TExtraits::TCleDoublon
 
     static TCleDoublon Of(const TExtrait &l)
     {
-        return {ExtraitsMajuscules(l.DONNEUR_ORDRE), ExtraitsMajuscules(l.NUM_CPT_DONNEUR),
-                l.DATE_VIREMENT.Value(), l.MONTANT.Raw()};
+        return {ExtraitsDonneur(l), ExtraitsCompteDonneur(l), l.DATE_VIREMENT.Value(), l.MONTANT.Raw()};
     }
     friend bool operator==(const TCleDoublon &a, const TCleDoublon &b)
     {
@@ -352,7 +421,7 @@ TExtrait *TExtraits::FindSame(const TExtrait &line) const
     normalisee.replace(QStringLiteral("++++++"), QStringLiteral("+++"));
     normalisee = ExtraitsMajuscules(normalisee);
     const QString brute = ExtraitsMajuscules(line.COMMUNICATION);
-    const QString reference = line.TRANSACTION_REF.trimmed();
+    const QString reference = ExtraitsReference(line);
     for (int i : *it) {
         TExtrait *l = GetItem(i);
         // The key holds tests 1, 2, 3 and 5, checked again should a line have
@@ -362,7 +431,7 @@ TExtrait *TExtraits::FindSame(const TExtrait &line) const
         const QString communication = ExtraitsMajuscules(l->COMMUNICATION);
         if (communication != normalisee && communication != brute)
             continue;
-        const QString autre = l->TRANSACTION_REF.trimmed();
+        const QString autre = ExtraitsReference(*l);
         if (!reference.isEmpty() && !autre.isEmpty() && reference != autre)
             continue;
         return l;

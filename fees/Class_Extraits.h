@@ -34,6 +34,13 @@ public:
 
 using TExtraitList = QList<TExtrait *>;
 
+// The line's texts cut to their EXTRAITS columns, as its row will hold them
+// (a surrogate pair counting one character, as the column counts): a line
+// read again from its file then equals the stored one, however long its
+// payer's name. The duplicate tests and the identity compare the texts so
+// cut whatever the caller did.
+void CoupeAuxColonnes(TExtrait &line);
+
 // One bank credit whatever the file or the workstation it came through:
 // FindSame's tests (payer, value date, amount, communication, payer account,
 // upper-cased) and the receiving account, as a digest stored with the line

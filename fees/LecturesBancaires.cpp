@@ -7,8 +7,11 @@
 #include "core/base/TextLists.h"
 #include "core/base/TextRoutines.h"
 
+#include "core/base/CurrencyFormat.h"
+
 #include <QFile>
 #include <QSet>
+#include <QStringDecoder>
 
 namespace {
 enum class TLectureDate { Positions, TiretOuSouple, DateCourte };
@@ -62,6 +65,26 @@ QString DecodeCp1252(const QByteArray &bytes)
     for (qsizetype i = 0; i < bytes.size(); ++i)
         text[i] = Cp1252Char(static_cast<unsigned char>(bytes[i]));
     return text;
+}
+
+// A statement saved again by a text editor or a spreadsheet comes back in
+// UTF-8: read as Windows-1252 its names would change ("LefÃ¨vre") and the
+// duplicate test would miss the lines stored before. Windows-1252 text with
+// accents is almost never valid UTF-8 (an "é" alone is an invalid byte).
+bool EstUtf8(const QByteArray &bytes, QString &text)
+{
+    const bool bom = bytes.startsWith("\xEF\xBB\xBF");
+    bool haut = bom;
+    for (qsizetype i = 0; i < bytes.size() && !haut; ++i)
+        haut = static_cast<unsigned char>(bytes[i]) > 0x7F;
+    if (!haut)
+        return false;
+    QStringDecoder decodeur(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString t = decodeur(bom ? bytes.mid(3) : bytes);
+    if (decodeur.hasError())
+        return false;
+    text = std::move(t);
+    return true;
 }
 
 // CR LF, LF and a lone CR all end a line; a last line without its end counts.
@@ -201,9 +224,18 @@ bool LitDate(TLectureDate kind, const QString &text, TDateTime &date)
         return TryStrToInt(text.mid(0, 2), day) && TryStrToInt(text.mid(3, 2), month) &&
                TryStrToInt(text.mid(6, 4), year) && TryEncodeDate(year, month, day, date);
     }
-    case TLectureDate::TiretOuSouple:
+    case TLectureDate::TiretOuSouple: {
         date = text.contains(u'-') ? ParseDateDashed(text) : ParseDateLenient(text);
+        // These readers give a year under 100 its century; one written with
+        // more digits is the year written: "0025" is no 2025.
+        const QString annee = TrimBlanks(text.mid(qMax(text.lastIndexOf(u'/'), text.lastIndexOf(u'-')) + 1));
+        int ecrite = 0;
+        const QDate lue = date.ToDate();
+        if (!date.IsZero() && annee.size() > 2 && TryStrToInt(annee, ecrite) && ecrite != lue.year() &&
+            !TryEncodeDate(ecrite, lue.month(), lue.day(), date))
+            date = TDateTime();
         break;
+    }
     case TLectureDate::DateCourte:
         date = StrToDateDefault(text, TDateTime());
         break;
@@ -227,7 +259,47 @@ QString ErreurLigne(int line, const QString &what)
 {
     return QStringLiteral("Ligne %1 : %2").arg(line).arg(what);
 }
+
+bool ChiffresAscii(QStringView s)
+{
+    for (QChar c : s)
+        if (c < u'0' || c > u'9')
+            return false;
+    return !s.isEmpty();
+}
+
+// "1.234.567,89": the points only between groups of three digits, before a
+// decimal comma; the text without them, or an empty text.
+QString SansPointsDeMilliers(const QString &texte)
+{
+    if (!texte.contains(u'.'))
+        return texte;
+    const qsizetype virgule = texte.indexOf(u',');
+    if (virgule < 0 || texte.indexOf(u'.', virgule) >= 0)
+        return QString();
+    QStringView entier = QStringView(texte).left(virgule);
+    if (entier.startsWith(u'-') || entier.startsWith(u'+'))
+        entier = entier.mid(1);
+    const QList<QStringView> groupes = entier.split(u'.');
+    for (qsizetype i = 0; i < groupes.size(); ++i) {
+        const qsizetype n = groupes[i].size();
+        if (!ChiffresAscii(groupes[i]) || n > 3 || (i > 0 && n != 3))
+            return QString();
+    }
+    return QString(texte).remove(u'.');
+}
 } // namespace
+
+Currency MontantMaxMouvementBancaire()
+{
+    return Currency::FromInt(1000000);
+}
+
+TPeriodeBancaire PeriodeBancaire(int anneeScolaire)
+{
+    return {TDateTime::EncodeDate(anneeScolaire - 1, 8, 1),
+            EndOfTheDay(TDateTime::EncodeDate(anneeScolaire + 2, 7, 31))};
+}
 
 bool LireMontantBelge(const QString &texte, Currency &montant)
 {
@@ -237,6 +309,12 @@ bool LireMontantBelge(const QString &texte, Currency &montant)
     bool ok = false;
     montant = Currency::FromString(t, &ok);
     return ok;
+}
+
+bool LireMontantBelgeMilliers(const QString &texte, Currency &montant)
+{
+    const QString t = SansPointsDeMilliers(TrimBlanks(texte));
+    return !t.isEmpty() && LireMontantBelge(t, montant);
 }
 
 QString TLectureBancaire::Message() const
@@ -252,7 +330,7 @@ QString TLectureBancaire::Message() const
     }
 }
 
-TLectureBancaire LireMouvementsBancaires(int typeBank, const QByteArray &contenu)
+TLectureBancaire LireMouvementsBancaires(int typeBank, const QByteArray &contenu, int anneeScolaire)
 {
     TLectureBancaire result;
     if (typeBank < 0 || typeBank >= kNombreFormatsBancaires) {
@@ -264,14 +342,36 @@ TLectureBancaire LireMouvementsBancaires(int typeBank, const QByteArray &contenu
         return result;
     }
     const TFormatBancaire &format = kFormatsBancaires[typeBank];
-    const QStringList lines = LignesDuFichier(DecodeCp1252(contenu));
+    QString texte;
+    const bool utf8 = EstUtf8(contenu, texte);
+    // Layout 0's bank writes Windows-1252 only: a UTF-8 copy went through a
+    // spreadsheet, whatever its header says.
+    if (typeBank == 0 && utf8) {
+        result.Refus = TRefusLecture::Corrompu;
+        result.Erreurs.append(kMessageCorrompu);
+        return result;
+    }
+    const QStringList lines = LignesDuFichier(utf8 ? texte : DecodeCp1252(contenu));
+    texte.clear();
 
     if (typeBank == 0 && !Cellule(DecoupeLigne(lines.value(kLigneEnteteFormat0)), 1).contains(u'é')) {
         result.Refus = TRefusLecture::Corrompu;
         result.Erreurs.append(kMessageCorrompu);
         return result;
     }
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (lines[i].size() > kLongueurMaxLigneBancaire)
+            result.Erreurs.append(ErreurLigne(
+                int(i + 1), QStringLiteral("la ligne compte plus de %1 caractères : ce n'est pas une ligne "
+                                           "de relevé bancaire.")
+                                .arg(kLongueurMaxLigneBancaire)));
+    if (!result.Erreurs.isEmpty()) {
+        result.Refus = TRefusLecture::LignesIllisibles;
+        return result;
+    }
 
+    const TPeriodeBancaire periode = PeriodeBancaire(anneeScolaire);
+    const Currency plafond = MontantMaxMouvementBancaire();
     QSet<QString> references;
     for (qsizetype i = format.lignesAvantDonnees; i < lines.size(); ++i) {
         const QString &line = lines[i];
@@ -286,21 +386,44 @@ TLectureBancaire LireMouvementsBancaires(int typeBank, const QByteArray &contenu
 
         TDateTime date;
         Currency amount;
-        const bool dateLue = LitDate(format.date, row.date, date);
-        const bool montantLu =
-            LireMontantBelge(format.pointsRetires ? QString(row.montant).remove(u'.') : row.montant, amount);
+        const QString dateEcrite = TrimBlanks(row.dateBrute);
+        const QString montantEcrit = TrimBlanks(row.montant);
+        bool dateLue = LitDate(format.date, row.date, date);
+        bool montantLu = format.pointsRetires ? LireMontantBelgeMilliers(row.montant, amount)
+                                              : LireMontantBelge(row.montant, amount);
         if (!dateLue)
             result.Erreurs.append(ErreurLigne(
-                row.numero,
-                TrimBlanks(row.dateBrute).isEmpty()
-                    ? QStringLiteral("la date est absente.")
-                    : QStringLiteral("la date « %1 » est illisible.").arg(TrimBlanks(row.dateBrute))));
-        if (!montantLu)
+                row.numero, dateEcrite.isEmpty()
+                                ? QStringLiteral("la date est absente.")
+                                : QStringLiteral("la date « %1 » est illisible.").arg(dateEcrite)));
+        else if (!periode.Contient(date)) {
+            dateLue = false;
             result.Erreurs.append(ErreurLigne(
                 row.numero,
-                TrimBlanks(row.montant).isEmpty()
-                    ? QStringLiteral("le montant est absent.")
-                    : QStringLiteral("le montant « %1 » est illisible.").arg(TrimBlanks(row.montant))));
+                QStringLiteral("la date « %1 » est hors de l'année scolaire %2-%3 et de ses "
+                               "voisines (du %4 au %5).")
+                    .arg(dateEcrite, QString::number(anneeScolaire), QString::number(anneeScolaire + 1),
+                         periode.Debut.ToDate().toString(QStringLiteral("dd/MM/yyyy")),
+                         periode.Fin.ToDate().toString(QStringLiteral("dd/MM/yyyy")))));
+        }
+        if (!montantLu) {
+            QString pourquoi;
+            if (montantEcrit.isEmpty())
+                pourquoi = QStringLiteral("le montant est absent.");
+            else if (format.pointsRetires && montantEcrit.contains(u'.'))
+                pourquoi = QStringLiteral("le montant « %1 » est illisible : un point n'y sépare que des "
+                                          "groupes de trois chiffres avant la virgule (1.234,56).")
+                               .arg(montantEcrit);
+            else
+                pourquoi = QStringLiteral("le montant « %1 » est illisible.").arg(montantEcrit);
+            result.Erreurs.append(ErreurLigne(row.numero, pourquoi));
+        } else if (amount > plafond) {
+            montantLu = false;
+            result.Erreurs.append(ErreurLigne(
+                row.numero, QStringLiteral("le montant « %1 » dépasse %2, le plus qu'un paiement à l'école "
+                                           "puisse compter.")
+                                .arg(montantEcrit, FormatMontant00(plafond))));
+        }
         if (!dateLue || !montantLu || amount < Currency())
             continue;
 
@@ -334,11 +457,11 @@ TLectureBancaire LireMouvementsBancaires(int typeBank, const QByteArray &contenu
     return result;
 }
 
-TLectureBancaire LireFichierBancaire(int typeBank, const QString &chemin)
+TLectureBancaire LireFichierBancaire(int typeBank, const QString &chemin, int anneeScolaire)
 {
     TLectureBancaire result;
     if (typeBank < 0 || typeBank >= kNombreFormatsBancaires)
-        return LireMouvementsBancaires(typeBank, QByteArray());
+        return LireMouvementsBancaires(typeBank, QByteArray(), anneeScolaire);
     const QString path = QString(chemin).replace(u'\\', u'/');
     if (IsFileInUse(path)) {
         result.Refus = TRefusLecture::FichierOuvert;
@@ -357,5 +480,5 @@ TLectureBancaire LireFichierBancaire(int typeBank, const QString &chemin)
         result.Erreurs.append(kMessageOuverture + file.errorString());
         return result;
     }
-    return LireMouvementsBancaires(typeBank, contenu);
+    return LireMouvementsBancaires(typeBank, contenu, anneeScolaire);
 }

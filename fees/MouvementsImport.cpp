@@ -20,6 +20,8 @@ TMouvementsImport ConstruitMouvements(QList<TMouvementLu> lus, TExtraits &extrai
         ligne->TRANSACTION_REF = m.TransactionRef;
         ligne->NOM_FICHIER = nomFichier;
         ligne->NUM_COMPTE = m.NumCompte.isEmpty() ? compteModule : m.NumCompte;
+        // Matched and shown as its row will hold it.
+        CoupeAuxColonnes(*ligne);
         TLigneImport row;
         if (TExtrait *stockee = extraits.FindSame(*ligne)) {
             row.Movement = stockee;

@@ -22,8 +22,9 @@ struct TMouvementsImport
     std::vector<std::unique_ptr<TExtrait>> Nouvelles;
 };
 
-// Each credit's communication normalised and, when the file names no
-// account of the school, `compteModule` given. A credit stored already in
+// Each credit's communication normalised, when the file names no account of
+// the school `compteModule` given, and its texts cut to their columns (the
+// line then matches its stored copy however long the payer's name). A credit stored already in
 // the year shows that line and whom its payments book it to ("comptabilisé"
 // when someone, else "inconnu"); one stored in the year before shows
 // "année antérieure" and no line; any other becomes a new line of

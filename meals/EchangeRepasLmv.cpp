@@ -8,6 +8,7 @@
 #include "core/base/DateRoutines.h"
 #include "core/base/Exception.h"
 #include "meals/Class_RepasEleves.h"
+#include "meals/ReservationsLmv.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
 
@@ -178,13 +179,13 @@ void TEchangeRepasLmv::ImportOnlineReservations(TEleve *eleve, TDateTime jour, T
         }
         return;
     }
-    if (compte) {
-        SendStatusText(QStringLiteral("Importation des repas réussi pour : ") + eleve->GetNomPrenom());
-    } else {
+    if (!compte)
         m_premierEchec = TDateTime();
-        SendStatusText(QStringLiteral("Importation des repas depuis Lumeval réussi à ") +
-                       FormatTimeLong(maintenant));
-    }
+    const QString reussi =
+        compte
+            ? QStringLiteral("Importation des repas réussi pour : ") + eleve->GetNomPrenom()
+            : QStringLiteral("Importation des repas depuis Lumeval réussi à ") + FormatTimeLong(maintenant);
+    SendStatusText(reussi);
     try {
         Renvoie(repas);
     } catch (const Exception &e) {
@@ -198,8 +199,11 @@ void TEchangeRepasLmv::ImportOnlineReservations(TEleve *eleve, TDateTime jour, T
                : LmvReservationsAllOneDayWithIdViaComm(m_bibliotheque, jour, GlobalParams.IdentifiantLumeval,
                                                        GlobalParams.API_URL);
     try {
-        m_ecole->ImporteReservationsRepasLmv(texte, compte ? eleve->ELEVE_ID : 0, m_ecole->GetTypesRepas(),
-                                             repas);
+        const TBilanReservationsLmv bilan =
+            ImporteReservationsLmv(*m_ecole, texte, m_ecole->GetTypesRepas(), repas);
+        // The lines left aside are told where the outcome was.
+        if (bilan.Total() > 0)
+            SendStatusText(reussi + QStringLiteral(". ") + bilan.Texte());
     } catch (const Exception &e) {
         // The import wrote nothing; the window keeps its rows and goes on.
         SendStatusText(e.Message());

@@ -4,6 +4,7 @@
 #include "core/Database.h"
 #include "core/Droits.h"
 #include "core/GlobalRecords.h"
+#include "core/SaveTransaction.h"
 #include "core/base/Clock.h"
 #include "core/base/ComputerFacts.h"
 #include "core/base/DateParsing.h"
@@ -12,7 +13,7 @@
 #include "meals/Class_RepasEleves.h"
 #include "meals/Class_RepasServices.h"
 #include "meals/Class_TypesRepas.h"
-#include "model/school/EcritureEleves.h"
+#include "meals/ReservationsLmv.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
 #include "platform/SqlDialect.h"
@@ -24,6 +25,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -415,135 +417,255 @@ void LmvInsereNouveaux(TRepasEleves *repas, const QList<TRepasEleve *> &nouveaux
     repas->Refresh();
 }
 
+// The window's collection as the import found it. The import adds rows,
+// deletes some and changes the supplements of others, and its save stamps
+// the rows it writes: a refused write must give all of that back, or the
+// window's next save would write the refused import after all.
+class LmvCopieCollection
+{
+public:
+    explicit LmvCopieCollection(TRepasEleves &repas) : m_repas(repas), m_dernier(repas.LastIndex)
+    {
+        for (TBaseObject *o : repas.Items)
+            m_items.push_back({static_cast<TRepasEleve *>(o), *static_cast<TRepasEleve *>(o)});
+        for (TBaseObject *o : repas.Deleted)
+            m_supprimes.push_back({static_cast<TRepasEleve *>(o), *static_cast<TRepasEleve *>(o)});
+    }
+
+    void Cree(TRepasEleve *r) { m_crees.insert(r); }
+    // Freed by the collection's Delete (a row it never saved).
+    void Libere(TRepasEleve *r) { m_crees.remove(r); }
+
+    // After the rollback, which has put the rows the save deleted back
+    // among the collection's deletions. An item of the collection that is
+    // no longer in it was freed (a row never saved that a cancellation
+    // took out): a copy takes its place.
+    void Restaure() noexcept
+    {
+        QSet<TBaseObject *> presents(m_repas.Items.cbegin(), m_repas.Items.cend());
+        presents.unite(QSet<TBaseObject *>(m_repas.Deleted.cbegin(), m_repas.Deleted.cend()));
+        const auto rend = [&](const Copie &c) -> TBaseObject * {
+            if (!presents.contains(c.item) || m_crees.contains(c.item))
+                return new TRepasEleve(c.valeur);
+            *c.item = c.valeur;
+            return c.item;
+        };
+        QList<TBaseObject *> items, supprimes;
+        for (const Copie &c : m_items)
+            items.append(rend(c));
+        for (const Copie &c : m_supprimes)
+            supprimes.append(rend(c));
+        for (TRepasEleve *r : std::as_const(m_crees))
+            delete r;
+        m_crees.clear();
+        m_repas.Items = items;
+        m_repas.Deleted = supprimes;
+        m_repas.LastIndex = m_dernier;
+    }
+
+private:
+    struct Copie
+    {
+        TRepasEleve *item;
+        TRepasEleve valeur;
+    };
+
+    TRepasEleves &m_repas;
+    int m_dernier;
+    std::vector<Copie> m_items;
+    std::vector<Copie> m_supprimes;
+    QSet<TRepasEleve *> m_crees;
+};
+
+QString LmvMotif(int n, const char *un, const char *plusieurs)
+{
+    return QString::fromUtf8(n == 1 ? un : plusieurs);
+}
+
 } // namespace
 
+QString TBilanReservationsLmv::Texte() const
+{
+    const int total = Total();
+    if (total == 0)
+        return QString();
+    struct Motif
+    {
+        int n;
+        QString texte;
+    };
+    const Motif motifs[] = {
+        {HorsAnnees, LmvMotif(HorsAnnees, "hors de l'année scolaire en cours et de la suivante",
+                              "hors de l'année scolaire en cours et de la suivante")},
+        {ElevesInconnus, LmvMotif(ElevesInconnus, "pour un élève inconnu de l'année scolaire",
+                                  "pour des élèves inconnus de l'année scolaire")},
+        {TypesInconnus, LmvMotif(TypesInconnus, "d'un type de repas inconnu", "de types de repas inconnus")},
+    };
+    QStringList details;
+    for (const Motif &m : motifs)
+        if (m.n > 0)
+            details << m.texte;
+    QString debut = total == 1 ? QStringLiteral("1 réservation non importée")
+                               : QStringLiteral("%1 réservations non importées").arg(total);
+    if (details.size() == 1)
+        return debut + QStringLiteral(" : ") + details.first() + QLatin1Char('.');
+    details.clear();
+    for (const Motif &m : motifs)
+        if (m.n > 0)
+            details << QStringLiteral("%1 %2").arg(m.n).arg(m.texte);
+    return debut + QStringLiteral(" : ") + details.join(QStringLiteral(", ")) + QLatin1Char('.');
+}
+
 int TEcole::ImporteReservationsRepasLmv(const QString &texte, int eleveId, TTypesRepas *typesRepas,
-                                       TRepasEleves *repasEleves)
+                                        TRepasEleves *repasEleves)
 {
     Q_UNUSED(eleveId); // the caller's pupil: every record of the text counts
-    const std::vector<LmvReservation> reservations = LmvLitTexte(texte);
+    return ImporteReservationsLmv(*this, texte, typesRepas, repasEleves).TypesInconnus;
+}
+
+TBilanReservationsLmv ImporteReservationsLmv(TEcole &ecole, const QString &texte, TTypesRepas *typesRepas,
+                                             TRepasEleves *repasEleves)
+{
+    const std::vector<LmvReservation> lues = LmvLitTexte(texte);
+    TBilanReservationsLmv bilan;
     if (!repasEleves)
-        return 0;
+        return bilan;
+    // The platform reserves for the days to come: a day outside the current
+    // and the next school year is an error of its own, and a pupil the year
+    // does not hold has no account to charge.
+    const int anneeCourante = SchoolYearOf(Clock::Today());
+    std::vector<LmvReservation> reservations;
+    reservations.reserve(lues.size());
+    for (const LmvReservation &r : lues) {
+        const int annee = SchoolYearOf(r.jour);
+        if (annee != anneeCourante && annee != anneeCourante + 1)
+            ++bilan.HorsAnnees;
+        else if (!ecole.GetEleveById(r.eleveId))
+            ++bilan.ElevesInconnus;
+        else
+            reservations.push_back(r);
+    }
     // The new meals are written before the collection's save, which checks
     // too late for them. An empty answer (offline) changes nothing: the
     // windows' refresh of a user who may not write runs on.
     if (!reservations.empty())
         ExigeDroit({.Module = ModuleDroit::Repas, .Compte = TCompteDroit::Repas});
-    TTypesRepas *types = typesRepas ? typesRepas : GetTypesRepas();
+    TTypesRepas *types = typesRepas ? typesRepas : ecole.GetTypesRepas();
     const QString version = GetVersionApplication().left(40);
     const QString machine = GetComputerNameStr().left(250);
     const QString importePar = CurrentUser.NomUtilisateur.left(10);
     const QString lmv = QStringLiteral("LMV");
-    int ignorees = 0;
-    QList<TRepasEleve *> nouveaux;
+    LmvCopieCollection avant(*repasEleves);
 
     try {
-        EcritureEleves::EnTransaction([&] {
-            ignorees = 0;
-            nouveaux.clear();
-            LmvIndex index(*repasEleves, types);
-            QSet<LmvCle> stockees = LmvReservationsStockees(reservations);
-            QHash<LmvCle, QList<int>> suppressions = LmvSuppressionsEnAttente(reservations);
-            std::vector<LmvSupplementEnAttente> enAttente;
-            for (const LmvReservation &r : reservations) {
-                const LmvCle cle{r.typeId, r.eleveId, r.jour.Value()};
-                if (r.active) {
-                    // Deleted here, the platform not told yet: it stays deleted.
-                    if (suppressions.contains(cle))
-                        continue;
-                    // Stored already, or added earlier (this text or before) and not saved yet.
-                    if (stockees.contains(cle) || index.Reservation(r.typeId, r.eleveId, r.jour))
-                        continue;
-                    TTypeRepas *type = types->FindById(r.typeId);
-                    if (!type) {
-                        ++ignorees;
-                        continue;
-                    }
-                    if (type->TYPE_SUPPLEMENT != 0) {
-                        if (TRepasEleve *principal = index.Principal(r.eleveId, r.jour))
-                            LmvAjouteSupplement(repasEleves, principal, r.typeId);
-                        else
-                            enAttente.push_back({r.eleveId, r.typeId, r.jour});
-                        continue;
-                    }
-                    TEleve *eleve = GetEleveById(r.eleveId);
-                    auto *repas = new TRepasEleve;
-                    repas->ELEVE_ID = r.eleveId;
-                    repas->REPAS_TYPE_ID = r.typeId;
-                    repas->DATE_REPAS = r.jour;
-                    repas->FLG_RESERVATION = true;
-                    repas->VERSION_QUIO = version;
-                    repas->MACHINE_RESERVATION = machine;
-                    repas->IMPORTER_PAR = importePar;
-                    repas->ID_LMV = r.idLmv;
-                    if (GlobalParams.FLG_TARIF) {
-                        const int categorie = eleve ? eleve->GetCategorieTarif() : 0;
-                        if (categorie >= kCategorieMaternelle && categorie <= kCategorieSecondaire)
-                            repas->COUT = GetTarifRepas(type, categorie);
-                    } else {
-                        repas->COUT = type->MONTANT;
-                    }
-                    // A pupil the year does not hold has no paying organisation.
-                    repas->FLG_FACTURER = type->FLG_CPAS && eleve && eleve->HasOrganisme();
-                    repas->ANNEE_SCOLAIRE = SchoolYearOf(r.jour);
-                    repas->DATE_RESERVATION = r.dateInsert;
-                    repas->DATE_ENREGISTREMENT = Clock::Now();
-                    repas->CODE_USER = lmv;
-                    repasEleves->Add(repas);
-                    index.Ajoute(repas);
-                    nouveaux.append(repas);
+        // A save transaction rather than a bare one: the rows the save
+        // deletes keep their items until the commit, so that a rollback can
+        // give them back to the collection.
+        TSaveTransaction transaction;
+        transaction.Track(*repasEleves);
+        QList<TRepasEleve *> nouveaux;
+        LmvIndex index(*repasEleves, types);
+        QSet<LmvCle> stockees = LmvReservationsStockees(reservations);
+        QHash<LmvCle, QList<int>> suppressions = LmvSuppressionsEnAttente(reservations);
+        std::vector<LmvSupplementEnAttente> enAttente;
+        for (const LmvReservation &r : reservations) {
+            const LmvCle cle{r.typeId, r.eleveId, r.jour.Value()};
+            if (r.active) {
+                // Deleted here, the platform not told yet: it stays deleted.
+                if (suppressions.contains(cle))
+                    continue;
+                // Stored already, or added earlier (this text or before) and not saved yet.
+                if (stockees.contains(cle) || index.Reservation(r.typeId, r.eleveId, r.jour))
+                    continue;
+                TTypeRepas *type = types->FindById(r.typeId);
+                if (!type) {
+                    ++bilan.TypesInconnus;
                     continue;
                 }
-                // A cancellation.
-                if (const auto attente = suppressions.find(cle); attente != suppressions.end()) {
-                    LmvSuppressionLivree(*attente);
-                    suppressions.erase(attente);
+                if (type->TYPE_SUPPLEMENT != 0) {
+                    if (TRepasEleve *principal = index.Principal(r.eleveId, r.jour))
+                        LmvAjouteSupplement(repasEleves, principal, r.typeId);
+                    else
+                        enAttente.push_back({r.eleveId, r.typeId, r.jour});
+                    continue;
                 }
-                TRepasEleve *reservation = index.Reservation(r.typeId, r.eleveId, r.jour);
-                if (reservation && reservation->FLG_REPAS_PRIS) {
-                    // Eaten already: the meal stays charged, the conflict is traced.
-                    LmvTraceConflit(*reservation, r.idLmv);
-                    reservation = nullptr;
+                TEleve *eleve = ecole.GetEleveById(r.eleveId);
+                auto *repas = new TRepasEleve;
+                avant.Cree(repas);
+                repas->ELEVE_ID = r.eleveId;
+                repas->REPAS_TYPE_ID = r.typeId;
+                repas->DATE_REPAS = r.jour;
+                repas->FLG_RESERVATION = true;
+                repas->VERSION_QUIO = version;
+                repas->MACHINE_RESERVATION = machine;
+                repas->IMPORTER_PAR = importePar;
+                repas->ID_LMV = r.idLmv;
+                if (GlobalParams.FLG_TARIF) {
+                    const int categorie = eleve->GetCategorieTarif();
+                    if (categorie >= kCategorieMaternelle && categorie <= kCategorieSecondaire)
+                        repas->COUT = GetTarifRepas(type, categorie);
+                } else {
+                    repas->COUT = type->MONTANT;
                 }
-                if (reservation) {
-                    index.Retire(reservation);
-                    if (reservation->State == osNew) {
-                        // A meal of this very text never had a row: nothing to log.
-                        nouveaux.removeOne(reservation);
-                    } else {
-                        GetRepasSupprimer()->LogDeletion(*reservation, lmv, Clock::Now(),
-                                                         QStringLiteral("Lumeval"), 0);
-                    }
-                    repasEleves->Delete(reservation);
-                    // Read before the text: a later line reserving it again must add it back.
-                    stockees.remove(cle);
-                }
-                if (LmvSupplement(types, r.typeId)) {
-                    if (TRepasEleve *principal = index.Principal(r.eleveId, r.jour);
-                        principal && principal->HasSupplement(r.typeId)) {
-                        principal->RetireSupplement(r.typeId);
-                        repasEleves->Add(principal);
-                    }
-                    // Cancelled before its main meal came: it waits no longer.
-                    std::erase_if(enAttente, [&](const LmvSupplementEnAttente &s) {
-                        return s.eleveId == r.eleveId && s.typeId == r.typeId && s.jour == r.jour;
-                    });
-                }
+                repas->FLG_FACTURER = type->FLG_CPAS && eleve->HasOrganisme();
+                repas->ANNEE_SCOLAIRE = SchoolYearOf(r.jour);
+                repas->DATE_RESERVATION = r.dateInsert;
+                repas->DATE_ENREGISTREMENT = Clock::Now();
+                repas->CODE_USER = lmv;
+                repasEleves->Add(repas);
+                index.Ajoute(repas);
+                nouveaux.append(repas);
+                continue;
             }
-            // Supplements whose main meal came later in the text.
-            for (const LmvSupplementEnAttente &s : enAttente)
-                if (TRepasEleve *principal = index.Principal(s.eleveId, s.jour))
-                    LmvAjouteSupplement(repasEleves, principal, s.typeId);
-            LmvInsereNouveaux(repasEleves, nouveaux);
-            return repasEleves->Save();
-        });
-    } catch (...) {
-        // Rolled back: the new meals have no row, whatever the insert did.
-        for (TRepasEleve *r : nouveaux) {
-            r->Id = -1;
-            r->State = osNew;
+            // A cancellation.
+            if (const auto attente = suppressions.find(cle); attente != suppressions.end()) {
+                LmvSuppressionLivree(*attente);
+                suppressions.erase(attente);
+            }
+            TRepasEleve *reservation = index.Reservation(r.typeId, r.eleveId, r.jour);
+            if (reservation && reservation->FLG_REPAS_PRIS) {
+                // Eaten already: the meal stays charged, the conflict is traced.
+                LmvTraceConflit(*reservation, r.idLmv);
+                reservation = nullptr;
+            }
+            if (reservation) {
+                index.Retire(reservation);
+                if (reservation->State == osNew) {
+                    // A meal of this very text never had a row: nothing to log.
+                    nouveaux.removeOne(reservation);
+                } else {
+                    ecole.GetRepasSupprimer()->LogDeletion(*reservation, lmv, Clock::Now(),
+                                                           QStringLiteral("Lumeval"), 0);
+                }
+                if (reservation->Id == -1)
+                    avant.Libere(reservation);
+                repasEleves->Delete(reservation);
+                // Read before the text: a later line reserving it again must add it back.
+                stockees.remove(cle);
+            }
+            if (LmvSupplement(types, r.typeId)) {
+                if (TRepasEleve *principal = index.Principal(r.eleveId, r.jour);
+                    principal && principal->HasSupplement(r.typeId)) {
+                    principal->RetireSupplement(r.typeId);
+                    repasEleves->Add(principal);
+                }
+                // Cancelled before its main meal came: it waits no longer.
+                std::erase_if(enAttente, [&](const LmvSupplementEnAttente &s) {
+                    return s.eleveId == r.eleveId && s.typeId == r.typeId && s.jour == r.jour;
+                });
+            }
         }
+        // Supplements whose main meal came later in the text.
+        for (const LmvSupplementEnAttente &s : enAttente)
+            if (TRepasEleve *principal = index.Principal(s.eleveId, s.jour))
+                LmvAjouteSupplement(repasEleves, principal, s.typeId);
+        LmvInsereNouveaux(repasEleves, nouveaux);
+        repasEleves->Save();
+        transaction.Commit();
+    } catch (...) {
+        // Rolled back (the transaction is gone): the collection as it was.
+        avant.Restaure();
         throw;
     }
-    return ignorees;
+    return bilan;
 }

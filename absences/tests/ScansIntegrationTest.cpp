@@ -187,30 +187,153 @@ TEST_F(Scans, RandomLinesNeverGiveAnIntegrableRowThatIsNotValid)
     const QStringList morceaux{"20", "21", "0", "30", "40", "50", "60", "603", "612", "70", "71", "-1", "9", "x",
                                "20241007", "7/10/2024", "31/02/2024", "2024100", "08:47", "8:5", "25:00", "",
                                ";", ";;", mat, mat.toLower(), QString(QChar(0xFEFF)), "\r", "é"};
+    // Days of the year and its neighbours, the calendar's ends, and years
+    // QDate takes but the register cannot hold.
+    const QStringList dates{"20241007", "7/10/2024", "7/10/24", "20230901", "20260731", "20260801", "20230731",
+                            "00010101", "99991231", "1/1/-999", "31/12/9999", "1/1/0001", "1/1/+999",
+                            "29/02/2100", "31/02/2024", "1/1/", "00000101", "31/12/10000"};
+    const QStringList codes{"20", "21", "0", "30", "40", "50", "603", "70", "9", "-1"};
+    int acceptees = 0, refuseesHorsAnnees = 0;
     std::srand(1130);
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 6000; ++i) {
         QString ligne;
-        const int n = std::rand() % 9;
-        for (int k = 0; k < n; ++k) {
-            // One draw a statement, in the order GCC took them: the same
-            // lines under every compiler.
-            const bool separateur = std::rand() % 3 != 0;
-            const int morceau = std::rand() % int(morceaux.size());
-            ligne += morceaux[morceau] + (separateur ? QStringLiteral(";") : QString());
+        // One draw a statement, in the order GCC took them: the same lines
+        // under every compiler.
+        if (i % 2 == 0) {
+            // Pieces put together anyhow.
+            const int n = std::rand() % 9;
+            for (int k = 0; k < n; ++k) {
+                const bool separateur = std::rand() % 3 != 0;
+                const int morceau = std::rand() % int(morceaux.size());
+                ligne += morceaux[morceau] + (separateur ? QStringLiteral(";") : QString());
+            }
+        } else {
+            // A line of the right shape, its date often damaged: a digit
+            // changed, a piece glued to it.
+            const int code = std::rand() % int(codes.size());
+            QString date = dates[std::rand() % int(dates.size())];
+            const int abime = std::rand() % 4;
+            if (abime == 0 && !date.isEmpty()) {
+                const int position = std::rand() % int(date.size());
+                date[position] = QLatin1Char(char('0' + std::rand() % 10));
+            } else if (abime == 1) {
+                date += morceaux[std::rand() % int(morceaux.size())];
+            }
+            const QString matricule = std::rand() % 5 == 0 ? QStringLiteral("ZZ999") : mat;
+            ligne = codes[code] + ";" + date + ";" + matricule + ";08:47";
         }
         TLigneScan row;
         if (!DecodeLigneScan(ecole.get(), ligne, row))
             continue;
         SCOPED_TRACE(ligne.toStdString());
-        // A row the integration would take has a day, a known pupil and labels it can read.
+        // A row the integration would take has a day of the displayed year or
+        // a neighbour, a known pupil and labels it can read.
         if (row.Eleve) {
+            ++acceptees;
             EXPECT_FALSE(row.Jour.IsZero());
+            ASSERT_TRUE(row.Jour.InRange());
+            const int annee = SchoolYearOf(row.Jour);
+            EXPECT_GE(annee, 2023);
+            EXPECT_LE(annee, 2025);
             EXPECT_NE(row.Etat, kEtatScanRefuse);
             EXPECT_FALSE(row.Type.isEmpty());
         } else {
             EXPECT_EQ(row.Etat, kEtatScanRefuse);
+            if (row.Remarque.contains(QStringLiteral("en dehors de l'année scolaire")))
+                ++refuseesHorsAnnees;
         }
     }
+    // The draws reach both sides of the bounds.
+    EXPECT_GT(acceptees, 300);
+    EXPECT_GT(refuseesHorsAnnees, 300);
+}
+
+TEST_F(Scans, DaysOutsideTheYearAndItsNeighboursAreRefusedWithTheirLine)
+{
+    ASSERT_EQ(ecole->AnneeScolaire, 2024);
+    const QString mat = eleve->GetMatricule();
+    const QString hors = QStringLiteral("Date en dehors de l'année scolaire affichée et de ses voisines "
+                                        "(2023-2024 à 2025-2026) : ");
+    struct Cas
+    {
+        QString date;
+        TDateTime jour;   // the row's day; 0 for a refused row
+        QString remarque; // without its "Ligne n : "
+    };
+    const Cas cas[] = {
+        {"20241007", kLundiScan, {}},
+        {"7/10/24", kLundiScan, {}},
+        {"20230901", TDateTime::EncodeDate(2023, 9, 1), {}}, // the year before: the integration asks
+        {"31/07/2026", TDateTime::EncodeDate(2026, 7, 31), {}},
+        {"20260801", {}, hors + "01/08/2026"},
+        {"20230731", {}, hors + "31/07/2023"},
+        {"01/01/0001", {}, hors + "01/01/0001"},
+        {"00010101", {}, hors + "01/01/0001"},
+        {"31/12/9999", {}, hors + "31/12/9999"},
+        {"99991231", {}, hors + "31/12/9999"},
+        // Dates QDate takes beyond the calendar of the register: never day 0.
+        {"1/1/-999", {}, "Date illisible : 1/1/-999"},
+        {"31/12/10000", {}, "Date illisible : 31/12/10000"},
+        {"00000101", {}, "Date illisible : 00000101"},
+    };
+    QByteArray contenu = "\r\n"; // the first line is empty: numbers are the file's own
+    for (const Cas &c : cas)
+        contenu += ("20;" + c.date + ";" + mat + ";08:47\r\n").toUtf8();
+    std::vector<TLigneScan> rows;
+    bool inconnu = false;
+    ASSERT_TRUE(LoadScanFile(ecole.get(), Fichier(contenu), rows, false, inconnu));
+    ASSERT_EQ(rows.size(), std::size(cas));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Cas &c = cas[i];
+        SCOPED_TRACE(c.date.toStdString());
+        EXPECT_EQ(rows[i].Jour, c.jour);
+        if (c.remarque.isEmpty()) {
+            EXPECT_EQ(rows[i].Eleve, eleve);
+            EXPECT_EQ(rows[i].Etat, kEtatScanAucun);
+            EXPECT_TRUE(rows[i].Remarque.isEmpty());
+        } else {
+            EXPECT_EQ(rows[i].Eleve, nullptr);
+            EXPECT_EQ(rows[i].Etat, kEtatScanRefuse);
+            EXPECT_EQ(rows[i].Remarque.toStdString(),
+                      QString(QStringLiteral("Ligne %1 : ").arg(i + 2) + c.remarque).toStdString());
+        }
+    }
+    EXPECT_FALSE(inconnu);
+
+    // The whole file integrated: the refused lines write nothing and ask
+    // nothing; the neighbours' two days ask their question.
+    ScriptedMessageResponder script({MessageAnswer::Yes, MessageAnswer::Yes});
+    TIntegrationScans integration(ecole.get(), QStringLiteral("SECR"));
+    EXPECT_TRUE(integration.IntegrateScans(rows));
+    EXPECT_EQ(script.Shown().size(), 2);
+    EXPECT_NE(Jour(eleve->ELEVE_ID, kLundiScan), QStringLiteral(". . . . . . . ."));
+    TQueryInternal q;
+    q.SQL().Add(QStringLiteral("SELECT COUNT(*) FROM ABSENCES WHERE ELEVE_ID = :iEleve AND "
+                               "(DATE_ABS < :dDebut OR DATE_ABS >= :dFin)"));
+    q.ParamByName(QStringLiteral("iEleve")).SetAsInteger(eleve->ELEVE_ID);
+    q.ParamByName(QStringLiteral("dDebut")).SetAsDateTime(TDateTime::EncodeDate(2023, 8, 1));
+    q.ParamByName(QStringLiteral("dFin")).SetAsDateTime(TDateTime::EncodeDate(2026, 8, 1));
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 0);
+}
+
+TEST_F(Scans, ARowWithoutADayIsNeverWrittenNorAskedAbout)
+{
+    // Rows made otherwise than by the reader meet the same bounds.
+    std::vector<TLigneScan> rows(2);
+    ASSERT_TRUE(DecodeLigneScan(ecole.get(), "20;20241007;" + eleve->GetMatricule() + ";08:47", rows[0]));
+    rows[1] = rows[0];
+    rows[0].Jour = TDateTime();
+    rows[1].Jour = TDateTime::EncodeDate(9999, 12, 31);
+    ScriptedMessageResponder script; // any box fails the test
+    TIntegrationScans integration(ecole.get(), QStringLiteral("SECR"));
+    EXPECT_TRUE(integration.IntegrateScans(rows));
+    EXPECT_TRUE(script.Shown().isEmpty());
+    EXPECT_EQ(rows[0].Etat, kEtatScanRefuse);
+    EXPECT_EQ(rows[0].Remarque, QStringLiteral("Date illisible"));
+    EXPECT_EQ(rows[1].Etat, kEtatScanRefuse);
+    EXPECT_TRUE(rows[1].Remarque.startsWith(QStringLiteral("Date en dehors de l'année scolaire")));
+    EXPECT_EQ(Compte(QStringLiteral("SELECT COUNT(*) FROM ABSENCES WHERE ELEVE_ID = :iEleve"), eleve->ELEVE_ID), 0);
 }
 
 TEST_F(Scans, FileReadToItsEndWithOneWarningForUnknownCodes)
@@ -378,7 +501,7 @@ TEST_F(Scans, MovementsLunchRowsAndMeals)
 TEST_F(Scans, OutOfYearQuestionAndErrorsEndTheRun)
 {
     const QString mat = eleve->GetMatricule();
-    const QStringList lignes{"3;20241007;" + mat + ";09:00", "4;20230105;" + mat + ";09:00",
+    const QStringList lignes{"3;20241007;" + mat + ";09:00", "4;20240105;" + mat + ";09:00",
                              "5;20241007;" + mat + ";09:00"};
     struct Cas
     {

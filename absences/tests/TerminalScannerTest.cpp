@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -325,6 +328,110 @@ TEST_F(TerminalTest, DownloadAndConfigurationThroughThePseudoTerminal)
     pty.Arrete();
     EXPECT_EQ(terminal.horloge, QByteArray("20240903080507"));
     EXPECT_EQ(terminal.programmesLances, QStringList{QStringLiteral("PRESENCE.EXE")});
+}
+
+// A link that takes a while for each block, as a real line does.
+class LiaisonLente : public TLiaisonTerminalSimulee
+{
+public:
+    using TLiaisonTerminalSimulee::TLiaisonTerminalSimulee;
+    quint16 Online_ESC_Y(quintptr h, int a, QByteArray &tampon, quint8 &nombre) override
+    {
+        QThread::msleep(2);
+        return TLiaisonTerminalSimulee::Online_ESC_Y(h, a, tampon, nombre);
+    }
+};
+
+struct CasSansFin
+{
+    const char *nom;
+    TLimitesTerminal limites;
+    int annuleApres; // blocks before the progress window's cancel (-1 never)
+    QString message;
+    int blocsMin, blocsMax; // the blocks the terminal sent
+};
+
+std::vector<CasSansFin> CasTerminalSansFin()
+{
+    const TLimitesTerminal blocs{100, 1 << 30, 3600000};
+    const TLimitesTerminal octets{1 << 30, 5000, 3600000};
+    const TLimitesTerminal parDefaut;
+    return {
+        {"block bound", blocs, -1, MessageTerminalTropVolumineux(blocs), 101, 101},
+        {"byte bound", octets, -1, MessageTerminalTropVolumineux(octets), 42, 42}, // 42 x 120 > 5,000
+        {"default bounds", parDefaut, -1, MessageTerminalTropVolumineux(parDefaut), 17477, 17477},
+        {"cancelled", parDefaut, 10, kMessageTerminalAnnule, 11, 11},
+    };
+}
+
+// The terminal, the local folder after the stop: nothing kept, nothing erased.
+void VerifieArret(TLiaisonTerminal &liaison, TTerminalSimule &terminal, const CasSansFin &c, const QString &local)
+{
+    ScriptedMessageResponder script({MessageAnswer::Ok});
+    int appels = 0;
+    TSuiviScan suivi;
+    suivi.progression = [&](int, int, const QString &titre, const QString &) {
+        EXPECT_EQ(titre, QStringLiteral("Téléchargement des données..."));
+        return c.annuleApres < 0 || ++appels <= c.annuleApres;
+    };
+    EXPECT_FALSE(DownloadTerminal(liaison, local, suivi, 0, c.limites));
+    ASSERT_EQ(script.Shown().size(), 1);
+    EXPECT_EQ(script.Shown()[0].text, c.message);
+    EXPECT_GE(terminal.blocsEnvoyes, c.blocsMin);
+    EXPECT_LE(terminal.blocsEnvoyes, c.blocsMax);
+    // No partial file, nor the temporary one it was written into.
+    EXPECT_TRUE(QDir(QFileInfo(local).absolutePath()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(terminal.fichiers.contains(kFichierTerminal));
+    EXPECT_FALSE(terminal.commandes.contains('E'));
+    // The transfer was refused, not acknowledged to its end.
+    EXPECT_EQ(terminal.commandes.last(), 'N');
+}
+
+TEST_F(TerminalTest, AnEndlessTerminalIsStoppedByItsBoundsOrTheCancel)
+{
+    for (const CasSansFin &c : CasTerminalSansFin()) {
+        SCOPED_TRACE(c.nom);
+        TTerminalSimule terminal;
+        terminal.fichiers[kFichierTerminal] = {};
+        terminal.sansFin = true;
+        TLiaisonTerminalSimulee liaison(&terminal);
+        VerifieArret(liaison, terminal, c, Local());
+    }
+    // The total time: a line slow enough never to reach the size bounds.
+    const TLimitesTerminal duree{1 << 30, 1 << 30, 300};
+    TTerminalSimule terminal;
+    terminal.fichiers[kFichierTerminal] = {};
+    terminal.sansFin = true;
+    LiaisonLente liaison(&terminal);
+    QElapsedTimer chrono;
+    chrono.start();
+    VerifieArret(liaison, terminal, {"time bound", duree, -1, MessageTerminalTropLong(duree), 2, 1000}, Local());
+    EXPECT_LT(chrono.elapsed(), 5000);
+    EXPECT_EQ(MessageTerminalTropLong(duree),
+              QStringLiteral("Le téléchargement du scanner dépasse 1 minute : il est arrêté, rien n'a été "
+                             "enregistré et le fichier reste sur le scanner."));
+}
+
+TEST_F(TerminalTest, AnEndlessTerminalOnTheSerialLineIsStoppedToo)
+{
+    const TLimitesTerminal blocs{30, 1 << 30, 3600000};
+    const CasSansFin cas[] = {
+        {"block bound", blocs, -1, MessageTerminalTropVolumineux(blocs), 31, 31},
+        {"cancelled", blocs, 5, kMessageTerminalAnnule, 6, 6},
+    };
+    for (const CasSansFin &c : cas) {
+        SCOPED_TRACE(c.nom);
+        PtyTerminal pty;
+        ASSERT_TRUE(pty.Pret()) << "socat n'a pas créé les pseudo-terminaux";
+        QSettings().setValue(QStringLiteral("Deploiement/PeripheriqueScanner"), pty.Programme());
+        TTerminalSimule terminal;
+        terminal.fichiers[kFichierTerminal] = {};
+        terminal.sansFin = true;
+        pty.Demarre(&terminal);
+        TLiaisonTerminalSerie liaison;
+        VerifieArret(liaison, terminal, c, Local());
+        pty.Arrete();
+    }
 }
 
 TEST_F(TerminalTest, SilentPortGivesTheConnectionMessage)

@@ -180,6 +180,8 @@ public:
     void ScanMidi();
     // The archive to open (tests set it; empty: the file dialog asks).
     QString FichierArchive;
+    // The pause after the terminal's beep (tests set 0).
+    int AttenteSonnerieMs = 4000;
 
 protected:
     bool eventFilter(QObject *objet, QEvent *event) override;

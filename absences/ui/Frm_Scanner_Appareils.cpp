@@ -144,7 +144,21 @@ void TFrmScanner::BitBtn1Click()
     case 0: {
         MontreStatut(imgStatusHT630);
         const std::unique_ptr<TLiaisonTerminal> liaison = CreeLiaisonTerminal();
-        if (DownloadTerminal(*liaison, m_fichierLocal, suivi)) {
+        // The terminal's file has no announced size: the window counts what
+        // came and its Cancel stops a transfer that does not end.
+        TFrmInProgress attente;
+        attente.SetTitle(QStringLiteral("Téléchargement du scanner"), QStringLiteral("Téléchargement en cours..."));
+        attente.SetProgress(0, 0);
+        TSuiviScan suiviTerminal = suivi;
+        suiviTerminal.progression = [&attente](int, int, const QString &titre, const QString &detail) {
+            if (!attente.isVisible())
+                attente.show();
+            attente.SetTexts(titre, detail);
+            return !attente.Cancelled();
+        };
+        const bool recu = DownloadTerminal(*liaison, m_fichierLocal, suiviTerminal, AttenteSonnerieMs);
+        attente.hide();
+        if (recu) {
             LoadScanFile(m_fichierLocal, false);
             ListePrete();
         }

@@ -276,7 +276,7 @@ int ReservOurs(const ReservEnv &env)
     TEcole annee(QStringLiteral("0"), kReservYear, QString(), false, TDateTime(), std::nullopt, false);
     TEcole precedente(QStringLiteral("0"), kReservYear - 1, QString(), false, TDateTime(), std::nullopt,
                       false);
-    TLectureBancaire lecture = LireFichierBancaire(kReservFormat, env.chemin);
+    TLectureBancaire lecture = LireFichierBancaire(kReservFormat, env.chemin, kReservYear);
     if (lecture.Refuse())
         throw Exception(lecture.Message());
     NormaliseCommunications(lecture.Mouvements);

@@ -18,6 +18,9 @@
 
 namespace {
 
+// The statements below are of March 2025: the school year 2024-2025.
+constexpr int kAnneeLue = 2024;
+
 QByteArray VersCp1252(const QString &text)
 {
     QByteArray bytes;
@@ -250,7 +253,8 @@ TEST(LecturesBancaires, LignesDeChaqueFormat)
 {
     for (const CasFormat &c : CasDesFormats()) {
         SCOPED_TRACE(std::string(c.nom));
-        const TLectureBancaire lecture = LireMouvementsBancaires(c.type, Fichier(c.type, c.donnees));
+        const TLectureBancaire lecture =
+            LireMouvementsBancaires(c.type, Fichier(c.type, c.donnees), kAnneeLue);
         ASSERT_FALSE(lecture.Refuse()) << lecture.Message().toStdString();
         EXPECT_EQ(Decrit(lecture).join(u'\n').toStdString(), c.attendus.join(u'\n').toStdString());
         EXPECT_EQ(lecture.Message(),
@@ -292,7 +296,7 @@ TEST(LecturesBancaires, Format1PremierChampEntreGuillemets)
         const QString ligne = Champs(
             10,
             {{1, c.date}, {3, QStringLiteral("20,00")}, {6, c.compte}, {7, c.payeur}, {8, c.communication}});
-        const TLectureBancaire lecture = LireMouvementsBancaires(1, Fichier(1, {ligne}));
+        const TLectureBancaire lecture = LireMouvementsBancaires(1, Fichier(1, {ligne}), kAnneeLue);
         ASSERT_FALSE(lecture.Refuse()) << lecture.Message().toStdString();
         ASSERT_EQ(lecture.Mouvements.size(), 1);
         const TMouvementLu &m = lecture.Mouvements.first();
@@ -347,7 +351,8 @@ TEST(LecturesBancaires, UneLigneIllisibleRefuseLeFichier)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.type);
-        const TLectureBancaire lecture = LireMouvementsBancaires(c.type, Fichier(c.type, c.donnees));
+        const TLectureBancaire lecture =
+            LireMouvementsBancaires(c.type, Fichier(c.type, c.donnees), kAnneeLue);
         EXPECT_EQ(lecture.Refus, TRefusLecture::LignesIllisibles);
         EXPECT_TRUE(lecture.Mouvements.isEmpty());
         EXPECT_EQ(lecture.Erreurs.join(u'\n').toStdString(), c.erreurs.join(u'\n').toStdString());
@@ -362,12 +367,12 @@ TEST(LecturesBancaires, EnteteSansDonnees)
     for (int type = 0; type < kNombreFormatsBancaires; ++type) {
         SCOPED_TRACE(type);
         const TLectureBancaire lecture =
-            LireMouvementsBancaires(type, Fichier(type, {QString(), QStringLiteral("  ")}));
+            LireMouvementsBancaires(type, Fichier(type, {QString(), QStringLiteral("  ")}), kAnneeLue);
         EXPECT_FALSE(lecture.Refuse());
         EXPECT_EQ(lecture.Message(), QStringLiteral("Le fichier compte 0 mouvements."));
     }
     // A file shorter than its header lists nothing either.
-    EXPECT_EQ(LireMouvementsBancaires(3, VersCp1252(QStringLiteral("Relevé;1\r\n"))).Message(),
+    EXPECT_EQ(LireMouvementsBancaires(3, VersCp1252(QStringLiteral("Relevé;1\r\n")), kAnneeLue).Message(),
               QStringLiteral("Le fichier compte 0 mouvements."));
 }
 
@@ -377,7 +382,7 @@ TEST(LecturesBancaires, EnteteDuFormat0SauveParUnTableur)
         Ligne0(QStringLiteral("15/03/2025"), QStringLiteral("1,00"), QStringLiteral("A"), QString())};
     const QByteArray cp1252 = Fichier(0, donnees);
     ASSERT_TRUE(cp1252.contains('\xE9'));
-    EXPECT_EQ(LireMouvementsBancaires(0, cp1252).Mouvements.size(), 1);
+    EXPECT_EQ(LireMouvementsBancaires(0, cp1252, kAnneeLue).Mouvements.size(), 1);
 
     const QString corrompu = QStringLiteral(
         "Le fichier est corrompu.\r\nVeuillez télécharger de nouveau le fichier sans l'ouvrir avec Excel.");
@@ -397,7 +402,7 @@ TEST(LecturesBancaires, EnteteDuFormat0SauveParUnTableur)
     };
     for (const auto &c : refuses) {
         SCOPED_TRACE(std::string(c.nom));
-        const TLectureBancaire lecture = LireMouvementsBancaires(0, c.contenu);
+        const TLectureBancaire lecture = LireMouvementsBancaires(0, c.contenu, kAnneeLue);
         EXPECT_EQ(lecture.Refus, TRefusLecture::Corrompu);
         EXPECT_TRUE(lecture.Mouvements.isEmpty());
         EXPECT_EQ(lecture.Message(), corrompu);
@@ -411,19 +416,20 @@ TEST(LecturesBancaires, FormatsHorsPlageEtOuverture)
     const QString absent = dir.filePath(QStringLiteral("absent.csv"));
     for (int type : {-1, 7, 99}) {
         SCOPED_TRACE(type);
-        const TLectureBancaire lecture = LireFichierBancaire(type, absent);
+        const TLectureBancaire lecture = LireFichierBancaire(type, absent, kAnneeLue);
         // The file is not even looked for.
         EXPECT_EQ(lecture.Refus, TRefusLecture::FormatInconnu);
         EXPECT_TRUE(lecture.Mouvements.isEmpty());
-        EXPECT_EQ(LireMouvementsBancaires(type, Fichier(5, {})).Refus, TRefusLecture::FormatInconnu);
+        EXPECT_EQ(LireMouvementsBancaires(type, Fichier(5, {}), kAnneeLue).Refus,
+                  TRefusLecture::FormatInconnu);
     }
 
-    const TLectureBancaire manquant = LireFichierBancaire(5, absent);
+    const TLectureBancaire manquant = LireFichierBancaire(5, absent, kAnneeLue);
     EXPECT_EQ(manquant.Refus, TRefusLecture::Ouverture);
     EXPECT_TRUE(manquant.Message().startsWith(QStringLiteral(
         "Une erreur s'est produite pendant l'ouverture du fichier.\r\nLe code d'erreur est :")));
     EXPECT_GT(manquant.Message().size(), 90); // the system's reason follows
-    EXPECT_EQ(LireFichierBancaire(5, dir.path()).Refus, TRefusLecture::Ouverture);
+    EXPECT_EQ(LireFichierBancaire(5, dir.path(), kAnneeLue).Refus, TRefusLecture::Ouverture);
 
     const QString chemin = dir.filePath(QStringLiteral("extrait.csv"));
     {
@@ -431,20 +437,20 @@ TEST(LecturesBancaires, FormatsHorsPlageEtOuverture)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(Fichier(5, {Champs(9, {{1, QStringLiteral("15/03/2025")}, {2, QStringLiteral("3,00")}})}));
     }
-    EXPECT_EQ(LireFichierBancaire(5, chemin).Mouvements.size(), 1);
+    EXPECT_EQ(LireFichierBancaire(5, chemin, kAnneeLue).Mouvements.size(), 1);
 
     // Another application holding the file: its own open file takes the lock.
     const int fd = ::open(QFile::encodeName(chemin).constData(), O_RDWR);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-    const TLectureBancaire ouvert = LireFichierBancaire(5, chemin);
+    const TLectureBancaire ouvert = LireFichierBancaire(5, chemin, kAnneeLue);
     ::close(fd);
     EXPECT_EQ(ouvert.Refus, TRefusLecture::FichierOuvert);
     EXPECT_TRUE(ouvert.Mouvements.isEmpty());
     EXPECT_EQ(ouvert.Message(),
               QStringLiteral("Le fichier de mouvement est déjà ouvert dans une autre application.\r\n"
                              "Veuillez fermer cette application et recommencer le transfert."));
-    EXPECT_EQ(LireFichierBancaire(5, chemin).Mouvements.size(), 1);
+    EXPECT_EQ(LireFichierBancaire(5, chemin, kAnneeLue).Mouvements.size(), 1);
 }
 
 TEST(LecturesBancaires, MontantsALaBelge)
@@ -482,7 +488,7 @@ TEST(LecturesBancaires, OctetsAuHasard)
         for (int i = 0; i < size; ++i)
             bytes.append(random.bounded(4) == 0 ? char(random.bounded(256))
                                                 : alphabet[random.bounded(int(alphabet.size()))]);
-        const TLectureBancaire lecture = LireMouvementsBancaires(type, bytes);
+        const TLectureBancaire lecture = LireMouvementsBancaires(type, bytes, kAnneeLue);
         if (lecture.Refuse()) {
             EXPECT_TRUE(lecture.Mouvements.isEmpty());
             EXPECT_FALSE(lecture.Erreurs.isEmpty());

@@ -110,7 +110,7 @@ TEST_F(MouvementsImport, EachCreditMatchedAgainstTheStoredLines)
         Credit("19/10/2024", "-7,00", "BE00 1111 0000 1111", "Debit", QString()),
     };
     const TLectureBancaire lecture =
-        LireMouvementsBancaires(5, fichier.join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
+        LireMouvementsBancaires(5, fichier.join(QStringLiteral("\r\n")).toLatin1() + "\r\n", kAnneeImport);
     ASSERT_FALSE(lecture.Refuse()) << lecture.Message().toStdString();
     ASSERT_EQ(lecture.Mouvements.size(), 6);
 

@@ -434,7 +434,7 @@ bool TFrmVirement::OuvreFichier(const QString &chemin)
     mmStatus->clear();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const int format = m_module == 1 ? GlobalParams.TYPE_BANK : GlobalParams.REPA_TYP_B;
-    TLectureBancaire lecture = LireFichierBancaire(format, chemin);
+    TLectureBancaire lecture = LireFichierBancaire(format, chemin, m_ecole->AnneeScolaire);
     QApplication::restoreOverrideCursor();
     mmStatus->setPlainText(lecture.Message());
     if (lecture.Refuse())

@@ -24,6 +24,7 @@
 #include "core/Database.h"
 #include "core/GlobalRecords.h"
 #include "core/TBaseClasse.h"
+#include "core/base/Clock.h"
 #include "demo/SchoolFixture.h"
 #include "meals/Class_RepasEleves.h"
 #include "meals/Class_TypesRepas.h"
@@ -57,6 +58,8 @@ struct MealsBenchEnv
         RegisterMealsSchema();
         module = std::make_unique<TestDataModule>();
         school = BuildSchoolFixture({students, students / kPupilsPerClass, kYear});
+        // The import takes the days of the current and the next school year only.
+        Clock::SetFixed(TDateTime::EncodeDateTime(kYear, 9, 1, 8, 0, 0));
         GlobalParams.FLG_TARIF = true;
         GlobalParams.REGL_TARIF = 1;
         TTypesRepas types;
@@ -76,7 +79,11 @@ struct MealsBenchEnv
             if (TEleve *e = ecole->GetEleveById(id); e && !e->FlgSortie)
                 present << e;
     }
-    ~MealsBenchEnv() { ecole.reset(); }
+    ~MealsBenchEnv()
+    {
+        ecole.reset();
+        Clock::Reset();
+    }
 
     // Reservations spread over the pupils, then over school days from
     // 2 September on (weekdays only).

@@ -4,6 +4,7 @@
 #include "core/base/TraceLogs.h"
 #include "core/tests/DroitsUtilisateurs.h"
 #include "core/tests/comm/FakeComm.h"
+#include "meals/tests/PanneRepasEleve.h"
 #include "meals/tests/RepasAnneeFixture.h"
 
 #include <QDir>
@@ -247,6 +248,71 @@ TEST_F(EchangeRepasLmv, ImportOfEachWindow)
             statuts[1].startsWith(QStringLiteral("Les réservations de la plateforme sont refusées, ligne 3")))
             << statuts[1].toStdString();
     }
+}
+
+// The lines the import leaves aside (a day outside the current and the next
+// school year, a pupil the year does not hold) are counted at the end of the
+// window's status text; an import that left nothing aside says no more.
+TEST_F(EchangeRepasLmv, LinesLeftAsideAreToldAtTheEnd)
+{
+    const int inconnu = school.studentIds.last() + 1000;
+    for (TPolitiqueLmv p : kPolitiques) {
+        SCOPED_TRACE(NomPolitique(p));
+        const TDateTime garde = Day(2025, 2, 3 + int(p));
+        Repond(Texte({Ligne(primaire->ELEVE_ID, garde, repas.id, "1", 8400),
+                      Ligne(primaire->ELEVE_ID, Day(2024, 6, 3), repas.id, "1", 8401),
+                      Ligne(primaire->ELEVE_ID, Day(2026, 9, 7), repas.id, "1", 8402),
+                      Ligne(inconnu, garde, repas.id, "1", 8403)}));
+        auto echange = Echange(p);
+        TRepasEleves repasAnnee(kYear, false);
+        statuts.clear();
+        echange->ImportOnlineReservations(primaire, jour, &repasAnnee);
+        ASSERT_EQ(statuts.size(), 2);
+        EXPECT_EQ(statuts[1],
+                  statuts[0] + QStringLiteral(". 3 réservations non importées : 2 hors de l'année "
+                                              "scolaire en cours et de la suivante, 1 pour un élève "
+                                              "inconnu de l'année scolaire."));
+        EXPECT_EQ(Stored(false, primaire->ELEVE_ID, garde).size(), 1);
+        EXPECT_EQ(CountRows(), 1 + int(p));
+
+        statuts.clear();
+        echange->ImportOnlineReservations(primaire, jour, &repasAnnee);
+        EXPECT_EQ(statuts.size(), 2);
+        Repond(Texte({Ligne(primaire->ELEVE_ID, garde, repas.id, "1", 8400)}));
+        statuts.clear();
+        echange->ImportOnlineReservations(primaire, jour, &repasAnnee);
+        EXPECT_EQ(statuts.size(), 1);
+    }
+}
+
+// The pupil account's collection after an import the database refused: the
+// status bar says why, and the window's next save writes nothing of it (no
+// added meal, the cancelled reservation kept, no deletion logged).
+TEST_F(EchangeRepasLmv, ARefusedImportLeavesNothingForTheWindowsSave)
+{
+    TRepasElevesReduit repasEleve(kYear, primaire->ELEVE_ID, true, false);
+    TRepasEleve *gardee = Reserve(repasEleve, primaire->ELEVE_ID);
+    const TDateTime nouveau = Day(2025, 1, 27);
+    Repond(Texte({Ligne(primaire->ELEVE_ID, nouveau, repas.id, "1", 8500),
+                  Ligne(primaire->ELEVE_ID, jour, repas.id, "0", 7001)}));
+    auto echange = Echange(TPolitiqueLmv::CompteRepas);
+    const int avant = CountRows();
+    statuts.clear();
+    {
+        PanneRepasEleve panne("DELETE");
+        echange->ImportOnlineReservations(primaire, jour, &repasEleve);
+    }
+    ASSERT_EQ(statuts.size(), 2);
+    EXPECT_TRUE(statuts[1].contains(QStringLiteral("panne"))) << statuts[1].toStdString();
+    ASSERT_EQ(repasEleve.Count(), 1);
+    EXPECT_EQ(repasEleve.GetItem(0), gardee);
+    EXPECT_FALSE(repasEleve.IsModified());
+
+    repasEleve.Save();
+    EXPECT_EQ(CountRows(), avant);
+    EXPECT_TRUE(Stored(false, primaire->ELEVE_ID, nouveau).isEmpty());
+    EXPECT_EQ(Stored(false, primaire->ELEVE_ID, jour).size(), 1);
+    EXPECT_EQ(Scalaire(QStringLiteral("SELECT COUNT(*) FROM REPAS_ELEVE_SUPPRIMER")), 0);
 }
 
 // A user who may not write: the platform's reservations wait, the window

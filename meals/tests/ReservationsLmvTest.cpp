@@ -175,38 +175,34 @@ TEST_F(ReservationsLmv, CancellationsAreDeletedAndLogged)
 
 // The cost by the pupil's tariff category when prices by tariff are on, the
 // base price otherwise; billed to the organisation only for a billable meal
-// of a pupil who has one; a pupil outside the year pays nothing by tariff.
+// of a pupil who has one.
 TEST_F(ReservationsLmv, PricesByTariffAndBilling)
 {
     struct Case
     {
         const char *name;
         bool tarif;
-        char classe; // 'M', 'P', '1' (secondary), 'X' a pupil the year does not hold
+        char classe; // 'M', 'P', '1' (secondary)
         bool organisme;
         bool billableType;
-        int column; // 0 MONTANT, n TARIF_n, -1 nothing
+        int column; // 0 MONTANT, n TARIF_n
         bool facturer;
     };
     const Case cases[] = {
         {"base price", false, 'P', false, false, 0, false},
-        {"base price, pupil outside the year", false, 'X', false, false, 0, false},
         {"nursery tariff", true, 'M', false, false, 1, false},
         {"primary tariff", true, 'P', false, false, 2, false},
         {"secondary tariff", true, '1', false, false, 3, false},
-        {"tariff, pupil outside the year", true, 'X', false, true, -1, false},
         {"billable meal, organisation", false, 'P', true, true, 0, true},
         {"ordinary meal, organisation", false, '1', true, false, 0, false},
         {"billable meal, no organisation", true, 'M', false, true, 1, false},
     };
     auto ecole = LoadYear();
-    const int outside = school.studentIds.last() + 1000;
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case &c = cases[i];
-        TEleve *e = c.classe == 'X' ? nullptr : PupilOfClass(*ecole, c.classe);
-        if (e)
-            e->FlgOrganisme = c.organisme;
-        const int p = e ? e->ELEVE_ID : outside;
+        TEleve *e = PupilOfClass(*ecole, c.classe);
+        e->FlgOrganisme = c.organisme;
+        const int p = e->ELEVE_ID;
         const TypeFixture &type = c.billableType ? billable : repas;
         GlobalParams.FLG_TARIF = c.tarif;
         const TDateTime day = Day(2025, 1, 6) + double(i);
@@ -214,7 +210,7 @@ TEST_F(ReservationsLmv, PricesByTariffAndBilling)
         const QList<StoredMeal> rows = Stored(false, p, day);
         ASSERT_EQ(rows.size(), 1) << c.name;
         const StoredMeal &m = rows[0];
-        EXPECT_EQ(m.cout, c.column < 0 ? Currency() : c.column == 0 ? type.montant : type.tarif[c.column]) << c.name;
+        EXPECT_EQ(m.cout, c.column == 0 ? type.montant : type.tarif[c.column]) << c.name;
         EXPECT_EQ(m.facturer, c.facturer) << c.name;
         EXPECT_EQ(m.idLmv, 500 + int(i)) << c.name;
         EXPECT_TRUE(m.reservation && !m.pris) << c.name;
@@ -226,8 +222,8 @@ TEST_F(ReservationsLmv, PricesByTariffAndBilling)
     }
 }
 
-// A meal belongs to the school year of its own day, not to the year the
-// collection or the parameters name.
+// A meal belongs to the school year of its own day (the current one or the
+// next), not to the year the collection or the parameters name.
 TEST_F(ReservationsLmv, AMealBelongsToTheYearOfItsDay)
 {
     GlobalParams.ANNEE = kYear;
@@ -239,7 +235,7 @@ TEST_F(ReservationsLmv, AMealBelongsToTheYearOfItsDay)
         int year;
     };
     const Case cases[] = {{Day(2024, 8, 27), 2024}, {Day(2025, 7, 31), 2024}, {Day(2025, 8, 1), 2025},
-                          {Day(2024, 7, 3), 2023}};
+                          {Day(2026, 7, 31), 2025}};
     QStringList lines;
     for (const Case &c : cases)
         lines << Line(p, c.day, repas.id, QStringLiteral("1"), 7);

@@ -5,18 +5,22 @@
 #include "absences/HandheldScanner.h"
 #include "absences/IntegrationScans.h"
 #include "absences/RepasScans.h"
+#include "absences/TerminalScanner.h"
 #include "absences/tests/AbsencesFixture.h"
 #include "absences/ui/Frm_InfoAbsence.h"
 #include "absences/ui/Frm_Scanner.h"
+#include "core/base/Folders.h"
 #include "core/base/SystemActions.h"
 #include "core/base/ui/ModalRunner.h"
 #include "platform/report/ReportEngine.h"
+#include "shell/Frm_InProgress.h"
 #include "shell/WindowMessages.h"
 #include "shell/tests/MainSession.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -759,6 +763,80 @@ TEST_F(ScannerUi, AHandheldIsEmptiedOnlyAfterACompleteValidation)
         EXPECT_EQ(reponses.Shown().size(), c.reponse == M::Ok ? 0 : 1);
     }
     SetFabriqueAccesHandheld({});
+}
+
+// The terminal's line: after some blocks, the user presses the progress
+// window's cancel.
+class LiaisonAnnulee : public TLiaisonTerminalSimulee
+{
+public:
+    using TLiaisonTerminalSimulee::TLiaisonTerminalSimulee;
+    int blocsAvantAnnulation = 20;
+    QString *titreFenetre = nullptr;
+    quint16 Online_ESC_Y(quintptr h, int a, QByteArray &tampon, quint8 &nombre) override
+    {
+        if (--blocsAvantAnnulation == 0)
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *attente = qobject_cast<TFrmInProgress *>(w); attente && attente->isVisible()) {
+                    *titreFenetre = attente->windowTitle();
+                    QTest::mouseClick(attente->btnCancel, Qt::LeftButton);
+                }
+        return TLiaisonTerminalSimulee::Online_ESC_Y(h, a, tampon, nombre);
+    }
+};
+
+TEST_F(ScannerUi, TheProgressWindowsCancelStopsAnEndlessTerminalAndKeepsNothing)
+{
+    ASSERT_NE(f, nullptr);
+    GlobalParams.TYPE_SCAN = 0;
+    QSettings().setValue(QStringLiteral("ScannerPort"), 1);
+    f->AttenteSonnerieMs = 0;
+    TTerminalSimule terminal;
+    terminal.fichiers[kFichierTerminal] = {};
+    terminal.sansFin = true;
+    QString titre;
+    SetFabriqueLiaisonTerminal([&]() -> std::unique_ptr<TLiaisonTerminal> {
+        auto l = std::make_unique<LiaisonAnnulee>(&terminal);
+        l->titreFenetre = &titre;
+        return l;
+    });
+    const QDir dossier(GetScannersFolder());
+    const QStringList avant = dossier.entryList(QDir::Files | QDir::Hidden);
+    Page(f->TabScanner);
+    ScriptedMessageResponder reponses({M::Ok});
+    f->BitBtn1Click();
+    SetFabriqueLiaisonTerminal({});
+    QSettings().remove(QStringLiteral("ScannerPort"));
+    EXPECT_EQ(titre, QStringLiteral("Téléchargement du scanner"));
+    ASSERT_EQ(reponses.Shown().size(), 1);
+    EXPECT_EQ(reponses.Shown()[0].text, kMessageTerminalAnnule);
+    // Stopped at the block after the cancel; the terminal keeps its file.
+    EXPECT_EQ(terminal.blocsEnvoyes, 20);
+    EXPECT_TRUE(terminal.fichiers.contains(kFichierTerminal));
+    EXPECT_EQ(dossier.entryList(QDir::Files | QDir::Hidden), avant);
+    EXPECT_EQ(f->ListView3->topLevelItemCount(), 0);
+    EXPECT_FALSE(f->btnValider->isEnabled());
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<TFrmInProgress *>(w), nullptr);
+
+    // A terminal that ends its file: the rows come, the window goes.
+    terminal.sansFin = false;
+    terminal.fichiers[kFichierTerminal] =
+        QStringLiteral("20;20250115;%1;09:20\r\n").arg(Eleve(0)->GetMatricule()).toUtf8();
+    SetFabriqueLiaisonTerminal([&]() -> std::unique_ptr<TLiaisonTerminal> {
+        auto l = std::make_unique<LiaisonAnnulee>(&terminal);
+        l->titreFenetre = &titre;
+        return l;
+    });
+    QSettings().setValue(QStringLiteral("ScannerPort"), 1);
+    f->BitBtn1Click();
+    SetFabriqueLiaisonTerminal({});
+    QSettings().remove(QStringLiteral("ScannerPort"));
+    ASSERT_EQ(f->ListView3->topLevelItemCount(), 1);
+    EXPECT_TRUE(f->btnValider->isEnabled());
+    EXPECT_FALSE(terminal.fichiers.contains(kFichierTerminal));
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<TFrmInProgress *>(w), nullptr);
 }
 
 TEST_F(ScannerUi, AHeaderClickSortsItsListByThatColumn)
