@@ -1,16 +1,47 @@
 #!/usr/bin/env bash
-# Builds the whole tree with AddressSanitizer and UBSan into build-sanitize/
-# and runs the test suite on SQLite. Fails on any sanitizer report, even one
-# from a child process whose exit code a test does not look at. For use
-# before closing work that touches parsing or memory; not part of CI (the
-# build takes several times the normal one).
+# Builds with AddressSanitizer, UBSan and LeakSanitizer (GCC) into
+# build-sanitize/ and runs tests on SQLite. Fails on any sanitizer report,
+# even one from a child process whose exit code a test does not look at.
+#
+# By default only the suites of the readers of outside input, and the
+# libraries they link: the bank files and the entity decoding (fees_tests,
+# base_tests), the scan files and the scanning terminal (absences_tests), the
+# platform's meal reservations (meals_tests): about twelve minutes on two
+# cores from a clean folder, the whole tree over an hour. CI runs neither
+# (docs/architecture.md, "Tests").
+#   --all                  the whole tree and the whole suite
 #   QUIO_SANITIZE_JOBS=n   parallel jobs (default: nproc)
-#   extra arguments        passed to ctest (e.g. -R base_tests)
+#   QUIO_SANITIZE_DIR=dir  build folder (default: build-sanitize)
+#   QUIO_SANITIZE_SUITES="a b"  the test executables built and run instead
+#                          (e.g. add absences_scanner_tests for the terminal
+#                          window's cancel)
+#   other arguments        passed to ctest; they replace the default choice
+#                          among the suites built (e.g. -R 'fees_tests')
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
-build="$root/build-sanitize"
+
+all=0
+ctest_args=()
+for a in "$@"; do
+  if [ "$a" = "--all" ]; then all=1; else ctest_args+=("$a"); fi
+done
+build="${QUIO_SANITIZE_DIR:-$root/build-sanitize}"
 jobs="${QUIO_SANITIZE_JOBS:-$(nproc)}"
+
+# The suites that feed the readers bad, random and hostile input; each links
+# the reader it tests and what that reader stands on.
+read -r -a suites <<< "${QUIO_SANITIZE_SUITES:-base_tests fees_tests absences_tests meals_tests}"
+if [ "$all" -eq 1 ]; then
+  targets=(all)
+else
+  targets=("${suites[@]}")
+  if [ ${#ctest_args[@]} -eq 0 ]; then
+    # A long executable is several ctest entries, one per shard (name_1of9...).
+    regex="^($(IFS='|'; echo "${suites[*]}"))(_[0-9]+of[0-9]+)?\$"
+    ctest_args=(-R "$regex")
+  fi
+fi
 
 # GCC leaves float-to-integer overflow out of "undefined": named apart, as the
 # conversions of out-of-range doubles are among the faults looked for.
@@ -21,12 +52,15 @@ checks="address,undefined,float-cast-overflow"
 flags="-fsanitize=$checks -fno-omit-frame-pointer -fno-sanitize-recover=undefined,float-cast-overflow -fsanitize-recover=nonnull-attribute"
 
 export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
-# -O1 keeps the build and the stacks readable; the tests' own code is -O0 anyway.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# GCC whatever the environment: the run was made clean, and its suppressions
+# written, under GCC's checks; Clang's set differs. -O1 keeps the build and the stacks readable; the tests' own code is
+# -O0 anyway.
+CC=gcc CXX=g++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=$checks" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=$checks" >/dev/null
-cmake --build "$build" -j"$jobs"
+cmake --build "$build" -j"$jobs" --target "${targets[@]}"
+build_time=$SECONDS
 
 logs="$build/sanitizer-logs"
 rm -rf "$logs"
@@ -51,7 +85,7 @@ export LSAN_OPTIONS="suppressions=$root/scripts/lsan-suppressions.txt:print_supp
 unset QUIO_TEST_PGHOST
 
 status=0
-(cd "$build" && ctest --output-on-failure -j"$jobs" "$@") || status=$?
+(cd "$build" && ctest --output-on-failure -j"$jobs" "${ctest_args[@]}") || status=$?
 
 shopt -s nullglob
 reports=("$logs"/*)
@@ -66,4 +100,7 @@ fi
 if [ "$status" -eq 0 ]; then
   echo "Aucun rapport des sanitizers."
 fi
+# Wall times: the build is most of the run, and CI has a time limit.
+printf 'Compilation %d min %02d s, tests %d min %02d s\n' $((build_time / 60)) $((build_time % 60)) \
+  $(((SECONDS - build_time) / 60)) $(((SECONDS - build_time) % 60))
 exit "$status"
