@@ -437,9 +437,9 @@ private:
 // the rows of the period, whoever they belong to.
 void PrechargeAbsences(const QList<TEleve *> &eleves, TDateTime from, TDateTime to);
 // The same restricted to the rows of the pupils listed (the key's index, a
-// few statements of many pupils each): for a few dozen pupils spread over a
-// school, where every row of the days would cost more than it saves. Initial
-// absences are left to be read when asked.
+// few statements of many pupils each): for a class's grid or a few dozen
+// pupils spread over a school, where every row of the days would cost more
+// than it saves. Initial absences are left to be read when asked.
 void PrechargeAbsencesEleves(const QList<TEleve *> &eleves, TDateTime from, TDateTime to);
 
 // The periods of one day that a kind of mark (kAbsent, kRetard) leaves

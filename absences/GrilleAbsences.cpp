@@ -720,7 +720,9 @@ TLigneSemaine LigneSemaine(TAbsences &absences, const std::array<TDateTime, 5> &
 std::vector<TLigneSemaine> LignesSemaine(const QList<TEleve *> &eleves,
                                          const std::array<TDateTime, 5> &semaine)
 {
-    PrechargeAbsences(eleves, semaine[0], semaine[4]);
+    // Bound to the class's pupils: a read of the week's dates alone would
+    // cost as much as the whole school's marks.
+    PrechargeAbsencesEleves(eleves, semaine[0], semaine[4]);
     std::vector<TLigneSemaine> lignes;
     lignes.reserve(eleves.size());
     for (TEleve *e : eleves)

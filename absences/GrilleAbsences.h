@@ -196,8 +196,8 @@ struct TCelluleSemaine
 };
 using TLigneSemaine = std::array<TCelluleSemaine, 10>;
 TLigneSemaine LigneSemaine(TAbsences &absences, const std::array<TDateTime, 5> &semaine);
-// The rows of a class: the registers that hold nothing yet read the week in
-// one statement, then each pupil's row.
+// The rows of a class: the registers that hold nothing yet read the week of
+// those pupils only in one statement, then each pupil's row.
 std::vector<TLigneSemaine> LignesSemaine(const QList<TEleve *> &eleves,
                                          const std::array<TDateTime, 5> &semaine);
 // A pupil already marked (not present) in that half-day, periods 1-5 / 6-9.

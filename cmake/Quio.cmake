@@ -214,8 +214,15 @@ endfunction()
 # only the smoke list is built and run, so the shared benchmark main and the
 # database path stay exercised; QUIO_BENCHMARKS=ON builds and smoke-runs all.
 option(QUIO_BENCHMARKS "Build every benchmark and run each one briefly in the suite" OFF)
-set(QUIO_SMOKE_BENCHMARKS collection_bench CACHE STRING
+# fees_bench checks a sample of balances against their per-fee sums: its smoke
+# run keeps that check in the suite.
+set(quio_smoke_defaults collection_bench fees_bench)
+set(QUIO_SMOKE_BENCHMARKS ${quio_smoke_defaults} CACHE STRING
     "Benchmarks built and smoke-run when QUIO_BENCHMARKS is OFF")
+# A build directory configured before a name joined the defaults keeps its
+# cached list: the defaults are always in it.
+list(APPEND QUIO_SMOKE_BENCHMARKS ${quio_smoke_defaults})
+list(REMOVE_DUPLICATES QUIO_SMOKE_BENCHMARKS)
 # `cmake --build build --target benchmarks` builds them all, whatever the option.
 add_custom_target(benchmarks)
 

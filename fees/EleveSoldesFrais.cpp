@@ -69,7 +69,7 @@ QHash<int, TCompteFrais> SoldesFraisCalcule(const TCollectionsFrais &c, int elev
     QHash<int, QSet<int>> sesFrais;
     QHash<qint64, Currency> duAdaptatif;
     // A cancelled attribution (its last row's FLG_REMBOURSER) owes nothing
-    // more, as the account's fee row shows.
+    // more, as the account's fee row shows (a refund fee's row excepted).
     QHash<qint64, bool> annulee;
     SoldesFraisPour(c.Rows, eleveId, [&](const TFraisEleve2 *r) {
         if (concerne(r->ELEVE_ID) && frais.contains(r->FRAIS_ID)) {
@@ -132,7 +132,10 @@ QHash<int, TCompteFrais> SoldesFraisCalcule(const TCollectionsFrais &c, int elev
             const Currency verse = paye.value(cle);
             const Currency adaptatif = duAdaptatif.value(cle);
             const TCautionRendue caution = cautions.value(cle);
-            const bool soldee = annulee.value(cle) || (caution.verse && caution.rendu && caution.total.IsZero());
+            // A refund fee's attribution carries FLG_REMBOURSER from the
+            // start; its account row shows the fee's balance whatever the flag.
+            const bool soldee = !f.FLG_REMBOURSEMENT &&
+                                (annulee.value(cle) || (caution.verse && caution.rendu && caution.total.IsZero()));
             const Currency solde = soldee ? Currency() : c.Payments.BalanceOfPaid(f, verse, c.Fees) - adaptatif;
             compte.Solde += solde;
             compte.SoldeReport += !soldee && f.IsPluriannuel() && verse != f.MONTANT && SoldesFraisSuiteAVenir(f, annee)

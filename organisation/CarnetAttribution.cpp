@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QHash>
 #include <QLocale>
+#include <QSet>
 #include <QUrl>
 #include <memory>
 #include <vector>
@@ -178,12 +179,20 @@ template <typename F> void CarnetParcourt(TEcole &ecole, const QList<TCarnetGril
     // only: one query per grid costs several times the book's own work, and
     // the year keeps lists loaded alone, whose saves refuse a row another
     // workstation changed since.
+    // The grids are looked up once, and the codes already asked for are
+    // hashed: a search of the list per grid made the book quadratic.
+    QList<TGrille *> grillesAnnee;
+    grillesAnnee.reserve(grilles.size());
     QList<QPair<QString, QString>> codes;
+    QSet<QPair<QString, QString>> demandes;
     for (const TCarnetGrille &g : grilles) {
         TGrille *grille = ecole.Grilles ? ecole.Grilles->GetGrille(g.ClasseCode, g.GrilleCode) : nullptr;
+        grillesAnnee << grille;
         const QPair<QString, QString> code{g.ClasseCode, g.GrilleCode};
-        if (grille && grille->Cache.Slot(TCacheGrille::MatieresClasse).IsEmpty() && !codes.contains(code))
+        if (grille && grille->Cache.Slot(TCacheGrille::MatieresClasse).IsEmpty() && !demandes.contains(code)) {
+            demandes.insert(code);
             codes << code;
+        }
     }
     std::vector<std::unique_ptr<TMatieresClasse>> lues;
     if (!codes.isEmpty()) {
@@ -201,8 +210,9 @@ template <typename F> void CarnetParcourt(TEcole &ecole, const QList<TCarnetGril
     for (std::size_t i = 0; i < lues.size(); ++i)
         if (lues[i])
             parCode.insert(codes[int(i)], lues[i].get());
-    for (const TCarnetGrille &g : grilles) {
-        TGrille *grille = ecole.Grilles ? ecole.Grilles->GetGrille(g.ClasseCode, g.GrilleCode) : nullptr;
+    for (qsizetype i = 0; i < grilles.size(); ++i) {
+        const TCarnetGrille &g = grilles[i];
+        TGrille *grille = grillesAnnee[i];
         TMatieresClasse *liste = parCode.value({g.ClasseCode, g.GrilleCode});
         if (!liste && grille)
             liste = grille->GetMatieresClasse();

@@ -79,6 +79,7 @@ void TPrMatieres::SetSQL()
 
 void TPrMatieres::LoadItems()
 {
+    m_indexes = -1;
     TQuery &q = *Query;
     while (!q.Eof()) {
         auto *m = new TPrMatiere;
@@ -95,20 +96,45 @@ void TPrMatieres::LoadItems()
     }
 }
 
+void TPrMatieres::Indexe() const
+{
+    if (m_indexes == Count())
+        return;
+    m_parId.clear();
+    m_parCode.clear();
+    m_parId.reserve(Count());
+    m_parCode.reserve(Count());
+    for (int i = 0; i < Count(); ++i) {
+        // The first of the list wins, as a search from its start found it.
+        if (!m_parId.contains(GetItem(i)->Id))
+            m_parId.insert(GetItem(i)->Id, i);
+        if (!m_parCode.contains(GetItem(i)->CODE_MATIERE_OFFICIEL))
+            m_parCode.insert(GetItem(i)->CODE_MATIERE_OFFICIEL, i);
+    }
+    m_indexes = Count();
+}
+
 TPrMatiere *TPrMatieres::FindById(int id) const
 {
-    for (int i = 0; i < Count(); ++i)
-        if (GetItem(i)->Id == id)
-            return GetItem(i);
-    return nullptr;
+    Indexe();
+    const int i = m_parId.value(id, -1);
+    if (i >= 0 && GetItem(i)->Id != id) {
+        // The list changed under the index: index it again.
+        m_indexes = -1;
+        return FindById(id);
+    }
+    return i >= 0 ? GetItem(i) : nullptr;
 }
 
 TPrMatiere *TPrMatieres::FindByCode(int code) const
 {
-    for (int i = 0; i < Count(); ++i)
-        if (GetItem(i)->CODE_MATIERE_OFFICIEL == code)
-            return GetItem(i);
-    return nullptr;
+    Indexe();
+    const int i = m_parCode.value(code, -1);
+    if (i >= 0 && GetItem(i)->CODE_MATIERE_OFFICIEL != code) {
+        m_indexes = -1;
+        return FindByCode(code);
+    }
+    return i >= 0 ? GetItem(i) : nullptr;
 }
 
 // --- grouped basic options
@@ -163,6 +189,7 @@ void TAllFonctions::SetSQL()
 
 void TAllFonctions::LoadItems()
 {
+    m_indexes = -1;
     TQuery &q = *Query;
     while (!q.Eof()) {
         auto *f = new TFonction;
@@ -175,12 +202,27 @@ void TAllFonctions::LoadItems()
     }
 }
 
+void TAllFonctions::Indexe() const
+{
+    if (m_indexes == Count())
+        return;
+    m_parId.clear();
+    m_parId.reserve(Count());
+    for (int i = 0; i < Count(); ++i)
+        if (!m_parId.contains(GetItem(i)->Id))
+            m_parId.insert(GetItem(i)->Id, i);
+    m_indexes = Count();
+}
+
 TFonction *TAllFonctions::FindById(int id) const
 {
-    for (int i = 0; i < Count(); ++i)
-        if (GetItem(i)->Id == id)
-            return GetItem(i);
-    return BlankFonction();
+    Indexe();
+    const int i = m_parId.value(id, -1);
+    if (i >= 0 && GetItem(i)->Id != id) {
+        m_indexes = -1;
+        return FindById(id);
+    }
+    return i >= 0 ? GetItem(i) : BlankFonction();
 }
 
 // --- course-function links

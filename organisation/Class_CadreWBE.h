@@ -2,6 +2,7 @@
 
 #include "core/TBaseClasse.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -110,6 +111,14 @@ protected:
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int) override {}
+
+private:
+    // Positions by id and by code: the book looks a course up for each of
+    // its rows, in a list of thousands.
+    void Indexe() const;
+    mutable QHash<int, int> m_parId;
+    mutable QHash<int, int> m_parCode;
+    mutable int m_indexes = -1; // the count indexed; -1 for none
 };
 
 class TAllObg : public TDistributor
@@ -137,6 +146,11 @@ protected:
     void SetSQL() override;
     void LoadItems() override;
     void WriteItem(int) override {}
+
+private:
+    void Indexe() const;
+    mutable QHash<int, int> m_parId;
+    mutable int m_indexes = -1;
 };
 
 class TAllAccrochesCoursFonctions : public TDistributor

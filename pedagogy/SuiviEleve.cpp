@@ -4,6 +4,7 @@
 #include "pedagogy/SuiviEleve.h"
 
 #include "absences/Class_Absences.h"
+#include "core/SqlValues.h"
 #include "core/TBaseClasse.h"
 #include "core/base/TDateTime.h"
 #include "core/base/TextRoutines.h"
@@ -12,7 +13,11 @@
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
 
+#include <QHash>
 #include <QSet>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -29,6 +34,29 @@ bool BornesPeriodeSuivi(TEleve &eleve, int periode, TDateTime &debut, TDateTime 
     return true;
 }
 
+// The facts of a period in the register's order (latest first), for the
+// pupils the condition names.
+QString FaitsSuiviSql(bool archive, const QString &eleves)
+{
+    return QStringLiteral(
+               "SELECT ELEVE_ID, DATE_FAIT, RESUMES, RESUME_FAIT, DETAILS, DETAIL_FAIT FROM %1 "
+               "WHERE %2 AND DATE_FAIT >= :dPremier AND DATE_FAIT < :dApres ORDER BY ELEVE_ID, "
+               "DATE_FAIT DESC, CASE WHEN HEURE IS NULL THEN 1 ELSE 0 END, HEURE DESC, FAIT_ID DESC")
+        .arg(archive ? QStringLiteral("ARCHIVES_FAIT_DISCIPLINE") : QStringLiteral("FAIT_DISCIPLINE"),
+             eleves);
+}
+
+// A fact's line: its summary, else its detail, each the edited text first.
+QString TexteFaitSuivi(TQuery &q)
+{
+    const auto texte = [&q](int colonne, int defaut) -> QString {
+        const QString t = q.Fields(colonne).AsString();
+        return IsBlank(t) ? q.Fields(defaut).AsString() : t;
+    };
+    const QString resume = texte(2, 3);
+    return IsBlank(resume) ? texte(4, 5) : resume;
+}
+
 } // namespace
 
 QStringList TEleve::GetDisciplinePeriode(int periode)
@@ -39,26 +67,15 @@ QStringList TEleve::GetDisciplinePeriode(int periode)
         return faits;
     // The stored facts in the register's order, without loading the whole
     // register (its sanctions and every column) for two texts.
-    const bool archive = Ecole && Ecole->AnneePassee;
     TQueryInternal q;
     q.SetRequestLive(false);
-    q.SQL().Add(
-        QStringLiteral("SELECT RESUMES, RESUME_FAIT, DETAILS, DETAIL_FAIT FROM %1 WHERE ELEVE_ID = :iEleve "
-                       "AND DATE_FAIT >= :dPremier AND DATE_FAIT < :dApres ORDER BY DATE_FAIT DESC, CASE "
-                       "WHEN HEURE IS NULL THEN 1 ELSE 0 END, HEURE DESC, FAIT_ID DESC")
-            .arg(archive ? QStringLiteral("ARCHIVES_FAIT_DISCIPLINE") : QStringLiteral("FAIT_DISCIPLINE")));
+    q.SQL().Add(FaitsSuiviSql(Ecole && Ecole->AnneePassee, QStringLiteral("ELEVE_ID = :iEleve")));
     q.ParamByName(QStringLiteral("iEleve")).SetAsInteger(ELEVE_ID);
     q.ParamByName(QStringLiteral("dPremier")).SetAsDateTime(debut);
     q.ParamByName(QStringLiteral("dApres")).SetAsDateTime(fin + 1);
     q.Open();
-    const auto texte = [&q](const char *colonne, const char *defaut) -> QString {
-        const QString t = q.FieldByName(QLatin1String(colonne)).AsString();
-        return IsBlank(t) ? q.FieldByName(QLatin1String(defaut)).AsString() : t;
-    };
-    for (q.First(); !q.Eof(); q.Next()) {
-        const QString resume = texte("RESUMES", "RESUME_FAIT");
-        faits << (IsBlank(resume) ? texte("DETAILS", "DETAIL_FAIT") : resume);
-    }
+    for (q.First(); !q.Eof(); q.Next())
+        faits << TexteFaitSuivi(q);
     return faits;
 }
 
@@ -142,27 +159,92 @@ void AjouteListeSuivi(TNoeudDocument &eleve, const QString &titre, const QString
 
 TDonneesSuivi LitDonneesSuivi(TEleve &eleve, int periode)
 {
-    TDonneesSuivi d;
-    d.Nom = eleve.GetNomPrenom();
-    d.Classe = eleve.Classe ? eleve.Classe->GetLibelle() : eleve.CLASSE_CODE;
+    return LitDonneesSuivi(QList<TEleve *>{&eleve}, periode).constFirst();
+}
+
+QList<TDonneesSuivi> LitDonneesSuivi(const QList<TEleve *> &eleves, int periode)
+{
+    QList<TDonneesSuivi> pages;
+    if (eleves.isEmpty())
+        return pages;
+    // Each pupil's own card gives his period; the reads cover them all. The
+    // cards are read together too, with the lines of that period only.
+    PrechargeBulletins(eleves, periode);
+    QList<TEleve *> dates;
+    TDateTime premier, dernier;
+    for (TEleve *e : eleves) {
+        TDateTime debut, fin;
+        if (!BornesPeriodeSuivi(*e, periode, debut, fin))
+            continue;
+        if (dates.isEmpty() || debut < premier)
+            premier = debut;
+        if (dates.isEmpty() || fin > dernier)
+            dernier = fin;
+        dates << e;
+    }
+    if (!dates.isEmpty())
+        PrechargeAbsencesEleves(dates, premier, dernier);
+
+    // Groups of one statement text: it stays prepared from one to the next.
+    constexpr int kParGroupe = 1000;
+    static const TListeEntiersSql liste(QStringLiteral("e"), kParGroupe);
+    const QString dans = QStringLiteral("ELEVE_ID IN (") + liste.Places() + QLatin1Char(')');
+    QHash<int, QString> besoins;
+    QHash<int, QList<std::pair<TDateTime, QString>>> faits;
     {
         // The first record's needs only: the whole record is not loaded.
         TQueryInternal q;
         q.SetRequestLive(false);
-        q.SQL().Add(
-            QStringLiteral("SELECT BESOINS_SPECIFIQUES FROM INFO_APPRENTISSAGE WHERE ELEVE_ID = :iEleve "
-                           "ORDER BY INFO_APPRENTISSAGE_ID"));
-        q.ParamByName(QStringLiteral("iEleve")).SetAsInteger(eleve.ELEVE_ID);
-        q.Open();
-        q.First();
-        if (!q.Eof())
-            d.Besoins = q.FieldByName(QStringLiteral("BESOINS_SPECIFIQUES")).AsString();
+        q.SQL().Add(QStringLiteral("SELECT ELEVE_ID, BESOINS_SPECIFIQUES FROM INFO_APPRENTISSAGE WHERE ") +
+                    dans + QStringLiteral(" ORDER BY ELEVE_ID, INFO_APPRENTISSAGE_ID"));
+        for (qsizetype debut = 0; debut < eleves.size(); debut += kParGroupe) {
+            const qsizetype n = std::min<qsizetype>(kParGroupe, eleves.size() - debut);
+            liste.Lie(q, n, [&](qsizetype i) { return eleves.at(debut + i)->ELEVE_ID; });
+            q.Open();
+            for (q.First(); !q.Eof(); q.Next()) {
+                const int id = q.Fields(0).AsInteger();
+                if (!besoins.contains(id))
+                    besoins.insert(id, q.Fields(1).AsString());
+            }
+            q.Close();
+        }
     }
-    d.Actions = eleve.GetActionsPeriode(periode);
-    d.Engagements = eleve.GetEngagementsPeriode(periode);
-    d.Discipline = eleve.GetDisciplinePeriode(periode);
-    d.Absences = eleve.GetAbsencesPeriode(periode);
-    return d;
+    if (!dates.isEmpty()) {
+        TQueryInternal q;
+        q.SetRequestLive(false);
+        q.SQL().Add(FaitsSuiviSql(dates.first()->Ecole && dates.first()->Ecole->AnneePassee, dans));
+        for (qsizetype debut = 0; debut < dates.size(); debut += kParGroupe) {
+            const qsizetype n = std::min<qsizetype>(kParGroupe, dates.size() - debut);
+            liste.Lie(q, n, [&](qsizetype i) { return dates.at(debut + i)->ELEVE_ID; });
+            q.ParamByName(QStringLiteral("dPremier")).SetAsDateTime(premier);
+            q.ParamByName(QStringLiteral("dApres")).SetAsDateTime(dernier + 1);
+            q.Open();
+            for (q.First(); !q.Eof(); q.Next())
+                faits[q.Fields(0).AsInteger()] << std::pair(q.Fields(1).AsDateTime(), TexteFaitSuivi(q));
+            q.Close();
+        }
+    }
+
+    const QHash<int, QStringList> actions = LitActionsPeriode(eleves, periode);
+    const QHash<int, QList<TLigneSuiviPeriode>> engagements = LitEngagementsPeriode(eleves, periode);
+    for (TEleve *e : eleves) {
+        TDonneesSuivi d;
+        d.Nom = e->GetNomPrenom();
+        d.Classe = e->Classe ? e->Classe->GetLibelle() : e->CLASSE_CODE;
+        d.Besoins = besoins.value(e->ELEVE_ID);
+        d.Actions = actions.value(e->ELEVE_ID);
+        d.Engagements = engagements.value(e->ELEVE_ID);
+        TDateTime debut, fin;
+        if (BornesPeriodeSuivi(*e, periode, debut, fin)) {
+            // The read covers every pupil's period: each keeps his own.
+            for (const auto &[jour, texte] : faits.value(e->ELEVE_ID))
+                if (jour >= debut && jour < fin + 1)
+                    d.Discipline << texte;
+        }
+        d.Absences = e->GetAbsencesPeriode(periode);
+        pages << d;
+    }
+    return pages;
 }
 
 TNoeudDocument NoeudSuivi(const TDonneesSuivi &d, int periode)

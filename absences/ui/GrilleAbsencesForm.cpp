@@ -734,9 +734,12 @@ void TGrilleAbsencesForm::FillClass()
                 g->setCellText(r, c, lignes[r][c - 1].texte);
                 SetCellObject(g, r, c, lignes[r][c - 1].justificatif);
             }
-    } else
+    } else {
+        // The class's day in one statement, not one a pupil.
+        PrechargeAbsencesEleves(eleves, DateAffichee(), DateAffichee());
         for (TEleve *e : eleves)
             RefreshDayRow(e);
+    }
     g->endUpdate();
     if (g->rowCount() > 0)
         g->setCurrentCell(0, 1);

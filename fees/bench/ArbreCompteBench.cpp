@@ -2,18 +2,33 @@
 // clicks through the main tree, on the large demo school (3,000 pupils) with
 // the demo fees and movements and, per pupil, a cash payment, a bank
 // transfer, a reduction, an online payment on no fee and for one pupil in
-// five a refund. The year's collections are loaded beforehand, as the school
-// year holds them for its windows. Each round runs the plain side, then ours:
+// five a refund. The accounts are built from the year's collections, which
+// the school year loads once for its windows; that load is the only reading
+// of the database, so it is timed with them. Each round runs the plain side,
+// then ours:
 //
-// - plain: in one transaction, per pupil, prepared statements of the driver
-//   reading his fee rows with their fees, his item rows and his movements of
-//   the year, each value taken out;
-// - ours (the "Time" column): per pupil, BuildAccountRows and the descending
-//   sort on "Tri" (the rows, amounts, totals of the account window).
+// - plain: the same rows the collections select (the year's FRAIS,
+//   FRAIS_ITEM, FRAIS_ITEM_ELEVE, FRAIS_ELEVE and FRAIS_PAIEMENT), one
+//   prepared statement of the driver per table in one transaction, each
+//   value taken out;
+// - ours (the "Time" column): TAllFrais, TFraisItems, TFraisItemsEleves,
+//   TFraisEleves2 and TPaiementsEleves created for the year, then per
+//   pupil BuildAccountRows and the descending sort on "Tri" (the rows,
+//   amounts, totals of the account window).
 //
 // Counters: "ratio" (ours / plain, medians of the rounds) and "plain_ms".
 // Ours should stay within three times the plain side. Each run checks that
 // both sides saw the same movements of each pupil.
+//
+// Measured, five repetitions, medians, 8 cores shared with other helpers'
+// benchmarks (load 3-5): SQLite 1.83x at 3,000 pupils (87 ms against 48),
+// 2.06x at 300; PostgreSQL 1.76x and 1.36x. Nearly all of ours is the
+// collections' load (fees_bench measures the same load alone at 1.7-1.9x);
+// the 200 accounts add about 2.6 ms. The plain side used to read each
+// pupil's rows with three statements of its own (600 round trips against
+// none of ours) and came out thirteen times slower than ours.
+// The database is SQLite, or PostgreSQL when QUIO_TEST_PGHOST,
+// QUIO_TEST_PGPORT and QUIO_TEST_PGUSER name a server.
 
 #include "core/Database.h"
 #include "core/GlobalRecords.h"
@@ -25,6 +40,7 @@
 #include "fees/DemoFrais.h"
 #include "fees/DemoPaiementsFrais.h"
 #include "fees/FeesSchema.h"
+#include "fees/bench/AnneeFraisBare.h"
 #include "platform/TDatabase.h"
 #include "tests/support/datamodule/TestDataModule.h"
 #include "tests/support/main/BenchEnvCache.h"
@@ -64,11 +80,6 @@ struct ArbreBenchEnv
         const int pas = std::max<int>(1, int(school.studentIds.size()) / kArbreComptes);
         for (int i = 0; i < school.studentIds.size() && eleves.size() < kArbreComptes; i += pas)
             eleves << school.studentIds[i];
-        fees = std::make_unique<TAllFrais>(kArbreAnnee);
-        items = std::make_unique<TFraisItems>(fees.get());
-        lignesItems = std::make_unique<TFraisItemsEleves>(items.get());
-        lignes = std::make_unique<TFraisEleves2>(kArbreAnnee);
-        paiements = std::make_unique<TPaiementsEleves>(kArbreAnnee);
     }
 
     void Write()
@@ -111,11 +122,6 @@ struct ArbreBenchEnv
     SchoolFixtureResult school;
     TDemoFraisResult frais;
     QList<int> eleves;
-    std::unique_ptr<TAllFrais> fees;
-    std::unique_ptr<TFraisItems> items;
-    std::unique_ptr<TFraisItemsEleves> lignesItems;
-    std::unique_ptr<TFraisEleves2> lignes;
-    std::unique_ptr<TPaiementsEleves> paiements;
 };
 
 struct ArbreBenchShared
@@ -125,84 +131,43 @@ struct ArbreBenchShared
 TBenchEnvCache<ArbreBenchEnv, ArbreBenchShared> g_arbre;
 bool g_arbreFaux = false;
 
-// Every value of the rows, taken out as a bare reader would; the number of
-// rows.
-int ArbreBenchValeurs(QSqlQuery &q, qint64 &valeurs)
-{
-    const int colonnes = q.record().count();
-    int rows = 0;
-    while (q.next()) {
-        ++rows;
-        for (int c = 0; c < colonnes; ++c)
-            valeurs += q.value(c).isNull() ? 0 : 1;
-    }
-    return rows;
-}
-
-// Per pupil, the number of his movements read.
-QHash<int, int> ArbrePlain(const QList<int> &eleves, qint64 &valeurs)
-{
-    TDatabase *db = DataModule1->DBItm;
-    db->StartTransaction();
-    QSqlQuery fraisEleve(db->Connection()), items(db->Connection()), paiements(db->Connection());
-    for (QSqlQuery *q : {&fraisEleve, &items, &paiements})
-        q->setForwardOnly(true);
-    fraisEleve.prepare(QStringLiteral(
-        "SELECT FE.*, F.* FROM FRAIS_ELEVE FE JOIN FRAIS F ON F.FRAIS_ID = FE.FRAIS_ID WHERE FE.ELEVE_ID = ? "
-        "AND (F.ANNEE_SCOLAIRE = ? OR F.ANNEE_SCOLAIRE2 = ? OR F.ANNEE_SCOLAIRE3 = ?) ORDER BY "
-        "FE.FRAIS_ELEVE_ID"));
-    items.prepare(QStringLiteral(
-        "SELECT IE.*, I.*, F.* FROM FRAIS_ITEM_ELEVE IE JOIN FRAIS_ITEM I ON I.FRAIS_ITEM_ID = "
-        "IE.FRAIS_ITEM_ID "
-        "JOIN FRAIS F ON F.FRAIS_ID = I.FRAIS_PARENT_ID WHERE IE.ELEVE_ID = ? AND (F.ANNEE_SCOLAIRE = ? OR "
-        "F.ANNEE_SCOLAIRE2 = ? OR F.ANNEE_SCOLAIRE3 = ?) ORDER BY IE.FRAIS_ITEM_ELEVE_ID"));
-    paiements.prepare(QStringLiteral(
-        "SELECT * FROM FRAIS_PAIEMENT WHERE ELEVE_ID = ? AND (ANNEE_SCOLAIRE = ? OR ANNEE_SCOLAIRE2 = ? OR "
-        "ANNEE_SCOLAIRE3 = ? OR ANNEE_SCOLAIRE2 = ? OR ANNEE_SCOLAIRE3 = ?) ORDER BY FRAIS_PAIEMENT_ID"));
-    QHash<int, int> mouvements;
-    for (int e : eleves) {
-        for (QSqlQuery *q : {&fraisEleve, &items}) {
-            q->bindValue(0, e);
-            for (int i = 1; i <= 3; ++i)
-                q->bindValue(i, kArbreAnnee);
-            ArbreBenchRun(*q);
-            ArbreBenchValeurs(*q, valeurs);
-        }
-        paiements.bindValue(0, e);
-        for (int i = 1; i <= 3; ++i)
-            paiements.bindValue(i, kArbreAnnee);
-        paiements.bindValue(4, kArbreAnnee + 1);
-        paiements.bindValue(5, kArbreAnnee + 2);
-        ArbreBenchRun(paiements);
-        mouvements[e] = ArbreBenchValeurs(paiements, valeurs);
-    }
-    db->Commit();
-    return mouvements;
-}
-
 void BM_ArbreCompte(benchmark::State &state)
 {
     ArbreBenchEnv &env = g_arbre.Get(int(state.range(0)));
-    const TCollectionsFrais c{*env.fees, *env.items, *env.lignesItems, *env.lignes, *env.paiements};
-    QHash<int, int> mouvements;
-    qint64 valeurs = 0;
+    TAnneeFraisBare plain;
     qint64 lignesMontrees = 0;
+    std::unique_ptr<TAllFrais> fees;
+    std::unique_ptr<TFraisItems> items;
+    std::unique_ptr<TFraisItemsEleves> lignesItems;
+    std::unique_ptr<TFraisEleves2> lignes;
+    std::unique_ptr<TPaiementsEleves> paiements;
     RunPlainBesideOurs(
-        state, env.eleves.size(), [&] { mouvements = ArbrePlain(env.eleves, valeurs); },
+        state, env.eleves.size(), [&] { plain = AnneeFraisBare(kArbreAnnee, true); },
         [&] {
+            paiements.reset();
+            lignes.reset();
+            lignesItems.reset();
+            items.reset();
+            fees.reset();
+            fees = std::make_unique<TAllFrais>(kArbreAnnee);
+            items = std::make_unique<TFraisItems>(fees.get());
+            lignesItems = std::make_unique<TFraisItemsEleves>(items.get());
+            lignes = std::make_unique<TFraisEleves2>(kArbreAnnee);
+            paiements = std::make_unique<TPaiementsEleves>(kArbreAnnee);
+            const TCollectionsFrais c{*fees, *items, *lignesItems, *lignes, *paiements};
             for (int e : env.eleves) {
                 TAccountView v = BuildAccountRows({c, e}, OtherPaymentsLabel(false));
                 SortAccountByTri(v);
                 lignesMontrees += v.Rows.size();
             }
         });
-    if (valeurs == 0 || lignesMontrees == 0) {
+    if (plain.valeurs == 0 || lignesMontrees == 0) {
         g_arbreFaux = true;
         state.SkipWithError("a side read nothing");
         return;
     }
     for (int e : env.eleves)
-        if (mouvements.value(e) != env.paiements->RowsOfPupil(e).size()) {
+        if (plain.mouvements.value(e) != paiements->RowsOfPupil(e).size()) {
             g_arbreFaux = true;
             state.SkipWithError("the two sides saw different movements of a pupil");
             return;

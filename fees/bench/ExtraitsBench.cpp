@@ -3,17 +3,28 @@
 // half are already stored (some with their communication framed by six plus
 // signs, some of the year before). Each round runs the plain side, then ours:
 //
-// - plain: with prepared statements of the driver in one transaction, the
-//   same rows of EXTRAITS of both years, each value taken out into a plain
-//   record, then a hash of payer, date, amount and payer account and the
-//   communication and reference tests for every line of the file;
+// - plain: one prepared statement of the driver in one transaction reading
+//   the rows of EXTRAITS of both years, only the columns the search compares,
+//   each value taken out into a plain record, then a hash of payer, date,
+//   amount and payer account and the communication and reference tests for
+//   every line of the file;
 // - ours (the "Time" column): TExtraits of the year, then FindSame and, when
-//   it finds nothing, FindSameInPreviousYear for every line of the file.
+//   it finds nothing, FindSameInPreviousYear (which loads the year before
+//   once) for every line of the file.
 //
 // Counters: "ratio" (ours / plain, medians of the rounds) and "plain_ms".
 // Ours should stay within three times the plain side and grow linearly from
 // 1,000 to 4,000 lines (a walk of the year per line would grow sixteenfold).
 // Each run checks that both sides found the same duplicates as the file holds.
+//
+// Measured, five repetitions, medians, 8 cores shared with other helpers'
+// benchmarks (load 3-5): SQLite 1.02x at 1,000 lines, 1.05x at 4,000;
+// PostgreSQL 1.10x and 1.12x. Ours reads every column of both years with two
+// statements, yet stays level with the plain side: perf puts half of the
+// plain side in QSqlQuery::next (QSqlCachedResult making a QVariant of each
+// value), where our dataset layer reads the SQLite row directly. The plain
+// side used to read each year apart with thirteen columns and was slower
+// than ours (0.88x).
 // The database is SQLite, or PostgreSQL when QUIO_TEST_PGHOST,
 // QUIO_TEST_PGPORT and QUIO_TEST_PGUSER name a server.
 
@@ -150,23 +161,19 @@ struct ExtraitsBenchYear
     std::vector<ExtraitsBenchRow> rows;
     QHash<ExtraitsBenchKey, QList<int>> byKey;
 
-    void Read(QSqlQuery &q, int annee)
+    void Ajoute(QSqlQuery &q)
     {
-        q.bindValue(0, annee);
-        ExtraitsBenchRun(q);
-        while (q.next()) {
-            ExtraitsBenchRow r;
-            r.id = q.value(0).toInt();
-            r.payer = q.value(1).toString();
-            r.date = BenchStoredDate(q.value(2));
-            r.amount = Currency::FromVariant(q.value(3));
-            r.communication = q.value(4).toString();
-            r.account = q.value(5).toString();
-            r.reference = q.value(6).toString();
-            byKey[{r.payer.toUpper(), r.account.toUpper(), r.date.Value(), r.amount.Raw()}].append(
-                int(rows.size()));
-            rows.push_back(std::move(r));
-        }
+        ExtraitsBenchRow r;
+        r.id = q.value(0).toInt();
+        r.payer = q.value(1).toString();
+        r.date = BenchStoredDate(q.value(2));
+        r.amount = Currency::FromVariant(q.value(3));
+        r.communication = q.value(4).toString();
+        r.account = q.value(5).toString();
+        r.reference = q.value(6).toString();
+        byKey[{r.payer.toUpper(), r.account.toUpper(), r.date.Value(), r.amount.Raw()}].append(
+            int(rows.size()));
+        rows.push_back(std::move(r));
     }
     bool Finds(const TExtrait &l) const
     {
@@ -195,13 +202,16 @@ int ExtraitsPlain(const std::vector<TExtrait> &file)
     db->StartTransaction();
     QSqlQuery q(db->Connection());
     q.setForwardOnly(true);
-    q.prepare(
-        QStringLiteral("SELECT EXTRAIT_ID, DONNEUR_ORDRE, DATE_VIREMENT, MONTANT, COMMUNICATION, "
-                       "NUM_CPT_DONNEUR, TRANSACTION_REF, FLG_IGNORE, AJOUTER_PAR, DATE_AJOUT, VERSION_QUIO, "
-                       "NOM_FICHIER, NUM_COMPTE FROM EXTRAITS WHERE ANNEE_SCOLAIRE = ? ORDER BY EXTRAIT_ID"));
+    // Both years in one statement, only the columns the search compares.
+    q.prepare(QStringLiteral("SELECT EXTRAIT_ID, DONNEUR_ORDRE, DATE_VIREMENT, MONTANT, COMMUNICATION, "
+                             "NUM_CPT_DONNEUR, TRANSACTION_REF, ANNEE_SCOLAIRE FROM EXTRAITS WHERE "
+                             "ANNEE_SCOLAIRE IN (?, ?) ORDER BY EXTRAIT_ID"));
+    q.bindValue(0, kExtraitsYear);
+    q.bindValue(1, kExtraitsYear - 1);
+    ExtraitsBenchRun(q);
     ExtraitsBenchYear annee, precedente;
-    annee.Read(q, kExtraitsYear);
-    precedente.Read(q, kExtraitsYear - 1);
+    while (q.next())
+        (q.value(7).toInt() == kExtraitsYear ? annee : precedente).Ajoute(q);
     db->Commit();
     int trouvees = 0;
     for (const TExtrait &l : file)

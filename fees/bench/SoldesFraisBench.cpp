@@ -14,7 +14,14 @@
 // Counters: "ratio" (ours / plain, medians of the rounds) and "plain_ms".
 // Ours should stay within three times the plain side and grow linearly
 // from 1,000 to 3,000 pupils. Each run checks a sample of balances against
-// the pupil's own per-fee sum and reports an error when one differs.
+// the pupil's own per-fee sum and reports an error when one differs (the
+// suite's smoke run keeps that check). The first pupil has the demo's
+// deposit refund fee, attributed flagged as refunded with no movement yet:
+// its -50,00 belongs in his balance as on his account row.
+//
+// Measured, five repetitions, medians, 8 cores shared with other helpers'
+// benchmarks (load 3-5): SQLite 1.71x at 300 pupils, 1.85x at 1,000, 1.87x
+// at 3,000 (29 ms, then 87 ms: linear); PostgreSQL 1.23x, 1.54x, 1.70x.
 // The database is SQLite, or PostgreSQL when QUIO_TEST_PGHOST,
 // QUIO_TEST_PGPORT and QUIO_TEST_PGUSER name a server.
 
@@ -27,9 +34,9 @@
 #include "fees/DemoFrais.h"
 #include "fees/FeesSchema.h"
 #include "fees/SoldesFrais.h"
+#include "fees/bench/AnneeFraisBare.h"
 #include "platform/TDatabase.h"
 #include "tests/support/datamodule/TestDataModule.h"
-#include "tests/support/main/BareRead.h"
 #include "tests/support/main/BenchEnvCache.h"
 #include "tests/support/main/BenchMain.h"
 #include "tests/support/main/BenchRounds.h"
@@ -119,64 +126,6 @@ void SoldesBenchErreur(benchmark::State &state, const char *message)
     state.SkipWithError(message);
 }
 
-// Every value of the rows, taken out as a bare reader would; the number of
-// values.
-qint64 SoldesBenchLit(QSqlQuery &q, const QString &sql, int bindings)
-{
-    q.prepare(sql);
-    for (int i = 0; i < bindings; ++i)
-        q.bindValue(i, kYear);
-    SoldesBenchRun(q);
-    return BareReadValues(q);
-}
-
-qint64 SoldesPlain()
-{
-    TDatabase *db = DataModule1->DBItm;
-    const QString annee =
-        QStringLiteral("SELECT FRAIS_ID FROM FRAIS WHERE ANNEE_SCOLAIRE = ? OR ANNEE_SCOLAIRE2 = ? "
-                       "OR ANNEE_SCOLAIRE3 = ?");
-    db->StartTransaction();
-    QSqlQuery q(db->Connection());
-    q.setForwardOnly(true);
-    qint64 n = SoldesBenchLit(
-        q,
-        QStringLiteral("SELECT * FROM FRAIS WHERE ANNEE_SCOLAIRE = ? OR ANNEE_SCOLAIRE2 = ? OR "
-                       "ANNEE_SCOLAIRE3 = ? ORDER BY FRAIS_ID"),
-        3);
-    q.prepare(QStringLiteral(
-        "SELECT * FROM FRAIS_ITEM WHERE FRAIS_PARENT_ID IN (SELECT FRAIS_ID FROM FRAIS WHERE "
-        "TYPE_FRAIS = ? AND (ANNEE_SCOLAIRE = ? OR ANNEE_SCOLAIRE2 = ? OR ANNEE_SCOLAIRE3 = ?)) "
-        "ORDER BY FRAIS_ITEM_ID"));
-    q.bindValue(0, kFraisAdaptatif);
-    for (int i = 1; i <= 3; ++i)
-        q.bindValue(i, kYear);
-    SoldesBenchRun(q);
-    n += BareReadValues(q);
-    n += SoldesBenchLit(
-        q,
-        QStringLiteral("SELECT * FROM FRAIS_ITEM_ELEVE WHERE FRAIS_ITEM_ID IN (SELECT FRAIS_ITEM_ID "
-                       "FROM FRAIS_ITEM WHERE FRAIS_PARENT_ID IN (") +
-            annee + QStringLiteral(")) ORDER BY FRAIS_ITEM_ELEVE_ID"),
-        3);
-    n += SoldesBenchLit(q,
-                        QStringLiteral("SELECT * FROM FRAIS_ELEVE WHERE FRAIS_ID IN (") + annee +
-                            QStringLiteral(") ORDER BY FRAIS_ELEVE_ID"),
-                        3);
-    q.prepare(
-        QStringLiteral("SELECT * FROM FRAIS_PAIEMENT WHERE ANNEE_SCOLAIRE = ? OR ANNEE_SCOLAIRE2 = ? OR "
-                       "ANNEE_SCOLAIRE3 = ? OR ANNEE_SCOLAIRE2 = ? OR ANNEE_SCOLAIRE3 = ? ORDER BY "
-                       "FRAIS_PAIEMENT_ID"));
-    for (int i = 0; i < 3; ++i)
-        q.bindValue(i, kYear);
-    q.bindValue(3, kYear + 1);
-    q.bindValue(4, kYear + 2);
-    SoldesBenchRun(q);
-    n += BareReadValues(q);
-    db->Commit();
-    return n;
-}
-
 void BM_SoldesFrais(benchmark::State &state)
 {
     SoldesBenchEnv &env = g_soldes.Get(int(state.range(0)));
@@ -188,7 +137,7 @@ void BM_SoldesFrais(benchmark::State &state)
     std::unique_ptr<TFraisEleves2> lignes;
     std::unique_ptr<TPaiementsEleves> paiements;
     RunPlainBesideOurs(
-        state, env.school.studentIds.size(), [&valeurs] { valeurs = SoldesPlain(); },
+        state, env.school.studentIds.size(), [&valeurs] { valeurs = AnneeFraisBare(kYear, false).valeurs; },
         [&] {
             paiements.reset();
             lignes.reset();

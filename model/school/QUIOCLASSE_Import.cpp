@@ -19,8 +19,10 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 using namespace EcritureEleves;
@@ -198,36 +200,74 @@ TQuery &RequeteImport(const QString &sql)
     return *q;
 }
 
+// An insert's text and its columns' sizes, made once per list of columns:
+// building the text and looking each size up by name cost more than the
+// insert itself over a file of thousands of pupils.
+struct PlanInsertion
+{
+    QString sql;
+    std::vector<int> tailles; // of the text columns, in order
+};
+
+const PlanInsertion &PlanInsertionDe(const QString &table,
+                                     const std::vector<std::pair<const char *, QString>> &textes,
+                                     const std::vector<std::pair<const char *, TDateTime>> &dates)
+{
+    // The column names are the literals of the call: their addresses name the list.
+    using Cle = std::tuple<const TDatabase *, QString, std::vector<const char *>>;
+    thread_local std::map<Cle, PlanInsertion> plans;
+    TDatabase *db = DataModule1->DBItm;
+    Cle cle{db, table, {}};
+    std::vector<const char *> &colonnes = std::get<2>(cle);
+    colonnes.reserve(textes.size() + dates.size() + 1);
+    for (const auto &texte : textes)
+        colonnes.push_back(texte.first);
+    colonnes.push_back(nullptr);
+    for (const auto &date : dates)
+        colonnes.push_back(date.first);
+    const auto it = plans.find(cle);
+    if (it != plans.end())
+        return it->second;
+    if (plans.size() >= 32)
+        plans.clear();
+    PlanInsertion plan;
+    const QHash<QString, int> &tailles = db->ColumnSizesOf(table);
+    QString noms = QStringLiteral("ELEVE_ID"), marques = QStringLiteral(":p0");
+    int n = 1;
+    auto ajoute = [&](const char *colonne) {
+        noms += QStringLiteral(", ");
+        noms += QLatin1String(colonne);
+        marques += QStringLiteral(", :p");
+        marques += QString::number(n++);
+    };
+    for (const auto &texte : textes) {
+        ajoute(texte.first);
+        plan.tailles.push_back(tailles.value(QLatin1String(texte.first)));
+    }
+    for (const auto &date : dates)
+        ajoute(date.first);
+    plan.sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + noms + QStringLiteral(") VALUES (") +
+               marques + QLatin1Char(')');
+    return plans.emplace(std::move(cle), std::move(plan)).first->second;
+}
+
 // A new pupil's rows written at once: every column is new, nothing to compare.
 // The parameters go by position: a file writes thousands of these rows.
 void InsereLigne(const QString &table, const std::vector<std::pair<const char *, QString>> &textes,
                  int eleveId, const std::vector<std::pair<const char *, TDateTime>> &dates = {})
 {
-    const QHash<QString, int> &tailles = DataModule1->DBItm->ColumnSizesOf(table);
-    QString colonnes = QStringLiteral("ELEVE_ID"), marques = QStringLiteral(":p0");
-    int n = 1;
-    auto ajoute = [&](const char *colonne) {
-        colonnes += QStringLiteral(", ");
-        colonnes += QLatin1String(colonne);
-        marques += QStringLiteral(", :p");
-        marques += QString::number(n++);
-    };
-    for (const auto &texte : textes)
-        ajoute(texte.first);
-    for (const auto &date : dates)
-        ajoute(date.first);
-    TQuery &q = RequeteImport(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + colonnes +
-                              QStringLiteral(") VALUES (") + marques + QLatin1Char(')'));
+    const PlanInsertion &plan = PlanInsertionDe(table, textes, dates);
+    TQuery &q = RequeteImport(plan.sql);
     q.Params(0).SetAsInteger(eleveId);
     int p = 1;
-    for (const auto &[colonne, valeur] : textes) {
+    for (size_t i = 0; i < textes.size(); ++i) {
         TParam &param = q.Params(p++);
-        const int taille = tailles.value(QLatin1String(colonne));
+        const QString &valeur = textes[i].second;
         // An empty text is NULL, as the rows hold it.
         if (valeur.isEmpty())
             param.Clear();
         else
-            param.SetAsString(Coupe(valeur, taille));
+            param.SetAsString(Coupe(valeur, plan.tailles[i]));
     }
     for (const auto &[colonne, valeur] : dates) {
         TParam &param = q.Params(p++);

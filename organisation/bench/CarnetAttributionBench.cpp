@@ -1,7 +1,8 @@
 // What the attribution book's check and lines cost on a book of n grids (13
 // class subjects each: ten plain subjects with their main teacher, one given
-// by two effective teachers, a second-language group and its sub-subject).
-// No widgets: the functions the book window and the statistics wizard call.
+// by two effective teachers, a second-language group and its sub-subject),
+// the official course list holding 1,500 courses. No widgets: the functions
+// the book window and the statistics wizard call.
 //
 // - BM_CarnetPlain/n: the same class-subject rows of the year read with one
 //   plain prepared query: the floor of the work.
@@ -10,11 +11,36 @@
 //   checked or written as a line; /n/0 the same over the class subjects the
 //   year already holds.
 //
-// Both should cost at most three times the plain query: compare the "Time"
-// columns of the same size. A round that does not give the expected number
-// of lines or findings reports an error instead of a figure. SQLite, or
-// PostgreSQL when QUIO_TEST_PGHOST, QUIO_TEST_PGPORT and QUIO_TEST_PGUSER
-// name a server.
+// Each side runs one untimed round, then fixed rounds; 120 and 1,200 grids
+// run in the same process, so the growth over ten times the grids compares
+// with the plain query's own. items_per_second is book rows per second: the
+// same figure at both sizes is a linear cost. A round that does not give the
+// expected number of lines or findings reports an error instead of a figure.
+// SQLite, or PostgreSQL when QUIO_TEST_PGHOST, QUIO_TEST_PGPORT and
+// QUIO_TEST_PGUSER name a server.
+//
+// Where the time went (perf, 1,200 grids against 120): the walk searched the
+// list of grid codes already asked for once per grid (quadratic), and looked
+// each row's official course and function up by scanning the reference lists
+// (a row cost grew with the published list); both are hashed now. The rest
+// of the growth the first measurements showed came from the first timed
+// round (fixed rounds, no warm-up): the larger size paid its cold reading
+// inside its few rounds. What still grows a little faster than the rows at
+// 1,200 grids is memory, not search: freeing the year's rows the one-pass
+// load keeps as seen rows for the lists' saves (3x the cost per row of 120
+// grids, out of cache) and reading the rows into the lists; the walk's lists
+// are never saved, so a load that keeps no seen rows would spare it (the
+// school-year layer's ChargeGrilles).
+//
+// Medians of 5-7 repetitions, machine loaded (load 3.6-4.6 of 8 cores),
+// growth from 120 to 1,200 grids against the plain query's:
+//   SQLite, plain 11.5-12.1x: check /1 11.4-15.7x (0.99-1.30), /0 10.3-10.7x
+//   (0.89-0.93); lines /1 11.4-14.2x (0.99-1.18), /0 11.8-14.0x (1.02-1.22).
+//   PostgreSQL, plain 11.6x: check /1 13.1x (1.12), /0 10.2x (0.88); lines
+//   /1 10.3x (0.89), /0 11.9x (1.02).
+//   At 1,200 grids the walk over held lists costs 0.26-0.33x the plain query,
+//   loading again 1.5-1.9x. Over held lists, SQLite, before the hashing:
+//   4.0 ms at 120 grids and 42.9 ms at 1,200; now 2.2-2.4 ms and 24-32 ms.
 
 #include "core/Database.h"
 #include "core/base/Exception.h"
@@ -38,6 +64,9 @@ namespace {
 
 constexpr int kAnneeCarnet = 2024;
 constexpr int kMatieresParGrille = 13;
+constexpr int kCoursOfficiels = 1500;
+constexpr int kPetit = 120;
+constexpr int kGrand = 1200;
 
 struct CarnetBenchEnv
 {
@@ -66,13 +95,17 @@ struct CarnetBenchEnv
                 }
                 q.ExecSQL();
             };
-            for (int c = 1; c <= 12; ++c)
+            // The network's list holds about as many courses as the published
+            // one; the book's twelve come last, as a school's often do.
+            for (int c = 1; c <= kCoursOfficiels; ++c) {
+                const int code = c > kCoursOfficiels - 12 ? 1000 + c - (kCoursOfficiels - 12) : 5000 + c;
                 exec(QStringLiteral(
                          "INSERT INTO PR_MATIERE (PR_MATIERE_ID, CODE_MATIERE_OFFICIEL, LIBELLE_OFFICIEL) "
                          "VALUES (:i, :c, :l)"),
                      {{"i", c},
-                      {"c", QString::number(1000 + c)},
-                      {"l", QStringLiteral("Cours officiel %1").arg(c)}});
+                      {"c", QString::number(code)},
+                      {"l", QStringLiteral("Cours officiel %1").arg(code)}});
+            }
             for (int f = 1; f <= 3; ++f)
                 exec(QStringLiteral(
                          "INSERT INTO LISTE_FONCTIONS (FONCTION_ID, LIBELLE_OFFICIEL, CODE_FONCTION, "
@@ -164,31 +197,39 @@ struct CarnetBenchEnv
 
 TBenchEnvCache<CarnetBenchEnv, TdmComposant> g_carnet;
 
+// The year's class-subject rows, read as the plain driver reads them; their
+// number.
+int LecturePlain()
+{
+    QSqlQuery q(DataModule1->DBItm->Connection());
+    if (!q.prepare(QStringLiteral("SELECT * FROM MATIERES_CLASSES WHERE ANNEESCOLAIRE = ? "
+                                  "ORDER BY CODEETUDE, CODEGRILLE, POS")))
+        throw Exception(q.lastError().text());
+    q.setForwardOnly(true);
+    q.addBindValue(kAnneeCarnet);
+    if (!q.exec())
+        throw Exception(q.lastError().text());
+    QList<QVariantList> lignes;
+    const int colonnes = q.record().count();
+    while (q.next()) {
+        QVariantList l;
+        l.reserve(colonnes);
+        for (int c = 0; c < colonnes; ++c)
+            l << q.value(c);
+        lignes << l;
+    }
+    benchmark::DoNotOptimize(lignes.data());
+    return int(lignes.size());
+}
+
 void BM_CarnetPlain(benchmark::State &state)
 {
     CarnetBenchEnv &env = g_carnet.Get(int(state.range(0)));
-    bool juste = true;
-    for (auto _ : state) {
-        QSqlQuery q(DataModule1->DBItm->Connection());
-        if (!q.prepare(QStringLiteral("SELECT * FROM MATIERES_CLASSES WHERE ANNEESCOLAIRE = ? "
-                                      "ORDER BY CODEETUDE, CODEGRILLE, POS")))
-            throw Exception(q.lastError().text());
-        q.setForwardOnly(true);
-        q.addBindValue(kAnneeCarnet);
-        if (!q.exec())
-            throw Exception(q.lastError().text());
-        QList<QVariantList> lignes;
-        const int colonnes = q.record().count();
-        while (q.next()) {
-            QVariantList l;
-            l.reserve(colonnes);
-            for (int c = 0; c < colonnes; ++c)
-                l << q.value(c);
-            lignes << l;
-        }
-        benchmark::DoNotOptimize(lignes.data());
-        juste = juste && int(lignes.size()) == env.lignes;
-    }
+    // One untimed round on each side: the fixed rounds time the work, not
+    // the first reading's cold pages.
+    bool juste = LecturePlain() == env.lignes;
+    for (auto _ : state)
+        juste = LecturePlain() == env.lignes && juste;
     state.SetItemsProcessed(state.iterations() * env.lignes);
     if (!juste)
         state.SkipWithError("the plain query did not read every row");
@@ -203,23 +244,36 @@ void CarnetGrillesMontrees(CarnetBenchEnv &env)
             grille->GetMatieresClasse();
 }
 
+// Every book row of the fixture is complete: no finding.
+bool RondeCheck(CarnetBenchEnv &env, bool relit)
+{
+    if (relit)
+        env.ecole->Grilles->ReleaseMatieresClasse();
+    QList<TCarnetConstat> constats;
+    return CheckCarnet(*env.ecole, *env.cadre, env.grilles, QStringLiteral("9999"), constats) == 0;
+}
+
+bool RondeLignes(CarnetBenchEnv &env, bool relit)
+{
+    if (relit)
+        env.ecole->Grilles->ReleaseMatieresClasse();
+    QStringList lignes;
+    return BuildCarnet(*env.ecole, *env.cadre, env.grilles, QStringLiteral("9999"), lignes) ==
+           env.lignesAttendues;
+}
+
 // state.range(1): 1 to load the grids' class subjects again at every round
 // (the statistics wizard's case), 0 to walk those the year already holds
 // (the book window's, once its grids were shown).
 void BM_CheckCarnet(benchmark::State &state)
 {
     CarnetBenchEnv &env = g_carnet.Get(int(state.range(0)));
-    if (!state.range(1))
+    const bool relit = state.range(1) != 0;
+    if (!relit)
         CarnetGrillesMontrees(env);
-    bool juste = true;
-    for (auto _ : state) {
-        if (state.range(1))
-            env.ecole->Grilles->ReleaseMatieresClasse();
-        QList<TCarnetConstat> constats;
-        const int n = CheckCarnet(*env.ecole, *env.cadre, env.grilles, QStringLiteral("9999"), constats);
-        // Every book row of the fixture is complete: no finding.
-        juste = juste && n == 0;
-    }
+    bool juste = RondeCheck(env, relit);
+    for (auto _ : state)
+        juste = RondeCheck(env, relit) && juste;
     state.SetItemsProcessed(state.iterations() * env.lignes);
     if (!juste)
         state.SkipWithError("the check found something in a complete book");
@@ -228,27 +282,25 @@ void BM_CheckCarnet(benchmark::State &state)
 void BM_BuildCarnet(benchmark::State &state)
 {
     CarnetBenchEnv &env = g_carnet.Get(int(state.range(0)));
-    if (!state.range(1))
+    const bool relit = state.range(1) != 0;
+    if (!relit)
         CarnetGrillesMontrees(env);
-    bool juste = true;
-    for (auto _ : state) {
-        if (state.range(1))
-            env.ecole->Grilles->ReleaseMatieresClasse();
-        QStringList lignes;
-        const int n = BuildCarnet(*env.ecole, *env.cadre, env.grilles, QStringLiteral("9999"), lignes);
-        juste = juste && n == env.lignesAttendues;
-    }
+    bool juste = RondeLignes(env, relit);
+    for (auto _ : state)
+        juste = RondeLignes(env, relit) && juste;
     state.SetItemsProcessed(state.iterations() * env.lignes);
     if (!juste)
         state.SkipWithError("the book did not give one line per book row");
 }
 
-BENCHMARK(BM_CarnetPlain)->Arg(120)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_CheckCarnet)->Args({120, 1})->Args({120, 0})->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_BuildCarnet)->Args({120, 1})->Args({120, 0})->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_CarnetPlain)->Arg(12)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_CheckCarnet)->Args({12, 1})->Args({12, 0})->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_BuildCarnet)->Args({12, 1})->Args({12, 0})->Unit(benchmark::kMillisecond)->Iterations(3);
+// Both sizes in one process, the larger first: its fixture does not inherit
+// a heap the smaller one left.
+BENCHMARK(BM_CarnetPlain)->Arg(kGrand)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CheckCarnet)->Args({kGrand, 1})->Args({kGrand, 0})->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BuildCarnet)->Args({kGrand, 1})->Args({kGrand, 0})->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CarnetPlain)->Arg(kPetit)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_CheckCarnet)->Args({kPetit, 1})->Args({kPetit, 0})->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_BuildCarnet)->Args({kPetit, 1})->Args({kPetit, 0})->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 

@@ -476,4 +476,115 @@ TEST_F(CarnetAttribution, TheExportOpensTheWorkbookOrShowsWhereItIs)
     }
 }
 
+// Grids whose class subjects are rows of the database, some held by the year
+// and some not, one listed twice and one unknown: the same lines and findings,
+// in tree order, however many the year already holds.
+TEST_F(CarnetAttribution, SeveralGridsReadFromTheDatabaseGiveTheSameBookWhateverTheYearHolds)
+{
+    ExecSql(QStringLiteral("INSERT INTO MATIERES (MATIEREID, LIBELLE_OFFICIEL, TYPE_MATIERE, TYPE_SOUSMATIERE, "
+                           "FLG_FONDAMENTAL, CODE_OFFICIEL) VALUES (980001, 'Mathématiques', '0', '0', 0, 1234)"));
+    ExecSql(QStringLiteral("INSERT INTO MATIERES (MATIEREID, LIBELLE_OFFICIEL, TYPE_MATIERE, TYPE_SOUSMATIERE, "
+                           "FLG_FONDAMENTAL, CODE_OFFICIEL) VALUES (980002, 'Histoire', '0', '0', 0, 0)"));
+    ExecSql(QStringLiteral("INSERT INTO PROFESSEUR (PROFESSEUR_ID, NOM, PRENOM, MATRICULE) "
+                           "VALUES (980101, 'DUPONT', 'Anne', '123')"));
+    ExecSql(QStringLiteral("INSERT INTO PROFESSEUR (PROFESSEUR_ID, NOM, PRENOM, MATRICULE) "
+                           "VALUES (980102, 'MARTIN', 'Paul', '')"));
+    int id = 980200;
+    // teacher 0 for none; group mode puts the two teachers in slots 1 and 2.
+    const auto rang = [&](const QString &classe, const QString &grille, int pos, int matiere, int prof,
+                          bool groupe) {
+        const QString p = [](int v) { return v ? QString::number(v) : QStringLiteral("NULL"); }(prof);
+        ExecSql(QStringLiteral(
+                    "INSERT INTO MATIERES_CLASSES (MATIERESCLASSEID, MATIEREID, PROFID, TYPE_MATIERE, SEUIL, "
+                    "TYPE_DIVISION, POS, FLG_FORMATION_COMMUNE, CODEETUDE, CODEGRILLE, ANNEESCOLAIRE, "
+                    "FONCTION_ID, TYPE_STATUT_PROF, NB_HEURE_PROF, FLG_GROUPE_PROF, PROFID1, FONCTION_ID1, "
+                    "TYPE_STATUT_PROF1, HEURE_PROF1, PROFID2, FONCTION_ID2, TYPE_STATUT_PROF2, HEURE_PROF2) "
+                    "VALUES (%1, %2, %3, '0', 10, 0, %4, 0, '%5', '%6', %7, 10, 1, 2, %8, %9, 10, 3, 1, %10, "
+                    "11, 2, 4)")
+                    .arg(++id)
+                    .arg(matiere)
+                    .arg(groupe ? QStringLiteral("NULL") : p)
+                    .arg(pos)
+                    .arg(classe, grille)
+                    .arg(school.year)
+                    .arg(groupe ? 1 : 0)
+                    .arg(groupe ? QStringLiteral("980101") : QStringLiteral("NULL"),
+                         groupe ? QStringLiteral("980102") : QStringLiteral("NULL")));
+    };
+    const QString a = QStringLiteral("5 TQ A"), b = QStringLiteral("6 TQ B"), c = QStringLiteral("7 TQ C");
+    rang(a, QStringLiteral("K1"), 1, 980001, 980101, false);
+    rang(b, QStringLiteral("K2"), 2, 980002, 0, false); // after the maths row by its place
+    rang(b, QStringLiteral("K2"), 1, 980001, 980102, false);
+    rang(a, QStringLiteral("K3"), 1, 980001, 0, true);
+    rang(c, QStringLiteral("K4"), 1, 980002, 980101, false);
+
+    const QList<TCarnetGrille> grilles = {
+        {a, QStringLiteral("K1"), QStringLiteral("4321")}, {b, QStringLiteral("K2"), QString()},
+        {a, QStringLiteral("K3"), QStringLiteral("4321")}, {c, QStringLiteral("K4"), QStringLiteral("5555")},
+        {c, QStringLiteral("ABSENTE"), QStringLiteral("1")}, {b, QStringLiteral("K2"), QString()},
+    };
+    // A year opened after the rows were written knows their subjects and teachers.
+    ecole = std::make_unique<TEcole>(QStringLiteral("0"), school.year, QString(), false, TDateTime(),
+                                     std::nullopt, false);
+    for (const TCarnetGrille &g : grilles)
+        ecole->Grilles->GetOrCreateGrille(g.ClasseCode, g.GrilleCode);
+
+    const QString k2 = QStringLiteral("9999;MARTIN;Paul;;") + kF10 + QStringLiteral("T;2;1234;Mathématiques "
+                                                                                      "officielles;6 TQ B;;");
+    const QString sansCours = QStringLiteral("9999;;;;;;;;;;;;");
+    const QStringList lignesAttendues = {
+        kDupont + kF10 + QStringLiteral("T;2;1234;Mathématiques officielles;5 TQ A;4321;"),
+        k2,
+        sansCours,
+        kDupont + kF10 + QStringLiteral("D;1;1234;Mathématiques officielles;5 TQ A;4321;"),
+        QStringLiteral("9999;MARTIN;Paul;;;Fonction sans code;TP;4;1234;Mathématiques officielles;5 TQ A;4321;"),
+        kDupont + kF10 + QStringLiteral("T;2;;;;;"),
+        k2,
+        sansCours,
+    };
+    const QStringList constatsK2 = {QStringLiteral("6 TQ B|K2| |Mathématiques|MARTIN Paul|Matricule du "
+                                                   "professeur non défini"),
+                                    QStringLiteral("6 TQ B|K2| |Histoire||Code cours non défini")};
+    QStringList constatsAttendus = constatsK2;
+    constatsAttendus << QStringLiteral("5 TQ A|K3|4321|Mathématiques|MARTIN Paul|Matricule du professeur non "
+                                       "défini")
+                     << QStringLiteral("5 TQ A|K3|4321|Mathématiques|MARTIN Paul|Code Fonction non défini")
+                     << QStringLiteral("7 TQ C|K4|5555|Histoire||Code cours non défini")
+                     << constatsK2;
+
+    const struct
+    {
+        const char *nom;
+        QList<int> tenues; // places in grilles of the grids the year holds before the walk
+    } cas[] = {
+        {"none held: one reading for the walk", {}},
+        {"every other grid held", {0, 2}},
+        {"the twice-listed grid held", {1}},
+        {"every grid held", {0, 1, 2, 3}},
+    };
+    for (const auto &k : cas) {
+        SCOPED_TRACE(k.nom);
+        ecole->Grilles->ReleaseMatieresClasse();
+        for (int t : k.tenues)
+            ecole->Grilles->GetGrille(grilles[t].ClasseCode, grilles[t].GrilleCode)->GetMatieresClasse();
+
+        QStringList lignes;
+        EXPECT_EQ(BuildCarnet(*ecole, *cadre, grilles, kFase, lignes), lignesAttendues.size());
+        EXPECT_EQ(lignes, lignesAttendues);
+        QList<TCarnetConstat> constats;
+        EXPECT_EQ(CheckCarnet(*ecole, *cadre, grilles, kFase, constats), constatsAttendus.size());
+        QStringList vus;
+        for (const TCarnetConstat &f : constats)
+            vus << Texte(f);
+        EXPECT_EQ(vus, constatsAttendus);
+        // Only the grids held before the walk are held after it.
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(ecole->Grilles->GetGrille(grilles[i].ClasseCode, grilles[i].GrilleCode)
+                          ->Cache.Slot(TCacheGrille::MatieresClasse)
+                          .IsEmpty(),
+                      !k.tenues.contains(i))
+                << i;
+    }
+}
+
 } // namespace

@@ -5,18 +5,31 @@
 // council of period 1 (two remediations), two disciplinary facts in period 1
 // and one later, a morning of absence and a late arrival in period 1 and a
 // learning-support record:
-// - plain: for each pupil, the remediations with their type, the
-//   commitments, the facts of the period, the absence rows of the period
-//   (counted as half-days and late arrivals) and the needs (five prepared
-//   forward-only selects, bound per pupil), in one transaction;
-// - ours (the "Time" column): the print's data trees (LitDonneesSuivi and
-//   NoeudSuivi for each pupil), the preview left out.
+// - plain: the remediations with their type, the commitments, the facts of
+//   the period, the absence rows of the period with their justification
+//   (the day of each row read, half-days and late arrivals counted) and the
+//   needs, each list in one prepared forward-only select for all the pupils
+//   (bound as one list), in one transaction;
+// - ours (the "Time" column): the print's data trees (LitDonneesSuivi for
+//   the pupils, NoeudSuivi for each), the preview left out. The cards stay
+//   read from one round to the next, as they do between two prints.
 // Both sides must count the same lines (counters "lines_plain", "lines_ours").
 // Counters "ratio" (ours / plain, medians of the rounds) and "plain_ms".
-// Measured on a shared machine (load 13-16): SQLite 68-91 ms beside 19-22 ms
-// plain, ratio 3.6-3.8; PostgreSQL 127 ms beside 87 ms, ratio 1.4. Loading
-// the whole discipline register and learning-support record per pupil made
-// SQLite 14 times slower: both are now read with the two columns needed.
+//
+// Where the time went (perf): reading pupil by pupil, five to six statements
+// a pupil, each with its own bind, execution and, on SQLite, the schema
+// check of a cached statement; the absence register alone (one read of the
+// period per pupil) was a third. The print now reads each list for all its
+// pupils in a few statements (absences through the pupils' preload, needs,
+// facts, actions and commitments by lists of pupils); what remains is the
+// register's and the trees' own work. On PostgreSQL the absence rows are
+// half of ours, and half of that their timestamps: each is made a local
+// date-time, and the C library reads the zone file again for every one of
+// them (TZ unset).
+// Measured on a shared machine (load 0.7-2), medians of 5 rounds: SQLite
+// 12.6 ms beside 7.8 ms plain, ratio 1.6 (was 71 ms beside 19 ms read
+// pupil by pupil); PostgreSQL 23.6-35.8 ms beside 11.6-18.6 ms, ratio
+// 1.9-2.0.
 //
 // SQLite, or PostgreSQL when QUIO_TEST_PGHOST, QUIO_TEST_PGPORT and
 // QUIO_TEST_PGUSER name a server.
@@ -159,78 +172,110 @@ void BM_ImpressionSuiviPeriode(benchmark::State &state)
             eleves << e;
 
     QSqlDatabase &conn = db.Connection();
+    // The pupils as one bound list: a single statement reads each list.
+    QString ids = QStringLiteral("[");
+    for (TEleve *e : std::as_const(eleves))
+        ids += (ids.size() > 1 ? QStringLiteral(",") : QString()) + QString::number(e->ELEVE_ID);
+    ids += QLatin1Char(']');
+    const QString dans =
+        QStringLiteral(" IN (") + db.Dialect().IntegerListSql(QStringLiteral(":e")) + QStringLiteral(")");
     QSqlQuery rem(conn), eng(conn), faits(conn), abs(conn), besoins(conn);
     for (QSqlQuery *q : {&rem, &eng, &faits, &abs, &besoins})
         q->setForwardOnly(true);
-    rem.prepare(
-        QStringLiteral("SELECT T.LIBELLE, T.TYPE_CHAMPS, R.TEXTE FROM CONSEIL_CLASSE C, REMEDIATION R, "
-                       "TYPE_REMEDIATION T WHERE R.CONSEIL_CLASSE_ID = C.CONSEIL_CLASSE_ID AND "
-                       "T.TYPE_REMEDIATION_ID = R.TYPE_REMEDIATION_ID AND C.ELEVE_ID = ? AND "
-                       "C.ANNEE_SCOLAIRE = ? AND C.PERIODE_BULLETIN = ?"));
+    rem.prepare(QStringLiteral("SELECT C.ELEVE_ID, T.LIBELLE, T.TYPE_CHAMPS, R.TEXTE FROM CONSEIL_CLASSE C, "
+                               "REMEDIATION R, TYPE_REMEDIATION T WHERE R.CONSEIL_CLASSE_ID = "
+                               "C.CONSEIL_CLASSE_ID AND T.TYPE_REMEDIATION_ID = R.TYPE_REMEDIATION_ID AND "
+                               "C.ANNEE_SCOLAIRE = :a AND C.PERIODE_BULLETIN = :p AND C.ELEVE_ID") +
+                dans);
     eng.prepare(
-        QStringLiteral("SELECT E.MATIERE_ID, C.LIBELLE, G.ENGAGEMENT1, G.ENGAGEMENT2 FROM "
+        QStringLiteral("SELECT E.ELEVE_ID, E.MATIERE_ID, C.LIBELLE, G.ENGAGEMENT1, G.ENGAGEMENT2 FROM "
                        "EVALUATION_COMPETENCE_PIA E, COMPETENCES_PIA C, ENGAGEMENTS_ELEVE G WHERE "
                        "C.COMPETENCE_PIA_ID = E.COMPETENCE_ID AND G.EVALUATION_COMPETENCE_PIA_ID = "
-                       "E.EVALUATION_COMPETENCE_PIA_ID AND E.ELEVE_ID = ? AND E.ANNEE_SCOLAIRE = ? AND "
-                       "E.PERIODE_NUM = ? AND E.EVALUATION = 'NA' ORDER BY E.MATIERE_ID"));
-    faits.prepare(
-        QStringLiteral("SELECT RESUME_FAIT, DETAIL_FAIT FROM FAIT_DISCIPLINE WHERE ELEVE_ID = ? AND "
-                       "DATE_FAIT >= ? AND DATE_FAIT < ?"));
-    abs.prepare(QStringLiteral("SELECT DATE_ABS, HEURE, TYPE_ABSENCE FROM ABSENCES WHERE ELEVE_ID = ? AND "
-                               "DATE_ABS >= ? AND DATE_ABS < ? ORDER BY DATE_ABS, HEURE"));
-    besoins.prepare(QStringLiteral("SELECT BESOINS_SPECIFIQUES FROM INFO_APPRENTISSAGE WHERE ELEVE_ID = ? "
-                                   "ORDER BY INFO_APPRENTISSAGE_ID"));
+                       "E.EVALUATION_COMPETENCE_PIA_ID AND E.ANNEE_SCOLAIRE = :a AND E.PERIODE_NUM = "
+                       ":p AND E.EVALUATION = 'NA' AND E.ELEVE_ID") +
+        dans);
+    faits.prepare(QStringLiteral("SELECT ELEVE_ID, RESUMES, RESUME_FAIT, DETAILS, DETAIL_FAIT FROM "
+                                 "FAIT_DISCIPLINE WHERE DATE_FAIT >= :d AND DATE_FAIT < :f AND ELEVE_ID") +
+                  dans);
+    abs.prepare(QStringLiteral("SELECT A.ELEVE_ID, A.DATE_ABS, A.HEURE, A.TYPE_ABSENCE, A.HEURE_RETARD, "
+                               "A.PROF_ID, A.CODE_USER, J.JUSTIF_ID, J.TYPE_JUSTIF_ID, J.JUSTIF_NUM FROM "
+                               "ABSENCES A LEFT JOIN JUSTIFICATIFS J ON J.JUSTIF_ID = A.JUSTIF_ID WHERE "
+                               "A.DATE_ABS >= :d AND A.DATE_ABS < :f AND A.ELEVE_ID") +
+                dans);
+    besoins.prepare(
+        QStringLiteral("SELECT ELEVE_ID, BESOINS_SPECIFIQUES FROM INFO_APPRENTISSAGE WHERE ELEVE_ID") + dans +
+        QStringLiteral(" ORDER BY ELEVE_ID, INFO_APPRENTISSAGE_ID"));
     auto litPlain = [&] {
         int lignes = 0;
         db.StartTransaction();
-        for (TEleve *e : std::as_const(eleves)) {
-            QSet<QString> actions;
-            for (QSqlQuery *q : {&rem, &eng}) {
-                q->bindValue(0, e->ELEVE_ID);
-                q->bindValue(1, kYearSuivi);
-                q->bindValue(2, 1);
-                RunSuivi(*q);
-                while (q->next())
-                    if (q == &rem)
-                        actions.insert(q->value(0).toString());
-                    else
-                        lignes += 2 + (q->value(3).toString().isEmpty() ? 0 : 1);
-                q->finish();
-            }
-            lignes += int(actions.size());
-            faits.bindValue(0, e->ELEVE_ID);
-            faits.bindValue(1, kDebutSuivi);
-            faits.bindValue(2, kFinSuivi);
-            RunSuivi(faits);
-            while (faits.next()) {
-                benchmark::DoNotOptimize(faits.value(0).toString());
-                ++lignes;
-            }
-            faits.finish();
-            abs.bindValue(0, e->ELEVE_ID);
-            abs.bindValue(1, kDebutSuivi);
-            abs.bindValue(2, kFinSuivi);
-            RunSuivi(abs);
-            int absents = 0, retards = 0;
-            while (abs.next())
-                ++(abs.value(2).toInt() == 1 ? absents : retards);
-            benchmark::DoNotOptimize(absents + retards);
-            abs.finish();
-            lignes += 3;
-            besoins.bindValue(0, e->ELEVE_ID);
-            RunSuivi(besoins);
-            if (besoins.next() && !besoins.value(0).toString().trimmed().isEmpty())
-                ++lignes;
-            besoins.finish();
+        QHash<int, QSet<QString>> actions;
+        for (QSqlQuery *q : {&rem, &eng}) {
+            q->bindValue(QStringLiteral(":a"), kYearSuivi);
+            q->bindValue(QStringLiteral(":p"), 1);
+            q->bindValue(QStringLiteral(":e"), ids);
+            RunSuivi(*q);
+            while (q->next())
+                if (q == &rem)
+                    actions[q->value(0).toInt()].insert(q->value(1).toString());
+                else
+                    lignes += 2 + (q->value(4).toString().isEmpty() ? 0 : 1);
+            q->finish();
         }
+        for (const QSet<QString> &a : std::as_const(actions))
+            lignes += int(a.size());
+        for (QSqlQuery *q : {&faits, &abs}) {
+            q->bindValue(QStringLiteral(":d"), kDebutSuivi);
+            q->bindValue(QStringLiteral(":f"), kFinSuivi);
+            q->bindValue(QStringLiteral(":e"), ids);
+        }
+        RunSuivi(faits);
+        while (faits.next()) {
+            benchmark::DoNotOptimize(faits.value(1).toString());
+            ++lignes;
+        }
+        faits.finish();
+        RunSuivi(abs);
+        // Half-days are counted per day and period: the day of each row is
+        // read, as the register does.
+        QHash<int, QSet<qint64>> demiJours;
+        QHash<int, int> retards;
+        while (abs.next()) {
+            const int eleve = abs.value(0).toInt();
+            // The day as cheaply as each driver gives it: SQLite's text cut
+            // to its date, PostgreSQL's timestamp as the driver made it.
+            const QVariant date = abs.value(1);
+            const qint64 jour = (date.typeId() == QMetaType::QString
+                                     ? QDate::fromString(date.toString().left(10), Qt::ISODate)
+                                     : date.toDateTime().date())
+                                    .toJulianDay();
+            if (abs.value(3).toInt() == 1)
+                demiJours[eleve].insert(jour * 2 + (abs.value(2).toInt() > 5 ? 1 : 0));
+            else
+                ++retards[eleve];
+            benchmark::DoNotOptimize(abs.value(7).isNull());
+        }
+        benchmark::DoNotOptimize(demiJours.size() + retards.size());
+        abs.finish();
+        lignes += 3 * int(eleves.size());
+        besoins.bindValue(QStringLiteral(":e"), ids);
+        RunSuivi(besoins);
+        int precedent = 0;
+        while (besoins.next()) {
+            const int id = besoins.value(0).toInt();
+            if (id != precedent && !besoins.value(1).toString().trimmed().isEmpty())
+                ++lignes;
+            precedent = id;
+        }
+        besoins.finish();
         db.Commit();
         return lignes;
     };
     auto ours = [&] {
         int lignes = 0;
+        for (const SuiviEleve::TDonneesSuivi &d : SuiviEleve::LitDonneesSuivi(eleves, 1))
+            lignes += CompteLignesSuivi(SuiviEleve::NoeudSuivi(d, 1));
+        // The next round reads afresh, as a new print does.
         for (TEleve *e : std::as_const(eleves)) {
-            lignes += CompteLignesSuivi(SuiviEleve::NoeudSuivi(SuiviEleve::LitDonneesSuivi(*e, 1), 1));
-            // The next round reads afresh, as a new print does.
             e->ReleaseRegistreDiscipline();
             e->ReleaseAbsences();
             e->ReleaseInfosApprentissage();

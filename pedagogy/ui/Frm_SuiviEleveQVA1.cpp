@@ -307,8 +307,10 @@ QList<TNoeudDocument> TFrmSuiviEleveQVA1::DonneesImpression(int periode, const Q
     QList<TNoeudDocument> noeuds;
     if (!m_eleve)
         return noeuds;
-    for (TEleve *e : eleves) {
-        noeuds << SuiviEleve::NoeudSuivi(SuiviEleve::LitDonneesSuivi(*e, periode), periode);
+    const QList<SuiviEleve::TDonneesSuivi> pages = SuiviEleve::LitDonneesSuivi(eleves, periode);
+    for (qsizetype i = 0; i < eleves.size(); ++i) {
+        TEleve *e = eleves.at(i);
+        noeuds << SuiviEleve::NoeudSuivi(pages.at(i), periode);
         if (photos) {
             QImage photo;
             if (!e->GetPhoto(photo))

@@ -4,21 +4,29 @@
 // BM_ListeResultats/n and BM_RegistrePreparatoire/n, n pupils (120 classes
 // for 3,000), a decision for every pupil (codes 1 to 4, a quarter postponed
 // with two postponed subjects), four subjects over three periods per card:
-// - plain: per pupil, the study row, then the card row (pupil, year, class
-//   definition), its periods and its lines by the card's key (prepared forward-only selects in one
-//   transaction, values converted by hand); for the results list, the cards
-//   of the postponed pupils only, as the list reads them;
+// - plain: the listed pupils' study rows (the year's secondary classes, the
+//   leavers left out), then their cards, the cards' periods and the cards'
+//   lines: four prepared forward-only selects in one transaction, values
+//   converted by hand and put under their card; for the results list, the
+//   cards of the postponed pupils only, as the list reads them;
 // - ours (the "Time" column): the list over every secondary class, the cards
 //   it needs in a class read together when it starts on the class, each
 //   released after the pupil's line. The year and its grids are loaded
 //   once, before the rounds.
 // Counters: "ratio" (ours / plain, medians of the rounds; aim at most 3);
 // "plain_study_ms", "plain_card_ms", "plain_lines_ms": the plain side's
-// statements (card = the card row; lines = periods and lines), per round;
+// statements (card = the card rows; lines = periods and lines), per round;
 // "peak_heap_kb" and "peak_heap_tenth_kb": the heap's peak above its level
 // before the walk, for the whole school and for its first tenth of classes
 // (when the cards are released as the walk goes, they differ by the list's
 // own records, about 1 KB a pupil); "cached_cards" left after a walk (0).
+// Measured beside the four selects (17 Dec, load 4-5 on 8 shared cores,
+// medians of 3), 300 / 3,000 pupils: SQLite results list 2.7 / 4.6,
+// register 2.6 / 3.1; PostgreSQL results list 1.9 / 3.8, register 1.2 / 1.3.
+// At 3,000 the 3x aim is missed: ours reads a class's cards together (three
+// statements a class, about 50 classes) to hold one class's cards at most,
+// where the floor reads the school's in one go; the results list reads few
+// cards a class, so the per-class statements weigh most there.
 //
 // The database is SQLite, or PostgreSQL when QUIO_TEST_PGHOST,
 // QUIO_TEST_PGPORT and QUIO_TEST_PGUSER name a server.
@@ -110,71 +118,104 @@ struct PlainLigneListe
     bool ajourne = false, differe = false;
 };
 
-// The plain way: per pupil, the study row, then the card, its periods and
-// its lines by the card's key.
+struct PlainCarteListe
+{
+    int id = 0, eleve = 0;
+    std::vector<std::pair<int, double>> periodes;
+    std::vector<PlainLigneListe> lignes;
+};
+
+// The plain way: the listed pupils' study rows, then their cards, the cards'
+// periods and lines, one select each.
 struct PlainListes
 {
     explicit PlainListes(QSqlDatabase &conn) : study(conn), card(conn), periods(conn), lines(conn)
     {
         for (QSqlQuery *q : {&study, &card, &periods, &lines})
             q->setForwardOnly(true);
-        study.prepare(
-            QStringLiteral("SELECT TYPE_RESULTAT, RESULTAT, DATE_LIBRE, RESTRICTIONS, CONSEIL, "
-                           "FORME_SECTION_AUTORISE FROM ETUDES WHERE ELEVE_ID = ? AND ANNEE_SCOLAIRE = ?"));
-        // The card as the year reads it: pupil, year and class definition.
-        card.prepare(
-            QStringLiteral("SELECT BULLETINID FROM BULLETIN_ELEVE WHERE ELEVEID = ? AND ANNEESCOLAIRE = ? "
-                           "AND BULLETINCLASSEID = ?"));
-        periods.prepare(
-            QStringLiteral("SELECT PERIODE_NUM, COTETOTALE FROM BULLETIN_ELEVE_PERIODE WHERE BULLETINID "
-                           "= ? ORDER BY PERIODE_NUM"));
-        lines.prepare(QStringLiteral("SELECT PERIODE_NUM, MATIEREID, COTE, AJOURNE, DIFFERE FROM "
-                                     "BULLETIN_ELEVE_MATIERE WHERE BULLETINID = ? ORDER BY PERIODE_NUM"));
+        // The lists' pupils: the year's secondary classes, without the leavers.
+        const QString listes = QStringLiteral(
+            "FROM ETUDES e JOIN CLASSE c ON c.CLASSE_CODE = e.CLASSE_CODE WHERE e.ANNEE_SCOLAIRE = ? AND "
+            "c.TYPE_ENSEIGNEMENT NOT IN (10, 11) AND e.DATE_SORTIE IS NULL");
+        study.prepare(QStringLiteral("SELECT e.ELEVE_ID, e.TYPE_RESULTAT, e.RESULTAT, e.DATE_LIBRE, "
+                                     "e.RESTRICTIONS, e.CONSEIL, e.FORME_SECTION_AUTORISE ") +
+                      listes);
+        // The cards as the year reads them: pupil, year and the grid's definition.
+        const QString cartes =
+            QStringLiteral("SELECT b.BULLETINID, b.ELEVEID ") + listes +
+            QStringLiteral(" AND (? = 0 OR e.TYPE_RESULTAT IN (3, 30)) AND EXISTS (SELECT 1 FROM BULLETIN_CLASSE d "
+                           "WHERE d.BULLETINCLASSEID = b.BULLETINCLASSEID AND d.CODEETUDE = e.CLASSE_CODE AND "
+                           "d.CODEGRILLE = e.GRILLE_CODE AND d.ANNEESCOLAIRE = e.ANNEE_SCOLAIRE)");
+        const QString jointure = QStringLiteral(" JOIN BULLETIN_ELEVE b ON b.ELEVEID = e.ELEVE_ID AND "
+                                                "b.ANNEESCOLAIRE = e.ANNEE_SCOLAIRE");
+        QString cartesJointes = cartes;
+        cartesJointes.replace(QStringLiteral(" WHERE e.ANNEE_SCOLAIRE"), jointure + QStringLiteral(" WHERE e.ANNEE_SCOLAIRE"));
+        card.prepare(cartesJointes + QStringLiteral(" ORDER BY b.BULLETINID"));
+        QString ids = cartesJointes;
+        ids.replace(QStringLiteral("SELECT b.BULLETINID, b.ELEVEID "), QStringLiteral("SELECT b.BULLETINID "));
+        periods.prepare(QStringLiteral("SELECT BULLETINID, PERIODE_NUM, COTETOTALE FROM BULLETIN_ELEVE_PERIODE "
+                                       "WHERE BULLETINID IN (") +
+                        ids + QStringLiteral(") ORDER BY BULLETINID, PERIODE_NUM"));
+        lines.prepare(QStringLiteral("SELECT BULLETINID, PERIODE_NUM, MATIEREID, COTE, AJOURNE, DIFFERE FROM "
+                                     "BULLETIN_ELEVE_MATIERE WHERE BULLETINID IN (") +
+                      ids + QStringLiteral(") ORDER BY BULLETINID, PERIODE_NUM"));
     }
-    // The card only when the list reads it: the results list, for the
-    // postponed pupils.
-    size_t Read(int pupil, int definition, bool carteSiAjourne)
+
+    // The cards only where the list reads them: for the results list, the
+    // postponed pupils'. The pupils listed and the cards read.
+    std::pair<size_t, size_t> Read(bool carteSiAjourne)
     {
-        size_t n = 0;
+        size_t n = 0, eleves = 0;
         QElapsedTimer t;
         t.start();
-        study.bindValue(0, pupil);
-        study.bindValue(1, kYearListes);
+        study.bindValue(0, kYearListes);
         RunListes(study);
-        int code = 0;
         while (study.next()) {
-            code = study.value(0).toInt();
-            n += size_t(code) + size_t(study.value(1).toInt()) + size_t(study.value(3).toString().size());
+            ++eleves;
+            n += size_t(study.value(1).toInt()) + size_t(study.value(2).toInt()) +
+                 size_t(study.value(4).toString().size());
         }
         study.finish();
         nsEtude += t.nsecsElapsed();
-        if (carteSiAjourne && code != 3 && code != 30)
-            return n;
         t.restart();
-        card.bindValue(0, pupil);
-        card.bindValue(1, kYearListes);
-        card.bindValue(2, definition);
+        card.bindValue(0, kYearListes);
+        card.bindValue(1, carteSiAjourne ? 1 : 0);
         RunListes(card);
-        const int id = card.next() ? card.value(0).toInt() : 0;
+        std::vector<PlainCarteListe> cartes;
+        while (card.next())
+            cartes.push_back({card.value(0).toInt(), card.value(1).toInt(), {}, {}});
         card.finish();
         nsCarte += t.nsecsElapsed();
         t.restart();
-        periods.bindValue(0, id);
+        for (QSqlQuery *q : {&periods, &lines}) {
+            q->bindValue(0, kYearListes);
+            q->bindValue(1, carteSiAjourne ? 1 : 0);
+        }
         RunListes(periods);
-        std::vector<std::pair<int, double>> p;
+        size_t at = 0;
+        const auto carte = [&](int id) -> PlainCarteListe * {
+            while (at < cartes.size() && cartes[at].id < id)
+                ++at;
+            return at < cartes.size() && cartes[at].id == id ? &cartes[at] : nullptr;
+        };
         while (periods.next())
-            p.emplace_back(periods.value(0).toInt(), periods.value(1).toDouble());
+            if (PlainCarteListe *c = carte(periods.value(0).toInt()))
+                c->periodes.emplace_back(periods.value(1).toInt(), periods.value(2).toDouble());
         periods.finish();
-        lines.bindValue(0, id);
+        at = 0;
         RunListes(lines);
-        std::vector<PlainLigneListe> l;
         while (lines.next())
-            l.push_back({lines.value(0).toInt(), lines.value(1).toInt(), lines.value(2).toString().trimmed(),
-                         lines.value(3).toString() == QLatin1String("1"),
-                         lines.value(4).toString() == QLatin1String("1")});
+            if (PlainCarteListe *c = carte(lines.value(0).toInt()))
+                c->lignes.push_back({lines.value(1).toInt(), lines.value(2).toInt(),
+                                     lines.value(3).toString().trimmed(),
+                                     lines.value(4).toString() == QLatin1String("1"),
+                                     lines.value(5).toString() == QLatin1String("1")});
         lines.finish();
         nsLignes += t.nsecsElapsed();
-        return n + p.size() + l.size();
+        for (const PlainCarteListe &c : cartes)
+            n += c.periodes.size() + c.lignes.size();
+        benchmark::DoNotOptimize(n);
+        return {eleves, cartes.size()};
     }
     QSqlQuery study, card, periods, lines;
     qint64 nsEtude = 0, nsCarte = 0, nsLignes = 0;
@@ -307,17 +348,35 @@ void BenchListe(benchmark::State &state, TListeBench genre)
         Clock::Reset();
         return;
     }
+    // The plain side reads the same pupils, and the cards the list reads.
+    int cartesLues = 0;
+    for (qsizetype i = 0; i < eleves.size(); ++i) {
+        const int code = eleves[i]->GetEtude().TYPE_RESULTAT;
+        cartesLues += definitions[i] > 0 && (genre == TListeBench::Registre || code == 3 || code == 30);
+    }
+    DataModule1->DBItm->StartTransaction();
+    const auto [elevesBruts, cartesBrutes] = plain.Read(genre == TListeBench::Resultats);
+    DataModule1->DBItm->Commit();
+    plain.nsEtude = plain.nsCarte = plain.nsLignes = 0;
+    if (elevesBruts != size_t(eleves.size()) || cartesBrutes != size_t(cartesLues)) {
+        state.SkipWithError(QStringLiteral("the plain side reads %1 pupils and %2 cards, the list %3 and %4")
+                                .arg(elevesBruts)
+                                .arg(cartesBrutes)
+                                .arg(eleves.size())
+                                .arg(cartesLues)
+                                .toStdString()
+                                .c_str());
+        Clock::Reset();
+        return;
+    }
 
     std::vector<double> ours, bare;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
         DataModule1->DBItm->StartTransaction();
-        size_t n = 0;
-        for (qsizetype i = 0; i < eleves.size(); ++i)
-            n += plain.Read(eleves[i]->ELEVE_ID, definitions[i], genre == TListeBench::Resultats);
+        benchmark::DoNotOptimize(plain.Read(genre == TListeBench::Resultats));
         DataModule1->DBItm->Commit();
-        benchmark::DoNotOptimize(n);
         bare.push_back(t.nsecsElapsed() / 1e9);
         t.restart();
         benchmark::DoNotOptimize(ConstruitListe(genre, contexte, classes, eleves));

@@ -4,10 +4,11 @@
 //
 // BM_VariablesQualification/n, both sides on the same database, round after
 // round:
-// - plain: per pupil and school year (three), the card row, its periods and
-//   its lines (prepared forward-only selects, values converted by hand), the
-//   study row with its class and grid, and the pupil's absence rows of the
-//   three years;
+// - plain: the three school years' card rows, their periods and their lines,
+//   the three years' study rows with their class and grid, and the absence
+//   rows of the three years (the year's and the archived ones): seven
+//   prepared forward-only selects in all, values converted by hand and put
+//   under their pupil;
 // - ours (the "Time" column): per pupil, TEleve::GetBulletin, then
 //   RemplitVariablesBulletin (common variables, then the qualification
 //   filler over the three cards, with absences and remarks), then
@@ -15,6 +16,11 @@
 //   loaded once, before the rounds.
 // Counters: "ratio" (ours / plain, medians of the rounds), "plain_ms" and
 // "variables" (per pupil). Filling should cost at most three times the read.
+// Measured beside the seven selects (17 Dec, load 4-5 on 8 shared cores,
+// medians of 5): SQLite 5.0 (plain 87 ms), PostgreSQL 4.8 (plain 212 ms): the
+// 3x aim is missed. Each pupil's three cards are read card by card (three
+// statements a card) and filled through the same model as the year's
+// variables, whose cost is the per-pupil load and the figures' formatting.
 //
 // The database is SQLite, or PostgreSQL when QUIO_TEST_PGHOST,
 // QUIO_TEST_PGPORT and QUIO_TEST_PGUSER name a server.
@@ -45,6 +51,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 
@@ -332,17 +339,23 @@ TBenchEnvCache<EnvironnementQ, TdmComposant> g_qualification;
 
 struct LectureBrute
 {
-    std::vector<PlainCard> cartes;
+    std::vector<const PlainCard *> cartes;
     QStringList etudes;
     int absences = 0;
 };
 
-// The plain way: per school year the card, its periods and lines and the
-// study row; the absences of the three years at once.
+struct LectureAnnees
+{
+    std::vector<PlainCard> cartes;
+    QHash<int, LectureBrute> eleves;
+};
+
+// The plain way: the three years' cards by their three selects, then the
+// three years' study rows and the absences, current and archived, each row
+// put under its pupil.
 struct LecteurBrut
 {
-    explicit LecteurBrut(QSqlDatabase &conn)
-        : cartes(conn, false), etude(conn), absences(conn), archives(conn)
+    explicit LecteurBrut(QSqlDatabase &conn) : cartes(conn), etude(conn), absences(conn), archives(conn)
     {
         for (QSqlQuery *q : {&etude, &absences, &archives})
             q->setForwardOnly(true);
@@ -350,42 +363,45 @@ struct LecteurBrut
             "SELECT ETUDES.*, CLASSE.DEGRE, CLASSE.ANNEE, CLASSE.NIVEAU, CLASSE.TYPE_ENSEIGNEMENT, "
             "GRILLE.DESCRIPTIF, GRILLE.CODE_OPTION_GRP FROM ETUDES LEFT JOIN GRILLE ON GRILLE.CLASSE_CODE = "
             "ETUDES.CLASSE_CODE AND GRILLE.GRILLE_CODE = ETUDES.GRILLE_CODE LEFT JOIN CLASSE ON "
-            "CLASSE.CLASSE_CODE = "
-            "ETUDES.CLASSE_CODE WHERE ETUDES.ELEVE_ID = ? AND ETUDES.ANNEE_SCOLAIRE = ?"));
+            "CLASSE.CLASSE_CODE = ETUDES.CLASSE_CODE WHERE ETUDES.ANNEE_SCOLAIRE >= ? AND "
+            "ETUDES.ANNEE_SCOLAIRE <= ? ORDER BY ETUDES.ELEVE_ID, ETUDES.ANNEE_SCOLAIRE"));
         absences.prepare(
-            QStringLiteral("SELECT DATE_ABS, HEURE, TYPE_ABSENCE, JUSTIF_ID FROM ABSENCES WHERE "
-                           "ELEVE_ID = ? AND DATE_ABS >= ? AND DATE_ABS < ? ORDER BY DATE_ABS, HEURE"));
+            QStringLiteral("SELECT ELEVE_ID, DATE_ABS, HEURE, TYPE_ABSENCE, JUSTIF_ID FROM ABSENCES WHERE "
+                           "DATE_ABS >= ? AND DATE_ABS < ? ORDER BY ELEVE_ID, DATE_ABS, HEURE"));
         archives.prepare(
-            QStringLiteral("SELECT DATE_ABS, HEURE, TYPE_ABSENCE, JUSTIF_ID FROM ARCHIVES_ABSENCES "
-                           "WHERE ELEVE_ID = ? AND DATE_ABS >= ? AND DATE_ABS < ? ORDER BY DATE_ABS, HEURE"));
+            QStringLiteral("SELECT ELEVE_ID, DATE_ABS, HEURE, TYPE_ABSENCE, JUSTIF_ID FROM ARCHIVES_ABSENCES "
+                           "WHERE DATE_ABS >= ? AND DATE_ABS < ? ORDER BY ELEVE_ID, DATE_ABS, HEURE"));
     }
 
-    LectureBrute Lit(int eleve)
+    LectureAnnees Lit()
     {
-        LectureBrute r;
-        for (int annee = kAnneeQ - 2; annee <= kAnneeQ; ++annee) {
-            r.cartes.push_back(cartes.Read(eleve, annee));
-            etude.bindValue(0, eleve);
-            etude.bindValue(1, annee);
-            Execute(etude);
-            while (etude.next())
-                r.etudes << etude.value(QStringLiteral("CLASSE_CODE")).toString()
-                         << etude.value(QStringLiteral("NIVEAU")).toString();
-            etude.finish();
-        }
+        LectureAnnees r;
+        r.cartes = cartes.Read(kAnneeQ - 2, kAnneeQ);
+        for (const PlainCard &c : r.cartes)
+            r.eleves[c.pupil].cartes.push_back(&c);
+        etude.bindValue(0, kAnneeQ - 2);
+        etude.bindValue(1, kAnneeQ);
+        Execute(etude);
+        const int eleve = etude.record().indexOf(QStringLiteral("ELEVE_ID"));
+        const int classe = etude.record().indexOf(QStringLiteral("CLASSE_CODE"));
+        const int niveau = etude.record().indexOf(QStringLiteral("NIVEAU"));
+        while (etude.next())
+            r.eleves[etude.value(eleve).toInt()].etudes << etude.value(classe).toString()
+                                                        << etude.value(niveau).toString();
+        etude.finish();
         for (QSqlQuery *q : {&absences, &archives}) {
-            q->bindValue(0, eleve);
-            q->bindValue(1, QDateTime(QDate(q == &archives ? kAnneeQ - 2 : kAnneeQ, 9, 1), QTime(0, 0)));
-            q->bindValue(2, QDateTime(QDate(kAnneeQ + 1, 7, 1), QTime(0, 0)));
+            q->bindValue(0, QDateTime(QDate(q == &archives ? kAnneeQ - 2 : kAnneeQ, 9, 1), QTime(0, 0)));
+            q->bindValue(1, QDateTime(QDate(kAnneeQ + 1, 7, 1), QTime(0, 0)));
             Execute(*q);
             while (q->next())
-                r.absences += BenchStoredDate(q->value(0)).Value() > 0 && q->value(1).toInt() > 0;
+                r.eleves[q->value(0).toInt()].absences +=
+                    BenchStoredDate(q->value(1)).Value() > 0 && q->value(2).toInt() > 0;
             q->finish();
         }
         return r;
     }
 
-    TPlainCardReader cartes;
+    TPlainYearCardsReader cartes;
     QSqlQuery etude, absences, archives;
 };
 
@@ -403,21 +419,26 @@ void BM_VariablesQualification(benchmark::State &state)
     LecteurBrut lecteur(conn);
 
     // Checked once: every pupil gets the three years' slots.
-    bool ok = eleves.size() == env.pupils;
-    QString raison = QStringLiteral("%1 pupils of %2").arg(eleves.size()).arg(env.pupils);
+    const LectureAnnees lues = lecteur.Lit();
+    bool ok = eleves.size() == env.pupils && lues.eleves.size() == eleves.size();
+    QString raison = QStringLiteral("%1 pupils of %2, %3 read bare")
+                         .arg(eleves.size())
+                         .arg(env.pupils)
+                         .arg(lues.eleves.size());
     qsizetype variables = 0;
     for (qsizetype i = 0; ok && i < eleves.size(); ++i) {
         const QStringList v = FillCardVariables(eleves[i]);
         variables += v.size();
-        const LectureBrute brute = lecteur.Lit(eleves[i]->ELEVE_ID);
+        const LectureBrute brute = lues.eleves.value(eleves[i]->ELEVE_ID);
         raison =
-            QStringLiteral("pupil %1: %2 cards, %3 absences; ")
+            QStringLiteral("pupil %1: %2 cards, %3 study values, %4 absences; ")
                 .arg(eleves[i]->ELEVE_ID)
                 .arg(brute.cartes.size())
+                .arg(brute.etudes.size())
                 .arg(brute.absences) +
             v.filter(QRegularExpression(QStringLiteral("^(Niveau|ABSNJUSP\\d+|P\\d+CM|M6P3CM|ACT2P7CM)=")))
                 .join(QLatin1Char(' '));
-        ok = brute.cartes.size() == 3 && brute.absences == 3 * 3 * kPeriodesQ &&
+        ok = brute.cartes.size() == 3 && brute.etudes.size() >= 2 * 3 && brute.absences == 3 * 3 * kPeriodesQ &&
              v.contains(QStringLiteral("Niveau=C3D")) && v.contains(QStringLiteral("ABSNJUSP1=1")) &&
              v.contains(QStringLiteral("ABSNJUSP8=1")) && v.contains(QStringLiteral("P12CM=/20")) &&
              std::any_of(v.cbegin(), v.cend(),
@@ -435,10 +456,8 @@ void BM_VariablesQualification(benchmark::State &state)
     }
 
     RunPlainBesideVariables(state, eleves, variables, [&] {
-        for (TEleve *eleve : eleves) {
-            LectureBrute r = lecteur.Lit(eleve->ELEVE_ID);
-            benchmark::DoNotOptimize(r.cartes.size());
-        }
+        const LectureAnnees r = lecteur.Lit();
+        benchmark::DoNotOptimize(r.eleves.size());
     });
     Clock::Reset();
 }

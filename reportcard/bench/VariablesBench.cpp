@@ -3,15 +3,23 @@
 // QSqlQuery.
 //
 // BM_VariablesBulletins/n, both sides on the same database, round after round:
-// - plain: per pupil, the card row, its periods and its lines (three
-//   prepared forward-only selects, values converted by hand), the study row
-//   with its class and grid, and the pupil's absence rows of the year;
+// - plain: the year's card rows, their periods and their lines, the year's
+//   study rows with their class and grid, and the year's absence rows: five
+//   prepared forward-only selects in all, values converted by hand and put
+//   under their pupil;
 // - ours (the "Time" column): per pupil, TEleve::GetBulletin, then
 //   RemplitVariablesBulletin (common variables, families, periods with their
 //   absences and remarks), then ReleaseBulletins. The year, its definitions
 //   and the grids' class subjects are loaded once, before the rounds.
 // Counters: "ratio" (ours / plain, medians of the rounds), "plain_ms" and
 // "variables" (per card). Filling should cost at most three times the read.
+// Measured beside the five selects (17 Dec, load 4-5 on 8 shared cores,
+// medians of 5): SQLite 3.85 (plain 126 ms), PostgreSQL 4.02 (plain 311 ms):
+// the 3x aim is missed. The filling reads per pupil (the card's three
+// statements, the study row, the absences), where the floor reads the year
+// at once; in the profile (perf, SQLite) the cards' objects made and freed
+// (allocation and destructors about 15%) and the figures' formatting
+// (`EvalNumbers`, log10: about 8%) weigh more than SQLite itself (5%).
 //
 // The database is SQLite, or PostgreSQL when QUIO_TEST_PGHOST,
 // QUIO_TEST_PGPORT and QUIO_TEST_PGUSER name a server.
@@ -43,6 +51,7 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 
@@ -212,16 +221,22 @@ struct PlainAbsence
 
 struct PlainPupilCard
 {
-    PlainCard card;
+    const PlainCard *card = nullptr;
     QStringList study;
     std::vector<PlainAbsence> absences;
 };
 
-// The plain way: the card's three selects, then the study row and the
-// year's absences, values converted by hand.
+struct PlainYearCards
+{
+    std::vector<PlainCard> cards;
+    QHash<int, PlainPupilCard> pupils;
+};
+
+// The plain way: the year's cards by their three selects, then the year's
+// study rows and absences, each row put under its pupil.
 struct PlainReader
 {
-    explicit PlainReader(QSqlDatabase &conn) : cards(conn, true), study(conn), absences(conn)
+    explicit PlainReader(QSqlDatabase &conn) : cards(conn), study(conn), absences(conn)
     {
         for (QSqlQuery *q : {&study, &absences})
             q->setForwardOnly(true);
@@ -229,35 +244,41 @@ struct PlainReader
             "SELECT ETUDES.*, CLASSE.DEGRE, CLASSE.ANNEE, CLASSE.NIVEAU, CLASSE.TYPE_ENSEIGNEMENT, "
             "GRILLE.DESCRIPTIF, GRILLE.PHASE, GRILLE.SECTEUR_PROFESS, GRILLE.GROUPE_PROFESS, GRILLE.METIER "
             "FROM ETUDES LEFT JOIN GRILLE ON GRILLE.CLASSE_CODE = ETUDES.CLASSE_CODE AND GRILLE.GRILLE_CODE = "
-            "ETUDES.GRILLE_CODE LEFT JOIN CLASSE ON CLASSE.CLASSE_CODE = ETUDES.CLASSE_CODE WHERE ETUDES.ELEVE_ID = ? "
-            "AND ETUDES.ANNEE_SCOLAIRE = ?"));
+            "ETUDES.GRILLE_CODE LEFT JOIN CLASSE ON CLASSE.CLASSE_CODE = ETUDES.CLASSE_CODE WHERE "
+            "ETUDES.ANNEE_SCOLAIRE = ?"));
         absences.prepare(
-            QStringLiteral("SELECT DATE_ABS, HEURE, TYPE_ABSENCE, JUSTIF_ID FROM ABSENCES WHERE "
-                           "ELEVE_ID = ? AND DATE_ABS >= ? AND DATE_ABS < ? ORDER BY DATE_ABS, HEURE"));
+            QStringLiteral("SELECT ELEVE_ID, DATE_ABS, HEURE, TYPE_ABSENCE, JUSTIF_ID FROM ABSENCES WHERE "
+                           "DATE_ABS >= ? AND DATE_ABS < ? ORDER BY ELEVE_ID, DATE_ABS, HEURE"));
     }
 
-    PlainPupilCard Read(int pupil, int definition)
+    PlainYearCards Read()
     {
-        PlainPupilCard c;
-        c.card = cards.Read(pupil, kYear, definition);
-        study.bindValue(0, pupil);
-        study.bindValue(1, kYear);
+        PlainYearCards r;
+        r.cards = cards.Read(kYear, kYear);
+        r.pupils.reserve(qsizetype(r.cards.size()));
+        for (const PlainCard &c : r.cards)
+            r.pupils[c.pupil].card = &c;
+        study.bindValue(0, kYear);
         Run(study);
+        const int eleve = study.record().indexOf(QStringLiteral("ELEVE_ID"));
+        const int descriptif = study.record().indexOf(QStringLiteral("DESCRIPTIF"));
+        const int annee = study.record().indexOf(QStringLiteral("ANNEE"));
         while (study.next())
-            c.study << study.value(QStringLiteral("DESCRIPTIF")).toString() << study.value(QStringLiteral("ANNEE")).toString();
+            r.pupils[study.value(eleve).toInt()].study << study.value(descriptif).toString()
+                                                       << study.value(annee).toString();
         study.finish();
-        absences.bindValue(0, pupil);
-        absences.bindValue(1, QDateTime(QDate(kYear, 9, 1), QTime(0, 0)));
-        absences.bindValue(2, QDateTime(QDate(kYear + 1, 7, 1), QTime(0, 0)));
+        absences.bindValue(0, QDateTime(QDate(kYear, 9, 1), QTime(0, 0)));
+        absences.bindValue(1, QDateTime(QDate(kYear + 1, 7, 1), QTime(0, 0)));
         Run(absences);
         while (absences.next())
-            c.absences.push_back({BenchStoredDate(absences.value(0)), absences.value(1).toInt(),
-                                  absences.value(2).toInt(), absences.value(3).toInt()});
+            r.pupils[absences.value(0).toInt()].absences.push_back(
+                {BenchStoredDate(absences.value(1)), absences.value(2).toInt(), absences.value(3).toInt(),
+                 absences.value(4).toInt()});
         absences.finish();
-        return c;
+        return r;
     }
 
-    TPlainCardReader cards;
+    TPlainYearCardsReader cards;
     QSqlQuery study, absences;
 };
 
@@ -270,18 +291,19 @@ void BM_VariablesBulletins(benchmark::State &state)
     GlobalParams.ABS_PM_DEB = 6;
     QSqlDatabase &conn = DataModule1->DBItm->Connection();
     TEcole ecole(QStringLiteral("0"), kYear, QString(), false, TDateTime(), std::nullopt, false);
-    QList<int> definitions;
-    const QList<TEleve *> eleves = PupilsWithCards(ecole, &definitions);
+    const QList<TEleve *> eleves = PupilsWithCards(ecole);
     PlainReader plainReader(conn);
 
-    // Checked once: every card gives its subjects, periods and absences.
-    bool ok = eleves.size() == env.cards;
+    // Checked once: every card gives its subjects, periods and absences, the
+    // plain side the same pupils' rows.
+    const PlainYearCards lu = plainReader.Read();
+    bool ok = eleves.size() == env.cards && lu.pupils.size() == eleves.size();
     qsizetype variables = 0;
     for (qsizetype i = 0; ok && i < eleves.size(); ++i) {
         const QStringList v = FillCardVariables(eleves[i]);
         variables += v.size();
-        const PlainPupilCard plain = plainReader.Read(eleves[i]->ELEVE_ID, definitions[i]);
-        ok = plain.card.lines.size() == size_t(kPeriods * kSubjects) &&
+        const PlainPupilCard plain = lu.pupils.value(eleves[i]->ELEVE_ID);
+        ok = plain.card && plain.card->lines.size() == size_t(kPeriods * kSubjects) && !plain.study.isEmpty() &&
              plain.absences.size() == size_t(3 * kPeriods) && v.contains(QStringLiteral("MAT8=Cours 7")) &&
              v.contains(QStringLiteral("ACT2=Cours 9")) && v.contains(QStringLiteral("ABSNJUSP1=1")) &&
              v.contains(QStringLiteral("P4CM=/20"));
@@ -293,10 +315,8 @@ void BM_VariablesBulletins(benchmark::State &state)
     }
 
     RunPlainBesideVariables(state, eleves, variables, [&] {
-        for (qsizetype i = 0; i < eleves.size(); ++i) {
-            PlainPupilCard c = plainReader.Read(eleves[i]->ELEVE_ID, definitions[i]);
-            benchmark::DoNotOptimize(c.card.lines.size());
-        }
+        const PlainYearCards r = plainReader.Read();
+        benchmark::DoNotOptimize(r.pupils.size());
     });
     Clock::Reset();
 }

@@ -13,7 +13,13 @@
 //   the others no one.
 //
 // The counter "ratio" is the median of ours over the median of plain; it
-// should stay at most 2. A round whose searches do not find exactly the
+// should stay at most 2. Both sides send the same statements, one per hit;
+// the misses stay near 1.0. For the hits (about 1.85-2.07 on SQLite, a
+// loaded machine) perf shows ours' extra time in the dataset layer's fixed
+// cost of each open, not in the search: the found pupil's 38 columns made
+// into fields (names upper-cased and hashed), the statement's parameters
+// parsed from its text, and on SQLite the schema version read before the
+// kept statement runs. Lowering it belongs to the dataset layer. A round whose searches do not find exactly the
 // pupils of the numbers searched, on either side, reports an error instead
 // of a figure. The database is SQLite, or PostgreSQL when QUIO_TEST_PGHOST,
 // QUIO_TEST_PGPORT and QUIO_TEST_PGUSER name a server.

@@ -10,12 +10,14 @@
 // évaluations", the group alternating between the same pupils in two orders
 // (A's pupil first) so that every round is another group and reads again
 // (results, levels, the first pupil's card).
-// - plain: in one transaction, prepared SELECTs of A's evaluations of the
-//   year, their competences, the subject's competences, then for each pupil
-//   his results and their levels (joined), and the first pupil's card lines
-//   of the period; the rows kept in plain structures;
+// - plain: in one transaction, six prepared SELECTs: A's evaluations of the
+//   year, their competences, the subject's competences, the group's results,
+//   their levels (joined), and the first pupil's card lines; the rows kept
+//   in plain structures;
 // - ours (the "Time" column): the window's handling of 6040.
 // Counters: "ratio" (ours / plain, medians; aim at most 3), "plain_ms".
+// Measured (17 Dec, load 4-5 on 8 shared cores, medians of 5): SQLite 2.56
+// (plain 3.4 ms), PostgreSQL 2.90 (plain 7.3 ms).
 //
 // The database is SQLite, or PostgreSQL when QUIO_TEST_PGHOST,
 // QUIO_TEST_PGPORT and QUIO_TEST_PGUSER name a server.
@@ -170,15 +172,16 @@ void BM_SelectionGroupe(benchmark::State &state)
             libelles << evals.value(6).toString();
         }
         QSqlQuery liens(conn);
-        liens.prepare(QStringLiteral("SELECT COMPETENCE_MATIERE_ID FROM EVALUATION_MATIERE_COMPETENCE WHERE "
-                                     "EVALUATION_MATIERE_ID = ?"));
+        liens.prepare(QStringLiteral("SELECT l.EVALUATION_MATIERE_ID, l.COMPETENCE_MATIERE_ID FROM "
+                                     "EVALUATION_MATIERE_COMPETENCE l JOIN EVALUATION_MATIERE m ON "
+                                     "m.EVALUATION_MATIERE_ID = l.EVALUATION_MATIERE_ID WHERE m.ANNEE_SCOLAIRE = ? "
+                                     "AND m.PROFESSEUR_ID = ?"));
+        liens.addBindValue(kAnneeEspace);
+        liens.addBindValue(env.c.espace.profA);
+        ExecGroupe(liens);
         QHash<int, QList<int>> competencesEval;
-        for (int id : ids) {
-            liens.addBindValue(id);
-            ExecGroupe(liens);
-            while (liens.next())
-                competencesEval[id] << liens.value(0).toInt();
-        }
+        while (liens.next())
+            competencesEval[liens.value(0).toInt()] << liens.value(1).toInt();
         QSqlQuery comps(conn);
         comps.prepare(QStringLiteral("SELECT COMPETENCE_MATIERE_ID, NUMERO, LIBELLE FROM COMPETENCE_MATIERE WHERE "
                                      "MATIERE_ID = ?"));
@@ -188,27 +191,30 @@ void BM_SelectionGroupe(benchmark::State &state)
         while (comps.next())
             textes.insert(comps.value(0).toInt(), comps.value(1).toString() + QLatin1Char(' ') +
                                                       comps.value(2).toString());
+        // The group's pupils, one placeholder each.
+        const QString groupe = QStringList(env.eleves.size(), QStringLiteral("?")).join(QStringLiteral(", "));
         QSqlQuery resultats(conn);
         resultats.prepare(QStringLiteral("SELECT EVALUATION_ELEVE_ID, EVALUATION_MATIERE_ID, POINTS, DATE_MODIF FROM "
-                                         "EVALUATION_ELEVE WHERE ELEVE_ID = ? AND ANNEE_SCOLAIRE = ?"));
+                                         "EVALUATION_ELEVE WHERE ANNEE_SCOLAIRE = ? AND ELEVE_ID IN (") +
+                          groupe + QLatin1Char(')'));
         QSqlQuery lus(conn);
         lus.prepare(QStringLiteral("SELECT n.EVALUATION_ELEVE_ID, n.COMPETENCE_MATIERE_ID, n.RESULTAT FROM "
                                    "EVALUATION_ELEVE_COMPETENCE n JOIN EVALUATION_ELEVE r ON r.EVALUATION_ELEVE_ID = "
-                                   "n.EVALUATION_ELEVE_ID WHERE r.ELEVE_ID = ? AND r.ANNEE_SCOLAIRE = ?"));
+                                   "n.EVALUATION_ELEVE_ID WHERE r.ANNEE_SCOLAIRE = ? AND r.ELEVE_ID IN (") +
+                    groupe + QLatin1Char(')'));
+        for (QSqlQuery *q : {&resultats, &lus}) {
+            q->addBindValue(kAnneeEspace);
+            for (int eleve : env.eleves)
+                q->addBindValue(eleve);
+        }
         QHash<int, QList<NiveauLu>> niveauxLus;
         QHash<int, QString> points;
-        for (int eleve : env.eleves) {
-            resultats.addBindValue(eleve);
-            resultats.addBindValue(kAnneeEspace);
-            ExecGroupe(resultats);
-            while (resultats.next())
-                points.insert(resultats.value(0).toInt(), resultats.value(2).toString());
-            lus.addBindValue(eleve);
-            lus.addBindValue(kAnneeEspace);
-            ExecGroupe(lus);
-            while (lus.next())
-                niveauxLus[lus.value(0).toInt()].append({lus.value(1).toInt(), lus.value(2).toInt()});
-        }
+        ExecGroupe(resultats);
+        while (resultats.next())
+            points.insert(resultats.value(0).toInt(), resultats.value(2).toString());
+        ExecGroupe(lus);
+        while (lus.next())
+            niveauxLus[lus.value(0).toInt()].append({lus.value(1).toInt(), lus.value(2).toInt()});
         QSqlQuery lignes(conn);
         lignes.prepare(QStringLiteral("SELECT l.MATIEREID, l.COTE, l.COTE_3, l.REMARQUE1 FROM BULLETIN_ELEVE_MATIERE l "
                                       "JOIN BULLETIN_ELEVE b ON b.BULLETINID = l.BULLETINID WHERE b.ELEVEID = ? AND "
@@ -221,7 +227,14 @@ void BM_SelectionGroupe(benchmark::State &state)
             cotes << lignes.value(2).toString();
         conn.commit();
         benchmark::DoNotOptimize(niveauxLus.size() + points.size() + textes.size() + cotes.size());
+        return std::pair{points.size(), niveauxLus.size()};
     };
+    // The plain side reads every result of the group and their levels.
+    const auto [resultatsLus, avecNiveaux] = plain();
+    if (resultatsLus != kElevesGroupe * kEvaluationsGroupe || avecNiveaux != resultatsLus) {
+        state.SkipWithError("the plain side does not read the group's results and levels");
+        return;
+    }
     RunPlainBesideOurs(state, kElevesGroupe, plain, ours);
     GlobalVar.ElevesGroupe = nullptr;
     GlobalVar.MatiereSelectionnee = nullptr;

@@ -2,28 +2,44 @@
 // as the printing does, against reading the same rows with bare QSqlQuery.
 //
 // BM_CartesEleves/n, both sides on the same database, round after round:
-// - plain: per pupil, three prepared forward-only selects (the card row, its
-//   periods, its lines), each value converted by hand into a row record;
+// - plain: the year's cards, all their periods, all their lines: three
+//   prepared forward-only selects in all, each value converted by hand into
+//   a row record under its card;
 // - ours (the "Time" column): per pupil, TEleve::GetBulletin (the card, its
 //   periods and lines as objects, the lines in the class subjects' order),
 //   then ReleaseBulletins. The year, its definitions and the grids' class
 //   subjects are loaded once, before the rounds, as the printing has them.
 // Counters: "ratio" (ours / plain, medians of the rounds) and "plain_ms".
 // Loading should cost at most twice the bare read.
+// Measured beside the three selects for the whole year (17 Dec, load 4-5 on
+// 8 shared cores, medians of 5): SQLite 1.83 (plain 102 ms), PostgreSQL 1.88
+// (plain 270 ms).
 //
 // BM_ImportCotes/n: a gradebook import of one grade per class subject of one
 // period for each of the n pupils (10,000 grades for 1,000 pupils), round
-// after round, each round with other grades so that every grade changes:
-// - plain: the same bound UPDATE of BULLETIN_ELEVE_MATIERE's COTE per grade,
-//   one prepared QSqlQuery, all of them in one transaction;
-// - ours, per pupil: TEleve::GetBulletin, then TBulletinEleveMatiere::SetCote
-//   and TBulletinEleveMatieres::Add for each line of the period, then
-//   TBulletinElevePeriodes::SaveAll, then ReleaseBulletins; all pupils in
-//   one transaction, as the plain side.
-// The "Time" column and "ratio" are the setters and saves (ours / plain,
-// medians of the rounds): at most 3x. The loads and releases of the cards,
-// the cost of BM_CartesEleves, are timed apart ("load_ms") and
-// "ratio_import" is the whole import over the plain updates.
+// after round, each round with other grades so that every grade changes,
+// timed whole on both sides, the cards' loads included:
+// - plain, in one transaction: the year's cards, the period's rows and its
+//   lines (the columns an import compares) each read by one prepared
+//   forward-only select, then one prepared UPDATE of the grade and its stamp
+//   bound per changed line;
+// - ours, as the gradebook import does it: PrechargeBulletins of the period
+//   (256 cards a statement per table), then per pupil GetBulletin,
+//   TBulletinEleveMatiere::SetCote and TBulletinEleveMatieres::Add for each
+//   line of the period and TBulletinElevePeriodes::SaveAll, all in one
+//   transaction, then ReleaseBulletins.
+// Counters: "ratio" (ours / plain, medians of the rounds; at most 3x),
+// "plain_ms", "load_ms" (ours' preload and releases).
+// Where the time went: the import was measured with a read of each pupil's
+// card (three statements a pupil, the 40 lines of his four periods to import
+// 10), which the import itself does not do: it preloads its pupils' cards
+// with the imported period's lines only. Measured so, the whole import went
+// from 9x to about 2.7x on SQLite. What remains (perf, SQLite): the UPDATEs
+// themselves are as long as the plain ones; the rest is the save's own work,
+// the WHERE text of each line's UPDATE built per row (its columns compared
+// with the values read), the lines' write query opened on the rows read and
+// freed at the release, the card objects' reads and frees. On PostgreSQL
+// the round trips take it all: 1.0x.
 //
 // The database is SQLite, or PostgreSQL when QUIO_TEST_PGHOST,
 // QUIO_TEST_PGPORT and QUIO_TEST_PGUSER name a server.
@@ -45,8 +61,11 @@
 #include "tests/support/main/BenchEnvCache.h"
 #include "tests/support/main/BenchRounds.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QHash>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
@@ -193,12 +212,16 @@ void BM_CartesEleves(benchmark::State &state)
     const BenchEnv &env = g_bulletins.Get(static_cast<int>(state.range(0)));
     QSqlDatabase &conn = DataModule1->DBItm->Connection();
     TEcole ecole(QStringLiteral("0"), kYear, QString(), false, TDateTime(), std::nullopt, false);
-    QList<int> definitions;
-    const QList<TEleve *> eleves = PupilsWithCards(ecole, &definitions);
-    TPlainCardReader plainReader(conn, true);
+    const QList<TEleve *> eleves = PupilsWithCards(ecole);
+    TPlainYearCardsReader plainReader(conn);
 
-    // Checked once: every pupil's card with its periods and lines, in order.
-    bool ok = eleves.size() == env.cards;
+    // Checked once: every pupil's card with its periods and lines, in order,
+    // the same rows on both sides.
+    const std::vector<PlainCard> plain = plainReader.Read(kYear, kYear);
+    QHash<int, const PlainCard *> plainOf;
+    for (const PlainCard &c : plain)
+        plainOf.insert(c.pupil, &c);
+    bool ok = eleves.size() == env.cards && plain.size() == size_t(env.cards);
     for (qsizetype i = 0; ok && i < eleves.size(); ++i) {
         TBulletinEleve *b = eleves[i]->GetBulletin();
         ok = b->GetPeriodes()->Count() == kPeriods;
@@ -206,9 +229,9 @@ void BM_CartesEleves(benchmark::State &state)
             TBulletinEleveMatieres *l = b->GetPeriodes()->GetItem(p)->GetMatieres();
             ok = l->Count() == kSubjects && l->GetItem(0)->MatiereClasse->POS == 1;
         }
-        const PlainCard plain = plainReader.Read(eleves[i]->ELEVE_ID, kYear, definitions[i]);
-        ok = ok && plain.id == b->Id && plain.periods.size() == size_t(kPeriods) &&
-             plain.lines.size() == size_t(kPeriods * kSubjects);
+        const PlainCard *c = plainOf.value(eleves[i]->ELEVE_ID);
+        ok = ok && c && c->id == b->Id && c->periods.size() == size_t(kPeriods) &&
+             c->lines.size() == size_t(kPeriods * kSubjects);
         eleves[i]->ReleaseBulletins();
     }
     if (!ok) {
@@ -219,10 +242,8 @@ void BM_CartesEleves(benchmark::State &state)
     RunPlainBesideOurs(
         state, eleves.size(),
         [&] {
-            for (qsizetype i = 0; i < eleves.size(); ++i) {
-                PlainCard c = plainReader.Read(eleves[i]->ELEVE_ID, kYear, definitions[i]);
-                benchmark::DoNotOptimize(c.lines.size());
-            }
+            const std::vector<PlainCard> cards = plainReader.Read(kYear, kYear);
+            benchmark::DoNotOptimize(cards.size());
         },
         [&] {
             for (TEleve *eleve : eleves) {
@@ -250,61 +271,138 @@ struct ImportRow
     int line = 0; // MATIEREID: the class subject
 };
 
-// The plain way: one prepared UPDATE, bound per grade, in one transaction.
-void PlainImport(QSqlDatabase &conn, QSqlQuery &update, const std::vector<ImportRow> &rows, int round)
+// The plain way, in one transaction: the pupils' cards, the period's rows
+// and its lines (as the import compares them) each read by one statement,
+// then one prepared UPDATE of the grade and its stamp bound per changed line.
+class TPlainImport
 {
-    if (!conn.transaction())
-        throw Exception(conn.lastError().text());
-    for (const ImportRow &r : rows) {
-        update.bindValue(0, ImportGrade(round, r.card, r.line));
-        update.bindValue(1, r.card);
-        update.bindValue(2, kImportPeriod);
-        update.bindValue(3, r.line);
-        Run(update);
+public:
+    TPlainImport(QSqlDatabase &conn, const QList<TEleve *> &eleves, const QList<int> &definitions)
+        : m_conn(conn), m_cards(conn), m_periods(conn), m_lines(conn), m_update(conn)
+    {
+        for (qsizetype i = 0; i < eleves.size(); ++i)
+            m_definitionOf.insert(eleves[i]->ELEVE_ID, definitions[i]);
+        for (QSqlQuery *q : {&m_cards, &m_periods, &m_lines})
+            q->setForwardOnly(true);
+        m_cards.prepare(QStringLiteral("SELECT BULLETINID, ELEVEID, BULLETINCLASSEID FROM BULLETIN_ELEVE WHERE "
+                                       "ANNEESCOLAIRE = ? ORDER BY BULLETINID"));
+        m_periods.prepare(QStringLiteral("SELECT p.BULLETINID FROM BULLETIN_ELEVE_PERIODE p JOIN BULLETIN_ELEVE "
+                                         "b ON b.BULLETINID = p.BULLETINID WHERE b.ANNEESCOLAIRE = ? AND "
+                                         "p.PERIODE_NUM = ?"));
+        m_lines.prepare(QStringLiteral("SELECT l.BULLETINID, l.PERIODE_NUM, l.MATIEREID, l.COTE, "
+                                       "l.COTE_COMPORTEMENT, l.REMARQUES, l.REMARQUE1, l.REMARQUE2, "
+                                       "l.REMARQUE3, l.REMARQUE4 FROM BULLETIN_ELEVE_MATIERE l JOIN "
+                                       "BULLETIN_ELEVE b ON b.BULLETINID = l.BULLETINID WHERE "
+                                       "b.ANNEESCOLAIRE = ? AND l.PERIODE_NUM = ?"));
+        m_update.prepare(QStringLiteral("UPDATE BULLETIN_ELEVE_MATIERE SET COTE = ?, DATE_MODIF = ? WHERE "
+                                        "BULLETINID = ? AND PERIODE_NUM = ? AND MATIEREID = ?"));
     }
-    if (!conn.commit())
-        throw Exception(conn.lastError().text());
-}
+
+    // Returns the number of grades written.
+    int Import(int round)
+    {
+        if (!m_conn.transaction())
+            throw Exception(m_conn.lastError().text());
+        QSet<int> cards;
+        m_cards.bindValue(0, kYear);
+        Run(m_cards);
+        while (m_cards.next()) {
+            const auto it = m_definitionOf.constFind(m_cards.value(1).toInt());
+            if (it != m_definitionOf.cend() && *it == m_cards.value(2).toInt())
+                cards.insert(m_cards.value(0).toInt());
+        }
+        m_cards.finish();
+        QSet<int> periods;
+        m_periods.bindValue(0, kYear);
+        m_periods.bindValue(1, kImportPeriod);
+        Run(m_periods);
+        while (m_periods.next())
+            periods.insert(m_periods.value(0).toInt());
+        m_periods.finish();
+        std::vector<PlainLine> lines;
+        std::vector<int> lineCards;
+        m_lines.bindValue(0, kYear);
+        m_lines.bindValue(1, kImportPeriod);
+        Run(m_lines);
+        while (m_lines.next()) {
+            const int card = m_lines.value(0).toInt();
+            if (!cards.contains(card) || !periods.contains(card))
+                continue;
+            PlainLine l;
+            l.periode = m_lines.value(1).toInt();
+            l.matiere = m_lines.value(2).toInt();
+            l.cote = m_lines.value(3).toString().trimmed();
+            l.comportement = m_lines.value(4).toString().trimmed();
+            l.remarques = m_lines.value(5).toString();
+            for (int i = 0; i < 4; ++i)
+                l.remarque[i] = m_lines.value(6 + i).toString();
+            lines.push_back(std::move(l));
+            lineCards.push_back(card);
+        }
+        m_lines.finish();
+        const QDateTime stamp = QDateTime::currentDateTime();
+        int written = 0;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const QString grade = ImportGrade(round, lineCards[i], lines[i].matiere);
+            if (grade == lines[i].cote)
+                continue;
+            m_update.bindValue(0, grade);
+            m_update.bindValue(1, stamp);
+            m_update.bindValue(2, lineCards[i]);
+            m_update.bindValue(3, kImportPeriod);
+            m_update.bindValue(4, lines[i].matiere);
+            Run(m_update);
+            ++written;
+        }
+        if (!m_conn.commit())
+            throw Exception(m_conn.lastError().text());
+        return written;
+    }
+
+private:
+    QSqlDatabase &m_conn;
+    QHash<int, int> m_definitionOf; // pupil -> his grid's definition
+    QSqlQuery m_cards, m_periods, m_lines, m_update;
+};
 
 struct ImportTimes
 {
-    double load = 0;  // GetBulletin and ReleaseBulletins
-    double write = 0; // setters and saves
+    double whole = 0;
+    double load = 0; // the preload and the releases
 };
 
-// Ours: each pupil's card loaded, the period's grades set through the
-// setter, the card saved and released.
+// Ours, as the gradebook import does it: the pupils' cards preloaded with
+// the period's lines only, the grades set through the setter, each card
+// saved, all in one transaction, then the cards released.
 ImportTimes OurImport(const QList<TEleve *> &eleves, int round)
 {
     ImportTimes times;
     QElapsedTimer t;
     t.start();
+    PrechargeBulletins(eleves, kImportPeriod);
+    times.load = t.nsecsElapsed() / 1e9;
     TSaveTransaction tx;
     for (TEleve *eleve : eleves) {
-        qint64 start = t.nsecsElapsed();
         TBulletinEleve *b = eleve->GetBulletin();
         TBulletinEleveMatieres *lignes = b->GetPeriodes()->FindPeriode(kImportPeriod)->GetMatieres();
-        qint64 lap = t.nsecsElapsed();
-        times.load += (lap - start) / 1e9;
         for (int i = 0; i < lignes->Count(); ++i) {
             TBulletinEleveMatiere *l = lignes->GetItem(i);
             l->SetCote(ImportGrade(round, b->Id, l->MATIEREID));
             lignes->Add(l);
         }
         b->GetPeriodes()->SaveAll();
-        start = t.nsecsElapsed();
-        times.write += (start - lap) / 1e9;
-        eleve->ReleaseBulletins();
-        times.load += (t.nsecsElapsed() - start) / 1e9;
     }
-    const qint64 start = t.nsecsElapsed();
     tx.Commit();
-    times.write += (t.nsecsElapsed() - start) / 1e9;
+    const qint64 lap = t.nsecsElapsed();
+    for (TEleve *eleve : eleves)
+        eleve->ReleaseBulletins();
+    times.whole = t.nsecsElapsed() / 1e9;
+    times.load += (t.nsecsElapsed() - lap) / 1e9;
     return times;
 }
 
-// The rows of the period hold the round's grades, their stamps set or not.
-bool ImportStored(QSqlDatabase &conn, const std::vector<ImportRow> &rows, int round, bool stamped)
+// The rows of the period hold the round's grades, their stamps set.
+bool ImportStored(QSqlDatabase &conn, const std::vector<ImportRow> &rows, int round)
 {
     QSqlQuery q(conn);
     q.setForwardOnly(true);
@@ -315,8 +413,7 @@ bool ImportStored(QSqlDatabase &conn, const std::vector<ImportRow> &rows, int ro
     size_t n = 0;
     for (; q.next(); ++n) {
         if (n >= rows.size() || q.value(0).toInt() != rows[n].card || q.value(1).toInt() != rows[n].line ||
-            q.value(2).toString() != ImportGrade(round, rows[n].card, rows[n].line) ||
-            (stamped && q.value(3).isNull()))
+            q.value(2).toString() != ImportGrade(round, rows[n].card, rows[n].line) || q.value(3).isNull())
             return false;
     }
     return n == rows.size();
@@ -327,7 +424,8 @@ void BM_ImportCotes(benchmark::State &state)
     const BenchEnv &env = g_bulletins.Get(static_cast<int>(state.range(0)));
     QSqlDatabase &conn = DataModule1->DBItm->Connection();
     TEcole ecole(QStringLiteral("0"), kYear, QString(), false, TDateTime(), std::nullopt, false);
-    const QList<TEleve *> eleves = PupilsWithCards(ecole);
+    QList<int> definitions;
+    const QList<TEleve *> eleves = PupilsWithCards(ecole, &definitions);
     std::vector<ImportRow> rows;
     {
         QSqlQuery q(conn);
@@ -340,40 +438,35 @@ void BM_ImportCotes(benchmark::State &state)
         while (q.next())
             rows.push_back({q.value(0).toInt(), q.value(1).toInt()});
     }
-    QSqlQuery update(conn);
-    update.prepare(QStringLiteral("UPDATE BULLETIN_ELEVE_MATIERE SET COTE = ? WHERE BULLETINID = ? AND "
-                                  "PERIODE_NUM = ? AND MATIEREID = ?"));
+    TPlainImport plainImport(conn, eleves, definitions);
 
-    // Checked once: both sides write every grade of the period, ours stamps
-    // the lines it writes.
+    // Checked once: both sides write and stamp every grade of the period.
     int round = 0;
     ExecSql(QStringLiteral("UPDATE BULLETIN_ELEVE_MATIERE SET DATE_MODIF = NULL"));
-    PlainImport(conn, update, rows, round);
     bool ok = eleves.size() == env.cards && rows.size() == size_t(env.cards * kSubjects) &&
-              ImportStored(conn, rows, round, false);
+              plainImport.Import(round) == int(rows.size()) && ImportStored(conn, rows, round);
+    ExecSql(QStringLiteral("UPDATE BULLETIN_ELEVE_MATIERE SET DATE_MODIF = NULL"));
     ++round;
     OurImport(eleves, round);
-    ok = ok && ImportStored(conn, rows, round, true);
+    ok = ok && ImportStored(conn, rows, round);
     if (!ok) {
         state.SkipWithError("the import does not write the period's grades");
         return;
     }
 
-    std::vector<double> ours, plain, loads, whole;
+    std::vector<double> ours, plain, loads;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        PlainImport(conn, update, rows, ++round);
+        plainImport.Import(++round);
         plain.push_back(t.nsecsElapsed() / 1e9);
         const ImportTimes times = OurImport(eleves, ++round);
-        ours.push_back(times.write);
+        ours.push_back(times.whole);
         loads.push_back(times.load);
-        whole.push_back(times.write + times.load);
-        state.SetIterationTime(times.write);
+        state.SetIterationTime(times.whole);
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rows.size()));
     state.counters["ratio"] = BenchMedian(ours) / BenchMedian(plain);
-    state.counters["ratio_import"] = BenchMedian(whole) / BenchMedian(plain);
     state.counters["plain_ms"] = BenchMedian(plain) * 1e3;
     state.counters["load_ms"] = BenchMedian(loads) * 1e3;
 }

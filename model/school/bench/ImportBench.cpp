@@ -7,7 +7,9 @@
 //   then TEcole::ImporteEleve (the matricule looked up, the identity and
 //   address rows, identifiers drawn from the counters, the study row, its
 //   class and grid checked).
-// - plain: the rows the import writes (every column it writes, the same
+// - plain: one read of the stored pupils the file is compared with (the
+//   duplicate search's and matricule lookup's columns, every value fetched),
+//   then the rows the import writes (every column it writes, the same
 //   identifiers, the counters moved past them), each value known beforehand,
 //   through three prepared QSqlQuery inserts in one transaction: the floor.
 //
@@ -20,6 +22,16 @@
 // and finds only the one stored without matricule; the others are written as
 // new pupils. SQLite, or PostgreSQL when QUIO_TEST_PGHOST, QUIO_TEST_PGPORT
 // and QUIO_TEST_PGUSER name a server.
+//
+// Where the time went (perf, SQLite, 3,000 pupils): the identity and address
+// inserts rebuilt their text and looked every column's size up by name for
+// each pupil (hashing names was the largest single cost); they are now made
+// once per list of columns. What remains is the dataset layer's work on each
+// execution (TQuery::ExecSQL splits and parses the text again and finds each
+// parameter by name), the matricule lookup (one select a pupil) and the study
+// row's named parameters. Measured on a shared machine (load 1-3), medians of
+// 3 rounds: SQLite 2.41x, 2.49x, 2.70x at 1,000, 3,000, 9,000 (were 3.02x,
+// 3.04x, 3.21x); PostgreSQL 1.30x, 1.28x, 1.23x.
 
 #include "core/Database.h"
 #include "core/GlobalRecords.h"
@@ -268,6 +280,18 @@ void PlainInsert(const std::vector<PlainRow> &rows)
     QSqlQuery etudes = Prepared(
         InsertSql(QStringLiteral("ETUDES"), {QStringLiteral("ETUDE_ID"), QStringLiteral("ELEVE_ID")}, kEtudes));
     QSqlQuery compteur = Prepared(QStringLiteral("UPDATE COUNTERS SET VALUE = VALUE + ? WHERE TABLE_NAME = ?"));
+    // The stored pupils the file is compared with (duplicates and matricules),
+    // read once, every value fetched.
+    QSqlQuery stockes = Prepared(QStringLiteral(
+        "SELECT E.ELEVE_ID, E.NOM, E.PRENOM, E.NAISSANCE_DATE, E.LIEU_NAISSANCE, A.NOM_RESP, A.PRENOM_RESP, "
+        "A.ADRESSE, A.CODE_POSTAL2, E.CODE_PAYS_NAIS, E.MATRICULE FROM ELEVES E, ADRESSE A "
+        "WHERE E.ELEVE_ID = A.ELEVE_ID"));
+    stockes.setForwardOnly(true);
+    Exec(stockes);
+    while (stockes.next())
+        for (int c = 0; c < 11; ++c)
+            benchmark::DoNotOptimize(stockes.value(c));
+    stockes.finish();
     const qint64 firstPupil = Counter(QStringLiteral("ELEVES")) + 1;
     const qint64 firstStudy = Counter(QStringLiteral("ETUDES")) + 1;
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {

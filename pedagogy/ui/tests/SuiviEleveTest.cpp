@@ -443,6 +443,120 @@ TEST_F(SuiviEleveFixture, PrintoutNodesAndEachPupilsOwnPhoto)
     EXPECT_TRUE(boites.Shown().isEmpty());
 }
 
+// A class printed at once: each page holds its own pupil's lists, in the
+// order the pupils were given, whoever else is printed with him.
+TEST_F(SuiviEleveFixture, AClassPrintedTogetherKeepsEachPupilsOwnLists)
+{
+    const int autreId =
+        FirstValue(QStringLiteral("SELECT MIN(ELEVE_ID) FROM ETUDES WHERE ANNEE_SCOLAIRE = %1 AND "
+                                  "ELEVE_ID <> %2 AND DATE_SORTIE IS NULL")
+                       .arg(kAnSuivi)
+                       .arg(premier.eleveId))
+            .toInt();
+    for (const char *colonne : {"CLASSE_CODE", "GRILLE_CODE", "SOUS_CLASSE", "CODE_IMPLANTATION"})
+        ExecSql(QStringLiteral("UPDATE ETUDES SET %1 = (SELECT MIN(%1) FROM ETUDES WHERE ELEVE_ID = %2 AND "
+                               "ANNEE_SCOLAIRE = %3) WHERE ELEVE_ID = %4 AND ANNEE_SCOLAIRE = %3")
+                    .arg(QString::fromLatin1(colonne))
+                    .arg(premier.eleveId)
+                    .arg(kAnSuivi)
+                    .arg(autreId));
+    // The other pupil: a fact in each of periods 1 and 2, a morning absent and
+    // two late arrivals in period 1, two needs records, one council action.
+    const struct
+    {
+        int id;
+        const char *jour;
+        const char *resume;
+    } faits[] = {{77011, "2024-11-05 10:00:00", "Oubli du journal"},
+                 {77012, "2025-02-04 00:00:00", "Insolence"}};
+    for (const auto &f : faits)
+        ExecSql(
+            QStringLiteral("INSERT INTO FAIT_DISCIPLINE (FAIT_ID, ELEVE_ID, DATE_FAIT, RESUME_FAIT) VALUES "
+                           "(%1, %2, '%3', '%4')")
+                .arg(f.id)
+                .arg(autreId)
+                .arg(QString::fromLatin1(f.jour), QString::fromUtf8(f.resume)));
+    for (int heure = 1; heure <= 5; ++heure)
+        ExecSql(QStringLiteral("INSERT INTO ABSENCES (ELEVE_ID, DATE_ABS, HEURE, TYPE_ABSENCE) VALUES (%1, "
+                               "'2024-11-12 00:00:00', %2, 1)")
+                    .arg(autreId)
+                    .arg(heure));
+    for (const char *jour : {"2024-11-13 00:00:00", "2024-11-14 00:00:00"})
+        ExecSql(QStringLiteral("INSERT INTO ABSENCES (ELEVE_ID, DATE_ABS, HEURE, TYPE_ABSENCE) VALUES (%1, "
+                               "'%2', 2, 2)")
+                    .arg(autreId)
+                    .arg(QString::fromLatin1(jour)));
+    ExecSql(QStringLiteral("INSERT INTO INFO_APPRENTISSAGE (INFO_APPRENTISSAGE_ID, ELEVE_ID, "
+                           "BESOINS_SPECIFIQUES) VALUES (88002, %1, 'Lunettes'), (88001, %1, 'Place devant')")
+                .arg(autreId));
+    ExecSql(QStringLiteral("INSERT INTO TYPE_REMEDIATION (TYPE_REMEDIATION_ID, LIBELLE, TYPE_CHAMPS) VALUES "
+                           "(9901, 'Étude dirigée', 0)"));
+    ExecSql(QStringLiteral("INSERT INTO CONSEIL_CLASSE (CONSEIL_CLASSE_ID, ELEVE_ID, ANNEE_SCOLAIRE, "
+                           "PERIODE_BULLETIN) VALUES (99001, %1, %2, 1)")
+                .arg(autreId)
+                .arg(kAnSuivi));
+    ExecSql(QStringLiteral("INSERT INTO REMEDIATION (REMEDIATION_ID, CONSEIL_CLASSE_ID, TYPE_REMEDIATION_ID) "
+                           "VALUES (99011, 99001, 9901)"));
+    ecole = EcoleSuivi(kAnSuivi);
+    TEleve *eleve = Eleve();
+    TEleve *autre = ecole->GetEleveById(autreId);
+    ASSERT_NE(autre, nullptr);
+    ASSERT_NE(autre->CreeBulletin(), nullptr);
+    autre->ReleaseBulletins();
+
+    const auto absences = [](int injustifies, int retards) {
+        return QStringList{QStringLiteral("½ jour absences injustifiés : ") + QString::number(injustifies),
+                           QStringLiteral("½ jour absences justifiés : 0"),
+                           QStringLiteral("Tot. retards injustifés : ") + QString::number(retards)};
+    };
+    const struct
+    {
+        int periode;
+        TEleve *eleve;
+        const char *besoins;
+        QStringList actions, discipline, absences;
+    } cas[] = {
+        {1,
+         autre,
+         "Place devant",
+         {QStringLiteral("Étude dirigée")},
+         {QStringLiteral("Oubli du journal")},
+         absences(1, 2)},
+        {1, eleve, "", {}, {QStringLiteral("Bavardage <b>répété</b>")}, absences(1, 1)},
+        {2, autre, "Place devant", {}, {QStringLiteral("Insolence")}, absences(0, 0)},
+        {2, eleve, "", {}, {QStringLiteral("Retard au cours")}, absences(0, 0)},
+    };
+    for (int periode : {1, 2}) {
+        const QList<SuiviEleve::TDonneesSuivi> pages =
+            SuiviEleve::LitDonneesSuivi({autre, eleve, autre}, periode);
+        ASSERT_EQ(pages.size(), 3);
+        int i = 0;
+        for (const auto &c : cas) {
+            if (c.periode != periode)
+                continue;
+            SCOPED_TRACE(std::to_string(periode) + " " + c.eleve->GetNomPrenom().toStdString());
+            const SuiviEleve::TDonneesSuivi &d = pages[i++];
+            EXPECT_EQ(d.Nom, c.eleve->GetNomPrenom());
+            EXPECT_EQ(d.Besoins, QString::fromUtf8(c.besoins));
+            EXPECT_EQ(ListeSuivi(d.Actions).toStdString(), ListeSuivi(c.actions).toStdString());
+            EXPECT_EQ(ListeSuivi(d.Discipline).toStdString(), ListeSuivi(c.discipline).toStdString());
+            EXPECT_EQ(ListeSuivi(d.Absences).toStdString(), ListeSuivi(c.absences).toStdString());
+        }
+        // The pupil listed twice has the same page twice.
+        EXPECT_EQ(pages[2].Discipline, pages[0].Discipline);
+        EXPECT_EQ(pages[2].Absences, pages[0].Absences);
+        // Printed alone, each pupil's page is the same.
+        for (int k = 0; k < 2; ++k) {
+            TEleve *seul = k == 0 ? autre : eleve;
+            const SuiviEleve::TDonneesSuivi d = SuiviEleve::LitDonneesSuivi(*seul, periode);
+            EXPECT_EQ(d.Actions, pages[k].Actions);
+            EXPECT_EQ(d.Discipline, pages[k].Discipline);
+            EXPECT_EQ(d.Absences, pages[k].Absences);
+            EXPECT_EQ(d.Besoins, pages[k].Besoins);
+        }
+    }
+}
+
 // The three-year view as the main window docks it.
 class SuiviTroisAns : public SuiviEleveFixture
 {

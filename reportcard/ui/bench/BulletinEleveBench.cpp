@@ -1,16 +1,26 @@
 // The cost of showing the report cards of 200 pupils one after the other in
 // the window's "Aperçu Annuel", as a user walking the pupil tree does,
-// against loading the same cards through the model alone.
+// against reading the same rows with bare QSqlQuery.
 //
-// BM_ParcoursAnnuel/n, both sides on the same year object, round after round:
-// - model: per pupil, TEleve::GetBulletin, its periods and every period's
-//   lines, then ReleaseBulletins;
+// BM_ParcoursAnnuel/n, round after round:
+// - plain: in one transaction, the year's cards, their periods and lines
+//   (three selects), the study rows with class and grid and the class
+//   subjects with their labels, values converted by hand;
 // - ours (the "Time" column): per pupil, the selection message (6024) to the
 //   window in "Aperçu Annuel": the card loaded, the grid built and filled,
 //   the header, results and comments view shown, the previous pupil's cards
 //   released.
-// Counters: "ratio" (ours / model, medians of the rounds) and "model_ms".
-// Showing should cost at most twice the model's load.
+// Counters: "ratio" (ours / plain, medians of the rounds) and "plain_ms".
+// The model's load alone (TEleve::GetBulletin with its periods and lines)
+// is timed apart: "model_ms", "ratio_model" (ours / model). Showing should
+// cost at most twice the bare reads.
+// Measured (17 Dec, load 4-5 on 8 shared cores, medians of 5): SQLite 5.7
+// (window 36.9 ms, plain 6.4 ms, model 24.8 ms), PostgreSQL 3.4 (window
+// 113 ms, plain 33 ms, model 88 ms): the 2x aim is missed against the floor.
+// The model's own load is already 3.9x (SQLite) the bare reads: it reads
+// pupil by pupil, three statements a card, where the floor reads the
+// year's 200 cards in three; the window adds a third on top (the grid and
+// the annual totals).
 //
 // The database is SQLite, or PostgreSQL when QUIO_TEST_PGHOST,
 // QUIO_TEST_PGPORT and QUIO_TEST_PGUSER name a server.
@@ -28,6 +38,7 @@
 #include "model/student/Class_Eleve.h"
 #include "platform/TDatabase.h"
 #include "reportcard/ui/Frm_BulletinEleve.h"
+#include "reportcard/ui/bench/PlainCardWindowReads.h"
 #include "shell/WindowMessages.h"
 #include "tests/support/datamodule/TestDataModule.h"
 #include "tests/support/main/BenchEnvCache.h"
@@ -96,12 +107,6 @@ struct BulletinBenchEnv
 
 TBenchEnvCache<BulletinBenchEnv, BulletinBenchShared> g_bulletins;
 
-double BulletinMediane(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
 // The lines the model reads for all the pupils.
 int ChargeParLeModele(const std::vector<TEleve *> &pupils)
 {
@@ -120,14 +125,19 @@ void BM_ParcoursAnnuel(benchmark::State &state)
 {
     BulletinBenchEnv &env = g_bulletins.Get(int(state.range(0)));
     TFrmBulletinEleve &f = *env.fenetre;
-    std::vector<double> ours, model;
+    TPlainCardWindowReader plain(DataModule1->DBItm->Connection(), false);
+    std::vector<double> ours, bare, model;
     int lignesModele = 0;
+    size_t lignesBrutes = 0;
     int cartesAffichees = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        lignesModele = ChargeParLeModele(env.pupils);
-        model.push_back(double(t.nsecsElapsed()) / 1e9);
+        const PlainCardWindowRows rows = plain.Read(kAnneeBench);
+        bare.push_back(double(t.nsecsElapsed()) / 1e9);
+        lignesBrutes = 0;
+        for (const PlainCard &c : rows.cards)
+            lignesBrutes += c.lines.size();
         cartesAffichees = 0;
         t.restart();
         for (TEleve *e : env.pupils) {
@@ -141,11 +151,16 @@ void BM_ParcoursAnnuel(benchmark::State &state)
         // The last pupil's cards go too, as the next round starts afresh.
         TWindowMessage aucun(MSG_ELEVE_SELECTIONNE, 0, 0);
         QCoreApplication::sendEvent(&f, &aucun);
+        t.restart();
+        lignesModele = ChargeParLeModele(env.pupils);
+        model.push_back(double(t.nsecsElapsed()) / 1e9);
     }
-    state.counters["ratio"] = BulletinMediane(ours) / BulletinMediane(model);
-    state.counters["model_ms"] = BulletinMediane(model) * 1e3;
-    if (lignesModele == 0)
-        state.SkipWithError("the model reads no line");
+    state.counters["ratio"] = BenchMedian(ours) / BenchMedian(bare);
+    state.counters["plain_ms"] = BenchMedian(bare) * 1e3;
+    state.counters["model_ms"] = BenchMedian(model) * 1e3;
+    state.counters["ratio_model"] = BenchMedian(ours) / BenchMedian(model);
+    if (lignesModele == 0 || size_t(lignesModele) != lignesBrutes)
+        state.SkipWithError("the plain side does not read the lines the model reads");
     else if (cartesAffichees != int(env.pupils.size()))
         state.SkipWithError("the window did not show every pupil's card");
 }

@@ -1,15 +1,24 @@
 // The cost of showing 200 pupils one after the other in "Délibérations",
 // with the year-end decision panels (run-time decision buttons from the
-// attestation catalogue, the fixed row, the stored decision), against the
-// same walk in the ordinary window's "Aperçu Annuel".
+// attestation catalogue, the fixed row, the stored decision), against
+// reading the same rows with bare QSqlQuery.
 //
-// BM_ParcoursDeliberation/n, both windows on the same year object, round
-// after round:
-// - annual: per pupil, the selection message (6024) to the ordinary window
-//   in "Aperçu Annuel";
-// - ours (the "Time" column): the same message to the deliberation window.
-// Counters: "ratio" (ours / annual, medians of the rounds) and "annuel_ms".
-// The deliberation should cost at most 1.5 times the annual view.
+// BM_ParcoursDeliberation/n, round after round:
+// - plain: in one transaction, the year's cards, their periods and lines
+//   (three selects), the study rows with their decisions, class and grid,
+//   the class subjects with their labels and the attestation catalogue,
+//   values converted by hand;
+// - ours (the "Time" column): per pupil, the selection message (6024) to the
+//   deliberation window.
+// Counters: "ratio" (ours / plain, medians of the rounds) and "plain_ms";
+// the same walk in the ordinary window's "Aperçu Annuel" is timed apart
+// ("annuel_ms", "ratio_annuel" = ours / annual): the deliberation should
+// cost at most 1.5 times the annual view.
+// Measured (17 Dec, load 4-5 on 8 shared cores, medians of 5): SQLite 7.4
+// (ours 57.5 ms, plain 7.2 ms; ratio_annuel 1.30), PostgreSQL 4.0 (ours
+// 157 ms, plain 36 ms; ratio_annuel 1.42). Against the annual view the
+// 1.5x aim holds; against the floor the walk pays the same per-pupil card
+// loads as the annual view (see bulletin_eleve_bench) and the panels.
 //
 // The database is SQLite, or PostgreSQL when QUIO_TEST_PGHOST,
 // QUIO_TEST_PGPORT and QUIO_TEST_PGUSER name a server.
@@ -26,6 +35,7 @@
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
 #include "reportcard/ui/Frm_BulletinEleve.h"
+#include "reportcard/ui/bench/PlainCardWindowReads.h"
 #include "shell/WindowMessages.h"
 #include "tests/support/datamodule/TestDataModule.h"
 #include "tests/support/main/BenchEnvCache.h"
@@ -134,12 +144,6 @@ struct DeliberationBenchEnv
 
 TBenchEnvCache<DeliberationBenchEnv, DeliberationBenchShared> g_deliberation;
 
-double DeliberationMediane(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
 // Walks the pupils in a window; the cards shown, and the decision buttons seen.
 int Parcourt(TFrmBulletinEleve &f, const std::vector<TEleve *> &pupils, int *boutons)
 {
@@ -161,24 +165,35 @@ int Parcourt(TFrmBulletinEleve &f, const std::vector<TEleve *> &pupils, int *bou
 void BM_ParcoursDeliberation(benchmark::State &state)
 {
     DeliberationBenchEnv &env = g_deliberation.Get(int(state.range(0)));
-    std::vector<double> ours, annual;
+    TPlainCardWindowReader plain(DataModule1->DBItm->Connection(), true);
+    std::vector<double> ours, bare, annual;
     int cartesAnnuel = 0, cartesDeliberation = 0, boutons = 0;
+    size_t cartesBrutes = 0, catalogue = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        cartesAnnuel = Parcourt(*env.annuel, env.pupils, nullptr);
-        annual.push_back(double(t.nsecsElapsed()) / 1e9);
+        const PlainCardWindowRows rows = plain.Read(kAnneeDeliberation);
+        bare.push_back(double(t.nsecsElapsed()) / 1e9);
+        cartesBrutes = rows.cards.size();
+        catalogue = size_t(rows.catalogue.size());
         boutons = 0;
         t.restart();
         cartesDeliberation = Parcourt(*env.deliberation, env.pupils, &boutons);
         ours.push_back(double(t.nsecsElapsed()) / 1e9);
         state.SetIterationTime(ours.back());
+        t.restart();
+        cartesAnnuel = Parcourt(*env.annuel, env.pupils, nullptr);
+        annual.push_back(double(t.nsecsElapsed()) / 1e9);
     }
-    state.counters["ratio"] = DeliberationMediane(ours) / DeliberationMediane(annual);
-    state.counters["annuel_ms"] = DeliberationMediane(annual) * 1e3;
+    state.counters["ratio"] = BenchMedian(ours) / BenchMedian(bare);
+    state.counters["plain_ms"] = BenchMedian(bare) * 1e3;
+    state.counters["ratio_annuel"] = BenchMedian(ours) / BenchMedian(annual);
+    state.counters["annuel_ms"] = BenchMedian(annual) * 1e3;
     const int attendu = int(env.pupils.size());
     if (cartesAnnuel != attendu || cartesDeliberation != attendu)
         state.SkipWithError("a window did not show every pupil's card");
+    else if (cartesBrutes != size_t(attendu) || catalogue == 0)
+        state.SkipWithError("the plain side does not read the shown cards and the catalogue");
     else if (boutons == 0)
         state.SkipWithError("no decision button was built");
 }

@@ -5,9 +5,10 @@
 //
 // BM_FicheEleve/n, in each round:
 // - plain: for each pupil, the rows of every table the window reads
-//   (ELEVES, ADRESSE, INFO_ELEVE, the year's ETUDES row with its class and
-//   grid, every ETUDES row with its class and grid, SORTIE_ELEVE,
-//   PHOTO_ELEVE) through QSqlQuery statements prepared once for the round,
+//   (ELEVES, ADRESSE with its countries' labels, INFO_ELEVE, the year's
+//   ETUDES row with its class and grid, every ETUDES row with its class and
+//   grid, SORTIE_ELEVE, PHOTO_ELEVE), each statement the text the window
+//   sends, through QSqlQuery statements prepared once for the round,
 //   every value read as text; then shown in a plain window of the same
 //   size: a header of four edits and the photo, then each page made the
 //   active one and its edits given the values of its row, as many edits as
@@ -20,7 +21,16 @@
 // side would count Qt's own page switching and layout against our reads.
 //
 // The counter "ratio" is the median of ours over the median of plain; it
-// should stay at most 2.5. The benchmark checks that each page showed its
+// should stay at most 2.5. The plain side used to send lighter statements
+// than the window (no countries' labels, fewer joined columns, a simpler
+// order); sending the same texts, medians of 5 rounds on a machine loaded
+// at about 4.7: 2.22 (1,000) and 2.28 (3,000) on SQLite, 1.85 and 1.48 on
+// PostgreSQL. Where ours still spends more (perf, 1,000 pupils): about a
+// quarter of the time opens the statements through the dataset layer, half
+// of that building the row's fields (ETUDES.* has many columns, read
+// twice: the year's row and the history) and checking the schema version
+// before each kept statement; the rest is the pages' own widgets (the
+// history tree re-sorted, date edits, the photo scaled). The benchmark checks that each page showed its
 // pupil and that the plain reads found values, and reports an error instead
 // of a figure when not. The database is SQLite, or PostgreSQL when
 // QUIO_TEST_PGHOST, QUIO_TEST_PGPORT and QUIO_TEST_PGUSER name a server.
@@ -31,6 +41,7 @@
 #include "demo/SchoolFixture.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
+#include "platform/SqlDialect.h"
 #include "shell/WindowMessages.h"
 #include "students/ui/Frm_Etudiant.h"
 #include "tests/support/datamodule/TestDataModule.h"
@@ -245,21 +256,45 @@ TLignes LitTout(QSqlQuery &q, int eleveId, int &valeurs, QByteArray *image = nul
     return lignes;
 }
 
-// The rows the pages show, one statement per table; :nEleveId is the pupil.
-QStringList RequetesFiche()
+// The rows the pages show, one statement per table, each the text the
+// window's own read sends (the same columns, joins and order, the country
+// labels of the address included); :nEleveId is the pupil.
+QStringList RequetesFiche(const SqlDialect &dialect)
 {
-    const QString etudes = QStringLiteral(
-        "SELECT E.*, C.NIVEAU, C.TYPE_ENSEIGNEMENT, G.DESCRIPTIF FROM ETUDES E "
-        "LEFT JOIN CLASSE C ON C.CLASSE_CODE = E.CLASSE_CODE "
-        "LEFT JOIN GRILLE G ON G.CLASSE_CODE = E.CLASSE_CODE AND G.GRILLE_CODE = E.GRILLE_CODE "
-        "WHERE E.ELEVE_ID = :nEleveId");
+    const auto pays = [&dialect](const char *colonne) -> QString {
+        return QStringLiteral("(SELECT LIBELLE_PAYS FROM LISTE_PAYS WHERE ") +
+               dialect.CaseInsensitiveEquals(QStringLiteral("LISTE_PAYS.CODE_PAYS"), QLatin1String(colonne)) +
+               QStringLiteral(" ORDER BY LISTE_PAYS.CODE_PAYS LIMIT 1)");
+    };
     return {QStringLiteral("SELECT * FROM ELEVES WHERE ELEVE_ID = :nEleveId"),
-            QStringLiteral("SELECT * FROM ADRESSE WHERE ELEVE_ID = :nEleveId"),
+            QStringLiteral("SELECT ADRESSE.*, ") + pays("ADRESSE.CODE_PAYS") + QStringLiteral(" AS LIBELLE_PAYS, ") +
+                pays("ADRESSE.RESPONSABLE2_CODE_PAYS") +
+                QStringLiteral(" AS RESPONSABLE2_LIBELLE_PAYS FROM ADRESSE WHERE ELEVE_ID = :nEleveId"),
             QStringLiteral("SELECT * FROM INFO_ELEVE WHERE ELEVE_ID = :nEleveId"),
-            etudes + QStringLiteral(" AND E.ANNEE_SCOLAIRE = %1").arg(kEtudiantBenchYear),
-            etudes + QStringLiteral(" ORDER BY E.INSCRIPTION_DATE DESC"),
-            QStringLiteral("SELECT * FROM SORTIE_ELEVE WHERE ELEVE_ID = :nEleveId"),
-            QStringLiteral("SELECT * FROM PHOTO_ELEVE WHERE ELEVE_ID = :nEleveId")};
+            QStringLiteral(
+                "SELECT ETUDES.*, CLASSE.DEGRE, CLASSE.ANNEE, CLASSE.NIVEAU, CLASSE.TYPE_ENSEIGNEMENT, "
+                "GRILLE.DESCRIPTIF, GRILLE.PHASE, GRILLE.SECTEUR_PROFESS, GRILLE.GROUPE_PROFESS, GRILLE.METIER, "
+                "GRILLE.CODE_DOMINANTE, GRILLE.CODE_OPTION_GRP, GRILLE.HEURE_OPTION_GRP, GRILLE.CODE_ETNIC, "
+                "GRILLE.TYPE_OPTION_SPECIFIQUE FROM ETUDES LEFT JOIN GRILLE ON GRILLE.CLASSE_CODE = "
+                "ETUDES.CLASSE_CODE AND GRILLE.GRILLE_CODE = ETUDES.GRILLE_CODE "
+                "LEFT JOIN CLASSE ON CLASSE.CLASSE_CODE = ETUDES.CLASSE_CODE "
+                "WHERE ETUDES.ELEVE_ID = :nEleveId AND ETUDES.ANNEE_SCOLAIRE = %1 "
+                "ORDER BY CASE WHEN ETUDES.DATE_SORTIE IS NULL THEN 0 ELSE 1 END, "
+                "ETUDES.DATE_SORTIE DESC, ETUDES.ETUDE_ID DESC")
+                .arg(kEtudiantBenchYear),
+            QStringLiteral(
+                "SELECT ETUDES.*, CLASSE.NIVEAU, CLASSE.TYPE_ENSEIGNEMENT, GRILLE.DESCRIPTIF FROM ETUDES "
+                "LEFT JOIN CLASSE ON CLASSE.CLASSE_CODE = ETUDES.CLASSE_CODE "
+                "LEFT JOIN GRILLE ON GRILLE.CLASSE_CODE = ETUDES.CLASSE_CODE AND GRILLE.GRILLE_CODE = "
+                "ETUDES.GRILLE_CODE "
+                "WHERE ETUDES.ELEVE_ID = :nEleveId ORDER BY "
+                "CASE WHEN ETUDES.INSCRIPTION_DATE IS NULL THEN 1 ELSE 0 END, ETUDES.INSCRIPTION_DATE DESC, "
+                "CASE WHEN ETUDES.DATE_INS_CLASSE IS NULL THEN 1 ELSE 0 END, ETUDES.DATE_INS_CLASSE DESC, "
+                "CASE WHEN ETUDES.DATE_MAJ IS NULL THEN 1 ELSE 0 END, ETUDES.DATE_MAJ DESC, "
+                "CASE WHEN ETUDES.DATE_SORTIE IS NULL THEN 0 ELSE 1 END, ETUDES.DATE_SORTIE DESC, "
+                "ETUDES.ETUDE_ID DESC LIMIT 49"),
+            QStringLiteral("SELECT * FROM SORTIE_ELEVE WHERE ELEVE_ID = :nEleveId ORDER BY SORTIE_ELEVE_ID"),
+            QStringLiteral("SELECT PHOTO FROM PHOTO_ELEVE WHERE ELEVE_ID = :nEleveId")};
 }
 
 // The plain driver's reads of the pupils' rows, each statement prepared
@@ -268,7 +303,7 @@ int LecturesBrutes(const QList<int> &ids, TFenetreBrute &brute)
 {
     QSqlDatabase &conn = DataModule1->DBItm->Connection();
     std::vector<std::unique_ptr<QSqlQuery>> requetes;
-    for (QString sql : RequetesFiche()) {
+    for (QString sql : RequetesFiche(DataModule1->DBItm->Dialect())) {
         sql.replace(QStringLiteral(":nEleveId"), QStringLiteral("?"));
         auto q = std::make_unique<QSqlQuery>(conn);
         q->setForwardOnly(true);

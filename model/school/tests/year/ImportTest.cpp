@@ -160,6 +160,62 @@ TEST_F(YearDb, ANewPupilOfEachSourceGetsHisRowsAndTheMissingClassAndGrid)
     EXPECT_EQ(FirstValue(QStringLiteral("SELECT COUNT(*) FROM ELEVES")).toInt(), before);
 }
 
+// Pupil after pupil, the rows take their own values: the family's mail only
+// where the school asks for it, a long text cut to its column, an empty one NULL.
+TEST_F(YearDb, EachNewPupilsRowsTakeHisOwnValuesCutToTheirColumns)
+{
+    const QHash<QString, int> eleves = DataModule1->DBItm->ColumnSizesOf(QStringLiteral("ELEVES"));
+    const QHash<QString, int> adresse = DataModule1->DBItm->ColumnSizesOf(QStringLiteral("ADRESSE"));
+    const int lieu = eleves.value(QStringLiteral("LIEU_NAISSANCE"));
+    const int localite = adresse.value(QStringLiteral("LOCALITE"));
+    const int resp2 = adresse.value(QStringLiteral("RESPONSABLE2_PRENOM"));
+    ASSERT_GT(lieu, 0);
+    ASSERT_GT(localite, 0);
+    ASSERT_GT(resp2, 0);
+    struct Case
+    {
+        const char *name;
+        bool mail;
+        QString lieu, localite, resp2;
+    };
+    const Case cases[] = {
+        {"mail kept, short texts", true, QStringLiteral("Namur"), QStringLiteral("Ciney"),
+         QStringLiteral("Léa")},
+        {"no mail, long texts", false, QString(lieu + 9, QLatin1Char('L')),
+         QString(localite + 3, QChar(0xE9)), QString(resp2 + 1, QLatin1Char('R'))},
+        {"mail again, empty texts", true, QString(), QString(), QString()},
+    };
+    GlobalParams.SRCINFELEV = kOrdinaire;
+    const auto ecole = Load();
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        GlobalParams.SIEL_MAIL = c.mail;
+        TInfoSiel fiche = FicheOrdinaire();
+        fiche.Matricule = QStringLiteral("C-%1").arg(++n);
+        fiche.Nom = QStringLiteral("Coupe%1").arg(n);
+        fiche.LieuNaissance = c.lieu;
+        fiche.Localite = c.localite;
+        fiche.Resp2Prenom = c.resp2;
+        int id = 0;
+        ASSERT_TRUE(ecole->ImporteEleve(0, fiche, 2, TDateTime(), id));
+        const auto texte = [id](const char *sql) {
+            const QVariant v = FirstValue(QString::fromLatin1(sql).arg(id));
+            return v.isNull() ? QStringLiteral("<null>") : v.toString();
+        };
+        const auto attendu = [](const QString &v, int taille) {
+            return v.isEmpty() ? QStringLiteral("<null>") : v.left(taille);
+        };
+        EXPECT_EQ(texte("SELECT LIEU_NAISSANCE FROM ELEVES WHERE ELEVE_ID = %1"), attendu(c.lieu, lieu));
+        EXPECT_EQ(texte("SELECT LOCALITE FROM ADRESSE WHERE ELEVE_ID = %1"), attendu(c.localite, localite));
+        EXPECT_EQ(texte("SELECT RESPONSABLE2_PRENOM FROM ADRESSE WHERE ELEVE_ID = %1"),
+                  attendu(c.resp2, resp2));
+        EXPECT_EQ(texte("SELECT MAIL FROM ADRESSE WHERE ELEVE_ID = %1"),
+                  c.mail ? fiche.Mail : QStringLiteral("<null>"));
+        EXPECT_EQ(texte("SELECT NOM FROM ELEVES WHERE ELEVE_ID = %1"), fiche.Nom);
+    }
+}
+
 TEST_F(YearDb, AnExistingPupilsNameChangesOnlyWhenTheUserSaysSo)
 {
     GlobalParams.SRCINFELEV = kOrdinaire;
