@@ -67,12 +67,10 @@ struct TLargeursExtraits
     int donneur = 0, compteDonneur = 0, reference = 0, compte = 0, fichier = 0, ajoutePar = 0, version = 0;
 };
 
-int ExtraitsLargeur(const TableDef &table, const char *colonne)
+int ExtraitsLargeur(const char *colonne)
 {
-    for (const ColumnDef &c : table.columns)
-        if (c.name == QLatin1String(colonne))
-            return c.type == ColType::Text ? c.size : 0;
-    return 0;
+    const ColumnDef *c = Schema::FindColumn(QStringLiteral("EXTRAITS"), QLatin1String(colonne));
+    return c && c->type == ColType::Text ? c->size : 0;
 }
 
 // From the declared schema, read once it is registered; 0 leaves a text
@@ -82,11 +80,11 @@ const TLargeursExtraits &ExtraitsLargeurs()
     static TLargeursExtraits largeurs;
     static bool lues = false;
     if (!lues)
-        if (const TableDef *t = Schema::FindTable(QStringLiteral("EXTRAITS"))) {
-            largeurs = {ExtraitsLargeur(*t, "DONNEUR_ORDRE"),   ExtraitsLargeur(*t, "NUM_CPT_DONNEUR"),
-                        ExtraitsLargeur(*t, "TRANSACTION_REF"), ExtraitsLargeur(*t, "NUM_COMPTE"),
-                        ExtraitsLargeur(*t, "NOM_FICHIER"),     ExtraitsLargeur(*t, "AJOUTER_PAR"),
-                        ExtraitsLargeur(*t, "VERSION_QUIO")};
+        if (Schema::FindTable(QStringLiteral("EXTRAITS"))) {
+            largeurs = {ExtraitsLargeur("DONNEUR_ORDRE"),   ExtraitsLargeur("NUM_CPT_DONNEUR"),
+                        ExtraitsLargeur("TRANSACTION_REF"), ExtraitsLargeur("NUM_COMPTE"),
+                        ExtraitsLargeur("NOM_FICHIER"),     ExtraitsLargeur("AJOUTER_PAR"),
+                        ExtraitsLargeur("VERSION_QUIO")};
             lues = true;
         }
     return largeurs;

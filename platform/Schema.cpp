@@ -219,6 +219,17 @@ const TableDef *FindTable(const QString &name)
     return nullptr;
 }
 
+const ColumnDef *FindColumn(const QString &table, const QString &column)
+{
+    for (const SchemaModule &m : Registry())
+        for (const TableDef &t : m.tables)
+            if (t.name.compare(table, Qt::CaseInsensitive) == 0)
+                for (const ColumnDef &c : t.columns)
+                    if (c.name.compare(column, Qt::CaseInsensitive) == 0)
+                        return &c;
+    return nullptr;
+}
+
 namespace {
 // Whether every table and column is there and no module's recorded version
 // is older: a table dropped since the versions were recorded is recreated.

@@ -67,6 +67,9 @@ namespace Schema {
 void Register(SchemaModule module);
 const std::vector<SchemaModule> &Modules();
 const TableDef *FindTable(const QString &name);
+// A column as any module declares it: a table may be declared by several
+// modules, each with the columns it uses. Null when none does.
+const ColumnDef *FindColumn(const QString &table, const QString &column);
 
 // Creates missing tables and columns, installs the server functions, runs the
 // seeds of modules whose recorded version is older, creates the declared

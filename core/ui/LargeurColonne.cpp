@@ -15,23 +15,11 @@ namespace {
 constexpr const char *kProprieteColonneLiee = "colonneLiee";
 constexpr const char *kProprieteAuPlus = "colonneLieeAuPlus";
 
-// A table may be declared by several modules, each with the columns it uses.
-const ColumnDef *ColonneDeclaree(const QString &table, const QString &colonne)
-{
-    for (const SchemaModule &m : Schema::Modules())
-        for (const TableDef &t : m.tables)
-            if (t.name.compare(table, Qt::CaseInsensitive) == 0)
-                for (const ColumnDef &c : t.columns)
-                    if (c.name.compare(colonne, Qt::CaseInsensitive) == 0)
-                        return &c;
-    return nullptr;
-}
-
 // The binding of a window to a column its module never declared is a slip of
 // the program, not of the user: said on the console, the edit left as it was.
 int LargeurOuAvertit(const QString &table, const QString &colonne)
 {
-    const ColumnDef *c = ColonneDeclaree(table, colonne);
+    const ColumnDef *c = Schema::FindColumn(table, colonne);
     if (!c)
         qWarning("LieAColonne: la colonne %s.%s n'est pas déclarée.", qPrintable(table), qPrintable(colonne));
     return c && c->type == ColType::Text ? c->size : 0;
@@ -55,7 +43,7 @@ void SignaleLargeurAtteinte(QWidget *edit, int largeur)
 
 int LargeurColonne(const QString &table, const QString &colonne)
 {
-    const ColumnDef *c = ColonneDeclaree(table, colonne);
+    const ColumnDef *c = Schema::FindColumn(table, colonne);
     return c && c->type == ColType::Text ? c->size : 0;
 }
 
@@ -127,7 +115,7 @@ int LargeurLiee(const QWidget *edit)
     const qsizetype point = colonne.indexOf(QLatin1Char('.'));
     if (point < 0)
         return -1;
-    const ColumnDef *c = ColonneDeclaree(colonne.left(point), colonne.mid(point + 1));
+    const ColumnDef *c = Schema::FindColumn(colonne.left(point), colonne.mid(point + 1));
     if (!c)
         return -1;
     int largeur = c->type == ColType::Text ? c->size : 0;
