@@ -1042,13 +1042,105 @@ void TQuery::BuildFields(QSqlQuery &q)
     BuildFields(q.record(), SqliteStatement(*m_db, q));
 }
 
+namespace {
+// What the fields of a kept SQLite statement are made of: its columns' names
+// and declared types. A kept statement opened again answers the same columns,
+// so its fields are made from what was worked out the first time, once the
+// statement is seen to still answer those names and types (another
+// workstation's schema change gives a new statement, or new names).
+struct ColonneRetenue
+{
+    QByteArray name;
+    QByteArray decl; // empty with hasDecl false: the type comes from the row
+    bool hasDecl = false;
+    QString fieldName;
+    QString upper;
+    TFieldType type = TFieldType::ftUnknown;
+    int size = 0;
+};
+
+struct ColonnesRetenues
+{
+    std::vector<ColonneRetenue> columns;
+    QHash<QString, int> index; // the data columns only
+    bool caseTwins = false;
+};
+
+// By statement handle; checked column by column before it is trusted, so a
+// handle the library reuses for another statement is only a miss.
+QHash<const sqlite3_stmt *, ColonnesRetenues> &ColonnesParInstruction()
+{
+    thread_local QHash<const sqlite3_stmt *, ColonnesRetenues> retenues;
+    return retenues;
+}
+
+bool MemesColonnes(const ColonnesRetenues &retenues, sqlite3_stmt *stmt, int count)
+{
+    if (static_cast<int>(retenues.columns.size()) != count)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        const ColonneRetenue &c = retenues.columns[static_cast<std::size_t>(i)];
+        const char *name = sqlite3_column_name(stmt, i);
+        const char *decl = sqlite3_column_decltype(stmt, i);
+        if (!name || c.name != name || c.hasDecl != (decl != nullptr) || (decl && c.decl != decl))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 void TQuery::BuildFields(const QSqlRecord &rec, sqlite3_stmt *stmt)
 {
     m_fields.clear();
     m_fieldIndex.clear();
     m_caseTwins = false;
     const bool fold = m_db->Dialect().FoldsNamesToLower();
-    for (int i = 0; i < rec.count(); ++i) {
+    const int count = rec.count();
+    if (stmt && !fold) {
+        auto &retenues = ColonnesParInstruction();
+        auto it = retenues.find(stmt);
+        if (it != retenues.end() && MemesColonnes(*it, stmt, count)) {
+            m_writeTexts->inserts.clear();
+            m_fieldIndex = it->index;
+            m_caseTwins = it->caseTwins;
+            m_fields.reserve(static_cast<std::size_t>(count) + m_calcDefs.size());
+            for (int i = 0; i < count; ++i) {
+                const ColonneRetenue &c = it->columns[static_cast<std::size_t>(i)];
+                auto f = std::make_unique<TField>();
+                f->m_owner = this;
+                f->m_name = c.fieldName;
+                f->m_index = i;
+                f->m_type = c.type;
+                f->m_size = c.size;
+                if (!c.hasDecl) {
+                    const QSqlField sf = rec.field(i);
+                    f->m_type = TypeFromMeta(sf);
+                    f->m_size = f->m_type == TFieldType::ftString && sf.length() > 0 ? sf.length() : 0;
+                }
+                if (!m_settings.isEmpty()) {
+                    auto s = m_settings.constFind(c.upper);
+                    if (s != m_settings.constEnd()) {
+                        if (s->required)
+                            f->m_required = *s->required;
+                        if (s->readOnly)
+                            f->m_readOnly = *s->readOnly;
+                        if (s->label)
+                            f->m_label = *s->label;
+                        if (s->size)
+                            f->m_size = *s->size;
+                        if (s->compared)
+                            f->m_compared = *s->compared;
+                    }
+                }
+                m_fields.push_back(std::move(f));
+            }
+            for (const CalcDef &c : m_calcDefs)
+                AddField(c.name, c.type, c.size, true);
+            return;
+        }
+    }
+    ColonnesRetenues nouvelles;
+    for (int i = 0; i < count; ++i) {
         QSqlField sf = rec.field(i);
         QString name = sf.name();
         if (fold && name == name.toLower())
@@ -1063,7 +1155,28 @@ void TQuery::BuildFields(const QSqlRecord &rec, sqlite3_stmt *stmt)
             if (type == TFieldType::ftString && sf.length() > 0)
                 size = sf.length();
         }
+        if (stmt && !fold) {
+            const char *columnName = sqlite3_column_name(stmt, i);
+            ColonneRetenue c;
+            c.name = QByteArray(columnName ? columnName : "");
+            c.hasDecl = decl != nullptr;
+            c.decl = decl ? QByteArray(decl) : QByteArray();
+            c.fieldName = name;
+            c.upper = name.toUpper();
+            c.type = type;
+            c.size = size;
+            nouvelles.columns.push_back(std::move(c));
+        }
         AddField(name, type, size, false);
+    }
+    if (stmt && !fold) {
+        nouvelles.caseTwins = m_caseTwins;
+        nouvelles.index = m_fieldIndex;
+        auto &retenues = ColonnesParInstruction();
+        // Kept statements are few; a full table starts again.
+        if (retenues.size() >= 512)
+            retenues.clear();
+        retenues.insert(stmt, std::move(nouvelles));
     }
     for (const CalcDef &c : m_calcDefs)
         AddField(c.name, c.type, c.size, true);

@@ -373,20 +373,26 @@ void LibereBulletinsEleve(const TContexteDocuments &contexte, TEleve &eleve)
         eleve.ReleaseBulletins();
 }
 
-TCartesClasse::TCartesClasse(const TContexteDocuments &contexte, const QList<TEleve *> &eleves)
-    : m_contexte(contexte)
+void ParcoursListe(const TContexteDocuments &contexte, const QList<TPasListe> &pas,
+                   const std::function<void(const TPasListe &)> &action)
 {
-    QList<TEleve *> lues;
-    for (TEleve *e : eleves)
-        if (e && e != contexte.EleveAffiche)
-            lues << e;
-    m_lues = PrechargeBulletins(lues);
-}
-
-TCartesClasse::~TCartesClasse()
-{
-    for (TEleve *e : std::as_const(m_lues))
-        LibereBulletinsEleve(m_contexte, *e);
+    QList<TEleve *> cartes;
+    QList<qsizetype> rangs;
+    rangs.reserve(pas.size());
+    for (const TPasListe &p : pas) {
+        const bool lue = p.eleve && p.carte && p.eleve != contexte.EleveAffiche;
+        rangs << (lue ? cartes.size() : -1);
+        if (lue)
+            cartes << p.eleve;
+    }
+    TCartesEnAvance avance(cartes);
+    for (qsizetype i = 0; i < pas.size(); ++i) {
+        if (rangs[i] >= 0)
+            avance.Avant(rangs[i]);
+        action(pas[i]);
+        if (pas[i].eleve)
+            LibereBulletinsEleve(contexte, *pas[i].eleve);
+    }
 }
 
 // ------------------------------------------------------------ lists
@@ -397,10 +403,8 @@ TReportDataTree BuildListeResultats(const TContexteDocuments &c, const QList<TCl
     TReportDataTree arbre;
     PoseEcoleListe(arbre.Variables, c, TIdentiteEcole::DepuisParametres());
     const QSet<const TEleve *> choisis(eleves.cbegin(), eleves.cend());
+    QList<TPasListe> pas;
     for (TClasse *classe : classes) {
-        TReportDataNode noeud;
-        SetReportField(noeud.Values, QStringLiteral("Orientation"), classe->GetLibelle());
-        QList<TEleve *> retenus, ajournes;
         for (int i = 0; i < classe->NbEleves(); ++i) {
             TEleve *e = classe->GetEleve(i);
             if (!e || e->FlgSortie || !choisis.contains(e))
@@ -409,19 +413,21 @@ TReportDataTree BuildListeResultats(const TContexteDocuments &c, const QList<TCl
             const bool retenu = (c.Session == 1 && etude.RESULTAT == 1) ||
                                 (c.Session == 2 && etude.RESULTAT == 2) ||
                                 (etude.FlgDateLibre && etude.TYPE_RESULTAT == 0);
-            if (!retenu)
-                continue;
-            retenus << e;
-            if (LigneResultatLitCarte(etude))
-                ajournes << e;
+            if (retenu)
+                pas.append({classe, e, LigneResultatLitCarte(etude)});
         }
-        const TCartesClasse cartes(c, ajournes);
-        for (TEleve *e : std::as_const(retenus)) {
-            noeud.AddLigne(LigneResultat(c, *e));
-            LibereBulletinsEleve(c, *e);
-        }
-        arbre.AddNode(noeud);
+        pas.append({classe, nullptr, false});
     }
+    TReportDataNode noeud;
+    ParcoursListe(c, pas, [&](const TPasListe &p) {
+        if (p.eleve) {
+            noeud.AddLigne(LigneResultat(c, *p.eleve));
+            return;
+        }
+        SetReportField(noeud.Values, QStringLiteral("Orientation"), p.classe->GetLibelle());
+        arbre.AddNode(noeud);
+        noeud = TReportDataNode();
+    });
     return arbre;
 }
 

@@ -133,19 +133,18 @@ TDocumentDeliberation BuildRapportCompetence(const TContexteDocuments &contexte,
 // Releases the pupil's cached report cards unless the window shows him.
 void LibereBulletinsEleve(const TContexteDocuments &contexte, TEleve &eleve);
 
-// The cards a list reads in one class, read together when it starts on the
-// class (the pupil the window shows excepted, he keeps his own read) and
-// released, those the list left, when it is done with it: the statements
-// are per class, the memory held one class's.
-class TCartesClasse
+// One step of a list's walk over its classes: a pupil (`carte` when the
+// list reads his card), or the end of a class (no pupil).
+struct TPasListe
 {
-public:
-    TCartesClasse(const TContexteDocuments &contexte, const QList<TEleve *> &eleves);
-    ~TCartesClasse();
-    TCartesClasse(const TCartesClasse &) = delete;
-    TCartesClasse &operator=(const TCartesClasse &) = delete;
-
-private:
-    const TContexteDocuments &m_contexte;
-    QList<TEleve *> m_lues;
+    TClasse *classe = nullptr;
+    TEleve *eleve = nullptr;
+    bool carte = false;
 };
+
+// Walks the steps in order, the cards the list reads read a lot ahead
+// across classes (the pupil the window shows excepted, he keeps his own
+// read) and each pupil's released after his step: the statements are per
+// lot, not per class, the memory held one lot's.
+void ParcoursListe(const TContexteDocuments &contexte, const QList<TPasListe> &pas,
+                   const std::function<void(const TPasListe &)> &action);

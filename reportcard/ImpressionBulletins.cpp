@@ -72,11 +72,21 @@ TResultatBulletins ComposeBulletins(const TDemandeBulletins &d, TCompositionBull
         }
     };
 
+    QList<TEleve *> selection;
+    selection.reserve(d.Selection.size());
+    for (const QString &id : d.Selection)
+        selection << ecole->GetEleveById(id.toInt());
+    // The current cards are read a lot ahead, each released after its pupil;
+    // the earlier cards of a class change stay read one by one.
+    const QList<TEleve *> enAvance = d.BulletinPrecedent ? QList<TEleve *>() : selection;
+
     if (GlobalParams.SRCINFELEV != kImpSielOrdinaire) {
-        for (const QString &id : d.Selection) {
-            TEleve *eleve = ecole->GetEleveById(id.toInt());
+        TCartesEnAvance avance(enAvance);
+        for (qsizetype i = 0; i < selection.size(); ++i) {
+            TEleve *eleve = selection.at(i);
             if (!eleve)
                 continue;
+            avance.Avant(i);
             TBulletinEleve *carte = nullptr;
             try {
                 carte = carteDe(eleve);
@@ -103,11 +113,13 @@ TResultatBulletins ComposeBulletins(const TDemandeBulletins &d, TCompositionBull
     const int dernier = int(d.Selection.size()) - 1;
     QList<QPair<QString, TMatiere *>> matieresEpreuves;
 
+    TCartesEnAvance avance(enAvance);
     for (int i = 0; i <= dernier; ++i) {
         libere(precedent, cartePrecedente);
         precedent = nullptr;
         cartePrecedente = nullptr;
-        TEleve *eleve = ecole->GetEleveById(d.Selection.at(i).toInt());
+        TEleve *eleve = selection.at(i);
+        avance.Avant(i);
         if (d.Progression)
             d.Progression(i, dernier, eleve ? ImpNomEleve(eleve) : QString());
         if (!eleve)
@@ -118,6 +130,7 @@ TResultatBulletins ComposeBulletins(const TDemandeBulletins &d, TCompositionBull
                                            "\"Tableau de Bord\".\r\nLes bulletins de ces élèves ne seront donc pas "
                                            "imprimés ici."));
             avertiS1 = true;
+            libere(eleve, nullptr);
             continue;
         }
         TBulletinEleve *carte = nullptr;

@@ -17,6 +17,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -75,30 +76,32 @@ QString SexeListe(const TEleve &eleve)
 // The pupils a list considers: for each class in order, its pupils in the
 // class's order that have not left and are selected. Cards are released
 // after each pupil, the displayed one's excepted. `carteLue`, when given,
-// tells the pupils whose card the action reads: they are read per class.
+// tells the pupils whose card the action reads: they are read ahead, across
+// classes. `classeFinie`, when given, follows each class's pupils.
 void PourElevesListe(const TContexteListes &c, const QList<TClasse *> &classes, const QList<TEleve *> &eleves,
                      const std::function<bool(TEleve &)> &carteLue,
-                     const std::function<void(TClasse &, TEleve &)> &action)
+                     const std::function<void(TClasse &, TEleve &)> &action,
+                     const std::function<void(TClasse &)> &classeFinie = {})
 {
     const QSet<const TEleve *> choisis(eleves.cbegin(), eleves.cend());
+    QList<TPasListe> pas;
     for (TClasse *classe : classes) {
         if (!classe)
             continue;
-        QList<TEleve *> parcourus, cartes;
         for (int i = 0; i < classe->NbEleves(); ++i) {
             TEleve *e = classe->GetEleve(i);
             if (!e || e->FlgSortie || !choisis.contains(e))
                 continue;
-            parcourus << e;
-            if (carteLue && carteLue(*e))
-                cartes << e;
+            pas.append({classe, e, carteLue && carteLue(*e)});
         }
-        const TCartesClasse lues(c, cartes);
-        for (TEleve *e : std::as_const(parcourus)) {
-            action(*classe, *e);
-            LibereBulletinsEleve(c, *e);
-        }
+        pas.append({classe, nullptr, false});
     }
+    ParcoursListe(c, pas, [&](const TPasListe &p) {
+        if (p.eleve)
+            action(*p.classe, *p.eleve);
+        else if (classeFinie)
+            classeFinie(*p.classe);
+    });
 }
 
 void PourElevesListe(const TContexteListes &c, const QList<TClasse *> &classes, const QList<TEleve *> &eleves,
@@ -536,13 +539,18 @@ TListeDeliberation RegistrePreparatoire(const TContexteListes &c, const QList<TC
         liste.Refuse(TBoiteListe::Avertissement, MessageSelectionClasses);
         return liste;
     }
-    for (TClasse *classe : classes) {
-        if (!classe)
-            continue;
-        TNoeudDocument noeudClasse(classe->GetLibelle());
-        noeudClasse.Pose(QStringLiteral("NomClasse"), classe->GetLibelle());
-        const auto carteLue = [&](TEleve &e) { return c.Session != 2 || e.GetEtude().TYPE_RESULTAT == 3; };
-        PourElevesListe(c, {classe}, eleves, carteLue, [&](TClasse &, TEleve &e) {
+    // The classes walked at once, so that their cards are read ahead together.
+    const auto carteLue = [&](TEleve &e) { return c.Session != 2 || e.GetEtude().TYPE_RESULTAT == 3; };
+    QList<TNoeudDocument> enfants;
+    const auto classeFinie = [&](TClasse &classe) {
+        TNoeudDocument noeudClasse(classe.GetLibelle());
+        noeudClasse.Pose(QStringLiteral("NomClasse"), classe.GetLibelle());
+        noeudClasse.Enfants = std::exchange(enfants, {});
+        liste.Noeuds.append(noeudClasse);
+    };
+    PourElevesListe(
+        c, classes, eleves, carteLue,
+        [&](TClasse &, TEleve &e) {
             if (!carteLue(e))
                 return;
             TBulletinEleve *b = BulletinListe(e);
@@ -563,10 +571,9 @@ TListeDeliberation RegistrePreparatoire(const TContexteListes &c, const QList<TC
                 m.Pose(QStringLiteral("Pourcent"), pourcent);
                 n.Enfants.append(m);
             }
-            noeudClasse.Enfants.append(n);
-        });
-        liste.Noeuds.append(noeudClasse);
-    }
+            enfants.append(n);
+        },
+        classeFinie);
     VariablesEcoleListe(liste, c);
     return liste;
 }

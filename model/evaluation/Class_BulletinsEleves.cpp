@@ -19,6 +19,7 @@
 #include <QMap>
 #include <QSet>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -644,6 +645,32 @@ QList<TEleve *> PrechargeBulletins(const QList<TEleve *> &eleves, int seulePerio
         }
     }
     return servis;
+}
+
+TCartesEnAvance::TCartesEnAvance(QList<TEleve *> eleves, int seulePeriode)
+    : m_eleves(std::move(eleves)), m_seulePeriode(seulePeriode)
+{
+}
+
+TCartesEnAvance::~TCartesEnAvance()
+{
+    // The pupil being served when the walk stopped is not done with either.
+    const QSet<TEleve *> servis(m_eleves.cbegin(),
+                                m_eleves.cbegin() + std::clamp<qsizetype>(m_courant, 0, m_eleves.size()));
+    for (TEleve *e : std::as_const(m_lot))
+        if (!servis.contains(e))
+            e->ReleaseBulletins();
+}
+
+void TCartesEnAvance::Avant(qsizetype index)
+{
+    // The same lot size as a statement of PrechargeBulletins.
+    constexpr qsizetype kLot = 256;
+    m_courant = std::max(m_courant, index);
+    if (index < m_finLot || index >= m_eleves.size())
+        return;
+    m_finLot = index + kLot;
+    m_lot = PrechargeBulletins(m_eleves.mid(index, kLot), m_seulePeriode);
 }
 
 // --- the pupil ---------------------------------------------------------------

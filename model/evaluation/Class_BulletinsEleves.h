@@ -185,3 +185,26 @@ protected:
 // With `seulePeriode`, the cards' lines of that period number only (the
 // others are read at their first use).
 QList<TEleve *> PrechargeBulletins(const QList<TEleve *> &eleves, int seulePeriode = -1);
+
+// A walk over pupils that reads their cards ahead, a lot of PrechargeBulletins
+// at a time: the walk releases each pupil's cards after use, so it holds one
+// lot at most. The cards it read for the pupils the walk was not done with
+// (it stopped early) are released with the reader.
+class TCartesEnAvance
+{
+public:
+    explicit TCartesEnAvance(QList<TEleve *> eleves, int seulePeriode = -1);
+    ~TCartesEnAvance();
+    TCartesEnAvance(const TCartesEnAvance &) = delete;
+    TCartesEnAvance &operator=(const TCartesEnAvance &) = delete;
+
+    // Before the pupil at `index` of the list is served.
+    void Avant(qsizetype index);
+
+private:
+    QList<TEleve *> m_eleves;
+    int m_seulePeriode;
+    qsizetype m_courant = -1;
+    qsizetype m_finLot = 0;
+    QList<TEleve *> m_lot;
+};

@@ -283,6 +283,40 @@ TEST_F(Dataset, KeptStatementsAnswerAsTheFirstRun)
         EXPECT_GE(conn->ServerStatements()->Prepared() - keptBefore, 15);
 }
 
+// A kept statement's fields are made from its first open's columns: an
+// untyped column still takes its type from the row it reads, and one query's
+// field settings stay its own.
+TEST_F(Dataset, KeptStatementsFieldsFollowTheirRowsAndTheirQuery)
+{
+    const QString sql = QStringLiteral("select ESSAI_ID, NOM, :v as X from ESSAI where ESSAI_ID = 1");
+    auto run = [&sql](TDatabase &on, const Setter &value, bool withSettings) {
+        TQuery q(&on);
+        q.SQL().Add(sql);
+        value(q.ParamByName(QStringLiteral("v")));
+        if (withSettings) {
+            q.SetFieldRequired(QStringLiteral("nom"));
+            q.SetFieldDisplayLabel(QStringLiteral("NOM"), QStringLiteral("Nom de famille"));
+        }
+        QString out = Outcome(q, true);
+        out += QStringLiteral("|%1|%2").arg(q.FieldByName(QStringLiteral("NOM")).Required()).arg(
+            q.FieldByName(QStringLiteral("NOM")).DisplayName());
+        return out;
+    };
+    const Setter entier = [](TParam &p) { p.SetAsInteger(3); };
+    const Setter texte = [](TParam &p) { p.SetAsString(QStringLiteral("abc")); };
+
+    auto fresh = db->Connect(QStringLiteral("neuve"));
+    const QString texteSeul = run(*fresh, texte, false);
+    const QString reglee = run(*fresh, entier, true);
+    fresh->Close();
+
+    run(*conn, entier, false);
+    EXPECT_EQ(run(*conn, texte, false), texteSeul);
+    EXPECT_EQ(run(*conn, entier, true), reglee);
+    EXPECT_TRUE(reglee.endsWith(QStringLiteral("|1|Nom de famille"))) << reglee.toStdString();
+    EXPECT_TRUE(run(*conn, entier, false).endsWith(QStringLiteral("|0|NOM")));
+}
+
 // A value no context types ("? IS NULL") is prepared as a text, inside a
 // transaction too, without ending it.
 TEST_F(Dataset, KeptStatementsOfUntypedValuesLeaveTheTransactionGoing)

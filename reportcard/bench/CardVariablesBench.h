@@ -23,6 +23,17 @@ inline QStringList FillCardVariables(TEleve *eleve)
     return v;
 }
 
+// Every pupil's card variables as the printing walks them: the cards read a
+// lot ahead, each filled and released in turn; `chaque` sees each pupil's.
+template <class Chaque> void FillCardsVariables(const QList<TEleve *> &eleves, Chaque &&chaque)
+{
+    TCartesEnAvance avance(eleves);
+    for (qsizetype i = 0; i < eleves.size(); ++i) {
+        avance.Avant(i);
+        chaque(i, FillCardVariables(eleves[i]));
+    }
+}
+
 // Round after round the plain reads, then the variables of every pupil's
 // card (the "Time" column); "variables" is the count per card of the check.
 template <class Plain>
@@ -30,10 +41,8 @@ void RunPlainBesideVariables(benchmark::State &state, const QList<TEleve *> &ele
                              Plain &&plain)
 {
     RunPlainBesideOurs(state, eleves.size(), std::forward<Plain>(plain), [&] {
-        for (TEleve *eleve : eleves) {
-            const QStringList v = FillCardVariables(eleve);
-            benchmark::DoNotOptimize(v.size());
-        }
+        FillCardsVariables(eleves,
+                           [](qsizetype, const QStringList &v) { benchmark::DoNotOptimize(v.size()); });
     });
     state.counters["variables"] = double(variables) / double(eleves.size());
 }

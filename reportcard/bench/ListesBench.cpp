@@ -10,23 +10,23 @@
 //   converted by hand and put under their card; for the results list, the
 //   cards of the postponed pupils only, as the list reads them;
 // - ours (the "Time" column): the list over every secondary class, the cards
-//   it needs in a class read together when it starts on the class, each
-//   released after the pupil's line. The year and its grids are loaded
-//   once, before the rounds.
+//   it needs read 256 ahead across classes (TCartesEnAvance), each released
+//   after the pupil's line. The year and its grids are loaded once, before
+//   the rounds.
 // Counters: "ratio" (ours / plain, medians of the rounds; aim at most 3);
 // "plain_study_ms", "plain_card_ms", "plain_lines_ms": the plain side's
 // statements (card = the card rows; lines = periods and lines), per round;
 // "peak_heap_kb" and "peak_heap_tenth_kb": the heap's peak above its level
 // before the walk, for the whole school and for its first tenth of classes
-// (when the cards are released as the walk goes, they differ by the list's
-// own records, about 1 KB a pupil); "cached_cards" left after a walk (0).
-// Measured beside the four selects (17 Dec, load 4-5 on 8 shared cores,
-// medians of 3), 300 / 3,000 pupils: SQLite results list 2.7 / 4.6,
-// register 2.6 / 3.1; PostgreSQL results list 1.9 / 3.8, register 1.2 / 1.3.
-// At 3,000 the 3x aim is missed: ours reads a class's cards together (three
-// statements a class, about 50 classes) to hold one class's cards at most,
-// where the floor reads the school's in one go; the results list reads few
-// cards a class, so the per-class statements weigh most there.
+// (at most one lot of 256 cards is held: the whole school's peak is that
+// lot's, about 5-6 MB, where a tenth of the classes reads fewer cards);
+// "cached_cards" left after a walk (0).
+// Measured beside the four selects (17 Dec, load 2-3 on 8 shared cores,
+// medians of 5), 300 / 3,000 pupils: SQLite results list 1.62 / 1.73,
+// register 1.80 / 2.04; PostgreSQL results list 0.73 / 1.29, register
+// 0.63 / 1.38. Before, the cards were read class by class (three statements
+// a class, about 50 classes): SQLite 2.50 / 4.60 and 2.36 / 3.06,
+// PostgreSQL 1.85 / 3.78 and 1.11 / 4.63.
 //
 // The database is SQLite, or PostgreSQL when QUIO_TEST_PGHOST,
 // QUIO_TEST_PGPORT and QUIO_TEST_PGUSER name a server.

@@ -9,18 +9,22 @@
 //   rows of the three years (the year's and the archived ones): seven
 //   prepared forward-only selects in all, values converted by hand and put
 //   under their pupil;
-// - ours (the "Time" column): per pupil, TEleve::GetBulletin, then
+// - ours (the "Time" column): the current cards read 256 pupils ahead as
+//   the printing does (TCartesEnAvance), then per pupil
 //   RemplitVariablesBulletin (common variables, then the qualification
 //   filler over the three cards, with absences and remarks), then
 //   ReleaseBulletins. The years, their definitions and class subjects are
 //   loaded once, before the rounds.
 // Counters: "ratio" (ours / plain, medians of the rounds), "plain_ms" and
 // "variables" (per pupil). Filling should cost at most three times the read.
-// Measured beside the seven selects (17 Dec, load 4-5 on 8 shared cores,
-// medians of 5): SQLite 5.0 (plain 87 ms), PostgreSQL 4.8 (plain 212 ms): the
-// 3x aim is missed. Each pupil's three cards are read card by card (three
-// statements a card) and filled through the same model as the year's
-// variables, whose cost is the per-pupil load and the figures' formatting.
+// Measured beside the seven selects (17 Dec, load 2-3 on 8 shared cores,
+// medians of 5): SQLite 4.42 (plain 79 ms), PostgreSQL 4.65 (plain 184 ms);
+// 4.86 and 5.20 before the current cards were read ahead. The 3x aim is
+// missed: the two earlier years' cards are still read pupil by pupil by the
+// qualification filler (GetBulletinAnneePrecedente, GetBulletinDeuxAnsAvant:
+// three statements a card, two cards a pupil) with their years' absences,
+// and released by it; reading them ahead needs the filler to say which
+// pupils use them, lest a print of ordinary cards read two more years.
 //
 // The database is SQLite, or PostgreSQL when QUIO_TEST_PGHOST,
 // QUIO_TEST_PGPORT and QUIO_TEST_PGUSER name a server.

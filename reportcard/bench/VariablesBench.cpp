@@ -7,19 +7,20 @@
 //   study rows with their class and grid, and the year's absence rows: five
 //   prepared forward-only selects in all, values converted by hand and put
 //   under their pupil;
-// - ours (the "Time" column): per pupil, TEleve::GetBulletin, then
+// - ours (the "Time" column): as the printing walks its selection, the cards
+//   read 256 pupils ahead (TCartesEnAvance), then per pupil
 //   RemplitVariablesBulletin (common variables, families, periods with their
 //   absences and remarks), then ReleaseBulletins. The year, its definitions
 //   and the grids' class subjects are loaded once, before the rounds.
 // Counters: "ratio" (ours / plain, medians of the rounds), "plain_ms" and
 // "variables" (per card). Filling should cost at most three times the read.
-// Measured beside the five selects (17 Dec, load 4-5 on 8 shared cores,
-// medians of 5): SQLite 3.85 (plain 126 ms), PostgreSQL 4.02 (plain 311 ms):
-// the 3x aim is missed. The filling reads per pupil (the card's three
-// statements, the study row, the absences), where the floor reads the year
-// at once; in the profile (perf, SQLite) the cards' objects made and freed
-// (allocation and destructors about 15%) and the figures' formatting
-// (`EvalNumbers`, log10: about 8%) weigh more than SQLite itself (5%).
+// Measured beside the five selects (17 Dec, load 2-3 on 8 shared cores,
+// medians of 5): SQLite 2.81 (plain 117 ms), PostgreSQL 2.37 (plain 260 ms);
+// before the cards were read ahead, card by card (three statements a card),
+// 3.70 and 3.43. What is left per pupil is the absences' read; in the
+// profile (perf, SQLite) the cards' objects made and freed (allocation and
+// destructors about 15%) and the figures' formatting (`EvalNumbers`, log10:
+// about 8%) weigh more than SQLite itself (5%).
 //
 // The database is SQLite, or PostgreSQL when QUIO_TEST_PGHOST,
 // QUIO_TEST_PGPORT and QUIO_TEST_PGUSER name a server.

@@ -14,12 +14,14 @@
 //
 // The counter "ratio" is the median of ours over the median of plain; it
 // should stay at most 2. Both sides send the same statements, one per hit;
-// the misses stay near 1.0. For the hits (about 1.85-2.07 on SQLite, a
-// loaded machine) perf shows ours' extra time in the dataset layer's fixed
-// cost of each open, not in the search: the found pupil's 38 columns made
-// into fields (names upper-cased and hashed), the statement's parameters
-// parsed from its text, and on SQLite the schema version read before the
-// kept statement runs. Lowering it belongs to the dataset layer. A round whose searches do not find exactly the
+// the misses stay near 1.0. The hits were 1.85-2.07 on SQLite while the
+// dataset layer made every open's fields again (the found pupil's 38
+// columns, names upper-cased and hashed: about two fifths of ours' time in
+// perf); a kept statement's fields are now made from what its first open
+// worked out, and the hits read 1.50-1.61 (medians of 5, a loaded machine).
+// What is left is the layer's fixed cost of each open (parameters bound by
+// name, on SQLite the schema version read before the kept statement runs,
+// every value kept as a variant). A round whose searches do not find exactly the
 // pupils of the numbers searched, on either side, reports an error instead
 // of a figure. The database is SQLite, or PostgreSQL when QUIO_TEST_PGHOST,
 // QUIO_TEST_PGPORT and QUIO_TEST_PGUSER name a server.

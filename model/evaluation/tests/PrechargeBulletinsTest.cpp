@@ -246,3 +246,50 @@ TEST_F(Precharge, ACardReadForOnePeriodShowsTheSameAsReadWhole)
                   .trimmed(),
               QStringLiteral("13"));
 }
+
+// A walk that reads cards a lot ahead: each pupil gets the card his own read
+// gives, a pupil without card still has none, the next lot is not read
+// before its turn, and a walk stopped early leaves no card read ahead but
+// keeps those held before it.
+TEST_F(Precharge, AWalkReadingAheadGivesEachPupilHisOwnCard)
+{
+    ASSERT_EQ(eleves.size(), 210);
+    const int sansCarte = eleves[150]->ELEVE_ID;
+    ExecSql(QStringLiteral("DELETE FROM BULLETIN_ELEVE WHERE ELEVEID = %1").arg(sansCarte));
+    // Ids the year does not know come first: the second lot starts at the
+    // 157th pupil.
+    QList<TEleve *> parcours(100, nullptr);
+    parcours << eleves;
+    TEleve *tenu = eleves[200];
+    TBulletinEleve *carteTenue = tenu->GetBulletin();
+
+    std::unique_ptr<TEcole> seul = Annee();
+    const auto lit = [](TEleve *e) -> QString {
+        try {
+            return Decrit(e->GetBulletin());
+        } catch (const ENoBulletinEleve &) {
+            return QStringLiteral("aucune");
+        }
+    };
+    constexpr qsizetype kArret = 280;
+    {
+        TCartesEnAvance avance(parcours);
+        for (qsizetype i = 0; i <= kArret; ++i) {
+            avance.Avant(i);
+            TEleve *e = parcours[i];
+            if (!e)
+                continue;
+            SCOPED_TRACE(QStringLiteral("eleve %1").arg(e->ELEVE_ID).toStdString());
+            EXPECT_EQ(!e->Cache.Slot(TCacheEleve::Bulletins).IsEmpty(), e->ELEVE_ID != sansCarte);
+            if (i == 200)
+                EXPECT_TRUE(parcours[270]->Cache.Slot(TCacheEleve::Bulletins).IsEmpty());
+            EXPECT_EQ(lit(e).toStdString(), lit(seul->GetEleveById(e->ELEVE_ID)).toStdString());
+            if (e != tenu)
+                e->ReleaseBulletins();
+        }
+        EXPECT_FALSE(parcours[kArret + 1]->Cache.Slot(TCacheEleve::Bulletins).IsEmpty());
+    }
+    for (qsizetype i = kArret + 1; i < parcours.size(); ++i)
+        EXPECT_EQ(parcours[i]->Cache.Slot(TCacheEleve::Bulletins).IsEmpty(), parcours[i] != tenu) << i;
+    EXPECT_EQ(tenu->GetBulletin(), carteTenue);
+}

@@ -20,7 +20,11 @@
 // The model's own load is already 3.9x (SQLite) the bare reads: it reads
 // pupil by pupil, three statements a card, where the floor reads the
 // year's 200 cards in three; the window adds a third on top (the grid and
-// the annual totals).
+// the annual totals). Again on 17 Dec (load 2-3, medians of 5): SQLite 5.60
+// (ratio_model 1.48), PostgreSQL 3.64 (ratio_model 1.40). The window reads
+// the selected pupil's card when he is selected and releases the previous
+// one, so that a card another workstation changed is shown fresh; reading
+// the class ahead would keep the class's cards stale while the user walks.
 //
 // The database is SQLite, or PostgreSQL when QUIO_TEST_PGHOST,
 // QUIO_TEST_PGPORT and QUIO_TEST_PGUSER name a server.

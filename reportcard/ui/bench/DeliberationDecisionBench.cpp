@@ -19,6 +19,9 @@
 // 157 ms, plain 36 ms; ratio_annuel 1.42). Against the annual view the
 // 1.5x aim holds; against the floor the walk pays the same per-pupil card
 // loads as the annual view (see bulletin_eleve_bench) and the panels.
+// Again on 17 Dec (load 2-3, medians of 5): SQLite 7.18 (ratio_annuel
+// 1.27), PostgreSQL 4.11 (ratio_annuel 1.17); the cause is the annual
+// view's, the card read at each selection.
 //
 // The database is SQLite, or PostgreSQL when QUIO_TEST_PGHOST,
 // QUIO_TEST_PGPORT and QUIO_TEST_PGUSER name a server.
