@@ -95,6 +95,9 @@ void AjouteVariablesQualification(TBulletinEleve *bulletin, QStringList &variabl
 // Training-year cards; `periodeSelectionnee` is the last graded period.
 void AjouteVariablesAnneesFormation(TBulletinEleve *bulletin, QStringList &variables,
                                     int periodeSelectionnee);
+// The models those two fillers serve.
+bool ModeleQualification(int modele);
+bool ModeleAnneesFormation(int modele);
 // Integrated tests of the pupil's grid over the printed subjects.
 void AjouteVariablesEpreuvesIntegrees(TEleve *eleve, const QList<QPair<QString, TMatiere *>> &matieres,
                                       QStringList &variables);

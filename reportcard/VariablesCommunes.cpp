@@ -920,8 +920,6 @@ void AjouteVariablesPeriodes(const TContexteVariables &c, QStringList &sortie, b
 
 // ------------------------------------------------------------------ the fillers
 
-namespace {
-
 bool ModeleQualification(int modele)
 {
     return Parmi(modele, {74, 341, 350, 351, 804, 806}) || Dans(modele, 320, 323) || Dans(modele, 330, 335);
@@ -932,6 +930,8 @@ bool ModeleAnneesFormation(int modele)
     return Parmi(modele, {506, 508, 509, 812}) || Dans(modele, 352, 355) || Dans(modele, 370, 378) ||
            Dans(modele, 606, 610);
 }
+
+namespace {
 
 // The printing's integrated-test subjects; without its list, the card's own
 // as the subject pass finds them (none on a review card, which has no such

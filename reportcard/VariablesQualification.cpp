@@ -222,7 +222,90 @@ public:
     void Qualification();
     void AnneesFormation(int selectionnee);
 
+    // The earlier years each layout reads (bit 1 the year before, bit 2 two
+    // years before), as its first branches choose them.
+    int AnterieuresQualification() const
+    {
+        if (EgalUn(etude.CLASSE_CODE, {"1 D3 3C TQ", "1 D3 3C P", "R D3 3 C P"}))
+            return 3;
+        const bool c2d =
+            modele == 330 && EgalUn(etude.CLASSE_CODE, {"1 DQ C2D TQ", "1 DQ C2D T", "1 DQ C2D P"});
+        return c2d || (modele == 334 && niveau == 4) || (niveau == 6 && !ClasseTroisAns(eleve)) ? 1 : 0;
+    }
+    int AnterieuresFormation() const
+    {
+        if (EgalUn(etude.CLASSE_CODE, {"1 D3 3C TQ", "1 D3 3C P", "1 DQ DFP 6", "R DQ DFP 6"}))
+            return 3;
+        if (niveau == 6)
+            return 1;
+        const int niveauClasse = ::NiveauClasse(eleve);
+        const bool complementaire = ClasseComplementaire(eleve);
+        if ((modele == 373 && niveauClasse == 4 && complementaire) || modele == 376 || modele == 377 ||
+            (modele == 375 && niveauClasse == 7 && complementaire))
+            return 1;
+        return modele == 334 && niveau == 4 ? 1 : 0;
+    }
+    // Bit 4: the year before's absences show in the card's slots.
+    static constexpr int kAbsencesAvant = 4;
+    // What the card of `e` reads of the earlier years, by its layout.
+    static int Anterieures(TEleve *e)
+    {
+        TBulletinEleve *b = nullptr;
+        try {
+            b = e->GetBulletin();
+        } catch (const Exception &) {
+            return 0;
+        }
+        const int m = NumeroModele(b);
+        const bool qualification = ModeleQualification(m), formation = ModeleAnneesFormation(m);
+        if (!qualification && !formation)
+            return 0;
+        QStringList rien;
+        const TCarteVariablesQ carte(b, e, rien);
+        const int q = qualification ? carte.AnterieuresQualification() : 0;
+        return q | (q & 1 ? kAbsencesAvant : 0) | (formation ? carte.AnterieuresFormation() : 0);
+    }
+
 private:
+    // Before the first earlier card a walk's pupil needs: the earlier cards
+    // of the pupils it serves next, and the year before's absences over
+    // those cards' periods, each read for them all (a print of ordinary
+    // cards never gets here).
+    void LitEnAvance(int annees) const
+    {
+        TCartesEnAvance *parcours = annees ? TCartesEnAvance::Servant(eleve) : nullptr;
+        if (!parcours)
+            return;
+        QHash<const TEleve *, int> demandes;
+        const QList<TEleve *> demandeurs = parcours->LitAnterieures([&demandes](TEleve *e) {
+            const int d = Anterieures(e);
+            demandes.insert(e, d);
+            return d;
+        });
+        QList<TEleve *> registres;
+        TDateTime debut, fin;
+        for (TEleve *e : demandeurs) {
+            if (!(demandes.value(e) & kAbsencesAvant))
+                continue;
+            for (TEleve *avant : parcours->Anterieures(e)) {
+                if (avant->AnneeScolaire != e->AnneeScolaire - 1)
+                    continue;
+                registres << avant;
+                TBulletinElevePeriodes *periodes = avant->GetBulletin()->GetPeriodes();
+                for (int i = 0; i < periodes->Count(); ++i) {
+                    const TDateTime d = periodes->GetItem(i)->GetDateDebut();
+                    const TDateTime f = periodes->GetItem(i)->GetDateFin();
+                    if (d.Value() != 0 && (debut.Value() == 0 || d < debut))
+                        debut = d;
+                    if (f > fin)
+                        fin = f;
+                }
+            }
+        }
+        if (!registres.isEmpty() && debut.Value() != 0 && fin >= debut)
+            PrechargeAbsencesEleves(registres, debut, fin);
+    }
+
     // The previous year's card, loaded once.
     void ChargePrecedent()
     {
@@ -288,6 +371,7 @@ void AjouteVariablesAnneesFormation(TBulletinEleve *bulletin, QStringList &sorti
 
 void TCarteVariablesQ::Qualification()
 {
+    LitEnAvance(AnterieuresQualification());
     int s = 0;
     if (EgalUn(etude.CLASSE_CODE, {"1 D3 3C TQ", "1 D3 3C P", "R D3 3 C P"})) {
         precedent = eleve->GetBulletinAnneePrecedente();
@@ -324,6 +408,9 @@ void TCarteVariablesQ::Qualification()
     TAbsences *absencesPrecedentes =
         (slotsPrecedents || (slotsTroisAns && precedent)) ? AbsencesAnneePrecedente(eleve) : nullptr;
     TAbsences *absencesDeuxAns = slotsTroisAns ? eleve->GetAbsencesDeuxAnsAvant() : nullptr;
+    // One read over the card's periods rather than one a slot.
+    if (absencesDeuxAns)
+        PrechargeAbsencesCarte(absencesDeuxAns, deuxAns);
     const TPasseQualification passes[] = {
         {QStringLiteral("M"), {0, 9}}, {QStringLiteral("OBGHRE"), {6}}, {QStringLiteral("ACT"), {1}}};
 
@@ -413,6 +500,7 @@ void TCarteVariablesQ::Qualification()
 void TCarteVariablesQ::AnneesFormation(int selectionnee)
 {
     // Qualified: a unity build also sees other files' helpers of that name.
+    LitEnAvance(AnterieuresFormation());
     const int niveauClasse = ::NiveauClasse(eleve);
     int s = 0;
     if (EgalUn(etude.CLASSE_CODE, {"1 D3 3C TQ", "1 D3 3C P", "1 DQ DFP 6", "R DQ DFP 6"})) {

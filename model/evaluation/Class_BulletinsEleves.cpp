@@ -647,19 +647,32 @@ QList<TEleve *> PrechargeBulletins(const QList<TEleve *> &eleves, int seulePerio
     return servis;
 }
 
+namespace {
+// The walks open now, the innermost on top.
+thread_local TCartesEnAvance *t_carteEnAvance = nullptr;
+} // namespace
+
 TCartesEnAvance::TCartesEnAvance(QList<TEleve *> eleves, int seulePeriode)
-    : m_eleves(std::move(eleves)), m_seulePeriode(seulePeriode)
+    : m_eleves(std::move(eleves)), m_seulePeriode(seulePeriode), m_englobant(t_carteEnAvance)
 {
+    t_carteEnAvance = this;
 }
 
 TCartesEnAvance::~TCartesEnAvance()
 {
+    t_carteEnAvance = m_englobant;
     // The pupil being served when the walk stopped is not done with either.
     const QSet<TEleve *> servis(m_eleves.cbegin(),
                                 m_eleves.cbegin() + std::clamp<qsizetype>(m_courant, 0, m_eleves.size()));
     for (TEleve *e : std::as_const(m_lot))
         if (!servis.contains(e))
             e->ReleaseBulletins();
+    for (auto it = m_anterieures.cbegin(); it != m_anterieures.cend(); ++it)
+        if (!servis.contains(const_cast<TEleve *>(it.key())))
+            for (TEleve *avant : it.value()) {
+                avant->ReleaseBulletins();
+                avant->ReleaseAbsences();
+            }
 }
 
 void TCartesEnAvance::Avant(qsizetype index)
@@ -669,8 +682,58 @@ void TCartesEnAvance::Avant(qsizetype index)
     m_courant = std::max(m_courant, index);
     if (index < m_finLot || index >= m_eleves.size())
         return;
+    // The earlier cards of the lot before were let go by their fillers.
+    m_anterieures.clear();
+    m_anterieuresLues = false;
+    m_debutLot = index;
     m_finLot = index + kLot;
     m_lot = PrechargeBulletins(m_eleves.mid(index, kLot), m_seulePeriode);
+}
+
+TCartesEnAvance *TCartesEnAvance::Servant(const TEleve *eleve)
+{
+    for (TCartesEnAvance *w = t_carteEnAvance; w; w = w->m_englobant)
+        if (eleve && w->m_courant >= 0 && w->m_courant < w->m_eleves.size() &&
+            w->m_eleves[w->m_courant] == eleve)
+            return w;
+    return nullptr;
+}
+
+QList<TEleve *> TCartesEnAvance::LitAnterieures(const std::function<int(TEleve *)> &annees)
+{
+    if (m_anterieuresLues || m_courant < m_debutLot)
+        return {};
+    m_anterieuresLues = true;
+    const QSet<TEleve *> lus(m_lot.cbegin(), m_lot.cend());
+    QList<TEleve *> demandeurs, unAn, deuxAns;
+    QSet<TEleve *> vus;
+    const qsizetype fin = std::min(m_finLot, m_eleves.size());
+    for (qsizetype i = m_courant; i < fin; ++i) {
+        TEleve *e = m_eleves[i];
+        if (!e || !e->Ecole || !lus.contains(e) || vus.contains(e))
+            continue;
+        vus.insert(e);
+        const int demande = annees(e);
+        if (!demande)
+            continue;
+        demandeurs << e;
+        TEcole *precedente = demande & 1 ? e->Ecole->GetEcolePrecedente() : nullptr;
+        TEcole *avantPrecedente = demande & 2 ? e->Ecole->GetEcoleAvantPrecedente() : nullptr;
+        if (TEleve *autre = precedente ? precedente->GetEleveById(e->ELEVE_ID) : nullptr)
+            unAn << autre;
+        if (TEleve *autre = avantPrecedente ? avantPrecedente->GetEleveById(e->ELEVE_ID) : nullptr)
+            deuxAns << autre;
+    }
+    // Only what this walk read is its to release: a card already held stays.
+    const QList<TEleve *> lusUnAn = PrechargeBulletins(unAn);
+    const QList<TEleve *> lusDeuxAns = PrechargeBulletins(deuxAns);
+    QHash<int, TEleve *> parId;
+    for (TEleve *e : std::as_const(demandeurs))
+        parId.insert(e->ELEVE_ID, e);
+    for (const QList<TEleve *> *lues : {&lusUnAn, &lusDeuxAns})
+        for (TEleve *autre : *lues)
+            m_anterieures[parId.value(autre->ELEVE_ID)] << autre;
+    return demandeurs;
 }
 
 // --- the pupil ---------------------------------------------------------------

@@ -4,9 +4,11 @@
 #include "core/base/TDateTime.h"
 #include "model/evaluation/Class_BulletinElevePeriodes.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -201,10 +203,29 @@ public:
     // Before the pupil at `index` of the list is served.
     void Avant(qsizetype index);
 
+    // The walk serving `eleve` now (the innermost), null when none does: a
+    // filler that needs more than the current card asks it to read ahead.
+    static TCartesEnAvance *Servant(const TEleve *eleve);
+    // Once a lot, the cards of earlier school years of its pupils not served
+    // yet (the one being served included): `annees` says of each which years
+    // (bit 1 the year before, bit 2 two years before), and those years'
+    // pupils' cards are read as PrechargeBulletins does. Returns the pupils
+    // that asked any, in the walk's order; empty once done for the lot. What
+    // the walk read for pupils it was not done with is released with it,
+    // their earlier years' absences too.
+    QList<TEleve *> LitAnterieures(const std::function<int(TEleve *)> &annees);
+    // The earlier years' pupils whose cards LitAnterieures read for `eleve`.
+    QList<TEleve *> Anterieures(const TEleve *eleve) const { return m_anterieures.value(eleve); }
+
 private:
     QList<TEleve *> m_eleves;
     int m_seulePeriode;
     qsizetype m_courant = -1;
     qsizetype m_finLot = 0;
     QList<TEleve *> m_lot;
+    qsizetype m_debutLot = 0;
+    bool m_anterieuresLues = false;
+    // By the walk's pupil, the earlier years' pupils whose cards it read.
+    QHash<const TEleve *, QList<TEleve *>> m_anterieures;
+    TCartesEnAvance *m_englobant = nullptr;
 };

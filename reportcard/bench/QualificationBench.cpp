@@ -13,18 +13,23 @@
 //   the printing does (TCartesEnAvance), then per pupil
 //   RemplitVariablesBulletin (common variables, then the qualification
 //   filler over the three cards, with absences and remarks), then
-//   ReleaseBulletins. The years, their definitions and class subjects are
-//   loaded once, before the rounds.
+//   ReleaseBulletins. At its first pupil that shows earlier years, the
+//   filler has the walk read the two earlier years' cards of the lot's
+//   pupils that show them, and the year before's absences over those
+//   cards' periods, a few statements for the lot. The years, their
+//   definitions and class subjects are loaded once, before the rounds.
 // Counters: "ratio" (ours / plain, medians of the rounds), "plain_ms" and
 // "variables" (per pupil). Filling should cost at most three times the read.
-// Measured beside the seven selects (17 Dec, load 2-3 on 8 shared cores,
-// medians of 5): SQLite 4.42 (plain 79 ms), PostgreSQL 4.65 (plain 184 ms);
-// 4.86 and 5.20 before the current cards were read ahead. The 3x aim is
-// missed: the two earlier years' cards are still read pupil by pupil by the
-// qualification filler (GetBulletinAnneePrecedente, GetBulletinDeuxAnsAvant:
-// three statements a card, two cards a pupil) with their years' absences,
-// and released by it; reading them ahead needs the filler to say which
-// pupils use them, lest a print of ordinary cards read two more years.
+// Measured beside the seven selects (load 1-2 on 8 shared cores, medians of
+// 5): SQLite 2.51 (plain 80 ms), PostgreSQL 2.07 (plain 189 ms); 4.04 and
+// 4.76 the same hour before the earlier years were read ahead, when the
+// filler read each pupil's two earlier cards itself (three statements a
+// card) and the year before's absences period by period. What is left per
+// pupil: the current year's absences (one statement, the common variables'
+// read over the card's periods) and the archived absences of two years
+// before (one statement over that card's periods): that register is the
+// current pupil's own, which the pupil-bound absence read-ahead does not
+// fill.
 //
 // The database is SQLite, or PostgreSQL when QUIO_TEST_PGHOST,
 // QUIO_TEST_PGPORT and QUIO_TEST_PGUSER name a server.

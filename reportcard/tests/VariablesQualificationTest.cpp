@@ -439,6 +439,129 @@ TEST_F(VariablesTroisAns, SansLeBulletinDeDeuxAnsAvant)
     EXPECT_EQ(Rendu(f, anterieurs), (QStringList{QStringLiteral("M1P6CM=8"), QStringLiteral("M2P7CM=14")}));
 }
 
+// A print's walk reads the earlier years' cards and the year before's
+// absences ahead for the pupils it serves next: each pupil's variables are
+// those he gets on his own, whether he has both earlier cards (A), none (B)
+// or one of another class's definition (C); what a walk stopped early read
+// ahead is let go with it.
+TEST_F(VariablesTroisAns, AnneesAnterieuresLuesEnAvance)
+{
+    PrepareTroisAns(true);
+    ASSERT_FALSE(HasFatalFailure());
+    carte->GetPeriodes()->SaveAll();
+    const int a = eleveId;
+    // Two more pupils of the year in the class, in A's grid.
+    const QString suivant = QStringLiteral("SELECT MIN(ELEVE_ID) FROM ETUDES WHERE ANNEE_SCOLAIRE = %1 AND "
+                                           "ELEVE_ID > %2 AND DATE_SORTIE IS NULL");
+    const int b = FirstValue(suivant.arg(kAnnee).arg(a)).toInt();
+    const int c = FirstValue(suivant.arg(kAnnee).arg(b)).toInt();
+    ASSERT_GT(b, 0);
+    ASSERT_GT(c, 0);
+    Sql(QStringLiteral("UPDATE ETUDES SET CLASSE_CODE = '1 D3 3C TQ', GRILLE_CODE = '%1', SOUS_CLASSE = 'A' "
+                       "WHERE ANNEE_SCOLAIRE = %2 AND ELEVE_ID IN (%3, %4)")
+            .arg(grille)
+            .arg(kAnnee)
+            .arg(b)
+            .arg(c));
+    {
+        TEcole annee(QStringLiteral("0"), kAnnee, QString(), false, TDateTime(), std::nullopt, false);
+        for (int id : {b, c})
+            ASSERT_NE(annee.GetEleveById(id)->CreeBulletin(), nullptr);
+    }
+    // C's card of the year before is of the definition of two years before
+    // (another class's), under a study row of that year in "4G".
+    {
+        QStringList colonnes, valeurs;
+        for (const ColumnDef &col : Schema::FindTable(QStringLiteral("ETUDES"))->columns) {
+            colonnes << col.name;
+            valeurs << (col.name == QLatin1String("ETUDE_ID")         ? QStringLiteral("ETUDE_ID + 500000")
+                        : col.name == QLatin1String("ANNEE_SCOLAIRE") ? QString::number(kAnnee - 1)
+                        : col.name == QLatin1String("CLASSE_CODE")    ? QStringLiteral("'4G'")
+                                                                      : col.name);
+        }
+        Sql(QStringLiteral("INSERT INTO ETUDES (%1) SELECT %2 FROM ETUDES WHERE ELEVE_ID = %3 AND "
+                           "ANNEE_SCOLAIRE = %4")
+                .arg(colonnes.join(QLatin1Char(',')), valeurs.join(QLatin1Char(',')))
+                .arg(c)
+                .arg(kAnnee));
+    }
+    Sql(QStringLiteral(
+            "INSERT INTO BULLETIN_ELEVE (BULLETINID, ELEVEID, ANNEESCOLAIRE, BULLETINCLASSEID) "
+            "SELECT (SELECT MAX(BULLETINID) + 1 FROM BULLETIN_ELEVE), %1, %2, BULLETINCLASSEID FROM "
+            "BULLETIN_CLASSE WHERE CODEETUDE = '5G' AND ANNEESCOLAIRE = %3")
+            .arg(c)
+            .arg(kAnnee - 1)
+            .arg(kAnnee - 2));
+    // A absent three periods a year, in the archives of both earlier years.
+    TQueryInternal archive;
+    archive.SQL().Add(
+        QStringLiteral("INSERT INTO ARCHIVES_ABSENCES (ELEVE_ID, DATE_ABS, HEURE, TYPE_ABSENCE) "
+                       "VALUES (:iEleve, :dJour, :iHeure, 1)"));
+    for (const TDateTime jour :
+         {TDateTime::EncodeDate(kAnnee - 1, 10, 9), TDateTime::EncodeDate(kAnnee - 2, 10, 10)})
+        for (int h = 1; h <= 3; ++h) {
+            archive.ParamByName(QStringLiteral("iEleve")).SetAsInteger(a);
+            archive.ParamByName(QStringLiteral("dJour")).SetAsDateTime(jour);
+            archive.ParamByName(QStringLiteral("iHeure")).SetAsInteger(h);
+            archive.ExecSQL();
+        }
+
+    const QList<int> ordre{b, c, a};
+    const auto variables = [](TEleve *e) {
+        QStringList v;
+        AjouteVariablesQualification(e->GetBulletin(), v);
+        e->ReleaseBulletins();
+        return Rendu(v);
+    };
+    QHash<int, QStringList> seuls;
+    {
+        TEcole annee(QStringLiteral("0"), kAnnee, QString(), false, TDateTime(), std::nullopt, false);
+        for (int id : ordre)
+            seuls.insert(id, variables(annee.GetEleveById(id)));
+    }
+    EXPECT_TRUE(seuls.value(a).contains(QStringLiteral("M1P1CM=11")));
+    EXPECT_TRUE(seuls.value(a).contains(QStringLiteral("M1P6CM=8")));
+    EXPECT_TRUE(seuls.value(a).contains(QStringLiteral("ABSNJUSP1=1")));
+    EXPECT_TRUE(seuls.value(a).contains(QStringLiteral("ABSNJUSP6=1")));
+    for (int id : {b, c})
+        EXPECT_FALSE(seuls.value(id).contains(QStringLiteral("ANNEE1=%1").arg(kAnnee - 2))) << id;
+
+    TEcole annee(QStringLiteral("0"), kAnnee, QString(), false, TDateTime(), std::nullopt, false);
+    QList<TEleve *> eleves;
+    for (int id : ordre)
+        eleves << annee.GetEleveById(id);
+    const auto tenu = [](TEleve *e, TCacheEleve quoi) { return e && !e->Cache.Slot(quoi, 0).IsEmpty(); };
+    {
+        TCartesEnAvance parcours(eleves);
+        for (qsizetype i = 0; i < eleves.size(); ++i) {
+            parcours.Avant(i);
+            EXPECT_EQ(variables(eleves[i]), seuls.value(ordre[i])) << ordre[i];
+            if (i == 0) {
+                // A's earlier cards and absences were read with B's turn.
+                TEleve *avant = annee.GetEcolePrecedente()->GetEleveById(a);
+                EXPECT_TRUE(tenu(avant, TCacheEleve::Bulletins));
+                EXPECT_TRUE(tenu(avant, TCacheEleve::Absences));
+                EXPECT_TRUE(tenu(annee.GetEcoleAvantPrecedente()->GetEleveById(a), TCacheEleve::Bulletins));
+            }
+        }
+    }
+    for (TEcole *autre : {annee.GetEcolePrecedente(), annee.GetEcoleAvantPrecedente()})
+        for (int id : ordre)
+            EXPECT_FALSE(tenu(autre->GetEleveById(id), TCacheEleve::Bulletins)) << id;
+
+    {
+        TCartesEnAvance parcours(eleves);
+        parcours.Avant(0);
+        EXPECT_EQ(variables(eleves[0]), seuls.value(b));
+        parcours.Avant(1);
+    }
+    for (TEcole *autre : {annee.GetEcolePrecedente(), annee.GetEcoleAvantPrecedente()})
+        for (int id : ordre) {
+            EXPECT_FALSE(tenu(autre->GetEleveById(id), TCacheEleve::Bulletins)) << id;
+            EXPECT_FALSE(tenu(autre->GetEleveById(id), TCacheEleve::Absences)) << id;
+        }
+}
+
 // A second training year of an alternating pupil (model 376): the year's
 // label, the previous year's card from slot 1, the current one from slot 6.
 TEST_F(VariablesQualification, AnneeDeFormationDeux)
