@@ -13,6 +13,7 @@
 #include "absences/ui/Wiz_Email.h"
 #include "absences/ui/SyntheseAbsences.h"
 #include "core/ConstantLists.h"
+#include "core/GlobalRecords.h"
 #include "core/CoreSchema.h"
 #include "core/Database.h"
 #include "core/ServerMaintenance.h"
@@ -21,7 +22,12 @@
 #include "core/base/ui/MessageBoxes.h"
 #include "core/base/ui/ModalRunner.h"
 #include "childcare/ChildcareSchema.h"
+#include "childcare/DemoGarderie.h"
 #include "childcare/PaiementsGarderieExtraits.h"
+#include "childcare/ui/Frm_Attestations_Garderies.h"
+#include "childcare/ui/Frm_CompteGarderie.h"
+#include "childcare/ui/Frm_RecapComptableGarderie.h"
+#include "childcare/ui/Frm_StatistiqueGarderie.h"
 #include "demo/ReportCardsFixture.h"
 #include "demo/SchoolFixture.h"
 #include "discipline/DisciplineSchema.h"
@@ -450,6 +456,34 @@ void InstallFees()
     InstallVuesPaiementCommands();
 }
 
+void InstallChildcare()
+{
+    InstallCompteGarderieCommand();
+    InstallRecapComptableGarderieCommand();
+    InstallStatistiqueGarderieCommand();
+
+    TModuleCommand attestations;
+    attestations.Module = int(ModulesDroits.indexOf(QStringLiteral("Garderie")));
+    attestations.ObjectName = QStringLiteral("btnAttestations");
+    attestations.Caption = QStringLiteral("Attestation Officielles");
+    attestations.Hint = QStringLiteral("Attestation Officielles");
+    attestations.Visible = [](const TFrmMain &) { return GlobalParams.PRJ_GARDERI; };
+    attestations.Action = [](TFrmMain &main) {
+        if (!main.DockModuleForm([](QWidget *parent) { return new TFrmAttestationsGarderies(parent); }, 0))
+            return;
+        auto *form = qobject_cast<TFrmAttestationsGarderies *>(main.DockedForm());
+        if (!form)
+            return;
+        form->SetEcole(main.Ecole());
+        form->show();
+    };
+    RegisterModuleCommand(std::move(attestations));
+
+    // After the fees: part of a top-up goes to a fee account.
+    AddDemoSchoolAddition(QStringLiteral("garderie"),
+                          [](const SchoolFixtureResult &s) { BuildDemoGarderie(s.year, s.studentIds); });
+}
+
 void InstallQuio()
 {
     InstallCore();
@@ -468,4 +502,5 @@ void InstallQuio()
     InstallInternships();
     InstallMeals();
     InstallFees();
+    InstallChildcare();
 }

@@ -21,3 +21,4 @@ void InstallDocuments();
 void InstallInternships();
 void InstallMeals();
 void InstallFees();
+void InstallChildcare();

@@ -21,7 +21,8 @@ void RegisterChildcareSchema()
     const auto S = ChildcareTexte;
     SchemaModule m;
     m.name = S("childcare");
-    m.version = 1;
+    // 2: tariffs, weekly activities and the presence deletion log.
+    m.version = 2;
 
     // Refunds and outgoing transfers are negative rows: the account is the
     // plain sum. Identifier columns hold 0 for none; FLG_REMBOURSEMENT 1 or 0.
@@ -45,8 +46,49 @@ void RegisterChildcareSchema()
                         {{S("ELEVE_ID")}, {S("DATE_RELEVE")}},
                         {{S("ELEVE_ID"), S("DATE_RELEVE"), S("HEURE_ENTREE"), S("HEURE_SORTIE")}}});
 
+    // School-wide: tariffs carry no school year. An empty site code is stored
+    // as NULL, which the uniqueness counts as the empty code.
+    m.tables.push_back({S("TARIF_GARDERIE"),
+                        {Int(S("TARIF_GARDERIE_ID"), true), Int(S("TYPE_FAMILLE"), true), Int(S("TYPE_JOUR"), true),
+                         DateTime(S("HEURE_DEBUT_SCAN"), true), DateTime(S("HEURE_FIN_SCAN"), true),
+                         Int(S("TYPE_FORFAIT")), Money(S("COUT")), Int(S("TYPE_SCAN")), Money(S("COUT_2E_ENFANT")),
+                         Money(S("TARIF_1")), Money(S("TARIF_2")), Money(S("TARIF_3")),
+                         Text(S("CODE_IMPLANTATION"), 10)},
+                        {S("TARIF_GARDERIE_ID")},
+                        {},
+                        {{S("TYPE_FAMILLE"), S("TYPE_JOUR"), S("HEURE_DEBUT_SCAN"), S("HEURE_FIN_SCAN"),
+                          S("(COALESCE(CODE_IMPLANTATION, ''))")}}});
+
+    m.tables.push_back({S("ACTIVITES"),
+                        {Int(S("ACTIVITE_ID"), true), Text(S("LIBELLE"), 250, true), Int(S("ANNEE_SCOLAIRE"), true),
+                         DateTime(S("HEURE_DEBUT")), DateTime(S("HEURE_FIN")), DateTime(S("DATE_DEBUT"), true),
+                         DateTime(S("DATE_FIN"), true)},
+                        {S("ACTIVITE_ID")},
+                        {{S("ANNEE_SCOLAIRE")}}});
+
+    // No school year: an enrolment belongs to its activity's year.
+    m.tables.push_back({S("ACTIVITES_ELEVES"),
+                        {Int(S("ACTIVITE_ELEVE_ID"), true), Int(S("ELEVE_ID"), true), Int(S("ACTIVITE_ID"), true),
+                         Int(S("FLG_LUNDI")), Int(S("FLG_MARDI")), Int(S("FLG_MERCREDI")), Int(S("FLG_JEUDI")),
+                         Int(S("FLG_VENDREDI"))},
+                        {S("ACTIVITE_ELEVE_ID")},
+                        {{S("ACTIVITE_ID")}},
+                        {{S("ELEVE_ID"), S("ACTIVITE_ID")}}});
+
+    // The key comes from the counter: no identity column on both servers.
+    m.tables.push_back({S("PRESENCES_SUPPRIMER"),
+                        {Int(S("PRESENCE_SUPPRIMER_ID"), true), Int(S("PRESENCE_ID")), Int(S("ELEVE_ID")),
+                         Int(S("TYPE_PRESENCE")), DateTime(S("DATE_RELEVE")), DateTime(S("HEURE_ENTREE")),
+                         DateTime(S("HEURE_SORTIE")), Text(S("CODE_IMPLANTATION"), 10), Money(S("MONTANT")),
+                         Text(S("CODE_USER"), 10), DateTime(S("DATE_ENREGISTREMENT")),
+                         DateTime(S("DATE_SUPPRESSION")), Text(S("CODE_USER_SUPP"), 10), Text(S("NOM_MACHINE"), 50)},
+                        {S("PRESENCE_SUPPRIMER_ID")},
+                        {{S("DATE_SUPPRESSION")}}});
+
+    // Safe again on a version-1 database: only missing counters are added.
     m.seed = [](TDatabase &db) {
-        for (const char *counter : {"GARDERIE_PAIEMENT", "PRESENCES"})
+        for (const char *counter : {"GARDERIE_PAIEMENT", "PRESENCES", "TARIF_GARDERIE", "ACTIVITES",
+                                    "ACTIVITES_ELEVES", "PRESENCES_SUPPRIMER"})
             EnsureCounterRow(db, QString::fromLatin1(counter));
     };
     Schema::Register(std::move(m));

@@ -1,6 +1,8 @@
 #pragma once
 
-// The childcare tables the school year reads: the payments into a pupil's
-// childcare account (GARDERIE_PAIEMENT) and the childcare presences with
-// their cost (PRESENCES), with their counters.
+// The childcare tables: the payments into a pupil's childcare account
+// (GARDERIE_PAIEMENT), the presences with their cost (PRESENCES), the
+// tariffs (TARIF_GARDERIE), the weekly activities (ACTIVITES,
+// ACTIVITES_ELEVES) and the log of deleted presences (PRESENCES_SUPPRIMER),
+// with their counters.
 void RegisterChildcareSchema();

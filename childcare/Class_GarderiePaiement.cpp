@@ -1,8 +1,11 @@
 #include "childcare/Class_GarderiePaiement.h"
 
 #include "core/FieldFlags.h"
-#include "model/student/Class_Garderies.h"
+#include "core/base/DateRoutines.h"
 #include "platform/TDatabase.h"
+#include "platform/TQuery.h"
+
+#include <QSet>
 
 namespace {
 
@@ -29,10 +32,24 @@ Currency GarderiePaiementSomme(const TGarderiesPaiements &c, int eleveId, bool r
     return total;
 }
 
+bool GarderiePaiementDansJours(TDateTime date, TDateTime debut, TDateTime fin)
+{
+    return date >= DateOnly(debut) && date < DateOnly(fin) + 1;
+}
+
 } // namespace
 
+QString TypePaiementGarderieLabel(int typePaiement)
+{
+    static const char *const labels[] = {"Paiement liquide", "Virement", "Paiement en ligne",
+                                         "Bancontact",       "Borne",    "Transfert"};
+    if (typePaiement < 0 || typePaiement > 5)
+        return {};
+    return QString::fromUtf8(labels[typePaiement]);
+}
+
 TGarderiesPaiements::TGarderiesPaiements(int anneeScolaire, TDatabase *db)
-    : TDistributor(false, db), AnneeScolaire(anneeScolaire)
+    : TDistributor(false, db), AnneeScolaire(anneeScolaire), m_db(Query->Database())
 {
     Load();
 }
@@ -121,22 +138,113 @@ Currency TGarderiesPaiements::TotalRefunds(int eleveId) const
     return GarderiePaiementSomme(*this, eleveId, true);
 }
 
+bool TGarderiesPaiements::TakenFrom(const TGarderiesPaiement &row, int paiementId)
+{
+    return row.Id != paiementId && row.PARENT_PAIEMENT_ID == paiementId && row.IsTransfert() &&
+           row.MONTANT < Currency();
+}
+
 Currency TGarderiesPaiements::RemainingToTransfer(int paiementId) const
 {
     const TGarderiesPaiement *paiement = FindById(paiementId);
     if (!paiement)
         return {};
     Currency reste = paiement->MONTANT;
-    for (int i = 0; i < Count(); ++i) {
-        const TGarderiesPaiement *p = GetItem(i);
-        if (p != paiement && p->PARENT_PAIEMENT_ID == paiementId && p->MONTANT > Currency())
-            reste -= p->MONTANT;
-    }
+    for (int i = 0; i < Count(); ++i)
+        if (TakenFrom(*GetItem(i), paiementId))
+            reste += GetItem(i)->MONTANT;
     return reste;
 }
 
-TGarderiesPaiements *TGarderies::GetPaiements()
+Currency TGarderiesPaiements::TotalTransfers(int eleveId, QString &remarque) const
 {
-    return m_paiements.GetOrCreate<TGarderiesPaiements>(
-        [this] { return std::make_unique<TGarderiesPaiements>(AnneeScolaire); });
+    remarque.clear();
+    Currency total;
+    if (eleveId <= 0)
+        return total;
+    for (int i = 0; i < Count(); ++i) {
+        const TGarderiesPaiement *p = GetItem(i);
+        if (p->ELEVE_ID != eleveId || !p->IsTransfert() || p->FLG_REMBOURSEMENT ||
+            p->ANNEE_SCOLAIRE != AnneeScolaire)
+            continue;
+        total += p->MONTANT;
+        const QString texte = p->REMARQUE.trimmed();
+        // A row without remark names the whole list "Transfert", as the
+        // statement prints it.
+        if (texte.isEmpty())
+            remarque = QStringLiteral("Transfert");
+        else
+            remarque += p->REMARQUE;
+    }
+    return total;
+}
+
+Currency TGarderiesPaiements::TotalByType(int eleveId, int typePaiement, TDateTime debut, TDateTime fin) const
+{
+    Currency total;
+    for (int i = 0; i < Count(); ++i) {
+        const TGarderiesPaiement *p = GetItem(i);
+        if (p->ELEVE_ID != eleveId || p->TYPE_PAIEMENT != typePaiement ||
+            !GarderiePaiementDansJours(p->DATE_PAIEMENT, debut, fin))
+            continue;
+        if (typePaiement == kPaiementGarderieTransfert
+                ? p->PARENT_PAIEMENT_ID != 0 && p->TRANSFERT_LIER_ID != 0
+                : !p->FLG_REMBOURSEMENT)
+            total += p->MONTANT;
+    }
+    return total;
+}
+
+bool TGarderiesPaiements::TransferOf(const TGarderiesPaiement &row, int paiementId)
+{
+    return TakenFrom(row, paiementId) ||
+           (row.Id != paiementId && row.PARENT_PAIEMENT_ID == paiementId && row.IsTransfert() &&
+            row.MODULE_TYPE_TRANSFERT == kGarderieTransfertGarderie);
+}
+
+void TGarderiesPaiements::ListTransfersOf(TGarderiesPaiementLines &liste, int paiementId) const
+{
+    for (int i = 0; i < Count(); ++i) {
+        TGarderiesPaiement *p = GetItem(i);
+        if (TransferOf(*p, paiementId))
+            liste.append({QString::number(p->Id), p});
+    }
+}
+
+int TGarderiesPaiements::ListOfPupil(int eleveId, QList<TGarderiesPaiement *> &liste) const
+{
+    liste.clear();
+    for (int i = 0; i < Count(); ++i)
+        if (GetItem(i)->ELEVE_ID == eleveId)
+            liste.append(GetItem(i));
+    return static_cast<int>(liste.size());
+}
+
+TGarderiesPaiement *TGarderiesPaiements::FindLinkedTransfer(const TGarderiesPaiement *transfert) const
+{
+    if (!transfert || !transfert->IsTransfert() || transfert->TRANSFERT_LIER_ID == 0 ||
+        transfert->MODULE_TYPE_TRANSFERT != kGarderieTransfertGarderie)
+        return nullptr;
+    TGarderiesPaiement *autre = FindById(transfert->TRANSFERT_LIER_ID);
+    return autre != transfert ? autre : nullptr;
+}
+
+void TGarderiesPaiements::ListPayersBetween(QStringList &liste, TDateTime debut, TDateTime fin) const
+{
+    liste.clear();
+    TQuery q(m_db);
+    q.SQL().Add(QStringLiteral("SELECT ELEVE_ID FROM GARDERIE_PAIEMENT WHERE DATE_PAIEMENT >= :dDebut "
+                               "AND DATE_PAIEMENT < :dApres AND ELEVE_ID <> 0 AND FLG_REMBOURSEMENT = 0 "
+                               "AND TYPE_PAIEMENT IN (0, 1) ORDER BY GARDERIE_PAIEMENT_ID"));
+    q.ParamByName(QStringLiteral("dDebut")).SetAsDateTime(DateOnly(debut));
+    q.ParamByName(QStringLiteral("dApres")).SetAsDateTime(DateOnly(fin) + 1);
+    q.Open();
+    QSet<int> vus;
+    for (; !q.Eof(); q.Next()) {
+        const int id = q.Fields(0).AsInteger();
+        if (!vus.contains(id)) {
+            vus.insert(id);
+            liste << QString::number(id);
+        }
+    }
 }

@@ -1,6 +1,7 @@
 #include "childcare/PaiementsGarderieExtraits.h"
 
 #include "childcare/Class_GarderiePaiement.h"
+#include "childcare/CompteGarderie.h"
 #include "core/GlobalRecords.h"
 #include "core/TransactionArgent.h"
 #include "fees/Class_Extraits.h"
@@ -12,6 +13,10 @@
 #include <memory>
 
 namespace {
+
+// What the meal account writes in MODULE_TYPE_TRANSFERT of a row it credits
+// here (its own code for childcare).
+constexpr int kCodeRepasSurGarderie = 3;
 
 // Adds the row and saves the list; a refused or failed save takes the row
 // back out before raising, so it is not left pending for a later save to
@@ -87,20 +92,21 @@ public:
         }
     }
 
-    TPaiementLie PaiementLie(TEcole &ecole, int paiementId) override
+    TPaiementLie PaiementLie(TEcole &ecole, int lierId, TModulePaiement depuis, int paiementId) override
     {
-        if (paiementId <= 0)
+        if (lierId <= 0 || paiementId <= 0)
             return {};
-        TGarderiesPaiements *paiements = Liste(ecole);
-        for (int i = 0; i < paiements->Count(); ++i)
-            if (paiements->GetItem(i)->TRANSFERT_LIER_ID == paiementId)
-                return Lie(*paiements->GetItem(i));
-        return {};
+        const TGarderiesPaiement *p = Liste(ecole)->FindById(lierId);
+        if (!p || p->TRANSFERT_LIER_ID != paiementId || !NommeModule(p->MODULE_TYPE_TRANSFERT, depuis))
+            return {};
+        return Lie(*p);
     }
 
+    // The transfer dialog's maximum: what went to the fee or meal account
+    // left only its outgoing row here, so the outgoing rows count.
     Currency Reste(TEcole &ecole, int paiementId) override
     {
-        return Liste(ecole)->RemainingToTransfer(paiementId);
+        return MaximumTransfertGarderie(*Liste(ecole), paiementId);
     }
 
     TDistributor *Paiements(TEcole &ecole) override { return Liste(ecole); }
@@ -109,6 +115,23 @@ public:
 
 private:
     static TGarderiesPaiements *Liste(TEcole &ecole) { return ecole.GetGarderies()->GetPaiements(); }
+
+    // A childcare row's code for the table of its transfer's other end; 3
+    // is the meal account's own code on what it credits here.
+    static bool NommeModule(int code, TModulePaiement module)
+    {
+        switch (module) {
+        case TModulePaiement::Frais:
+            return code == kGarderieTransfertFrais;
+        case TModulePaiement::Repas:
+            return code == kGarderieTransfertRepas || code == kCodeRepasSurGarderie;
+        case TModulePaiement::Garderie:
+            return code == kGarderieTransfertGarderie;
+        case TModulePaiement::Aucun:
+            break;
+        }
+        return false;
+    }
 
     static TPaiementLie Lie(const TGarderiesPaiement &p)
     {

@@ -26,13 +26,33 @@ struct TTablePaiementModule
     QString Table;
     QString Cle;
     int TypeTransfert = 0;
+    // MODULE_TYPE_TRANSFERT of a row credited from another module; a parent
+    // it holds is a number of that module's table. -1: none written so.
+    int CodeCredite = -1;
 };
+
+// The module whose table holds the other end of a transfer row of
+// `module`'s table, by the row's MODULE_TYPE_TRANSFERT (each table has
+// its own codes); 0 when unknown.
+int ModuleAutreBout(int module, int code)
+{
+    switch (module) {
+    case 1: // fees: 0 fees, 2 meals, 3 childcare
+        return code == 0 ? 1 : code == 2 || code == 3 ? code : 0;
+    case 2: // meals: 0 meals, 1 and 2 fees, 3 childcare
+        return code == 0 ? 2 : code == 1 || code == 2 ? 1 : code == 3 ? 3 : 0;
+    case 3: // childcare: 0 childcare, 1 fees, 2 and 3 meals
+        return code == 0 ? 3 : code == 1 ? 1 : code == 2 || code == 3 ? 2 : 0;
+    default:
+        return 0;
+    }
+}
 
 bool TableAttrib(int module, bool garderie, TTablePaiementModule &t)
 {
     switch (module) {
     case 1:
-        t = {QStringLiteral("FRAIS_PAIEMENT"), QStringLiteral("FRAIS_PAIEMENT_ID"), 4};
+        t = {QStringLiteral("FRAIS_PAIEMENT"), QStringLiteral("FRAIS_PAIEMENT_ID"), 4, 1};
         return true;
     case 2:
         t = {QStringLiteral("REPAS_PAIEMENT"), QStringLiteral("REPAS_PAIEMENT_ID"), 5};
@@ -40,7 +60,7 @@ bool TableAttrib(int module, bool garderie, TTablePaiementModule &t)
     case 3:
         if (!garderie)
             return false;
-        t = {QStringLiteral("GARDERIE_PAIEMENT"), QStringLiteral("GARDERIE_PAIEMENT_ID"), 5};
+        t = {QStringLiteral("GARDERIE_PAIEMENT"), QStringLiteral("GARDERIE_PAIEMENT_ID"), 5, 3};
         return true;
     default:
         return false;
@@ -225,9 +245,11 @@ int DeleteLinkedTransfers(int module, int extraitId, bool garderie, TDatabase *d
         TQuery q(db);
         q.SetRequestLive(false);
         q.SQL().Add(QStringLiteral("SELECT %1, TRANSFERT_LIER_ID, MODULE_TYPE_TRANSFERT from %2 "
-                                   "where TYPE_PAIEMENT=:iType and PARENT_PAIEMENT_ID=:iParent")
+                                   "where TYPE_PAIEMENT=:iType and PARENT_PAIEMENT_ID=:iParent "
+                                   "and coalesce(MODULE_TYPE_TRANSFERT, 0)<>:iCredite")
                         .arg(source.Cle, source.Table));
         q.ParamByName(QStringLiteral("iType")).SetAsInteger(source.TypeTransfert);
+        q.ParamByName(QStringLiteral("iCredite")).SetAsInteger(source.CodeCredite);
         q.ParamByName(QStringLiteral("iParent")).SetAsInteger(paiement);
         q.Open();
         for (q.First(); !q.Eof(); q.Next()) {
@@ -246,7 +268,7 @@ int DeleteLinkedTransfers(int module, int extraitId, bool garderie, TDatabase *d
             // same table); identifiers of the three tables come from three
             // counters, so it must point back at this row.
             TTablePaiementModule cible;
-            if (lie <= 0 || !TableAttrib(vers >= 1 && vers <= 3 ? vers : module, garderie, cible))
+            if (lie <= 0 || !TableAttrib(ModuleAutreBout(module, vers), garderie, cible))
                 continue;
             TQuery d(db);
             d.SetRequestLive(false);

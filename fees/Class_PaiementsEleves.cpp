@@ -318,10 +318,21 @@ Currency TPaiementsEleves::TotalRefundedForFee(int feeId) const
     });
 }
 
+namespace {
+
+// A row credited from the meal or childcare account: a parent it holds is a
+// number of that table (the meal account wrote one), not a fee payment.
+bool VenuDAutreModule(const TPaiementEleve &p)
+{
+    return p.MODULE_TYPE_TRANSFERT == kTransfertVersFrais;
+}
+
+} // namespace
+
 Currency TPaiementsEleves::SumPositiveChildren(const TPaiementEleve &payment) const
 {
     return Sum([&](const TPaiementEleve &p) {
-        return p.PARENT_PAIEMENT_ID == payment.Id && p.MONTANT > Currency();
+        return p.PARENT_PAIEMENT_ID == payment.Id && p.MONTANT > Currency() && !VenuDAutreModule(p);
     });
 }
 
@@ -518,7 +529,8 @@ void TPaiementsEleves::ListTransfersFromPayment(TPaiementEleveLines &list, int p
 {
     for (int i = 0; i < Count(); ++i) {
         TPaiementEleve *p = GetItem(i);
-        if (p->TYPE_PAIEMENT == kPaiementFraisTransfert && p->PARENT_PAIEMENT_ID == paymentId)
+        if (p->TYPE_PAIEMENT == kPaiementFraisTransfert && p->PARENT_PAIEMENT_ID == paymentId &&
+            !VenuDAutreModule(*p))
             list.append({QString::number(p->Id), p});
     }
 }

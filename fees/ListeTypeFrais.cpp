@@ -3,6 +3,7 @@
 #include "core/Database.h"
 #include "core/Droits.h"
 #include "core/GlobalRecords.h"
+#include "core/JournalListes.h"
 #include "core/SaveTransaction.h"
 #include "core/base/CurrencyFormat.h"
 #include "core/base/DateRoutines.h"
@@ -326,40 +327,6 @@ TDetacheFrais &DetacheFraisHook()
     return hook;
 }
 
-// What a failed write must give back to the collections: the fields it
-// changed and the items it deleted, undone from the last.
-class TRetour
-{
-public:
-    void Champ(std::function<void()> remet) { m_champs.push_back(std::move(remet)); }
-    void Supprime(TDistributor &liste, TBaseObject *item)
-    {
-        m_suppressions.push_back({&liste, item, liste.Items.indexOf(item), item->State});
-        liste.Delete(item);
-    }
-    void Annule() noexcept
-    {
-        for (auto it = m_suppressions.rbegin(); it != m_suppressions.rend(); ++it) {
-            it->liste->Deleted.removeOne(it->item);
-            it->liste->Items.insert(std::min(it->at, it->liste->Items.size()), it->item);
-            it->item->State = it->etat;
-        }
-        for (auto it = m_champs.rbegin(); it != m_champs.rend(); ++it)
-            (*it)();
-    }
-
-private:
-    struct TSuppression
-    {
-        TDistributor *liste;
-        TBaseObject *item;
-        qsizetype at;
-        TObjectState etat;
-    };
-    std::vector<TSuppression> m_suppressions;
-    std::vector<std::function<void()>> m_champs;
-};
-
 void MarqueModifie(TBaseObject &item)
 {
     if (item.State != osNew)
@@ -367,9 +334,9 @@ void MarqueModifie(TBaseObject &item)
 }
 
 // The row kept for a pupil who paid: to refund, with who and when.
-void MarqueARembourser(TRetour &retour, TFraisEleve2 &l, const QString &par, TDateTime quand)
+void MarqueARembourser(TJournalListes &retour, TFraisEleve2 &l, const QString &par, TDateTime quand)
 {
-    retour.Champ([&l, a = l.FLG_A_REMBOURSER, p = l.SUPPRESSION_PAR, d = l.DATE_SUPP, s = l.State] {
+    retour.Remet([&l, a = l.FLG_A_REMBOURSER, p = l.SUPPRESSION_PAR, d = l.DATE_SUPP, s = l.State] {
         l.FLG_A_REMBOURSER = a;
         l.SUPPRESSION_PAR = p;
         l.DATE_SUPP = d;
@@ -381,9 +348,9 @@ void MarqueARembourser(TRetour &retour, TFraisEleve2 &l, const QString &par, TDa
     MarqueModifie(l);
 }
 
-void MarqueSupprime(TRetour &retour, TFrais &f, const QString &par, TDateTime quand, bool horodate)
+void MarqueSupprime(TJournalListes &retour, TFrais &f, const QString &par, TDateTime quand, bool horodate)
 {
-    retour.Champ([&f, o = f.FLG_OBSOLETE, p = f.SUPPRESSION_PAR, d = f.DATE_SUPP, s = f.State] {
+    retour.Remet([&f, o = f.FLG_OBSOLETE, p = f.SUPPRESSION_PAR, d = f.DATE_SUPP, s = f.State] {
         f.FLG_OBSOLETE = o;
         f.SUPPRESSION_PAR = p;
         f.DATE_SUPP = d;
@@ -441,7 +408,7 @@ QString SupprimeFraisListe(TEcole &ecole, TFrais &frais)
         if (tous.GetItem(i)->FRAIS_PARENT_ID == fraisId)
             composants.append(tous.GetItem(i));
 
-    listetypefrais::TRetour retour;
+    TJournalListes retour;
     try {
         TSaveTransaction tx;
         tx.Track(lignes);
@@ -488,7 +455,7 @@ bool RetireEleveDuFrais(TEcole &ecole, TFrais &frais, int eleveId)
             ligne = l;
     if (!ligne)
         return false;
-    listetypefrais::TRetour retour;
+    TJournalListes retour;
     try {
         TSaveTransaction tx;
         tx.Track(lignes);
@@ -522,8 +489,8 @@ void ClotureFrais(TEcole &ecole, TFrais &frais)
 {
     ExigeDroitGestionFrais();
     TAllFrais &tous = *ecole.GetAllFrais();
-    listetypefrais::TRetour retour;
-    retour.Champ([&frais, c = frais.FLG_CLOTURE, s = frais.State] {
+    TJournalListes retour;
+    retour.Remet([&frais, c = frais.FLG_CLOTURE, s = frais.State] {
         frais.FLG_CLOTURE = c;
         frais.State = s;
     });

@@ -540,18 +540,20 @@ TResultatSuppression SupprimePaiementCompte(TEcole &ecole, TPaiementEleve *p, bo
             if (TPaiementEleve *lie = paiements.FindById(x->TRANSFERT_LIER_ID); lie && lie != p)
                 retire(lie);
         } else if (x->MODULE_TYPE_TRANSFERT == kTransfertVersFrais) {
-            // Came from meals or childcare: the source is the row there
-            // whose own link points back to this one.
+            // Came from meals or childcare: the source is the row this one
+            // names, in whichever of the two it names this one back.
             for (int type : {kTransfertVersRepas, kTransfertVersGarderie})
                 if (IPaiementsModule *module = autreModule(type)) {
-                    const TPaiementLie source = module->PaiementLie(ecole, x->Id);
-                    if (source.Id != 0 && source.Id == x->TRANSFERT_LIER_ID) {
+                    const TPaiementLie source =
+                        module->PaiementLie(ecole, x->TRANSFERT_LIER_ID, TModulePaiement::Frais, x->Id);
+                    if (source.Id != 0) {
                         module->SupprimePaiement(ecole, source.Id);
                         break;
                     }
                 }
         } else if (IPaiementsModule *module = autreModule(x->MODULE_TYPE_TRANSFERT)) {
-            module->SupprimePaiement(ecole, x->TRANSFERT_LIER_ID);
+            if (module->PaiementLie(ecole, x->TRANSFERT_LIER_ID, TModulePaiement::Frais, x->Id).Id != 0)
+                module->SupprimePaiement(ecole, x->TRANSFERT_LIER_ID);
         }
     };
     const bool ok = EnTransaction(

@@ -47,8 +47,11 @@ public:
                                        int paiementSourceId, int moduleSource, const QString &remarque) = 0;
     // Deletes the payment (and saves at once).
     virtual void SupprimePaiement(TEcole &ecole, int paiementId) = 0;
-    // The payment linked to `paiementId` by TRANSFERT_LIER_ID; Id 0 when none.
-    virtual TPaiementLie PaiementLie(TEcole &ecole, int paiementId) = 0;
+    // The other end of the transfer row `paiementId` of module `depuis`,
+    // which names it `lierId`: that payment, only when its TRANSFERT_LIER_ID
+    // names `paiementId` back and its MODULE_TYPE_TRANSFERT names `depuis`
+    // (three tables, three counters: equal numbers are no link). Id 0 else.
+    virtual TPaiementLie PaiementLie(TEcole &ecole, int lierId, TModulePaiement depuis, int paiementId) = 0;
     // What is left of the payment after what was taken from it.
     virtual Currency Reste(TEcole &ecole, int paiementId) = 0;
     // The year's payment list, for a transaction to give back on failure.

@@ -8,6 +8,7 @@
 #include "fees/Class_Extraits.h"
 #include "fees/Class_PaiementsEleves.h"
 #include "fees/Class_TypeFrais.h"
+#include "fees/ImpressionRecapComptable.h"
 #include "fees/PaiementsAutresModules.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
@@ -266,20 +267,16 @@ TRecapComptable CalculeRecapComptable(TEcole &ecole, const TExtraits &lignes, TD
         if (p->EXTRAIT_ID != 0 && !eleveParLigne.contains(p->EXTRAIT_ID))
             eleveParLigne.insert(p->EXTRAIT_ID, p->ELEVE_ID);
     }
-    const TDateTime de = DateOnly(debut);
-    const TDateTime apres = DateOnly(fin) + 1;
     TSectionRecapLigne nonAttribue;
     nonAttribue.Genre = TSectionRecap::NonAttribue;
     nonAttribue.BlancSurRouge = true;
     nonAttribue.Ligne.Libelle = kRecapNonAttribue;
-    for (int i = 0; i < lignes.Count(); ++i) {
-        const TExtrait *e = lignes.GetItem(i);
-        if (e->FLG_IGNORE || e->DATE_VIREMENT < de || !(e->DATE_VIREMENT < apres))
-            continue;
-        if (lignesAutreAnnee.contains(e->Id) || ecole.GetEleveById(eleveParLigne.value(e->Id, 0)))
-            continue;
-        if (RecapLigneReserveeAilleurs(ecole, e->Id))
-            continue;
+    const QList<const TExtrait *> nonAttribuees =
+        LignesNonAttribueesRecap(lignes, debut, fin, [&](const TExtrait &e) {
+            return lignesAutreAnnee.contains(e.Id) || ecole.GetEleveById(eleveParLigne.value(e.Id, 0)) ||
+                   RecapLigneReserveeAilleurs(ecole, e.Id);
+        });
+    for (const TExtrait *e : nonAttribuees) {
         TLigneRecapComptable l;
         l.Libelle = e->DONNEUR_ORDRE;
         l.Extrait = e;
@@ -314,8 +311,7 @@ QString MontantRecapComptable(Currency montant)
 
 QString NomRapportRecapComptable(const TRecapComptable &recap)
 {
-    return QStringLiteral("Récapitulatif des paiements du ") + FormatDateShort(recap.Debut) +
-           QStringLiteral(" au ") + FormatDateShort(recap.Fin);
+    return NomRecapComptable(recap.Debut, recap.Fin);
 }
 
 namespace {

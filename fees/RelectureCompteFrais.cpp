@@ -187,10 +187,13 @@ void ExigeTransfertsInchanges(const TPaiementsEleves &paiements, const TPaiement
     q.SetRequestLive(false);
     q.SQL().Add(
         QStringLiteral("SELECT FRAIS_PAIEMENT_ID FROM FRAIS_PAIEMENT WHERE PARENT_PAIEMENT_ID = :iId AND "
-                       "TYPE_PAIEMENT = :iType AND ") +
+                       "TYPE_PAIEMENT = :iType AND COALESCE(MODULE_TYPE_TRANSFERT, 0) <> :iVenu AND ") +
         FiltreAnneeArgentFrais());
     q.ParamByName(QStringLiteral("iId")).SetAsInteger(source.Id);
     q.ParamByName(QStringLiteral("iType")).SetAsInteger(kPaiementFraisTransfert);
+    // As ListTransfersFromPayment: a row credited from meals or childcare
+    // is taken from none of this table's payments.
+    q.ParamByName(QStringLiteral("iVenu")).SetAsInteger(kTransfertVersFrais);
     LieAnneeArgentFrais(q, paiements.AnneeScolaire);
     q.Open();
     QSet<int> stockes;

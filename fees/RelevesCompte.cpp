@@ -202,8 +202,7 @@ TPaiementLie PaiementAutreModuleReleve(TEcole &ecole, TModulePaiement module, co
     IPaiementsModule *m = PaiementsModule(module);
     if (!m || !m->Actif())
         return {};
-    TPaiementLie lie = m->PaiementLie(ecole, p.Id);
-    return lie.Id == p.TRANSFERT_LIER_ID ? lie : TPaiementLie{};
+    return m->PaiementLie(ecole, p.TRANSFERT_LIER_ID, TModulePaiement::Frais, p.Id);
 }
 
 QString LibelleVersCompte(TEcole &ecole, const QString &compte, int eleveId, int autreEleveId)

@@ -359,6 +359,65 @@ QString MessageFinTransfertSoldes(const TResultatTransfertSoldes &r)
                       .arg(n));
 }
 
+QString MessageSoldesDejaTransferes(const QString &termine, int deja)
+{
+    if (deja == 0)
+        return termine;
+    return termine + QLatin1Char('\n') +
+           (deja == 1
+                ? QStringLiteral(
+                      "1 solde avait déjà été transféré par un autre poste ou un transfert précédent : il "
+                      "n'a pas été transféré une seconde fois.")
+                : QStringLiteral("%1 soldes avaient déjà été transférés par un autre poste ou un transfert "
+                                 "précédent : ils n'ont pas été transférés une seconde fois.")
+                      .arg(deja));
+}
+
+bool ReportSoldesPossible(const TEcole &ecole)
+{
+    return ecole.AnneePassee && ecole.AnneeScolaire + 1 == GlobalParams.ANNEE;
+}
+
+QString QuestionReportSoldes(const TEcole &ecole, const QString &quoi)
+{
+    return QStringLiteral(
+               "Confirmez-vous le transfert des %1 de l'année scolaire %2 vers l'année scolaire %3-%4 ?")
+        .arg(quoi)
+        .arg(ecole.GetLibelleAnneeScolaireCourt())
+        .arg(GlobalParams.ANNEE)
+        .arg(GlobalParams.ANNEE + 1);
+}
+
+QString MessageReportSoldesNonInscrits(const QString &fin)
+{
+    return QStringLiteral(
+               "Certains soldes n'ont pas été transférés car les élèves concernés ne sont pas inscrits "
+               "dans la nouvelle année scolaire %1-%2")
+               .arg(GlobalParams.ANNEE)
+               .arg(GlobalParams.ANNEE + 1) +
+           fin;
+}
+
+QHash<int, TTelephonesSmsEleve> TelephonesSmsEleves(int anneeScolaire)
+{
+    QStringList choix;
+    for (int n = 3; n >= 1; --n)
+        choix << QStringLiteral("WHEN FLG_RESPONSABLE2_SMS_TEL%1 = 1 AND TRIM(COALESCE(RESPONSABLE2_TELEPHONE%1, "
+                                "'')) <> '' THEN RESPONSABLE2_TELEPHONE%1")
+                     .arg(n);
+    TQueryInternal q;
+    q.SetRequestLive(false);
+    q.SQL().Add(QStringLiteral("SELECT ELEVE_ID, TEL_SMS, CASE ") + choix.join(QLatin1Char(' ')) +
+                QStringLiteral(" END FROM ADRESSE WHERE EXISTS (SELECT 1 FROM ETUDES E WHERE E.ELEVE_ID = "
+                               "ADRESSE.ELEVE_ID AND E.ANNEE_SCOLAIRE = :iAnnee)"));
+    q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(anneeScolaire);
+    q.Open();
+    QHash<int, TTelephonesSmsEleve> telephones;
+    for (; !q.Eof(); q.Next())
+        telephones.insert(q.Fields(0).AsInteger(), {q.Fields(1).AsString(), q.Fields(2).AsString().trimmed()});
+    return telephones;
+}
+
 QString MessageSoldesNonInscrits(int anneeCourante)
 {
     return QStringLiteral("Certains soldes n'ont pas pus être transféré car l'élève n'est pas inscrit dans "

@@ -6,6 +6,7 @@
 
 #include "core/base/Currency.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -124,6 +125,26 @@ TResultatTransfertSoldes TransferBalances(TEcole &ecole, TEcole &courante, const
 
 // "Transfert terminé.", and how many pupils were carried already.
 QString MessageFinTransfertSoldes(const TResultatTransfertSoldes &r);
+// `termine`, then, when `deja` balances were carried already, that they
+// were not carried a second time (the meal and childcare carry-overs).
+QString MessageSoldesDejaTransferes(const QString &termine, int deja);
+// The meal and childcare carry-overs: from the year just before the
+// current one only.
+bool ReportSoldesPossible(const TEcole &ecole);
+// "Confirmez-vous le transfert des <quoi> de l'année scolaire … vers …?"
+QString QuestionReportSoldes(const TEcole &ecole, const QString &quoi);
+// "Certains soldes n'ont pas été transférés car … <année>-<année+1>" and `fin`.
+QString MessageReportSoldesNonInscrits(const QString &fin);
+
+// The SMS phones of the year's pupils, read in one pass rather than one
+// address read a pupil: the pupil's own, then the second responsible's
+// chosen one (the third number first, as TEleve::GetTelSmsResponsable2
+// takes them), by pupil.
+struct TTelephonesSmsEleve
+{
+    QString Sms, Sms2;
+};
+QHash<int, TTelephonesSmsEleve> TelephonesSmsEleves(int anneeScolaire);
 
 // "Certains soldes n'ont pas pus être transféré ... " naming the current year.
 QString MessageSoldesNonInscrits(int anneeCourante);

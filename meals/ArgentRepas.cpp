@@ -5,6 +5,7 @@
 #include "core/Droits.h"
 #include "core/FieldFlags.h"
 #include "core/GlobalRecords.h"
+#include "core/JournalListes.h"
 #include "core/TransactionArgent.h"
 #include "core/base/Clock.h"
 #include "fees/Class_PaiementsEleves.h"
@@ -42,86 +43,11 @@ namespace {
 
 constexpr TDroitEcriture kDroitArgentRepas{.Module = ModuleDroit::Repas, .Compte = TCompteDroit::Repas};
 
-// Whole cents only: the dialogs refuse a third decimal.
-bool MontantArgentRepasValide(Currency montant)
-{
-    return montant > Currency() && montant.Raw() % 100 == 0;
-}
-
 void ExigeMontantArgentRepas(Currency montant)
 {
-    if (!MontantArgentRepasValide(montant))
+    if (!MontantMouvementValide(montant))
         throw EDistributor(kArgentRepasMontantRefus);
 }
-
-void EnregistreArgentRepas(TDistributor &liste)
-{
-    if (!liste.Save())
-        throw EDistributor(QStringLiteral("Le mouvement n'a pas été enregistré : une ligne a été changée ou "
-                                          "supprimée sur un autre poste."));
-}
-
-void MarqueModifieArgentRepas(TBaseObject &item)
-{
-    if (item.State == osNoChange)
-        item.State = osModified;
-}
-
-// What an action changed in the lists, given back after its transaction's
-// rollback: the transaction restores identifiers and states only, and puts
-// deleted items among the pending deletions rather than in the list.
-class TRetourArgentRepas
-{
-    // The values behind the references, kept aside.
-    template <class... Ts> static std::tuple<Ts...> Copie(const std::tuple<Ts &...> &refs) { return refs; }
-    template <class T> static T Copie(const T &valeur) { return valeur; }
-
-public:
-    // `item` was added to `liste` by the action; its owner stays the caller.
-    void Ajoute(TDistributor &liste, TBaseObject *item) { m_ajouts.push_back({&liste, item}); }
-
-    void Supprime(TDistributor &liste, TBaseObject *item)
-    {
-        const qsizetype at = liste.Items.indexOf(item);
-        if (at < 0)
-            return;
-        m_retraits.push_back({&liste, item, at, item->State});
-        liste.Delete(item);
-    }
-
-    template <class T, class Champs> void Garde(T &item, Champs champs)
-    {
-        m_valeurs.push_back([&item, copie = Copie(champs(item)), etat = item.State, champs]() mutable {
-            champs(item) = copie;
-            item.State = etat;
-        });
-    }
-
-    void Annule() noexcept
-    {
-        for (auto it = m_valeurs.rbegin(); it != m_valeurs.rend(); ++it)
-            (*it)();
-        for (auto it = m_retraits.rbegin(); it != m_retraits.rend(); ++it) {
-            it->liste->Deleted.removeOne(it->item);
-            it->liste->Items.insert(std::min(it->at, it->liste->Items.size()), it->item);
-            it->item->State = it->etat;
-        }
-        for (const auto &[liste, item] : m_ajouts)
-            liste->Remove(item);
-    }
-
-private:
-    struct Retrait
-    {
-        TDistributor *liste;
-        TBaseObject *item;
-        qsizetype at;
-        TObjectState etat;
-    };
-    std::vector<std::pair<TDistributor *, TBaseObject *>> m_ajouts;
-    std::vector<Retrait> m_retraits;
-    std::vector<std::function<void()>> m_valeurs;
-};
 
 // The fields of a meal movement that the money actions write.
 auto ChampsArgentRepas(TRepasPaiement &p)
@@ -236,30 +162,14 @@ std::optional<Currency> ResteTransfertArgentRepasLu(int paiementId)
     return reste;
 }
 
-// Runs `action` in one money transaction: the money lock taken first, so
-// that what `action` reads again is what it writes over. On failure the
-// lists are given back and the error goes on.
-void ActionArgentRepas(const std::function<void(TSaveTransaction &, TRetourArgentRepas &)> &action)
-{
-    TRetourArgentRepas retour;
-    try {
-        TTransactionArgent tx;
-        action(tx, retour);
-        tx.Commit();
-    } catch (...) {
-        retour.Annule();
-        throw;
-    }
-}
-
 // A new movement written in its own transaction; the caller owns it once saved.
 TRepasPaiement *AjouteMouvementArgentRepas(TRepasPaiements &paiements, std::unique_ptr<TRepasPaiement> p)
 {
-    ActionArgentRepas([&](TSaveTransaction &tx, TRetourArgentRepas &retour) {
+    EcritArgent([&](TSaveTransaction &tx, TJournalListes &retour) {
         tx.Track(paiements);
         paiements.AddSansControle(p.get());
         retour.Ajoute(paiements, p.get());
-        EnregistreArgentRepas(paiements);
+        EnregistreMouvement(paiements);
     });
     return p.release();
 }
@@ -274,7 +184,7 @@ bool GarderieOuverteArgentRepas()
 QString ControleMontantArgentRepas(const QString &texte, Currency *montant)
 {
     Currency lu;
-    if (!LitMontantSaisi(texte.trimmed(), lu) || !MontantArgentRepasValide(lu))
+    if (!LitMontantSaisi(texte.trimmed(), lu) || !MontantMouvementValide(lu))
         return kArgentRepasMontantRefus;
     if (montant)
         *montant = lu;
@@ -332,7 +242,7 @@ QString ModifiePaiementRepas(TEcole &ecole, TRepasPaiement &paiement, const TSai
             throw EDistributor(QStringLiteral("Type de paiement inconnu."));
     }
     TRepasPaiements &paiements = *ecole.GetRepasPaiements();
-    ActionArgentRepas([&](TSaveTransaction &tx, TRetourArgentRepas &retour) {
+    EcritArgent([&](TSaveTransaction &tx, TJournalListes &retour) {
         ExigeLigneArgentRepas(paiement);
         tx.Track(paiements);
         retour.Garde(paiement, ChampsArgentRepas);
@@ -343,8 +253,8 @@ QString ModifiePaiementRepas(TEcole &ecole, TRepasPaiement &paiement, const TSai
             paiement.TYPE_PAIEMENT = saisie.TypePaiement;
         }
         paiement.REMARQUE = saisie.Remarque;
-        MarqueModifieArgentRepas(paiement);
-        EnregistreArgentRepas(paiements);
+        MarqueMouvementModifie(paiement);
+        EnregistreMouvement(paiements);
     });
     return {};
 }
@@ -355,7 +265,7 @@ void ModifieLigneLieeRepas(TEcole &ecole, TRepasPaiement &paiement, const TSaisi
     TRepasPaiements &paiements = *ecole.GetRepasPaiements();
     const int lier = paiement.TRANSFERT_LIER_ID;
     const int module = paiement.MODULE_TYPE_TRANSFERT;
-    ActionArgentRepas([&](TSaveTransaction &tx, TRetourArgentRepas &retour) {
+    EcritArgent([&](TSaveTransaction &tx, TJournalListes &retour) {
         ExigeLigneArgentRepas(paiement);
         tx.Track(paiements);
         retour.Garde(paiement, ChampsArgentRepas);
@@ -364,14 +274,14 @@ void ModifieLigneLieeRepas(TEcole &ecole, TRepasPaiement &paiement, const TSaisi
         paiement.REMARQUE = saisie.Remarque;
         paiement.FLG_REMBOURSEMENT = false;
         paiement.MONTANT = MontantSigneLigneLiee(paiement.MONTANT, saisie.Montant);
-        MarqueModifieArgentRepas(paiement);
+        MarqueMouvementModifie(paiement);
         // The other row follows in its own table; one not found is left.
         if (module == kArgentRepasVersRepas) {
             if (TRepasPaiement *autre = paiements.FindById(lier); autre && autre != &paiement) {
                 ExigeLigneArgentRepas(*autre);
                 retour.Garde(*autre, ChampsArgentRepas);
                 autre->MONTANT = MontantSigneLigneLiee(autre->MONTANT, saisie.Montant);
-                MarqueModifieArgentRepas(*autre);
+                MarqueMouvementModifie(*autre);
             }
         } else if (module == kArgentRepasVersFrais || module == kArgentRepasVersFraisAncien) {
             TPaiementsEleves &frais = *ecole.GetPaiementsEleves();
@@ -381,8 +291,8 @@ void ModifieLigneLieeRepas(TEcole &ecole, TRepasPaiement &paiement, const TSaisi
                 tx.Track(frais);
                 retour.Garde(*autre, [](TPaiementEleve &p) -> Currency & { return p.MONTANT; });
                 autre->MONTANT = MontantSigneLigneLiee(autre->MONTANT, saisie.Montant);
-                MarqueModifieArgentRepas(*autre);
-                EnregistreArgentRepas(frais);
+                MarqueMouvementModifie(*autre);
+                EnregistreMouvement(frais);
             }
         } else if (module == kArgentRepasVersGarderie && GarderieOuverteArgentRepas()) {
             TGarderiesPaiements &garderie = *ecole.GetGarderies()->GetPaiements();
@@ -392,11 +302,11 @@ void ModifieLigneLieeRepas(TEcole &ecole, TRepasPaiement &paiement, const TSaisi
                 tx.Track(garderie);
                 retour.Garde(*autre, [](TGarderiesPaiement &p) -> Currency & { return p.MONTANT; });
                 autre->MONTANT = MontantSigneLigneLiee(autre->MONTANT, saisie.Montant);
-                MarqueModifieArgentRepas(*autre);
-                EnregistreArgentRepas(garderie);
+                MarqueMouvementModifie(*autre);
+                EnregistreMouvement(garderie);
             }
         }
-        EnregistreArgentRepas(paiements);
+        EnregistreMouvement(paiements);
     });
 }
 
@@ -426,7 +336,7 @@ void ModifieRemboursementRepas(TEcole &ecole, TRepasPaiement &remboursement, con
     ExigeDroit(kDroitArgentRepas);
     ExigeMontantArgentRepas(saisie.Montant);
     TRepasPaiements &paiements = *ecole.GetRepasPaiements();
-    ActionArgentRepas([&](TSaveTransaction &tx, TRetourArgentRepas &retour) {
+    EcritArgent([&](TSaveTransaction &tx, TJournalListes &retour) {
         ExigeLigneArgentRepas(remboursement);
         tx.Track(paiements);
         retour.Garde(remboursement, ChampsArgentRepas);
@@ -436,8 +346,8 @@ void ModifieRemboursementRepas(TEcole &ecole, TRepasPaiement &remboursement, con
         remboursement.FLG_REMBOURSEMENT = true;
         remboursement.TYPE_PAIEMENT =
             saisie.TypePaiement == kPaiementRepasLiquide ? kPaiementRepasLiquide : kPaiementRepasVirement;
-        MarqueModifieArgentRepas(remboursement);
-        EnregistreArgentRepas(paiements);
+        MarqueMouvementModifie(remboursement);
+        EnregistreMouvement(paiements);
     });
 }
 
@@ -447,11 +357,11 @@ void SupprimeRemboursementRepas(TEcole &ecole, TRepasPaiement *remboursement)
         return;
     ExigeDroit(kDroitArgentRepas);
     TRepasPaiements &paiements = *ecole.GetRepasPaiements();
-    ActionArgentRepas([&](TSaveTransaction &tx, TRetourArgentRepas &retour) {
+    EcritArgent([&](TSaveTransaction &tx, TJournalListes &retour) {
         ExigeLigneArgentRepas(*remboursement);
         tx.Track(paiements);
         retour.Supprime(paiements, remboursement);
-        EnregistreArgentRepas(paiements);
+        EnregistreMouvement(paiements);
     });
 }
 
@@ -463,7 +373,7 @@ QString SupprimePaiementRepas(TEcole &ecole, TRepasPaiement *paiement)
         return kArgentRepasReportSoldeRefus;
     ExigeDroit(kDroitArgentRepas);
     TRepasPaiements &paiements = *ecole.GetRepasPaiements();
-    ActionArgentRepas([&](TSaveTransaction &tx, TRetourArgentRepas &retour) {
+    EcritArgent([&](TSaveTransaction &tx, TJournalListes &retour) {
         ExigeLigneArgentRepas(*paiement);
         tx.Track(paiements);
         TPaiementsEleves *frais = nullptr;
@@ -473,14 +383,19 @@ QString SupprimePaiementRepas(TEcole &ecole, TRepasPaiement *paiement)
             if (p && std::find(repas.begin(), repas.end(), p) == repas.end())
                 repas.push_back(p);
         };
-        // The other row of `ligne`'s transfer, in the one table its code names.
+        // The other row of `ligne`'s transfer, in the one table its code
+        // names, when it names `ligne` back and the meal account: three
+        // tables, three counters, so an equal number alone is no link.
         auto autreLigne = [&](const TRepasPaiement &ligne) {
             const int lier = ligne.TRANSFERT_LIER_ID;
             if (lier == 0)
                 return;
             switch (ligne.MODULE_TYPE_TRANSFERT) {
             case kArgentRepasVersRepas:
-                retient(paiements.FindById(lier));
+                if (TRepasPaiement *r = paiements.FindById(lier);
+                    r && r != &ligne && r->TRANSFERT_LIER_ID == ligne.Id &&
+                    r->MODULE_TYPE_TRANSFERT == kArgentRepasVersRepas)
+                    retient(r);
                 break;
             case kArgentRepasVersFrais:
             case kArgentRepasVersFraisAncien:
@@ -488,7 +403,12 @@ QString SupprimePaiementRepas(TEcole &ecole, TRepasPaiement *paiement)
                     frais = ecole.GetPaiementsEleves();
                     tx.Track(*frais);
                 }
-                if (TPaiementEleve *f = frais->FindById(lier))
+                // A meal row names the fee side 1 (2 before); the fee row
+                // names meals 2 when the fee account sent, 1 when it received.
+                if (TPaiementEleve *f = frais->FindById(lier);
+                    f && f->TRANSFERT_LIER_ID == ligne.Id &&
+                    (f->MODULE_TYPE_TRANSFERT == kTransfertVersFrais ||
+                     f->MODULE_TYPE_TRANSFERT == kTransfertVersRepas))
                     retour.Supprime(*frais, f);
                 break;
             case kArgentRepasVersGarderie:
@@ -498,7 +418,12 @@ QString SupprimePaiementRepas(TEcole &ecole, TRepasPaiement *paiement)
                     garderie = ecole.GetGarderies()->GetPaiements();
                     tx.Track(*garderie);
                 }
-                if (TGarderiesPaiement *g = garderie->FindById(lier))
+                // The childcare row names meals 2 when it sent, 3 (the meal
+                // code) when it received.
+                if (TGarderiesPaiement *g = garderie->FindById(lier);
+                    g && g->TRANSFERT_LIER_ID == ligne.Id &&
+                    (g->MODULE_TYPE_TRANSFERT == kGarderieTransfertRepas ||
+                     g->MODULE_TYPE_TRANSFERT == kArgentRepasVersGarderie))
                     retour.Supprime(*garderie, g);
                 break;
             default:
@@ -526,10 +451,10 @@ QString SupprimePaiementRepas(TEcole &ecole, TRepasPaiement *paiement)
                 retour.Supprime(paiements, p);
         retour.Supprime(paiements, paiement);
         if (frais)
-            EnregistreArgentRepas(*frais);
+            EnregistreMouvement(*frais);
         if (garderie)
-            EnregistreArgentRepas(*garderie);
-        EnregistreArgentRepas(paiements);
+            EnregistreMouvement(*garderie);
+        EnregistreMouvement(paiements);
     });
     return {};
 }
@@ -623,7 +548,8 @@ TResultatTransfertRepas TransferePaiementRepas(TEcole &ecole, TRepasPaiement &so
         creditFrais->MONTANT = cible.Montant;
         creditFrais->TYPE_PAIEMENT = kPaiementFraisTransfert;
         creditFrais->DATE_PAIEMENT = jour;
-        creditFrais->PARENT_PAIEMENT_ID = source.Id;
+        // No parent on the other table's row: a meal number there names a
+        // payment of that table (three counters). The debit names the source.
         creditFrais->MODULE_TYPE_TRANSFERT = kArgentRepasVersFrais;
         creditFrais->REMARQUE = cible.Remarque;
         creditFrais->FRAIS_ID = cible.Frais ? cible.Frais->Id : 0;
@@ -637,7 +563,6 @@ TResultatTransfertRepas TransferePaiementRepas(TEcole &ecole, TRepasPaiement &so
         creditGarderie->MONTANT = cible.Montant;
         creditGarderie->TYPE_PAIEMENT = kPaiementGarderieTransfert;
         creditGarderie->DATE_PAIEMENT = jour;
-        creditGarderie->PARENT_PAIEMENT_ID = source.Id;
         creditGarderie->MODULE_TYPE_TRANSFERT = kArgentRepasVersGarderie;
         creditGarderie->REMARQUE = cible.Remarque;
         creditGarderie->ANNEE_SCOLAIRE = ecole.AnneeScolaire;
@@ -655,7 +580,7 @@ TResultatTransfertRepas TransferePaiementRepas(TEcole &ecole, TRepasPaiement &so
         creditRepas->DATE_AJOUT = ajout;
     }
 
-    ActionArgentRepas([&](TSaveTransaction &tx, TRetourArgentRepas &retour) {
+    EcritArgent([&](TSaveTransaction &tx, TJournalListes &retour) {
         // The maximum above is the list's; what is left is read again here.
         const std::optional<Currency> reste = ResteTransfertArgentRepasLu(source.Id);
         if (!reste)
@@ -670,18 +595,18 @@ TResultatTransfertRepas TransferePaiementRepas(TEcole &ecole, TRepasPaiement &so
             retour.Ajoute(paiements, creditRepas.get());
         }
         // The meal rows get their identifiers; the links follow.
-        EnregistreArgentRepas(paiements);
+        EnregistreMouvement(paiements);
         if (creditRepas) {
             creditRepas->TRANSFERT_LIER_ID = debit->Id;
             debit->TRANSFERT_LIER_ID = resultat.CreditId = creditRepas->Id;
-            MarqueModifieArgentRepas(*creditRepas);
+            MarqueMouvementModifie(*creditRepas);
         } else if (creditFrais) {
             TPaiementsEleves &frais = *ecole.GetPaiementsEleves();
             tx.Track(frais);
             creditFrais->TRANSFERT_LIER_ID = debit->Id;
             frais.AddWithoutGuard(creditFrais.get());
             retour.Ajoute(frais, creditFrais.get());
-            EnregistreArgentRepas(frais);
+            EnregistreMouvement(frais);
             debit->TRANSFERT_LIER_ID = resultat.CreditId = creditFrais->Id;
         } else {
             TGarderiesPaiements &garderie = *ecole.GetGarderies()->GetPaiements();
@@ -689,11 +614,11 @@ TResultatTransfertRepas TransferePaiementRepas(TEcole &ecole, TRepasPaiement &so
             creditGarderie->TRANSFERT_LIER_ID = debit->Id;
             garderie.Add(creditGarderie.get());
             retour.Ajoute(garderie, creditGarderie.get());
-            EnregistreArgentRepas(garderie);
+            EnregistreMouvement(garderie);
             debit->TRANSFERT_LIER_ID = resultat.CreditId = creditGarderie->Id;
         }
-        MarqueModifieArgentRepas(*debit);
-        EnregistreArgentRepas(paiements);
+        MarqueMouvementModifie(*debit);
+        EnregistreMouvement(paiements);
     });
     creditRepas.release();
     creditFrais.release();

@@ -70,15 +70,14 @@ public:
         }
     }
 
-    TPaiementLie PaiementLie(TEcole &ecole, int paiementId) override
+    TPaiementLie PaiementLie(TEcole &ecole, int lierId, TModulePaiement depuis, int paiementId) override
     {
-        TRepasPaiements *paiements = ecole.GetRepasPaiements();
-        for (int i = 0; i < paiements->Count(); ++i) {
-            const TRepasPaiement *p = paiements->GetItem(i);
-            if (p->TRANSFERT_LIER_ID == paiementId)
-                return Lie(*p);
-        }
-        return {};
+        if (lierId <= 0 || paiementId <= 0)
+            return {};
+        const TRepasPaiement *p = ecole.GetRepasPaiements()->FindById(lierId);
+        if (!p || p->TRANSFERT_LIER_ID != paiementId || !NommeModule(p->MODULE_TYPE_TRANSFERT, depuis))
+            return {};
+        return Lie(*p);
     }
 
     // The transfer dialog's maximum: what went to fees or childcare counts.
@@ -92,6 +91,22 @@ public:
     void Oublie(TEcole &ecole) override { ecole.Cache(TCacheEcole::RepasPaiements).Release(); }
 
 private:
+    // A meal row's code for the table of its transfer's other end.
+    static bool NommeModule(int code, TModulePaiement module)
+    {
+        switch (module) {
+        case TModulePaiement::Frais:
+            return code == kArgentRepasVersFrais || code == kArgentRepasVersFraisAncien;
+        case TModulePaiement::Garderie:
+            return code == kArgentRepasVersGarderie;
+        case TModulePaiement::Repas:
+            return code == kArgentRepasVersRepas;
+        case TModulePaiement::Aucun:
+            break;
+        }
+        return false;
+    }
+
     static TPaiementLie Lie(const TRepasPaiement &p)
     {
         return TPaiementLie{

@@ -5,6 +5,7 @@
 #include "core/base/DateRoutines.h"
 #include "documents/DocumentLayout.h"
 #include "fees/Class_Extraits.h"
+#include "fees/ImpressionRecapComptable.h"
 #include "fees/PaiementsAutresModules.h"
 #include "fees/RecapComptable.h"
 #include "meals/Class_RepasPaiements.h"
@@ -85,18 +86,6 @@ QString PeriodeRecapRepas(TDateTime debut, TDateTime fin)
 
 namespace {
 
-QJsonObject RecapsRepasMemo(const QString &texte, double x, double y, double l, double h, double taille,
-                            bool gras = false, const QString &alignement = QString(), bool cadre = false)
-{
-    TJsonMemo m(texte, x, y, l, h);
-    m.Font(taille, gras).WordWrap(false);
-    if (!alignement.isEmpty())
-        m.Align(alignement);
-    if (cadre)
-        m.Frame(QStringLiteral("all"), 0.5);
-    return m;
-}
-
 QJsonObject RecapsRepasFond(const QString &nom, double largeur, double hauteur)
 {
     return QJsonObject{{QStringLiteral("type"), QStringLiteral("rectangle")},
@@ -108,13 +97,6 @@ QJsonObject RecapsRepasFond(const QString &nom, double largeur, double hauteur)
                        {QStringLiteral("lineWidth"), 0}};
 }
 
-QJsonArray RecapsRepasPied(double largeur, const QString &gauche)
-{
-    return QJsonArray{RecapsRepasMemo(gauche, 0, 4, largeur / 2, 14, 8),
-                      RecapsRepasMemo(QStringLiteral("Page [PAGE#] / [TOTALPAGES]"), largeur / 2, 4, largeur / 2,
-                                      14, 8, false, QStringLiteral("right"))};
-}
-
 } // namespace
 
 QByteArray ModeleRecapGlobalRepas()
@@ -122,24 +104,27 @@ QByteArray ModeleRecapGlobalRepas()
     constexpr double largeur = 595.3 - 72;
     constexpr double ref = 315; // the labels' column
     constexpr double colonne = 82;
-    QJsonObject titreRef = RecapsRepasMemo(QStringLiteral("[COLREFTITLE]"), 0, 92, ref, 16, 8, true,
-                                           QString(), true);
+    QJsonObject titreRef =
+        MemoRecapComptable(QStringLiteral("[COLREFTITLE]"), 0, 92, ref, 16, 8, true, QString(), true);
     MakeColumnTitle(titreRef);
-    QJsonObject titreColonne = RecapsRepasMemo(QStringLiteral("[COLTITLE]"), ref, 92, colonne, 16, 8, true,
-                                               QStringLiteral("right"), true);
+    QJsonObject titreColonne = MemoRecapComptable(QStringLiteral("[COLTITLE]"), ref, 92, colonne, 16, 8, true,
+                                                  QStringLiteral("right"), true);
     MakeColumnTitle(titreColonne);
-    const QJsonArray entete{
-        RecapsRepasMemo(QStringLiteral("[NomRapport]"), 0, 0, largeur, 22, 14, true, QStringLiteral("center")),
-        RecapsRepasMemo(QStringLiteral("[NomEcole]"), 0, 26, largeur, 16, 10, false, QStringLiteral("center")),
-        RecapsRepasMemo(QStringLiteral("Année Scolaire [AnneeScolaire]"), 0, 44, largeur, 16, 10, false,
-                        QStringLiteral("center")),
-        RecapsRepasMemo(QStringLiteral("[Periode]"), 0, 62, largeur, 16, 10, false, QStringLiteral("center")),
-        titreRef,
-        titreColonne};
-    const QJsonArray ligne{RecapsRepasFond(QStringLiteral("OmbreLigne"), ref + 2 * colonne, 15),
-                           RecapsRepasMemo(QStringLiteral("[COLREF]"), 0, 0, ref, 15, 7, false, QString(), true),
-                           RecapsRepasMemo(QStringLiteral("[COL]"), ref, 0, colonne, 15, 8, false,
-                                           QStringLiteral("right"), true)};
+    const QJsonArray entete{MemoRecapComptable(QStringLiteral("[NomRapport]"), 0, 0, largeur, 22, 14, true,
+                                               QStringLiteral("center")),
+                            MemoRecapComptable(QStringLiteral("[NomEcole]"), 0, 26, largeur, 16, 10, false,
+                                               QStringLiteral("center")),
+                            MemoRecapComptable(QStringLiteral("Année Scolaire [AnneeScolaire]"), 0, 44,
+                                               largeur, 16, 10, false, QStringLiteral("center")),
+                            MemoRecapComptable(QStringLiteral("[Periode]"), 0, 62, largeur, 16, 10, false,
+                                               QStringLiteral("center")),
+                            titreRef,
+                            titreColonne};
+    const QJsonArray ligne{
+        RecapsRepasFond(QStringLiteral("OmbreLigne"), ref + 2 * colonne, 15),
+        MemoRecapComptable(QStringLiteral("[COLREF]"), 0, 0, ref, 15, 7, false, QString(), true),
+        MemoRecapComptable(QStringLiteral("[COL]"), ref, 0, colonne, 15, 8, false, QStringLiteral("right"),
+                           true)};
     const QJsonArray bandes{
         JsonBand(QStringLiteral("pageHeader"), QStringLiteral("Entete"), QString(), 112, entete),
         QJsonObject{{QStringLiteral("type"), QStringLiteral("column")},
@@ -148,10 +133,10 @@ QByteArray ModeleRecapGlobalRepas()
                     {QStringLiteral("left"), ref},
                     {QStringLiteral("width"), colonne},
                     {QStringLiteral("views"), QJsonArray{}}},
-        JsonBand(QStringLiteral("masterData"), QStringLiteral("MasterData1"), QStringLiteral("MasterDataSet"), 15,
-                 ligne),
+        JsonBand(QStringLiteral("masterData"), QStringLiteral("MasterData1"), QStringLiteral("MasterDataSet"),
+                 15, ligne),
         JsonBand(QStringLiteral("pageFooter"), QStringLiteral("Pied"), QString(), 20,
-                 RecapsRepasPied(largeur, QStringLiteral("[DATE]"))),
+                 PiedRecapComptable(largeur, QStringLiteral("[DATE]"))),
     };
     return SchoolOrBuiltInTemplate(
         QStringLiteral("docRecap"),
@@ -405,39 +390,18 @@ TRecapComptableRepas RefreshRecapComptableRepas(TEcole &ecole, const TExtraits &
     // own row, never among the lines booked to nobody as well.
     const TRecapRepasLignesPeriode periode = RecapRepasLitLignesPeriode(ecole, debut, fin);
     recap.AutreAnnee = periode.SommeAutreAnnee;
-    const TDateTime de = DateOnly(debut);
-    const TDateTime apres = DateOnly(fin) + 1;
     TSectionRecapComptableRepas nonAttribue;
     nonAttribue.Genre = TSectionRecapRepas::NonAttribue;
     nonAttribue.Libelle = kRecapRepasNonAttribue;
     nonAttribue.RougeSurBlanc = true;
-    for (int i = 0; i < lignes.Count(); ++i) {
-        const TExtrait *e = lignes.GetItem(i);
-        if (e->FLG_IGNORE || e->DATE_VIREMENT < de || !(e->DATE_VIREMENT < apres))
-            continue;
-        if (periode.AutreAnnee.contains(e->Id) || periode.Reservees.contains(e->Id) ||
-            RecapRepasLigneGarderie(ecole, e->Id))
-            continue;
-        TLigneRecapComptableRepas l;
-        l.Libelle = e->DONNEUR_ORDRE;
-        l.Extrait = e;
-        l.Totaux.Virement = e->MONTANT;
-        l.Totaux.Total = e->MONTANT;
-        nonAttribue.Totaux.Ajoute(l.Totaux);
-        nonAttribue.Lignes.append(l);
-    }
-    recap.NonAttribue = nonAttribue.Totaux.Total;
-    if (!nonAttribue.Lignes.isEmpty())
-        recap.Sections.append(nonAttribue);
-
-    if (!recap.AutreAnnee.IsZero()) {
-        TSectionRecapComptableRepas s;
-        s.Genre = TSectionRecapRepas::AutreAnnee;
-        s.Libelle = kRecapRepasAutreAnnee;
-        s.Totaux.Virement = recap.AutreAnnee;
-        s.Totaux.Total = recap.AutreAnnee;
-        recap.Sections.append(s);
-    }
+    TSectionRecapComptableRepas autre;
+    autre.Genre = TSectionRecapRepas::AutreAnnee;
+    autre.Libelle = kRecapRepasAutreAnnee;
+    AjouteSectionsBancairesRecap(recap, nonAttribue, autre,
+                                 LignesNonAttribueesRecap(lignes, debut, fin, [&](const TExtrait &e) {
+                                     return periode.AutreAnnee.contains(e.Id) || periode.Reservees.contains(e.Id) ||
+                                            RecapRepasLigneGarderie(ecole, e.Id);
+                                 }));
 
     TTotauxRecapRepas &t = recap.Totaux;
     t.Ajoute(eleves.Totaux);
@@ -452,65 +416,20 @@ TRecapComptableRepas RefreshRecapComptableRepas(TEcole &ecole, const TExtraits &
     return recap;
 }
 
-namespace {
-
-QStringList RecapsRepasVariables(const TRecapComptableRepas &recap, const QString &anneeScolaire,
-                                 const QString &implantation, TDateTime aujourdhui)
-{
-    QStringList v;
-    SetNodeValue(v, QStringLiteral("Implantation"), implantation);
-    SetNodeValue(v, QStringLiteral("NomEcole"), GlobalParams.NOM_ECOLE);
-    SetNodeValue(v, QStringLiteral("DateDocument"), FormatDateLong2(aujourdhui));
-    SetNodeValue(v, QStringLiteral("P1"), FormatDateLong2(recap.Debut));
-    SetNodeValue(v, QStringLiteral("P2"), FormatDateLong2(recap.Fin));
-    SetNodeValue(v, QStringLiteral("AnneeScolaire"), anneeScolaire);
-    return v;
-}
-
-QString RecapsRepasNom(const TRecapComptableRepas &recap)
-{
-    return QStringLiteral("Récapitulatif des paiements du ") + FormatDateShort(recap.Debut) + QStringLiteral(" au ") +
-           FormatDateShort(recap.Fin);
-}
-
-// Prefix "TotPaye", "TotLiquide", "TotVirement" and, when asked, "TotTransfert".
-void RecapsRepasTotaux(TNoeudDocumentCompte &n, const QString &prefixe, const TTotauxRecapRepas &t,
-                       bool transfert)
-{
-    SetNodeValue(n, prefixe + QStringLiteral("TotPaye"), MontantRecapComptable(t.Total));
-    SetNodeValue(n, prefixe + QStringLiteral("TotLiquide"), MontantRecapComptable(t.Liquide));
-    SetNodeValue(n, prefixe + QStringLiteral("TotVirement"), MontantRecapComptable(t.Virement));
-    if (transfert)
-        SetNodeValue(n, prefixe + QStringLiteral("TotTransfert"), MontantRecapComptable(t.Transfert));
-}
-
-void RecapsRepasTitres(TNoeudDocumentCompte &n, const QStringList &t1a6)
-{
-    // T1, T2, T6, T3, T4, T5 as the sections name them.
-    const int ordre[] = {1, 2, 6, 3, 4, 5};
-    for (int i = 0; i < t1a6.size(); ++i)
-        SetNodeValue(n, QStringLiteral("T%1").arg(ordre[i]), t1a6[i]);
-}
-
-} // namespace
-
 TDocumentCompte DocumentRecapComptableRepas(const TRecapComptableRepas &recap, const QString &anneeScolaire,
                                             const QString &implantation, TDateTime aujourdhui)
 {
     TDocumentCompte doc;
-    doc.NomRapport = RecapsRepasNom(recap);
+    doc.NomRapport = NomRecapComptable(recap.Debut, recap.Fin);
     doc.Modele = QStringLiteral("DocEcran");
-    doc.Variables = RecapsRepasVariables(recap, anneeScolaire, implantation, aujourdhui);
+    doc.Variables =
+        VariablesRecapComptable(recap.Debut, recap.Fin, anneeScolaire, implantation, aujourdhui, FormatDateLong2);
     TNoeudDocumentCompte &racine = doc.AjouteEleve(QStringLiteral("hey"));
     SetNodeValue(racine, QStringLiteral("Repas"),
                  QStringLiteral("Récapitulatif du ") + FormatDateShort(recap.Debut) + QStringLiteral(" au ") +
                      FormatDateShort(recap.Fin));
-    RecapsRepasTotaux(racine, QStringLiteral("Repas"), recap.Totaux, true);
-    for (const QString &ligne : doc.Variables) {
-        const qsizetype egal = ligne.indexOf(QLatin1Char('='));
-        if (ligne.left(egal) != QLatin1String("Implantation"))
-            SetNodeValue(racine, ligne.left(egal), ligne.mid(egal + 1));
-    }
+    ValeursTotauxRecapComptable(racine, QStringLiteral("Repas"), recap.Totaux, true);
+    CopieVariablesRecapComptable(racine, doc.Variables);
     for (const TSectionRecapComptableRepas &s : recap.Sections) {
         TNoeudDocumentCompte &n = racine.Ajoute(s.Libelle);
         SetNodeValue(n, QStringLiteral("Libelle"), s.Libelle);
@@ -527,39 +446,33 @@ TDocumentCompte DocumentRecapComptableRepasDetaille(TEcole &ecole, const TRecapC
                                                     TDateTime aujourdhui)
 {
     TDocumentCompte doc;
-    doc.NomRapport = RecapsRepasNom(recap);
+    doc.NomRapport = NomRecapComptable(recap.Debut, recap.Fin);
     doc.Modele = QStringLiteral("DocRecap2");
-    doc.Variables = RecapsRepasVariables(recap, anneeScolaire, implantation, aujourdhui);
+    doc.Variables =
+        VariablesRecapComptable(recap.Debut, recap.Fin, anneeScolaire, implantation, aujourdhui, FormatDateLong2);
     for (const TSectionRecapComptableRepas &s : recap.Sections) {
         switch (s.Genre) {
         case TSectionRecapRepas::Eleves: {
-            TNoeudDocumentCompte &n = doc.AjouteEleve(QStringLiteral("Test"));
-            SetNodeValue(n, QStringLiteral("REPAS"), QStringLiteral("Paiements des élèves (Repas)"));
-            RecapsRepasTotaux(n, QStringLiteral("Repas"), s.Totaux, true);
-            RecapsRepasTitres(n, {QStringLiteral("Nom de l'élève"), QStringLiteral("Classe"), QStringLiteral("Total"),
-                                  QStringLiteral("Total espèces"), QStringLiteral("Total virement"),
-                                  QStringLiteral("Total transfert")});
+            TNoeudDocumentCompte &n = SectionRecapComptable(
+                doc, QStringLiteral("Test"), QStringLiteral("Paiements des élèves (Repas)"), s.Totaux, true,
+                {QStringLiteral("Nom de l'élève"), QStringLiteral("Classe"), QStringLiteral("Total"),
+                 QStringLiteral("Total espèces"), QStringLiteral("Total virement"), QStringLiteral("Total transfert")});
             for (const TLigneRecapComptableRepas &l : s.Lignes) {
-                TNoeudDocumentCompte &e = n.Ajoute(l.Libelle);
-                SetNodeValue(e, QStringLiteral("Eleve"), l.Libelle);
-                RecapsRepasTotaux(e, QStringLiteral("Eleve"), l.Totaux, true);
+                TNoeudDocumentCompte &e = LigneRecapComptable(n, l.Libelle, l.Libelle, l.Totaux, true);
                 SetNodeValue(e, QStringLiteral("EleveClasse"),
                              l.Eleve && l.Eleve->Classe ? l.Eleve->Classe->GetLibelle() : QString());
             }
             break;
         }
         case TSectionRecapRepas::Personnels: {
-            TNoeudDocumentCompte &n = doc.AjouteEleve(QStringLiteral("Test"));
-            SetNodeValue(n, QStringLiteral("REPAS"), QStringLiteral("Paiements du personnel (Repas)"));
-            RecapsRepasTotaux(n, QStringLiteral("Repas"), s.Totaux, false);
-            RecapsRepasTitres(n, {QStringLiteral("Nom de la personne"), QStringLiteral("Fontion"),
-                                  QStringLiteral("Total"), QStringLiteral("Total espèces"),
-                                  QStringLiteral("Total virement")});
+            TNoeudDocumentCompte &n = SectionRecapComptable(
+                doc, QStringLiteral("Test"), QStringLiteral("Paiements du personnel (Repas)"), s.Totaux, false,
+                {QStringLiteral("Nom de la personne"), QStringLiteral("Fontion"), QStringLiteral("Total"),
+                 QStringLiteral("Total espèces"), QStringLiteral("Total virement")});
             TPersonnelsTypes *types = ecole.GetPersonnelsTypes();
             for (const TLigneRecapComptableRepas &l : s.Lignes) {
-                TNoeudDocumentCompte &e = n.Ajoute(l.Personnel ? l.Personnel->Nom : l.Libelle);
-                SetNodeValue(e, QStringLiteral("Eleve"), l.Libelle);
-                RecapsRepasTotaux(e, QStringLiteral("Eleve"), l.Totaux, false);
+                TNoeudDocumentCompte &e =
+                    LigneRecapComptable(n, l.Personnel ? l.Personnel->Nom : l.Libelle, l.Libelle, l.Totaux, false);
                 const TPersonnelType *type = l.Personnel ? types->FindById(l.Personnel->TypePersonnel) : nullptr;
                 // An empty value would print a parent's: "name=" hides it.
                 SetNodeValue(e, QStringLiteral("EleveClasse"), type ? type->LIBELLE : QString());
@@ -567,28 +480,21 @@ TDocumentCompte DocumentRecapComptableRepasDetaille(TEcole &ecole, const TRecapC
             break;
         }
         case TSectionRecapRepas::NonAttribue: {
-            TNoeudDocumentCompte &n = doc.AjouteEleve(s.Libelle);
-            SetNodeValue(n, QStringLiteral("REPAS"), kRecapRepasNonAttribue);
-            RecapsRepasTotaux(n, QStringLiteral("Repas"), s.Totaux, false);
-            RecapsRepasTitres(n, {QStringLiteral("Donneur d'ordre"), QString(), QStringLiteral("Total payé"),
-                                  QStringLiteral("Total liquide"), QStringLiteral("Total virement")});
-            for (const TLigneRecapComptableRepas &l : s.Lignes) {
-                TNoeudDocumentCompte &e = n.Ajoute(l.Libelle);
-                SetNodeValue(e, QStringLiteral("Eleve"), l.Libelle);
-                RecapsRepasTotaux(e, QStringLiteral("Eleve"), l.Totaux, false);
-            }
+            TNoeudDocumentCompte &n = SectionRecapComptable(
+                doc, s.Libelle, kRecapRepasNonAttribue, s.Totaux, false,
+                {QStringLiteral("Donneur d'ordre"), QString(), QStringLiteral("Total payé"),
+                 QStringLiteral("Total liquide"), QStringLiteral("Total virement")});
+            for (const TLigneRecapComptableRepas &l : s.Lignes)
+                LigneRecapComptable(n, l.Libelle, l.Libelle, l.Totaux, false);
             break;
         }
         case TSectionRecapRepas::AutreAnnee: {
-            TNoeudDocumentCompte &n = doc.AjouteEleve(QStringLiteral("Test"));
-            SetNodeValue(n, QStringLiteral("REPAS"), QStringLiteral("Paiements des années antérieure (Repas)"));
-            RecapsRepasTotaux(n, QStringLiteral("Repas"), s.Totaux, false);
-            RecapsRepasTitres(n, {QStringLiteral("Paiements des années antérieure"), QString(),
-                                  QStringLiteral("Total"), QStringLiteral("Total espèces"),
-                                  QStringLiteral("Total virement")});
-            TNoeudDocumentCompte &e = n.Ajoute(s.Libelle);
-            SetNodeValue(e, QStringLiteral("Eleve"), s.Libelle);
-            RecapsRepasTotaux(e, QStringLiteral("Eleve"), s.Totaux, false);
+            TNoeudDocumentCompte &n = SectionRecapComptable(
+                doc, QStringLiteral("Test"), QStringLiteral("Paiements des années antérieure (Repas)"), s.Totaux,
+                false,
+                {QStringLiteral("Paiements des années antérieure"), QString(), QStringLiteral("Total"),
+                 QStringLiteral("Total espèces"), QStringLiteral("Total virement")});
+            LigneRecapComptable(n, s.Libelle, s.Libelle, s.Totaux, false);
             break;
         }
         }
@@ -596,121 +502,10 @@ TDocumentCompte DocumentRecapComptableRepasDetaille(TEcole &ecole, const TRecapC
     return doc;
 }
 
-namespace {
-
-// The page header and footer of both prints.
-QJsonArray RecapsRepasEntete(double largeur, const QString &titre)
-{
-    return QJsonArray{
-        RecapsRepasMemo(QStringLiteral("[NomEcole]"), 0, 0, largeur / 2, 14, 9),
-        RecapsRepasMemo(QStringLiteral("Année Scolaire [AnneeScolaire]"), largeur / 2, 0, largeur / 2, 14, 9, false,
-                        QStringLiteral("right")),
-        RecapsRepasMemo(titre, 0, 20, largeur, 22, 14, true, QStringLiteral("center")),
-        RecapsRepasMemo(QStringLiteral("Pour la période du [P1] au [P2]"), 0, 46, largeur, 16, 10, false,
-                        QStringLiteral("center")),
-        RecapsRepasMemo(QStringLiteral("Implantation : [Implantation]"), 0, 62, largeur, 16, 10, false,
-                        QStringLiteral("center")),
-    };
-}
-
-struct TRecapsRepasColonne
-{
-    QString Titre, Texte;
-    double Largeur;
-};
-
-// Text columns (`texte` of them) at the left, amounts right-aligned.
-QJsonArray RecapsRepasLigne(const QList<TRecapsRepasColonne> &colonnes, double y, double h, bool titres,
-                            bool gras, int texte = 1)
-{
-    QJsonArray vues;
-    double x = 0;
-    for (int i = 0; i < colonnes.size(); ++i) {
-        QJsonObject m = RecapsRepasMemo(titres ? colonnes[i].Titre : colonnes[i].Texte, x, y, colonnes[i].Largeur, h,
-                                        titres ? 7 : 8, titres || gras, i < texte ? QString() : QStringLiteral("right"),
-                                        true);
-        if (titres)
-            MakeColumnTitle(m);
-        vues.append(m);
-        x += colonnes[i].Largeur;
-    }
-    return vues;
-}
-
-QByteArray RecapsRepasModeleEcran()
-{
-    constexpr double largeur = 595.3 - 72;
-    const QList<TRecapsRepasColonne> colonnes{
-        {QStringLiteral("Libelle"), QStringLiteral("[Libelle]"), 163.3},
-        {QStringLiteral("Total espèces"), QStringLiteral("[TotLiquide]"), 90},
-        {QStringLiteral("Total virement"), QStringLiteral("[TotVirement]"), 90},
-        {QStringLiteral("Total transfert"), QStringLiteral("[TotTransfert]"), 90},
-        {QStringLiteral("Total"), QStringLiteral("[TotPayer]"), 90},
-    };
-    QJsonArray entete = RecapsRepasEntete(largeur, QStringLiteral("Récapitulatif des paiements relatifs aux repas"));
-    for (const QJsonValue &v : RecapsRepasLigne(colonnes, 84, 16, true, true))
-        entete.append(v);
-    const QList<TRecapsRepasColonne> total{
-        {QString(), QStringLiteral("Total :"), 163.3},
-        {QString(), QStringLiteral("[RepasTotLiquide]"), 90},
-        {QString(), QStringLiteral("[RepasTotVirement]"), 90},
-        {QString(), QStringLiteral("[RepasTotTransfert]"), 90},
-        {QString(), QStringLiteral("[RepasTotPaye]"), 90},
-    };
-    const QJsonArray bandes{
-        JsonBand(QStringLiteral("pageHeader"), QStringLiteral("Entete"), QString(), 104, entete),
-        JsonBand(QStringLiteral("masterData"), QStringLiteral("MasterData1"), QStringLiteral("MasterDataSet"), 1,
-                 QJsonArray{}),
-        JsonBand(QStringLiteral("detailData"), QStringLiteral("DetailData1"), QStringLiteral("DetailDataSet"), 15,
-                 RecapsRepasLigne(colonnes, 0, 15, false, false)),
-        JsonBand(QStringLiteral("detailFooter"), QStringLiteral("DetailFooter1"), QString(), 20,
-                 RecapsRepasLigne(total, 2, 16, false, true)),
-        JsonBand(QStringLiteral("pageFooter"), QStringLiteral("Pied"), QString(), 20,
-                 RecapsRepasPied(largeur, QStringLiteral("Edition du [DateDocument]"))),
-    };
-    return JsonA4Template(QStringLiteral("DocEcran"), QStringLiteral("Récapitulatif comptable"), bandes);
-}
-
-QByteArray RecapsRepasModeleDetaille()
-{
-    constexpr double largeur = 595.3 - 72;
-    const QList<TRecapsRepasColonne> colonnes{
-        {QStringLiteral("[T1]"), QStringLiteral("[Eleve]"), 133.3},
-        {QStringLiteral("[T2]"), QStringLiteral("[EleveClasse]"), 70},
-        {QStringLiteral("[T3]"), QStringLiteral("[EleveTotLiquide]"), 80},
-        {QStringLiteral("[T4]"), QStringLiteral("[EleveTotVirement]"), 80},
-        {QStringLiteral("[T5]"), QStringLiteral("[EleveTotTransfert]"), 80},
-        {QStringLiteral("[T6]"), QStringLiteral("[EleveTotPaye]"), 80},
-    };
-    QJsonArray section{RecapsRepasMemo(QStringLiteral("[Repas]"), 0, 6, largeur, 18, 11, true)};
-    for (const QJsonValue &v : RecapsRepasLigne(colonnes, 28, 16, true, true, 2))
-        section.append(v);
-    const QList<TRecapsRepasColonne> total{
-        {QString(), QStringLiteral("Total pour les paiements :"), 203.3},
-        {QString(), QStringLiteral("[RepasTotLiquide]"), 80},
-        {QString(), QStringLiteral("[RepasTotVirement]"), 80},
-        {QString(), QStringLiteral("[RepasTotTransfert]"), 80},
-        {QString(), QStringLiteral("[RepasTotPaye]"), 80},
-    };
-    const QJsonArray bandes{
-        JsonBand(QStringLiteral("pageHeader"), QStringLiteral("Entete"), QString(), 84,
-                 RecapsRepasEntete(largeur, QStringLiteral("Récapitulatif des paiements relatifs aux repas"))),
-        JsonBand(QStringLiteral("masterData"), QStringLiteral("MasterData1"), QStringLiteral("MasterDataSet"), 46,
-                 section),
-        JsonBand(QStringLiteral("detailData"), QStringLiteral("DetailData1"), QStringLiteral("DetailDataSet"), 15,
-                 RecapsRepasLigne(colonnes, 0, 15, false, false, 2)),
-        JsonBand(QStringLiteral("detailFooter"), QStringLiteral("DetailFooter1"), QString(), 20,
-                 RecapsRepasLigne(total, 2, 16, false, true)),
-        JsonBand(QStringLiteral("pageFooter"), QStringLiteral("Pied"), QString(), 20,
-                 RecapsRepasPied(largeur, QStringLiteral("Edition du [DateDocument]"))),
-    };
-    return JsonA4Template(QStringLiteral("DocRecap2"), QStringLiteral("Récapitulatif comptable détaillé"), bandes);
-}
-
-} // namespace
-
 QByteArray ModeleRecapComptableRepas(const QString &nom)
 {
-    return SchoolOrBuiltInTemplate(nom, nom == QLatin1String("DocEcran") ? RecapsRepasModeleEcran()
-                                                                          : RecapsRepasModeleDetaille());
+    const QString titre = QStringLiteral("Récapitulatif des paiements relatifs aux repas");
+    return SchoolOrBuiltInTemplate(nom, nom == QLatin1String("DocEcran")
+                                            ? ModeleEcranRecapComptable(titre, QStringLiteral("Libelle"), 163.3, 90)
+                                            : ModeleDetailleRecapComptable(titre));
 }

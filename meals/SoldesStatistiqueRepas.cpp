@@ -3,6 +3,7 @@
 #include "core/Database.h"
 #include "core/Droits.h"
 #include "core/GlobalRecords.h"
+#include "core/JournalListes.h"
 #include "core/TransactionArgent.h"
 #include "core/base/CurrencyFormat.h"
 #include "core/base/DateRoutines.h"
@@ -10,6 +11,7 @@
 #include "core/base/TextRoutines.h"
 #include "fees/RemboursementsCautions.h"
 #include "fees/SaisiePaiement.h"
+#include "fees/SoldesGlobaux.h"
 #include "meals/Class_RepasPaiements.h"
 #include "model/school/Class_Personnel.h"
 #include "model/school/Class_TypePersonnel.h"
@@ -41,37 +43,6 @@ namespace {
 
 constexpr TDroitEcriture kSsrDroitArgent{.Module = ModuleDroit::Repas, .Compte = TCompteDroit::Repas};
 
-// The SMS phones of the pupils, read in one pass rather than one address
-// read a pupil: the pupil's own, then the second responsible's chosen one
-// (the third number first, as TEleve::GetTelSmsResponsable2 takes them).
-struct TSsrTelephones
-{
-    QString Sms, Sms2;
-};
-
-QHash<int, TSsrTelephones> SsrTelephones(int annee)
-{
-    QHash<int, TSsrTelephones> telephones;
-    QStringList choix;
-    for (int n = 3; n >= 1; --n)
-        choix << QStringLiteral("WHEN FLG_RESPONSABLE2_SMS_TEL%1 = 1 AND TRIM(COALESCE(RESPONSABLE2_TELEPHONE%1, "
-                                "'')) <> '' THEN RESPONSABLE2_TELEPHONE%1")
-                     .arg(n);
-    TQueryInternal q;
-    q.SetRequestLive(false);
-    q.SQL().Add(QStringLiteral("SELECT ELEVE_ID, TEL_SMS, CASE ") + choix.join(QLatin1Char(' ')) +
-                QStringLiteral(" END FROM ADRESSE WHERE EXISTS (SELECT 1 FROM ETUDES E WHERE E.ELEVE_ID = "
-                               "ADRESSE.ELEVE_ID AND E.ANNEE_SCOLAIRE = :iAnnee)"));
-    q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(annee);
-    q.Open();
-    TField &eleve = q.Fields(0);
-    TField &sms = q.Fields(1);
-    TField &sms2 = q.Fields(2);
-    for (; !q.Eof(); q.Next())
-        telephones.insert(eleve.AsInteger(), {sms.AsString(), sms2.AsString().trimmed()});
-    return telephones;
-}
-
 // What one preparation reads once for all its lists: the phones and the
 // class labels.
 class TSsrLectures
@@ -88,10 +59,10 @@ public:
             it = m_classes.insert(classe, classe->GetLibelle());
         return *it;
     }
-    const QHash<int, TSsrTelephones> &Get()
+    const QHash<int, TTelephonesSmsEleve> &Get()
     {
         if (!m_lus) {
-            m_telephones = SsrTelephones(m_annee);
+            m_telephones = TelephonesSmsEleves(m_annee);
             m_lus = true;
         }
         return m_telephones;
@@ -101,7 +72,7 @@ private:
     int m_annee;
     QHash<const TClasse *, QString> m_classes;
     bool m_lus = false;
-    QHash<int, TSsrTelephones> m_telephones;
+    QHash<int, TTelephonesSmsEleve> m_telephones;
 };
 
 TLigneSoldeRepas SsrLigneEleve(TEleve &e, TSsrLectures &lus)
@@ -109,7 +80,7 @@ TLigneSoldeRepas SsrLigneEleve(TEleve &e, TSsrLectures &lus)
     TLigneSoldeRepas l;
     l.Eleve = &e;
     l.Solde = e.SoldeRepasCache;
-    const TSsrTelephones t = lus.Get().value(e.ELEVE_ID);
+    const TTelephonesSmsEleve t = lus.Get().value(e.ELEVE_ID);
     l.Cellules = {e.GetNomMajuscule() + QLatin1Char(' ') + e.PRENOM, lus.Classe(e.Classe), MontantSoldeRepas(l.Solde),
                   t.Sms, t.Sms2};
     return l;
@@ -154,8 +125,6 @@ QSet<int> SsrIds(const QStringList &liste)
         ids.insert(s.toInt());
     return ids;
 }
-
-
 
 QString SsrTypePersonnel(TEcole &ecole, const TPersonnel &p)
 {
@@ -444,7 +413,7 @@ int CompareCellulesSoldesRepas(const QString &a, const QString &b, bool montant,
 
 bool TransfertSoldesRepasPossible(const TEcole &ecole)
 {
-    return ecole.AnneePassee && ecole.AnneeScolaire + 1 == GlobalParams.ANNEE;
+    return ReportSoldesPossible(ecole);
 }
 
 QString VerifieTransfertSoldesRepas(const TEcole &ecole)
@@ -460,19 +429,12 @@ QString VerifieTransfertSoldesRepas(const TEcole &ecole)
 
 QString QuestionTransfertSoldesRepas(const TEcole &ecole)
 {
-    return QStringLiteral("Confirmez-vous le transfert des soldes des repas de l'année scolaire %1 vers l'année "
-                          "scolaire %2-%3 ?")
-        .arg(ecole.GetLibelleAnneeScolaireCourt())
-        .arg(GlobalParams.ANNEE)
-        .arg(GlobalParams.ANNEE + 1);
+    return QuestionReportSoldes(ecole, QStringLiteral("soldes des repas"));
 }
 
 QString MessageSoldesRepasNonInscrits()
 {
-    return QStringLiteral("Certains soldes n'ont pas été transférés car les élèves concernés ne sont pas inscrits "
-                          "dans la nouvelle année scolaire %1-%2.")
-        .arg(GlobalParams.ANNEE)
-        .arg(GlobalParams.ANNEE + 1);
+    return MessageReportSoldesNonInscrits(QStringLiteral("."));
 }
 
 TResultatTransfertSoldesRepas TransferBalances(TEcole &ecole, TEcole &courante, const QList<TLigneSoldeRepas> &lignes)
@@ -485,7 +447,6 @@ TResultatTransfertSoldesRepas TransferBalances(TEcole &ecole, TEcole &courante, 
     TRepasPaiements &entrees = *courante.GetRepasPaiements();
     TPersonnels *personnelsCourants = courante.GetPersonnels();
     const TDateTime maintenant = ecole.GetDateServeur();
-    std::vector<std::unique_ptr<TRepasPaiement>> nouvellesSorties, nouvellesEntrees;
     auto ligneTransfert = [&](const TLigneSoldeRepas &l, Currency montant, bool entree) {
         auto p = std::make_unique<TRepasPaiement>();
         p->ELEVE_ID = l.Eleve ? l.Eleve->ELEVE_ID : 0;
@@ -502,8 +463,7 @@ TResultatTransfertSoldesRepas TransferBalances(TEcole &ecole, TEcole &courante, 
         p->ANNEE_SCOLAIRE = entree ? courante.AnneeScolaire : ecole.AnneeScolaire;
         return p;
     };
-    try {
-        TTransactionArgent tx;
+    EcritArgent([&](TSaveTransaction &tx, TJournalListes &retour) {
         tx.Track(sorties);
         tx.Track(entrees);
         // Read under the lock, not as the list showed them: what another
@@ -540,41 +500,22 @@ TResultatTransfertSoldesRepas TransferBalances(TEcole &ecole, TEcole &courante, 
             auto entree = ligneTransfert(l, solde, true);
             auto sortie = ligneTransfert(l, Currency() - solde, false);
             entrees.AddSansControle(entree.get());
-            nouvellesEntrees.push_back(std::move(entree));
+            retour.AjouteDetenu(entrees, entree.release());
             sorties.AddSansControle(sortie.get());
-            nouvellesSorties.push_back(std::move(sortie));
+            retour.AjouteDetenu(sorties, sortie.release());
             ++r.Deplaces;
         }
         const QString echec = QStringLiteral("Le transfert des soldes n'a pas été enregistré.");
         if (!sorties.Save() || !entrees.Save())
             throw EDistributor(echec);
-        tx.Commit();
-    } catch (...) {
-        for (auto &p : nouvellesSorties)
-            sorties.Remove(p.get());
-        for (auto &p : nouvellesEntrees)
-            entrees.Remove(p.get());
-        throw;
-    }
-    for (auto &p : nouvellesSorties)
-        p.release();
-    for (auto &p : nouvellesEntrees)
-        p.release();
+    });
     ecole.ChargeSoldesRepas();
     return r;
 }
 
 QString MessageFinTransfertSoldesRepas(const TResultatTransfertSoldesRepas &r)
 {
-    if (r.DejaTransferes == 0)
-        return kSoldesRepasTransfertTermine;
-    return kSoldesRepasTransfertTermine + QLatin1Char('\n') +
-           (r.DejaTransferes == 1
-                ? QStringLiteral("1 solde avait déjà été transféré par un autre poste ou un transfert précédent : il "
-                                 "n'a pas été transféré une seconde fois.")
-                : QStringLiteral("%1 soldes avaient déjà été transférés par un autre poste ou un transfert "
-                                 "précédent : ils n'ont pas été transférés une seconde fois.")
-                      .arg(r.DejaTransferes));
+    return MessageSoldesDejaTransferes(kSoldesRepasTransfertTermine, r.DejaTransferes);
 }
 
 QString TexteRemboursementRepas(const QList<TLigneSoldeRepas> &lignes, TResultatRemboursementRepas &r)

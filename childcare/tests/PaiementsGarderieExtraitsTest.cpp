@@ -423,8 +423,8 @@ TEST_F(PaiementsGarderieExtraits, RemainderLinkedPaymentAndTransfers)
     EXPECT_EQ(source.Montant, Currency::FromDouble(40));
     EXPECT_EQ(module->TrouveParExtrait(*y, 0).Id, 0);
 
-    // 15 sent to the pupil's brother within childcare: the outgoing row is
-    // negative and does not count, the incoming one does.
+    // 15 sent to the pupil's brother within childcare: taken once, by its
+    // outgoing row (a transfer to fees or meals has no incoming row here).
     TGarderiesPaiements *paiements = y->GetGarderies()->GetPaiements();
     for (const double montant : {-15.0, 15.0}) {
         auto *t = new TGarderiesPaiement;
@@ -441,15 +441,18 @@ TEST_F(PaiementsGarderieExtraits, RemainderLinkedPaymentAndTransfers)
     EXPECT_EQ(paiements->TotalPaid(eleveA), Currency::FromDouble(25));
     EXPECT_EQ(paiements->TotalPaid(0), Currency());
 
-    // An incoming transfer from a meal row 777 is found by that row.
+    // An incoming transfer from a meal row 777 is found as the row that
+    // meal row names, naming it back, from the meal module only.
     const int entrant = module->AjouteTransfertEntrant(*y, eleveB, false, Currency::FromDouble(6), 777, 2,
                                                        QStringLiteral("Repas"));
     ASSERT_GT(entrant, 0);
-    const TPaiementLie lie = module->PaiementLie(*y, 777);
+    const TPaiementLie lie = module->PaiementLie(*y, entrant, TModulePaiement::Repas, 777);
     EXPECT_EQ(lie.Id, entrant);
     EXPECT_EQ(lie.EleveId, eleveB);
     EXPECT_EQ(lie.Montant, Currency::FromDouble(6));
-    EXPECT_EQ(module->PaiementLie(*y, 0).Id, 0);
+    EXPECT_EQ(module->PaiementLie(*y, entrant, TModulePaiement::Frais, 777).Id, 0);
+    EXPECT_EQ(module->PaiementLie(*y, entrant, TModulePaiement::Repas, 778).Id, 0);
+    EXPECT_EQ(module->PaiementLie(*y, 0, TModulePaiement::Repas, 777).Id, 0);
     EXPECT_EQ(module->AjouteTransfertEntrant(*y, eleveB, true, Currency::FromDouble(6), 778, 2, QString()),
               0);
 
@@ -467,7 +470,7 @@ TEST_F(PaiementsGarderieExtraits, RemainderLinkedPaymentAndTransfers)
     EXPECT_EQ(CompteGarderie(QStringLiteral("GARDERIE_PAIEMENT"), QStringLiteral("GARDERIE_PAIEMENT_ID=:iV"),
                              entrant),
               0);
-    EXPECT_EQ(module->PaiementLie(*y, 777).Id, 0);
+    EXPECT_EQ(module->PaiementLie(*y, entrant, TModulePaiement::Repas, 777).Id, 0);
     EXPECT_EQ(module->Paiements(*y), paiements);
 }
 

@@ -80,11 +80,10 @@ public:
         if (lignes.erase(id))
             supprimes.push_back(id);
     }
-    TPaiementLie PaiementLie(TEcole &, int paiementId) override
+    TPaiementLie PaiementLie(TEcole &, int lierId, TModulePaiement, int paiementId) override
     {
-        for (auto it = lienVers.cbegin(); it != lienVers.cend(); ++it)
-            if (it.value() == paiementId && lignes.count(it.key()))
-                return {.Id = it.key()};
+        if (lignes.count(lierId) && lienVers.value(lierId) == paiementId)
+            return {.Id = lierId};
         return {};
     }
     Currency Reste(TEcole &, int) override { return {}; }
@@ -650,8 +649,8 @@ TEST_F(OperationsCompte, DeletingAPaymentFollowsItsRules)
     }
     repas->lignes = {9002, 9100, 9101};
     garderie->lignes = {9003, 9100, 9101};
-    repas->lienVers = {{9100, depuisRepas}, {9101, -1}};
-    garderie->lienVers = {{9101, depuisGarderie}, {9100, -1}};
+    repas->lienVers = {{9100, depuisRepas}, {9101, -1}, {9002, versRepas}};
+    garderie->lienVers = {{9101, depuisGarderie}, {9100, -1}, {9003, versGarderie}};
     auto ecole = Load();
     TPaiementsEleves &pe = *ecole->GetPaiementsEleves();
     auto existe = [](int id) {

@@ -40,7 +40,11 @@ public:
     bool ReserveExtrait(TEcole &, int, const TExtrait &, unsigned) override { return false; }
     int AjouteTransfertEntrant(TEcole &, int, bool, Currency, int, int, const QString &) override { return 0; }
     void SupprimePaiement(TEcole &, int) override {}
-    TPaiementLie PaiementLie(TEcole &, int paiementId) override { return parLien.value(paiementId); }
+    TPaiementLie PaiementLie(TEcole &, int lierId, TModulePaiement, int paiementId) override
+    {
+        const TPaiementLie lie = parLien.value(paiementId);
+        return lie.Id == lierId ? lie : TPaiementLie{};
+    }
     Currency Reste(TEcole &, int) override { return {}; }
     TDistributor *Paiements(TEcole &) override { return nullptr; }
     void Oublie(TEcole &) override {}

@@ -1,7 +1,9 @@
 #include "fees/ui/Frm_Ajout_Paiement_Eleve.h"
 
+#include "core/base/Clock.h"
 #include "core/base/CurrencyFormat.h"
 #include "core/base/Messages.h"
+#include "core/base/NumberRoutines.h"
 #include "fees/SaisiePaiement.h"
 
 #include <QCheckBox>
@@ -186,6 +188,32 @@ void TFrmAjoutPaiementEleve::ChoixRemboursement()
     } else if (rbPartiel->isChecked()) {
         edMontant->setEnabled(true);
     }
+}
+
+void TFrmAjoutPaiementEleve::TypesPaiement(const QStringList &types)
+{
+    cmbTypePaiement->clear();
+    cmbTypePaiement->addItems(types);
+}
+
+void TFrmAjoutPaiementEleve::AffichePaiement(Currency montant, TDateTime date, const QString &remarque, int type,
+                                             bool verrou)
+{
+    edMontant->setText(FloatToStr(montant.ToDouble()));
+    dtpDatePaiement->setDate(date.ToDate());
+    memoRemarque->setPlainText(remarque);
+    cmbTypePaiement->setCurrentIndex(type);
+    FLectureSeule = verrou;
+    cbRecu->setChecked(false);
+    cbRecu->setEnabled(false);
+}
+
+void TFrmAjoutPaiementEleve::AfficheNouveauPaiement(int type)
+{
+    edMontant->clear();
+    dtpDatePaiement->setDate(Clock::Today().ToDate());
+    memoRemarque->clear();
+    cmbTypePaiement->setCurrentIndex(type);
 }
 
 Currency TFrmAjoutPaiementEleve::Montant() const

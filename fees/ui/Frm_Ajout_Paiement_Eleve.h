@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/Currency.h"
+#include "core/base/TDateTime.h"
 
 #include <QDialog>
 
@@ -41,6 +42,13 @@ public:
 
     // The amount typed, valid after OK.
     Currency Montant() const;
+
+    // The meal and childcare account windows: their payment types listed,
+    // then a payment shown for a change (`verrou`: a bank line's, read only),
+    // never with a receipt, or a new one of `type` today.
+    void TypesPaiement(const QStringList &types);
+    void AffichePaiement(Currency montant, TDateTime date, const QString &remarque, int type, bool verrou);
+    void AfficheNouveauPaiement(int type);
     // The first failing check's message (ControleSaisiePaiement); empty
     // when OK may close.
     QString Refus() const;

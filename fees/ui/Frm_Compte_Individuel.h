@@ -193,3 +193,8 @@ private:
 
 // Docks the window from the "Frais Scolaire" tab.
 void InstallCompteIndividuelCommand();
+
+// The receipt "DocRecu" of a meal or childcare payment of `eleve`, through
+// a hidden fee account.
+void ImprimeRecuAutreModule(QWidget *parent, TEcole *ecole, TEleve *eleve, Currency montant,
+                            const QString &remarque);

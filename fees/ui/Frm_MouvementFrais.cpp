@@ -5,6 +5,7 @@
 #include "core/base/Exception.h"
 #include "core/base/Messages.h"
 #include "fees/Class_Extraits.h"
+#include "fees/ui/ArbresRecapComptable.h"
 #include "fees/ui/ImpressionCompte.h"
 #include "model/school/QUIOCLASSE.h"
 #include "shell/Frm_Main.h"
@@ -22,22 +23,12 @@
 
 namespace {
 
-const QStringList &TitresRecapComptable()
-{
-    static const QStringList titres{QStringLiteral("Récapitulatif comptable"),
-                                    QStringLiteral("Récapitulatif comptable détaillé")};
-    return titres;
-}
-
 QTreeWidgetItem *LigneArbreRecap(QTreeWidgetItem *parent, QTreeWidget *arbre, const TLigneRecapComptable &l)
 {
     const QStringList cellules{
         l.Libelle, MontantRecapComptable(l.Totaux.Liquide), MontantRecapComptable(l.Totaux.Virement),
         MontantRecapComptable(l.Totaux.Transfert), MontantRecapComptable(l.Totaux.Total)};
-    auto *item = parent ? new QTreeWidgetItem(parent, cellules) : new QTreeWidgetItem(arbre, cellules);
-    for (int c = 1; c < cellules.size(); ++c)
-        item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-    return item;
+    return LigneArbreRecapComptable(parent, arbre, cellules);
 }
 
 } // namespace
@@ -46,14 +37,9 @@ TFrmMouvementFrais::TFrmMouvementFrais(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("FrmMouvementFrais"));
     setWindowTitle(QStringLiteral("Récapitulatif comptable"));
-    dtpDebut = new QDateEdit(this);
-    dtpDebut->setObjectName(QStringLiteral("dtpDebut"));
-    dtpFin = new QDateEdit(this);
-    dtpFin->setObjectName(QStringLiteral("dtpFin"));
-    for (QDateEdit *d : {dtpDebut, dtpFin}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    }
+    const TPeriodeRecapComptable periode = CreePeriodeRecapComptable(this);
+    dtpDebut = periode.Debut;
+    dtpFin = periode.Fin;
     btnRefresh = new QPushButton(QStringLiteral("Actualiser la liste"), this);
     btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
     connect(btnRefresh, &QPushButton::clicked, this, &TFrmMouvementFrais::btnRefreshClick);
@@ -61,29 +47,12 @@ TFrmMouvementFrais::TFrmMouvementFrais(QWidget *parent) : QWidget(parent)
     const QStringList colonnes{QStringLiteral("Libellé"), QStringLiteral("Total espèces"),
                                QStringLiteral("Total virement"), QStringLiteral("Tot. tran. mod."),
                                QStringLiteral("Total")};
-    tvRecap = new QTreeWidget(this);
-    tvRecap->setObjectName(QStringLiteral("tvRecap"));
-    tvRecap->setColumnCount(5);
-    tvRecap->setHeaderLabels(colonnes);
-    tvRecap->setColumnWidth(0, 300);
-    tvRecap->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tvRecap->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tvTotaux = new QTreeWidget(this);
-    tvTotaux->setObjectName(QStringLiteral("tvTotaux"));
-    tvTotaux->setColumnCount(5);
-    tvTotaux->setHeaderLabels({QStringLiteral("Total"), QString(), QString(), QString(), QString()});
-    tvTotaux->setColumnWidth(0, 300);
-    tvTotaux->setFixedHeight(tvTotaux->header()->sizeHint().height() + 4);
-    tvTotaux->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The totals stay under their columns.
-    connect(tvRecap->header(), &QHeaderView::sectionResized, this,
-            [this](int i, int, int taille) { tvTotaux->setColumnWidth(i, taille); });
+    const TArbresRecapComptable arbres = CreeArbresRecapComptable(
+        this, colonnes, {QStringLiteral("Total"), QString(), QString(), QString(), QString()});
+    tvRecap = arbres.Recap;
+    tvTotaux = arbres.Totaux;
 
-    auto *haut = new QHBoxLayout;
-    haut->addWidget(new QLabel(QStringLiteral("Récapitulatif du:"), this));
-    haut->addWidget(dtpDebut);
-    haut->addWidget(new QLabel(QStringLiteral("au"), this));
-    haut->addWidget(dtpFin);
+    QHBoxLayout *haut = periode.Ligne;
     haut->addWidget(btnRefresh);
     haut->addStretch(1);
     auto *layout = new QVBoxLayout(this);
@@ -103,10 +72,7 @@ void TFrmMouvementFrais::Init(TEcole *ecole)
     m_extraits.reset();
     if (!ecole)
         return;
-    if (GlobalParams.FLG_LIMITA)
-        m_extraits = std::make_unique<TExtraitsByNumCompte>(ecole->AnneeScolaire, CurrentUser.NumCompte);
-    else
-        m_extraits = std::make_unique<TExtraits>(ecole->AnneeScolaire);
+    m_extraits = LignesBancairesRecapComptable(ecole->AnneeScolaire);
 }
 
 void TFrmMouvementFrais::showEvent(QShowEvent *event)
@@ -161,10 +127,7 @@ void TFrmMouvementFrais::Calcule()
 
 void TFrmMouvementFrais::OffreImpression()
 {
-    TPrintOfferMessage offre;
-    offre.Reports = TitresRecapComptable();
-    offre.Sender = this;
-    SendToAllWindows(offre);
+    OffreImpressionRecapComptable(this);
 }
 
 void TFrmMouvementFrais::Imprime(int rapport)

@@ -2,6 +2,7 @@
 
 #include "core/base/Clock.h"
 #include "core/base/Messages.h"
+#include "core/base/NumberRoutines.h"
 #include "core/ui/InputControls.h"
 #include "fees/ui/Frm_Paiement.h"
 
@@ -72,6 +73,15 @@ Currency TFrmRemboursementRepas::Montant() const
     Currency m;
     LitMontantSaisi(edMontant->text(), m);
     return m;
+}
+
+void TFrmRemboursementRepas::AfficheRemboursement(Currency montant, TDateTime date, const QString &remarque,
+                                                  bool virement)
+{
+    edMontant->setText(FloatToStr((montant < Currency() ? -montant : montant).ToDouble()));
+    dtpDatePaiement->setDate(date.ToDate());
+    memoRemarque->setPlainText(remarque);
+    (virement ? rbVirement : rbLiquide)->setChecked(true);
 }
 
 void TFrmRemboursementRepas::accept()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/Currency.h"
+#include "core/base/TDateTime.h"
 
 #include <QDialog>
 
@@ -21,6 +22,9 @@ public:
 
     // The amount typed, valid once the dialog was accepted.
     Currency Montant() const;
+    // A refund row shown for a change: its amount typed positive, its day,
+    // its remark and how it was paid back. A new refund keeps today and cash.
+    void AfficheRemboursement(Currency montant, TDateTime date, const QString &remarque, bool virement);
 
     QLineEdit *edMontant;
     QDateEdit *dtpDatePaiement;

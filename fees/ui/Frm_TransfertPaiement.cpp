@@ -197,6 +197,17 @@ TFrais *TFrmTransfertPaiement::FraisChoisi() const
     return static_cast<TFrais *>(cmbTypeFrais->currentData().value<void *>());
 }
 
+TCibleTransfert TFrmTransfertPaiement::Cible() const
+{
+    TCibleTransfert cible;
+    cible.Module = cmbModule->currentText();
+    cible.Eleve = EleveChoisi();
+    cible.Frais = cible.Module == kModuleTransfertFrais ? FraisChoisi() : nullptr;
+    cible.Montant = Montant();
+    cible.Remarque = memoRemarque->toPlainText();
+    return cible;
+}
+
 Currency TFrmTransfertPaiement::Montant() const
 {
     Currency m;

@@ -35,6 +35,9 @@ public:
     TFrais *FraisChoisi() const;
     Currency Montant() const;
     Currency Maximum() const { return m_maximum; }
+    // The meal and childcare transfers' target: module, pupil, the fee for
+    // the fee module only, amount and remark.
+    TCibleTransfert Cible() const;
 
     QComboBox *cmbEleve;
     QLabel *lblClasse;

@@ -203,6 +203,17 @@ void TFrmCompteIndividuel::PrintDocument(const TPrintChoiceMessage &choix)
     }
 }
 
+void ImprimeRecuAutreModule(QWidget *parent, TEcole *ecole, TEleve *eleve, Currency montant,
+                            const QString &remarque)
+{
+    TFrmCompteIndividuel compte(parent);
+    compte.hide();
+    compte.Initialise(ecole, eleve);
+    compte.MontantRecu = montant;
+    compte.RemarqueRecu = remarque;
+    compte.PrintReceipt(QStringLiteral("DocRecu"));
+}
+
 void TFrmCompteIndividuel::PrintReceipt(const QString &modele)
 {
     // The caller's amount serves one receipt only, whatever happens.

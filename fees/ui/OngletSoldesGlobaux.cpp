@@ -9,6 +9,7 @@
 #include "documents/DocumentLayout.h"
 #include "documents/ui/TRapport.h"
 #include "fees/ui/Frm_TexteSMS.h"
+#include "fees/ui/PanneauSoldes.h"
 #include "model/school/QUIOCLASSE.h"
 #include "platform/report/TemplateJson.h"
 #include "shell/Frm_InProgress.h"
@@ -58,16 +59,6 @@ private:
         return texte.trimmed().toDouble(&ok);
     }
 };
-
-QToolButton *SgBouton(const char *nom, const QString &texte, const QString &bulle, QWidget *parent)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(nom));
-    b->setText(texte);
-    b->setToolTip(bulle);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    return b;
-}
 
 QPushButton *SgBoutonTexte(const char *nom, const QString &texte, const QString &bulle, QWidget *parent)
 {
@@ -147,10 +138,10 @@ TOngletSoldesGlobaux::TOngletSoldesGlobaux(QWidget *parent) : QWidget(parent)
     panTransfert->setObjectName(QStringLiteral("panTransfert"));
     auto *lb = new QHBoxLayout(panTransfert);
     lb->setContentsMargins(4, 2, 4, 2);
-    btnPositif = SgBouton("btnPositif", QStringLiteral("+"), QStringLiteral("Inclure les comptes en positif"),
-                          panTransfert);
-    btnNegatif = SgBouton("btnNegatif", QStringLiteral("-"), QStringLiteral("Inclure les comptes en négatif"),
-                          panTransfert);
+    btnPositif = BoutonOutilSoldes("btnPositif", QStringLiteral("+"),
+                                   QStringLiteral("Inclure les comptes en positif"), panTransfert);
+    btnNegatif = BoutonOutilSoldes("btnNegatif", QStringLiteral("-"),
+                                   QStringLiteral("Inclure les comptes en négatif"), panTransfert);
     for (QToolButton *b : {btnPositif, btnNegatif}) {
         b->setCheckable(true);
         b->setChecked(true);
@@ -159,11 +150,11 @@ TOngletSoldesGlobaux::TOngletSoldesGlobaux(QWidget *parent) : QWidget(parent)
                            QStringLiteral("Envoyer un rappel par SMS"), panTransfert);
     btnTransfert = SgBoutonTexte("btnTransfert", QStringLiteral("Transfert de solde"),
                                  QStringLiteral("Transférer le solde vers l''année suivante"), panTransfert);
-    btnExcel = SgBouton("btnExcel", QStringLiteral("CSV"), QStringLiteral("Enregistrer votre remboursement"),
+    btnExcel = BoutonOutilSoldes("btnExcel", QStringLiteral("CSV"), QStringLiteral("Enregistrer votre remboursement"),
                         panTransfert);
     SpeedButton3 =
-        SgBouton("SpeedButton3", QStringLiteral("Tous"), QStringLiteral("Tous sélectionner"), panTransfert);
-    SpeedButton4 = SgBouton("SpeedButton4", QStringLiteral("Aucun"), QStringLiteral("Ne rien sélectionner"),
+        BoutonOutilSoldes("SpeedButton3", QStringLiteral("Tous"), QStringLiteral("Tous sélectionner"), panTransfert);
+    SpeedButton4 = BoutonOutilSoldes("SpeedButton4", QStringLiteral("Aucun"), QStringLiteral("Ne rien sélectionner"),
                             panTransfert);
     lb->addWidget(btnPositif);
     lb->addWidget(btnNegatif);

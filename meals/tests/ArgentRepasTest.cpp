@@ -289,17 +289,20 @@ TEST_F(ArgentRepas, TransfersToEachModule)
         QString module, table, cle;
         int typeCredit, codeDebit, codeCredit;
         QString remarque;
+        bool parentCredit; // the other tables' credits name no meal payment
     };
     const QString nom = NomAfficheTransfert(*b);
     const QList<Cas> cas{
         {kModuleTransfertRepas, QStringLiteral("REPAS_PAIEMENT"), QStringLiteral("REPAS_PAIEMENT_ID"), 5, 0,
-         0, QStringLiteral("Transfert vers l'élève ") + nom + QStringLiteral(" dans le module repas")},
+         0, QStringLiteral("Transfert vers l'élève ") + nom + QStringLiteral(" dans le module repas"), true},
         {kModuleTransfertFrais, QStringLiteral("FRAIS_PAIEMENT"), QStringLiteral("FRAIS_PAIEMENT_ID"), 4, 1,
          1,
-         QStringLiteral("Transfert vers l'élève ") + nom + QStringLiteral(" dans le module frais scolaire")},
+         QStringLiteral("Transfert vers l'élève ") + nom + QStringLiteral(" dans le module frais scolaire"),
+         false},
         {kModuleTransfertGarderie, QStringLiteral("GARDERIE_PAIEMENT"),
          QStringLiteral("GARDERIE_PAIEMENT_ID"), 5, 3, 3,
-         QStringLiteral("Transfert vers l'élève ") + nom + QStringLiteral(" dans le module garderie")}};
+         QStringLiteral("Transfert vers l'élève ") + nom + QStringLiteral(" dans le module garderie"),
+         false}};
     TRepasPaiement *source = Paiement(a, 50);
     const TSourcePaiementTransfert dialogue{TSourceTransfert::Repas, nullptr, source->Id, a->ELEVE_ID, false};
     Currency reste = Currency::FromInt(50);
@@ -331,7 +334,7 @@ TEST_F(ArgentRepas, TransfersToEachModule)
                              .arg(t.CreditId)
                              .arg(b->ELEVE_ID)
                              .arg(c.typeCredit)
-                             .arg(source->Id)
+                             .arg(c.parentCredit ? source->Id : 0)
                              .arg(d.Id)
                              .arg(c.codeCredit)),
                   1);
@@ -414,20 +417,48 @@ TEST_F(ArgentRepas, DeletionOverThreeTables)
                          .arg(reste.CreditId)),
               1);
 
-    // A code 2 row names a fee row, never a childcare one.
-    auto *ancien = new TRepasPaiement;
-    ancien->ELEVE_ID = a->ELEVE_ID;
-    ancien->MONTANT = Currency::FromInt(-3);
-    ancien->TYPE_PAIEMENT = kPaiementRepasTransfert;
-    ancien->TRANSFERT_LIER_ID = reste.CreditId;
-    ancien->MODULE_TYPE_TRANSFERT = kArgentRepasVersFraisAncien;
-    y->GetRepasPaiements()->AddSansControle(ancien);
+    // A code 2 row names a fee row, never a childcare one, and only the fee
+    // row naming it back: reste's credit names another meal row and stays.
+    auto ligneCode2 = [&] {
+        auto *p = new TRepasPaiement;
+        p->ELEVE_ID = a->ELEVE_ID;
+        p->MONTANT = Currency::FromInt(-3);
+        p->TYPE_PAIEMENT = kPaiementRepasTransfert;
+        p->MODULE_TYPE_TRANSFERT = kArgentRepasVersFraisAncien;
+        y->GetRepasPaiements()->AddSansControle(p);
+        EXPECT_TRUE(y->GetRepasPaiements()->Save());
+        return p;
+    };
+    TRepasPaiement *etranger = ligneCode2();
+    TRepasPaiement *ancien = ligneCode2();
+    auto *recu = new TPaiementEleve;
+    recu->ELEVE_ID = b->ELEVE_ID;
+    recu->MONTANT = Currency::FromInt(3);
+    recu->TYPE_PAIEMENT = kPaiementFraisTransfert;
+    recu->FRAIS_ID = frais->Id;
+    recu->TRANSFERT_LIER_ID = ancien->Id;
+    recu->MODULE_TYPE_TRANSFERT = kTransfertVersFrais;
+    y->GetPaiementsEleves()->AddWithoutGuard(recu);
+    ASSERT_TRUE(y->GetPaiementsEleves()->Save());
+    const int recuId = recu->Id;
+    etranger->TRANSFERT_LIER_ID = reste.CreditId;
+    ancien->TRANSFERT_LIER_ID = recuId;
+    for (TRepasPaiement *p : {etranger, ancien})
+        y->GetRepasPaiements()->AddSansControle(p);
     ASSERT_TRUE(y->GetRepasPaiements()->Save());
     const int garderies = Lignes(QStringLiteral("GARDERIE_PAIEMENT"));
+    const int fraisAvant = Lignes(QStringLiteral("FRAIS_PAIEMENT"));
+    EXPECT_TRUE(SupprimePaiementRepas(*y, etranger).isEmpty());
+    EXPECT_EQ(Lignes(QStringLiteral("FRAIS_PAIEMENT")), fraisAvant);
     EXPECT_TRUE(SupprimePaiementRepas(*y, ancien).isEmpty());
+    EXPECT_EQ(Lignes(QStringLiteral("FRAIS_PAIEMENT")), fraisAvant - 1);
+    EXPECT_EQ(
+        Nombre(
+            QStringLiteral("SELECT COUNT(*) FROM FRAIS_PAIEMENT WHERE FRAIS_PAIEMENT_ID = %1").arg(recuId)),
+        0);
     EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM FRAIS_PAIEMENT WHERE FRAIS_PAIEMENT_ID = %1")
                          .arg(reste.CreditId)),
-              0);
+              1);
     EXPECT_EQ(Lignes(QStringLiteral("GARDERIE_PAIEMENT")), garderies);
 }
 

@@ -78,20 +78,10 @@ template <class F> bool ArgentCptRepasProtege(TFrmCompteRepas &f, F &&operation)
     return false;
 }
 
-QString ArgentCptRepasTexteMontant(Currency montant)
-{
-    return FloatToStr(montant.ToDouble());
-}
-
 // A receipt of the new payment through the fee account's receipt.
 void ArgentCptRepasRecu(TFrmCompteRepas &f, const TRepasPaiement &paiement)
 {
-    TFrmCompteIndividuel compte(&f);
-    compte.hide();
-    compte.Initialise(f.Ecole(), f.Eleve());
-    compte.MontantRecu = paiement.MONTANT;
-    compte.RemarqueRecu = paiement.REMARQUE;
-    compte.PrintReceipt(QStringLiteral("DocRecu"));
+    ImprimeRecuAutreModule(&f, f.Ecole(), f.Eleve(), paiement.MONTANT, paiement.REMARQUE);
 }
 
 } // namespace
@@ -117,24 +107,15 @@ void SaisiePaiementCompteRepas(TFrmCompteRepas &f, bool ajout)
     }
     TFrmAjoutPaiementEleve dialogue(&f);
     dialogue.SetMode(1);
-    dialogue.cmbTypePaiement->clear();
+    QStringList types;
     for (int t = 0; t < kTypesPaiementRepas; ++t)
-        dialogue.cmbTypePaiement->addItem(TypePaiementRepasLabel(t));
-    if (paiement) {
-        dialogue.edMontant->setText(ArgentCptRepasTexteMontant(paiement->MONTANT));
-        dialogue.dtpDatePaiement->setDate(paiement->DATE_PAIEMENT.ToDate());
-        dialogue.memoRemarque->setPlainText(paiement->REMARQUE);
-        dialogue.cmbTypePaiement->setCurrentIndex(paiement->TYPE_PAIEMENT);
-        dialogue.FLectureSeule = PaiementRepasVerrouille(*paiement);
-        // A receipt goes with a new payment only.
-        dialogue.cbRecu->setChecked(false);
-        dialogue.cbRecu->setEnabled(false);
-    } else {
-        dialogue.edMontant->clear();
-        dialogue.dtpDatePaiement->setDate(Clock::Today().ToDate());
-        dialogue.memoRemarque->clear();
-        dialogue.cmbTypePaiement->setCurrentIndex(0);
-    }
+        types << TypePaiementRepasLabel(t);
+    dialogue.TypesPaiement(types);
+    if (paiement)
+        dialogue.AffichePaiement(paiement->MONTANT, paiement->DATE_PAIEMENT, paiement->REMARQUE,
+                                 paiement->TYPE_PAIEMENT, PaiementRepasVerrouille(*paiement));
+    else
+        dialogue.AfficheNouveauPaiement(0);
     if (ShowModal(dialogue) != QDialog::Accepted)
         return;
 
@@ -217,12 +198,7 @@ void TransferePaiementCompteRepas(TFrmCompteRepas &f)
     dialogue.InitFromRepas(ecole, source->Id, eleve);
     if (ShowModal(dialogue) != QDialog::Accepted)
         return;
-    TCibleTransfert cible;
-    cible.Module = dialogue.cmbModule->currentText();
-    cible.Eleve = dialogue.EleveChoisi();
-    cible.Frais = cible.Module == kModuleTransfertFrais ? dialogue.FraisChoisi() : nullptr;
-    cible.Montant = dialogue.Montant();
-    cible.Remarque = dialogue.memoRemarque->toPlainText();
+    const TCibleTransfert cible = dialogue.Cible();
     if (!cible.Eleve) {
         ShowWarning(kTransfertChoisirPaiement);
         return;
@@ -253,17 +229,9 @@ void SaisieRemboursementCompteRepas(TFrmCompteRepas &f, bool ajout)
         }
     }
     TFrmRemboursementRepas dialogue(&f);
-    if (remboursement) {
-        dialogue.edMontant->setText(ArgentCptRepasTexteMontant(
-            remboursement->MONTANT < Currency() ? -remboursement->MONTANT : remboursement->MONTANT));
-        dialogue.dtpDatePaiement->setDate(remboursement->DATE_PAIEMENT.ToDate());
-        dialogue.memoRemarque->setPlainText(remboursement->REMARQUE);
-        (remboursement->TYPE_PAIEMENT != kPaiementRepasLiquide ? dialogue.rbVirement : dialogue.rbLiquide)
-            ->setChecked(true);
-    } else {
-        dialogue.dtpDatePaiement->setDate(Clock::Today().ToDate());
-        dialogue.rbLiquide->setChecked(true);
-    }
+    if (remboursement)
+        dialogue.AfficheRemboursement(remboursement->MONTANT, remboursement->DATE_PAIEMENT, remboursement->REMARQUE,
+                                      remboursement->TYPE_PAIEMENT != kPaiementRepasLiquide);
     if (ShowModal(dialogue) != QDialog::Accepted)
         return;
     TSaisieArgentRepas saisie;

@@ -8,6 +8,7 @@
 #include "core/base/NumberRoutines.h"
 #include "core/ui/PopupButton97.h"
 #include "fees/Class_Extraits.h"
+#include "fees/ui/MenusArgentCompte.h"
 #include "kiosks/Class_Restaurant.h"
 #include "meals/Class_RepasEleves.h"
 #include "meals/Class_RepasPaiements.h"
@@ -113,11 +114,7 @@ TFrmCompteRepas::TFrmCompteRepas(QWidget *parent, bool comptePersonnel)
     auto *racine = new QVBoxLayout(this);
     auto *barre = new QHBoxLayout;
     racine->addLayout(barre);
-    btnRefresh = new QToolButton(this);
-    btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
-    btnRefresh->setAutoRaise(true);
-    btnRefresh->setToolTip(QStringLiteral("Actualiser la liste"));
-    btnRefresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    btnRefresh = BoutonActualiserCompte(this);
     barre->addWidget(btnRefresh);
     PopupButton972 = CptRepasBouton("PopupButton972", QStringLiteral("Ajouter un repas"), this);
     PopupButton975 = CptRepasBouton("PopupButton975", QStringLiteral("Ajouter un paiement"), this);
@@ -134,16 +131,14 @@ TFrmCompteRepas::TFrmCompteRepas(QWidget *parent, bool comptePersonnel)
     popMenuRepas->setObjectName(QStringLiteral("popMenuRepas"));
     miModifierRepas = popMenuRepas->addAction(QStringLiteral("Modifier un repas"));
     miSupprimerRepas = popMenuRepas->addAction(QStringLiteral("Supprimer un repas"));
-    popMenuPaiement = new QMenu(this);
-    popMenuPaiement->setObjectName(QStringLiteral("popMenuPaiement"));
-    miModifierPaiement = popMenuPaiement->addAction(QStringLiteral("Modifier un paiement"));
-    miSupprimerPaiement = popMenuPaiement->addAction(QStringLiteral("Supprimer un paiement"));
-    popMenuPaiement->addSeparator();
-    miTransfererPaiement = popMenuPaiement->addAction(QStringLiteral("Transférer un paiement"));
-    popMenuRemboursement = new QMenu(this);
-    popMenuRemboursement->setObjectName(QStringLiteral("popMenuRemboursement"));
-    miModifierRemboursement = popMenuRemboursement->addAction(QStringLiteral("Modifier un remboursement"));
-    miSupprimerRemboursement = popMenuRemboursement->addAction(QStringLiteral("Supprimer un remboursement"));
+    const TMenusArgentCompte argent = CreeMenusArgentCompte(this);
+    popMenuPaiement = argent.Paiement;
+    miModifierPaiement = argent.ModifierPaiement;
+    miSupprimerPaiement = argent.SupprimerPaiement;
+    miTransfererPaiement = argent.TransfererPaiement;
+    popMenuRemboursement = argent.Remboursement;
+    miModifierRemboursement = argent.ModifierRemboursement;
+    miSupprimerRemboursement = argent.SupprimerRemboursement;
     popAction = new QMenu(this);
     popAction->setObjectName(QStringLiteral("popAction"));
     miFacturerTous = popAction->addAction(QStringLiteral("Mettre tous les repas en facturer"));

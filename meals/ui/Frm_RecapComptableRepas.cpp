@@ -8,6 +8,7 @@
 #include "fees/Class_Extraits.h"
 #include "fees/RecapComptable.h"
 #include "documents/ui/TRapport.h"
+#include "fees/ui/ArbresRecapComptable.h"
 #include "fees/ui/ImpressionCompte.h"
 #include "meals/Class_RepasPaiements.h"
 #include "meals/CompteRepas.h"
@@ -35,13 +36,6 @@ namespace {
 constexpr int kTagRecapComptableRepas = 0;
 constexpr int kRecapComptableColBorne = 3;
 
-const QStringList &TitresRecapComptableRepas()
-{
-    static const QStringList titres{QStringLiteral("Récapitulatif comptable"),
-                                    QStringLiteral("Récapitulatif comptable détaillé")};
-    return titres;
-}
-
 QStringList CellulesRecapComptableRepas(const QString &libelle, const TTotauxRecapRepas &t)
 {
     return {libelle,
@@ -55,11 +49,7 @@ QStringList CellulesRecapComptableRepas(const QString &libelle, const TTotauxRec
 QTreeWidgetItem *LigneRecapComptableRepas(QTreeWidgetItem *parent, QTreeWidget *arbre, const QString &libelle,
                                           const TTotauxRecapRepas &t)
 {
-    const QStringList cellules = CellulesRecapComptableRepas(libelle, t);
-    auto *item = parent ? new QTreeWidgetItem(parent, cellules) : new QTreeWidgetItem(arbre, cellules);
-    for (int c = 1; c < cellules.size(); ++c)
-        item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-    return item;
+    return LigneArbreRecapComptable(parent, arbre, CellulesRecapComptableRepas(libelle, t));
 }
 
 } // namespace
@@ -68,15 +58,11 @@ TFrmRecapComptableRepas::TFrmRecapComptableRepas(QWidget *parent) : QWidget(pare
 {
     setObjectName(QStringLiteral("FrmRecapComptableRepas"));
     setWindowTitle(QStringLiteral("Récapitulatif comptable"));
-    dtpDebut = new QDateEdit(this);
-    dtpDebut->setObjectName(QStringLiteral("dtpDebut"));
-    dtpFin = new QDateEdit(this);
-    dtpFin->setObjectName(QStringLiteral("dtpFin"));
-    for (QDateEdit *d : {dtpDebut, dtpFin}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    const TPeriodeRecapComptable periode = CreePeriodeRecapComptable(this);
+    dtpDebut = periode.Debut;
+    dtpFin = periode.Fin;
+    for (QDateEdit *d : {dtpDebut, dtpFin})
         connect(d, &QDateEdit::editingFinished, this, &TFrmRecapComptableRepas::Refresh);
-    }
     cmbImplantation = new QComboBox(this);
     cmbImplantation->setObjectName(QStringLiteral("cmbImplantation"));
     cmbImplantation->setMinimumWidth(200);
@@ -86,27 +72,15 @@ TFrmRecapComptableRepas::TFrmRecapComptableRepas(QWidget *parent) : QWidget(pare
     btnRefresh->hide();
     connect(btnRefresh, &QPushButton::clicked, this, &TFrmRecapComptableRepas::Refresh);
 
-    tvRecap = new QTreeWidget(this);
-    tvRecap->setObjectName(QStringLiteral("tvRecap"));
-    tvRecap->setColumnCount(6);
-    tvRecap->setHeaderLabels({QStringLiteral("Libellé"), QStringLiteral("Total espèces"),
-                              QStringLiteral("Total virement"), QStringLiteral("Total borne"),
-                              QStringLiteral("Tot. tran. mod."), QStringLiteral("Total")});
-    tvRecap->setColumnWidth(0, 300);
-    tvRecap->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tvRecap->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tvTotaux = new QTreeWidget(this);
-    tvTotaux->setObjectName(QStringLiteral("tvTotaux"));
-    tvTotaux->setColumnCount(6);
-    tvTotaux->setHeaderLabels(CellulesRecapComptableRepas(QStringLiteral("Total"), {}));
-    tvTotaux->setColumnWidth(0, 300);
-    tvTotaux->setFixedHeight(tvTotaux->header()->sizeHint().height() + 4);
-    tvTotaux->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const TArbresRecapComptable arbres = CreeArbresRecapComptable(
+        this,
+        {QStringLiteral("Libellé"), QStringLiteral("Total espèces"), QStringLiteral("Total virement"),
+         QStringLiteral("Total borne"), QStringLiteral("Tot. tran. mod."), QStringLiteral("Total")},
+        CellulesRecapComptableRepas(QStringLiteral("Total"), {}));
+    tvRecap = arbres.Recap;
+    tvTotaux = arbres.Totaux;
     for (QTreeWidget *t : {tvRecap, tvTotaux})
         t->setColumnHidden(kRecapComptableColBorne, true);
-    // The totals stay under their columns.
-    connect(tvRecap->header(), &QHeaderView::sectionResized, this,
-            [this](int i, int, int taille) { tvTotaux->setColumnWidth(i, taille); });
 
     pgRecap = new QTabWidget(this);
     pgRecap->setObjectName(QStringLiteral("pgRecap"));
@@ -117,11 +91,7 @@ TFrmRecapComptableRepas::TFrmRecapComptableRepas(QWidget *parent) : QWidget(pare
     lp->addWidget(tvTotaux);
     pgRecap->addTab(page, QStringLiteral("Récapitulatif"));
 
-    auto *haut = new QHBoxLayout;
-    haut->addWidget(new QLabel(QStringLiteral("Récapitulatif du:"), this));
-    haut->addWidget(dtpDebut);
-    haut->addWidget(new QLabel(QStringLiteral("au"), this));
-    haut->addWidget(dtpFin);
+    QHBoxLayout *haut = periode.Ligne;
     haut->addWidget(cmbImplantation);
     haut->addWidget(btnRefresh);
     haut->addStretch(1);
@@ -138,10 +108,7 @@ void TFrmRecapComptableRepas::Init(TEcole *ecole)
     m_extraits.reset();
     if (!ecole)
         return;
-    if (GlobalParams.FLG_LIMITA)
-        m_extraits = std::make_unique<TExtraitsByNumCompte>(ecole->AnneeScolaire, CurrentUser.NumCompte);
-    else
-        m_extraits = std::make_unique<TExtraits>(ecole->AnneeScolaire);
+    m_extraits = LignesBancairesRecapComptable(ecole->AnneeScolaire);
 }
 
 void TFrmRecapComptableRepas::showEvent(QShowEvent *event)
@@ -198,17 +165,13 @@ void TFrmRecapComptableRepas::Refresh()
             LigneRecapComptableRepas(racine, nullptr, l.Libelle, l.Totaux);
         racine->setExpanded(true);
     }
-    tvTotaux->setHeaderLabels(CellulesRecapComptableRepas(QStringLiteral("Total"), m_recap.Totaux));
-    for (int c = 1; c < tvTotaux->columnCount(); ++c)
-        tvTotaux->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+    AfficheTotauxRecapComptable(tvTotaux,
+                                CellulesRecapComptableRepas(QStringLiteral("Total"), m_recap.Totaux));
 }
 
 void TFrmRecapComptableRepas::OffreImpression()
 {
-    TPrintOfferMessage offre;
-    offre.Reports = TitresRecapComptableRepas();
-    offre.Sender = this;
-    SendToAllWindows(offre);
+    OffreImpressionRecapComptable(this);
 }
 
 void TFrmRecapComptableRepas::Imprime(int rapport)

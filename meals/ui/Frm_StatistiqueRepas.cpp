@@ -8,6 +8,7 @@
 #include "core/base/ui/ModalRunner.h"
 #include "documents/ui/TRapport.h"
 #include "fees/ui/OngletSoldesGlobaux.h"
+#include "fees/ui/PanneauSoldes.h"
 #include "meals/CompteRepas.h"
 #include "meals/ui/RappelsRepas.h"
 #include "meals/ui/VersionRepas.h"
@@ -64,16 +65,6 @@ public:
         return CompareCellulesSoldesRepas(text(colonne), autre.text(colonne), montant, false) < 0;
     }
 };
-
-QToolButton *FsrBouton(const char *nom, const QString &texte, const QString &bulle, QWidget *parent)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(nom));
-    b->setText(texte);
-    b->setToolTip(bulle);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    return b;
-}
 
 QTreeWidget *FsrGrille(const char *nom, TPageSoldesRepas page, QWidget *parent)
 {
@@ -147,27 +138,14 @@ TFrmStatistiqueRepas::TFrmStatistiqueRepas(QWidget *parent) : QWidget(parent)
     lt->addWidget(btnSMS);
     haut->addWidget(panTop);
 
-    panTransfert = new QFrame(this);
-    panTransfert->setObjectName(QStringLiteral("panTransfert"));
-    auto *lp = new QHBoxLayout(panTransfert);
-    lp->setContentsMargins(0, 0, 0, 0);
-    btnTransfert = new QPushButton(QStringLiteral("Transfert de solde"), panTransfert);
-    btnTransfert->setObjectName(QStringLiteral("btnTransfert"));
-    btnTransfert->setToolTip(QStringLiteral("Transférer le solde vers l''année suivante"));
-    btnPositif = FsrBouton("btnPositif", QStringLiteral("+"), QStringLiteral("Inclure les comptes en positif"),
-                           panTransfert);
-    btnNegatif = FsrBouton("btnNegatif", QStringLiteral("-"), QStringLiteral("Inclure les comptes en négatif"),
-                           panTransfert);
-    for (QToolButton *b : {btnPositif, btnNegatif}) {
-        b->setCheckable(true);
-        b->setChecked(true);
-    }
-    btnExcel = FsrBouton("btnExcel", QStringLiteral("CSV"), QStringLiteral("Enregistrer votre remboursement"),
-                         panTransfert);
-    lp->addWidget(btnTransfert);
-    lp->addWidget(btnPositif);
-    lp->addWidget(btnNegatif);
-    lp->addWidget(btnExcel);
+    const TPanneauTransfertSoldes transfert = CreePanneauTransfertSoldes(this);
+    panTransfert = transfert.Panneau;
+    btnTransfert = transfert.Transfert;
+    btnPositif = transfert.Positifs;
+    btnNegatif = transfert.Negatifs;
+    btnExcel = BoutonOutilSoldes("btnExcel", QStringLiteral("CSV"),
+                                 QStringLiteral("Enregistrer votre remboursement"), panTransfert);
+    transfert.Ligne->addWidget(btnExcel);
     haut->addWidget(panTransfert);
     haut->addStretch(1);
     l->addLayout(haut);
@@ -192,8 +170,8 @@ TFrmStatistiqueRepas::TFrmStatistiqueRepas(QWidget *parent) : QWidget(parent)
             auto *barre = new QHBoxLayout;
             auto def = definitions.begin();
             for (QToolButton **b : boutons) {
-                *b = FsrBouton(def->first, def->second.section(QLatin1Char('|'), 0, 0),
-                               def->second.section(QLatin1Char('|'), 1, 1), w);
+                *b = BoutonOutilSoldes(def->first, def->second.section(QLatin1Char('|'), 0, 0),
+                                       def->second.section(QLatin1Char('|'), 1, 1), w);
                 barre->addWidget(*b);
                 ++def;
             }
@@ -598,19 +576,7 @@ void TFrmStatistiqueRepas::btnTransfertClick()
     // Every row in grid order with its tick, and its item beside.
     QList<TLigneSoldeRepas> lignes;
     QList<QTreeWidgetItem *> items;
-    for (QTreeWidgetItemIterator it(tvPositif); *it; ++it) {
-        const int index = (*it)->data(0, kFsrRoleLigne).toInt();
-        if (index < 0 || index >= m_positif.size())
-            continue;
-        TLigneSoldeRepas l = m_positif[index];
-        l.Coche = (*it)->checkState(0) == Qt::Checked;
-        lignes << l;
-        items << *it;
-    }
-    bool coche = false;
-    for (const TLigneSoldeRepas &l : lignes)
-        coche = coche || l.Coche;
-    if (!coche) {
+    if (!LignesGrilleSoldes(tvPositif, kFsrRoleLigne, m_positif, lignes, items)) {
         ShowWarning(kSoldesRepasTransfertAucun);
         return;
     }
@@ -625,11 +591,7 @@ void TFrmStatistiqueRepas::btnTransfertClick()
         ShowError(e.Message());
         return;
     }
-    {
-        const QSignalBlocker bloque(tvPositif);
-        for (auto it = r.Retires.crbegin(); it != r.Retires.crend(); ++it)
-            delete items.value(*it);
-    }
+    RetireItemsSoldes(tvPositif, items, r.Retires);
     ShowTotals();
     if (r.NonInscrits > 0)
         ShowWarning(MessageSoldesRepasNonInscrits());

@@ -294,7 +294,7 @@ public:
         return 0;
     }
     void SupprimePaiement(TEcole &, int) override {}
-    TPaiementLie PaiementLie(TEcole &, int) override { return {}; }
+    TPaiementLie PaiementLie(TEcole &, int, TModulePaiement, int) override { return {}; }
     Currency Reste(TEcole &, int) override { return {}; }
     TDistributor *Paiements(TEcole &) override { return nullptr; }
     void Oublie(TEcole &) override {}
