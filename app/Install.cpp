@@ -64,6 +64,9 @@
 #include "documents/ui/Wiz_Gsm.h"
 #include "documents/ui/Wiz_ModeleDocument.h"
 #include "internships/CatalogueAttestationsFictif.h"
+#include "internships/ui/Frm_JuryExterieur.h"
+#include "internships/ui/ImportListesDiplomesCommande.h"
+#include "internships/ui/Wiz_Certificat.h"
 #include "internships/InternshipsSchema.h"
 #include "fees/DemoCourriersFrais.h"
 #include "fees/DemoFrais.h"
@@ -385,6 +388,23 @@ void InstallInternships()
     // decides with a fictitious one.
     AddDemoSchoolAddition(QStringLiteral("attestations"),
                           [](const SchoolFixtureResult &) { RemplitCatalogueAttestationsFictif(*DataModule1->DBItm); });
+
+    const int certificats = int(ModulesDroits.indexOf(QStringLiteral("Certificats")));
+    TModuleCommand assistant;
+    assistant.Module = certificats;
+    assistant.ObjectName = QStringLiteral("btnAttributionCertificats");
+    assistant.Caption = QStringLiteral("Attribution des Certificats");
+    assistant.Action = [](TFrmMain &main) { OuvreAssistantCertificats(&main, main.Ecole()); };
+    RegisterModuleCommand(std::move(assistant));
+
+    TModuleCommand jury;
+    jury.Module = certificats;
+    jury.ObjectName = QStringLiteral("btnAttributionJury");
+    jury.Caption = QStringLiteral("Attribution du Jury");
+    jury.Action = [](TFrmMain &main) { OuvreJuryExterieur(&main, main.Ecole()); };
+    RegisterModuleCommand(std::move(jury));
+
+    RegisterImportListesDiplomesCommand();
 }
 
 void InstallMeals()

@@ -167,3 +167,48 @@ TAttestations *TEcole::GetAttestations()
         return std::make_unique<TAttestations>(AnneeScolaire);
     });
 }
+
+QString TAttestations::CleAnnexe(const QString &numeroAnnexe)
+{
+    return AttCleAnnexe(numeroAnnexe);
+}
+
+TAttestationLines TAttestations::ListeAnnexesClasse(const QString &codeClasse) const
+{
+    TAttestationLines liste;
+    for (int i = 0; i < Count(); ++i) {
+        TAttestation *a = GetItem(i);
+        if (a->CODECLASSE == codeClasse)
+            liste.append({a->NUMERO_ANNEXE.isEmpty() ? QStringLiteral("Aucune attestation spécifique")
+                                                     : QStringLiteral("Annexe ") + a->NUMERO_ANNEXE,
+                          a});
+    }
+    std::stable_sort(liste.begin(), liste.end(), [](const auto &x, const auto &y) {
+        return AttCleAnnexe(x.second->NUMERO_ANNEXE) < AttCleAnnexe(y.second->NUMERO_ANNEXE);
+    });
+    return liste;
+}
+
+TAttestationLines TAttestations::ListeAnnexesClasseAge(const QString &codeClasse, int age) const
+{
+    TAttestationLines liste;
+    for (const auto &ligne : ListeAnnexesClasse(codeClasse)) {
+        const TAttestation *a = ligne.second;
+        const bool sansAge = a->AGE_MIN == 0 && a->AGE_MAX == 0;
+        if (sansAge || (a->AGE_MIN <= age && age <= a->AGE_MAX))
+            liste.append(ligne);
+    }
+    return liste;
+}
+
+QList<TAttestation *> TAttestations::ListeParAnnexe(const QString &numeroAnnexe) const
+{
+    QList<TAttestation *> liste;
+    const QString cle = AttCleAnnexe(numeroAnnexe.trimmed());
+    if (cle.isEmpty())
+        return liste;
+    for (int i = 0; i < Count(); ++i)
+        if (AttCleAnnexe(GetItem(i)->NUMERO_ANNEXE) == cle)
+            liste.append(GetItem(i));
+    return liste;
+}

@@ -61,6 +61,17 @@ public:
     TAttestationLines ListeNumerosAnnexes() const;
     // The annex check's name for the same list.
     TAttestationLines ListeAnnexesDistinctes() const { return ListeNumerosAnnexes(); }
+    // Every row of the class code, "Annexe " + number (or "Aucune attestation
+    // spécifique"), by annex key.
+    TAttestationLines ListeAnnexesClasse(const QString &codeClasse) const;
+    // The rows of the class code whose age range holds `age`; a row without
+    // range (0 and 0) holds every age.
+    TAttestationLines ListeAnnexesClasseAge(const QString &codeClasse, int age) const;
+    // The rows whose annex key ("5" as "05") is that of `numeroAnnexe`,
+    // in catalogue order.
+    QList<TAttestation *> ListeParAnnexe(const QString &numeroAnnexe) const;
+    // "5" → "05", "5a" → "05a"; others unchanged.
+    static QString CleAnnexe(const QString &numeroAnnexe);
 
 protected:
     void SetSQL() override;

@@ -6,7 +6,10 @@
 #include "model/student/Class_Eleve.h"
 #include "platform/TQuery.h"
 
+#include <QRegularExpression>
+
 #include <memory>
+#include <tuple>
 
 namespace {
 QString DiplCol(const char *name)
@@ -338,4 +341,172 @@ TDiplome *TEleve::GetOrCreateDiplome(int typeCertificat, int resultat, int sessi
     d->TYPE_RESULTAT = static_cast<std::uint8_t>(resultat);
     d->TYPE_SESSION = static_cast<std::uint8_t>(session);
     return GetDiplomes()->Add(d);
+}
+
+// ------------------------------------------------ the certificates wizard's writes
+
+const QString kMessageNumeroCESS =
+    QStringLiteral("Le numéro de certificat doit être composé de 9 chiffres et respecter la nomenclature "
+                   "suivante : XXXX-YYYYY");
+
+TDiplomes *GetDiplomesCertificats(TEleve *eleve)
+{
+    TOwnedSlot &slot = eleve->Cache.Slot(TCacheEleve::Diplomes);
+    TDiplomes *tenus = slot.Get<TDiplomes>();
+    if (tenus && (tenus->Module == ModuleDroit::Certificats || tenus->IsModified()))
+        return tenus;
+    return slot.Put(std::make_unique<TDiplomes>(eleve->ELEVE_ID, ModuleDroit::Certificats));
+}
+
+namespace {
+// The pupil's certificate of that type, made (not saved) when missing.
+TDiplome *DiplomeAEcrire(TEleve *eleve, int typeCertificat, int resultat, int session)
+{
+    GetDiplomesCertificats(eleve);
+    return eleve->GetOrCreateDiplome(typeCertificat, resultat, session);
+}
+
+// A refused write leaves the values the certificate held.
+struct TValeursDiplome
+{
+    explicit TValeursDiplome(const TDiplome &d)
+        : resultat(d.TYPE_RESULTAT), session(d.TYPE_SESSION), numero(d.NUMERO), profils(d.NOM_CQ)
+    {
+    }
+    void Remet(TDiplome &d) const
+    {
+        d.TYPE_RESULTAT = resultat;
+        d.TYPE_SESSION = session;
+        d.NUMERO = numero;
+        d.NOM_CQ = profils;
+    }
+    std::uint8_t resultat, session;
+    QString numero;
+    std::array<QString, NombreProfilsCertificat> profils;
+};
+
+// Saves the pupil's certificates; on a refusal a new row is dropped and a
+// held one gets its values back.
+void EnregistreDiplome(TDiplomes *liste, TDiplome *d, bool nouveau, const TValeursDiplome &avant)
+{
+    try {
+        liste->Save();
+    } catch (...) {
+        if (nouveau) {
+            liste->Remove(d);
+            delete d;
+        } else {
+            avant.Remet(*d);
+        }
+        throw;
+    }
+}
+} // namespace
+
+TDiplome *SetResultatDiplome(TEleve *eleve, int typeCertificat, int resultat, int session,
+                             const QStringList *profils)
+{
+    ExigeDroit({.Module = ModuleDroit::Certificats});
+    TDiplomes *liste = GetDiplomesCertificats(eleve);
+    const bool nouveau = eleve->FindDiplome(typeCertificat) == nullptr;
+    TDiplome *d = DiplomeAEcrire(eleve, typeCertificat, resultat, session);
+    const TValeursDiplome avant(*d);
+    d->TYPE_RESULTAT = static_cast<std::uint8_t>(resultat);
+    d->TYPE_SESSION = static_cast<std::uint8_t>(session);
+    if (profils)
+        d->SetNomsCQ(*profils);
+    d = liste->Add(d);
+    EnregistreDiplome(liste, d, nouveau, avant);
+    return d;
+}
+
+int UpdateDiplomeFromDelibe(const QList<TEleve *> &eleves, int typeCertificat)
+{
+    struct TChangement
+    {
+        TEleve *eleve;
+        int resultat;
+        int session;
+    };
+    std::vector<TChangement> changements;
+    for (TEleve *eleve : eleves) {
+        if (!eleve)
+            continue;
+        const tEtudeEleve etude = eleve->GetEtude();
+        if (etude.TYPE_RESULTAT == 0)
+            continue;
+        GetDiplomesCertificats(eleve);
+        const TDiplome *d = eleve->FindDiplome(typeCertificat);
+        if (d && d->TYPE_RESULTAT == etude.TYPE_RESULTAT && d->TYPE_SESSION == etude.RESULTAT)
+            continue;
+        changements.push_back({eleve, etude.TYPE_RESULTAT, etude.RESULTAT});
+    }
+    if (changements.empty())
+        return 0;
+    ExigeDroit({.Module = ModuleDroit::Certificats});
+
+    std::vector<std::tuple<TDiplomes *, TDiplome *, bool, TValeursDiplome>> ecrits;
+    TSaveTransaction transaction;
+    try {
+        for (const TChangement &c : changements) {
+            TDiplomes *liste = GetDiplomesCertificats(c.eleve);
+            transaction.Track(*liste);
+            const bool nouveau = c.eleve->FindDiplome(typeCertificat) == nullptr;
+            TDiplome *d = DiplomeAEcrire(c.eleve, typeCertificat, c.resultat, c.session);
+            ecrits.emplace_back(liste, d, nouveau, TValeursDiplome(*d));
+            d->TYPE_RESULTAT = static_cast<std::uint8_t>(c.resultat);
+            d->TYPE_SESSION = static_cast<std::uint8_t>(c.session);
+            liste->Add(d);
+            liste->Save();
+        }
+        transaction.Commit();
+    } catch (...) {
+        for (auto &[liste, d, nouveau, avant] : ecrits) {
+            if (nouveau) {
+                liste->Remove(d);
+                delete d;
+            } else {
+                avant.Remet(*d); // the transaction gives back its state
+            }
+        }
+        throw;
+    }
+    return static_cast<int>(changements.size());
+}
+
+bool IsNumeroCESSValide(const QString &numero)
+{
+    static const QRegularExpression forme(QStringLiteral("^[0-9]{4}-[0-9]{5}$"));
+    return forme.match(numero.trimmed()).hasMatch();
+}
+
+bool SetNumeroCESS(TEleve *eleve, const QString &numero, QString *erreur)
+{
+    if (!IsNumeroCESSValide(numero)) {
+        if (erreur)
+            *erreur = kMessageNumeroCESS;
+        return false;
+    }
+    ExigeDroit({.Module = ModuleDroit::Certificats});
+    TDiplomes *liste = GetDiplomesCertificats(eleve);
+    const int cess = 2;
+    const bool nouveau = eleve->FindDiplome(cess) == nullptr;
+    TDiplome *d = DiplomeAEcrire(eleve, cess, 0, 0);
+    const TValeursDiplome avant(*d);
+    d->NUMERO = numero.trimmed();
+    d = liste->Add(d);
+    EnregistreDiplome(liste, d, nouveau, avant);
+    return true;
+}
+
+QString TEleve::GetCleAnnexe()
+{
+    const tEtudeEleve etude = GetEtude();
+    const int niveau = Classe ? Classe->Niveau : etude.NIVEAU;
+    const int typeEnseignement = Classe ? Classe->TypeEnseignement : etude.TYPE_ENSEIGNEMENT;
+    QString cle = GRILLE_CODE.trimmed();
+    if (niveau == 6 && typeEnseignement == 1)
+        cle += QLatin1Char('-') + etude.CODE_LANGUE.trimmed() + QLatin1Char('-') +
+               etude.CODE_LANGUE_2.trimmed() + QLatin1Char('-') + etude.CODE_LANGUE_3.trimmed();
+    return cle;
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <QList>
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -44,6 +46,9 @@ public:
     void SetNomsCQ(const QStringList &profils);
     // The non-blank profiles, slot 1 to 6.
     QStringList GetNomsCQ() const;
+    // The names other screens use for the same profiles.
+    void SetProfils(const QStringList &profils) { SetNomsCQ(profils); }
+    QStringList GetProfils() const { return GetNomsCQ(); }
 };
 
 // The certificates of one pupil, all years.
@@ -80,6 +85,33 @@ protected:
     void WriteItem(int index) override;
     std::optional<TDroitEcriture> DroitEcriture() const override { return TDroitEcriture{.Module = Module}; }
 };
+
+class TEleve;
+
+// The pupil's certificates as the certificates wizard writes them: under the
+// certificates' right, not the report cards'. A list the pupil already holds
+// under another right is replaced when it has nothing unsaved.
+TDiplomes *GetDiplomesCertificats(TEleve *eleve);
+
+// Records a result and session on the pupil's certificate of that type (this
+// year's class and grid), made when missing, with the profiles when given,
+// and writes it at once. Refused (EDroitRefuse) before anything changes.
+TDiplome *SetResultatDiplome(TEleve *eleve, int typeCertificat, int resultat, int session,
+                             const QStringList *profils = nullptr);
+
+// Copies the year-end decision (study TYPE_RESULTAT, its session in
+// RESULTAT) into each pupil's certificate of that type, skipping pupils
+// without a decision or whose certificate already holds it; every change in
+// one transaction. The number of certificates written.
+int UpdateDiplomeFromDelibe(const QList<TEleve *> &eleves, int typeCertificat);
+
+extern const QString kMessageNumeroCESS;
+// Four digits, "-", five digits, after trimming.
+bool IsNumeroCESSValide(const QString &numero);
+// Writes the number on the pupil's CESS (made with no result when missing).
+// A number of another form is refused: false, `erreur` gets
+// kMessageNumeroCESS, nothing written.
+bool SetNumeroCESS(TEleve *eleve, const QString &numero, QString *erreur = nullptr);
 
 // Which certificate types a class level and teaching type can obtain
 // (PARAM_CERTIFICAT); read once, never written. Sets are bits 0..15.

@@ -178,7 +178,9 @@ void TJurysClasse::WriteItem(int index)
     Query->FieldByName(JuryCol("ANNEESCOLAIRE")).SetAsInteger(AnneeScolaire);
     SetFieldText(Query->FieldByName(JuryCol("QUALITE_JURY")), l->QUALITE_JURY);
     SetFieldText(Query->FieldByName(JuryCol("COURS_PROFESSEUR")), l->COURS_PROFESSEUR);
-    SetFieldText(Query->FieldByName(JuryCol("SOUS_CLASSE")), l->SOUS_CLASSE);
+    // "" rather than NULL: the unique key holds the sub-class, and both
+    // databases must compare "no sub-class" alike.
+    Query->FieldByName(JuryCol("SOUS_CLASSE")).SetAsString(l->SOUS_CLASSE.trimmed());
     // The column of the other kind is emptied: a line turned from a member
     // into a teacher must not read back as both. A line naming neither (a
     // member no longer listed) keeps both columns as they are.
@@ -228,6 +230,77 @@ bool TJurysClasse::IsJuryAffecte(const TJury *jury, const QString &sousClasse) c
             return true;
     }
     return false;
+}
+
+TJuryClasse *TJurysClasse::AjouteProfesseur(TProfesseur *professeur, const QString &cours,
+                                            const QString &sousClasse)
+{
+    if (!professeur || IsProfesseurAffecte(professeur, sousClasse.trimmed()))
+        return nullptr;
+    ExigeDroit(kDroitJurys);
+    auto *l = new TJuryClasse;
+    l->SetProfesseur(professeur);
+    l->COURS_PROFESSEUR = cours;
+    l->SOUS_CLASSE = sousClasse.trimmed();
+    return EnregistreNouvelle(l);
+}
+
+TJuryClasse *TJurysClasse::AjouteJury(TJury *jury, const QString &sousClasse)
+{
+    if (!jury || IsJuryAffecte(jury, sousClasse.trimmed()))
+        return nullptr;
+    ExigeDroit(kDroitJurys);
+    auto *l = new TJuryClasse;
+    l->SetJury(jury);
+    l->QUALITE_JURY = jury->COMPETENCES;
+    l->SOUS_CLASSE = sousClasse.trimmed();
+    return EnregistreNouvelle(l);
+}
+
+TJuryClasse *TJurysClasse::EnregistreNouvelle(TJuryClasse *ligne)
+{
+    Add(ligne);
+    try {
+        Save();
+    } catch (...) {
+        // A refused line leaves the jury as it was read.
+        Items.removeOne(ligne);
+        delete ligne;
+        throw;
+    }
+    return ligne;
+}
+
+void TJurysClasse::Enleve(TJuryClasse *ligne)
+{
+    const qsizetype at = Items.indexOf(ligne);
+    if (at < 0)
+        return;
+    ExigeDroit(kDroitJurys);
+    Delete(ligne);
+    if (!Deleted.contains(ligne))
+        return; // never saved: freed by Delete
+    try {
+        Save();
+    } catch (...) {
+        // Refused: the line is kept where it was.
+        if (Deleted.removeOne(ligne)) {
+            ligne->State = osNoChange;
+            Items.insert(at, ligne);
+        }
+        throw;
+    }
+}
+
+QList<TJuryClasse *> TJurysClasse::GetLignes(const QString &sousClasse, int genre) const
+{
+    QList<TJuryClasse *> lignes;
+    for (int i = 0; i < Count(); ++i) {
+        TJuryClasse *l = GetItem(i);
+        if ((sousClasse.isEmpty() || l->SOUS_CLASSE == sousClasse) && (genre < 0 || l->GetGenre() == genre))
+            lignes.append(l);
+    }
+    return lignes;
 }
 
 bool TJurysClasse::HasPlusieursSousClasses() const

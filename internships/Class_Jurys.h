@@ -3,6 +3,7 @@
 #include "core/TBaseClasse.h"
 #include "core/base/TDateTime.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -95,6 +96,16 @@ public:
     // An empty sub-class matches the lines without one.
     bool IsProfesseurAffecte(const TProfesseur *professeur, const QString &sousClasse) const;
     bool IsJuryAffecte(const TJury *jury, const QString &sousClasse) const;
+    // The window's writes, each saved at once: a teacher or an outside
+    // member already on the sub-class's jury gives null and writes nothing.
+    // The sub-class is stored as given, "" for none.
+    TJuryClasse *AjouteProfesseur(TProfesseur *professeur, const QString &cours, const QString &sousClasse);
+    TJuryClasse *AjouteJury(TJury *jury, const QString &sousClasse);
+    // Deletes the line and saves.
+    void Enleve(TJuryClasse *ligne);
+    // The lines of a sub-class ("" : every line), of one kind (or any: -1),
+    // in list order.
+    QList<TJuryClasse *> GetLignes(const QString &sousClasse, int genre = -1) const;
     // More than one distinct sub-class among the lines (none counts as one).
     bool HasPlusieursSousClasses() const;
     // The distinct sub-classes, sorted.
@@ -113,5 +124,6 @@ protected:
 
 private:
     void LitApprobation();
+    TJuryClasse *EnregistreNouvelle(TJuryClasse *ligne);
     TDateTime m_dateApprobation;
 };

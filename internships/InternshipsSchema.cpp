@@ -3,6 +3,8 @@
 #include "core/CoreSchema.h"
 #include "model/school/SchoolSchema.h"
 #include "platform/Schema.h"
+#include "platform/SqlDialect.h"
+#include "platform/TDatabase.h"
 #include "platform/TQuery.h"
 
 #include <initializer_list>
@@ -80,6 +82,76 @@ void SeedParamCertificats(TDatabase &db)
                 q.ExecSQL();
             }
 }
+// The documents offered for each certificate type, in the delivered order;
+// a present row is kept.
+void SeedDocumentsCertificats(TDatabase &db)
+{
+    const struct
+    {
+        int type;
+        std::initializer_list<int> documents;
+    } types[] = {
+        {1, {2, 3, 4, 19}},  {2, {2, 5, 6, 12, 18}},
+        {3, {2, 1, 11, 15}}, {4, {2, 10, 13, 14, 17, 20, 21, 32, 34}},
+        {5, {2, 16}},        {6, {2, 22, 23, 24}},
+        {7, {2, 30}},        {8, {2, 27, 28, 29}},
+        {9, {2, 31}},        {10, {2, 32, 33}},
+    };
+    for (const auto &t : types) {
+        int ordre = 0;
+        for (int document : t.documents) {
+            ++ordre;
+            TQuery q(&db);
+            q.SQL().Add(QStringLiteral(
+                "INSERT INTO PARAM_CERTIFICAT_DOCUMENT (TYPE_CERTIFICAT, RAPPORT_ID, ORDRE) SELECT "
+                "CAST(:iType "
+                "AS INTEGER), CAST(:iDoc AS INTEGER), CAST(:iOrdre AS INTEGER) WHERE NOT EXISTS (SELECT 1 "
+                "FROM "
+                "PARAM_CERTIFICAT_DOCUMENT WHERE TYPE_CERTIFICAT = :iType2 AND RAPPORT_ID = :iDoc2)"));
+            for (const char *suffixe : {"", "2"}) {
+                q.ParamByName(QStringLiteral("iType") + QLatin1String(suffixe)).SetAsInteger(t.type);
+                q.ParamByName(QStringLiteral("iDoc") + QLatin1String(suffixe)).SetAsInteger(document);
+            }
+            q.ParamByName(QStringLiteral("iOrdre")).SetAsInteger(ordre);
+            q.ExecSQL();
+        }
+    }
+}
+
+// The jury lines' key holds the sub-class since version 6, so that a teacher
+// sits on two sub-classes' juries of one grid. An index made before keeps its
+// name and its old columns: it is made again; lines without a sub-class get
+// "" so both databases compare them alike.
+QStringList CleJuryClasse()
+{
+    return {QStringLiteral("CODEETUDE"),
+            QStringLiteral("CODEGRILLE"),
+            QStringLiteral("ANNEESCOLAIRE"),
+            QStringLiteral("(COALESCE(JURY_ID, 0))"),
+            QStringLiteral("(COALESCE(PROFESSEUR_ID, 0))"),
+            QStringLiteral("(COALESCE(SOUS_CLASSE, ''))")};
+}
+
+void MetAJourCleJuryClasse(TDatabase &db)
+{
+    db.Execute(QStringLiteral("UPDATE JURY_CLASSE SET SOUS_CLASSE = '' WHERE SOUS_CLASSE IS NULL"));
+    const bool sqlite = db.Dialect().DialectKind() == SqlDialect::Kind::SQLite;
+    TQuery existe(&db);
+    existe.SQL().Add(sqlite
+                         ? QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND "
+                                          "UPPER(name) = :sIndex")
+                         : QStringLiteral("SELECT COUNT(*) FROM pg_catalog.pg_class c WHERE c.relkind = 'i' "
+                                          "AND UPPER(c.relname) = :sIndex AND "
+                                          "pg_catalog.pg_table_is_visible(c.oid)"));
+    existe.ParamByName(QStringLiteral("sIndex")).SetAsString(QStringLiteral("UX_JURY_CLASSE_1"));
+    existe.Open();
+    // Missing: Ensure makes it after the seeds, from the declaration.
+    if (existe.Fields(0).AsInteger() == 0)
+        return;
+    db.Execute(QStringLiteral("DROP INDEX UX_JURY_CLASSE_1"));
+    db.Execute(QStringLiteral("CREATE UNIQUE INDEX UX_JURY_CLASSE_1 ON JURY_CLASSE (%1)")
+                   .arg(CleJuryClasse().join(QStringLiteral(", "))));
+}
 } // namespace
 
 void RegisterInternshipsSchema()
@@ -88,7 +160,7 @@ void RegisterInternshipsSchema()
     const auto S = StageTexte;
     SchemaModule m;
     m.name = S("internships");
-    m.version = 5;
+    m.version = 6;
 
     // Reference lists delivered with the database; the program only reads them.
     m.tables.push_back({S("LISTE_DIPLOMES_REFERENCE"),
@@ -176,15 +248,21 @@ void RegisterInternshipsSchema()
           Text(S("COURS_PROFESSEUR"), 200), Text(S("SOUS_CLASSE"), 10)},
          {S("JURYCLASSEID")},
          {{S("PROFESSEUR_ID")}},
-         {{S("CODEETUDE"), S("CODEGRILLE"), S("ANNEESCOLAIRE"), S("(COALESCE(JURY_ID, 0))"),
-           S("(COALESCE(PROFESSEUR_ID, 0))")}}});
+         {CleJuryClasse()}});
     m.tables.push_back({S("JURY_CLASSE_APROUVE"),
                         {Text(S("CODEETUDE"), 20, true), Text(S("CODEGRILLE"), 20, true),
                          Int(S("ANNEESCOLAIRE"), true), DateTime(S("DATE_APPROBATION"))},
                         {S("CODEETUDE"), S("CODEGRILLE"), S("ANNEESCOLAIRE")},
                         {}});
+    // The documents each certificate type prints, in the delivered order.
+    m.tables.push_back({S("PARAM_CERTIFICAT_DOCUMENT"),
+                        {Int(S("TYPE_CERTIFICAT")), Int(S("RAPPORT_ID")), Int(S("ORDRE"))},
+                        {},
+                        {}});
     m.seed = [](TDatabase &db) {
         SeedParamCertificats(db);
+        SeedDocumentsCertificats(db);
+        MetAJourCleJuryClasse(db);
         for (const char *name :
              {"EVALUATION_STAGE", "EPREUVE_CERTIFICATIVE", "DIPLOME", "ATTESTATION", "JURY", "JURYCLASSE", "STAGE",
               "EMPLOYEURS"})

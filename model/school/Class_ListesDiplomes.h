@@ -115,6 +115,11 @@ public:
     // both compared upper-cased and trimmed, sorted by label; a blank text
     // finds nothing.
     QList<TDiplomeTrouve> SearchDiplomes(const QString &texte);
+    // The names the certificate screens use for the same operations.
+    QList<TDiplomeTrouve> Rechercher(const QString &texte) { return SearchDiplomes(texte); }
+    TDiplomesReferents *GetReferents() { return GetDiplomesReferents(); }
+    TDiplomesVariants *GetVariants() { return GetDiplomesVariants(); }
+    TDiplomesComplementaires *GetComplementaires() { return GetDiplomesComplementaires(); }
 
     TDiplomeVariant *FindDiplomeVariant(int id) override;
     TDiplomeComplementaire *FindDiplomeComplementaire(int id) override;

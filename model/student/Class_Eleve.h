@@ -657,6 +657,9 @@ public:
     // That one, or a new one of this year's class and grid with that result
     // and session, held by GetDiplomes (saved by the caller).
     TDiplome *GetOrCreateDiplome(int typeCertificat, int resultat, int session);
+    // Defined in quio_internships. The grid code, followed for a sixth-year
+    // general pupil by "-" and the three language codes joined by "-".
+    QString GetCleAnnexe();
     void ReleaseStagesEpreuves();
     // Defined in quio_evaluation. The tests of the grid's class and grid
     // codes (index 0 of the Epreuves slots) and the integrated-test results

@@ -1,0 +1,378 @@
+#include "internships/ImportListesDiplomes.h"
+
+#include "core/Droits.h"
+#include "core/base/Exception.h"
+#include "core/base/TextRoutines.h"
+#include "platform/Schema.h"
+#include "platform/SqlDialect.h"
+#include "platform/TDatabase.h"
+#include "platform/TQuery.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+namespace {
+// The referents before the variants that point at them.
+const char *const kImportDiplTables[] = {"LISTE_DIPLOMES_REFERENCE", "LISTE_DIPLOMES_VARIANTES",
+                                         "LISTE_DIPLOMES_COMPLEMENTAIRES", "ATTESTATIONS"};
+
+// A checked file: its table, the declared columns in the file's order, the
+// key's positions among them and the rows (null for an empty field).
+struct ImportDiplFichier
+{
+    QString nom;
+    const TableDef *table = nullptr;
+    std::vector<const ColumnDef *> colonnes;
+    std::vector<int> cle;
+    std::vector<std::vector<QVariant>> lignes;
+};
+
+struct ImportDiplRefus
+{
+    QString message;
+    int ligne = 0;
+};
+
+const TableDef *ImportDiplTable(const QString &nomFichier)
+{
+    const QFileInfo info(nomFichier);
+    if (info.suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) != 0)
+        return nullptr;
+    const QString base = info.completeBaseName().toUpper();
+    for (const char *t : kImportDiplTables)
+        if (base == QLatin1String(t))
+            return Schema::FindTable(base);
+    return nullptr;
+}
+
+// The key that says which row a line updates: the primary key, else the
+// first unique key.
+QStringList ImportDiplCle(const TableDef &t)
+{
+    if (!t.primaryKey.isEmpty())
+        return t.primaryKey;
+    return t.uniqueIndexes.empty() ? QStringList() : t.uniqueIndexes.front();
+}
+
+bool ImportDiplEntier(const QString &texte, qlonglong &valeur)
+{
+    bool ok = false;
+    valeur = texte.toLongLong(&ok);
+    return ok && valeur >= std::numeric_limits<int>::min() && valeur <= std::numeric_limits<int>::max();
+}
+
+QString ImportDiplErreurLigne(const QString &fichier, int ligne, const QString &texte)
+{
+    return QStringLiteral("Le fichier %1, ligne %2 : %3").arg(fichier).arg(ligne).arg(texte);
+}
+
+// Reads and checks one file; false with the refusal filled in.
+bool ImportDiplLire(const QString &chemin, ImportDiplFichier &f, ImportDiplRefus &refus)
+{
+    f.nom = QFileInfo(chemin).fileName();
+    f.table = ImportDiplTable(chemin);
+    if (!f.table) {
+        refus.message =
+            QStringLiteral(
+                "Le fichier %1 ne correspond à aucune liste des diplômes ni au catalogue des attestations.")
+                .arg(f.nom);
+        return false;
+    }
+    QFile file(chemin);
+    if (!file.open(QIODevice::ReadOnly)) {
+        refus.message =
+            QStringLiteral("Le fichier %1 ne peut pas être lu : %2").arg(f.nom, file.errorString());
+        return false;
+    }
+    const QString texte = DecodeImportedText(file.readAll());
+    QStringList lignes = texte.split(QLatin1Char('\n'));
+    const QStringList cle = ImportDiplCle(*f.table);
+    QHash<QString, int> clesVues;
+    bool entete = false;
+    for (int n = 0; n < lignes.size(); ++n) {
+        QString ligne = lignes[n];
+        if (ligne.endsWith(QLatin1Char('\r')))
+            ligne.chop(1);
+        const int numero = n + 1;
+        if (ligne.trimmed().isEmpty() || ligne.startsWith(QLatin1Char('#')))
+            continue;
+        const QStringList champs = ligne.split(QLatin1Char(';'));
+        if (!entete) {
+            entete = true;
+            QSet<QString> vues;
+            for (const QString &champ : champs) {
+                const QString nom = champ.trimmed().toUpper();
+                const ColumnDef *def = nullptr;
+                for (const ColumnDef &c : f.table->columns)
+                    if (c.name.compare(nom, Qt::CaseInsensitive) == 0)
+                        def = &c;
+                // A layout image has no place in a text file.
+                if (def && def->type == ColType::Blob)
+                    def = nullptr;
+                if (!def) {
+                    refus = {
+                        ImportDiplErreurLigne(f.nom, numero,
+                                              QStringLiteral("la colonne %1 n'existe pas dans la table %2.")
+                                                  .arg(champ.trimmed(), f.table->name)),
+                        numero};
+                    return false;
+                }
+                if (vues.contains(nom)) {
+                    refus = {
+                        ImportDiplErreurLigne(f.nom, numero,
+                                              QStringLiteral("la colonne %1 est nommée deux fois.").arg(nom)),
+                        numero};
+                    return false;
+                }
+                vues.insert(nom);
+                f.colonnes.push_back(def);
+            }
+            for (const ColumnDef &c : f.table->columns)
+                if ((c.notNull || cle.contains(c.name)) && !vues.contains(c.name.toUpper())) {
+                    refus = {
+                        ImportDiplErreurLigne(
+                            f.nom, numero, QStringLiteral("la colonne obligatoire %1 manque.").arg(c.name)),
+                        numero};
+                    return false;
+                }
+            for (const QString &k : cle)
+                for (int i = 0; i < int(f.colonnes.size()); ++i)
+                    if (f.colonnes[std::size_t(i)]->name.compare(k, Qt::CaseInsensitive) == 0)
+                        f.cle.push_back(i);
+            continue;
+        }
+        if (champs.size() != int(f.colonnes.size())) {
+            refus = {
+                ImportDiplErreurLigne(
+                    f.nom, numero,
+                    QStringLiteral("%1 valeur(s) au lieu de %2.").arg(champs.size()).arg(f.colonnes.size())),
+                numero};
+            return false;
+        }
+        std::vector<QVariant> valeurs;
+        for (int i = 0; i < champs.size(); ++i) {
+            const ColumnDef &c = *f.colonnes[std::size_t(i)];
+            const QString valeur = champs[i].trimmed();
+            if (valeur.isEmpty()) {
+                if (c.notNull || cle.contains(c.name)) {
+                    refus = {ImportDiplErreurLigne(
+                                 f.nom, numero, QStringLiteral("la colonne %1 est obligatoire.").arg(c.name)),
+                             numero};
+                    return false;
+                }
+                valeurs.emplace_back();
+                continue;
+            }
+            if (c.type == ColType::Integer) {
+                qlonglong entier = 0;
+                if (!ImportDiplEntier(valeur, entier)) {
+                    refus = {ImportDiplErreurLigne(
+                                 f.nom, numero,
+                                 QStringLiteral("la colonne %1 attend un nombre entier (« %2 »).")
+                                     .arg(c.name, valeur)),
+                             numero};
+                    return false;
+                }
+                valeurs.emplace_back(entier);
+                continue;
+            }
+            if (c.size > 0 && valeur.size() > c.size) {
+                refus = {ImportDiplErreurLigne(
+                             f.nom, numero,
+                             QStringLiteral("la colonne %1 dépasse %2 caractères.").arg(c.name).arg(c.size)),
+                         numero};
+                return false;
+            }
+            valeurs.emplace_back(valeur);
+        }
+        QStringList cleTexte;
+        for (int k : f.cle)
+            cleTexte << valeurs[std::size_t(k)].toString();
+        const QString cleLigne = cleTexte.join(QLatin1Char(';'));
+        if (const auto vue = clesVues.constFind(cleLigne); vue != clesVues.constEnd()) {
+            refus = {ImportDiplErreurLigne(
+                         f.nom, numero,
+                         QStringLiteral("la clé %1 figure déjà à la ligne %2.").arg(cleLigne).arg(*vue)),
+                     numero};
+            return false;
+        }
+        clesVues.insert(cleLigne, numero);
+        f.lignes.push_back(std::move(valeurs));
+    }
+    if (!entete) {
+        refus.message =
+            QStringLiteral("Le fichier %1 est vide : la ligne des noms de colonnes manque.").arg(f.nom);
+        return false;
+    }
+    return true;
+}
+
+bool ImportDiplTableExiste(TDatabase &db, const QString &table)
+{
+    TQuery q(&db);
+    if (db.Dialect().DialectKind() == SqlDialect::Kind::SQLite)
+        q.SQL().Add(
+            QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND UPPER(name) = :t"));
+    else
+        q.SQL().Add(QStringLiteral("SELECT COUNT(*) FROM pg_catalog.pg_class c WHERE c.relkind IN ('r', 'p') "
+                                   "AND pg_catalog.pg_table_is_visible(c.oid) AND UPPER(c.relname) = :t"));
+    q.ParamByName(QStringLiteral("t")).SetAsString(table.toUpper());
+    q.Open();
+    return q.Fields(0).AsInteger() > 0;
+}
+
+void ImportDiplLier(TQuery &q, const QString &param, const ColumnDef &c, const QVariant &valeur)
+{
+    TParam &p = q.ParamByName(param);
+    if (valeur.isNull()) {
+        p.Clear();
+        return;
+    }
+    if (c.type == ColType::Integer)
+        p.SetAsInteger(valeur.toLongLong());
+    else
+        p.SetAsString(valeur.toString());
+}
+
+// Writes one checked file: each row updates the row of its key, or is added.
+void ImportDiplEcrire(TDatabase &db, const ImportDiplFichier &f, TImportListesDiplomesResultat &r)
+{
+    QStringList affectations;
+    QStringList conditions;
+    QStringList noms;
+    QStringList params;
+    for (int i = 0; i < int(f.colonnes.size()); ++i) {
+        const QString nom = f.colonnes[std::size_t(i)]->name;
+        noms << nom;
+        params << QStringLiteral(":v%1").arg(i);
+        if (std::find(f.cle.begin(), f.cle.end(), i) == f.cle.end())
+            affectations << QStringLiteral("%1 = :v%2").arg(nom).arg(i);
+    }
+    for (int k : f.cle)
+        conditions << QStringLiteral("%1 = :k%2").arg(f.colonnes[std::size_t(k)]->name).arg(k);
+    // A file of key columns only has nothing to update: the key itself is
+    // written again.
+    if (affectations.isEmpty())
+        for (int k : f.cle)
+            affectations << QStringLiteral("%1 = :k%2").arg(f.colonnes[std::size_t(k)]->name).arg(k);
+
+    TQuery maj(&db);
+    maj.SQL().Add(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                      .arg(f.table->name, affectations.join(QStringLiteral(", ")),
+                           conditions.join(QStringLiteral(" AND "))));
+    TQuery ajout(&db);
+    ajout.SQL().Add(
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(f.table->name, noms.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))));
+    for (const std::vector<QVariant> &ligne : f.lignes) {
+        for (int i = 0; i < int(ligne.size()); ++i) {
+            const ColumnDef &c = *f.colonnes[std::size_t(i)];
+            const bool estCle = std::find(f.cle.begin(), f.cle.end(), i) != f.cle.end();
+            if (estCle)
+                ImportDiplLier(maj, QStringLiteral("k%1").arg(i), c, ligne[std::size_t(i)]);
+            else
+                ImportDiplLier(maj, QStringLiteral("v%1").arg(i), c, ligne[std::size_t(i)]);
+            ImportDiplLier(ajout, QStringLiteral("v%1").arg(i), c, ligne[std::size_t(i)]);
+        }
+        maj.ExecSQL();
+        if (maj.RowsAffected() > 0) {
+            ++r.MisAJour;
+            continue;
+        }
+        ajout.ExecSQL();
+        ++r.Inseres;
+    }
+}
+} // namespace
+
+QStringList TablesListesDiplomes()
+{
+    QStringList tables;
+    for (const char *t : kImportDiplTables)
+        tables << QString::fromLatin1(t);
+    return tables;
+}
+
+TImportListesDiplomesResultat ImportListesDiplomes(TDatabase &db, const QStringList &fichiers)
+{
+    ExigeDroit({.Module = ModuleDroit::Etablissement});
+    TImportListesDiplomesResultat r;
+    std::vector<ImportDiplFichier> lus;
+    for (const QString &chemin : fichiers) {
+        ImportDiplFichier f;
+        ImportDiplRefus refus;
+        if (!ImportDiplLire(chemin, f, refus)) {
+            r.Erreur = refus.message;
+            r.Fichier = f.nom;
+            r.Ligne = refus.ligne;
+            return r;
+        }
+        for (const ImportDiplFichier &autre : lus)
+            if (autre.table == f.table) {
+                r.Erreur = QStringLiteral("Les fichiers %1 et %2 remplissent la même table %3.")
+                               .arg(autre.nom, f.nom, f.table->name);
+                r.Fichier = f.nom;
+                return r;
+            }
+        lus.push_back(std::move(f));
+    }
+    // In the order of the list, whatever the order of the files.
+    std::vector<const ImportDiplFichier *> ordre;
+    for (const char *t : kImportDiplTables)
+        for (const ImportDiplFichier &f : lus)
+            if (f.table->name == QLatin1String(t))
+                ordre.push_back(&f);
+    if (!db.Connected())
+        db.Open();
+    for (const ImportDiplFichier *f : ordre)
+        if (!ImportDiplTableExiste(db, f->table->name)) {
+            r.Erreur = QStringLiteral(
+                           "La table %1 n'existe pas dans cette base de données : le fichier %2 n'est pas "
+                           "importé.")
+                           .arg(f->table->name, f->nom);
+            r.Fichier = f->nom;
+            return r;
+        }
+    db.StartTransaction();
+    try {
+        for (const ImportDiplFichier *f : ordre)
+            ImportDiplEcrire(db, *f, r);
+        db.Commit();
+    } catch (const Exception &e) {
+        db.Rollback();
+        r = TImportListesDiplomesResultat();
+        r.Erreur =
+            QStringLiteral("L'importation des listes des diplômes a échoué ; rien n'a été enregistré : %1")
+                .arg(e.Message());
+        return r;
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+    return r;
+}
+
+TImportListesDiplomesResultat ImportListesDiplomesDossier(TDatabase &db, const QString &dossier)
+{
+    const QDir dir(dossier);
+    QStringList fichiers;
+    for (const QFileInfo &info :
+         dir.entryInfoList({QStringLiteral("*.csv"), QStringLiteral("*.CSV")}, QDir::Files, QDir::Name))
+        if (ImportDiplTable(info.fileName()) && !fichiers.contains(info.absoluteFilePath()))
+            fichiers << info.absoluteFilePath();
+    if (fichiers.isEmpty()) {
+        TImportListesDiplomesResultat r;
+        r.Erreur = QStringLiteral(
+                       "Le dossier %1 ne contient aucune liste des diplômes ni catalogue des attestations.")
+                       .arg(dossier);
+        return r;
+    }
+    return ImportListesDiplomes(db, fichiers);
+}

@@ -1,0 +1,494 @@
+// The certificates wizard on the fixture school: the tree a type keeps, the
+// copy of the year-end decisions, the result clicks, the CESS numbers, the
+// profile choice and the pages after Finish.
+
+#include "core/GlobalRecords.h"
+#include "core/base/Clock.h"
+#include "core/base/Messages.h"
+#include "core/base/ui/ModalRunner.h"
+#include "core/tests/DroitsUtilisateurs.h"
+#include "demo/SchoolFixture.h"
+#include "internships/AssistantCertificat.h"
+#include "internships/Class_Diplomes.h"
+#include "internships/InternshipsSchema.h"
+#include "internships/ui/Wiz_Certificat.h"
+#include "model/evaluation/EvaluationSchema.h"
+#include "model/school/QUIOCLASSE.h"
+#include "model/student/Class_Eleve.h"
+#include "platform/ui/WizardPages.h"
+#include "reportcard/ui/Frm_ChoixCertificat.h"
+#include "tests/support/datamodule/TestDataModule.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+#include <memory>
+
+namespace {
+
+constexpr int kAnnee = 2025;
+
+struct Schemas
+{
+    Schemas()
+    {
+        RegisterDemoSchema();
+        RegisterEvaluationSchema();
+        RegisterInternshipsSchema();
+        Clock::SetFixed(TDateTime::EncodeDateTime(kAnnee + 1, 6, 25, 10, 0, 0));
+    }
+    ~Schemas() { Clock::Reset(); }
+};
+
+class WizardCertificats : private Schemas, public ::testing::Test
+{
+protected:
+    WizardCertificats() : sauveUser(CurrentUser)
+    {
+        school = BuildSchoolFixture({.students = 60, .year = kAnnee});
+        CurrentUser = UtilisateurTousDroits();
+    }
+    ~WizardCertificats() override { CurrentUser = sauveUser; }
+
+    // The pupils of the fixture's class code whose study row is open, by id.
+    QList<int> Eleves(const char *classe) const
+    {
+        QList<int> ids;
+        const auto ecole = NouvelleEcole();
+        for (int i = 0; i < ecole->NbClasses(); ++i)
+            if (TClasse *c = ecole->GetClasse(i); c->ClasseCode == QLatin1String(classe))
+                for (int e = 0; e < c->NbEleves(); ++e)
+                    if (!c->GetEleve(e)->FlgSortie)
+                        ids.append(c->GetEleve(e)->ELEVE_ID);
+        return ids;
+    }
+
+    static std::unique_ptr<TEcole> NouvelleEcole()
+    {
+        return std::make_unique<TEcole>(QStringLiteral("0"), kAnnee, QString(), false, TDateTime(), std::nullopt,
+                                        false);
+    }
+
+    static void EcritEtude(int eleveId, const QString &affectation)
+    {
+        ExecSql(QStringLiteral("UPDATE ETUDES SET %1 WHERE ELEVE_ID = %2 AND ANNEE_SCOLAIRE = %3")
+                    .arg(affectation)
+                    .arg(eleveId)
+                    .arg(kAnnee));
+    }
+
+    // "result/session/number" of the pupil's certificate of that type; "" when none.
+    static QString Diplome(int eleveId, int type)
+    {
+        const QVariant n = FirstValue(QStringLiteral("SELECT COUNT(*) FROM DIPLOME WHERE ELEVE_ID = %1 AND "
+                                                     "TYPE_CERTIFICAT = %2")
+                                          .arg(eleveId)
+                                          .arg(type));
+        if (n.toInt() == 0)
+            return {};
+        const QString ou = QStringLiteral(" FROM DIPLOME WHERE ELEVE_ID = %1 AND TYPE_CERTIFICAT = %2").arg(eleveId).arg(type);
+        return FirstValue(QStringLiteral("SELECT TYPE_RESULTAT") + ou).toString() + QLatin1Char('/') +
+               FirstValue(QStringLiteral("SELECT TYPE_SESSION") + ou).toString() + QLatin1Char('/') +
+               FirstValue(QStringLiteral("SELECT NUMERO") + ou).toString().trimmed();
+    }
+
+    std::unique_ptr<TWizCertificat> Ouvre(bool lectureSeule = false)
+    {
+        ecole = NouvelleEcole();
+        ecole->LectureSeule = lectureSeule;
+        auto wiz = std::make_unique<TWizCertificat>();
+        wiz->SetEcole(ecole.get());
+        wiz->FormShow();
+        return wiz;
+    }
+
+    static int Ligne(TWizCertificat &wiz, int eleveId)
+    {
+        for (int r = 0; r < wiz.grdCertificat->rowCount(); ++r)
+            if (wiz.EleveLigne(r) && wiz.EleveLigne(r)->ELEVE_ID == eleveId)
+                return r;
+        return -1;
+    }
+
+    // Shows the grid of the class holding the pupil.
+    static void AfficheClasseDe(TWizCertificat &wiz, int eleveId)
+    {
+        for (int i = 0; i < wiz.TreeView1->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *classe = wiz.TreeView1->topLevelItem(i);
+            for (int e = 0; e < classe->childCount(); ++e)
+                if (classe->child(e)->text(0).isEmpty() == false) {
+                    wiz.TreeView1->setCurrentItem(classe->child(e));
+                    wiz.TreeView1Click();
+                    if (Ligne(wiz, eleveId) >= 0)
+                        return;
+                }
+        }
+    }
+
+    static QStringList ClassesArbre(const TWizCertificat &wiz)
+    {
+        QStringList codes;
+        for (int i = 0; i < wiz.TreeView1->topLevelItemCount(); ++i)
+            codes << wiz.TreeView1->topLevelItem(i)->text(0);
+        return codes;
+    }
+
+    static bool DansArbre(const TWizCertificat &wiz, int eleveId)
+    {
+        for (int i = 0; i < wiz.TreeView1->topLevelItemCount(); ++i)
+            for (int e = 0; e < wiz.TreeView1->topLevelItem(i)->childCount(); ++e) {
+                auto *eleve = static_cast<TEleve *>(
+                    wiz.TreeView1->topLevelItem(i)->child(e)->data(0, Qt::UserRole).value<void *>());
+                if (eleve && eleve->ELEVE_ID == eleveId)
+                    return true;
+            }
+        return false;
+    }
+
+    TestDataModule env;
+    TUser sauveUser;
+    SchoolFixtureResult school;
+    std::unique_ptr<TEcole> ecole;
+};
+
+// The tree keeps the classes of the type's levels and drops the pupils the
+// type excludes: a free pupil unless a recovery was asked, a CESS pupil
+// exempted from the general courses.
+TEST_F(WizardCertificats, LArbreSuitLesParametresDuType)
+{
+    const QList<int> sixieme = Eleves("6G");
+    ASSERT_GE(sixieme.size(), 4);
+    EcritEtude(sixieme[0], QStringLiteral("DISPENSE_CG = '1'"));
+    EcritEtude(sixieme[1], QStringLiteral("DATE_LIBRE = '%1-03-01'").arg(kAnnee + 1));
+    EcritEtude(sixieme[2], QStringLiteral("DATE_LIBRE = '%1-03-01', DEMANDE_RECOUVREMENT = '1'").arg(kAnnee + 1));
+
+    struct Cas
+    {
+        int type;
+        const char *niveau; // the only class codes' first characters kept
+        bool dispenseGardee;
+    } const cas[] = {{CertificatCESS, "6G", false}, {5, "6G", true}, {CertificatCE2D, "4G", true}};
+    for (const Cas &c : cas) {
+        SCOPED_TRACE(c.type);
+        auto wiz = Ouvre();
+        wiz->ChoixType(c.type);
+        const QStringList classes = ClassesArbre(*wiz);
+        ASSERT_FALSE(classes.isEmpty());
+        for (const QString &code : classes)
+            EXPECT_TRUE(code.startsWith(QLatin1String(c.niveau))) << code.toStdString();
+        EXPECT_EQ(wiz->lstClasse->topLevelItemCount(), classes.size());
+        if (QLatin1String(c.niveau) == QLatin1String("6G")) {
+            EXPECT_EQ(DansArbre(*wiz, sixieme[0]), c.dispenseGardee);
+            EXPECT_FALSE(DansArbre(*wiz, sixieme[1]));
+            EXPECT_TRUE(DansArbre(*wiz, sixieme[2]));
+            EXPECT_TRUE(DansArbre(*wiz, sixieme[3]));
+        }
+    }
+}
+
+// Choosing the CESS copies each decision (result, session of the decision)
+// once; an equal certificate is not written again; a read-only year writes
+// nothing.
+TEST_F(WizardCertificats, LeChoixDuCESSCopieLesDecisionsUneFois)
+{
+    const QList<int> sixieme = Eleves("6G");
+    ASSERT_GE(sixieme.size(), 3);
+    EcritEtude(sixieme[0], QStringLiteral("TYPE_RESULTAT = 1, RESULTAT = 2"));
+    EcritEtude(sixieme[1], QStringLiteral("TYPE_RESULTAT = 4, RESULTAT = 1"));
+
+    {
+        auto lecture = Ouvre(true);
+        lecture->ChoixType(CertificatCESS);
+        EXPECT_EQ(lecture->CopiesDelibe(), 0);
+        EXPECT_EQ(Diplome(sixieme[0], CertificatCESS), QString());
+    }
+
+    auto wiz = Ouvre();
+    wiz->ChoixType(CertificatCESS);
+    EXPECT_EQ(wiz->CopiesDelibe(), 2);
+    EXPECT_EQ(Diplome(sixieme[0], CertificatCESS), QStringLiteral("1/2/"));
+    EXPECT_EQ(Diplome(sixieme[1], CertificatCESS), QStringLiteral("4/1/"));
+    EXPECT_EQ(Diplome(sixieme[2], CertificatCESS), QString());
+
+    wiz->ChoixType(CertificatCESS);
+    EXPECT_EQ(wiz->CopiesDelibe(), 0);
+    auto autre = Ouvre();
+    autre->ChoixType(CertificatCESS);
+    EXPECT_EQ(autre->CopiesDelibe(), 0);
+
+    // A decision changed in the deliberation is copied at the next choice.
+    EcritEtude(sixieme[1], QStringLiteral("TYPE_RESULTAT = 1, RESULTAT = 2"));
+    auto apres = Ouvre();
+    apres->ChoixType(CertificatCESS);
+    EXPECT_EQ(apres->CopiesDelibe(), 1);
+    EXPECT_EQ(Diplome(sixieme[1], CertificatCESS), QStringLiteral("1/2/"));
+}
+
+// A click on an empty result cell records its result for the session and
+// colours it; a click on a filled one clears the certificate.
+TEST_F(WizardCertificats, UnClicEnregistreOuEffaceLeResultat)
+{
+    const QList<int> sixieme = Eleves("6G");
+    ASSERT_FALSE(sixieme.isEmpty());
+    const int id = sixieme[0];
+    auto wiz = Ouvre();
+    wiz->ChoixType(5);
+    wiz->Wizard1->Next();
+    wiz->rbSession2->setChecked(true);
+    wiz->Wizard1->Next();
+    wiz->cbAttribuerResultat->click();
+    ASSERT_TRUE(wiz->Wizard1->Next());
+    ASSERT_EQ(wiz->Wizard1->CurrentName(), QStringLiteral("wpAttributionResultat"));
+    EXPECT_EQ(wiz->grdCertificat->horizontalHeaderItem(0)->text(), QStringLiteral("2e Session"));
+    AfficheClasseDe(*wiz, id);
+    const int ligne = Ligne(*wiz, id);
+    ASSERT_GE(ligne, 0);
+    ASSERT_EQ(wiz->grdCertificat->columnCount(), 4); // Certificat, Ajourné, Refusé
+
+    struct Cas
+    {
+        int colonne;
+        QString attendu;
+        QString texte;
+        QColor couleur;
+    } const cas[] = {
+        {1, QStringLiteral("1/2/"), QStringLiteral("Certificat(2)"), QColor(0x00, 0xFF, 0x40)},
+        {1, QStringLiteral("0/0/"), QString(), QColor()},
+        {2, QStringLiteral("3/2/"), QStringLiteral("Ajourné(2)"), QColor(0xFF, 0xFF, 0x80)},
+        {3, QStringLiteral("4/2/"), QStringLiteral("Refusé(2)"), QColor(0xFF, 0x80, 0x80)},
+    };
+    for (const Cas &c : cas) {
+        SCOPED_TRACE(c.colonne);
+        wiz->ClicCellule(ligne, c.colonne);
+        EXPECT_EQ(Diplome(id, 5), c.attendu);
+        EXPECT_EQ(wiz->grdCertificat->item(ligne, c.colonne)->text(), c.texte);
+        const QBrush fond = wiz->grdCertificat->item(ligne, c.colonne)->background();
+        EXPECT_EQ(fond.style() == Qt::NoBrush ? QColor() : fond.color(), c.couleur);
+        for (int autre = 1; autre < 4; ++autre)
+            if (autre != c.colonne)
+                EXPECT_TRUE(wiz->grdCertificat->item(ligne, autre)->text().isEmpty());
+    }
+
+    // The CEB swaps the second and third colours.
+    EXPECT_EQ(CouleurResultat(2, CertificatCEB), QColor(0xFF, 0x80, 0x80));
+    EXPECT_EQ(CouleurResultat(3, CertificatCEB), QColor(0x00, 0xFF, 0x40));
+}
+
+// The deliberated types refuse a manual result once a decision exists, and a
+// user without the change right changes nothing.
+TEST_F(WizardCertificats, LesResultatsDelibeResRefusentLeClic)
+{
+    const QList<int> sixieme = Eleves("6G");
+    ASSERT_GE(sixieme.size(), 2);
+    EcritEtude(sixieme[0], QStringLiteral("TYPE_RESULTAT = 1, RESULTAT = 1"));
+    auto wiz = Ouvre();
+    wiz->ChoixType(CertificatCESS);
+    AfficheClasseDe(*wiz, sixieme[0]);
+    const int ligne = Ligne(*wiz, sixieme[0]);
+    ASSERT_GE(ligne, 0);
+    EXPECT_EQ(wiz->grdCertificat->item(ligne, 1)->text(), QStringLiteral("Certificat(1)"));
+    {
+        ScriptedMessageResponder messages({MessageAnswer::Ok});
+        wiz->ClicCellule(ligne, 3);
+        ASSERT_EQ(messages.Shown().size(), 1);
+        EXPECT_EQ(messages.Shown()[0].text, kMessageResultatDelibe);
+    }
+    EXPECT_EQ(Diplome(sixieme[0], CertificatCESS), QStringLiteral("1/1/"));
+    EXPECT_EQ(wiz->grdCertificat->item(ligne, 1)->text(), QStringLiteral("Certificat(1)"));
+
+    // Without a decision, the read-only year refuses with the change-right message.
+    auto lecture = Ouvre(true);
+    lecture->ChoixType(5);
+    AfficheClasseDe(*lecture, sixieme[1]);
+    const int l2 = Ligne(*lecture, sixieme[1]);
+    ASSERT_GE(l2, 0);
+    ScriptedMessageResponder messages({MessageAnswer::Ok});
+    lecture->ClicCellule(l2, 1);
+    ASSERT_EQ(messages.Shown().size(), 1);
+    EXPECT_TRUE(messages.Shown()[0].text.startsWith(QStringLiteral("Vous n'avez pas le droit")));
+    EXPECT_EQ(Diplome(sixieme[1], 5), QString());
+}
+
+// A CESS number follows XXXX-YYYYY; anything else is refused with the
+// message, the cell emptied and the stored number kept.
+TEST_F(WizardCertificats, LeNumeroCESSSuitLaNomenclature)
+{
+    const QList<int> sixieme = Eleves("6G");
+    ASSERT_FALSE(sixieme.isEmpty());
+    const int id = sixieme[0];
+    auto wiz = Ouvre();
+    wiz->ChoixType(CertificatCESS);
+    AfficheClasseDe(*wiz, id);
+    const int ligne = Ligne(*wiz, id);
+    ASSERT_GE(ligne, 0);
+    const int colonne = wiz->grdCertificat->columnCount() - 1;
+    ASSERT_EQ(wiz->grdCertificat->horizontalHeaderItem(colonne)->text(), QStringLiteral("N° CESS"));
+
+    struct Cas
+    {
+        QString saisi;
+        bool accepte;
+        QString stocke;
+    } const cas[] = {
+        {QStringLiteral(" 1234-56789 "), true, QStringLiteral("0/0/1234-56789")},
+        {QString(), false, QStringLiteral("0/0/1234-56789")},
+        {QStringLiteral("123456789"), false, QStringLiteral("0/0/1234-56789")},
+        {QStringLiteral("12345-6789"), false, QStringLiteral("0/0/1234-56789")},
+        {QStringLiteral("abcd-efghi"), false, QStringLiteral("0/0/1234-56789")},
+        {QStringLiteral("9876-54321"), true, QStringLiteral("0/0/9876-54321")},
+    };
+    for (const Cas &c : cas) {
+        SCOPED_TRACE(c.saisi.toStdString());
+        ScriptedMessageResponder messages({MessageAnswer::Ok});
+        wiz->grdCertificat->item(ligne, colonne)->setText(c.saisi);
+        EXPECT_EQ(Diplome(id, CertificatCESS), c.stocke);
+        if (c.accepte) {
+            EXPECT_TRUE(messages.Shown().isEmpty());
+            EXPECT_EQ(wiz->grdCertificat->item(ligne, colonne)->text(), c.saisi.trimmed());
+        } else {
+            ASSERT_EQ(messages.Shown().size(), 1);
+            EXPECT_EQ(messages.Shown()[0].text, kMessageNumeroCESS);
+            EXPECT_TRUE(wiz->grdCertificat->item(ligne, colonne)->text().isEmpty());
+        }
+    }
+}
+
+// A qualification obtained from 2025 in a class offering several profiles
+// asks which ones: cancelled, nothing is written and the grid is usable
+// again; confirmed, the ticked profiles are stored.
+TEST_F(WizardCertificats, LeChoixDesProfilsPeutEtreAnnule)
+{
+    const QList<int> sixieme = Eleves("6G");
+    ASSERT_FALSE(sixieme.isEmpty());
+    auto wiz = Ouvre();
+    TEleve *eleve = wiz->Ecole()->GetEleveById(sixieme[0]);
+    ASSERT_NE(eleve, nullptr);
+    TAssistantCertificat &a = *wiz->Assistant();
+    a.Type = CertificatQualification;
+    // The offer of the class's option (its own module's data) is given here.
+    const QStringList offerts{QStringLiteral("Cuisinier"), QStringLiteral("Commis"), QStringLiteral("Traiteur")};
+    a.ProfilsOfferts = [&](TEleve &) { return offerts; };
+
+    int ouvertures = 0;
+    bool grilleBloquee = false;
+    {
+        ScopedModalHandler annule([&](QDialog &d) {
+            ++ouvertures;
+            grilleBloquee = !wiz->grdCertificat->isEnabled();
+            EXPECT_NE(qobject_cast<TFrmChoixCertificat *>(&d), nullptr);
+            return int(QDialog::Rejected);
+        });
+        EXPECT_FALSE(a.SetResultat(*eleve, ResultatObtenu, 1));
+    }
+    EXPECT_EQ(ouvertures, 1);
+    EXPECT_TRUE(grilleBloquee);
+    EXPECT_TRUE(wiz->grdCertificat->isEnabled());
+    EXPECT_EQ(Diplome(sixieme[0], CertificatQualification), QString());
+
+    {
+        ScopedModalHandler confirme([&](QDialog &d) {
+            auto *choix = qobject_cast<TFrmChoixCertificat *>(&d);
+            EXPECT_NE(choix, nullptr);
+            if (!choix)
+                return int(QDialog::Rejected);
+            EXPECT_EQ(choix->Cases.size(), 3);
+            choix->Cases[0]->setChecked(true);
+            choix->Cases[2]->setChecked(true);
+            return int(QDialog::Accepted);
+        });
+        EXPECT_TRUE(a.SetResultat(*eleve, ResultatObtenu, 1));
+    }
+    EXPECT_EQ(Diplome(sixieme[0], CertificatQualification), QStringLiteral("1/1/"));
+    EXPECT_EQ(FirstValue(QStringLiteral("SELECT NOM_CQ2 FROM DIPLOME WHERE ELEVE_ID = %1 AND TYPE_CERTIFICAT = 4")
+                             .arg(sixieme[0]))
+                  .toString()
+                  .trimmed(),
+              QStringLiteral("Traiteur"));
+}
+
+// The route without results skips the grid; Finish with "print other
+// documents" comes back to the documents with the same type and session;
+// "back to the models" to the first page.
+TEST_F(WizardCertificats, LesPagesApresTerminer)
+{
+    auto wiz = Ouvre();
+    int impressions = 0;
+    wiz->Imprime = [&](TWizCertificat &) { ++impressions; };
+    EXPECT_FALSE(wiz->Wizard1->btnSuivant->isEnabled());
+    wiz->BoutonsType[4]->click(); // type 5
+    EXPECT_EQ(wiz->Type(), 5);
+    ASSERT_TRUE(wiz->Wizard1->Next());
+    ASSERT_TRUE(wiz->Wizard1->Next());
+    EXPECT_EQ(wiz->Session(), 1);
+    wiz->cbNePasAttribuerResultat->click();
+    ASSERT_TRUE(wiz->Wizard1->Next());
+    ASSERT_EQ(wiz->Wizard1->CurrentName(), QStringLiteral("wpChoixDocument"));
+    ASSERT_FALSE(wiz->BoutonsDocument.isEmpty());
+    EXPECT_FALSE(wiz->Wizard1->btnSuivant->isEnabled());
+    QRadioButton *document = nullptr;
+    for (QRadioButton *r : wiz->BoutonsDocument)
+        if (r->isEnabled() && !document)
+            document = r;
+    ASSERT_NE(document, nullptr);
+    document->click();
+    EXPECT_EQ(wiz->Document().Numero, document->property("tag").toInt());
+    ASSERT_TRUE(wiz->Wizard1->Next());
+    EXPECT_EQ(wiz->Wizard1->CurrentName(), QStringLiteral("wpSignature"));
+    wiz->cbDocumentDateAu->setChecked(false);
+    EXPECT_EQ(wiz->cbDocumentDateAu->text(), QStringLiteral("Les documents ne seront pas datés"));
+    ASSERT_TRUE(wiz->Wizard1->Next());
+    EXPECT_EQ(wiz->Wizard1->CurrentName(),
+              wiz->Document().PageClasse ? QStringLiteral("wpChoixClasse") : QStringLiteral("wmPageDeFin"));
+    wiz->Wizard1->ShowPage(QStringLiteral("wmPageDeFin"), true);
+
+    wiz->cbPrintEncore->setChecked(true);
+    wiz->cbCertificatEncore->setChecked(true);
+    EXPECT_FALSE(wiz->cbPrintEncore->isChecked());
+    wiz->cbPrintEncore->setChecked(true);
+    wiz->wmWizard1Finish();
+    EXPECT_EQ(impressions, 1);
+    EXPECT_EQ(wiz->Wizard1->CurrentName(), QStringLiteral("wpChoixDocument"));
+    EXPECT_EQ(wiz->Type(), 5);
+    EXPECT_EQ(wiz->Session(), 1);
+    EXPECT_EQ(wiz->result(), 0);
+
+    wiz->cbPrintEncore->setChecked(false);
+    wiz->cbCertificatEncore->setChecked(true);
+    wiz->wmWizard1Finish();
+    EXPECT_EQ(wiz->Wizard1->CurrentName(), QStringLiteral("wpChoixCertif"));
+    EXPECT_FALSE(wiz->cbCertificatEncore->isChecked());
+
+    wiz->wmWizard1Finish();
+    EXPECT_EQ(wiz->result(), int(QDialog::Accepted));
+}
+
+TEST_F(WizardCertificats, CaptureDeLaPageDesResultats)
+{
+    const QList<int> sixieme = Eleves("6G");
+    ASSERT_GE(sixieme.size(), 2);
+    EcritEtude(sixieme[0], QStringLiteral("TYPE_RESULTAT = 1, RESULTAT = 1"));
+    EcritEtude(sixieme[1], QStringLiteral("TYPE_RESULTAT = 3, RESULTAT = 1"));
+    auto wiz = Ouvre();
+    wiz->ChoixType(CertificatCESS);
+    wiz->Wizard1->Next();
+    wiz->Wizard1->Next();
+    wiz->cbAttribuerResultat->click();
+    wiz->Wizard1->Next();
+    ASSERT_EQ(wiz->Wizard1->CurrentName(), QStringLiteral("wpAttributionResultat"));
+    AfficheClasseDe(*wiz, sixieme[0]);
+    const int ligne = Ligne(*wiz, sixieme[0]);
+    ASSERT_GE(ligne, 0);
+    wiz->grdCertificat->item(ligne, wiz->grdCertificat->columnCount() - 1)->setText(QStringLiteral("2026-00042"));
+    wiz->grdCertificat->setCurrentCell(4, 0);
+    wiz->show();
+    QDir().mkpath(QStringLiteral(QUIO_SCREENSHOT_DIR));
+    EXPECT_TRUE(wiz->grab().save(QStringLiteral(QUIO_SCREENSHOT_DIR "/TWizCertificat.png")));
+}
+
+} // namespace
