@@ -874,14 +874,15 @@ QByteArray ModeleListeNoeuds(const QString &nom, const QString &titre, const QSt
         haut.append(Memo(e, y));
         y += 16;
     }
+    // Bands named as the numbered list builder relinks them to its own datasets.
     const QJsonArray bandes{
         JsonBand(QStringLiteral("pageHeader"), QStringLiteral("EnTete"), QString(), y + 4, haut),
-        JsonBand(QStringLiteral("masterData"), QStringLiteral("Groupe"), QStringLiteral("MasterDataSet"), 22,
+        JsonBand(QStringLiteral("masterData"), QStringLiteral("MasterData1"), QStringLiteral("MasterDataSet"), 22,
                  QJsonArray{Memo(groupe, 4, 520, true)}),
-        JsonBand(QStringLiteral("detailData"), QStringLiteral("Partie"), QStringLiteral("DetailDataSet"), 20,
+        JsonBand(QStringLiteral("detailData"), QStringLiteral("DetailData1"), QStringLiteral("DetailDataSet"), 20,
                  QJsonArray{Memo(partie, 2)}),
-        JsonBand(QStringLiteral("subDetailData"), QStringLiteral("Eleve"), QStringLiteral("SubDetailDataSet"), 16,
-                 QJsonArray{Memo(eleve, 0)}),
+        JsonBand(QStringLiteral("subDetailData"), QStringLiteral("SubdetailData1"),
+                 QStringLiteral("SubDetailDataSet"), 16, QJsonArray{Memo(eleve, 0)}),
     };
     return JsonA4Template(nom, titre, bandes);
 }
@@ -907,7 +908,7 @@ QByteArray ModeleCertificatPlain(const QString &nom)
         vues.append(Memo(l, y));
         y += 20;
     }
-    QJsonObject bande = JsonBand(QStringLiteral("masterData"), QStringLiteral("Certificat"),
+    QJsonObject bande = JsonBand(QStringLiteral("masterData"), QStringLiteral("MasterData1"),
                                  QStringLiteral("MasterDataSet"), y + 8, vues);
     bande.insert(QStringLiteral("forceNewPage"), true);
     return JsonA4Template(nom, nom, QJsonArray{bande});
@@ -1096,6 +1097,7 @@ void ConstruitDocumentCertificat(const TContexteDocumentsCertificats &c, int doc
         run.Messages += eleves.Avertissements;
         if (!eleves.Arret.isEmpty()) {
             run.Messages.append(eleves.Arret);
+            run.Arrete = true;
             return;
         }
         if (ModeleDocumentCertificat(eleves.Modele).isEmpty()) {

@@ -289,6 +289,8 @@ public:
     };
     std::vector<TListe> Listes;
     QStringList Messages;
+    // A message stopped the whole print: nothing of the run is shown.
+    bool Arrete = false;
     // "Inclure les élèves n'ayant pas obtenu le certificat".
     bool InclureNonObtenus = false;
 

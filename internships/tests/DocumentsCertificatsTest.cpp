@@ -428,6 +428,7 @@ TEST(DocumentsCertificats, DateDeCertificatManquanteArreteTout)
     TDocumentsCertificats run;
     ConstruitDocumentCertificat(c, 15, {k}, {k}, run);
     EXPECT_TRUE(run.Listes.empty());
+    EXPECT_TRUE(run.Arrete);
     ASSERT_EQ(run.Messages.size(), 1);
     EXPECT_TRUE(run.Messages[0].startsWith(
         QStringLiteral("Aucune date d'obtention du certificat n'est encodée pour l'élève SansDate PSansDate.")));
@@ -435,6 +436,7 @@ TEST(DocumentsCertificats, DateDeCertificatManquanteArreteTout)
     k.Eleves[1].DateCertificat = TDateTime::EncodeDate(2026, 6, 20);
     TDocumentsCertificats ok;
     ConstruitDocumentCertificat(c, 15, {k}, {k}, ok);
+    EXPECT_FALSE(ok.Arrete);
     ASSERT_EQ(ok.Listes.size(), 1u);
     EXPECT_EQ(ok.Listes[0].Noeuds.size(), 2u);
     EXPECT_EQ(ok.Listes[0].Noeuds[0].Valeur(QStringLiteral("Niveau")), QStringLiteral("6"));

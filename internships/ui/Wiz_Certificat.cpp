@@ -3,7 +3,12 @@
 #include "core/base/Exception.h"
 #include "core/base/Messages.h"
 #include "core/base/ui/ModalRunner.h"
+#include "core/ui/FolderDialogs.h"
+#include "documents/ui/ReportTreeItems.h"
+#include "documents/ui/TRapportListe.h"
 #include "internships/Class_Diplomes.h"
+#include "internships/DocumentsCertificats.h"
+#include "internships/TransmissionCertificats.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/school/ui/OutilsArbreGrille.h"
 #include "model/student/Class_Eleve.h"
@@ -64,6 +69,7 @@ TWizCertificat::TWizCertificat(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Attribution des Certificats"));
     resize(900, 600);
+    Imprime = [](TWizCertificat &wiz) { wiz.ImprimeDocument(); };
     ConstruitPages();
 }
 
@@ -357,6 +363,7 @@ void TWizCertificat::ChargerClasses()
 
 void TWizCertificat::AfficheClasses(const QList<TClasseArbreCertificat> &classes)
 {
+    m_classesArbre = classes;
     TreeView1->clear();
     lstClasse->clear();
     for (const TClasseArbreCertificat &c : classes) {
@@ -605,6 +612,124 @@ void TWizCertificat::wmWizard1Cancel()
     cbPrintEncore->setChecked(false);
     cbCertificatEncore->setChecked(false);
     reject();
+}
+
+namespace {
+
+void AjouteNoeuds(QTreeWidget *arbre, QTreeWidgetItem *parent, const std::vector<TNoeudCertificat> &noeuds)
+{
+    for (const TNoeudCertificat &n : noeuds)
+        AjouteNoeuds(arbre, AddReportItem(arbre, parent, n.Libelle, n.Variables), n.Enfants);
+}
+
+} // namespace
+
+QList<TClasseArbreCertificat> TWizCertificat::ClassesImprimees(bool cocheesSeulement) const
+{
+    QList<TClasseArbreCertificat> classes;
+    for (int i = 0; i < lstClasse->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = lstClasse->topLevelItem(i);
+        if (cocheesSeulement && item->checkState(0) != Qt::Checked)
+            continue;
+        const auto *classe = static_cast<const TClasse *>(item->data(0, RoleObjetCertif).value<void *>());
+        for (const TClasseArbreCertificat &c : m_classesArbre)
+            if (c.Classe == classe)
+                classes.append(c);
+    }
+    return classes;
+}
+
+void TWizCertificat::ImprimeDocument()
+{
+    const int document = m_document.Numero;
+    if (!m_ecole || m_type <= 0 || document <= 0)
+        return;
+    const int session = m_session == 2 ? 2 : 1;
+    // The annexes read every class of the list; the other documents the checked ones.
+    const QList<TClasseArbreCertificat> choisies = ClassesImprimees(m_document.PageClasse);
+    if (choisies.isEmpty()) {
+        ShowWarning(m_document.PageClasse
+                        ? QStringLiteral("Aucune classe n'est sélectionnée : aucun document n'est imprimé.")
+                        : QStringLiteral("Aucune classe ne concerne ce certificat : aucun document n'est imprimé."));
+        return;
+    }
+
+    QString dossier = DossierTransmission;
+    const bool transmission = document == 25 || document == 26;
+    if (transmission && !BrowseForFolder(this, QStringLiteral("Sélection du répertoire de destination des fichiers "
+                                                              "à envoyer"),
+                                         dossier))
+        return;
+
+    TContexteDocumentsCertificats contexte = ContexteDocumentsCertificats(*m_ecole, m_type, session);
+    contexte.DirFemme = m_civiliteDirection == 2 || m_civiliteDirection == 3;
+    contexte.NomPresident = edNomPresident->text().trimmed();
+    contexte.PrenomPresident = edPrenomPresident->text().trimmed();
+    contexte.FonctionPresident = edFonctionPresident->text().trimmed();
+    contexte.CivilitePresident =
+        edCivilitePresident->text().contains(QStringLiteral("Présidente"), Qt::CaseInsensitive) ? 1 : 0;
+    contexte.NomSecretaire = edNomSecretaire->text().trimmed();
+    contexte.PrenomSecretaire = edPrenomSecretaire->text().trimmed();
+    contexte.FonctionSecretaire = edFonctionSecretaire->text().trimmed();
+    contexte.CiviliteSecretaire = edCiviliteSecretaire->text().trimmed();
+    contexte.Datee = cbDocumentDateAu->isChecked();
+    if (contexte.Datee)
+        contexte.DateDocument = TDateTime::FromDate(dtDocument->date());
+
+    QList<TClasseCertificat> classes;
+    try {
+        for (const TClasseArbreCertificat &c : choisies)
+            classes.append(DonneesClasseCertificat(*m_ecole, *c.Classe, c.Eleves, m_type, document));
+    } catch (const Exception &erreur) {
+        ShowError(erreur.Message());
+        return;
+    }
+
+    if (transmission) {
+        const TResultatTransmission resultat = document == 25
+                                                   ? EcrireTransmissionAnnexeA(contexte, classes, dossier)
+                                                   : EcrireTransmissionPV(contexte, classes, dossier);
+        DossierTransmission = dossier;
+        if (!resultat.Avertissements.isEmpty())
+            ShowWarning(resultat.Avertissements.join(QStringLiteral("\r\n")));
+        if (resultat.Erreur.isEmpty())
+            ShowInfo(resultat.Message());
+        else
+            ShowError(resultat.Message());
+        return;
+    }
+
+    TDocumentsCertificats run;
+    run.InclureNonObtenus = cbInclureEchecs->isChecked();
+    ConstruitDocumentCertificat(contexte, document, classes, classes, run);
+    if (run.Arrete) {
+        ShowWarning(run.Messages.constLast());
+        return;
+    }
+    for (const QString &message : std::as_const(run.Messages))
+        if (message == kAucunCESS)
+            ShowInfo(message);
+        else
+            ShowWarning(message);
+
+    // Each tree in its own preview, one after the other.
+    for (int i = 0; i < run.Count(); ++i)
+        run.Rapport(i).ShowReport();
+    if (run.Listes.empty())
+        return;
+    std::vector<std::unique_ptr<QTreeWidget>> arbres;
+    std::vector<std::unique_ptr<TRapportListe>> rapports;
+    TCompositeReport composite(run.Listes.front().Titre);
+    for (const TDocumentsCertificats::TListe &liste : run.Listes) {
+        arbres.push_back(std::make_unique<QTreeWidget>());
+        AjouteNoeuds(arbres.back().get(), nullptr, liste.Noeuds);
+        auto rapport = TRapportListe::CreateNumbered(liste.Titre, ModeleDocumentCertificat(liste.Modele),
+                                                     arbres.back().get(), int(rapports.size()) + 1);
+        rapport->SetVariables(liste.Variables);
+        composite.Add(&rapport->Report());
+        rapports.push_back(std::move(rapport));
+    }
+    composite.ShowReport();
 }
 
 void OuvreAssistantCertificats(QWidget *parent, TEcole *ecole)

@@ -61,8 +61,13 @@ public:
     int CopiesDelibe() const { return m_copiesDelibe; }
     TEleve *EleveLigne(int ligne) const;
 
-    // Prints the chosen document; set by the documents layer.
+    // Prints the chosen document; ImprimeDocument unless a test replaces it.
     std::function<void(TWizCertificat &)> Imprime;
+    // Builds and shows the chosen document of the checked classes, or writes
+    // the transmission files into a folder the user picks.
+    void ImprimeDocument();
+    // The folder the last transmission was written to; the next choice opens there.
+    QString DossierTransmission;
 
     TWizardPages *Wizard1;
     TWizardPage *wpChoixCertif;
@@ -102,6 +107,7 @@ private:
     void ConstruitPages();
     void AfficheClasses(const QList<TClasseArbreCertificat> &classes);
     int ColonneCESS() const;
+    QList<TClasseArbreCertificat> ClassesImprimees(bool cocheesSeulement) const;
 
     std::unique_ptr<TEcole> m_ecole;
     std::unique_ptr<TAssistantCertificat> m_assistant;
@@ -109,6 +115,7 @@ private:
     std::unique_ptr<TParamResultatDiplomes> m_paramResultats;
     std::unique_ptr<TDocumentsDiplomes> m_documents;
     QList<TColonneResultat> m_colonnes;
+    QList<TClasseArbreCertificat> m_classesArbre;
     TRapportCertificat m_document;
     TClasse *m_classe = nullptr;
     int m_type = 0;

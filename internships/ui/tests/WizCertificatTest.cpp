@@ -2,6 +2,7 @@
 // copy of the year-end decisions, the result clicks, the CESS numbers, the
 // profile choice and the pages after Finish.
 
+#include "core/Database.h"
 #include "core/GlobalRecords.h"
 #include "core/base/Clock.h"
 #include "core/base/Messages.h"
@@ -15,6 +16,8 @@
 #include "model/evaluation/EvaluationSchema.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
+#include "platform/TQuery.h"
+#include "platform/report/ReportEngine.h"
 #include "platform/ui/WizardPages.h"
 #include "reportcard/ui/Frm_ChoixCertificat.h"
 #include "tests/support/datamodule/TestDataModule.h"
@@ -23,6 +26,9 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -466,6 +472,167 @@ TEST_F(WizardCertificats, LesPagesApresTerminer)
 
     wiz->wmWizard1Finish();
     EXPECT_EQ(wiz->result(), int(QDialog::Accepted));
+}
+
+// Drives a CESS wizard of session 1 without the results page to the class
+// page of `document`, with the class 6G checked.
+void VersClasses(TWizCertificat &wiz, int document)
+{
+    wiz.ChoixType(CertificatCESS);
+    ASSERT_TRUE(wiz.Wizard1->Next());
+    ASSERT_TRUE(wiz.Wizard1->Next());
+    wiz.cbNePasAttribuerResultat->click();
+    ASSERT_TRUE(wiz.Wizard1->Next());
+    QRadioButton *choix = nullptr;
+    for (QRadioButton *r : wiz.BoutonsDocument)
+        if (r->property("tag").toInt() == document)
+            choix = r;
+    ASSERT_NE(choix, nullptr) << document;
+    choix->click();
+    ASSERT_TRUE(wiz.Wizard1->Next());
+    ASSERT_TRUE(wiz.Wizard1->Next());
+    ASSERT_EQ(wiz.Wizard1->CurrentName(), QStringLiteral("wpChoixClasse"));
+    for (int i = 0; i < wiz.lstClasse->topLevelItemCount(); ++i)
+        if (wiz.lstClasse->topLevelItem(i)->text(0) == QLatin1String("6G"))
+            wiz.lstClasse->topLevelItem(i)->setCheckState(0, Qt::Checked);
+}
+
+QString NomComplet(TWizCertificat &wiz, int eleveId)
+{
+    TEcole *e = wiz.Ecole();
+    for (int i = 0; i < e->NbClasses(); ++i)
+        for (int k = 0; k < e->GetClasse(i)->NbEleves(); ++k)
+            if (TEleve *eleve = e->GetClasse(i)->GetEleve(k); eleve->ELEVE_ID == eleveId)
+                return eleve->NOM + QLatin1Char(' ') + eleve->PRENOM;
+    return {};
+}
+
+struct ApercuCapture
+{
+    ApercuCapture()
+    {
+        SetReportPreviewHandler([this](TReportDocument &d) {
+            ++Apercus;
+            for (const TReportPage &p : d.Pages())
+                Textes += p.Texts().join(QLatin1Char('|')) + QLatin1Char('\n');
+            return true;
+        });
+    }
+    ~ApercuCapture() { SetReportPreviewHandler(nullptr); }
+    int Apercus = 0;
+    QString Textes;
+};
+
+// Finish previews the chosen document of the checked class: the annex A's
+// procès-verbal lists the granted and the refused pupil, not the one
+// without a certificate; the list of pupils shows every present pupil.
+TEST_F(WizardCertificats, TerminerMontreLeDocumentDeLaClasse)
+{
+    const QList<int> sixieme = Eleves("6G");
+    ASSERT_GE(sixieme.size(), 3);
+    EcritEtude(sixieme[0], QStringLiteral("TYPE_RESULTAT = 1, RESULTAT = 1"));
+    EcritEtude(sixieme[1], QStringLiteral("TYPE_RESULTAT = 4, RESULTAT = 1"));
+    const struct
+    {
+        int document;
+        bool avecSansCertificat;
+    } cas[] = {{18, false}, {2, true}};
+    for (const auto &c : cas) {
+        auto wiz = Ouvre();
+        VersClasses(*wiz, c.document);
+        ApercuCapture apercu;
+        ScriptedMessageResponder boites;
+        wiz->Wizard1->ShowPage(QStringLiteral("wmPageDeFin"), true);
+        wiz->wmWizard1Finish();
+        EXPECT_EQ(apercu.Apercus, 1) << c.document;
+        EXPECT_TRUE(boites.Shown().isEmpty()) << c.document;
+        EXPECT_TRUE(apercu.Textes.contains(NomComplet(*wiz, sixieme[0]))) << c.document;
+        EXPECT_TRUE(apercu.Textes.contains(NomComplet(*wiz, sixieme[1]))) << c.document;
+        EXPECT_EQ(apercu.Textes.contains(NomComplet(*wiz, sixieme[2])), c.avecSansCertificat) << c.document;
+        EXPECT_EQ(wiz->result(), int(QDialog::Accepted));
+    }
+}
+
+// The annex A's transmission: the folder is asked (a cancel writes nothing),
+// the file is written there in the administration's layout, and the count is
+// told; a pupil whose first upper-cycle success is missing is skipped and
+// reported, and then no file is written.
+TEST_F(WizardCertificats, LaTransmissionEcritDansLeDossierChoisi)
+{
+    const QList<int> sixieme = Eleves("6G");
+    ASSERT_GE(sixieme.size(), 2);
+    EcritEtude(sixieme[0], QStringLiteral("TYPE_RESULTAT = 1, RESULTAT = 1"));
+    ExecSql(QStringLiteral("INSERT INTO PARAM_CERTIFICAT_DOCUMENT (TYPE_CERTIFICAT, RAPPORT_ID, ORDRE) VALUES "
+                           "(2, 25, 9)"));
+    {
+        TQuery q(DataModule1->DBItm);
+        q.SQL().Add(QStringLiteral("INSERT INTO ETUDES (ETUDE_ID, ELEVE_ID, CLASSE_CODE, GRILLE_CODE, "
+                                   "ANNEE_SCOLAIRE, TYPE_RESULTAT, INSCRIPTION_DATE) VALUES (:iEtude, :iEleve, "
+                                   "'1 D3 5 G', 'SC', :iAnnee, 1, :dInscription)"));
+        q.ParamByName(QStringLiteral("iEtude"))
+            .SetAsInteger(FirstValue(QStringLiteral("SELECT MAX(ETUDE_ID) FROM ETUDES")).toInt() + 1);
+        q.ParamByName(QStringLiteral("iEleve")).SetAsInteger(sixieme[0]);
+        q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(kAnnee - 1);
+        q.ParamByName(QStringLiteral("dInscription")).SetAsDateTime(TDateTime::EncodeDate(kAnnee - 1, 9, 1));
+        q.ExecSQL();
+    }
+    auto wiz = Ouvre();
+    VersClasses(*wiz, 25);
+    wiz->Wizard1->ShowPage(QStringLiteral("wmPageDeFin"), true);
+    QTemporaryDir dossier;
+    ASSERT_TRUE(dossier.isValid());
+    bool accepte = false;
+    ScopedModalHandler utilisateur([&](QDialog &d) {
+        auto *fichiers = qobject_cast<QFileDialog *>(&d);
+        if (!fichiers || !accepte)
+            return int(QDialog::Rejected);
+        fichiers->setDirectory(dossier.path());
+        QMetaObject::invokeMethod(fichiers, "accept");
+        return fichiers->result();
+    });
+
+    {
+        ScriptedMessageResponder boites;
+        wiz->Imprime(*wiz);
+        EXPECT_TRUE(boites.Shown().isEmpty());
+        EXPECT_TRUE(QDir(dossier.path()).entryList(QDir::Files).isEmpty());
+    }
+
+    accepte = true;
+    {
+        ScriptedMessageResponder boites{MessageAnswer::Ok};
+        wiz->Imprime(*wiz);
+        ASSERT_EQ(boites.Shown().size(), 1);
+        EXPECT_EQ(boites.Shown()[0].text,
+                  QStringLiteral("Les fichiers de données ont été créés avec succès (1 fichier)."));
+    }
+    const QStringList ecrits = QDir(dossier.path()).entryList(QDir::Files);
+    ASSERT_EQ(ecrits.size(), 1);
+    // The general group of the CESS, the first session of June 2026.
+    EXPECT_EQ(ecrits[0], QStringLiteral("9_%1__CESS_1_20260630_1.txt").arg(GlobalParams.FASE.trimmed()));
+    QFile f(QDir(dossier.path()).filePath(ecrits[0]));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray contenu = f.readAll();
+    const QList<QByteArray> lignes = contenu.split('\n');
+    ASSERT_EQ(lignes.size(), 2); // one line, CRLF-terminated
+    EXPECT_TRUE(contenu.endsWith("#$#\r\n"));
+    const QStringList champs = QString::fromLatin1(lignes[0]).split(QStringLiteral("#$#"));
+    ASSERT_GE(champs.size(), 13);
+    EXPECT_EQ(champs[2], QStringLiteral("20250901"));
+    EXPECT_EQ(champs[6] + QLatin1Char(' ') + champs[7], NomComplet(*wiz, sixieme[0]));
+    EXPECT_EQ(champs[12], QStringLiteral("20240901"));
+
+    // Without the earlier success the pupil is skipped: told, and no file.
+    ExecSql(QStringLiteral("DELETE FROM ETUDES WHERE CLASSE_CODE = '1 D3 5 G'"));
+    QFile::remove(QDir(dossier.path()).filePath(ecrits[0]));
+    {
+        ScriptedMessageResponder boites{MessageAnswer::Ok, MessageAnswer::Ok};
+        wiz->Imprime(*wiz);
+        ASSERT_EQ(boites.Shown().size(), 2);
+        EXPECT_TRUE(boites.Shown()[0].text.contains(NomComplet(*wiz, sixieme[0])));
+        EXPECT_TRUE(boites.Shown()[1].text.startsWith(QStringLiteral("Aucun fichier n'a été créé")));
+    }
+    EXPECT_TRUE(QDir(dossier.path()).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(WizardCertificats, CaptureDeLaPageDesResultats)
