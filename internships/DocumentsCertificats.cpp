@@ -4,9 +4,14 @@
 #include "core/GlobalRecords.h"
 #include "core/base/DateRoutines.h"
 #include "core/base/TextRoutines.h"
+#include "core/GridCodes.h"
 #include "documents/ReportFields.h"
 #include "internships/Class_Jurys.h"
+#include "model/evaluation/Class_ClassesBulletins.h"
+#include "model/evaluation/Class_EvaluationsPVE.h"
 #include "model/school/Classe_Implantation.h"
+#include "model/school/Classe_MatieresClasse.h"
+#include "model/school/Classe_Professeurs.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
 #include "model/student/EcritureEleve.h"
@@ -1277,6 +1282,62 @@ QHash<int, TReussiteLue> PremieresReussites(const QString &ids, const QString &m
     return lues;
 }
 
+// Each pupil's official label of an earlier sixth year, a successful one
+// preferred, then the latest.
+QHash<int, QString> LibellesSixiemeAnnee(const QString &ids, int annee)
+{
+    QHash<int, QString> libelles;
+    TQuery q(DataModule1->DBItm);
+    q.SQL().Add(QStringLiteral(
+        "SELECT ETUDES.ELEVE_ID, GRILLE.LIBELLE_OFFICIEL FROM ETUDES, CLASSE, GRILLE WHERE "
+        "CLASSE.CLASSE_CODE = ETUDES.CLASSE_CODE AND CLASSE.NIVEAU = :sNiveau AND GRILLE.CLASSE_CODE = "
+        "ETUDES.CLASSE_CODE AND GRILLE.GRILLE_CODE = ETUDES.GRILLE_CODE AND ETUDES.ANNEE_SCOLAIRE < :iAnnee AND "
+        "ETUDES.ELEVE_ID IN (") +
+                ids + QStringLiteral(") ORDER BY ETUDES.ELEVE_ID, CASE WHEN ETUDES.TYPE_RESULTAT = 1 THEN 0 ELSE 1 END, "
+                                     "ETUDES.ANNEE_SCOLAIRE DESC, ETUDES.ETUDE_ID DESC"));
+    q.ParamByName(QStringLiteral("sNiveau")).SetAsString(QStringLiteral("6"));
+    q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(annee);
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+        const int id = q.FieldByName(QStringLiteral("ELEVE_ID")).AsInteger();
+        const QString libelle = q.FieldByName(QStringLiteral("LIBELLE_OFFICIEL")).AsString().trimmed();
+        if (!libelles.contains(id) && !libelle.isEmpty())
+            libelles.insert(id, libelle);
+    }
+    return libelles;
+}
+
+// The grid's subject labels and their teachers: the main one, else each
+// teacher of a shared subject.
+void MatieresEtProfesseurs(TEcole &ecole, const TClasse &classe, TClasseCertificat &k)
+{
+    TGrille *grille = ecole.Grilles ? ecole.Grilles->GetOrCreateGrille(classe.ClasseCode, classe.GrilleCode) : nullptr;
+    if (!grille)
+        return;
+    grille->Ecole = &ecole;
+    TMatieresClasse *liste = grille->GetMatieresClasse();
+    if (!liste)
+        return;
+    const auto ajoute = [&k](const TProfesseur *p) {
+        const QString nom = p ? QString(p->NOM.trimmed() + QLatin1Char(' ') + p->PRENOM.trimmed()).trimmed() : QString();
+        if (!nom.isEmpty() && !k.Professeurs.contains(nom))
+            k.Professeurs.append(nom);
+    };
+    for (int i = 0; i < liste->Count(); ++i) {
+        TMatiereClasse *m = liste->GetItem(i);
+        const QString libelle = m->GetDisplayName();
+        if (!libelle.isEmpty())
+            k.Matieres.append(libelle);
+        if (m->Professeur) {
+            ajoute(m->Professeur);
+            continue;
+        }
+        if (TMatiereClasseProfesseurs *profs = m->GetProfesseurs())
+            for (int j = 0; j < profs->Count(); ++j)
+                ajoute(profs->GetItem(j)->Professeur);
+    }
+}
+
 } // namespace
 
 TClasseCertificat DonneesClasseCertificat(TEcole &ecole, TClasse &classe, const QList<TEleve *> &eleves, int type,
@@ -1284,6 +1345,8 @@ TClasseCertificat DonneesClasseCertificat(TEcole &ecole, TClasse &classe, const 
 {
     const bool jury = document == 0 || document == 10;
     const bool anterieures = document == 0 || document == 25 || document == 26;
+    const bool parEleve = document == 0 || !ModeleCertificatEleve(document, ecole.AnneeScolaire).isEmpty();
+    const bool annexes = document == 0 || (document >= 3 && document <= 6);
     TClasseCertificat k;
     k.ClasseCode = classe.ClasseCode;
     k.GrilleCode = classe.GrilleCode;
@@ -1334,6 +1397,15 @@ TClasseCertificat DonneesClasseCertificat(TEcole &ecole, TClasse &classe, const 
     ChargeEtudes(eleves, ids, ecole.AnneeScolaire);
     const QHash<int, QList<TDiplomeLu>> lus = DiplomesDesEleves(ids);
     QHash<int, TReussiteLue> premiereSuperieure, sixieme;
+    const QHash<int, QString> sixiemesAnnees = parEleve && type == 2 && k.Niveau == 7 && k.TypeEnseignement == 5
+                                                   ? LibellesSixiemeAnnee(ids, ecole.AnneeScolaire)
+                                                   : QHash<int, QString>();
+    TListeUAA *uaa = nullptr; // read at the first pupil of a grouped option
+    TClassesBulletins *definitions = parEleve && type == 4 && (k.Niveau == 6 || k.Niveau == 7) &&
+                                             k.TypeEnseignement == 5
+                                         ? ecole.GetClassesBulletins()
+                                         : nullptr;
+    bool option8408 = false;
     if (anterieures && type == 2) {
         premiereSuperieure = PremieresReussites(ids, QStringLiteral("1%D3%5%"), false);
         if (classe.TypeEnseignement == 2)
@@ -1382,6 +1454,31 @@ TClasseCertificat DonneesClasseCertificat(TEcole &ecole, TClasse &classe, const 
         e.Langue3 = etude.CODE_LANGUE_3;
         const QList<TDiplomeLu> diplomes = lus.value(e.EleveId);
         const QString grilleEleve = eleve->GRILLE_CODE.trimmed();
+        if (parEleve) {
+            const QString code = etude.CLASSE_CODE.isEmpty() ? eleve->CLASSE_CODE : etude.CLASSE_CODE;
+            const int niveau = e.Niveau > 0 ? e.Niveau : k.Niveau;
+            e.SectionEleve = eleve->GetLibelleSection();
+            e.FormeEnseignement2 = eleve->GetLibelleForme2();
+            e.AnneeOfficielle = GridCodeToYearPhrase(code);
+            if (e.AnneeOfficielle.isEmpty())
+                e.AnneeOfficielle = StudyYearWords(niveau, k.TypeEnseignement);
+            e.AnneeEtude3 = StudyYearLabelSeventh(niveau, k.TypeEnseignement, FormKindFromCode(code));
+            // The grid's grouped option, read with the study row.
+            const QString &option = e.CodeOptionGrp;
+            if (!uaa && !option.isEmpty())
+                uaa = ecole.GetListeUAA();
+            if (uaa && !option.isEmpty()) {
+                e.OrientationOption = uaa->GetLibelleOption(option);
+                if (!e.OrientationOption.isEmpty()) {
+                    uaa->ListeProfils(option, k.TypeEnseignement, niveau, ecole.AnneeScolaire, code, e.ProfilsOfferts);
+                    e.ProfilsOfferts = e.ProfilsOfferts.mid(0, 6);
+                }
+            }
+            option8408 = option8408 || option == QLatin1String("8408");
+            if (definitions)
+                e.ModeleCPU = definitions->UtiliseModeleSetA(eleve->CLASSE_CODE, grilleEleve);
+            e.OrientationEtudePrec = sixiemesAnnees.value(e.EleveId);
+        }
         for (const TDiplomeLu &d : diplomes) {
             if (d.Annee != ecole.AnneeScolaire || d.ClasseCode != eleve->CLASSE_CODE || d.GrilleCode != grilleEleve)
                 continue;
@@ -1420,5 +1517,7 @@ TClasseCertificat DonneesClasseCertificat(TEcole &ecole, TClasse &classe, const 
         e.OptionSixieme = sixieme.value(e.EleveId).Option;
         k.Eleves.append(e);
     }
+    if (annexes || option8408)
+        MatieresEtProfesseurs(ecole, classe, k);
     return k;
 }
