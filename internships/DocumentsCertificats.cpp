@@ -664,6 +664,60 @@ void PoseCours8408(TNoeudCertificat &n, const QStringList &matieres)
 
 } // namespace
 
+namespace {
+
+bool CertificatImprime(const TContexteDocumentsCertificats &c, const TClasseCertificat &classe,
+                       const TEleveCertificat &e, bool inclureNonObtenus)
+{
+    if (e.SortiAvantFin && !classe.ComplementaireD3 && !classe.AnneeComplementaire)
+        return false;
+    const bool obtenu = (e.Resultat == 1 || e.Resultat == 2 || e.Resultat == 17) && e.SessionDiplome == c.Session;
+    return inclureNonObtenus || obtenu;
+}
+
+bool DemandeOrientationSixieme(int type, const TClasseCertificat &classe)
+{
+    return type == 2 && classe.Niveau == 7 && classe.TypeEnseignement == 5;
+}
+
+} // namespace
+
+bool DocumentParEleve(int document)
+{
+    switch (document) {
+    case 11: case 12: case 13: case 15: case 16: case 17: case 19: case 20: case 21: case 23: case 24:
+    case 27: case 28: case 29: case 30: case 31: case 32: case 33:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QList<QPair<int, int>> ElevesSansLibelleSixieme(const TContexteDocumentsCertificats &c, int document,
+                                                const QList<TClasseCertificat> &classes, bool inclureNonObtenus)
+{
+    QList<QPair<int, int>> sans;
+    if (!DocumentParEleve(document))
+        return sans;
+    for (int i = 0; i < classes.size(); ++i) {
+        if (!DemandeOrientationSixieme(c.TypeCertificat, classes[i]))
+            continue;
+        for (int k = 0; k < classes[i].Eleves.size(); ++k) {
+            const TEleveCertificat &e = classes[i].Eleves[k];
+            if (CertificatImprime(c, classes[i], e, inclureNonObtenus) && e.OrientationEtudePrec.trimmed().isEmpty())
+                sans.append({i, k});
+        }
+    }
+    return sans;
+}
+
+QString QuestionLibelleSixieme(const TEleveCertificat &eleve)
+{
+    return QStringLiteral("Aucun libellé d'option n'a été trouvé pour la 6e année de l'élève ") + eleve.Nom +
+           QLatin1Char(' ') + eleve.Prenom + QStringLiteral(".") + QStringLiteral("\r\n") +
+           QStringLiteral("Voulez-vous en introduire un temporairement ?.");
+}
+
 TCertificatsEleves ArbreCertificats(const TContexteDocumentsCertificats &c, int document,
                                     const QList<TClasseCertificat> &classes, bool inclureNonObtenus)
 {
@@ -671,11 +725,7 @@ TCertificatsEleves ArbreCertificats(const TContexteDocumentsCertificats &c, int 
     const int type = c.TypeCertificat;
     for (const TClasseCertificat &classe : classes) {
         for (const TEleveCertificat &e : classe.Eleves) {
-            if (e.SortiAvantFin && !classe.ComplementaireD3 && !classe.AnneeComplementaire)
-                continue;
-            const bool obtenu = (e.Resultat == 1 || e.Resultat == 2 || e.Resultat == 17) &&
-                                e.SessionDiplome == c.Session;
-            if (!inclureNonObtenus && !obtenu)
+            if (!CertificatImprime(c, classe, e, inclureNonObtenus))
                 continue;
             const QString nom = e.Nom + QLatin1Char(' ') + e.Prenom;
             if (classe.Niveau >= 3 && e.OrientationEtude.trimmed().isEmpty()) {
@@ -725,7 +775,7 @@ TCertificatsEleves ArbreCertificats(const TContexteDocumentsCertificats &c, int 
                 if (classe.NiveauTroisiemeDegre > 0)
                     niveau = classe.NiveauTroisiemeDegre;
             }
-            if (type == 2 && classe.Niveau == 7 && classe.TypeEnseignement == 5)
+            if (DemandeOrientationSixieme(type, classe))
                 n.Pose(QStringLiteral("OrientationEtudePrec"),
                        e.OrientationEtudePrec.trimmed().isEmpty() ? QString(60, u'.') : e.OrientationEtudePrec);
             if (type == 6 && e.NiveauQualificationPrec > 0) {
@@ -905,11 +955,13 @@ QByteArray ModeleCertificatPlain(const QString &nom)
         QStringLiteral("[LocaliteEcole], le [DateDocument]"),
         QStringLiteral("[PrenomDirection] [NomDirection], [FonctionDir]"),
     };
+    // Only the seventh alternance year's CESS has a value here.
+    const QStringList lignesCESS{QStringLiteral("[OrientationEtudePrec]")};
     QJsonArray vues;
     double y = 0;
     vues.append(Memo(nom, y, 520, true));
     y += 24;
-    for (const QString &l : lignes) {
+    for (const QString &l : nom.startsWith(QLatin1String("CESS")) ? lignes + lignesCESS : lignes) {
         vues.append(Memo(l, y));
         y += 20;
     }

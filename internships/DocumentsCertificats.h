@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -251,6 +252,14 @@ struct TCertificatsEleves
     QStringList Avertissements;
     QString Arret;
 };
+// Documents 11-13, 15-17, 19-21, 23, 24 and 27-33.
+bool DocumentParEleve(int document);
+// The pupils a per-pupil CESS certificate of an alternance seventh year would
+// print without their sixth year's label, as (class, pupil) indexes: the
+// wizard asks for one each, and an unanswered one prints as dots.
+QList<QPair<int, int>> ElevesSansLibelleSixieme(const TContexteDocumentsCertificats &contexte, int document,
+                                                const QList<TClasseCertificat> &classes, bool inclureNonObtenus);
+QString QuestionLibelleSixieme(const TEleveCertificat &eleve);
 TCertificatsEleves ArbreCertificats(const TContexteDocumentsCertificats &contexte, int document,
                                     const QList<TClasseCertificat> &classes, bool inclureNonObtenus);
 

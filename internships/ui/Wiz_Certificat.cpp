@@ -21,6 +21,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -697,6 +698,19 @@ void TWizCertificat::ImprimeDocument()
         else
             ShowError(resultat.Message());
         return;
+    }
+
+    // The seventh alternance year's CESS names the sixth year passed; a label
+    // typed here serves this print only.
+    for (const auto &[c, e] : ElevesSansLibelleSixieme(contexte, document, classes, cbInclureEchecs->isChecked())) {
+        TEleveCertificat &eleve = classes[c].Eleves[e];
+        if (!AskConfirmation(QuestionLibelleSixieme(eleve)))
+            continue;
+        QInputDialog saisie(this);
+        saisie.setWindowTitle(QStringLiteral("Libellé Officiel de la 6e année réussie"));
+        saisie.setLabelText(QStringLiteral("Entrez le nom de l'orientation en 6e année"));
+        if (ShowModal(saisie) == QDialog::Accepted)
+            eleve.OrientationEtudePrec = saisie.textValue().trimmed();
     }
 
     TDocumentsCertificats run;

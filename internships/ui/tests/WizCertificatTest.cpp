@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QTemporaryDir>
 #include <QPushButton>
 #include <QRadioButton>
@@ -286,6 +287,59 @@ TEST_F(WizardCertificats, UnClicEnregistreOuEffaceLeResultat)
     EXPECT_EQ(CouleurResultat(3, CertificatCEB), QColor(0x00, 0xFF, 0x40));
 }
 
+// A right click acts as a left click on the cell under the mouse; an
+// obtained qualification whose class offers several profiles draws a red
+// corner and names the chosen profiles, one with a single profile none.
+TEST_F(WizardCertificats, LeClicDroitEtLeCoinRougeDeLaQualification)
+{
+    const QList<int> sixieme = Eleves("6G");
+    ASSERT_FALSE(sixieme.isEmpty());
+    const int id = sixieme[0];
+    // The qualification is a professional class's.
+    ExecSql(QStringLiteral("UPDATE CLASSE SET TYPE_ENSEIGNEMENT = 2 WHERE CLASSE_CODE = '6G'"));
+    const struct
+    {
+        QStringList offerts;
+        bool marque;
+    } cas[] = {{{QStringLiteral("Cuisinier"), QStringLiteral("Commis")}, true}, {{QStringLiteral("Cuisinier")}, false}};
+    for (const auto &c : cas) {
+        SCOPED_TRACE(c.offerts.size());
+        ExecSql(QStringLiteral("DELETE FROM DIPLOME WHERE ELEVE_ID = %1").arg(id));
+        auto wiz = Ouvre();
+        wiz->ChoixType(CertificatQualification);
+        wiz->Assistant()->ProfilsOfferts = [&](TEleve &) { return c.offerts; };
+        wiz->Wizard1->Next();
+        wiz->Wizard1->Next();
+        wiz->cbAttribuerResultat->click();
+        ASSERT_TRUE(wiz->Wizard1->Next());
+        ASSERT_EQ(wiz->Wizard1->CurrentName(), QStringLiteral("wpAttributionResultat"));
+        AfficheClasseDe(*wiz, id);
+        const int ligne = Ligne(*wiz, id);
+        ASSERT_GE(ligne, 0);
+        wiz->resize(900, 600);
+        wiz->show();
+        const QRect cellule = wiz->grdCertificat->visualRect(wiz->grdCertificat->model()->index(ligne, 1));
+        ASSERT_TRUE(cellule.isValid());
+        ScopedModalHandler choix([&](QDialog &d) {
+            auto *f = qobject_cast<TFrmChoixCertificat *>(&d);
+            if (!f)
+                return int(QDialog::Rejected);
+            f->Cases[0]->setChecked(true);
+            return int(QDialog::Accepted);
+        });
+        Q_EMIT wiz->grdCertificat->customContextMenuRequested(cellule.center());
+        EXPECT_EQ(wiz->grdCertificat->currentRow(), ligne);
+        EXPECT_EQ(wiz->grdCertificat->currentColumn(), 1);
+        EXPECT_EQ(Diplome(id, CertificatQualification), QStringLiteral("1/1/"));
+        EXPECT_EQ(wiz->grdCertificat->item(ligne, 1)->toolTip(), c.marque ? QStringLiteral("Cuisinier") : QString());
+        wiz->grdCertificat->setCurrentCell(ligne, 0);
+        const QImage image = wiz->grdCertificat->viewport()->grab().toImage();
+        const QColor coin = image.pixelColor(cellule.x() + cellule.width() - 2, cellule.y() + 1);
+        EXPECT_EQ(coin == QColor(Qt::red), c.marque) << coin.name().toStdString();
+        wiz->hide();
+    }
+}
+
 // The deliberated types refuse a manual result once a decision exists, and a
 // user without the change right changes nothing.
 TEST_F(WizardCertificats, LesResultatsDelibeResRefusentLeClic)
@@ -513,14 +567,17 @@ struct ApercuCapture
     {
         SetReportPreviewHandler([this](TReportDocument &d) {
             ++Apercus;
-            for (const TReportPage &p : d.Pages())
-                Textes += p.Texts().join(QLatin1Char('|')) + QLatin1Char('\n');
+            for (const TReportPage &p : d.Pages()) {
+                Pages.append(p.Texts().join(QLatin1Char('|')));
+                Textes += Pages.constLast() + QLatin1Char('\n');
+            }
             return true;
         });
     }
     ~ApercuCapture() { SetReportPreviewHandler(nullptr); }
     int Apercus = 0;
     QString Textes;
+    QStringList Pages;
 };
 
 // Finish previews the chosen document of the checked class: the annex A's
@@ -550,6 +607,85 @@ TEST_F(WizardCertificats, TerminerMontreLeDocumentDeLaClasse)
         EXPECT_TRUE(apercu.Textes.contains(NomComplet(*wiz, sixieme[1]))) << c.document;
         EXPECT_EQ(apercu.Textes.contains(NomComplet(*wiz, sixieme[2])), c.avecSansCertificat) << c.document;
         EXPECT_EQ(wiz->result(), int(QDialog::Accepted));
+    }
+}
+
+// The provisional CESS is a page per pupil granted, each with its own name
+// and study, none with a pupil who was not granted.
+TEST_F(WizardCertificats, LeCertificatParEleveImprimeUnePageParEleve)
+{
+    const QList<int> sixieme = Eleves("6G");
+    ASSERT_GE(sixieme.size(), 3);
+    EcritEtude(sixieme[0], QStringLiteral("TYPE_RESULTAT = 1, RESULTAT = 1"));
+    EcritEtude(sixieme[1], QStringLiteral("TYPE_RESULTAT = 1, RESULTAT = 1"));
+    auto wiz = Ouvre();
+    VersClasses(*wiz, 12);
+    ApercuCapture apercu;
+    ScriptedMessageResponder boites;
+    wiz->Wizard1->ShowPage(QStringLiteral("wmPageDeFin"), true);
+    wiz->wmWizard1Finish();
+    EXPECT_TRUE(boites.Shown().isEmpty());
+    EXPECT_EQ(apercu.Apercus, 1);
+    ASSERT_EQ(apercu.Pages.size(), 2);
+    const QString premier = NomComplet(*wiz, sixieme[0]);
+    const QString second = NomComplet(*wiz, sixieme[1]);
+    ASSERT_FALSE(premier.isEmpty());
+    ASSERT_NE(premier, second);
+    EXPECT_NE(apercu.Pages[0].contains(premier), apercu.Pages[1].contains(premier));
+    EXPECT_NE(apercu.Pages[0].contains(second), apercu.Pages[1].contains(second));
+    EXPECT_NE(apercu.Pages[0].contains(premier), apercu.Pages[0].contains(second));
+    EXPECT_FALSE(apercu.Textes.contains(NomComplet(*wiz, sixieme[2])));
+    EXPECT_TRUE(apercu.Textes.contains(QStringLiteral("CESS_FormuleProvisoire")));
+}
+
+// A seventh alternance year's CESS without a sixth-year label asks for one
+// before printing: the typed label is printed; "Non" or a cancelled input
+// prints the dots.
+TEST_F(WizardCertificats, LeCESSEnAlternanceDemandeLaSixiemeAnnee)
+{
+    const QList<int> sixieme = Eleves("6G");
+    ASSERT_GE(sixieme.size(), 1);
+    EcritEtude(sixieme[0], QStringLiteral("TYPE_RESULTAT = 1, RESULTAT = 1"));
+    ExecSql(QStringLiteral("UPDATE CLASSE SET TYPE_ENSEIGNEMENT = 5, NIVEAU = '7' WHERE CLASSE_CODE = '6G'"));
+    const QString libelle = QStringLiteral("Option fictive de sixième année");
+    const struct
+    {
+        MessageAnswer reponse;
+        bool valide;
+    } cas[] = {{MessageAnswer::Yes, true}, {MessageAnswer::Yes, false}, {MessageAnswer::No, false}};
+    for (const auto &c : cas) {
+        SCOPED_TRACE(int(c.reponse) * 10 + int(c.valide));
+        auto wiz = Ouvre();
+        VersClasses(*wiz, 12);
+        ApercuCapture apercu;
+        int saisies = 0;
+        ScopedModalHandler saisie([&](QDialog &d) {
+            auto *box = qobject_cast<QInputDialog *>(&d);
+            if (!box)
+                return int(QDialog::Rejected);
+            ++saisies;
+            EXPECT_EQ(box->windowTitle(), QStringLiteral("Libellé Officiel de la 6e année réussie"));
+            EXPECT_EQ(box->labelText(), QStringLiteral("Entrez le nom de l'orientation en 6e année"));
+            if (!c.valide)
+                return int(QDialog::Rejected);
+            box->setTextValue(libelle);
+            box->accept();
+            return box->result();
+        });
+        ScriptedMessageResponder boites{c.reponse};
+        wiz->Wizard1->ShowPage(QStringLiteral("wmPageDeFin"), true);
+        wiz->wmWizard1Finish();
+        const QString nom = NomComplet(*wiz, sixieme[0]);
+        ASSERT_EQ(boites.Shown().size(), 1);
+        EXPECT_EQ(boites.Shown()[0].text,
+                  QStringLiteral("Aucun libellé d'option n'a été trouvé pour la 6e année de l'élève ") + nom +
+                      QStringLiteral(".\r\nVoulez-vous en introduire un temporairement ?."));
+        EXPECT_EQ(saisies, c.reponse == MessageAnswer::Yes ? 1 : 0);
+        EXPECT_EQ(apercu.Apercus, 1);
+        ASSERT_EQ(apercu.Pages.size(), 1);
+        EXPECT_TRUE(apercu.Pages[0].contains(nom));
+        EXPECT_EQ(apercu.Pages[0].contains(libelle), c.valide);
+        EXPECT_EQ(apercu.Pages[0].contains(QString(60, u'.')), !c.valide);
     }
 }
 
