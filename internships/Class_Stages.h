@@ -6,23 +6,89 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <utility>
 
 class TEleve;
+
+class TEmployeurs;
+class TResponsablesEmployeurs;
+class TSecteursActivitesEntreprise;
+
+// A contact person of an employer (RESP_EMPLOYEURS): representative or tutor.
+class TResponsableEmployeur : public TBaseObject
+{
+public:
+    QString NOM, PRENOM, FONCTION, TUTEUR, TELEPHONE, FAX, GSM, MAIL;
+};
+
+// An activity sector of the reference list (SECTEUR_ACTIVITE).
+class TSecteurActivite : public TBaseObject
+{
+public:
+    QString LIBELLE;
+    QString COMMISSION_PARITAIRE; // numbers separated by ";"
+
+    // Whether one of the joint-committee numbers, each trimmed, is `numero`
+    // (case ignored).
+    bool HasCommissionParitaire(const QString &numero) const;
+};
+
+// A link of an employer to a sector; its Id is the sector's.
+class TSecteurActiviteEntreprise : public TBaseObject
+{
+public:
+    const TSecteurActivite *Secteur = nullptr;
+};
 
 // An internship employer or place of work (EMPLOYEURS).
 class TEmployeur : public TBaseObject
 {
 public:
-    QString NOM;
+    TEmployeur();
+    ~TEmployeur() override;
+
+    QString NOM, RAISON_SOCIALE, RUE, NUMERO, BOITE, CODE_POSTAL, LOCALITE, PAYS, TELEPHONE, FAX, GSM, NOTES,
+        COMMISION_PARIT, TVA, COMPTE_BANCAIRE;
+    int NOMBRE_SALARIE = 0;
+    QString CODE_NACE, ONSS, NOM_ASSURANCE, NUM_POLICE, MAIL, NUM_UNIT_ENTREPRISE;
+    QString HOR_LUN_DEB, HOR_LUN_FIN, HOR_MAR_DEB, HOR_MAR_FIN, HOR_MER_DEB, HOR_MER_FIN, HOR_JEU_DEB,
+        HOR_JEU_FIN, HOR_VEN_DEB, HOR_VEN_FIN, HOR_SAM_DEB, HOR_SAM_FIN, HOR_DIM_DEB, HOR_DIM_FIN;
+    int PARENT_ID = 0; // head office of a branch or place of work
+    bool FLG_TEMPORAIRE = false;
+
+    // Set only by loading: an employer made in memory has none.
+    const TEmployeurs *Employeurs = nullptr;
+
+    bool IsNew() const { return Id == -1; }
+    // Read on first call, then kept with the employer.
+    TResponsablesEmployeurs *GetResponsables();
+    bool HasResponsables() const { return m_responsables != nullptr; }
+    TSecteursActivitesEntreprise *GetSecteurs();
+    TResponsableEmployeur *FindResponsableByNom(const QString &nom);
+    bool HasSecteur(const TSecteurActivite *secteur);
+    const TSecteurActivite *FindSecteurById(int id);
+    QString GetAdresseRue() const;
+
+    // The text columns with their fields, in the table's order.
+    static const QList<std::pair<const char *, QString TEmployeur::*>> &ColonnesTexte();
+
+private:
+    std::unique_ptr<TResponsablesEmployeurs> m_responsables;
+    std::unique_ptr<TSecteursActivitesEntreprise> m_secteurs;
 };
 
-// The employers, by name.
-class TEmployeurs : public TDistributor
+// The sector reference list.
+class TSecteursActivites : public TDistributor
 {
 public:
-    TEmployeurs();
-    TEmployeur *GetItem(int index) const { return static_cast<TEmployeur *>(Items[index]); }
-    TEmployeur *FindById(int id) const;
+    TSecteursActivites();
+    TSecteurActivite *GetItem(int index) const { return static_cast<TSecteurActivite *>(Items[index]); }
+    TSecteurActivite *FindById(int id) const;
+    // The sector kept, or nullptr (and the sector destroyed) when its label
+    // is blank or another sector bears it.
+    TSecteurActivite *Add(std::unique_ptr<TSecteurActivite> secteur);
+    void Delete(TSecteurActivite *secteur) { TDistributor::Delete(secteur); }
+    void FindByCommissionParitaire(const QString &numero, QList<TSecteurActivite *> &liste) const;
 
 protected:
     void SetSQL() override;
@@ -32,6 +98,93 @@ protected:
     {
         return TDroitEcriture{.Module = ModuleDroit::Stage};
     }
+};
+
+// The employers, by name, with the sector reference list.
+class TEmployeurs : public TDistributor
+{
+public:
+    TEmployeurs();
+    ~TEmployeurs() override;
+    TEmployeur *GetItem(int index) const { return static_cast<TEmployeur *>(Items[index]); }
+    TEmployeur *FindById(int id) const;
+    TSecteursActivites *GetSecteursActivites() const { return m_secteurs.get(); }
+    // The employer kept, or nullptr (and the employer destroyed) when its
+    // name is blank. Two employers may bear the same name.
+    TEmployeur *Add(std::unique_ptr<TEmployeur> employeur);
+    // Marks an employer of the collection modified; nullptr when not held.
+    TEmployeur *Modifie(TEmployeur *employeur);
+
+protected:
+    void SetSQL() override;
+    void LoadItems() override;
+    void WriteItem(int index) override;
+    // Contacts of a new employer are written once it has its identifier.
+    void AfterSaveItem(int index) override;
+    std::optional<TDroitEcriture> DroitEcriture() const override
+    {
+        return TDroitEcriture{.Module = ModuleDroit::Stage};
+    }
+
+private:
+    std::unique_ptr<TSecteursActivites> m_secteurs;
+};
+
+// The contact persons of one employer, by name.
+class TResponsablesEmployeurs : public TDistributor
+{
+public:
+    explicit TResponsablesEmployeurs(TEmployeur *employeur);
+    TResponsableEmployeur *GetItem(int index) const { return static_cast<TResponsableEmployeur *>(Items[index]); }
+    TResponsableEmployeur *FindById(int id) const;
+    // The contact kept, or nullptr (and the contact destroyed) when its name
+    // is blank or another contact bears it (case and surrounding blanks
+    // ignored).
+    TResponsableEmployeur *Add(std::unique_ptr<TResponsableEmployeur> responsable);
+    // Marks a contact of the collection modified; nullptr when not held or
+    // when its new name is blank or taken.
+    TResponsableEmployeur *Modifie(TResponsableEmployeur *responsable);
+
+protected:
+    void SetSQL() override;
+    void LoadItems() override;
+    void WriteItem(int index) override;
+    std::optional<TDroitEcriture> DroitEcriture() const override
+    {
+        return TDroitEcriture{.Module = ModuleDroit::Stage};
+    }
+
+private:
+    bool NomAdmis(const TResponsableEmployeur *responsable) const;
+    TEmployeur *m_employeur;
+};
+
+// The sectors of one employer; rows of a sector gone from the reference list
+// are left out.
+class TSecteursActivitesEntreprise : public TMasterDetail
+{
+public:
+    explicit TSecteursActivitesEntreprise(TEmployeur *employeur);
+    TSecteurActiviteEntreprise *GetItem(int index) const
+    {
+        return static_cast<TSecteurActiviteEntreprise *>(Items[index]);
+    }
+    // The link kept, or nullptr (and the link destroyed) when it has no
+    // sector or the employer is already linked to it.
+    TSecteurActiviteEntreprise *Add(std::unique_ptr<TSecteurActiviteEntreprise> lien);
+    void RemoveSecteur(const TSecteurActivite *secteur);
+
+protected:
+    void SetSQL() override;
+    void LoadItems() override;
+    void WriteItem(int index) override;
+    std::optional<TDroitEcriture> DroitEcriture() const override
+    {
+        return TDroitEcriture{.Module = ModuleDroit::Stage};
+    }
+
+private:
+    TEmployeur *m_employeur;
 };
 
 // One internship of a pupil (STAGE).

@@ -160,7 +160,7 @@ void RegisterInternshipsSchema()
     const auto S = StageTexte;
     SchemaModule m;
     m.name = S("internships");
-    m.version = 6;
+    m.version = 7;
 
     // Reference lists delivered with the database; the program only reads them.
     m.tables.push_back({S("LISTE_DIPLOMES_REFERENCE"),
@@ -186,8 +186,38 @@ void RegisterInternshipsSchema()
                          DateTime(S("DATE_RUPTURE")), Text(S("COMMENTAIRE_RUPTURE"), 255)},
                         {S("STAGE_ID")},
                         {{S("ELEVE_ID")}, {S("ANNEE_SCOLAIRE")}}});
-    m.tables.push_back(
-        {S("EMPLOYEURS"), {Int(S("EMPLOYEUR_ID"), true), Text(S("NOM"), 100)}, {S("EMPLOYEUR_ID")}, {}});
+    {
+        std::vector<ColumnDef> colonnes{Int(S("EMPLOYEUR_ID"), true)};
+        for (const char *c : {"NOM", "RAISON_SOCIALE", "RUE", "NUMERO", "BOITE", "CODE_POSTAL", "LOCALITE", "PAYS",
+                              "TELEPHONE", "FAX", "GSM"})
+            colonnes.push_back(Text(S(c), 100));
+        colonnes.push_back(Memo(S("NOTES")));
+        for (const char *c : {"COMMISION_PARIT", "TVA", "COMPTE_BANCAIRE"})
+            colonnes.push_back(Text(S(c), 100));
+        colonnes.push_back(Int(S("NOMBRE_SALARIE")));
+        for (const char *c : {"CODE_NACE", "ONSS", "NOM_ASSURANCE", "NUM_POLICE", "MAIL", "NUM_UNIT_ENTREPRISE"})
+            colonnes.push_back(Text(S(c), 100));
+        for (const char *jour : {"LUN", "MAR", "MER", "JEU", "VEN", "SAM", "DIM"})
+            for (const char *bout : {"DEB", "FIN"})
+                colonnes.push_back(Text(S("HOR_") + S(jour) + S("_") + S(bout), 20));
+        colonnes.push_back(Int(S("PARENT_ID")));
+        colonnes.push_back(Int(S("FLG_TEMPORAIRE")));
+        m.tables.push_back({S("EMPLOYEURS"), colonnes, {S("EMPLOYEUR_ID")}, {{S("PARENT_ID")}}});
+    }
+    m.tables.push_back({S("RESP_EMPLOYEURS"),
+                        {Int(S("RESP_EMPLOYEUR_ID"), true), Int(S("EMPLOYEUR_ID")), Text(S("NOM"), 100),
+                         Text(S("PRENOM"), 100), Text(S("FONCTION"), 100), Text(S("TUTEUR"), 100),
+                         Text(S("TELEPHONE"), 100), Text(S("FAX"), 100), Text(S("GSM"), 100), Text(S("MAIL"), 100)},
+                        {S("RESP_EMPLOYEUR_ID")},
+                        {{S("EMPLOYEUR_ID")}}});
+    m.tables.push_back({S("SECTEUR_ACTIVITE"),
+                        {Int(S("SECTEUR_ID"), true), Text(S("LIBELLE"), 100), Text(S("COMMISSION_PARITAIRE"), 255)},
+                        {S("SECTEUR_ID")},
+                        {}});
+    m.tables.push_back({S("SECTEUR_ACTIVITE_EMPLOYEUR"),
+                        {Int(S("SECTEUR_ID"), true), Int(S("EMPLOYEUR_ID"), true)},
+                        {S("EMPLOYEUR_ID"), S("SECTEUR_ID")},
+                        {}});
     // A pupil's internship grades: one per year, period and criterion.
     m.tables.push_back({S("EVALUATION_STAGE"),
                         {Int(S("EVALUATION_STAGE_ID"), true), Int(S("ELEVE_ID")), Int(S("ANNEE_SCOLAIRE")),
@@ -265,7 +295,7 @@ void RegisterInternshipsSchema()
         MetAJourCleJuryClasse(db);
         for (const char *name :
              {"EVALUATION_STAGE", "EPREUVE_CERTIFICATIVE", "DIPLOME", "ATTESTATION", "JURY", "JURYCLASSE", "STAGE",
-              "EMPLOYEURS"})
+              "EMPLOYEURS", "RESP_EMPLOYEURS", "SECTEUR"})
             EnsureCounterRow(db, QString::fromLatin1(name));
         for (const char *name : {"DiplomeReferentS", "DiplomeVariant", "DiplomeComplementaires"})
             EnsureCounterRow(db, QString::fromLatin1(name));

@@ -193,7 +193,7 @@ TEST_F(JurysCle, UneBaseDeLAncienneCleEstMiseAJour)
 
     EXPECT_EQ(
         FirstValue(QStringLiteral("SELECT VERSION FROM QUIO_SCHEMA WHERE MODULE = 'internships'")).toInt(),
-        6);
+        7);
     EXPECT_EQ(Lignes(), 2);
     EXPECT_EQ(Lignes("JURYCLASSEID = 502 AND SOUS_CLASSE = ''"), 1);
     EXPECT_EQ(Lignes("JURYCLASSEID = 501 AND SOUS_CLASSE = 'A'"), 1);
