@@ -1,5 +1,7 @@
 #pragma once
 
+#include "organisation/ImportReferencesWBE.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,16 +15,8 @@ class TDatabase;
 // before anything is written; then every row is written in one transaction,
 // updating the row of the same key or inserting it: a rerun changes nothing,
 // rows the files do not list stay.
-struct TImportListesDiplomesResultat
-{
-    QString Erreur;  // French, empty on success
-    QString Fichier; // the file of the refusal
-    int Ligne = 0;   // the refused line, from 1; 0 when the error has none
-    int Inseres = 0;
-    int MisAJour = 0;
-
-    bool Ok() const { return Erreur.isEmpty(); }
-};
+// The WBE lists' importer does the reading and writing (ImportListesCsv).
+using TImportListesDiplomesResultat = TImportWBEResultat;
 
 // The tables the files may fill, in import order.
 QStringList TablesListesDiplomes();

@@ -19,10 +19,21 @@
 #include <vector>
 
 namespace {
-const char *const kImportWbeTables[] = {"PR_MATIERE_CADRE",      "PR_MATIERE",
-                                        "PR_MATIERE_OBG_OPTION", "WBE_CADRE_REFERENCE",
-                                        "LISTE_FONCTIONS",       "LISTE_ACCROCHE_COUR_FONCTION",
-                                        "LISTE_ECOLE_WBE",       "LISTE_OPTION"};
+// The published WBE lists.
+const TListesCsv &ListesWBE()
+{
+    static const TListesCsv listes{
+        {QStringLiteral("PR_MATIERE_CADRE"), QStringLiteral("PR_MATIERE"), QStringLiteral("PR_MATIERE_OBG_OPTION"),
+         QStringLiteral("WBE_CADRE_REFERENCE"), QStringLiteral("LISTE_FONCTIONS"),
+         QStringLiteral("LISTE_ACCROCHE_COUR_FONCTION"), QStringLiteral("LISTE_ECOLE_WBE"),
+         QStringLiteral("LISTE_OPTION")},
+        QStringLiteral("Le fichier %1 ne correspond à aucune liste de référence connue."),
+        QStringLiteral(" (le module carnet d'attribution est-il activé ?)"),
+        QStringLiteral("L'importation des listes de référence a échoué ; rien n'a été enregistré : %1"),
+        QStringLiteral("Le dossier %1 ne contient aucune liste de référence."),
+        false};
+    return listes;
+}
 
 // A checked file: its table, the declared columns in the file's order, the
 // key's positions among them and the rows (null for an empty field).
@@ -41,14 +52,14 @@ struct ImportWbeRefus
     int ligne = 0;
 };
 
-const TableDef *ImportWbeTable(const QString &nomFichier)
+const TableDef *ImportWbeTable(const QString &nomFichier, const TListesCsv &listes)
 {
     const QFileInfo info(nomFichier);
     if (info.suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) != 0)
         return nullptr;
     const QString base = info.completeBaseName().toUpper();
-    for (const char *t : kImportWbeTables)
-        if (base == QLatin1String(t))
+    for (const QString &t : listes.Tables)
+        if (base == t)
             return Schema::FindTable(base);
     return nullptr;
 }
@@ -75,13 +86,12 @@ QString ImportWbeErreurLigne(const QString &fichier, int ligne, const QString &t
 }
 
 // Reads and checks one file; false with the refusal filled in.
-bool ImportWbeLire(const QString &chemin, ImportWbeFichier &f, ImportWbeRefus &refus)
+bool ImportWbeLire(const QString &chemin, ImportWbeFichier &f, ImportWbeRefus &refus, const TListesCsv &listes)
 {
     f.nom = QFileInfo(chemin).fileName();
-    f.table = ImportWbeTable(chemin);
+    f.table = ImportWbeTable(chemin, listes);
     if (!f.table) {
-        refus.message =
-            QStringLiteral("Le fichier %1 ne correspond à aucune liste de référence connue.").arg(f.nom);
+        refus.message = listes.Inconnu.arg(f.nom);
         return false;
     }
     QFile file(chemin);
@@ -112,6 +122,9 @@ bool ImportWbeLire(const QString &chemin, ImportWbeFichier &f, ImportWbeRefus &r
                 for (const ColumnDef &c : f.table->columns)
                     if (c.name.compare(nom, Qt::CaseInsensitive) == 0)
                         def = &c;
+                // An image has no place in a text file.
+                if (def && listes.SansImages && def->type == ColType::Blob)
+                    def = nullptr;
                 if (!def) {
                     refus = {
                         ImportWbeErreurLigne(f.nom, numero,
@@ -290,13 +303,20 @@ void ImportWbeEcrire(TDatabase &db, const ImportWbeFichier &f, TImportWBEResulta
 
 QStringList TablesReferencesWBE()
 {
-    QStringList tables;
-    for (const char *t : kImportWbeTables)
-        tables << QString::fromLatin1(t);
-    return tables;
+    return ListesWBE().Tables;
 }
 
 TImportWBEResultat ImportReferencesWBE(TDatabase &db, const QStringList &fichiers)
+{
+    return ImportListesCsv(db, fichiers, ListesWBE());
+}
+
+TImportWBEResultat ImportReferencesWBEDossier(TDatabase &db, const QString &dossier)
+{
+    return ImportListesCsvDossier(db, dossier, ListesWBE());
+}
+
+TImportWBEResultat ImportListesCsv(TDatabase &db, const QStringList &fichiers, const TListesCsv &listes)
 {
     ExigeDroit({.Module = ModuleDroit::Etablissement});
     TImportWBEResultat r;
@@ -304,7 +324,7 @@ TImportWBEResultat ImportReferencesWBE(TDatabase &db, const QStringList &fichier
     for (const QString &chemin : fichiers) {
         ImportWbeFichier f;
         ImportWbeRefus refus;
-        if (!ImportWbeLire(chemin, f, refus)) {
+        if (!ImportWbeLire(chemin, f, refus, listes)) {
             r.Erreur = refus.message;
             r.Fichier = f.nom;
             r.Ligne = refus.ligne;
@@ -321,18 +341,17 @@ TImportWBEResultat ImportReferencesWBE(TDatabase &db, const QStringList &fichier
     }
     // In the order of the list, whatever the order of the files.
     std::vector<const ImportWbeFichier *> ordre;
-    for (const char *t : kImportWbeTables)
+    for (const QString &t : listes.Tables)
         for (const ImportWbeFichier &f : lus)
-            if (f.table->name == QLatin1String(t))
+            if (f.table->name == t)
                 ordre.push_back(&f);
     if (!db.Connected())
         db.Open();
     for (const ImportWbeFichier *f : ordre)
         if (!ImportWbeTableExiste(db, f->table->name)) {
-            r.Erreur = QStringLiteral(
-                           "La table %1 n'existe pas dans cette base de données : le fichier %2 n'est pas "
-                           "importé (le module carnet d'attribution est-il activé ?).")
-                           .arg(f->table->name, f->nom);
+            r.Erreur = QStringLiteral("La table %1 n'existe pas dans cette base de données : le fichier %2 n'est "
+                                      "pas importé%3.")
+                           .arg(f->table->name, f->nom, listes.TableAbsente);
             r.Fichier = f->nom;
             return r;
         }
@@ -344,9 +363,7 @@ TImportWBEResultat ImportReferencesWBE(TDatabase &db, const QStringList &fichier
     } catch (const Exception &e) {
         db.Rollback();
         r = TImportWBEResultat();
-        r.Erreur =
-            QStringLiteral("L'importation des listes de référence a échoué ; rien n'a été enregistré : %1")
-                .arg(e.Message());
+        r.Erreur = listes.Echec.arg(e.Message());
         return r;
     } catch (...) {
         db.Rollback();
@@ -355,18 +372,18 @@ TImportWBEResultat ImportReferencesWBE(TDatabase &db, const QStringList &fichier
     return r;
 }
 
-TImportWBEResultat ImportReferencesWBEDossier(TDatabase &db, const QString &dossier)
+TImportWBEResultat ImportListesCsvDossier(TDatabase &db, const QString &dossier, const TListesCsv &listes)
 {
     const QDir dir(dossier);
     QStringList fichiers;
     for (const QFileInfo &info :
          dir.entryInfoList({QStringLiteral("*.csv"), QStringLiteral("*.CSV")}, QDir::Files, QDir::Name))
-        if (ImportWbeTable(info.fileName()) && !fichiers.contains(info.absoluteFilePath()))
+        if (ImportWbeTable(info.fileName(), listes) && !fichiers.contains(info.absoluteFilePath()))
             fichiers << info.absoluteFilePath();
     if (fichiers.isEmpty()) {
         TImportWBEResultat r;
-        r.Erreur = QStringLiteral("Le dossier %1 ne contient aucune liste de référence.").arg(dossier);
+        r.Erreur = listes.DossierVide.arg(dossier);
         return r;
     }
-    return ImportReferencesWBE(db, fichiers);
+    return ImportListesCsv(db, fichiers, listes);
 }

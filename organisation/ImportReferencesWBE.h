@@ -33,3 +33,18 @@ TImportWBEResultat ImportReferencesWBE(TDatabase &db, const QStringList &fichier
 // Imports every "<TABLE>.csv" of the folder (other files ignored); tables
 // whose table the database lacks (the book not activated) are refused.
 TImportWBEResultat ImportReferencesWBEDossier(TDatabase &db, const QString &dossier);
+
+// Other lists of the same file form: their tables in import order and their
+// French messages.
+struct TListesCsv
+{
+    QStringList Tables;
+    QString Inconnu;      // %1 the file no table of the list names
+    QString TableAbsente; // added after "n'est pas importé"
+    QString Echec;        // %1 the database's message
+    QString DossierVide;  // %1 the folder
+    bool SansImages = false; // image columns are refused as unknown
+};
+// Needs the Etablissement right (EDroitRefuse before anything is read).
+TImportWBEResultat ImportListesCsv(TDatabase &db, const QStringList &fichiers, const TListesCsv &listes);
+TImportWBEResultat ImportListesCsvDossier(TDatabase &db, const QString &dossier, const TListesCsv &listes);

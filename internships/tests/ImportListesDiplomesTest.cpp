@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 
 namespace {
@@ -169,4 +170,49 @@ TEST_F(ImportDiplomes, LImportDemandeLeDroitDeLEtablissement)
     CurrentUser = sansModule;
     EXPECT_THROW(ImportListesDiplomesDossier(*DataModule1->DBItm, temp.path()), EDroitRefuse);
     EXPECT_EQ(Etat(), QStringLiteral("0/0/0/0"));
+}
+
+// Files mangled at random from valid ones (seeded, so a failure repeats):
+// the import either takes them whole or refuses them naming the file, and a
+// refusal writes nothing.
+TEST_F(ImportDiplomes, DesFichiersAbimesAuHasardSontPrisEntiersOuRefusesSansRienEcrire)
+{
+    const QByteArray valide = QByteArray(kEnteteFictif) +
+                              "DIPLOME_ID;DIPLOME_TYPE;LIBELLE;PAYS_ID\r\n2;1;Bachelier fictif;19\r\n7;3;Brevet;19\r\n";
+    const QByteArray alphabet("0123456789;;;\r\n\n\"'éà\x00\xff\xc3 ABCabc-.,", 40);
+    for (unsigned graine = 1; graine <= 200; ++graine) {
+        std::mt19937 hasard(graine);
+        QByteArray contenu = valide;
+        const int changements = 1 + int(hasard() % 6);
+        for (int i = 0; i < changements; ++i) {
+            const int at = int(hasard() % uint(contenu.size() + 1));
+            const char c = alphabet[int(hasard() % uint(alphabet.size()))];
+            switch (hasard() % 3) {
+            case 0:
+                contenu.insert(at, c);
+                break;
+            case 1:
+                if (at < contenu.size())
+                    contenu[at] = c;
+                break;
+            default:
+                contenu.remove(at, 1 + int(hasard() % 8));
+            }
+        }
+        const QString chemin = dossier.filePath(QStringLiteral("LISTE_DIPLOMES_REFERENCE.csv"));
+        QFile f(chemin);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(contenu);
+        f.close();
+        ExecSql(QStringLiteral("DELETE FROM LISTE_DIPLOMES_REFERENCE"));
+        const TImportListesDiplomesResultat r = ImportListesDiplomes(*DataModule1->DBItm, {chemin});
+        SCOPED_TRACE(graine);
+        if (r.Ok()) {
+            EXPECT_EQ(r.Inseres,
+                      FirstValue(QStringLiteral("SELECT COUNT(*) FROM LISTE_DIPLOMES_REFERENCE")).toInt());
+        } else {
+            EXPECT_FALSE(r.Erreur.isEmpty());
+            EXPECT_EQ(FirstValue(QStringLiteral("SELECT COUNT(*) FROM LISTE_DIPLOMES_REFERENCE")).toInt(), 0);
+        }
+    }
 }
