@@ -179,7 +179,8 @@ TEST_F(ImportDiplomes, DesFichiersAbimesAuHasardSontPrisEntiersOuRefusesSansRien
 {
     const QByteArray valide = QByteArray(kEnteteFictif) +
                               "DIPLOME_ID;DIPLOME_TYPE;LIBELLE;PAYS_ID\r\n2;1;Bachelier fictif;19\r\n7;3;Brevet;19\r\n";
-    const QByteArray alphabet("0123456789;;;\r\n\n\"'éà\x00\xff\xc3 ABCabc-.,", 40);
+    static const char kSignes[] = "0123456789;;;\r\n\n\"'éà\x00\xff\xc3 ABCabc-.,";
+    const QByteArray alphabet(kSignes, sizeof kSignes - 1); // the NUL inside counts
     for (unsigned graine = 1; graine <= 200; ++graine) {
         std::mt19937 hasard(graine);
         QByteArray contenu = valide;
