@@ -1,12 +1,18 @@
 #include "internships/Class_Stages.h"
 
 #include "core/FieldFlags.h"
+#include "core/SaveTransaction.h"
 #include "core/SqlValues.h"
+#include "core/base/Clock.h"
+#include "core/base/Collation.h"
 #include "core/base/DateRoutines.h"
+#include "core/base/TextRoutines.h"
+#include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
 #include "platform/TQuery.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -193,6 +199,25 @@ QString TEmployeur::GetAdresseRue() const
     return RUE + QLatin1Char(' ') + NUMERO + QLatin1Char(' ') + BOITE;
 }
 
+int TEmployeur::GetNbStagiaires() const
+{
+    return GetNbStagiaires(Clock::Today());
+}
+
+int TEmployeur::GetNbStagiaires(TDateTime aujourdhui) const
+{
+    if (Id <= 0)
+        return 0;
+    TQueryInternal q;
+    q.SetRequestLive(false);
+    q.SQL().Add(QStringLiteral("SELECT COUNT(DISTINCT ELEVE_ID) FROM STAGE WHERE EMPLOYEUR_ID = :iEmployeur AND "
+                               "DATE_FIN >= :dJour"));
+    q.ParamByName(QStringLiteral("iEmployeur")).SetAsInteger(Id);
+    q.ParamByName(QStringLiteral("dJour")).SetAsDateTime(TDateTime::FromDate(aujourdhui.ToDate()));
+    q.Open();
+    return q.Fields(0).AsInteger();
+}
+
 TEmployeurs::TEmployeurs() : m_secteurs(std::make_unique<TSecteursActivites>())
 {
     Load();
@@ -259,6 +284,217 @@ TEmployeur *TEmployeurs::Modifie(TEmployeur *employeur)
     if (!Items.contains(employeur) || employeur->NOM.trimmed().isEmpty())
         return nullptr;
     return static_cast<TEmployeur *>(TDistributor::Add(employeur));
+}
+
+TEmployeur *TEmployeurs::FindByNom(const QString &nom) const
+{
+    const QString cle = Cle(nom);
+    for (int i = 0; i < Count(); ++i)
+        if (Cle(GetItem(i)->NOM) == cle)
+            return GetItem(i);
+    return nullptr;
+}
+
+void TEmployeurs::Delete(TEmployeur *employeur)
+{
+    if (!Items.contains(employeur))
+        return;
+    TDistributor::Delete(employeur);
+    // Never written: no row to remove, nothing keeps it.
+    if (employeur->Id == -1)
+        delete employeur;
+}
+
+bool TEmployeurs::Save()
+{
+    // The contacts of an unchanged employer are saved with the employers too.
+    bool aEcrire = IsModified();
+    for (int i = 0; i < Count() && !aEcrire; ++i)
+        aEcrire = GetItem(i)->HasResponsables() && GetItem(i)->GetResponsables()->IsModified();
+    if (!aEcrire)
+        return true;
+    // The deletions run before the inherited save would ask.
+    if (IsModified())
+        ExigeDroit(*DroitEcriture());
+    TSaveTransaction transaction;
+    for (int i = 0; i < Count(); ++i)
+        if (GetItem(i)->HasResponsables())
+            transaction.Track(*GetItem(i)->GetResponsables());
+    // Contacts and links have no meaning without their employer.
+    SaveDansTransaction(*this, [](int employeurId) {
+        for (const char *table : {"RESP_EMPLOYEURS", "SECTEUR_ACTIVITE_EMPLOYEUR"}) {
+            TQueryInternal q;
+            q.SQL().Add(QStringLiteral("DELETE FROM %1 WHERE EMPLOYEUR_ID = :iEmployeur").arg(QLatin1String(table)));
+            q.ParamByName(QStringLiteral("iEmployeur")).SetAsInteger(employeurId);
+            q.ExecSQL();
+        }
+    });
+    transaction.Commit();
+    return true;
+}
+
+namespace {
+bool CompteStages(const TEmployeur *employeur, const char *colonne)
+{
+    if (!employeur || employeur->Id <= 0)
+        return false;
+    TQueryInternal q;
+    q.SetRequestLive(false);
+    q.SQL().Add(QStringLiteral("SELECT COUNT(*) FROM STAGE WHERE %1 = :iEmployeur").arg(QLatin1String(colonne)));
+    q.ParamByName(QStringLiteral("iEmployeur")).SetAsInteger(employeur->Id);
+    q.Open();
+    return q.Fields(0).AsInteger() > 0;
+}
+
+// Search keys: case and accents ignored alike on both sides.
+QString CleRecherche(const QString &texte)
+{
+    return RemoveAccents(texte.toLower()).toUpper();
+}
+
+bool AvantTexte(const QString &a, const QString &b)
+{
+    return CompareTextLocale(a, b, Qt::CaseInsensitive) < 0;
+}
+
+// Inserts (texte, item) in order of the text, case ignored, unless the text
+// is already there.
+template <class T> void InsereTrie(QList<QPair<QString, T *>> &liste, const QString &texte, T *item)
+{
+    const auto avant = [](const QPair<QString, T *> &p, const QString &t) { return AvantTexte(p.first, t); };
+    const auto pos = std::lower_bound(liste.begin(), liste.end(), texte, avant);
+    if (pos != liste.end() && !AvantTexte(texte, pos->first))
+        return;
+    liste.insert(pos, qMakePair(texte, item));
+}
+
+void InsereTrie(QStringList &liste, const QString &texte)
+{
+    const auto pos = std::lower_bound(liste.begin(), liste.end(), texte, AvantTexte);
+    if (pos != liste.end() && !AvantTexte(texte, *pos))
+        return;
+    liste.insert(pos, texte);
+}
+
+QList<TEmployeur *> ParNom(QList<TEmployeur *> liste)
+{
+    std::stable_sort(liste.begin(), liste.end(), [](const TEmployeur *a, const TEmployeur *b) {
+        return CompareTextLocale(a->NOM, b->NOM, Qt::CaseInsensitive) < 0;
+    });
+    return liste;
+}
+} // namespace
+
+bool TEmployeurs::HasStages(const TEmployeur *employeur) const
+{
+    return CompteStages(employeur, "EMPLOYEUR_ID");
+}
+
+bool TEmployeurs::HasStagesAsLieu(const TEmployeur *employeur) const
+{
+    return CompteStages(employeur, "LIEU_ID");
+}
+
+QList<TEmployeur *> TEmployeurs::GetLieux(const TEmployeur *employeur) const
+{
+    QList<TEmployeur *> lieux;
+    if (!employeur || employeur->Id <= 0)
+        return lieux;
+    for (int i = 0; i < Count(); ++i)
+        if (GetItem(i)->PARENT_ID == employeur->Id && GetItem(i) != employeur)
+            lieux << GetItem(i);
+    return ParNom(lieux);
+}
+
+QList<TEmployeur *> TEmployeurs::GetSiegesSociaux() const
+{
+    QList<TEmployeur *> sieges;
+    for (int i = 0; i < Count(); ++i)
+        if (GetItem(i)->PARENT_ID <= 0 && !GetItem(i)->FLG_TEMPORAIRE)
+            sieges << GetItem(i);
+    return ParNom(sieges);
+}
+
+namespace {
+QList<TEmployeur *> EmployeursDe(const TEmployeurs &tous, const TListeEmployeurs *employeurs)
+{
+    QList<TEmployeur *> liste;
+    if (employeurs) {
+        for (const auto &p : *employeurs)
+            if (p.second)
+                liste << p.second;
+    } else {
+        for (int i = 0; i < tous.Count(); ++i)
+            liste << tous.GetItem(i);
+    }
+    return liste;
+}
+} // namespace
+
+void TEmployeurs::GetLocalites(QStringList &liste) const
+{
+    GetLocalitesOf(nullptr, liste);
+}
+
+void TEmployeurs::GetLocalitesOf(const TListeEmployeurs *employeurs, QStringList &liste) const
+{
+    const QList<TEmployeur *> source = EmployeursDe(*this, employeurs);
+    liste.clear();
+    // A blank locality is no choice to filter on.
+    for (const TEmployeur *e : source)
+        if (!e->LOCALITE.trimmed().isEmpty())
+            InsereTrie(liste, e->LOCALITE);
+}
+
+void TEmployeurs::GetSecteursOf(const TListeEmployeurs *employeurs, TListeSecteurs &liste) const
+{
+    const QList<TEmployeur *> source = EmployeursDe(*this, employeurs);
+    liste.clear();
+    for (TEmployeur *e : source) {
+        const TSecteursActivitesEntreprise *liens = e->GetSecteurs();
+        for (int i = 0; i < liens->Count(); ++i)
+            if (TSecteurActivite *s = m_secteurs->FindById(liens->GetItem(i)->Secteur->Id))
+                InsereTrie(liste, s->LIBELLE, s);
+    }
+}
+
+void TEmployeurs::SearchByNom(const QString &texte, TListeEmployeurs &liste) const
+{
+    liste.clear();
+    const QString cherche = CleRecherche(texte.trimmed());
+    for (int i = 0; i < Count(); ++i)
+        if (CleRecherche(GetItem(i)->NOM).contains(cherche))
+            InsereTrie(liste, GetItem(i)->NOM, GetItem(i));
+}
+
+void TEmployeurs::FilterByLocalites(const QStringList &localites, const TListeEmployeurs *candidats,
+                                    TListeEmployeurs &liste) const
+{
+    if (localites.isEmpty())
+        return;
+    const bool tous = !candidats || candidats->isEmpty();
+    // Copied first: the candidates may be the result list itself.
+    const QList<TEmployeur *> source = EmployeursDe(*this, tous ? nullptr : candidats);
+    if (tous)
+        liste.clear();
+    const QSet<QString> voulues(localites.cbegin(), localites.cend());
+    for (TEmployeur *e : source)
+        if (voulues.contains(e->LOCALITE))
+            InsereTrie(liste, e->NOM, e);
+}
+
+void TEmployeurs::FilterBySecteurs(const QList<const TSecteurActivite *> &secteurs,
+                                   const TListeEmployeurs *candidats, TListeEmployeurs &liste)
+{
+    if (secteurs.isEmpty())
+        return;
+    const bool tous = !candidats || candidats->isEmpty();
+    const QList<TEmployeur *> source = EmployeursDe(*this, tous ? nullptr : candidats);
+    for (TEmployeur *e : source)
+        if (std::any_of(secteurs.cbegin(), secteurs.cend(), [e](const TSecteurActivite *s) {
+                return s && e->HasSecteur(s);
+            }))
+            InsereTrie(liste, e->NOM, e);
 }
 
 // ---------------------------------------------------------------- contacts
@@ -404,14 +640,23 @@ QString TStage::GetDateRuptureTexte() const
     return IsRompu() ? FormatDateShort(DATE_RUPTURE) : QString();
 }
 
-TStages::TStages(int eleveId, std::shared_ptr<const TEmployeurs> employeurs)
-    : EleveId(eleveId), m_employeurs(std::move(employeurs))
+void TStage::SetRupture(const QString &commentaire, TDateTime date)
 {
+    COMMENTAIRE_RUPTURE = commentaire;
+    DATE_RUPTURE = date;
+}
+
+TStages::TStages(int eleveId, int anneeScolaire, TEmployeurs *employeurs, std::shared_ptr<TEmployeurs> garde)
+    : EleveId(eleveId), AnneeScolaire(anneeScolaire), m_employeurs(employeurs), m_garde(std::move(garde))
+{
+    if (!m_employeurs)
+        m_employeurs = m_garde.get();
     Load();
 }
 
-TStages::TStages(TPrecharge, int eleveId, std::shared_ptr<const TEmployeurs> employeurs)
-    : TDistributor(true), EleveId(eleveId), m_employeurs(std::move(employeurs))
+TStages::TStages(TPrecharge, int eleveId, std::shared_ptr<TEmployeurs> employeurs)
+    : TDistributor(true), EleveId(eleveId), AnneeScolaire(0), m_employeurs(employeurs.get()),
+      m_garde(std::move(employeurs))
 {
 }
 
@@ -427,7 +672,7 @@ void TStages::SetSQL()
 
 void TStages::AjouteLigne(TQuery &q)
 {
-    const TEmployeur *employeur =
+    TEmployeur *employeur =
         m_employeurs ? m_employeurs->FindById(q.FieldByName(StagesCol("EMPLOYEUR_ID")).AsInteger()) : nullptr;
     if (!employeur)
         return;
@@ -440,8 +685,28 @@ void TStages::AjouteLigne(TQuery &q)
     s->Employeur = employeur;
     s->DATE_DEBUT = DateStage(q.FieldByName(StagesCol("DATE_DEBUT")));
     s->DATE_FIN = DateStage(q.FieldByName(StagesCol("DATE_FIN")));
+    s->DUREE = q.FieldByName(StagesCol("DUREE")).AsInteger();
+    s->PERIODE_ESSAI_M = q.FieldByName(StagesCol("PERIODE_ESSAI_M")).AsInteger();
+    s->SALAIRE_MENSUEL = q.FieldByName(StagesCol("SALAIRE_MENSUEL")).AsFloat();
+    s->PREMIER_PAIEMENT = DateStage(q.FieldByName(StagesCol("PREMIER_PAIEMENT")));
+    s->DATE_SIGNATURE = DateStage(q.FieldByName(StagesCol("DATE_SIGNATURE")));
+    s->DOCS_ID = q.FieldByName(StagesCol("DOCS_ID")).AsInteger();
+    s->NB_HEURE_ENTREPRISE = q.FieldByName(StagesCol("NB_HEURE_ENTREPRISE")).AsInteger();
+    s->NB_HEURE_FORMATION = q.FieldByName(StagesCol("NB_HEURE_FORMATION")).AsInteger();
+    s->PROF_ID = q.FieldByName(StagesCol("PROF_ID")).AsInteger();
+    s->LIEU_ID = q.FieldByName(StagesCol("LIEU_ID")).AsInteger();
     s->DATE_RUPTURE = DateStage(q.FieldByName(StagesCol("DATE_RUPTURE")));
     s->COMMENTAIRE_RUPTURE = q.FieldByName(StagesCol("COMMENTAIRE_RUPTURE")).AsString();
+    const int tuteur = q.FieldByName(StagesCol("TUTEUR_ID")).AsInteger();
+    const int representant = q.FieldByName(StagesCol("REPRESENTANT_ID")).AsInteger();
+    if (tuteur > 0 || representant > 0) {
+        TResponsablesEmployeurs *contacts = employeur->GetResponsables();
+        s->Tuteur = tuteur > 0 ? contacts->FindById(tuteur) : nullptr;
+        s->Representant = representant > 0 ? contacts->FindById(representant) : nullptr;
+    }
+    const int secteur = q.FieldByName(StagesCol("SECTEUR_ACTIVITE_ELEVE_ID")).AsInteger();
+    if (secteur > 0)
+        s->Secteur = employeur->FindSecteurById(secteur);
 }
 
 void TStages::LoadItems()
@@ -452,20 +717,56 @@ void TStages::LoadItems()
     }
 }
 
+namespace {
+void EcritDate(TField &champ, TDateTime date)
+{
+    if (date.Value() > 0)
+        champ.SetAsDateTime(date);
+    else
+        champ.Clear();
+}
+
+void EcritContact(TField &champ, const TResponsableEmployeur *contact)
+{
+    if (contact && contact->Id > 0)
+        champ.SetAsInteger(contact->Id);
+    else
+        champ.Clear();
+}
+} // namespace
+
 void TStages::WriteItem(int index)
 {
-    const TStage *s = GetItem(index);
-    Query->FieldByName(StagesCol("ELEVE_ID")).SetAsInteger(EleveId);
-    Query->FieldByName(StagesCol("ANNEE_SCOLAIRE")).SetAsInteger(s->ANNEE_SCOLAIRE);
-    Query->FieldByName(StagesCol("EMPLOYEUR_ID"))
-        .SetAsInteger(s->Employeur ? s->Employeur->Id : s->EMPLOYEUR_ID);
-    Query->FieldByName(StagesCol("DATE_DEBUT")).SetAsDateTime(s->DATE_DEBUT);
-    Query->FieldByName(StagesCol("DATE_FIN")).SetAsDateTime(s->DATE_FIN);
-    if (s->IsRompu())
-        Query->FieldByName(StagesCol("DATE_RUPTURE")).SetAsDateTime(s->DATE_RUPTURE);
-    else
-        Query->FieldByName(StagesCol("DATE_RUPTURE")).Clear();
-    SetFieldText(Query->FieldByName(StagesCol("COMMENTAIRE_RUPTURE")), s->COMMENTAIRE_RUPTURE);
+    TStage *s = GetItem(index);
+    s->ELEVE_ID = EleveId;
+    if (s->State == osNew && AnneeScolaire > 0)
+        s->ANNEE_SCOLAIRE = AnneeScolaire;
+    if (s->Employeur)
+        s->EMPLOYEUR_ID = s->Employeur->Id;
+    auto champ = [this](const char *nom) -> TField & { return Query->FieldByName(StagesCol(nom)); };
+    champ("ELEVE_ID").SetAsInteger(s->ELEVE_ID);
+    champ("ANNEE_SCOLAIRE").SetAsInteger(s->ANNEE_SCOLAIRE);
+    champ("EMPLOYEUR_ID").SetAsInteger(s->EMPLOYEUR_ID);
+    EcritDate(champ("DATE_DEBUT"), s->DATE_DEBUT);
+    EcritDate(champ("DATE_FIN"), s->DATE_FIN);
+    champ("DUREE").SetAsInteger(s->DUREE);
+    champ("PERIODE_ESSAI_M").SetAsInteger(s->PERIODE_ESSAI_M);
+    champ("SALAIRE_MENSUEL").SetAsFloat(s->SALAIRE_MENSUEL);
+    EcritDate(champ("PREMIER_PAIEMENT"), s->PREMIER_PAIEMENT);
+    EcritDate(champ("DATE_SIGNATURE"), s->DATE_SIGNATURE);
+    champ("DOCS_ID").SetAsInteger(s->DOCS_ID);
+    champ("NB_HEURE_ENTREPRISE").SetAsInteger(s->NB_HEURE_ENTREPRISE);
+    champ("NB_HEURE_FORMATION").SetAsInteger(s->NB_HEURE_FORMATION);
+    EcritContact(champ("TUTEUR_ID"), s->Tuteur);
+    EcritContact(champ("REPRESENTANT_ID"), s->Representant);
+    // Without a sector the stored one stays: the link may only be missing
+    // from the employer's sectors as read now.
+    if (s->Secteur)
+        champ("SECTEUR_ACTIVITE_ELEVE_ID").SetAsInteger(s->Secteur->Id);
+    champ("PROF_ID").SetAsInteger(s->PROF_ID);
+    champ("LIEU_ID").SetAsInteger(s->LIEU_ID > 0 ? s->LIEU_ID : 0);
+    EcritDate(champ("DATE_RUPTURE"), s->IsRompu() ? s->DATE_RUPTURE : TDateTime());
+    SetFieldText(champ("COMMENTAIRE_RUPTURE"), s->COMMENTAIRE_RUPTURE);
 }
 
 TStage *TStages::FindById(int id) const
@@ -481,7 +782,7 @@ void TStages::Precharge(const QList<TEleve *> &eleves)
             aLire << e;
     if (aLire.isEmpty())
         return;
-    const auto employeurs = std::make_shared<const TEmployeurs>();
+    const auto employeurs = std::make_shared<TEmployeurs>();
     static const TListeEntiersSql places(QStringLiteral("e"), kStagesParLecture);
     for (qsizetype debut = 0; debut < aLire.size(); debut += kStagesParLecture) {
         const QList<TEleve *> lot = aLire.mid(debut, kStagesParLecture);
@@ -504,16 +805,43 @@ void TStages::Precharge(const QList<TEleve *> &eleves)
     }
 }
 
-// ---------------------------------------------------------------- the pupil's list
+// ---------------------------------------------------------------- the pupil and the year
 
 TStages *TEleve::GetStages()
 {
     return Cache.Slot(TCacheEleve::EvaluationsStages, kSlotStages).GetOrCreate<TStages>([this] {
-        return std::make_unique<TStages>(ELEVE_ID, std::make_shared<const TEmployeurs>());
+        if (Ecole)
+            return std::make_unique<TStages>(ELEVE_ID, Ecole->AnneeScolaire, Ecole->GetEmployeurs());
+        return std::make_unique<TStages>(ELEVE_ID, 0, nullptr, std::make_shared<TEmployeurs>());
     });
 }
 
 void TEleve::ReleaseStages()
 {
     Cache.Slot(TCacheEleve::EvaluationsStages, kSlotStages).Release();
+}
+
+TEleve::TAccompagnateur TEleve::GetAccompagnateur() const
+{
+    TAccompagnateur a;
+    const QString code = Classe ? Classe->GetAccompagnateur().trimmed() : QString();
+    if (code.isEmpty())
+        return a;
+    TQueryInternal q;
+    q.SetRequestLive(false);
+    q.SQL().Add(QStringLiteral("SELECT NOM, PRENOM, TELEPHONE, MAIL FROM UTILISATEUR WHERE USER_CODE = :sCode"));
+    q.ParamByName(QStringLiteral("sCode")).SetAsString(code);
+    q.Open();
+    if (q.Eof())
+        return a;
+    a.NOM = q.FieldByName(QStringLiteral("NOM")).AsString().trimmed();
+    a.PRENOM = q.FieldByName(QStringLiteral("PRENOM")).AsString().trimmed();
+    a.TELEPHONE = q.FieldByName(QStringLiteral("TELEPHONE")).AsString().trimmed();
+    a.MAIL = q.FieldByName(QStringLiteral("MAIL")).AsString().trimmed();
+    return a;
+}
+
+TEmployeurs *TEcole::GetEmployeurs()
+{
+    return Cache(TCacheEcole::Employeurs).GetOrCreate<TEmployeurs>([] { return std::make_unique<TEmployeurs>(); });
 }

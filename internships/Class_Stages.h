@@ -4,7 +4,9 @@
 #include "core/base/TDateTime.h"
 
 #include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <utility>
 
@@ -68,6 +70,11 @@ public:
     bool HasSecteur(const TSecteurActivite *secteur);
     const TSecteurActivite *FindSecteurById(int id);
     QString GetAdresseRue() const;
+    // Distinct pupils whose internship here (as employer, not as place of
+    // work) ends today or later; counted on every call. 0 for an unsaved
+    // employer, without a query.
+    int GetNbStagiaires() const;
+    int GetNbStagiaires(TDateTime aujourdhui) const;
 
     // The text columns with their fields, in the table's order.
     static const QList<std::pair<const char *, QString TEmployeur::*>> &ColonnesTexte();
@@ -100,6 +107,11 @@ protected:
     }
 };
 
+// Result lists of the searches: (text, item), sorted on the text without
+// regard to case, a text already present not added again.
+using TListeEmployeurs = QList<QPair<QString, TEmployeur *>>;
+using TListeSecteurs = QList<QPair<QString, TSecteurActivite *>>;
+
 // The employers, by name, with the sector reference list.
 class TEmployeurs : public TDistributor
 {
@@ -108,12 +120,46 @@ public:
     ~TEmployeurs() override;
     TEmployeur *GetItem(int index) const { return static_cast<TEmployeur *>(Items[index]); }
     TEmployeur *FindById(int id) const;
+    // The first employer of that name, case and surrounding blanks ignored.
+    TEmployeur *FindByNom(const QString &nom) const;
     TSecteursActivites *GetSecteursActivites() const { return m_secteurs.get(); }
     // The employer kept, or nullptr (and the employer destroyed) when its
     // name is blank. Two employers may bear the same name.
     TEmployeur *Add(std::unique_ptr<TEmployeur> employeur);
     // Marks an employer of the collection modified; nullptr when not held.
     TEmployeur *Modifie(TEmployeur *employeur);
+    // Marks the employer deleted; the next Save removes its row with its
+    // contacts and sector links, in one transaction.
+    void Delete(TEmployeur *employeur);
+    bool Save() override;
+
+    // Whether an internship names the employer as employer / as place of
+    // work; false without a query for an unsaved employer.
+    bool HasStages(const TEmployeur *employeur) const;
+    bool HasStagesAsLieu(const TEmployeur *employeur) const;
+
+    // Places of work and branches: the employers whose PARENT_ID is the
+    // employer's (temporary places included), by name.
+    QList<TEmployeur *> GetLieux(const TEmployeur *employeur) const;
+    // Possible head offices: not a branch and not temporary, by name.
+    QList<TEmployeur *> GetSiegesSociaux() const;
+
+    // Sorted lists (see TListeEmployeurs); `employeurs` null: every employer.
+    void GetLocalites(QStringList &liste) const;
+    void GetLocalitesOf(const TListeEmployeurs *employeurs, QStringList &liste) const;
+    void GetSecteursOf(const TListeEmployeurs *employeurs, TListeSecteurs &liste) const;
+    // Cleared, then every employer whose name holds the text, case and
+    // accents ignored on both sides.
+    void SearchByNom(const QString &texte, TListeEmployeurs &liste) const;
+    // Nothing when `localites` is empty; otherwise the candidates (every
+    // employer when `candidats` is null or empty, the list then cleared
+    // first) whose LOCALITE is one of them exactly.
+    void FilterByLocalites(const QStringList &localites, const TListeEmployeurs *candidats,
+                           TListeEmployeurs &liste) const;
+    // Nothing when `secteurs` is empty; otherwise adds (not clearing) the
+    // candidates, or every employer, linked to one of the sectors.
+    void FilterBySecteurs(const QList<const TSecteurActivite *> &secteurs, const TListeEmployeurs *candidats,
+                          TListeEmployeurs &liste);
 
 protected:
     void SetSQL() override;
@@ -196,13 +242,28 @@ public:
     int EMPLOYEUR_ID = 0;
     TDateTime DATE_DEBUT;
     TDateTime DATE_FIN;
+    int DUREE = 0;           // months
+    int PERIODE_ESSAI_M = 0; // months
+    double SALAIRE_MENSUEL = 0;
+    TDateTime PREMIER_PAIEMENT;
+    TDateTime DATE_SIGNATURE;
+    int DOCS_ID = 0;
+    int NB_HEURE_ENTREPRISE = 0;
+    int NB_HEURE_FORMATION = 0;
+    int PROF_ID = 0;
+    int LIEU_ID = 0; // an employer row; 0: at the employer
     TDateTime DATE_RUPTURE; // 0: not broken off
     QString COMMENTAIRE_RUPTURE;
-    const TEmployeur *Employeur = nullptr;
+    // Items of the employers the list was read with.
+    TEmployeur *Employeur = nullptr;
+    TResponsableEmployeur *Representant = nullptr;
+    TResponsableEmployeur *Tuteur = nullptr;
+    const TSecteurActivite *Secteur = nullptr;
 
     // "dd/mm/yyyy"; empty when the internship was not broken off.
     QString GetDateRuptureTexte() const;
     bool IsRompu() const { return DATE_RUPTURE.Value() > 0; }
+    void SetRupture(const QString &commentaire, TDateTime date);
 };
 
 // A pupil's internships of every school year, latest start first. A row
@@ -210,12 +271,20 @@ public:
 class TStages : public TDistributor
 {
 public:
-    TStages(int eleveId, std::shared_ptr<const TEmployeurs> employeurs);
+    // `employeurs` resolves each row's employer, contacts and sector (the
+    // school year's, or one the list keeps alive through `garde`); new rows
+    // are written with `anneeScolaire`.
+    TStages(int eleveId, int anneeScolaire, TEmployeurs *employeurs, std::shared_ptr<TEmployeurs> garde = {});
 
     const int EleveId;
+    const int AnneeScolaire;
 
     TStage *GetItem(int index) const { return static_cast<TStage *>(Items[index]); }
     TStage *FindById(int id) const;
+    TEmployeurs *Employeurs() const { return m_employeurs; }
+    // TDistributor::Add / Delete on the pupil's internships.
+    TStage *Add(TStage *stage) { return static_cast<TStage *>(TDistributor::Add(stage)); }
+    void Delete(TStage *stage) { TDistributor::Delete(stage); }
 
     // The internships of several pupils read in one statement and left in
     // each pupil's slot as TEleve::GetStages would, but read only: a window
@@ -226,7 +295,7 @@ protected:
     struct TPrecharge
     {
     };
-    TStages(TPrecharge, int eleveId, std::shared_ptr<const TEmployeurs> employeurs);
+    TStages(TPrecharge, int eleveId, std::shared_ptr<TEmployeurs> employeurs);
 
     void SetSQL() override;
     void LoadItems() override;
@@ -239,5 +308,12 @@ protected:
 private:
     // Appends the current row of `q` when its employer is known.
     void AjouteLigne(TQuery &q);
-    std::shared_ptr<const TEmployeurs> m_employeurs;
+    TEmployeurs *m_employeurs;
+    std::shared_ptr<TEmployeurs> m_garde;
 };
+
+// The internship's document values: the 58 "[Placeholder]=value" lines of
+// the internship placeholders, every one set (a single space when empty).
+// `employeurs` finds the place of work; `aujourdhui` decides whether the
+// pupil is adult and which interns are still running.
+QStringList FillMergeValues(TStage &stage, TEleve &eleve, const TEmployeurs &employeurs, TDateTime aujourdhui);

@@ -160,7 +160,7 @@ void RegisterInternshipsSchema()
     const auto S = StageTexte;
     SchemaModule m;
     m.name = S("internships");
-    m.version = 7;
+    m.version = 8;
 
     // Reference lists delivered with the database; the program only reads them.
     m.tables.push_back({S("LISTE_DIPLOMES_REFERENCE"),
@@ -180,12 +180,18 @@ void RegisterInternshipsSchema()
                         {}});
     // The pupils' internships (declared in part by the pupil's schema) and
     // their employers.
+    // The employer and place indexes serve the checks before an employer's
+    // deletion.
     m.tables.push_back({S("STAGE"),
                         {Int(S("STAGE_ID"), true), Int(S("ELEVE_ID")), Int(S("ANNEE_SCOLAIRE")),
                          Int(S("EMPLOYEUR_ID")), DateTime(S("DATE_DEBUT")), DateTime(S("DATE_FIN")),
-                         DateTime(S("DATE_RUPTURE")), Text(S("COMMENTAIRE_RUPTURE"), 255)},
+                         DateTime(S("DATE_RUPTURE")), Text(S("COMMENTAIRE_RUPTURE"), 255), Int(S("DUREE")),
+                         Int(S("PERIODE_ESSAI_M")), Float(S("SALAIRE_MENSUEL")), DateTime(S("PREMIER_PAIEMENT")),
+                         DateTime(S("DATE_SIGNATURE")), Int(S("DOCS_ID")), Int(S("NB_HEURE_ENTREPRISE")),
+                         Int(S("NB_HEURE_FORMATION")), Int(S("TUTEUR_ID")), Int(S("REPRESENTANT_ID")),
+                         Int(S("SECTEUR_ACTIVITE_ELEVE_ID")), Int(S("PROF_ID")), Int(S("LIEU_ID"))},
                         {S("STAGE_ID")},
-                        {{S("ELEVE_ID")}, {S("ANNEE_SCOLAIRE")}}});
+                        {{S("ELEVE_ID")}, {S("ANNEE_SCOLAIRE")}, {S("EMPLOYEUR_ID")}, {S("LIEU_ID")}}});
     {
         std::vector<ColumnDef> colonnes{Int(S("EMPLOYEUR_ID"), true)};
         for (const char *c : {"NOM", "RAISON_SOCIALE", "RUE", "NUMERO", "BOITE", "CODE_POSTAL", "LOCALITE", "PAYS",

@@ -1,4 +1,5 @@
 #include "core/Database.h"
+#include "core/tests/DroitsUtilisateurs.h"
 #include "internships/Class_Stages.h"
 #include "internships/InternshipsSchema.h"
 #include "model/student/StudentSchema.h"
@@ -27,7 +28,7 @@ protected:
     std::unique_ptr<TestDataModule> env;
 };
 
-int Compte(const QString &sql)
+int CompteEmp(const QString &sql)
 {
     TQueryInternal q;
     q.SQL().Add(sql);
@@ -164,7 +165,20 @@ TEST_F(EmployeursModele, SavingANewEmployerWritesItsNewContacts)
         ASSERT_TRUE(employeurs.Save());
         EXPECT_EQ(e->Id, 51);
     }
-    EXPECT_EQ(Compte(QStringLiteral("SELECT COUNT(*) FROM RESP_EMPLOYEURS WHERE EMPLOYEUR_ID = 51")), 2);
+    EXPECT_EQ(CompteEmp(QStringLiteral("SELECT COUNT(*) FROM RESP_EMPLOYEURS WHERE EMPLOYEUR_ID = 51")), 2);
+    {
+        // A contact changed alone is written by the employers' save.
+        TEmployeurs employeurs;
+        TResponsableEmployeur *piron = employeurs.FindById(51)->FindResponsableByNom(QStringLiteral("Piron"));
+        ASSERT_NE(piron, nullptr);
+        piron->GSM = QStringLiteral("0478 00 00 00");
+        ASSERT_EQ(employeurs.FindById(51)->GetResponsables()->Modifie(piron), piron);
+        EXPECT_FALSE(employeurs.IsModified());
+        EXPECT_TRUE(employeurs.FindById(51)->GetResponsables()->IsModified());
+        ASSERT_TRUE(employeurs.Save());
+        EXPECT_FALSE(employeurs.FindById(51)->GetResponsables()->IsModified());
+    }
+    EXPECT_EQ(CompteEmp(QStringLiteral("SELECT COUNT(*) FROM RESP_EMPLOYEURS WHERE GSM = '0478 00 00 00'")), 1);
     TEmployeurs relu;
     TResponsablesEmployeurs *resp = relu.FindById(51)->GetResponsables();
     ASSERT_EQ(resp->Count(), 2);
@@ -194,7 +208,7 @@ TEST_F(EmployeursModele, SectorsAreRefusedBlankOrDuplicate)
     }
     EXPECT_EQ(secteurs->Count(), 3);
     ASSERT_TRUE(secteurs->Save());
-    EXPECT_EQ(Compte(QStringLiteral("SELECT COUNT(*) FROM SECTEUR_ACTIVITE WHERE SECTEUR_ID = 51 AND "
+    EXPECT_EQ(CompteEmp(QStringLiteral("SELECT COUNT(*) FROM SECTEUR_ACTIVITE WHERE SECTEUR_ID = 51 AND "
                                     "LIBELLE = 'Construction'")),
               1);
 }
@@ -252,17 +266,306 @@ TEST_F(EmployeursModele, SectorLinksDropDanglingRowsAndRefuseDuplicates)
         liens->RemoveSecteur(reference->FindById(1));
         ASSERT_TRUE(liens->Save());
     }
-    EXPECT_EQ(Compte(QStringLiteral("SELECT COUNT(*) FROM SECTEUR_ACTIVITE_EMPLOYEUR WHERE EMPLOYEUR_ID = 1 AND "
+    EXPECT_EQ(CompteEmp(QStringLiteral("SELECT COUNT(*) FROM SECTEUR_ACTIVITE_EMPLOYEUR WHERE EMPLOYEUR_ID = 1 AND "
                                     "SECTEUR_ID = 2")),
               1);
-    EXPECT_EQ(Compte(QStringLiteral("SELECT COUNT(*) FROM SECTEUR_ACTIVITE_EMPLOYEUR WHERE EMPLOYEUR_ID = 1 AND "
+    EXPECT_EQ(CompteEmp(QStringLiteral("SELECT COUNT(*) FROM SECTEUR_ACTIVITE_EMPLOYEUR WHERE EMPLOYEUR_ID = 1 AND "
                                     "SECTEUR_ID = 1")),
               0);
     // The dangling row stays in the table.
-    EXPECT_EQ(Compte(QStringLiteral("SELECT COUNT(*) FROM SECTEUR_ACTIVITE_EMPLOYEUR WHERE SECTEUR_ID = 9")), 1);
+    EXPECT_EQ(CompteEmp(QStringLiteral("SELECT COUNT(*) FROM SECTEUR_ACTIVITE_EMPLOYEUR WHERE SECTEUR_ID = 9")), 1);
 
     // An employer made in memory has no reference list: no links read.
     TEmployeur seul;
     seul.Id = 1;
     EXPECT_EQ(seul.GetSecteurs()->Count(), 0);
+}
+
+namespace {
+
+// Six employers over three localities (one blank) and the two sectors (one
+// link to a sector gone); one name twice, one in lower case.
+void EmployeursRecherche()
+{
+    ExecSql(QStringLiteral(
+        "INSERT INTO EMPLOYEURS (EMPLOYEUR_ID, NOM, LOCALITE) VALUES (1, 'Garage Dupont', 'Namur'), "
+        "(2, 'Garage Dupont', 'Liège'), (3, 'Hôtel des Ardennes', 'Durbuy'), (4, 'Boulangerie Éclair', 'Namur'), "
+        "(5, 'garage dupuis', 'Namur'), (6, 'Sans localité', '')"));
+    ExecSql(QStringLiteral("INSERT INTO SECTEUR_ACTIVITE_EMPLOYEUR (SECTEUR_ID, EMPLOYEUR_ID) VALUES (1, 1), "
+                           "(1, 2), (2, 3), (2, 4), (9, 4)"));
+}
+
+// The texts of a result list, each checked against its employer.
+QStringList Noms(const TListeEmployeurs &liste)
+{
+    QStringList noms;
+    for (const auto &p : liste) {
+        EXPECT_NE(p.second, nullptr);
+        if (p.second)
+            EXPECT_EQ(p.first, p.second->NOM);
+        noms << p.first;
+    }
+    return noms;
+}
+
+QStringList Textes(std::initializer_list<const char *> textes)
+{
+    QStringList r;
+    for (const char *t : textes)
+        r << QString::fromUtf8(t);
+    return r;
+}
+
+} // namespace
+
+// Names are found case and accents ignored on both sides; the lists are
+// sorted and keep one entry per text.
+TEST_F(EmployeursModele, SearchesIgnoreCaseAndAccentsAndKeepOneEntryPerName)
+{
+    EmployeursRecherche();
+    TEmployeurs employeurs;
+    struct Cas
+    {
+        const char *texte;
+        QStringList noms;
+    };
+    const Cas cas[] = {
+        {"dupont", Textes({"Garage Dupont"})},
+        {"DUP", Textes({"Garage Dupont", "garage dupuis"})},
+        {"HOTEL", Textes({"Hôtel des Ardennes"})},
+        {"éclair", Textes({"Boulangerie Éclair"})},
+        {"ECLAIR", Textes({"Boulangerie Éclair"})},
+        {"  ardennes ", Textes({"Hôtel des Ardennes"})},
+        {"Garage Dupont Jambes", {}},
+    };
+    for (const Cas &c : cas) {
+        TListeEmployeurs liste{qMakePair(QStringLiteral("ancien"), employeurs.FindById(6))};
+        employeurs.SearchByNom(QString::fromUtf8(c.texte), liste);
+        EXPECT_EQ(Noms(liste), c.noms) << c.texte;
+    }
+    EXPECT_EQ(employeurs.FindByNom(QStringLiteral("  GARAGE dupuis ")), employeurs.FindById(5));
+    EXPECT_EQ(employeurs.FindByNom(QStringLiteral("Garage")), nullptr);
+
+    QStringList localites{QStringLiteral("ancienne")};
+    employeurs.GetLocalites(localites);
+    EXPECT_EQ(localites, Textes({"Durbuy", "Liège", "Namur"}));
+    TListeEmployeurs hotel;
+    employeurs.SearchByNom(QStringLiteral("hôtel"), hotel);
+    employeurs.GetLocalitesOf(&hotel, localites);
+    EXPECT_EQ(localites, Textes({"Durbuy"}));
+
+    TListeSecteurs secteurs;
+    employeurs.GetSecteursOf(nullptr, secteurs);
+    ASSERT_EQ(secteurs.size(), 2);
+    EXPECT_EQ(secteurs[0].first, QStringLiteral("Garage"));
+    EXPECT_EQ(secteurs[0].second, employeurs.GetSecteursActivites()->FindById(1));
+    EXPECT_EQ(secteurs[1].first, QStringLiteral("Horeca"));
+    employeurs.GetSecteursOf(&hotel, secteurs);
+    ASSERT_EQ(secteurs.size(), 1);
+    EXPECT_EQ(secteurs[0].second->Id, 2);
+}
+
+// Locality and sector filters, alone and chained either way, with the empty
+// choices leaving the list as it was.
+TEST_F(EmployeursModele, FiltersByLocalityAndSectorInEitherOrder)
+{
+    EmployeursRecherche();
+    TEmployeurs employeurs;
+    const TSecteurActivite *garage = employeurs.GetSecteursActivites()->FindById(1);
+    const TSecteurActivite *horeca = employeurs.GetSecteursActivites()->FindById(2);
+
+    TListeEmployeurs liste{qMakePair(QStringLiteral("Hôtel des Ardennes"), employeurs.FindById(3))};
+    employeurs.FilterByLocalites({}, nullptr, liste);
+    employeurs.FilterBySecteurs({}, nullptr, liste);
+    EXPECT_EQ(Noms(liste), Textes({"Hôtel des Ardennes"}));
+
+    // Without candidates: every employer, the list cleared first.
+    employeurs.FilterByLocalites({QStringLiteral("Namur")}, nullptr, liste);
+    EXPECT_EQ(Noms(liste), Textes({"Boulangerie Éclair", "Garage Dupont", "garage dupuis"}));
+    // The locality exactly: case counts.
+    employeurs.FilterByLocalites({QStringLiteral("namur")}, nullptr, liste);
+    EXPECT_TRUE(liste.isEmpty());
+
+    struct Cas
+    {
+        const char *nom;
+        const TSecteurActivite *secteur;
+        bool localiteDabord;
+        QStringList noms;
+    };
+    const Cas cas[] = {{"Namur then Horeca", horeca, true, Textes({"Boulangerie Éclair"})},
+                       {"Horeca then Namur", horeca, false, Textes({"Boulangerie Éclair"})},
+                       {"Namur then Garage", garage, true, Textes({"Garage Dupont"})}};
+    for (const Cas &c : cas) {
+        TListeEmployeurs premier, second;
+        if (c.localiteDabord) {
+            employeurs.FilterByLocalites({QStringLiteral("Namur")}, nullptr, premier);
+            employeurs.FilterBySecteurs({c.secteur}, &premier, second);
+        } else {
+            employeurs.FilterBySecteurs({c.secteur}, nullptr, premier);
+            employeurs.FilterByLocalites({QStringLiteral("Namur")}, &premier, second);
+        }
+        EXPECT_EQ(Noms(second), c.noms) << c.nom;
+    }
+    // The namesake in Liège is no Namur candidate.
+    TListeEmployeurs namur;
+    employeurs.FilterByLocalites({QStringLiteral("Namur")}, nullptr, namur);
+    TListeEmployeurs garages;
+    employeurs.FilterBySecteurs({garage}, &namur, garages);
+    ASSERT_EQ(garages.size(), 1);
+    EXPECT_EQ(garages[0].second->Id, 1);
+    // The sector filter adds to what the list holds.
+    TListeEmployeurs ajout{qMakePair(QStringLiteral("Sans localité"), employeurs.FindById(6))};
+    employeurs.FilterBySecteurs({horeca, garage}, nullptr, ajout);
+    EXPECT_EQ(Noms(ajout), Textes({"Boulangerie Éclair", "Garage Dupont", "Hôtel des Ardennes", "Sans localité"}));
+}
+
+// An employer named by an internship, as employer or as place, is told; one
+// never saved is not, even when a row holds its -1.
+TEST_F(EmployeursModele, InternshipsOfAnEmployerAreCountedWithoutQueryForAnUnsavedOne)
+{
+    ExecSql(QStringLiteral("INSERT INTO EMPLOYEURS (EMPLOYEUR_ID, NOM) VALUES (1, 'A'), (2, 'B'), (3, 'C')"));
+    ExecSql(QStringLiteral("INSERT INTO STAGE (STAGE_ID, ELEVE_ID, EMPLOYEUR_ID, LIEU_ID, DATE_FIN) VALUES "
+                           "(1, 7, 1, 2, '2030-06-30 00:00:00'), (2, 8, -1, -1, '2030-06-30 00:00:00')"));
+    TEmployeurs employeurs;
+    TEmployeur nouveau;
+    struct Cas
+    {
+        const TEmployeur *employeur;
+        bool employeurDe, lieuDe;
+    };
+    const Cas cas[] = {{employeurs.FindById(1), true, false},
+                       {employeurs.FindById(2), false, true},
+                       {employeurs.FindById(3), false, false},
+                       {&nouveau, false, false},
+                       {nullptr, false, false}};
+    for (const Cas &c : cas) {
+        EXPECT_EQ(employeurs.HasStages(c.employeur), c.employeurDe);
+        EXPECT_EQ(employeurs.HasStagesAsLieu(c.employeur), c.lieuDe);
+    }
+}
+
+// Running interns: distinct pupils whose internship here ends today or
+// later; a place of work counts nothing.
+TEST_F(EmployeursModele, RunningInternsAreCountedByDateAndOncePerPupil)
+{
+    ExecSql(QStringLiteral("INSERT INTO EMPLOYEURS (EMPLOYEUR_ID, NOM) VALUES (1, 'A'), (2, 'B')"));
+    ExecSql(QStringLiteral(
+        "INSERT INTO STAGE (STAGE_ID, ELEVE_ID, EMPLOYEUR_ID, LIEU_ID, DATE_FIN) VALUES "
+        "(1, 7, 1, 0, '2026-03-09 00:00:00'), (2, 8, 1, 0, '2026-03-10 00:00:00'), "
+        "(3, 9, 1, 0, '2026-06-30 00:00:00'), (4, 9, 1, 0, '2026-05-01 00:00:00'), "
+        "(5, 10, 2, 1, '2026-06-30 00:00:00'), (6, -1, -1, 0, '2026-06-30 00:00:00')"));
+    TEmployeurs employeurs;
+    const TEmployeur *a = employeurs.FindById(1);
+    struct Cas
+    {
+        TDateTime jour;
+        int attendu;
+    };
+    const Cas cas[] = {{TDateTime::EncodeDate(2026, 3, 9), 3},
+                       {TDateTime::EncodeDate(2026, 3, 10), 2},
+                       {TDateTime::EncodeDateTime(2026, 3, 10, 15, 30, 0), 2},
+                       {TDateTime::EncodeDate(2026, 3, 11), 1},
+                       {TDateTime::EncodeDate(2026, 7, 1), 0}};
+    for (const Cas &c : cas)
+        EXPECT_EQ(a->GetNbStagiaires(c.jour), c.attendu) << c.jour.ToDate().toString().toStdString();
+    EXPECT_EQ(employeurs.FindById(2)->GetNbStagiaires(TDateTime::EncodeDate(2026, 1, 1)), 1);
+    TEmployeur nouveau;
+    EXPECT_EQ(nouveau.GetNbStagiaires(TDateTime::EncodeDate(2026, 1, 1)), 0);
+}
+
+// Places and branches of a head office, and the head offices a wizard offers.
+TEST_F(EmployeursModele, PlacesAndHeadOfficesAreListedByName)
+{
+    ExecSql(QStringLiteral(
+        "INSERT INTO EMPLOYEURS (EMPLOYEUR_ID, NOM, PARENT_ID, FLG_TEMPORAIRE) VALUES (1, 'Siège', 0, 0), "
+        "(2, 'Succursale Nord', 1, 0), (3, 'atelier temporaire', 1, 1), (4, 'Autre siège', NULL, 0), "
+        "(5, 'Chantier libre', 0, 1), (6, 'Succursale Sud', 4, 0)"));
+    TEmployeurs employeurs;
+    auto ids = [](const QList<TEmployeur *> &liste) {
+        QList<int> r;
+        for (const TEmployeur *e : liste)
+            r << e->Id;
+        return r;
+    };
+    EXPECT_EQ(ids(employeurs.GetLieux(employeurs.FindById(1))), (QList<int>{3, 2}));
+    EXPECT_EQ(ids(employeurs.GetLieux(employeurs.FindById(2))), QList<int>{});
+    TEmployeur nouveau;
+    EXPECT_EQ(ids(employeurs.GetLieux(&nouveau)), QList<int>{});
+    EXPECT_EQ(ids(employeurs.GetSiegesSociaux()), (QList<int>{4, 1}));
+}
+
+// Deleting an employer removes its contacts and sector links with it, and
+// nothing of another employer.
+TEST_F(EmployeursModele, DeletingAnEmployerRemovesItsContactsAndLinks)
+{
+    ExecSql(QStringLiteral("INSERT INTO EMPLOYEURS (EMPLOYEUR_ID, NOM) VALUES (1, 'Dupont'), (2, 'Martin')"));
+    ExecSql(QStringLiteral("INSERT INTO RESP_EMPLOYEURS (RESP_EMPLOYEUR_ID, EMPLOYEUR_ID, NOM) VALUES "
+                           "(4, 1, 'Lambert'), (5, 1, 'Piron'), (6, 2, 'Martin')"));
+    ExecSql(QStringLiteral("INSERT INTO SECTEUR_ACTIVITE_EMPLOYEUR (SECTEUR_ID, EMPLOYEUR_ID) VALUES (1, 1), "
+                           "(2, 1), (1, 2)"));
+    {
+        TEmployeurs employeurs;
+        TEmployeur *dupont = employeurs.FindById(1);
+        ASSERT_EQ(dupont->GetResponsables()->Count(), 2);
+        employeurs.Delete(dupont);
+        EXPECT_EQ(employeurs.Count(), 1);
+        ASSERT_TRUE(employeurs.Save());
+        EXPECT_FALSE(employeurs.IsModified());
+    }
+    struct Cas
+    {
+        const char *sql;
+        int attendu;
+    };
+    const Cas cas[] = {{"SELECT COUNT(*) FROM EMPLOYEURS WHERE EMPLOYEUR_ID = 1", 0},
+                       {"SELECT COUNT(*) FROM RESP_EMPLOYEURS WHERE EMPLOYEUR_ID = 1", 0},
+                       {"SELECT COUNT(*) FROM SECTEUR_ACTIVITE_EMPLOYEUR WHERE EMPLOYEUR_ID = 1", 0},
+                       {"SELECT COUNT(*) FROM EMPLOYEURS WHERE EMPLOYEUR_ID = 2", 1},
+                       {"SELECT COUNT(*) FROM RESP_EMPLOYEURS WHERE EMPLOYEUR_ID = 2", 1},
+                       {"SELECT COUNT(*) FROM SECTEUR_ACTIVITE_EMPLOYEUR WHERE EMPLOYEUR_ID = 2", 1}};
+    for (const Cas &c : cas)
+        EXPECT_EQ(CompteEmp(QString::fromLatin1(c.sql)), c.attendu) << c.sql;
+
+    // A new employer deleted before any save writes nothing.
+    TEmployeurs employeurs;
+    auto e = std::make_unique<TEmployeur>();
+    e->NOM = QStringLiteral("Éphémère");
+    TEmployeur *ephemere = employeurs.Add(std::move(e));
+    employeurs.Delete(ephemere);
+    ASSERT_TRUE(employeurs.Save());
+    EXPECT_EQ(CompteEmp(QStringLiteral("SELECT COUNT(*) FROM EMPLOYEURS")), 1);
+}
+
+// Deleting an employer needs the change right and the internships module:
+// refused, nothing is removed and the employer waits for a later save.
+TEST_F(EmployeursModele, DeletingAnEmployerNeedsTheRights)
+{
+    ExecSql(QStringLiteral("INSERT INTO EMPLOYEURS (EMPLOYEUR_ID, NOM) VALUES (1, 'Dupont')"));
+    ExecSql(QStringLiteral("INSERT INTO RESP_EMPLOYEURS (RESP_EMPLOYEUR_ID, EMPLOYEUR_ID, NOM) VALUES (4, 1, 'L')"));
+    int autorises = 0;
+    for (const TUtilisateurDroits &u : UtilisateursDroits()) {
+        if (u.manque == TManqueDroit::AnneePassee || u.manque == TManqueDroit::Rien)
+            continue;
+        SCOPED_TRACE(u.nom);
+        SessionDroits session(u.user);
+        TEmployeurs employeurs;
+        ASSERT_EQ(employeurs.Count(), 1);
+        employeurs.Delete(employeurs.FindById(1));
+        if (RefuseAttendu(u.manque, {.module = true})) {
+            EXPECT_ANY_THROW(employeurs.Save());
+            EXPECT_EQ(CompteEmp(QStringLiteral("SELECT COUNT(*) FROM EMPLOYEURS")), 1);
+            EXPECT_EQ(CompteEmp(QStringLiteral("SELECT COUNT(*) FROM RESP_EMPLOYEURS")), 1);
+            EXPECT_EQ(employeurs.Deleted.size(), 1);
+        } else {
+            ++autorises; // finance and accounts are not asked
+        }
+    }
+    EXPECT_EQ(autorises, 2);
+    SessionDroits session(UtilisateurTousDroits());
+    TEmployeurs employeurs;
+    employeurs.Delete(employeurs.FindById(1));
+    ASSERT_TRUE(employeurs.Save());
+    EXPECT_EQ(CompteEmp(QStringLiteral("SELECT COUNT(*) FROM EMPLOYEURS")), 0);
+    EXPECT_EQ(CompteEmp(QStringLiteral("SELECT COUNT(*) FROM RESP_EMPLOYEURS")), 0);
 }

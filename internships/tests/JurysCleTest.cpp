@@ -191,9 +191,14 @@ TEST_F(JurysCle, UneBaseDeLAncienneCleEstMiseAJour)
 
     Schema::Ensure(db);
 
+    int courante = 0;
+    for (const SchemaModule &m : Schema::Modules())
+        if (m.name == QStringLiteral("internships"))
+            courante = m.version;
+    EXPECT_GE(courante, 6);
     EXPECT_EQ(
         FirstValue(QStringLiteral("SELECT VERSION FROM QUIO_SCHEMA WHERE MODULE = 'internships'")).toInt(),
-        7);
+        courante);
     EXPECT_EQ(Lignes(), 2);
     EXPECT_EQ(Lignes("JURYCLASSEID = 502 AND SOUS_CLASSE = ''"), 1);
     EXPECT_EQ(Lignes("JURYCLASSEID = 501 AND SOUS_CLASSE = 'A'"), 1);

@@ -643,6 +643,13 @@ public:
     // start first, with their employers; ReleaseStagesEpreuves frees them too.
     TStages *GetStages();
     void ReleaseStages();
+    // Defined in quio_internships. The user named as accompanying person of
+    // the pupil's class (UTILISATEUR by USER_CODE); all empty when none.
+    struct TAccompagnateur
+    {
+        QString NOM, PRENOM, TELEPHONE, MAIL;
+    };
+    TAccompagnateur GetAccompagnateur() const;
     // The certifying tests of the year; null when the pupil has no school
     // year.
     TEpreuvesCertificatives *GetEpreuvesCertificatives();
