@@ -64,10 +64,13 @@
 #include "documents/ui/Wiz_Gsm.h"
 #include "documents/ui/Wiz_ModeleDocument.h"
 #include "internships/CatalogueAttestationsFictif.h"
+#include "internships/DemoStages.h"
+#include "internships/InternshipsSchema.h"
+#include "internships/ui/Frm_Employeur.h"
 #include "internships/ui/Frm_JuryExterieur.h"
+#include "internships/ui/Frm_Stage.h"
 #include "internships/ui/ImportListesDiplomesCommande.h"
 #include "internships/ui/Wiz_Certificat.h"
-#include "internships/InternshipsSchema.h"
 #include "fees/DemoCourriersFrais.h"
 #include "fees/DemoFrais.h"
 #include "fees/DemoPaiementsFrais.h"
@@ -150,6 +153,7 @@
 #include "shell/Frm_Main.h"
 #include "shell/QuioStartup.h"
 #include "shell/ServerModes.h"
+#include "statistics/ui/Frm_Siel.h"
 #include "students/DemoPhotos.h"
 #include "students/FusionDossiers.h"
 #include "students/SyntheseDirection.h"
@@ -405,6 +409,25 @@ void InstallInternships()
     RegisterModuleCommand(std::move(jury));
 
     RegisterImportListesDiplomesCommand();
+
+    const int stages = int(ModulesDroits.indexOf(QStringLiteral("Stage")));
+    TModuleCommand gestionStages;
+    gestionStages.Module = stages;
+    gestionStages.ObjectName = QStringLiteral("btnGestionStages");
+    gestionStages.Caption = QStringLiteral("Gestion individuelle des stages");
+    gestionStages.Action = [](TFrmMain &main) { DockeGestionStages(main); };
+    RegisterModuleCommand(std::move(gestionStages));
+
+    TModuleCommand employeurs;
+    employeurs.Module = stages;
+    employeurs.ObjectName = QStringLiteral("btnGestionEmployeurs");
+    employeurs.Caption = QStringLiteral("Gestion des employeurs");
+    employeurs.Action = [](TFrmMain &main) { DockeGestionEmployeurs(main); };
+    RegisterModuleCommand(std::move(employeurs));
+
+    // Employers with a branch, contacts and sectors, and a few internships.
+    AddDemoSchoolAddition(QStringLiteral("stages"),
+                          [](const SchoolFixtureResult &s) { BuildDemoStages(s.year, s.studentIds); });
 }
 
 void InstallMeals()
@@ -504,6 +527,11 @@ void InstallChildcare()
                           [](const SchoolFixtureResult &s) { BuildDemoGarderie(s.year, s.studentIds); });
 }
 
+void InstallStatistics()
+{
+    InstallStatisticsCommands();
+}
+
 void InstallQuio()
 {
     InstallCore();
@@ -523,4 +551,5 @@ void InstallQuio()
     InstallMeals();
     InstallFees();
     InstallChildcare();
+    InstallStatistics();
 }

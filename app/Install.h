@@ -22,3 +22,4 @@ void InstallInternships();
 void InstallMeals();
 void InstallFees();
 void InstallChildcare();
+void InstallStatistics();

@@ -31,7 +31,7 @@ jobs="${QUIO_SANITIZE_JOBS:-$(nproc)}"
 
 # The suites that feed the readers bad, random and hostile input; each links
 # the reader it tests and what that reader stands on.
-read -r -a suites <<< "${QUIO_SANITIZE_SUITES:-base_tests fees_tests absences_tests meals_tests}"
+read -r -a suites <<< "${QUIO_SANITIZE_SUITES:-base_tests fees_tests absences_tests meals_tests internships_tests statistics_tests}"
 if [ "$all" -eq 1 ]; then
   targets=(all)
 else

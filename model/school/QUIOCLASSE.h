@@ -939,6 +939,59 @@ public:
     int GetElevesDeliberation(const std::function<void(int, int, const QString &)> &progression,
                               QList<QPair<QString, TEleve *>> &resultat, int borneInf, int borneSup,
                               int minEchecs);
+    // Figures of the year's statistics windows (statistics library).
+    // Distinct pupils with a study row of the year enrolled by that day and
+    // not gone before it.
+    int GetNbElevesInscrits(TDateTime jour);
+    // The pupils absent that day, each counted once by his day's card codes:
+    // "M" in either half-day, else "E", else "O"; one pupil's absences held
+    // at a time, the interface's messages processed between pupils.
+    void GetAbsencesDuJour(int &nbM, int &nbE, TDateTime jour, int &nbO);
+    // The shares (percent) of "I", "F", "B", "TB" among the marks of that
+    // subject in the fourth period of the present pupils of "1 D1 1C".
+    void GetRepartitionMentions(int matiereId, double &partI, double &partF, double &partB, double &partTB);
+    // Per subject of the general courses taught in nearly every grid of the
+    // class code: its official label, then its success and failure rates
+    // over the fifth period ("87,5 %"), each line with its subject.
+    void GetTauxReussiteMatieres(QList<QPair<QString, TMatiere *>> &matieres,
+                                 QList<QPair<QString, TMatiere *>> &reussites,
+                                 QList<QPair<QString, TMatiere *>> &echecs, const QString &classeCode);
+    // "2023 - 2024" and the number of qualification decisions of that year,
+    // newest year first.
+    void GetNbCertificatsParAnnee(QStringList &annees, QStringList &nombres);
+    // The share (percent) of the option's present pupils of the class code
+    // holding the year's qualification certificate; `moyenneEpreuves` the
+    // mean share of integrated tests passed by those holders.
+    double GetTauxReussiteOption(const QString &classeCode, const QString &codeOption, double &moyenneEpreuves);
+    // The integrated tests of the year's final evaluation passed and failed
+    // by a pupil; `requete` is the caller's, opened on the first call for its
+    // class code and reused as it is by the later ones.
+    void GetResultatsEpreuvesEleve(TQuery &requete, const QString &classeCode, const TEleve *eleve,
+                                   int &reussies, int &echouees);
+    // Present pupils made free before 15 May of the year's end whose
+    // recovery was asked, by their age on that day; returns their number.
+    int GetNbElevesLibres(int &moinsDe18, int &majeurs);
+    int CountExpectedPupils(TDateTime jour) { return GetNbElevesInscrits(jour); }
+    void CountAbsentPupils(int &medical, int &justifies, int &nonJustifies, TDateTime jour)
+    {
+        GetAbsencesDuJour(medical, justifies, jour, nonJustifies);
+    }
+    void GetDiagnosticRates(int matiereId, double &partI, double &partF, double &partB, double &partTB)
+    {
+        GetRepartitionMentions(matiereId, partI, partF, partB, partTB);
+    }
+    void GetSubjectPassRates(QList<QPair<QString, TMatiere *>> &matieres,
+                             QList<QPair<QString, TMatiere *>> &reussites, const QString &classeCode,
+                             QList<QPair<QString, TMatiere *>> &echecs)
+    {
+        GetTauxReussiteMatieres(matieres, reussites, echecs, classeCode);
+    }
+    void GetAocCounts(QStringList &annees, QStringList &nombres) { GetNbCertificatsParAnnee(annees, nombres); }
+    int GetFreePupilCounts(int &moinsDe18, int &majeurs) { return GetNbElevesLibres(moinsDe18, majeurs); }
+    double GetQualificationRates(const QString &classeCode, const QString &codeOption, double &moyenneEpreuves)
+    {
+        return GetTauxReussiteOption(classeCode, codeOption, moyenneEpreuves);
+    }
     // Defined with the discipline collections.
     void GetFaitsDisciplineParFamille(const QString &famille, bool avecRealisees, TDateTime debut,
                                       TDateTime fin, TSanctionsPlanifiees &liste);
