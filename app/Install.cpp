@@ -66,7 +66,6 @@
 #include "internships/CatalogueAttestationsFictif.h"
 #include "internships/DemoStages.h"
 #include "internships/InternshipsSchema.h"
-#include "internships/ui/Frm_Employeur.h"
 #include "internships/ui/Frm_JuryExterieur.h"
 #include "internships/ui/Frm_Stage.h"
 #include "internships/ui/ImportListesDiplomesCommande.h"
@@ -410,20 +409,7 @@ void InstallInternships()
 
     RegisterImportListesDiplomesCommand();
 
-    const int stages = int(ModulesDroits.indexOf(QStringLiteral("Stage")));
-    TModuleCommand gestionStages;
-    gestionStages.Module = stages;
-    gestionStages.ObjectName = QStringLiteral("btnGestionStages");
-    gestionStages.Caption = QStringLiteral("Gestion individuelle des stages");
-    gestionStages.Action = [](TFrmMain &main) { DockeGestionStages(main); };
-    RegisterModuleCommand(std::move(gestionStages));
-
-    TModuleCommand employeurs;
-    employeurs.Module = stages;
-    employeurs.ObjectName = QStringLiteral("btnGestionEmployeurs");
-    employeurs.Caption = QStringLiteral("Gestion des employeurs");
-    employeurs.Action = [](TFrmMain &main) { DockeGestionEmployeurs(main); };
-    RegisterModuleCommand(std::move(employeurs));
+    InstallStagesCommands();
 
     // Employers with a branch, contacts and sectors, and a few internships.
     AddDemoSchoolAddition(QStringLiteral("stages"),

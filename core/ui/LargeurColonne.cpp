@@ -2,10 +2,12 @@
 
 #include "platform/Schema.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStyledItemDelegate>
 #include <QTextCursor>
 #include <QToolTip>
 #include <QtDebug>
@@ -123,4 +125,35 @@ int LargeurLiee(const QWidget *edit)
     if (auPlus > 0 && (largeur <= 0 || auPlus < largeur))
         largeur = auPlus;
     return largeur;
+}
+
+namespace {
+class TDelegueColonnes : public QStyledItemDelegate
+{
+public:
+    TDelegueColonnes(QObject *parent, QString table, QStringList colonnes)
+        : QStyledItemDelegate(parent), m_table(std::move(table)), m_colonnes(std::move(colonnes))
+    {
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        QWidget *editeur = QStyledItemDelegate::createEditor(parent, option, index);
+        auto *edit = qobject_cast<QLineEdit *>(editeur);
+        const QString colonne = m_colonnes.value(index.column());
+        if (edit && !colonne.isEmpty())
+            LieAColonne(edit, m_table, colonne);
+        return editeur;
+    }
+
+private:
+    QString m_table;
+    QStringList m_colonnes;
+};
+} // namespace
+
+void LieColonnesGrille(QAbstractItemView *grille, const QString &table, const QStringList &colonnes)
+{
+    grille->setItemDelegate(new TDelegueColonnes(grille, table, colonnes));
 }

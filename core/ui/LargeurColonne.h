@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
+class QAbstractItemView;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -26,6 +28,10 @@ void LieAColonne(QComboBox *combo, const QString &table, const QString &colonne)
 // A memo bound to a text column: what goes beyond the width is taken out as
 // typed or pasted, with the same beep and tooltip.
 void LieAColonne(QPlainTextEdit *memo, const QString &table, const QString &colonne);
+
+// A grid whose cells write text columns: the cell editor of grid column i
+// is bound to `colonnes[i]` of `table` (an empty name leaves it free).
+void LieColonnesGrille(QAbstractItemView *grille, const QString &table, const QStringList &colonnes);
 
 // The column an edit was bound to ("TABLE.COLONNE"), empty when none; the
 // line edit of a bound combo box answers for it.

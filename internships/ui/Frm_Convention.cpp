@@ -115,6 +115,7 @@ void TFrmConvention::ConstruitPages()
     {
         auto *f = new QFormLayout(wpEntreprise);
         cmbEmployeur = NouvelleListe(wpEntreprise);
+        cmbEmployeur->setObjectName(QStringLiteral("cmbEmployeur"));
         cmbEmployeur->setEditable(true);
         cmbEmployeur->setInsertPolicy(QComboBox::NoInsert);
         cmbEmployeur->completer()->setCompletionMode(QCompleter::PopupCompletion);
@@ -262,11 +263,15 @@ void TFrmConvention::ConstruitPages()
     {
         auto *f = new QFormLayout(wpDuree);
         edDuree = new QLineEdit(wpDuree);
+        edDuree->setObjectName(QStringLiteral("edDuree"));
         dtDebut = NouvelleDate(wpDuree);
         dtFin = NouvelleDate(wpDuree);
         edPeriodeEssai = new QLineEdit(wpDuree);
+        edPeriodeEssai->setObjectName(QStringLiteral("edPeriodeEssai"));
         edHeuresFormation = new QLineEdit(wpDuree);
+        edHeuresFormation->setObjectName(QStringLiteral("edHeuresFormation"));
         edHeuresEntreprise = new QLineEdit(wpDuree);
+        edHeuresEntreprise->setObjectName(QStringLiteral("edHeuresEntreprise"));
         f->addRow(QStringLiteral("Le contrat est conclus pour une durée de :"), edDuree);
         f->addRow(QStringLiteral("Date de début:"), dtDebut);
         f->addRow(QStringLiteral("Date de fin:"), dtFin);
@@ -293,6 +298,7 @@ void TFrmConvention::ConstruitPages()
     {
         auto *f = new QFormLayout(wpIndemnites);
         edIndemnite = new QLineEdit(wpIndemnites);
+        edIndemnite->setObjectName(QStringLiteral("edIndemnite"));
         dtPremierPaiement = NouvelleDate(wpIndemnites);
         f->addRow(QStringLiteral("Une indemnité de formation de:"), edIndemnite);
         f->addRow(QStringLiteral("à partir de la date du:"), dtPremierPaiement);

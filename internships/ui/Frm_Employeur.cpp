@@ -155,8 +155,9 @@ TFrmEmployeur::TFrmEmployeur(QWidget *parent) : QWidget(parent)
     edtNbSalaries->setMaxLength(9);
     edtNbStagiaires = EditEmployeur("edtNbStagiaires", nullptr, tsDivers);
     edtNbStagiaires->setReadOnly(true);
-    // Counted, never typed: the lock routines leave it read-only.
+    // Counted, never typed: the lock routines leave it read-only and grey.
     edtNbStagiaires->setProperty("tag", kTagLeaveAlone);
+    SetControlColour(edtNbStagiaires, ButtonFaceColour());
     edtFormeJuridique = EditEmployeur("edtFormeJuridique", "RAISON_SOCIALE", tsDivers);
     edtAssurance = EditEmployeur("edtAssurance", "NOM_ASSURANCE", tsDivers);
     edtPolice = EditEmployeur("edtPolice", "NUM_POLICE", tsDivers);
@@ -187,6 +188,9 @@ TFrmEmployeur::TFrmEmployeur(QWidget *parent) : QWidget(parent)
                                            QStringLiteral("Téléphone"), QStringLiteral("GSM"),
                                            QStringLiteral("Adresse de messagerie")});
     sgContacts->horizontalHeader()->setStretchLastSection(true);
+    LieColonnesGrille(sgContacts, QStringLiteral("RESP_EMPLOYEURS"),
+                      {QStringLiteral("NOM"), QStringLiteral("FONCTION"), QStringLiteral("TELEPHONE"),
+                       QStringLiteral("GSM"), QStringLiteral("MAIL")});
     sgContacts->installEventFilter(this);
     lc->addWidget(sgContacts);
 
@@ -197,6 +201,9 @@ TFrmEmployeur::TFrmEmployeur(QWidget *parent) : QWidget(parent)
     auto *lh = new QVBoxLayout(tsHoraires);
     sgHoraires = new QTableWidget(7, 3, tsHoraires);
     sgHoraires->setObjectName(QStringLiteral("sgHoraires"));
+    // Every day's hours are as wide as Monday's.
+    LieColonnesGrille(sgHoraires, QStringLiteral("EMPLOYEURS"),
+                      {QString(), QStringLiteral("HOR_LUN_DEB"), QStringLiteral("HOR_LUN_FIN")});
     sgHoraires->setHorizontalHeaderLabels({QString(), QStringLiteral("Début"), QStringLiteral("Fin")});
     sgHoraires->verticalHeader()->hide();
     lh->addWidget(sgHoraires);
@@ -230,6 +237,7 @@ TFrmEmployeur::TFrmEmployeur(QWidget *parent) : QWidget(parent)
     auto *ln = new QVBoxLayout(tsNotes);
     memNotes = new QPlainTextEdit(tsNotes);
     memNotes->setObjectName(QStringLiteral("memNotes"));
+    LieAColonne(memNotes, QStringLiteral("EMPLOYEURS"), QStringLiteral("NOTES"));
     ln->addWidget(memNotes);
 
     m_champs = {

@@ -1,5 +1,7 @@
 #include "internships/ui/Frm_RuptureStage.h"
 
+#include "core/ui/LargeurColonne.h"
+
 #include "core/base/Clock.h"
 #include "documents/Class_ModelesDocuments.h"
 #include "model/school/QUIOCLASSE.h"
@@ -27,6 +29,7 @@ TFrmRuptureStage::TFrmRuptureStage(QWidget *parent) : QDialog(parent)
     grille->addWidget(dtpDateRupture, 0, 1);
     memoCommentaires = new QPlainTextEdit(this);
     memoCommentaires->setObjectName(QStringLiteral("memoCommentaires"));
+    LieAColonne(memoCommentaires, QStringLiteral("STAGE"), QStringLiteral("COMMENTAIRE_RUPTURE"));
     memoCommentaires->setFixedHeight(90);
     grille->addWidget(new QLabel(QStringLiteral("Commentaires:"), this), 1, 0, Qt::AlignTop);
     grille->addWidget(memoCommentaires, 1, 1);

@@ -106,3 +106,7 @@ private:
 // Docks the window from the "Stage" tab ("Gestion individuelle des stages"):
 // given the displayed year's employers, shown, the tree's selection sent again.
 void DockeGestionStages(TFrmMain &main);
+
+// The "Stage" tab's "Gestion individuelle des stages" and "Gestion des
+// employeurs".
+void InstallStagesCommands();

@@ -27,6 +27,9 @@
 #include "gradeentry/ui/Frm_AjoutEvaluation.h"
 #include "gradeentry/ui/Frm_CompetencesMatieres.h"
 #include "internships/InternshipsSchema.h"
+#include "internships/ui/Frm_Convention.h"
+#include "internships/ui/Frm_Employeur.h"
+#include "internships/ui/Frm_RuptureStage.h"
 #include "kiosks/KiosksSchema.h"
 #include "meals/MealsSchema.h"
 #include "meals/ui/Frm_AssistantRepas.h"
@@ -202,6 +205,13 @@ TEST_F(LargeursFenetres, EveryTypedEditHoldsItsColumnsWidth)
           QStringLiteral("edCarteLargeur"), QStringLiteral("edLblGauche"), QStringLiteral("edLblHaut"),
           QStringLiteral("edLblTaille"), QStringLiteral("edImgGauche"), QStringLiteral("edImgHaut"),
           QStringLiteral("edImgLarg"), QStringLiteral("edImgHauteur")}},
+        {"employeurs", [] { return new TFrmEmployeur; }, {QStringLiteral("edtNbSalaries")}},
+        // Numbers, and the employer chosen by name (a key).
+        {"contrat de stage",
+         [] { return new TFrmConvention(nullptr); },
+         {QStringLiteral("edDuree"), QStringLiteral("edPeriodeEssai"), QStringLiteral("edHeuresFormation"),
+          QStringLiteral("edHeuresEntreprise"), QStringLiteral("edIndemnite"), QStringLiteral("cmbEmployeur")}},
+        {"rupture de stage", [] { return new TFrmRuptureStage; }, {}},
     };
     for (const Fenetre &f : fenetres) {
         std::unique_ptr<QWidget> fenetre(f.ouvre());

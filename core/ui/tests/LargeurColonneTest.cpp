@@ -10,6 +10,7 @@
 #include <QIntValidator>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolTip>
 
@@ -162,6 +163,31 @@ TEST_F(LiaisonColonne, TheWalkNamesWrongWidthsAndUnboundEdits)
                            QStringLiteral("edElargie (LARGEUR_ESSAI.LOCAL) : 30 caractères au lieu de 10"),
                            QStringLiteral("edOubliee : liée à aucune colonne"),
                            QStringLiteral("memFantome : LARGEUR_ESSAI.ABSENTE n'est pas déclarée")}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LiaisonColonne, GridCellEditorsHoldTheirColumnsWidth)
+{
+    QTableWidget grille(1, 3);
+    LieColonnesGrille(&grille, QStringLiteral("LARGEUR_ESSAI"),
+                      {QStringLiteral("LOCAL"), QString(), QStringLiteral("CODE")});
+    const struct
+    {
+        int colonne;
+        int maxLength;
+        const char *liee;
+    } cas[] = {{0, 10, "LARGEUR_ESSAI.LOCAL"}, {1, 32767, ""}, {2, 1, "LARGEUR_ESSAI.CODE"}};
+    for (const auto &c : cas) {
+        std::unique_ptr<QWidget> editeur(grille.itemDelegate()->createEditor(
+            grille.viewport(), QStyleOptionViewItem(), grille.model()->index(0, c.colonne)));
+        auto *edit = qobject_cast<QLineEdit *>(editeur.get());
+        ASSERT_NE(edit, nullptr) << c.colonne;
+        EXPECT_EQ(edit->maxLength(), c.maxLength) << c.colonne;
+        EXPECT_EQ(ColonneLiee(edit), QString::fromLatin1(c.liee)) << c.colonne;
+    }
 }
 
 } // namespace

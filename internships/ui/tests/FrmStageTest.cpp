@@ -16,6 +16,7 @@
 #include "internships/Class_Stages.h"
 #include "internships/InternshipsSchema.h"
 #include "internships/ui/Frm_Convention.h"
+#include "internships/ui/Frm_Employeur.h"
 #include "internships/ui/Frm_RuptureStage.h"
 #include "internships/ui/Frm_Stage.h"
 #include "model/evaluation/EvaluationSchema.h"
@@ -30,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QToolBar>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -279,6 +282,35 @@ protected:
     int mineurId = 0, adulteId = 0, sansStageId = 0, profId = 0;
     int garageStageId = 0, boulangerieStageId = 0;
 };
+
+TEST_F(FenetreStages, StageTabCommandsDockTheirWindows)
+{
+    InstallStagesCommands();
+    main = OuvreSessionPrincipale(QStringLiteral("SECR"), (1 << 15) - 1, ModuleIndex(QStringLiteral("Stage")),
+                                  QSize(1300, 850));
+    const struct
+    {
+        const char *objet, *titre;
+        bool (*docke)(QWidget *);
+    } commandes[] = {
+        {"btnGestionStages", "Gestion individuelle des stages",
+         [](QWidget *w) { return qobject_cast<TFrmStage *>(w) != nullptr; }},
+        {"btnGestionEmployeurs", "Gestion des employeurs",
+         [](QWidget *w) { return qobject_cast<TFrmEmployeur *>(w) != nullptr; }},
+    };
+    for (const auto &c : commandes) {
+        SCOPED_TRACE(c.objet);
+        QAction *action = main->barModule->findChild<QAction *>(QLatin1String(c.objet));
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->text(), QString::fromUtf8(c.titre));
+        action->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(c.docke(main->DockedForm()));
+    }
+    main.reset();
+    UnregisterModuleCommand(QStringLiteral("btnGestionStages"));
+    UnregisterModuleCommand(QStringLiteral("btnGestionEmployeurs"));
+}
 
 TEST_F(FenetreStages, ListsThePupilsInternshipsWithTheirDetails)
 {
