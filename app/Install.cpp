@@ -152,6 +152,7 @@
 #include "shell/Frm_Main.h"
 #include "shell/QuioStartup.h"
 #include "shell/ServerModes.h"
+#include "shell/PanneauTaches.h"
 #include "statistics/ui/Frm_Siel.h"
 #include "students/DemoPhotos.h"
 #include "students/FusionDossiers.h"
@@ -516,6 +517,8 @@ void InstallChildcare()
 void InstallStatistics()
 {
     InstallStatisticsCommands();
+    // The administration statistics' tasks still due.
+    ShellHooks().ConstruireTaches = [](TFrmMain &, QWidget *panel) { RemplitPanneauTaches(panel); };
 }
 
 void InstallQuio()

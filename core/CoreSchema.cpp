@@ -69,7 +69,7 @@ void RegisterCoreSchema()
 {
     SchemaModule m;
     m.name = QStringLiteral("core");
-    m.version = 8; // 7: GRILLE.CODE_OPTION_GRP holds the code's four digits as text; 8: VERROU_ARGENT
+    m.version = 9; // 7: GRILLE.CODE_OPTION_GRP holds the code's four digits as text; 8: VERROU_ARGENT; 9: TACHE
     // The draws address these two tables by column position: keep the order.
     m.tables.push_back({QStringLiteral("COUNTERS"),
                         {Text(QStringLiteral("TABLE_NAME"), 30, true), Int(QStringLiteral("VALUE"), true)},
@@ -154,6 +154,13 @@ void RegisterCoreSchema()
                          Text(QStringLiteral("NOM_PC"), 40), Text(QStringLiteral("VERSION_QUIO"), 20),
                          DateTime(QStringLiteral("DATE_CONNEXION"), true), DateTime(QStringLiteral("DATE_FIN"))},
                         {QStringLiteral("USER_ID")},
+                        {}});
+    // The main window's task list.
+    m.tables.push_back({QStringLiteral("TACHE"),
+                        {Int(QStringLiteral("TACHE_ID"), true), Text(QStringLiteral("LIBELLE"), 100),
+                         Int(QStringLiteral("FLG_EFFECTUE")), DateTime(QStringLiteral("DATE_ACTION")),
+                         DateTime(QStringLiteral("DATE_MAX"))},
+                        {QStringLiteral("TACHE_ID")},
                         {}});
     m.seed = [](TDatabase &db) {
         ConvertGridOptionCode(db);

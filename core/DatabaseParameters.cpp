@@ -377,8 +377,9 @@ constexpr bool BindingsAreSound()
     return true;
 }
 static_assert(BindingsAreSound());
-// Thirteen codes of the table are read by their own features only.
-static_assert(std::size(kBindings) == ParamCodeCount - 13);
+// Eighteen codes of the table are read by their own features only (the
+// statistics uploads' logins and sender among them).
+static_assert(std::size(kBindings) == ParamCodeCount - 18);
 
 const Binding *FindBinding(QLatin1String code)
 {

@@ -28,7 +28,8 @@ constexpr ParamEditionUnloaded kParamEditionUnloaded[] = {
     {"MAXABSMIDI", TParamKind::Integer}, {"VERSION", TParamKind::Text},     {"CPT_ABSENC", TParamKind::Text},
     {"DIR_TITRE", TParamKind::Text},   {"LIB_IMPL", TParamKind::Text},      {"GSM_CONNEX", TParamKind::Integer},
     {"GSM_PORT", TParamKind::Integer}, {"VERSIONDB", TParamKind::Text},     {"MOD_CONSEI", TParamKind::Text},
-    {"PRJ_AIDE", TParamKind::Flag},
+    {"PRJ_AIDE", TParamKind::Flag},    {"STAT_EMETT", TParamKind::Text},    {"STAT_FTP_U", TParamKind::Text},
+    {"STAT_FTP_P", TParamKind::Text},  {"AGE_FTP_U", TParamKind::Text},     {"AGE_FTP_P", TParamKind::Text},
 };
 
 // PARAM.VALEUR's width.

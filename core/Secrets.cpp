@@ -644,7 +644,8 @@ QString Decrypt(const QString &stored)
 bool IsSecretParamCode(const QString &code)
 {
     static const QStringList codes{QStringLiteral("SMTP_PASS"), QStringLiteral("SMS_PASCLI"),
-                                   QStringLiteral("SCAN_FTP_P"), QStringLiteral("TABL_FTP_P"), QStringLiteral("SMS_RELAIS")};
+                                   QStringLiteral("SCAN_FTP_P"), QStringLiteral("TABL_FTP_P"), QStringLiteral("SMS_RELAIS"),
+                                   QStringLiteral("STAT_FTP_P"), QStringLiteral("AGE_FTP_P")};
     return codes.contains(code);
 }
 

@@ -7,6 +7,7 @@
 #include "core/GlobalRecords.h"
 #include "core/MajConditionnee.h"
 #include "core/Secrets.h"
+#include "core/Taches.h"
 #include "core/UserCodes.h"
 #include "core/base/Messages.h"
 #include "core/base/TextRoutines.h"
@@ -262,8 +263,8 @@ TFrmMain::TFrmMain(const TLoginResult &login, QWidget *parent)
     droit->addWidget(panTaches, 1);
     new QVBoxLayout(panTaches);
     panTaches->setVisible(static_cast<bool>(ShellHooks().ConstruireTaches));
-    if (ShellHooks().ConstruireTaches)
-        ShellHooks().ConstruireTaches(*this, panTaches);
+    BuildTaskPanel();
+    TachesModifiees() = [this] { BuildTaskPanel(); };
 
     auto *panneaux = new QSplitter(Qt::Horizontal);
     panneaux->addWidget(panGauche);
@@ -325,10 +326,22 @@ TFrmMain::TFrmMain(const TLoginResult &login, QWidget *parent)
     Trace(QStringLiteral("Ouverture de QUIO par ") + m_login.Code);
 }
 
+void TFrmMain::BuildTaskPanel()
+{
+    QLayout *layout = panTaches->layout();
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (ShellHooks().ConstruireTaches)
+        ShellHooks().ConstruireTaches(*this, panTaches);
+}
+
 // The docked window and the trees point into the year: they go first.
 TFrmMain::~TFrmMain()
 {
     Trace(QStringLiteral("Fermeture de QUIO"));
+    TachesModifiees() = nullptr;
     // They may hold the year's objects; the last made may use the first.
     while (!m_fenetresSession.empty())
         m_fenetresSession.pop_back();

@@ -103,6 +103,10 @@ public:
     // The one main window while it exists.
     static TFrmMain *Instance();
 
+    // Empties the task panel and has the hook fill it again (a task was
+    // marked done).
+    void BuildTaskPanel();
+
     QTabBar *tabModules;
     QToolBar *barModule;   // the current tab's commands
     QToolBar *barAdmin;    // new, edit, delete, save, cancel, print

@@ -97,7 +97,7 @@ TEST_F(GridOptionCodeUpgrade, IntegerCodesBecomeTheirFourDigitsAndZeroIsNone)
                                     QStringLiteral("B=1234|Boulangerie|4"), QStringLiteral("C=-|Coiffure|4"),
                                     QStringLiteral("D=-|Zéro|4"), QStringLiteral("E=0012|Deux chiffres|4"),
                                     QStringLiteral("F=-|Trop long|4"), QStringLiteral("G=-|Négatif|4")}));
-    EXPECT_EQ(CoreVersion(), 8);
+    EXPECT_EQ(CoreVersion(), 9);
 
     // The column is text now: a code keeps its leading zeros.
     db->Execute(QStringLiteral("UPDATE GRILLE SET CODE_OPTION_GRP = '0007' WHERE GRILLE_CODE = 'C'"));
@@ -133,7 +133,7 @@ TEST_F(GridOptionCodeUpgrade, AFailureLaterInTheCheckLeavesTheOldColumn)
     EXPECT_EQ(Codes().mid(0, 3),
               (QStringList{QStringLiteral("A=0001|Électricité|4"), QStringLiteral("B=1234|Boulangerie|4"),
                            QStringLiteral("C=0007|Coiffure|4")}));
-    EXPECT_EQ(CoreVersion(), 8);
+    EXPECT_EQ(CoreVersion(), 9);
 }
 
 } // namespace

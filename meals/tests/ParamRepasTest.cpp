@@ -5,6 +5,7 @@
 #include "meals/ParamRepas.h"
 #include "core/Database.h"
 #include "core/Droits.h"
+#include "core/ParamCodes.h"
 #include "core/GlobalRecords.h"
 #include "core/tests/DroitsUtilisateurs.h"
 #include "documents/DocumentsSchema.h"
@@ -112,7 +113,7 @@ TEST_F(ParamRepasTest, TagsAreOneBasedPlacesInTheCodeTable)
     EXPECT_EQ(CodeParamRepasParTag(99), QStringLiteral("REPA_ALERT"));
     EXPECT_EQ(CodeParamRepasParTag(137), QStringLiteral("SYNCH_RPS"));
     EXPECT_EQ(CodeParamRepasParTag(0), QString());
-    EXPECT_EQ(CodeParamRepasParTag(280), QString());
+    EXPECT_EQ(CodeParamRepasParTag(ParamCodeCount + 1), QString());
     const struct
     {
         const char *code;
