@@ -7,6 +7,9 @@
 // - ours (the "Time" column): the certificate file built from the year
 //   already loaded, as the wizard holds it (ConstruitFichierReseau): the
 //   year's rows read, each pupil read through the model, his rows built.
+// The year's own load (TEcole: classes, grids, pupils) is left out: the
+// wizard holds the year before it verifies anything. Counted in, ours was
+// about 3.7 times the plain reads.
 // Counters "ratio" (ours / plain, medians of the rounds) and "plain_ms".
 // The check wants one certificate row per pupil the plain side finds at
 // least (secondary, present, with a matricule).
