@@ -22,10 +22,17 @@
 #include "core/base/ui/MessageBoxes.h"
 #include "core/base/ui/ModalRunner.h"
 #include "childcare/ChildcareSchema.h"
+#include "childcare/Class_Activite.h"
+#include "childcare/DemoActivites.h"
 #include "childcare/DemoGarderie.h"
 #include "childcare/PaiementsGarderieExtraits.h"
+#include "childcare/ui/Frm_ActiviePedagogiquePlanning.h"
+#include "childcare/ui/Frm_ActivitePedagogique.h"
+#include "childcare/ui/Frm_AssistantActivite.h"
 #include "childcare/ui/Frm_Attestations_Garderies.h"
 #include "childcare/ui/Frm_CompteGarderie.h"
+#include "childcare/ui/Frm_FraisActivite.h"
+#include "childcare/ui/Frm_RecapitulatifActiviteProf.h"
 #include "childcare/ui/Frm_RecapComptableGarderie.h"
 #include "childcare/ui/Frm_StatistiqueGarderie.h"
 #include "demo/ReportCardsFixture.h"
@@ -512,6 +519,20 @@ void InstallChildcare()
     // After the fees: part of a top-up goes to a fee account.
     AddDemoSchoolAddition(QStringLiteral("garderie"),
                           [](const SchoolFixtureResult &s) { BuildDemoGarderie(s.year, s.studentIds); });
+
+    // School outings: drafted, validated, followed, billed and planned; a
+    // deleted fee lets its outing go.
+    InstallAssistantActiviteCommand();
+    InstallActivitePedagogiqueCommand();
+    InstallRecapitulatifActiviteProfCommand();
+    InstallFraisActiviteCommand();
+    InstallActiviePedagogiquePlanningCommand();
+    InstallActivitesFrais([] {
+        TFrmMain *main = TFrmMain::Instance();
+        return main ? main->Ecole() : nullptr;
+    });
+    AddDemoSchoolAddition(QStringLiteral("activites"),
+                          [](const SchoolFixtureResult &s) { BuildDemoActivites(s.year, s.studentIds); });
 }
 
 void InstallStatistics()

@@ -22,7 +22,8 @@ void RegisterChildcareSchema()
     SchemaModule m;
     m.name = S("childcare");
     // 2: tariffs, weekly activities and the presence deletion log.
-    m.version = 2;
+    // 3: the school outings and their pupils.
+    m.version = 3;
 
     // Refunds and outgoing transfers are negative rows: the account is the
     // plain sum. Identifier columns hold 0 for none; FLG_REMBOURSEMENT 1 or 0.
@@ -85,10 +86,42 @@ void RegisterChildcareSchema()
                         {S("PRESENCE_SUPPRIMER_ID")},
                         {{S("DATE_SUPPRESSION")}}});
 
+    // Outings: flags 1 or 0 and a missing date the date-time 0, as the other
+    // readers of these rows expect. The name is kept unique by the wizard.
+    {
+        std::vector<ColumnDef> c = {
+            Int(S("ACTIVITE_ID"), true), Text(S("NOM_ACTIVITE"), 250), Int(S("ANNEE_ACTIVITE"), true),
+            DateTime(S("DATE_DEPART")), DateTime(S("HEURE_DEPART")), Text(S("LIEU_DEPART"), 250),
+            DateTime(S("DATE_RETOUR")), DateTime(S("HEURE_RETOUR")), Text(S("LIEU_RETOUR"), 250),
+            Int(S("ORGANISATEUR_ID")), Text(S("ORGANISATEUR_CODE"), 20), Money(S("COUT_AMICALE")),
+            Money(S("COUT_SANS_AMICALE")), Int(S("TYPE_TRANSPORT")), Text(S("INFO_TRANSPORT"), 250),
+            Memo(S("REMARQUE")), Text(S("ADRESSE"), 250), Text(S("NUMERO"), 20), Text(S("BOITE"), 20),
+            Text(S("LOCALITE"), 100), Text(S("CODE_POSTAL"), 20), Text(S("PAYS"), 100), Text(S("TELEPHONE"), 50),
+            Text(S("MAIL"), 250), Memo(S("RAISON"))};
+        for (int i = 1; i <= 5; ++i)
+            c.push_back(Text(S("ENCADREMENT") + QString::number(i), 250));
+        for (int i = 1; i <= 7; ++i)
+            c.push_back(Text(S("MATIERE") + QString::number(i), 250));
+        for (ColumnDef d : {Memo(S("NOTE")), DateTime(S("DATE_DEMANDE")), DateTime(S("DATE_ACCEPTATION")),
+                            Int(S("FLG_MODIF")), Int(S("FLG_REFUS")), Int(S("FRAIS_ID")),
+                            Int(S("FLG_ACTIVITE_ECOLE")), DateTime(S("IMPRESSION_DATE")),
+                            Text(S("IMPRESSION_USER"), 250)})
+            c.push_back(d);
+        m.tables.push_back({S("ACTIVITE"), std::move(c), {S("ACTIVITE_ID")},
+                            {{S("ANNEE_ACTIVITE")}, {S("FRAIS_ID")}}});
+    }
+
+    // No unique key: the wizard keeps one row per pupil, activity and flag.
+    m.tables.push_back({S("ACTIVITE_ELEVE"),
+                        {Int(S("ACTIVITE_ELEVE_ID"), true), Int(S("ELEVE_ID"), true), Int(S("ACTIVITE_ID"), true),
+                         Int(S("FLG_ETUDE"))},
+                        {S("ACTIVITE_ELEVE_ID")},
+                        {{S("ACTIVITE_ID")}, {S("ELEVE_ID")}}});
+
     // Safe again on a version-1 database: only missing counters are added.
     m.seed = [](TDatabase &db) {
         for (const char *counter : {"GARDERIE_PAIEMENT", "PRESENCES", "TARIF_GARDERIE", "ACTIVITES",
-                                    "ACTIVITES_ELEVES", "PRESENCES_SUPPRIMER"})
+                                    "ACTIVITES_ELEVES", "PRESENCES_SUPPRIMER", "ACTIVITE", "ACTIVITE_ELEVE"})
             EnsureCounterRow(db, QString::fromLatin1(counter));
     };
     Schema::Register(std::move(m));

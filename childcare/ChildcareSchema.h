@@ -4,5 +4,5 @@
 // (GARDERIE_PAIEMENT), the presences with their cost (PRESENCES), the
 // tariffs (TARIF_GARDERIE), the weekly activities (ACTIVITES,
 // ACTIVITES_ELEVES) and the log of deleted presences (PRESENCES_SUPPRIMER),
-// with their counters.
+// with their counters; the school outings (ACTIVITE, ACTIVITE_ELEVE).
 void RegisterChildcareSchema();

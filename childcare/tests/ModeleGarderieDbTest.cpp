@@ -476,7 +476,7 @@ TEST_F(ModeleGarderieDb, FirstVersionDatabaseIsBroughtUpToDate)
     EXPECT_EQ(Compte(QStringLiteral("SELECT COUNT(*) FROM COUNTERS WHERE TABLE_NAME IN ('TARIF_GARDERIE', "
                                     "'ACTIVITES', 'ACTIVITES_ELEVES', 'PRESENCES_SUPPRIMER')")),
               4);
-    EXPECT_EQ(Compte(QStringLiteral("SELECT VERSION FROM QUIO_SCHEMA WHERE MODULE = 'childcare'")), 2);
+    EXPECT_EQ(Compte(QStringLiteral("SELECT VERSION FROM QUIO_SCHEMA WHERE MODULE = 'childcare'")), 3);
     EXPECT_EQ(Compte(QStringLiteral("SELECT COUNT(*) FROM PRESENCES")), 1);
     TarifsUsuels();
     EXPECT_EQ(TTypesGarderies().Count(), 3);
