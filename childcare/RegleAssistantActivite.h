@@ -67,14 +67,3 @@ struct TFormulaireActivite
 // not, they end with the two lines that tell what the buttons do.
 QStringList LignesManquantes(const TFormulaireActivite &f);
 
-// One line of the end page's summary as it is shown.
-struct TLigneResumeAssistant
-{
-    QString Texte;
-    int Taille = 12;
-    bool Gras = false;
-    bool Souligne = false;
-    bool Centre = false;
-
-    bool operator==(const TLigneResumeAssistant &) const = default;
-};

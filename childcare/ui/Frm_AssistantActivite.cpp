@@ -1,5 +1,7 @@
 #include "childcare/ui/Frm_AssistantActivite.h"
 
+#include "childcare/ResumeActivite.h"
+
 #include "childcare/Class_Activite.h"
 #include "childcare/Class_ActiviteEleve.h"
 #include "childcare/RegleAssistantActivite.h"
@@ -119,11 +121,6 @@ QString AsaHeureTexte(TDateTime t)
 TDateTime AsaLitHeure(const QString &h, const QString &m)
 {
     return StrToTimeDefault(h + QLatin1Char(':') + m, TDateTime(0));
-}
-
-QString AsaComboTexte(const QComboBox *c)
-{
-    return c->currentText();
 }
 
 void AsaMetCombo(QComboBox *c, const QString &texte)
@@ -1415,18 +1412,23 @@ void InstallAssistantActiviteCommand()
 
 void TFrmAssistantActivite::RempliResume()
 {
-    QList<TLigneResumeAssistant> &r = m_resume;
+    TResumeActivite &r = m_resume;
     r.clear();
-    auto ligne = [&r](const QString &texte) { r << TLigneResumeAssistant{texte, 12, false, false, false}; };
+    auto ligne = [&r](const QString &texte) { r << TLigneResume{.Texte = texte, .Taille = 12}; };
     auto si = [&ligne](const QString &debut, const QString &source) {
         if (!source.isEmpty())
             ligne(debut + source);
     };
-    auto titre = [&r](const QString &texte) { r << TLigneResumeAssistant{texte, 10, true, true, false}; };
+    auto titre = [&r](const QString &texte) {
+        r << TLigneResume{.Texte = texte, .Taille = 10, .Gras = true, .Souligne = true};
+    };
     auto vide = [&ligne] { ligne(QString()); };
     auto hhmm = [](const QLineEdit *h, const QLineEdit *m) -> QString { return h->text() + QLatin1Char(':') + m->text(); };
 
-    r << TLigneResumeAssistant{QStringLiteral("Demande d'organisation d'une activité scolaire"), 16, true, false, true};
+    r << TLigneResume{.Texte = QStringLiteral("Demande d'organisation d'une activité scolaire"),
+                      .Taille = 16,
+                      .Gras = true,
+                      .Alignement = Qt::AlignHCenter};
     vide();
     ligne(QStringLiteral("Activité proposé : ") + edtNom->text());
     vide();
@@ -1506,22 +1508,6 @@ void TFrmAssistantActivite::RempliResume()
     titre(QStringLiteral("Modalités pratiques"));
     si(QStringLiteral("Remarque complémentaire : "), memRemarque->toPlainText());
 
-    txtResume->clear();
-    QTextCursor c(txtResume->document());
-    bool premiere = true;
-    for (const TLigneResumeAssistant &l : std::as_const(r)) {
-        QTextBlockFormat bf;
-        bf.setAlignment(l.Centre ? Qt::AlignHCenter : Qt::AlignLeft);
-        QTextCharFormat cf;
-        cf.setFontPointSize(l.Taille);
-        cf.setFontWeight(l.Gras ? QFont::Bold : QFont::Normal);
-        cf.setFontUnderline(l.Souligne);
-        if (premiere)
-            c.setBlockFormat(bf);
-        else
-            c.insertBlock(bf);
-        premiere = false;
-        c.insertText(l.Texte, cf);
-    }
+    RendResume(r, *txtResume->document());
     txtResume->verticalScrollBar()->setValue(0);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "childcare/ResumeActivite.h"
+
 #include "childcare/RegleAssistantActivite.h"
 
 #include <QDialog>
@@ -50,7 +52,7 @@ public:
     bool Incomplet() const { return m_incomplet; }
     const QStringList &LignesManquantes() const { return m_manquantes; }
     // The summary of a complete request, as shown on the end page.
-    const QList<TLigneResumeAssistant> &Resume() const { return m_resume; }
+    const QList<TLigneResume> &Resume() const { return m_resume; }
     // The pupils ticked in a tree.
     QList<int> ElevesCoches(const QTreeWidget *arbre) const;
     void CocheEleve(QTreeWidget *arbre, int eleveId, bool coche);
@@ -148,7 +150,7 @@ private:
     QString m_derniereClasse;
     bool m_majArbre = false;
     QList<QWidget *> m_obligatoires;
-    QList<TLigneResumeAssistant> m_resume;
+    QList<TLigneResume> m_resume;
 };
 
 // The commands of the main window's "Activité" tab that open the wizard.

@@ -340,18 +340,17 @@ TEST_F(AssistantActivite, NewOutingSubmittedWritesItsPupilsAndTellsTheWindows)
     EXPECT_FALSE(f.PeutFermer());
     ASSERT_FALSE(f.Resume().isEmpty());
     EXPECT_EQ(f.Resume().first(),
-              (TLigneResumeAssistant{QStringLiteral("Demande d'organisation d'une activité scolaire"), 16, true, false,
-                                     true}));
+              (TLigneResume{.Texte = QStringLiteral("Demande d'organisation d'une activité scolaire"), .Taille = 16, .Gras = true, .Alignement = Qt::AlignHCenter}));
     EXPECT_TRUE(f.Resume().contains(
-        TLigneResumeAssistant{QStringLiteral("Moyen de transport utilisé : À pied"), 12, false, false, false}));
+        TLigneResume{.Texte = QStringLiteral("Moyen de transport utilisé : À pied"), .Taille = 12}));
     EXPECT_EQ(f.edtCout->text(), QStringLiteral("12,5"));
     EXPECT_EQ(f.edtContribution->text(), QStringLiteral("4,25"));
     EXPECT_TRUE(f.Resume().contains(
-        TLigneResumeAssistant{QStringLiteral("Intervention de l'amicale : 4,25€"), 12, false, false, false}));
+        TLigneResume{.Texte = QStringLiteral("Intervention de l'amicale : 4,25€"), .Taille = 12}));
     EXPECT_TRUE(
-        f.Resume().contains(TLigneResumeAssistant{QStringLiteral("Cout final : 8,25€"), 12, false, false, false}));
+        f.Resume().contains(TLigneResume{.Texte = QStringLiteral("Cout final : 8,25€"), .Taille = 12}));
     EXPECT_TRUE(f.Resume().contains(
-        TLigneResumeAssistant{QStringLiteral("Nombres d'élèves concernés : 3"), 12, false, false, false}));
+        TLigneResume{.Texte = QStringLiteral("Nombres d'élèves concernés : 3"), .Taille = 12}));
 
     ScriptedMessageResponder oui({MessageAnswer::Yes});
     f.Pages->Finish();
