@@ -19,6 +19,7 @@
 #include "model/school/Class_User.h"
 #include "model/school/Classe_Professeurs.h"
 #include "model/school/QUIOCLASSE.h"
+#include "model/school/ui/OutilsArbreGrille.h"
 #include "model/student/Class_Eleve.h"
 #include "shell/Frm_Main.h"
 #include "shell/WindowMessages.h"
@@ -28,39 +29,31 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QSplitter>
 #include <QStyle>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kTagActivitePedagogique = 160;
 constexpr int kDocumentAvisParents = 118;
+constexpr int kColonneNom = 0;
 constexpr int kColonneDate = 2;
 // The start moment of the row, for the date column's order.
 constexpr int kRoleDate = Qt::UserRole + 2;
 
 const QString kPasDeSelection = QStringLiteral("Veuillez sélectionner une activité dans la liste de gauche.");
-
-// Dates compare as dates, the other columns as text without case.
-class FapLigne : public QTreeWidgetItem
-{
-public:
-    using QTreeWidgetItem::QTreeWidgetItem;
-    bool operator<(const QTreeWidgetItem &autre) const override
-    {
-        const int c = treeWidget() ? treeWidget()->sortColumn() : 0;
-        if (c == kColonneDate)
-            return data(kColonneDate, kRoleDate).toDouble() < autre.data(kColonneDate, kRoleDate).toDouble();
-        return text(c).compare(autre.text(c), Qt::CaseInsensitive) < 0;
-    }
-};
 
 QString FapTexteClasses(int n)
 {
@@ -178,6 +171,15 @@ void FapAttributsEleve(TEleve *e, int responsable, QStringList &l)
 
 } // namespace
 
+struct TFrmActivitePedagogique::TRemplissage
+{
+    QHash<int, QList<TActiviteEleve *>> lignes;
+    std::unique_ptr<TAllUsers> users;   // read on the first organiser by code
+    QList<QIcon> images;                // the state pictures, in their order
+    QList<QTreeWidgetItem *> nouvelles; // inserted at once, sorted
+    ~TRemplissage() { qDeleteAll(nouvelles); }
+};
+
 TFrmActivitePedagogique::TFrmActivitePedagogique(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("FrmActivitePedagogique"));
@@ -229,8 +231,11 @@ TFrmActivitePedagogique::TFrmActivitePedagogique(QWidget *parent) : QWidget(pare
                                   QStringLiteral("Date de l'activité"), QStringLiteral("Tot. classes")});
     lvActivites->setRootIsDecorated(false);
     lvActivites->setSelectionMode(QAbstractItemView::SingleSelection);
-    lvActivites->setSortingEnabled(true);
-    lvActivites->sortByColumn(kColonneDate, Qt::AscendingOrder);
+    lvActivites->setSortingEnabled(false);
+    lvActivites->header()->setSortIndicatorShown(true);
+    lvActivites->header()->setSortIndicator(kColonneDate, Qt::AscendingOrder);
+    lvActivites->header()->viewport()->installEventFilter(this);
+    lvActivites->viewport()->installEventFilter(this);
     tvEleves = new QTreeWidget(this);
     tvEleves->setObjectName(QStringLiteral("tvEleves"));
     tvEleves->setHeaderLabels(
@@ -337,7 +342,7 @@ void TFrmActivitePedagogique::MetsAJourBoutons()
     btnActualiser->setEnabled(!m_historique);
 }
 
-QString TFrmActivitePedagogique::NomOrganisateur(const TActivite &a) const
+QString TFrmActivitePedagogique::NomOrganisateur(const TActivite &a, std::unique_ptr<TAllUsers> &users) const
 {
     if (!m_ecole)
         return {};
@@ -346,32 +351,47 @@ QString TFrmActivitePedagogique::NomOrganisateur(const TActivite &a) const
             return p->GetFullName();
     if (a.ORGANISATEUR_CODE.isEmpty())
         return {};
-    const TAllUsers users;
-    const TQuioUser *u = users.FindByCode(a.ORGANISATEUR_CODE);
+    if (!users)
+        users = std::make_unique<TAllUsers>();
+    const TQuioUser *u = users->FindByCode(a.ORGANISATEUR_CODE);
     return u ? u->GetFullName() : QString();
 }
 
-void TFrmActivitePedagogique::AjouteLigne(TActivite *a, int image, bool gris)
+void TFrmActivitePedagogique::AjouteLigne(TRemplissage &r, TActivite *a, int image, bool gris)
 {
     QStringList classes;
-    const int n = GetClassesParticipantes(m_ecole, a->Id, classes);
-    auto *item = new FapLigne(lvActivites, QStringList{a->NOM_ACTIVITE, NomOrganisateur(*a),
-                                                       FormatDateShort(a->DATE_DEPART), FapTexteClasses(n)});
+    for (const TActiviteEleve *p : r.lignes.value(a->Id)) {
+        if (p->FLG_ETUDE)
+            continue;
+        const TEleve *e = m_ecole->GetEleveById(p->ELEVE_ID);
+        if (!e)
+            continue;
+        const QString libelle = FapLibelleClasse(e);
+        if (!classes.contains(libelle))
+            classes << libelle;
+    }
+    auto *item = new QTreeWidgetItem(QStringList{a->NOM_ACTIVITE, NomOrganisateur(*a, r.users),
+                                                 FormatDateShort(a->DATE_DEPART), FapTexteClasses(int(classes.size()))});
     item->setData(0, RoleActivite, a->Id);
     item->setData(kColonneDate, kRoleDate, a->GetDebut().Value());
     if (image >= 0) {
         item->setData(0, RoleImage, image);
-        static const QStyle::StandardPixmap images[] = {QStyle::SP_DialogApplyButton, QStyle::SP_DialogCancelButton,
-                                                        QStyle::SP_MessageBoxQuestion, QStyle::SP_DialogApplyButton,
-                                                        QStyle::SP_DialogCancelButton};
-        item->setIcon(0, style()->standardIcon(images[image]));
+        if (r.images.isEmpty()) {
+            // The style builds its icons anew on each call: once per fill.
+            for (QStyle::StandardPixmap p : {QStyle::SP_DialogApplyButton, QStyle::SP_DialogCancelButton,
+                                             QStyle::SP_MessageBoxQuestion, QStyle::SP_DialogApplyButton,
+                                             QStyle::SP_DialogCancelButton})
+                r.images << style()->standardIcon(p);
+        }
+        item->setIcon(0, r.images[image]);
     }
     if (gris)
-        for (int c = 0; c < lvActivites->columnCount(); ++c)
+        for (int c = 0; c < item->columnCount(); ++c)
             item->setForeground(c, Qt::gray);
+    r.nouvelles << item;
 }
 
-bool TFrmActivitePedagogique::ChargeHistorique()
+bool TFrmActivitePedagogique::ChargeHistorique(TRemplissage &r)
 {
     TAllActivite *activites = m_ecole->GetAllActivite();
     const QDate aujourdhui = Clock::Today().ToDate();
@@ -389,7 +409,7 @@ bool TFrmActivitePedagogique::ChargeHistorique()
             image = 1;
         if (finie)
             image = a->FLG_REFUS ? 4 : (a->IsAcceptee() ? 3 : image);
-        AjouteLigne(a, image, finie);
+        AjouteLigne(r, a, image, finie);
     }
     return une;
 }
@@ -397,36 +417,118 @@ bool TFrmActivitePedagogique::ChargeHistorique()
 void TFrmActivitePedagogique::ChargeListe()
 {
     m_chargement = true;
-    lvActivites->setSortingEnabled(false);
     lvActivites->clear();
     m_chargement = false;
+    TRemplissage r;
     if (m_ecole) {
         try {
-            if (m_historique && !ChargeHistorique()) {
+            r.lignes = m_ecole->GetAllActiviteEleve()->GroupeParActivite();
+            if (m_historique && !ChargeHistorique(r)) {
                 ShowInfo(QStringLiteral("Aucune activité dans l'historique !"));
                 m_historique = false;
                 btnEnAttente->setChecked(true);
-                lvActivites->clear();
             }
             if (!m_historique) {
                 TAllActivite *activites = m_ecole->GetAllActivite();
                 for (int i = 0; i < activites->Count(); ++i)
                     if (activites->GetItem(i)->IsEnTraitement())
-                        AjouteLigne(activites->GetItem(i), -1, false);
+                        AjouteLigne(r, activites->GetItem(i), -1, false);
             }
         } catch (const Exception &e) {
+            qDeleteAll(r.nouvelles);
+            r.nouvelles.clear();
             ShowError(e.Message());
         }
     }
     MetsAJourBoutons();
+    m_colonneTri = kColonneDate;
+    // One insertion of the sorted rows: the view follows each one otherwise.
+    TrieLignes(r.nouvelles);
     m_chargement = true;
-    lvActivites->setSortingEnabled(true);
-    lvActivites->sortByColumn(kColonneDate, lvActivites->header()->sortIndicatorOrder());
+    lvActivites->addTopLevelItems(r.nouvelles);
     m_chargement = false;
-    for (int c = 0; c < lvActivites->columnCount(); ++c)
-        lvActivites->resizeColumnToContents(c);
+    r.nouvelles.clear();
+    AjusteColonnes();
     if (m_historique && lvActivites->topLevelItemCount() > 0)
         lvActivites->setCurrentItem(lvActivites->topLevelItem(0));
+}
+
+void TFrmActivitePedagogique::AjusteColonnes()
+{
+    // The widths from the texts' advances: the view's own measure lays out
+    // every cell and costs more than the whole fill of a long history.
+    const QFontMetrics fm(lvActivites->font());
+    const int marge = 2 * lvActivites->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lvActivites) + 8;
+    const int image = lvActivites->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, lvActivites) + 4;
+    QHeaderView *entete = lvActivites->header();
+    for (int c = 0; c < lvActivites->columnCount(); ++c) {
+        int largeur = entete->sectionSizeHint(c);
+        QSet<QString> vus;
+        for (int i = 0; i < lvActivites->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem *l = lvActivites->topLevelItem(i);
+            const QString t = l->text(c);
+            if (vus.contains(t))
+                continue;
+            vus.insert(t);
+            largeur = std::max(largeur, fm.horizontalAdvance(t) + marge + (c == 0 && m_historique ? image : 0));
+        }
+        lvActivites->setColumnWidth(c, largeur);
+    }
+}
+
+int TFrmActivitePedagogique::CompareLignes(const QTreeWidgetItem *a, const QTreeWidgetItem *b) const
+{
+    if (m_colonneTri == kColonneDate)
+        return CompareFloatOrder(m_ascendant, a->data(kColonneDate, kRoleDate).toDouble(),
+                                 b->data(kColonneDate, kRoleDate).toDouble());
+    return CompareTextOrder(m_ascendant, a->text(m_colonneTri), b->text(m_colonneTri));
+}
+
+void TFrmActivitePedagogique::TrieLignes(QList<QTreeWidgetItem *> &lignes)
+{
+    std::stable_sort(lignes.begin(), lignes.end(),
+                     [this](const QTreeWidgetItem *a, const QTreeWidgetItem *b) { return CompareLignes(a, b) < 0; });
+    lvActivites->header()->setSortIndicator(m_colonneTri, m_ascendant ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void TFrmActivitePedagogique::Trie()
+{
+    // Taking the rows out must not clear the shown request.
+    m_chargement = true;
+    QTreeWidgetItem *courant = lvActivites->currentItem();
+    QList<QTreeWidgetItem *> lignes;
+    lignes.reserve(lvActivites->topLevelItemCount());
+    while (lvActivites->topLevelItemCount() > 0)
+        lignes << lvActivites->takeTopLevelItem(0);
+    TrieLignes(lignes);
+    lvActivites->addTopLevelItems(lignes);
+    if (courant)
+        lvActivites->setCurrentItem(courant);
+    m_chargement = false;
+}
+
+bool TFrmActivitePedagogique::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool entete = watched == lvActivites->header()->viewport();
+    if (!entete && watched != lvActivites->viewport())
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonPress) {
+        if (entete) {
+            const QPoint p = static_cast<QMouseEvent *>(event)->position().toPoint();
+            // Qt's header may be taller than 18 pixels: all of it is the header row.
+            m_colonneTri = TreeGridHeaderColumnAt(lvActivites, p.x() + lvActivites->header()->offset(),
+                                                  std::min(p.y(), 17));
+            return true;
+        }
+        m_colonneTri = kColonneNom;
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        m_ascendant = !m_ascendant;
+        if (entete) {
+            Trie();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 int TFrmActivitePedagogique::ActiviteSelectionnee() const

@@ -8,9 +8,12 @@
 
 class QCheckBox;
 class QPushButton;
+class QTreeWidgetItem;
 class QTextEdit;
 class QTreeWidget;
 class TActivite;
+class TActiviteEleve;
+class TAllUsers;
 class TDocUser;
 class TEcole;
 class TRapport2;
@@ -96,11 +99,20 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void customEvent(QEvent *event) override;
+    // The list's own sorting: a press chooses the column, a release reverses
+    // the direction, a release on the header sorts.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // What one fill of the list reads once for all its rows.
+    struct TRemplissage;
     void ChargeListe();
-    bool ChargeHistorique();
-    void AjouteLigne(TActivite *a, int image, bool gris);
+    bool ChargeHistorique(TRemplissage &r);
+    void AjouteLigne(TRemplissage &r, TActivite *a, int image, bool gris);
+    void Trie();
+    void TrieLignes(QList<QTreeWidgetItem *> &lignes);
+    void AjusteColonnes();
+    int CompareLignes(const QTreeWidgetItem *a, const QTreeWidgetItem *b) const;
     void RemplitDetails();
     void RemplitArbre(TActivite *a);
     void RemplitResume(TActivite *a);
@@ -109,13 +121,16 @@ private:
     void MetsAJourBoutons();
     bool EnregistreDecision(TActivite *a);
     TActivite *ActiviteCourante(bool message);
-    QString NomOrganisateur(const TActivite &a) const;
+    QString NomOrganisateur(const TActivite &a, std::unique_ptr<TAllUsers> &users) const;
     void OffreImpression();
     void Imprime(int rapport);
 
     TEcole *m_ecole = nullptr;
     bool m_historique = false;
     bool m_chargement = false;
+    // Column 2 is the date; the loads sort on it in the current direction.
+    int m_colonneTri = 2;
+    bool m_ascendant = true;
     TResumeActivite m_resume;
 };
 

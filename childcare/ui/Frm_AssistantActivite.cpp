@@ -492,9 +492,15 @@ void TFrmAssistantActivite::ConstruitPages()
     l7->addWidget(pnlNormes);
     l7->addStretch();
     p7->OnShow = [this](bool) {
-        if (m_chargeeId <= 0 && cmbOrganisateur->currentText().isEmpty() && m_professeurId > 0 && m_ecole)
-            if (TProfesseur *p = m_ecole->GetProfesseurs()->FindById(m_professeurId))
-                AsaMetCombo(cmbOrganisateur, AsaNomComplet(p));
+        // A new outing is organised by whoever drafts it, teacher or user.
+        if (m_chargeeId <= 0 && cmbOrganisateur->currentText().isEmpty()) {
+            if (m_professeurId > 0 && m_ecole) {
+                if (TProfesseur *p = m_ecole->GetProfesseurs()->FindById(m_professeurId))
+                    AsaMetCombo(cmbOrganisateur, AsaNomComplet(p));
+            } else if (m_utilisateur) {
+                AsaMetCombo(cmbOrganisateur, m_utilisateur->NOM + QLatin1Char(' ') + m_utilisateur->PRENOM);
+            }
+        }
         ControleEncadrement();
     };
     p7->OnCanHide = [this](bool suivant) { return PeutQuitterEncadrants(suivant); };

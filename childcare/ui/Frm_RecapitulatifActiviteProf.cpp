@@ -11,6 +11,8 @@
 #include "core/base/DateRoutines.h"
 #include "core/base/Exception.h"
 #include "core/base/Messages.h"
+#include "documents/ui/PrintWindows.h"
+#include "documents/ui/Wiz_Print.h"
 #include "model/school/Class_User.h"
 #include "model/school/QUIOCLASSE.h"
 #include "shell/Frm_Main.h"
@@ -329,6 +331,10 @@ void TFrmRecapitulatifActiviteProf::Imprime(int rapport)
         else
             validation.ImprimeListePresences(a);
     }
+    // The wizard stays open after a choice so that other windows can print
+    // again; this one prints a single document and closes it.
+    if (TWizPrint *assistant = WizPrint(); assistant && assistant->isVisible())
+        assistant->reject();
     // The notice may have been marked sent: the row takes its new picture.
     const TActivite *apres = m_ecole->GetAllActivite()->FindById(id);
     for (int i = 0; apres && i < tvActivites->topLevelItemCount(); ++i) {
@@ -346,9 +352,14 @@ void TFrmRecapitulatifActiviteProf::Imprime(int rapport)
 
 void TFrmRecapitulatifActiviteProf::OffreImpression()
 {
+    if (ActiviteSelectionnee() <= 0) {
+        ShowInfo(QStringLiteral("Veuillez sélectionner une activité."));
+        return;
+    }
     TPrintOfferMessage offre;
-    offre.Reports = {QStringLiteral("Demande d'organisation d'une activité scolaire"),
-                     QStringLiteral("Avis aux parents"), QStringLiteral("Liste des présences")};
+    offre.Reports = {QStringLiteral("Demande d'organisation d'activité scolaire"),
+                     QStringLiteral("Avis d’activité scolaire à destination des parents"),
+                     QStringLiteral("Liste de présences à l'activité")};
     offre.Sender = this;
     SendToAllWindows(offre);
 }

@@ -30,10 +30,12 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QComboBox>
 #include <QRadioButton>
+#include <QTest>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -584,4 +586,104 @@ TEST_F(FenetreActivites, ModifyOpensTheWizardInValidationModeAndSavedActivityRel
     EXPECT_EQ(FapNoms(f->lvActivites), (QStringList{"Musée"}));
     EXPECT_EQ(f->ActiviteSelectionnee(), musee);
     EXPECT_TRUE(boxes.Shown().isEmpty());
+}
+
+// The list sorts by the mouse: the column under the pointer in the header,
+// each release reversing the direction; dates as dates, the rest as text
+// without case. Dates: Musée 20/10, Ferme 22/10, piscine 25/10, Zoo 05/11.
+TEST_F(FenetreActivites, ListSortedByTheHeaderUnderThePointer)
+{
+    FapExec(QStringLiteral("UPDATE ACTIVITE SET NOM_ACTIVITE = 'piscine' WHERE ACTIVITE_ID = %1").arg(piscine));
+    ScriptedMessageResponder boxes;
+    TFrmActivitePedagogique *f = Ouvre();
+    ASSERT_NE(f, nullptr);
+    f->btnToutes->click();
+    ASSERT_EQ(FapNoms(f->lvActivites), (QStringList{"Musée", "Ferme", "piscine", "Zoo"}));
+    ASSERT_EQ(f->ActiviteSelectionnee(), musee);
+    QHeaderView *entete = f->lvActivites->header();
+    struct Clic
+    {
+        int colonne;
+        bool basEntete; // the header's last pixel row
+        QStringList attendus;
+    };
+    const Clic clics[] = {
+        {0, false, {"Zoo", "piscine", "Musée", "Ferme"}},
+        {0, false, {"Ferme", "Musée", "piscine", "Zoo"}},
+        {2, false, {"Zoo", "piscine", "Ferme", "Musée"}},
+        {2, true, {"Musée", "Ferme", "piscine", "Zoo"}},
+    };
+    for (const Clic &c : clics) {
+        const int x = entete->sectionViewportPosition(c.colonne) + entete->sectionSize(c.colonne) / 2;
+        const int y = c.basEntete ? entete->height() - 1 : 5;
+        QTest::mouseClick(entete->viewport(), Qt::LeftButton, {}, QPoint(x, y));
+        EXPECT_EQ(FapNoms(f->lvActivites), c.attendus) << c.colonne;
+        // The shown request stays.
+        EXPECT_EQ(f->ActiviteSelectionnee(), musee);
+        EXPECT_FALSE(f->Resume().empty());
+    }
+
+    // A click on a row selects it and reverses the direction without sorting;
+    // the next load sorts on the date that way.
+    QTreeWidgetItem *zoo = FapLigne(f->lvActivites, QStringLiteral("Zoo"));
+    ASSERT_NE(zoo, nullptr);
+    QTest::mouseClick(f->lvActivites->viewport(), Qt::LeftButton, {},
+                      f->lvActivites->visualItemRect(zoo).center());
+    EXPECT_EQ(f->ActiviteSelectionnee(), zoo->data(0, TFrmActivitePedagogique::RoleActivite).toInt());
+    EXPECT_EQ(FapNoms(f->lvActivites), (QStringList{"Musée", "Ferme", "piscine", "Zoo"}));
+    f->btnToutes->click();
+    EXPECT_EQ(FapNoms(f->lvActivites), (QStringList{"Zoo", "piscine", "Ferme", "Musée"}));
+    EXPECT_TRUE(boxes.Shown().isEmpty());
+}
+
+// A user without the "Activité" module: every decision is refused by the
+// save, with the refusal shown, and nothing is written nor lost.
+TEST_F(FenetreActivites, DecisionsRefusedWithoutTheActivityModule)
+{
+    const int activite = ModuleIndex(QStringLiteral("Activité"));
+    main = OuvreSessionPrincipale(QStringLiteral("SANS"), ((1 << 15) - 1) & ~(1 << activite), activite);
+    ScriptedMessageResponder boxes;
+    TFrmActivitePedagogique f;
+    f.SetEcole(main->Ecole());
+    f.show();
+    QCoreApplication::processEvents();
+    const QString refus = QStringLiteral("Vous n'êtes pas autorisé à faire cette action.");
+    struct Decision
+    {
+        const char *nom;
+        int id;
+        bool historique;
+        QPushButton *TFrmActivitePedagogique::*bouton;
+        bool confirmation;
+    };
+    const Decision decisions[] = {
+        {"Musée", musee, false, &TFrmActivitePedagogique::btnAccepter, false},
+        {"Ferme", ferme, false, &TFrmActivitePedagogique::btnRefuser, false},
+        {"Piscine", piscine, true, &TFrmActivitePedagogique::btnRevision, true},
+    };
+    for (const Decision &d : decisions) {
+        SCOPED_TRACE(d.nom);
+        const TDateTime demande = DateEnBase("DATE_DEMANDE", d.id);
+        const TDateTime acceptation = DateEnBase("DATE_ACCEPTATION", d.id);
+        const int refusee = Refus(d.id);
+        (d.historique ? f.btnToutes : f.btnEnAttente)->click();
+        ASSERT_TRUE(f.SelectionneActivite(d.id));
+        const qsizetype avant = boxes.Shown().size();
+        if (d.confirmation)
+            boxes.Script(MessageAnswer::Yes);
+        boxes.Script(MessageAnswer::Ok);
+        (f.*d.bouton)->click();
+        ASSERT_EQ(boxes.Shown().size(), avant + (d.confirmation ? 2 : 1));
+        EXPECT_EQ(boxes.Shown().last().text, refus);
+        EXPECT_EQ(DateEnBase("DATE_DEMANDE", d.id).Value(), demande.Value());
+        EXPECT_EQ(DateEnBase("DATE_ACCEPTATION", d.id).Value(), acceptation.Value());
+        EXPECT_EQ(Refus(d.id), refusee);
+        // The refused change is not kept in the window either.
+        EXPECT_NE(FapLigne(f.lvActivites, QString::fromUtf8(d.nom)), nullptr);
+        TActivite *a = f.Activite(d.id);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->DATE_DEMANDE.Value(), demande.Value());
+        EXPECT_EQ(a->DATE_ACCEPTATION.Value(), acceptation.Value());
+        EXPECT_EQ(a->FLG_REFUS, refusee == 1);
+    }
 }

@@ -698,4 +698,122 @@ TEST_F(AssistantActivite, OrganiserModifyingARefusedOneMakesItInCreationTheHeadI
     }
 }
 
+// A user organises: his own outings only, his name as organiser, the
+// code written and no teacher; his name in another organiser's conflict.
+TEST_F(AssistantActivite, AUserOrganisesHisOwnOutings)
+{
+    Exec(QStringLiteral("INSERT INTO UTILISATEUR (USER_CODE, NOM, PRENOM) VALUES ('SECR', 'Lambert', 'Anne')"));
+    TQuioUser secretaire;
+    secretaire.USER_CODE = QStringLiteral("SECR");
+    secretaire.NOM = QStringLiteral("Lambert");
+    secretaire.PRENOM = QStringLiteral("Anne");
+    const int sienne = Ajoute(QStringLiteral("Bibliothèque"), Day(2024, 10, 10), 9, 12, QStringLiteral("MARTIN Luc"), 0);
+    {
+        TActivite *a = ecole->GetAllActivite()->FindById(sienne);
+        a->ORGANISATEUR_CODE = QStringLiteral("SECR");
+        ecole->GetAllActivite()->Add(a);
+        ecole->GetAllActivite()->Save();
+    }
+    Ajoute(QStringLiteral("Du professeur"), Day(2024, 11, 5), 9, 12, QStringLiteral("X"), organisateur);
+    Ajoute(QStringLiteral("Sans organisateur"), Day(2024, 11, 6), 9, 12, QStringLiteral("X"), 0);
+
+    {
+        TFrmAssistantActivite f;
+        f.Initialise(ecole.get(), nullptr, 0, false, &secretaire, false);
+        ASSERT_EQ(f.cmbActivite->count(), 1);
+        EXPECT_EQ(f.cmbActivite->currentText(), QStringLiteral("Bibliothèque"));
+        ASSERT_EQ(f.cmbOrganisateur->count(), 1);
+        EXPECT_EQ(f.cmbOrganisateur->itemText(0), QStringLiteral("Lambert Anne"));
+        for (const char *page : {"wmPageLieu", "wmPageDatesEtHeures", "wmPageDescriptionEtInteret",
+                                 "wmPageElevesActivite", "wmPageElevesEtude", "wmPageCoursEtPersonnesConcernes"})
+            ASSERT_NO_FATAL_FAILURE(Suivant(f, page));
+        EXPECT_EQ(f.edtNom->text(), QStringLiteral("Bibliothèque"));
+        EXPECT_EQ(f.cmbOrganisateur->currentText(), QStringLiteral("Lambert Anne"));
+    }
+
+    // A teacher's outing at the same hours with the same supervisor names
+    // the user who organises the other one.
+    {
+        TFrmAssistantActivite f;
+        f.Initialise(ecole.get(), nullptr, organisateur, true, nullptr, false);
+        ASSERT_NO_FATAL_FAILURE(Suivant(f, "wmPageLieu"));
+        f.edtNom->setText(QStringLiteral("Cinéma"));
+        ASSERT_NO_FATAL_FAILURE(Suivant(f, "wmPageDatesEtHeures"));
+        f.dtpDepart->setDate(QDate(2024, 10, 10));
+        f.edtHeureDepart->setText(QStringLiteral("10"));
+        f.edtHeureRetour->setText(QStringLiteral("11"));
+        for (const char *page : {"wmPageDescriptionEtInteret", "wmPageElevesActivite", "wmPageElevesEtude",
+                                 "wmPageCoursEtPersonnesConcernes"})
+            ASSERT_NO_FATAL_FAILURE(Suivant(f, page));
+        f.cmbEncadrant[0]->setEditText(QStringLiteral("MARTIN Luc"));
+        ScriptedMessageResponder ok({MessageAnswer::Ok});
+        EXPECT_FALSE(f.Pages->Next());
+        ASSERT_EQ(ok.Shown().size(), 1);
+        EXPECT_TRUE(ok.Shown()[0].text.endsWith(QStringLiteral(" par : M./Mme Lambert Anne")))
+            << ok.Shown()[0].text.toStdString();
+    }
+
+    // His new outing is written with his code and no teacher, and can be
+    // submitted.
+    TFrmAssistantActivite f;
+    f.Initialise(ecole.get(), nullptr, 0, true, &secretaire, false);
+    ASSERT_NO_FATAL_FAILURE(Remplit(f, 3, QStringLiteral("13")));
+    EXPECT_FALSE(f.Incomplet()) << f.LignesManquantes().join('\n').toStdString();
+    // The request names him as its organiser.
+    QStringList textes;
+    for (const TLigneResume &l : f.Resume())
+        textes << l.Texte;
+    EXPECT_TRUE(textes.contains(QStringLiteral("Organisé par : Lambert Anne"))) << textes.join('|').toStdString();
+    ScriptedMessageResponder oui({MessageAnswer::Yes});
+    f.Pages->Finish();
+    ASSERT_EQ(oui.Shown().size(), 1);
+    TAllActivite relue(kYear);
+    const TActivite *a = relue.FindById(f.ActiviteId());
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->ORGANISATEUR_CODE, QStringLiteral("SECR"));
+    EXPECT_EQ(a->ORGANISATEUR_ID, 0);
+    EXPECT_EQ(a->GetEtat(), TEtatActivite::EnTraitement);
+}
+
+// In validation mode a billed outing's amounts can no longer change; the
+// organiser, or the head before billing, still types them.
+TEST_F(AssistantActivite, ABilledOutingsAmountsAreReadOnlyForTheHead)
+{
+    struct Cas
+    {
+        bool validation;
+        int frais;
+        bool figes;
+    };
+    const Cas cas[] = {{true, 55, true}, {true, 0, false}, {false, 55, false}};
+    int jour = 4;
+    for (const Cas &c : cas) {
+        SCOPED_TRACE(testing::Message() << "validation " << c.validation << ", fee " << c.frais);
+        const int id = Ajoute(QStringLiteral("Sortie %1").arg(jour), Day(2024, 11, ++jour), 9, 12,
+                              QStringLiteral("MARTIN Luc"), organisateur);
+        TActivite *a = ecole->GetAllActivite()->FindById(id);
+        a->COUT_SANS_AMICALE = Currency::FromDouble(12.5);
+        a->FRAIS_ID = c.frais;
+        ecole->GetAllActivite()->Add(a);
+        ecole->GetAllActivite()->Save();
+
+        TFrmAssistantActivite f;
+        f.Initialise(ecole.get(), a, organisateur, false, nullptr, c.validation);
+        for (const char *page : {"wmPageLieu", "wmPageDatesEtHeures", "wmPageDescriptionEtInteret",
+                                 "wmPageElevesActivite", "wmPageElevesEtude", "wmPageCoursEtPersonnesConcernes",
+                                 "wmPageInfosSupplementaires"})
+            ASSERT_NO_FATAL_FAILURE(Suivant(f, page));
+        ASSERT_EQ(f.edtCout->text(), QStringLiteral("12,5"));
+        for (QLineEdit *e : {f.edtCout, f.edtContribution})
+            EXPECT_EQ(e->isReadOnly(), c.figes) << e->objectName().toStdString();
+        EXPECT_TRUE(f.edtCoutFinal->isReadOnly());
+        EXPECT_EQ(ControlColour(f.edtCout) == ButtonFaceColour(), c.figes);
+        EXPECT_EQ(ControlColour(f.edtCoutFinal) == ButtonFaceColour(), c.figes);
+        f.edtCout->setFocus();
+        f.edtCout->selectAll();
+        QTest::keyClicks(f.edtCout, QStringLiteral("20"));
+        EXPECT_EQ(f.edtCout->text(), c.figes ? QStringLiteral("12,5") : QStringLiteral("20"));
+    }
+}
+
 } // namespace

@@ -13,21 +13,29 @@
 #include "core/base/Clock.h"
 #include "core/base/DateRoutines.h"
 #include "core/base/Messages.h"
+#include "core/base/ui/ModalRunner.h"
 #include "core/tests/DroitsUtilisateurs.h"
 #include "demo/SchoolFixture.h"
 #include "documents/DocumentsSchema.h"
+#include "documents/ui/PrintWindows.h"
 #include "documents/ui/TRapport.h"
+#include "documents/ui/Wiz_Print.h"
 #include "fees/FeesSchema.h"
 #include "model/school/Class_User.h"
 #include "model/school/Classe_Professeurs.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
 #include "platform/report/ReportEngine.h"
+#include "shell/Frm_Main.h"
 #include "shell/WindowMessages.h"
+#include "shell/tests/MainSession.h"
 #include "tests/support/datamodule/TestDataModule.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -70,9 +78,10 @@ struct RfpActivite
     bool refus = false;
     TDateTime depart = Jour(3, 12);
     TDateTime retour;
-    int organisateur = 0; // a teacher; 0 for the user SECR
+    int organisateur = 0; // a teacher; 0 for a user
     int cout = 10;
     int fraisId = 0;
+    QString code = QStringLiteral("SECR");
 };
 
 class RfpDb : private RfpSchemas, public ::testing::Test
@@ -95,6 +104,8 @@ protected:
         utilisateur.USER_CODE = QStringLiteral("SECR");
         utilisateur.NOM = QStringLiteral("Lambert");
         utilisateur.PRENOM = QStringLiteral("Anne");
+        DataModule1->DBItm->Execute(
+            QStringLiteral("INSERT INTO UTILISATEUR (USER_CODE, NOM, PRENOM) VALUES ('SECR', 'Lambert', 'Anne')"));
     }
     ~RfpDb() override
     {
@@ -133,7 +144,7 @@ protected:
         if (d.organisateur > 0)
             a->ORGANISATEUR_ID = d.organisateur;
         else
-            a->ORGANISATEUR_CODE = QStringLiteral("SECR");
+            a->ORGANISATEUR_CODE = d.code;
         liste.Add(a);
         EXPECT_TRUE(liste.Save());
         return a->Id;
@@ -358,6 +369,82 @@ TEST_F(RfpDb, SuiviImpressionsRefusees)
     }
 }
 
+// The print wizard offers the three documents of the selected outing and is
+// closed once one has printed; a refused document leaves it open for
+// another choice; without a selection nothing is offered.
+TEST_F(RfpDb, SuiviFermeLAssistantDImpressionApresImpression)
+{
+    const int traitement = Activite({QStringLiteral("Traitement"), kDemande});
+    const int creation = Activite({QStringLiteral("Création")});
+    const TShellHooks avant = ShellHooks();
+    InstallPrintWindows();
+    {
+        std::unique_ptr<TFrmMain> main =
+            OuvreSessionPrincipale(QStringLiteral("DIRE"), (1 << 15) - 1, ModuleIndex(QStringLiteral("Activité")));
+        ASSERT_NE(WizPrint(), nullptr);
+        WizPrint()->SetEcole(y.get());
+        int apercus = 0;
+        SetReportPreviewHandler([&](TReportDocument &) { return ++apercus, true; });
+        TFrmRecapitulatifActiviteProf f;
+        f.InitActivites(y.get(), 0, &utilisateur);
+        f.show();
+        f.ChargerActivites();
+
+        struct Tour
+        {
+            QStringList rapports;
+            bool ouvertApres = false;
+        };
+        QList<Tour> tours;
+        ScopedModalHandler assistant([&](QDialog &d) {
+            auto &w = static_cast<TWizPrint &>(d);
+            Tour t;
+            for (const QRadioButton *r : w.ScrollBox1->findChildren<QRadioButton *>())
+                t.rapports << r->text();
+            w.btnNext->click();
+            t.ouvertApres = d.isVisible();
+            tours << t;
+            return d.result();
+        });
+        auto demande = [&] {
+            TWindowMessage m(MSG_IMPRESSION);
+            QCoreApplication::sendEvent(&f, &m);
+        };
+
+        ASSERT_TRUE(f.SelectionneActivite(traitement));
+        demande();
+        ASSERT_EQ(tours.size(), 1);
+        EXPECT_EQ(tours[0].rapports,
+                  (QStringList{QStringLiteral("Demande d'organisation d'activité scolaire"),
+                               QStringLiteral("Avis d’activité scolaire à destination des parents"),
+                               QStringLiteral("Liste de présences à l'activité")}));
+        EXPECT_EQ(apercus, 1);
+        EXPECT_FALSE(tours[0].ouvertApres);
+
+        ASSERT_TRUE(f.SelectionneActivite(creation));
+        {
+            ScriptedMessageResponder boites({MessageAnswer::Ok});
+            demande();
+            ASSERT_EQ(boites.Shown().size(), 1);
+            EXPECT_TRUE(boites.Shown()[0].text.startsWith(
+                QStringLiteral("Vous ne pouvez imprimer une demande que lorsque")));
+        }
+        ASSERT_EQ(tours.size(), 2);
+        EXPECT_TRUE(tours[1].ouvertApres);
+        EXPECT_EQ(apercus, 1);
+
+        f.tvActivites->setCurrentItem(nullptr);
+        {
+            ScriptedMessageResponder boites({MessageAnswer::Ok});
+            demande();
+            ASSERT_EQ(boites.Shown().size(), 1);
+            EXPECT_EQ(boites.Shown()[0].text, QStringLiteral("Veuillez sélectionner une activité."));
+        }
+        EXPECT_EQ(tours.size(), 2);
+    }
+    ShellHooks() = avant;
+}
+
 // ---- Fees -------------------------------------------------------------------
 
 // The two filter items choose the rows; a billed row shows the picture.
@@ -509,6 +596,42 @@ TEST_F(RfpDb, PlanningLignes)
     EXPECT_EQ(f.lblEleveParticipants->text(), QStringLiteral("1 élève participant"));
     ASSERT_EQ(f.lvEtudes->topLevelItemCount(), 1);
     EXPECT_EQ(f.lvEtudes->topLevelItem(0)->text(2), y->GetEleveById(eleves[1])->GetNomPrenom());
+}
+
+// The organiser cell: a teacher's display name, a user's full name found by
+// his code, nothing for an unknown code; a teacher gone from the year still
+// gets a planned row.
+TEST_F(RfpDb, PlanningOrganisateurs)
+{
+    struct Cas
+    {
+        int organisateur;
+        QString code;
+        QString attendu;
+    };
+    const QList<Cas> cas = {
+        {prof, QString(), y->GetProfesseurs()->FindById(prof)->GetDisplayName()},
+        {0, QStringLiteral("SECR"), QStringLiteral("Lambert Anne")},
+        {0, QStringLiteral("secr "), QStringLiteral("Lambert Anne")},
+        {0, QStringLiteral("NONE"), QString()},
+        {999999, QString(), QStringLiteral("Professeur supprimé")},
+    };
+    for (int i = 0; i < cas.size(); ++i) {
+        RfpActivite d{QStringLiteral("Sortie %1").arg(i), kDemande, kAcceptation};
+        d.depart = Jour(3, 1 + i);
+        d.organisateur = cas[i].organisateur;
+        d.code = cas[i].code;
+        Activite(d);
+    }
+    y = NouvelleAnnee();
+    TFrmActiviePedagogiquePlanning f;
+    f.SetEcole(y.get());
+    f.ChargerPlanning();
+    ASSERT_EQ(f.grdEvaluation->rowCount(), cas.size());
+    for (int i = 0; i < cas.size(); ++i) {
+        EXPECT_EQ(f.grdEvaluation->item(i, 3)->text(), QStringLiteral("Sortie %1").arg(i));
+        EXPECT_EQ(f.grdEvaluation->item(i, 4)->text(), cas[i].attendu) << i;
+    }
 }
 
 // Nothing planned: the single row says so; a period without outings prints
