@@ -1,4 +1,5 @@
 #include "childcare/DemoActivites.h"
+#include "childcare/DemoGarderie.h"
 
 #include "childcare/Class_Activite.h"
 #include "childcare/Class_ActiviteEleve.h"
@@ -13,23 +14,6 @@ void DemoActSauve(TDistributor &d)
 {
     if (!d.Save())
         throw Exception(QStringLiteral("Les activités scolaires de démonstration n'ont pas pu être enregistrées."));
-}
-
-void DemoActActive()
-{
-    TQuery lu(DataModule1->DBItm);
-    lu.SQL().Add(QStringLiteral("SELECT COUNT(*) FROM PARAM WHERE CODE_PARAM = :sCode"));
-    lu.ParamByName(QStringLiteral("sCode")).SetAsString(QStringLiteral("PRJ_ACTIVI"));
-    lu.Open();
-    const bool existe = lu.Fields(0).AsInteger() > 0;
-    lu.Close();
-    TQuery ecrit(DataModule1->DBItm);
-    ecrit.SQL().Add(existe ? QStringLiteral("UPDATE PARAM SET VALEUR = :sValeur WHERE CODE_PARAM = :sCode")
-                           : QStringLiteral("INSERT INTO PARAM (CODE_PARAM, VALEUR) VALUES (:sCode, :sValeur)"));
-    ecrit.ParamByName(QStringLiteral("sCode")).SetAsString(QStringLiteral("PRJ_ACTIVI"));
-    ecrit.ParamByName(QStringLiteral("sValeur")).SetAsString(QStringLiteral("1"));
-    ecrit.ExecSQL();
-    DataModule1->ReloadParameters();
 }
 
 int DemoActPremierProfesseur()
@@ -67,7 +51,7 @@ constexpr DemoActivite kDemoActivites[] = {
 
 TDemoActivitesResult BuildDemoActivites(int annee, const QList<int> &eleveIds)
 {
-    DemoActActive();
+    ActiveModuleDemo("PRJ_ACTIVI");
     TDemoActivitesResult r;
     const int prof = DemoActPremierProfesseur();
     TAllActivite activites(annee);

@@ -21,23 +21,6 @@ void DemoGarderieSauve(TDistributor &d, const char *quoi)
                             .arg(QString::fromUtf8(quoi)));
 }
 
-// Childcare on, whether the school's settings hold the row or not.
-void DemoGarderieActive()
-{
-    TQuery lu(DataModule1->DBItm);
-    lu.SQL().Add(QStringLiteral("SELECT COUNT(*) FROM PARAM WHERE CODE_PARAM = :sCode"));
-    lu.ParamByName(QStringLiteral("sCode")).SetAsString(QStringLiteral("PRJ_GARDER"));
-    lu.Open();
-    const bool existe = lu.Fields(0).AsInteger() > 0;
-    lu.Close();
-    TQuery ecrit(DataModule1->DBItm);
-    ecrit.SQL().Add(existe ? QStringLiteral("UPDATE PARAM SET VALEUR = :sValeur WHERE CODE_PARAM = :sCode")
-                           : QStringLiteral("INSERT INTO PARAM (CODE_PARAM, VALEUR) VALUES (:sCode, :sValeur)"));
-    ecrit.ParamByName(QStringLiteral("sCode")).SetAsString(QStringLiteral("PRJ_GARDER"));
-    ecrit.ParamByName(QStringLiteral("sValeur")).SetAsString(QStringLiteral("1"));
-    ecrit.ExecSQL();
-    DataModule1->ReloadParameters();
-}
 
 Currency DemoGarderieEuros(const char *text)
 {
@@ -102,7 +85,7 @@ TDemoGarderieResult BuildDemoGarderie(int annee, const QList<int> &eleveIds)
     TDemoGarderieResult r;
     const TDateTime premier = SchoolYearStartDate(TDateTime::EncodeDate(annee, 9, 1));
     TTransactionArgent tx;
-    DemoGarderieActive();
+    ActiveModuleDemo("PRJ_GARDER");
 
     TTypesGarderies tarifs;
     if (tarifs.Count() == 0) {
@@ -229,4 +212,21 @@ TDemoGarderieResult BuildDemoGarderie(int annee, const QList<int> &eleveIds)
     r.paiements = paiements.Count();
     tx.Commit();
     return r;
+}
+
+void ActiveModuleDemo(const char *code)
+{
+    TQuery lu(DataModule1->DBItm);
+    lu.SQL().Add(QStringLiteral("SELECT COUNT(*) FROM PARAM WHERE CODE_PARAM = :sCode"));
+    lu.ParamByName(QStringLiteral("sCode")).SetAsString(QLatin1String(code));
+    lu.Open();
+    const bool existe = lu.Fields(0).AsInteger() > 0;
+    lu.Close();
+    TQuery ecrit(DataModule1->DBItm);
+    ecrit.SQL().Add(existe ? QStringLiteral("UPDATE PARAM SET VALEUR = :sValeur WHERE CODE_PARAM = :sCode")
+                           : QStringLiteral("INSERT INTO PARAM (CODE_PARAM, VALEUR) VALUES (:sCode, :sValeur)"));
+    ecrit.ParamByName(QStringLiteral("sCode")).SetAsString(QLatin1String(code));
+    ecrit.ParamByName(QStringLiteral("sValeur")).SetAsString(QStringLiteral("1"));
+    ecrit.ExecSQL();
+    DataModule1->ReloadParameters();
 }

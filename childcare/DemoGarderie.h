@@ -32,3 +32,7 @@ struct TDemoGarderieResult
 // fixed order; those whose study row of the year is in a nursery ("M") or
 // primary ("P") class get childcare, at most 36.
 TDemoGarderieResult BuildDemoGarderie(int annee, const QList<int> &eleveIds);
+
+// Switches a module's setting on (1) for the demo, whether the school's
+// settings hold its row or not, and reloads the settings.
+void ActiveModuleDemo(const char *code);

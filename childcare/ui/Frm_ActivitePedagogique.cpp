@@ -916,16 +916,7 @@ void TFrmActivitePedagogique::ImprimeAvisParents(TActivite *activite)
 
 void TFrmActivitePedagogique::OffreImpression()
 {
-    if (ActiviteSelectionnee() <= 0) {
-        ShowInfo(QStringLiteral("Veuillez sélectionner une activité."));
-        return;
-    }
-    TPrintOfferMessage offre;
-    offre.Reports = {QStringLiteral("Demande d'organisation d'activité scolaire"),
-                     QStringLiteral("Avis d’activité scolaire à destination des parents"),
-                     QStringLiteral("Liste de présences à l'activité")};
-    offre.Sender = this;
-    SendToAllWindows(offre);
+    OffreImpressionsActivite(this, ActiviteSelectionnee());
 }
 
 void TFrmActivitePedagogique::Imprime(int rapport)
@@ -993,4 +984,18 @@ void InstallActivitePedagogiqueCommand()
         form->show();
     };
     RegisterModuleCommand(std::move(c));
+}
+
+void OffreImpressionsActivite(QWidget *sender, int activiteId)
+{
+    if (activiteId <= 0) {
+        ShowInfo(QStringLiteral("Veuillez sélectionner une activité."));
+        return;
+    }
+    TPrintOfferMessage offre;
+    offre.Reports = {QStringLiteral("Demande d'organisation d'activité scolaire"),
+                     QStringLiteral("Avis d’activité scolaire à destination des parents"),
+                     QStringLiteral("Liste de présences à l'activité")};
+    offre.Sender = sender;
+    SendToAllWindows(offre);
 }

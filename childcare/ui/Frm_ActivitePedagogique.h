@@ -137,3 +137,7 @@ private:
 // "Validation des activités" on the "Activité" tab while PRJ_ACTIVI is on,
 // docking the window.
 void InstallActivitePedagogiqueCommand();
+
+// The print offer of an outing's three documents (request, parents' notice,
+// attendance list) made by `sender`; without an outing the user is told.
+void OffreImpressionsActivite(QWidget *sender, int activiteId);

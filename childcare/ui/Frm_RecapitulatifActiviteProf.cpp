@@ -352,16 +352,7 @@ void TFrmRecapitulatifActiviteProf::Imprime(int rapport)
 
 void TFrmRecapitulatifActiviteProf::OffreImpression()
 {
-    if (ActiviteSelectionnee() <= 0) {
-        ShowInfo(QStringLiteral("Veuillez sélectionner une activité."));
-        return;
-    }
-    TPrintOfferMessage offre;
-    offre.Reports = {QStringLiteral("Demande d'organisation d'activité scolaire"),
-                     QStringLiteral("Avis d’activité scolaire à destination des parents"),
-                     QStringLiteral("Liste de présences à l'activité")};
-    offre.Sender = this;
-    SendToAllWindows(offre);
+    OffreImpressionsActivite(this, ActiviteSelectionnee());
 }
 
 void TFrmRecapitulatifActiviteProf::customEvent(QEvent *event)

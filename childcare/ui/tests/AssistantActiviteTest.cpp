@@ -789,7 +789,8 @@ TEST_F(AssistantActivite, ABilledOutingsAmountsAreReadOnlyForTheHead)
     int jour = 4;
     for (const Cas &c : cas) {
         SCOPED_TRACE(testing::Message() << "validation " << c.validation << ", fee " << c.frais);
-        const int id = Ajoute(QStringLiteral("Sortie %1").arg(jour), Day(2024, 11, ++jour), 9, 12,
+        ++jour;
+        const int id = Ajoute(QStringLiteral("Sortie %1").arg(jour), Day(2024, 11, jour), 9, 12,
                               QStringLiteral("MARTIN Luc"), organisateur);
         TActivite *a = ecole->GetAllActivite()->FindById(id);
         a->COUT_SANS_AMICALE = Currency::FromDouble(12.5);
