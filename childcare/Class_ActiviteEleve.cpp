@@ -40,7 +40,8 @@ int TAllActiviteEleve::PremiereActiviteDeLAnnee() const
 
 void TAllActiviteEleve::SetSQL()
 {
-    SelectSQL = QStringLiteral("SELECT * FROM ACTIVITE_ELEVE WHERE ACTIVITE_ID >= :iPremiere ORDER BY ACTIVITE_ELEVE_ID");
+    SelectSQL = QStringLiteral("SELECT ACTIVITE_ELEVE_ID, ELEVE_ID, ACTIVITE_ID, FLG_ETUDE FROM ACTIVITE_ELEVE "
+                               "WHERE ACTIVITE_ID >= :iPremiere ORDER BY ACTIVITE_ELEVE_ID");
     KeyField = QStringLiteral("ACTIVITE_ELEVE_ID");
     CounterName = QStringLiteral("ACTIVITE_ELEVE");
     Query->SQL().SetText(SelectSQL);
@@ -54,13 +55,17 @@ void TAllActiviteEleve::LoadItems()
     TField &eleve = q.FieldByName(QStringLiteral("ELEVE_ID"));
     TField &activite = q.FieldByName(QStringLiteral("ACTIVITE_ID"));
     TField &etude = q.FieldByName(QStringLiteral("FLG_ETUDE"));
+    // A history holds thousands of rows: read as integers (NULL gives 0),
+    // the flag true only for 1, without the text conversions of the general
+    // readers.
+    Items.reserve(Items.size() + q.RecordCount());
     for (; !q.Eof(); q.Next()) {
         auto *e = new TActiviteEleve;
         Items.append(e);
         e->Id = id.AsInteger();
-        e->ELEVE_ID = AeLitEntier(eleve);
-        e->ACTIVITE_ID = AeLitEntier(activite);
-        e->FLG_ETUDE = FlagIsOne(etude);
+        e->ELEVE_ID = eleve.AsInteger();
+        e->ACTIVITE_ID = activite.AsInteger();
+        e->FLG_ETUDE = etude.AsInteger() == 1;
     }
 }
 

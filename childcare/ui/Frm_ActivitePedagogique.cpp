@@ -174,9 +174,10 @@ void FapAttributsEleve(TEleve *e, int responsable, QStringList &l)
 struct TFrmActivitePedagogique::TRemplissage
 {
     QHash<int, QList<TActiviteEleve *>> lignes;
-    std::unique_ptr<TAllUsers> users;   // read on the first organiser by code
-    QList<QIcon> images;                // the state pictures, in their order
-    QList<QTreeWidgetItem *> nouvelles; // inserted at once, sorted
+    std::unique_ptr<TAllUsers> users;               // read on the first organiser by code
+    QHash<const TClasse *, QString> libelles;       // a class's label, made once
+    QHash<QString, QString> organisateurs;          // a name by organiser id and code
+    QList<QTreeWidgetItem *> nouvelles;             // inserted at once, sorted
     ~TRemplissage() { qDeleteAll(nouvelles); }
 };
 
@@ -359,31 +360,42 @@ QString TFrmActivitePedagogique::NomOrganisateur(const TActivite &a, std::unique
 
 void TFrmActivitePedagogique::AjouteLigne(TRemplissage &r, TActivite *a, int image, bool gris)
 {
+    // Thousands of participants share a few dozen classes: labels are made
+    // per class, not per pupil, and counted once each.
+    QList<const TClasse *> vues;
     QStringList classes;
     for (const TActiviteEleve *p : r.lignes.value(a->Id)) {
         if (p->FLG_ETUDE)
             continue;
         const TEleve *e = m_ecole->GetEleveById(p->ELEVE_ID);
-        if (!e)
+        if (!e || vues.contains(e->Classe))
             continue;
-        const QString libelle = FapLibelleClasse(e);
-        if (!classes.contains(libelle))
-            classes << libelle;
+        vues << e->Classe;
+        auto libelle = r.libelles.constFind(e->Classe);
+        if (libelle == r.libelles.cend())
+            libelle = r.libelles.insert(e->Classe, FapLibelleClasse(e));
+        if (!classes.contains(*libelle))
+            classes << *libelle;
     }
-    auto *item = new QTreeWidgetItem(QStringList{a->NOM_ACTIVITE, NomOrganisateur(*a, r.users),
-                                                 FormatDateShort(a->DATE_DEPART), FapTexteClasses(int(classes.size()))});
+    // A few organisers for hundreds of outings: each name found once.
+    const QString cle = QString::number(a->ORGANISATEUR_ID) + QLatin1Char('|') + a->ORGANISATEUR_CODE;
+    auto organisateur = r.organisateurs.constFind(cle);
+    if (organisateur == r.organisateurs.cend())
+        organisateur = r.organisateurs.insert(cle, NomOrganisateur(*a, r.users));
+    auto *item = new QTreeWidgetItem(QStringList{a->NOM_ACTIVITE, *organisateur, FormatDateShort(a->DATE_DEPART),
+                                                 FapTexteClasses(int(classes.size()))});
     item->setData(0, RoleActivite, a->Id);
     item->setData(kColonneDate, kRoleDate, a->GetDebut().Value());
     if (image >= 0) {
         item->setData(0, RoleImage, image);
-        if (r.images.isEmpty()) {
-            // The style builds its icons anew on each call: once per fill.
+        if (m_images.isEmpty()) {
+            // The style builds its icons anew on each call: once per window.
             for (QStyle::StandardPixmap p : {QStyle::SP_DialogApplyButton, QStyle::SP_DialogCancelButton,
                                              QStyle::SP_MessageBoxQuestion, QStyle::SP_DialogApplyButton,
                                              QStyle::SP_DialogCancelButton})
-                r.images << style()->standardIcon(p);
+                m_images << style()->standardIcon(p);
         }
-        item->setIcon(0, r.images[image]);
+        item->setIcon(0, m_images[image]);
     }
     if (gris)
         for (int c = 0; c < item->columnCount(); ++c)

@@ -2,6 +2,8 @@
 
 #include "childcare/ResumeActivite.h"
 
+#include <QIcon>
+#include <QList>
 #include <QStringList>
 #include <QWidget>
 #include <memory>
@@ -132,6 +134,8 @@ private:
     int m_colonneTri = 2;
     bool m_ascendant = true;
     TResumeActivite m_resume;
+    // The history's state pictures, in their order; made on the first fill.
+    QList<QIcon> m_images;
 };
 
 // "Validation des activités" on the "Activité" tab while PRJ_ACTIVI is on,

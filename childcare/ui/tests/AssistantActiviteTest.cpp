@@ -15,6 +15,7 @@
 #include "core/ui/InputControls.h"
 #include "documents/DocumentsSchema.h"
 #include "model/school/Class_User.h"
+#include "model/school/QUIOCLASSE.h"
 #include "fees/FeesSchema.h"
 #include "model/school/tests/year/YearFixture.h"
 #include "platform/ui/WizardPages.h"
@@ -814,6 +815,174 @@ TEST_F(AssistantActivite, ABilledOutingsAmountsAreReadOnlyForTheHead)
         f.edtCout->selectAll();
         QTest::keyClicks(f.edtCout, QStringLiteral("20"));
         EXPECT_EQ(f.edtCout->text(), c.figes ? QStringLiteral("12,5") : QStringLiteral("20"));
+    }
+}
+
+
+TEST_F(AssistantActivite, StudyTreeGoesToTheClassLastTouchedAmongTheParticipants)
+{
+    // The classes of the participants tree, with their pupils' ids.
+    TFrmAssistantActivite sonde;
+    sonde.Initialise(ecole.get(), nullptr, organisateur, false, nullptr, false);
+    ASSERT_GE(sonde.tvParticipants->topLevelItemCount(), 2);
+    auto eleves = [&sonde](int classe) {
+        QList<QTreeWidgetItem *> l;
+        QTreeWidgetItem *c = sonde.tvParticipants->topLevelItem(classe);
+        for (int j = 0; j < c->childCount(); ++j)
+            l << c->child(j);
+        return l;
+    };
+    ASSERT_GE(eleves(0).size(), 2);
+    ASSERT_GE(eleves(1).size(), 2);
+    struct Cas
+    {
+        const char *nom;
+        // Ticks (class, pupil's position; -1 the whole class) in this order,
+        // then unticks.
+        QList<std::pair<int, int>> coches, decoches;
+        int classeAttendue; // -1: the study tree is left as built
+    };
+    const Cas cas[] = {
+        {"one pupil", {{0, 0}}, {}, 0},
+        {"the last class touched wins", {{0, 0}, {1, 1}}, {}, 1},
+        {"the last class touched has no participant left", {{0, 0}, {1, 0}}, {{1, 0}}, -1},
+        {"the whole class participates", {{1, -1}}, {}, -1},
+    };
+    for (const Cas &c : cas) {
+        TFrmAssistantActivite f;
+        f.Initialise(ecole.get(), nullptr, organisateur, false, nullptr, false);
+        f.show();
+        ASSERT_NO_FATAL_FAILURE(Suivant(f, "wmPageLieu"));
+        f.edtNom->setText(QStringLiteral("Parc"));
+        ASSERT_NO_FATAL_FAILURE(Suivant(f, "wmPageDatesEtHeures"));
+        ASSERT_NO_FATAL_FAILURE(Suivant(f, "wmPageDescriptionEtInteret"));
+        ASSERT_NO_FATAL_FAILURE(Suivant(f, "wmPageElevesActivite"));
+        auto coche = [&f](std::pair<int, int> quoi, Qt::CheckState etat) {
+            QTreeWidgetItem *classe = f.tvParticipants->topLevelItem(quoi.first);
+            for (int j = 0; j < classe->childCount(); ++j)
+                if (quoi.second < 0 || quoi.second == j)
+                    classe->child(j)->setCheckState(0, etat);
+        };
+        for (auto quoi : c.coches)
+            coche(quoi, Qt::Checked);
+        for (auto quoi : c.decoches)
+            coche(quoi, Qt::Unchecked);
+        const QString libelle =
+            c.classeAttendue >= 0 ? f.tvParticipants->topLevelItem(c.classeAttendue)->text(0) : QString();
+        ASSERT_NO_FATAL_FAILURE(Suivant(f, "wmPageElevesEtude"));
+        QTreeWidgetItem *courant = f.tvEtude->currentItem();
+        if (c.classeAttendue < 0) {
+            // As built: on its first row, a class, nothing expanded for it.
+            ASSERT_NE(courant, nullptr) << c.nom;
+            EXPECT_EQ(courant->parent(), nullptr) << c.nom;
+            continue;
+        }
+        ASSERT_NE(courant, nullptr) << c.nom;
+        ASSERT_NE(courant->parent(), nullptr) << c.nom;
+        EXPECT_EQ(courant->parent()->text(0), libelle) << c.nom;
+        EXPECT_TRUE(courant->parent()->isExpanded()) << c.nom;
+        EXPECT_EQ(courant, courant->parent()->child(courant->parent()->childCount() - 1)) << c.nom;
+        EXPECT_EQ(f.focusWidget(), f.tvEtude) << c.nom;
+        // The participants are not offered for study.
+        for (QTreeWidgetItem *p : Eleves(f.tvParticipants))
+            if (p->checkState(0) == Qt::Checked)
+                for (QTreeWidgetItem *e : Eleves(f.tvEtude))
+                    EXPECT_NE(Id(e), Id(p)) << c.nom;
+    }
+}
+
+TEST_F(AssistantActivite, InsideTheSchoolFillsAnEmptyAddressFromTheSchoolsSettings)
+{
+    GlobalParams.ADRS_ECOLE = QStringLiteral("Rue de l'Église");
+    GlobalParams.CP_ECOLE = QStringLiteral("5000");
+    GlobalParams.LOCA_ECOLE = QStringLiteral("Namur");
+    GlobalParams.TEL_ECOLE = QStringLiteral("081 00 00 00");
+    ASSERT_TRUE(SetParamValeur(NumeroParam(QLatin1String("NUM_ECOLE")), QStringLiteral("12")));
+    struct Cas
+    {
+        const char *nom;
+        QString rue, localite;
+        QString rueAttendue, cpAttendu, localiteAttendue, telAttendu;
+    };
+    const Cas cas[] = {
+        {"empty address", {}, {}, "Rue de l'Église, 12", "5000", "Namur", "081 00 00 00"},
+        {"a street typed", "Rue Haute", {}, "Rue Haute", "", "", ""},
+        {"a locality typed", {}, "Liège", "", "", "Liège", ""},
+    };
+    for (const Cas &c : cas) {
+        TFrmAssistantActivite f;
+        f.Initialise(ecole.get(), nullptr, organisateur, false, nullptr, false);
+        ASSERT_NO_FATAL_FAILURE(Suivant(f, "wmPageLieu"));
+        f.edtNom->setText(QStringLiteral("Fancy-fair"));
+        f.edtRue->setText(c.rue);
+        f.edtLocalite->setText(c.localite);
+        ASSERT_NO_FATAL_FAILURE(Suivant(f, "wmPageDatesEtHeures"));
+        f.dtpDepart->setDate(QDate(2024, 10, 10));
+        f.rbPlusieursJours->setChecked(true);
+        f.dtpRetour->setDate(QDate(2024, 10, 12));
+        f.rbEcole->setChecked(true);
+        EXPECT_EQ(f.edtRue->text(), c.rueAttendue) << c.nom;
+        EXPECT_EQ(f.edtCodePostal->text(), c.cpAttendu) << c.nom;
+        EXPECT_EQ(f.edtLocalite->text(), c.localiteAttendue) << c.nom;
+        EXPECT_EQ(f.edtTelephone->text(), c.telAttendu) << c.nom;
+        // One day at school, leaving from it and coming back to it.
+        EXPECT_FALSE(f.dtpRetour->isEnabled()) << c.nom;
+        EXPECT_EQ(f.dtpRetour->date(), QDate(2024, 10, 10)) << c.nom;
+        EXPECT_TRUE(f.rbDepartEcole->isChecked()) << c.nom;
+        EXPECT_TRUE(f.rbRetourEcole->isChecked()) << c.nom;
+        EXPECT_EQ(f.edtLieuDepart->text(), QStringLiteral("L'école")) << c.nom;
+        EXPECT_EQ(f.edtLieuRetour->text(), QStringLiteral("L'école")) << c.nom;
+    }
+}
+
+TEST_F(AssistantActivite, ASupervisorTakenInAnotherBoxIsEmptiedWhenItsBoxIsLeft)
+{
+    struct Cas
+    {
+        const char *nom;
+        int boite;     // the box left, 0 to 4
+        QString tape;  // typed in it
+        QString attendu; // the warning, empty for none
+    };
+    const QString avecPoint = QStringLiteral("Cette personne est déjà sélectionnée comme encadrante.");
+    const QString sansPoint = QStringLiteral("Cette personne est déjà sélectionnée comme encadrante");
+    // Boxes 1 to 3 hold MARTIN Luc, DURAND Ana, PETIT Noé.
+    const Cas cas[] = {
+        {"equal to box 1, spaces around", 3, "  MARTIN Luc ", avecPoint},
+        {"equal to box 2", 4, "DURAND Ana", avecPoint},
+        {"equal to box 3: no full stop", 3, "PETIT Noé", sansPoint},
+        {"box 1 equal to box 3", 0, "PETIT Noé", sansPoint},
+        {"the case is kept", 3, "martin luc", {}},
+        {"another person", 4, "ROY Léa", {}},
+        {"empty", 3, "   ", {}},
+    };
+    for (const Cas &c : cas) {
+        TFrmAssistantActivite f;
+        f.Initialise(ecole.get(), nullptr, organisateur, false, nullptr, false);
+        f.Pages->ShowPage(QStringLiteral("wmPageCoursEtPersonnesConcernes"), true);
+        for (int i = 0; i < 4; ++i)
+            f.btnAjouterEncadrant->click();
+        const QString noms[] = {QStringLiteral("MARTIN Luc"), QStringLiteral("DURAND Ana"),
+                                QStringLiteral("PETIT Noé")};
+        for (int i = 0; i < 3; ++i)
+            f.cmbEncadrant[i]->setEditText(noms[i]);
+        f.cmbEncadrant[c.boite]->setEditText(c.tape);
+        ScriptedMessageResponder reponses({MessageAnswer::Ok});
+        // What leaving the box sends.
+        Q_EMIT f.cmbEncadrant[c.boite]->lineEdit()->editingFinished();
+        if (c.attendu.isEmpty()) {
+            EXPECT_TRUE(reponses.Shown().isEmpty()) << c.nom;
+            EXPECT_EQ(f.cmbEncadrant[c.boite]->currentText(), c.tape) << c.nom;
+            continue;
+        }
+        ASSERT_EQ(reponses.Shown().size(), 1) << c.nom;
+        EXPECT_EQ(reponses.Shown()[0].kind, MessageKind::Warning) << c.nom;
+        EXPECT_EQ(reponses.Shown()[0].text, c.attendu) << c.nom;
+        EXPECT_TRUE(f.cmbEncadrant[c.boite]->currentText().isEmpty()) << c.nom;
+        // The other boxes keep their names.
+        for (int i = 0; i < 3; ++i)
+            if (i != c.boite)
+                EXPECT_EQ(f.cmbEncadrant[i]->currentText(), noms[i]) << c.nom;
     }
 }
 
