@@ -69,6 +69,7 @@ void LitFrais(TQuery &q, TFrais &f)
     f.DATE_SUPP = col("DATE_SUPP").AsDateTime();
     f.FLG_CLOTURE = FlagIsOne(col("FLG_CLOTURE"));
     f.TYPE_ADAPTATIF = col("TYPE_ADAPTATIF").AsInteger();
+    f.LIVRE_ID = col("LIVRE_ID").AsInteger();
     // An adaptive fee stored without its sub-kind is a check-in fee.
     if (f.TYPE_FRAIS == kFraisAdaptatif && f.TYPE_ADAPTATIF == kAdaptatifAucun)
         f.TYPE_ADAPTATIF = kAdaptatifPointage;
@@ -261,6 +262,7 @@ void TAllFrais::WriteItem(int index)
                               ? kAdaptatifPointage
                               : f->TYPE_ADAPTATIF;
     col("TYPE_ADAPTATIF").SetAsInteger(adaptatif);
+    SetFieldInteger(col("LIVRE_ID"), f->LIVRE_ID);
 }
 
 int TAllFrais::NextFraisId()

@@ -81,6 +81,7 @@ public:
     TDateTime DATE_SUPP; // NULL when 0
     bool FLG_CLOTURE = false;
     int TYPE_ADAPTATIF = kAdaptatifAucun;
+    int LIVRE_ID = 0; // the library book a fee for a book for sale bills; NULL when 0
 
     const QString &GetContenu() const { return CONTENU; }
     // A composed fee: the sum of its components in its collection (0 with

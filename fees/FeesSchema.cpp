@@ -158,12 +158,15 @@ void AddFeeAccountTables(std::vector<TableDef> &tables)
                         DateTime(S("DATE_ECHEANCE")), Int(S("ANNEE_SCOLAIRE")), Int(S("ANNEE_SCOLAIRE2")),
                         Int(S("ANNEE_SCOLAIRE3")), Text(S("AJOUTER_PAR"), 10), DateTime(S("DATE_AJOUT")),
                         Text(S("SUPPRESSION_PAR"), 10), DateTime(S("DATE_SUPP")), Int(S("FLG_CLOTURE")),
-                        Int(S("TYPE_ADAPTATIF"))})
+                        Int(S("TYPE_ADAPTATIF")), Int(S("LIVRE_ID"))})
         frais.push_back(c);
+    // LIVRE_ID: the library book a fee for a book for sale bills, NULL for
+    // any other fee.
     tables.push_back({S("FRAIS"),
                       frais,
                       {S("FRAIS_ID")},
-                      {{S("ANNEE_SCOLAIRE")}, {S("ANNEE_SCOLAIRE2")}, {S("ANNEE_SCOLAIRE3")}, {S("FRAIS_PARENT_ID")}}});
+                      {{S("ANNEE_SCOLAIRE")}, {S("ANNEE_SCOLAIRE2")}, {S("ANNEE_SCOLAIRE3")}, {S("FRAIS_PARENT_ID")},
+                       {S("LIVRE_ID")}}});
     tables.push_back({S("FRAIS_ITEM"),
                       {Int(S("FRAIS_ITEM_ID"), true), Int(S("FRAIS_PARENT_ID")), Text(S("LIBELLE"), 250),
                        Money(S("PRIX"))},
@@ -242,8 +245,8 @@ void RegisterFeesSchema()
     SchemaModule m;
     m.name = S("fees");
     // 2: one payment per pupil, school year and month; 3: the fee accounts; 4: bank lines; 5: one bank
-    // line a credit.
-    m.version = 5;
+    // line a credit; 6: the library book a fee bills (FRAIS.LIVRE_ID).
+    m.version = 6;
     // The school's legacy fee list; TYPE_FRAIS is the scope (school, year of
     // study, class), FLG_RECURENT 1 or 0.
     m.tables.push_back({S("LISTE_FRAIS"),

@@ -35,6 +35,7 @@ class TEpreuvesEleve;
 class TEpreuvesIntegrees;
 class TEvaluationsStages;
 class TStages;
+class TVisaEvaluationsEleve;
 class TDecisionsEleve;
 class TDocumentEleve;
 class TDocumentsEleve;
@@ -48,6 +49,7 @@ class TEvaluationsPVEEleve;
 class TAllFraisEleve;
 class TFrais;
 class TGarderiesEleve;
+class TEmprunts;
 class TRegistreDiscipline;
 class TInfosApprentissage;
 class TRegistreDisciplineReduit;
@@ -237,7 +239,8 @@ enum class TCacheEleve : std::uint8_t {
     Diplomes,
     Epreuves,
     PIA,
-    InfosApprentissage
+    InfosApprentissage,
+    Emprunts
 };
 
 // A pupil's INFO_ELEVE row as read once for several readers (see
@@ -643,6 +646,9 @@ public:
     // start first, with their employers; ReleaseStagesEpreuves frees them too.
     TStages *GetStages();
     void ReleaseStages();
+    // Defined in quio_internships. The employability visa sheets of the
+    // year, with their teachers' rows; ReleaseStagesEpreuves frees them too.
+    TVisaEvaluationsEleve *GetVisaEvaluations();
     // Defined in quio_internships. The user named as accompanying person of
     // the pupil's class (UTILISATEUR by USER_CODE); all empty when none.
     struct TAccompagnateur
@@ -683,6 +689,12 @@ public:
     void MetAJourLesEpreuves(TGrille *grille);
     void ReleaseEpreuves();
     TGarderiesEleve *GetGarderies();
+    // Defined in quio_library. The pupil's open library loans, kept until
+    // ReleaseEmprunts; the library fee's state over the year's fee rows of
+    // the library fees: 0 none due, 1 nothing paid, 2 partly, 3 all paid.
+    TEmprunts *GetEmprunts();
+    void ReleaseEmprunts();
+    int GetStatutFraisBiblio();
     // Defined in quio_pedagogy. The follow-up lists of a report-card period
     // (1 to 3) of the pupil's year, read at each call (the caller keeps them):
     // the councils' observations (Texte) with their subject; the councils'
@@ -701,10 +713,16 @@ public:
     QStringList GetAbsencesPeriode(int periode);
     // The June decision: 3 (postponement) when the study row's RESULTAT is
     // 2, else its TYPE_RESULTAT; with a decision, `ajournees` receives the
-    // labels of the card's subjects marked postponed.
+    // labels of the card's subjects marked postponed (defined in
+    // quio_pedagogy, which reads the card).
     int GetResultatJuin(QStringList *ajournees = nullptr);
     // The September decision: TYPE_RESULTAT when RESULTAT is 2, else 0.
     int GetResultatSeptembre();
+    // The June decision postpones and no September decision is stored yet.
+    bool IsResultatEnAttente();
+    // The two decisions of a study row, one rule for every reader.
+    static int ResultatJuin(const tEtudeEleve &etude);
+    static int ResultatSeptembre(const tEtudeEleve &etude);
     // Defined in quio_discipline. The learning-support records
     // (INFO_APPRENTISSAGE), kept until ReleaseInfosApprentissage.
     TInfosApprentissage *GetInfosApprentissage();
