@@ -72,12 +72,19 @@
 #include "documents/ui/Wiz_ModeleDocument.h"
 #include "internships/CatalogueAttestationsFictif.h"
 #include "internships/DemoStages.h"
+#include "internships/DemoVisa.h"
 #include "internships/InternshipsSchema.h"
 #include "internships/ui/Frm_JuryExterieur.h"
+#include "internships/ui/Frm_RecapitulatifStage.h"
+#include "internships/ui/Frm_VisaEmploi.h"
 #include "internships/ui/Frm_Stage.h"
 #include "internships/ui/ImportListesDiplomesCommande.h"
 #include "internships/ui/Wiz_Certificat.h"
 #include "fees/DemoCourriersFrais.h"
+#include "library/DemoBibliotheque.h"
+#include "library/LibrarySchema.h"
+#include "library/ui/Frm_Bibliotheque.h"
+#include "library/ui/Frm_SortieLivre.h"
 #include "fees/DemoFrais.h"
 #include "fees/DemoPaiementsFrais.h"
 #include "fees/FeesSchema.h"
@@ -422,6 +429,11 @@ void InstallInternships()
     // Employers with a branch, contacts and sectors, and a few internships.
     AddDemoSchoolAddition(QStringLiteral("stages"),
                           [](const SchoolFixtureResult &s) { BuildDemoStages(s.year, s.studentIds); });
+    // Employability sheets with the teachers' columns for a few pupils.
+    InstallVisaEmploiCommands();
+    InstallRechercheRecapStagesCommands();
+    AddDemoSchoolAddition(QStringLiteral("visa"),
+                          [](const SchoolFixtureResult &s) { BuildDemoVisa(s.year, s.studentIds); });
 }
 
 void InstallMeals()
@@ -542,6 +554,16 @@ void InstallStatistics()
     ShellHooks().ConstruireTaches = [](TFrmMain &, QWidget *panel) { RemplitPanneauTaches(panel); };
 }
 
+void InstallLibrary()
+{
+    RegisterLibrarySchema();
+    InstallBibliothequeCommands();
+    InstallSortieLivreCommands();
+    // After the fees: a book for sale is billed as one.
+    AddDemoSchoolAddition(QStringLiteral("bibliotheque"),
+                          [](const SchoolFixtureResult &s) { BuildDemoBibliotheque(s.year, s.studentIds); });
+}
+
 void InstallQuio()
 {
     InstallCore();
@@ -562,4 +584,5 @@ void InstallQuio()
     InstallFees();
     InstallChildcare();
     InstallStatistics();
+    InstallLibrary();
 }

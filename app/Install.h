@@ -22,4 +22,5 @@ void InstallInternships();
 void InstallMeals();
 void InstallFees();
 void InstallChildcare();
+void InstallLibrary();
 void InstallStatistics();

@@ -1,4 +1,5 @@
 #include "internships/InternshipsSchema.h"
+#include "internships/VisaEvaluations.h"
 
 #include "core/CoreSchema.h"
 #include "model/school/SchoolSchema.h"
@@ -160,7 +161,7 @@ void RegisterInternshipsSchema()
     const auto S = StageTexte;
     SchemaModule m;
     m.name = S("internships");
-    m.version = 8;
+    m.version = 9;
 
     // Reference lists delivered with the database; the program only reads them.
     m.tables.push_back({S("LISTE_DIPLOMES_REFERENCE"),
@@ -295,13 +296,39 @@ void RegisterInternshipsSchema()
                         {Int(S("TYPE_CERTIFICAT")), Int(S("RAPPORT_ID")), Int(S("ORDRE"))},
                         {},
                         {}});
+    // The employability visa: a pupil's sheets (one per year and number)
+    // and each teacher's row of a sheet; codes 0 to 5, never NULL. The
+    // column names keep their spelling.
+    {
+        std::vector<ColumnDef> colonnes{Int(S("VISA_EVALUATION_ELEVE_ID"), true), Int(S("ELEVE_ID"), true),
+                                        Int(S("ANNEE_SCOLAIRE"), true), Int(S("NUMERO_EVALUTION"), true),
+                                        DateTime(S("DATE_EVALUTATION")), Int(S("STAGE_ID"), true),
+                                        Int(S("STAGE_5E_ID"), true), Text(S("COMMENTAIRE"), 255)};
+        std::vector<ColumnDef> profs{Int(S("VISA_EVALUATION_PROF_ID"), true), Int(S("VISA_EVALUATION_ELEVE_ID"), true),
+                                     Int(S("NUMERO_EVALUTION"), true), Int(S("PROF_ID"), true)};
+        for (const char *suffixe : {"_ELEVE", "_EMPLOYEUR"})
+            for (const TCritereVisa &c : CriteresVisa())
+                colonnes.push_back(Int(S(c.Colonne) + S(suffixe), true));
+        for (const TCritereVisa &c : CriteresVisa())
+            profs.push_back(Int(S(c.Colonne) + S("_PROF"), true));
+        m.tables.push_back({S("VISA_EVALUATION_ELEVE"),
+                            colonnes,
+                            {S("VISA_EVALUATION_ELEVE_ID")},
+                            {},
+                            {{S("ELEVE_ID"), S("ANNEE_SCOLAIRE"), S("NUMERO_EVALUTION")}}});
+        m.tables.push_back({S("VISA_EVALUATION_PROF"),
+                            profs,
+                            {S("VISA_EVALUATION_PROF_ID")},
+                            {},
+                            {{S("VISA_EVALUATION_ELEVE_ID"), S("PROF_ID")}}});
+    }
     m.seed = [](TDatabase &db) {
         SeedParamCertificats(db);
         SeedDocumentsCertificats(db);
         MetAJourCleJuryClasse(db);
         for (const char *name :
              {"EVALUATION_STAGE", "EPREUVE_CERTIFICATIVE", "DIPLOME", "ATTESTATION", "JURY", "JURYCLASSE", "STAGE",
-              "EMPLOYEURS", "RESP_EMPLOYEURS", "SECTEUR"})
+              "EMPLOYEURS", "RESP_EMPLOYEURS", "SECTEUR", "VISA_EVALUATION_ELEVE", "VISA_EVALUATION_PROF"})
             EnsureCounterRow(db, QString::fromLatin1(name));
         for (const char *name : {"DiplomeReferentS", "DiplomeVariant", "DiplomeComplementaires"})
             EnsureCounterRow(db, QString::fromLatin1(name));

@@ -30,6 +30,12 @@
 #include "internships/ui/Frm_Convention.h"
 #include "internships/ui/Frm_Employeur.h"
 #include "internships/ui/Frm_RuptureStage.h"
+#include "internships/ui/Frm_RechercheEmployeur.h"
+#include "internships/ui/Frm_VisaEmploi.h"
+#include "library/LibrarySchema.h"
+#include "library/ui/Frm_Bibliotheque.h"
+#include "library/ui/Frm_GestionLivre.h"
+#include "library/ui/Frm_SortieLivre.h"
 #include "kiosks/KiosksSchema.h"
 #include "meals/MealsSchema.h"
 #include "meals/ui/Frm_AssistantRepas.h"
@@ -79,6 +85,7 @@ struct SchemasLargeurs
         RegisterAbsencesSchema();
         RegisterEvaluationSchema();
         RegisterInternshipsSchema();
+        RegisterLibrarySchema();
     }
 };
 
@@ -212,6 +219,19 @@ TEST_F(LargeursFenetres, EveryTypedEditHoldsItsColumnsWidth)
          {QStringLiteral("edDuree"), QStringLiteral("edPeriodeEssai"), QStringLiteral("edHeuresFormation"),
           QStringLiteral("edHeuresEntreprise"), QStringLiteral("edIndemnite"), QStringLiteral("cmbEmployeur")}},
         {"rupture de stage", [] { return new TFrmRuptureStage; }, {}},
+        {"visa pour l'emploi", [] { return new TFrmVisaEmploi; }, {}},
+        {"recherche d'un lieu de stage", [] { return new TFrmRechercheEmployeur; }, {QStringLiteral("edtNom")}},
+        // A number of copies and a price, each with its own message.
+        {"livres", [] { return new TFrmBibliotheque; }, {QStringLiteral("edExemplaire"), QStringLiteral("edPrix")}},
+        // Searches and a copy number to identify.
+        {"gestion des livres",
+         [] { return new TFrmGestionLivre; },
+         {QStringLiteral("edIDLivre"), QStringLiteral("edRechercheTitre"), QStringLiteral("edRechercheAuteur")}},
+        // The pupil and the copy looked for.
+        {"sortie des livres",
+         [] { return new TFrmSortieLivre; },
+         {QStringLiteral("edMatricule"), QStringLiteral("cmbListeEleve"), QStringLiteral("edEleveByLivre"),
+          QStringLiteral("edIDLivre")}},
     };
     for (const Fenetre &f : fenetres) {
         std::unique_ptr<QWidget> fenetre(f.ouvre());
