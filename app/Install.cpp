@@ -441,7 +441,6 @@ void InstallMeals()
     RegisterFeesSchema();
     RegisterChildcareSchema();
     RegisterMealsSchema();
-    RegisterKiosksSchema();
     InstallePaiementsRepasExtraits();
     InstallChildcarePaiementsExtraits();
     // The demo school's first start also gets a month of meals; the retired
@@ -461,8 +460,6 @@ void InstallMeals()
                 staff.append(id);
         BuildDemoReservationsSemaine(s.year, s.studentIds, staff);
     });
-    // Its restaurants and a kiosk machine of each type.
-    AddDemoSchoolAddition(QStringLiteral("kiosks"), [](const SchoolFixtureResult &) { BuildDemoBornes(); });
     // And a fee of every kind with the pupils' rows and items, what they paid
     // and the reminders.
     AddDemoSchoolAddition(QStringLiteral("fees"), [](const SchoolFixtureResult &s) {
@@ -486,6 +483,13 @@ void InstallMeals()
     SoldeRepasDocumentsInscription() = [](TEleve &e) { return e.ComputeSoldeRepas(); };
     SetRepasScans(std::make_unique<TRepasScansRepas>());
     InstallSoldesRapport();
+}
+
+void InstallKiosks()
+{
+    RegisterKiosksSchema();
+    // The demo school's restaurants and a kiosk machine of each type.
+    AddDemoSchoolAddition(QStringLiteral("kiosks"), [](const SchoolFixtureResult &) { BuildDemoBornes(); });
 }
 
 void InstallFees()
@@ -581,6 +585,7 @@ void InstallQuio()
     InstallDocuments();
     InstallInternships();
     InstallMeals();
+    InstallKiosks();
     InstallFees();
     InstallChildcare();
     InstallStatistics();

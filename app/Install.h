@@ -20,6 +20,7 @@ void InstallDiscipline();
 void InstallDocuments();
 void InstallInternships();
 void InstallMeals();
+void InstallKiosks();
 void InstallFees();
 void InstallChildcare();
 void InstallLibrary();

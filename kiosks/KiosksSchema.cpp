@@ -3,11 +3,30 @@
 #include "core/CoreSchema.h"
 #include "meals/MealsSchema.h"
 #include "platform/Schema.h"
+#include "platform/TDatabase.h"
 
 namespace {
 QString BorneTexte(const char *text)
 {
     return QString::fromLatin1(text);
+}
+
+// Rows an older program registered twice for one computer and user (the
+// same kiosk starting twice at once) become the first of them, so that the
+// unique index can be made; a reload request of a doubled row is kept.
+void BorneFusionneMachinesDoubles(TDatabase &db)
+{
+    db.Execute(QStringLiteral("UPDATE REPAS_MACHINE SET USER_WINDOWS = '' WHERE USER_WINDOWS IS NULL AND "
+                              "ADRESSE_MAC IS NOT NULL"));
+    const QString groupes = QStringLiteral("FROM REPAS_MACHINE WHERE ADRESSE_MAC IS NOT NULL GROUP BY ADRESSE_MAC, "
+                                           "USER_WINDOWS HAVING COUNT(*) > 1");
+    for (const char *flag : {"FLG_NEW_PERSONNEL", "FLG_NEW_ELEVE"})
+        db.Execute(QStringLiteral("UPDATE REPAS_MACHINE SET %1 = 1 WHERE REPAS_MACHINE_ID IN (SELECT "
+                                  "MIN(REPAS_MACHINE_ID) %2 AND MAX(CASE WHEN %1 = 1 THEN 1 ELSE 0 END) = 1)")
+                       .arg(QLatin1String(flag), groupes));
+    db.Execute(QStringLiteral("DELETE FROM REPAS_MACHINE WHERE ADRESSE_MAC IS NOT NULL AND REPAS_MACHINE_ID NOT IN "
+                              "(SELECT MIN(REPAS_MACHINE_ID) FROM REPAS_MACHINE WHERE ADRESSE_MAC IS NOT NULL "
+                              "GROUP BY ADRESSE_MAC, USER_WINDOWS)"));
 }
 } // namespace
 
@@ -17,7 +36,8 @@ void RegisterKiosksSchema()
     const auto S = BorneTexte;
     SchemaModule m;
     m.name = S("kiosks");
-    m.version = 2;
+    // 3: one row per computer and user (unique index), doubles merged.
+    m.version = 3;
     // One row per kiosk computer, found by its network address and user. The
     // two FLG_NEW_* columns ask the kiosk to read its staff or pupils again.
     m.tables.push_back({S("REPAS_MACHINE"),
@@ -38,12 +58,21 @@ void RegisterKiosksSchema()
                          Int(S("SCAN_ANDROID")),              Int(S("NUM_DOC")),
                          Int(S("FLG_NEW_PERSONNEL")),         Int(S("FLG_NEW_ELEVE"))},
                         {S("REPAS_MACHINE_ID")},
-                        {{S("ADRESSE_MAC")}}});
+                        {},
+                        {{S("ADRESSE_MAC"), S("USER_WINDOWS")}}});
     // The restaurants (kiosk locations); their counter is not named after the table.
     m.tables.push_back({S("REPAS_BORNE"), {Int(S("BORNE_ID"), true), Text(S("LIBELLE"), 100)}, {S("BORNE_ID")}, {}});
     m.seed = [](TDatabase &db) {
         EnsureCounterRow(db, QStringLiteral("REPAS_MACHINE"));
         EnsureCounterRow(db, QStringLiteral("RESTAURANT"));
+        BorneFusionneMachinesDoubles(db);
+        // The plain index of the address, which the unique one replaces.
+        db.Execute(QStringLiteral("DROP INDEX IF EXISTS IX_REPAS_MACHINE_1"));
+    };
+    // Doubles made since by an older program: merged now, the index is made
+    // at the next check.
+    m.uniqueIndexBlocked = [](TDatabase &db, const TableDef &, const QStringList &) {
+        BorneFusionneMachinesDoubles(db);
     };
     Schema::Register(std::move(m));
 }

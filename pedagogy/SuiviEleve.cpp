@@ -95,8 +95,7 @@ QStringList TEleve::GetAbsencesPeriode(int periode)
 
 int TEleve::GetResultatJuin(QStringList *ajournees)
 {
-    const tEtudeEleve etude = GetEtude();
-    const int code = etude.RESULTAT == 2 ? 3 : etude.TYPE_RESULTAT;
+    const int code = ResultatJuin(GetEtude());
     if (!ajournees || code == 0)
         return code;
     // The flag may sit on any period's line: each subject once, in the
@@ -114,12 +113,6 @@ int TEleve::GetResultatJuin(QStringList *ajournees)
         }
     }
     return code;
-}
-
-int TEleve::GetResultatSeptembre()
-{
-    const tEtudeEleve etude = GetEtude();
-    return etude.RESULTAT == 2 ? etude.TYPE_RESULTAT : 0;
 }
 
 namespace SuiviEleve {

@@ -261,6 +261,29 @@ tEtudeEleve TEleve::GetEtude()
     return m_etude.Value();
 }
 
+// RESULTAT 2 moves the decision to September: June then shows the
+// postponement and September the study row's decision.
+int TEleve::ResultatJuin(const tEtudeEleve &etude)
+{
+    return etude.RESULTAT == 2 ? 3 : etude.TYPE_RESULTAT;
+}
+
+int TEleve::ResultatSeptembre(const tEtudeEleve &etude)
+{
+    return etude.RESULTAT == 2 ? etude.TYPE_RESULTAT : 0;
+}
+
+int TEleve::GetResultatSeptembre()
+{
+    return ResultatSeptembre(GetEtude());
+}
+
+bool TEleve::IsResultatEnAttente()
+{
+    const tEtudeEleve etude = GetEtude();
+    return ResultatJuin(etude) == 3 && ResultatSeptembre(etude) == 0;
+}
+
 QString NormalisePhase(const QString &phase)
 {
     const QString p = phase.trimmed();
