@@ -81,6 +81,7 @@
 #include "internships/ui/ImportListesDiplomesCommande.h"
 #include "internships/ui/Wiz_Certificat.h"
 #include "fees/DemoCourriersFrais.h"
+#include "kiosks/mealkiosk/ui/Frm_BorneRepas.h"
 #include "library/DemoBibliotheque.h"
 #include "library/LibrarySchema.h"
 #include "library/ui/Frm_Bibliotheque.h"
@@ -490,6 +491,7 @@ void InstallKiosks()
     RegisterKiosksSchema();
     // The demo school's restaurants and a kiosk machine of each type.
     AddDemoSchoolAddition(QStringLiteral("kiosks"), [](const SchoolFixtureResult &) { BuildDemoBornes(); });
+    RegisterModeRoutine(TModeDemarrage::Borne, LanceBorneRepas);
 }
 
 void InstallFees()

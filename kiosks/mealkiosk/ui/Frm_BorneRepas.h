@@ -1,0 +1,208 @@
+#pragma once
+
+#include "kiosks/mealkiosk/ControleurBorneRepas.h"
+
+#include <QHash>
+#include <QList>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QScrollArea;
+class QStackedWidget;
+class QTimer;
+class TButtonEx;
+class TCadrePhoto;
+class TLecteurCarte;
+struct TStartupContext;
+
+// The meal kiosk's touch screen: frameless and full screen, one page at a
+// time in `Notebook`. The controller holds the state and the rules; this
+// window draws it and hands it the touches and the card reader's codes.
+class TFrmBorneRepas : public QWidget, public TEcranBorne
+{
+    Q_OBJECT
+
+public:
+    // `folder`: the kiosk folder (settings, cache, journal, meal pictures);
+    // empty takes the application-data folder.
+    explicit TFrmBorneRepas(const QString &folder = QString(), QWidget *parent = nullptr);
+    ~TFrmBorneRepas() override;
+
+    TControleurBorneRepas &Controleur() { return *m_controleur; }
+    TLecteurCarte &Lecteur() { return *m_lecteur; }
+
+    // The start-up: false when the kiosk must close (the reason is in
+    // StartMessage(), already shown in a box).
+    bool StartKiosk(bool offline, const std::function<void(const QString &)> &progress = {});
+    const QString &StartMessage() const { return m_controleur->StartMessage(); }
+
+    // The page whose caption is `caption`, without regard to case; false
+    // when the notebook has none.
+    bool SelectPage(const QString &caption);
+    QString CurrentPageCaption() const;
+    QWidget *Page(const QString &caption) const;
+
+    // "Windows": the command started before the window closes (none by
+    // default: the window only closes). The launcher is the tests' hook.
+    void SetDesktopCommand(const QString &commandLine) { m_commandeBureau = commandLine; }
+    using TLanceur = std::function<bool(const QString &program, const QStringList &args)>;
+    void SetLauncher(TLanceur lanceur) { m_lanceur = std::move(lanceur); }
+
+    // The meal buttons now on the meal page or the type setting page.
+    QList<TButtonEx *> MealButtons() const { return m_boutonsRepas; }
+    QList<TButtonEx *> GroupButtons() const { return m_boutonsGroupe; }
+
+    QStackedWidget *Notebook;
+    QLabel *lblMessage; // the French line over every page
+
+    // "Acceuil".
+    QLabel *lblHorsConnexion;
+    QLabel *lblChoixRepas;
+    QLabel *lblLibelleRepas;
+    QLabel *imgCarte;
+    QLabel *lblScan;
+    QLineEdit *edMatricule;
+    TCadrePhoto *cadrePhoto;
+    QLabel *lblNom;
+    QLabel *lblPrenom;
+    QLabel *lblClasse;
+    QLabel *lblCommande;
+    QLabel *lblTitreBalance;
+    QLabel *lblBalance;
+    QLabel *imgValidation;
+    QLabel *lblAnnuleCommande;
+    TButtonEx *btnParametre;
+    TButtonEx *btnCommandeDuJour;
+    TButtonEx *btnAnnulerCommande;
+
+    // "Parametre".
+    QLabel *lblVersion;
+    TButtonEx *btnSimple2;
+    TButtonEx *btnMultiple2;
+    TButtonEx *btnParamCommande;
+    QLabel *imgMode[3];
+    TButtonEx *btnParamGroupe;
+    TButtonEx *btnAnnulerParamGroupe;
+    TButtonEx *btnQuitter;
+    TButtonEx *btnEteindre;
+    TButtonEx *btnRetour;
+
+    // "Parametre type repas" and "Affiche groupe".
+    QWidget *panTypesRepas;
+    TButtonEx *btnValiderParamTypeRepas;
+    TButtonEx *btnAnnulerParamTypeRepas;
+    QWidget *panGroupes;
+    TButtonEx *btnValiderGroupe;
+    TButtonEx *btnAnnulerGroupe;
+
+    // "Sécurité".
+    QLabel *lblConsigneSecu;
+    QLineEdit *edCodeSecu;
+    TButtonEx *btnNumero[10];
+    TButtonEx *btnNumeroCorrection;
+    TButtonEx *btnNumeroOK;
+
+    // "Sélection repas".
+    TCadrePhoto *cadrePhotoRepas;
+    QLabel *lblNomRepas;
+    QLabel *lblPrenomRepas;
+    QLabel *lblSoldeRepas;
+    QScrollArea *sbRepas;
+    QWidget *panBoutonsRepas;
+    TButtonEx *BtnHautRepas;
+    TButtonEx *BtnBasRepas;
+    TButtonEx *btnCalculette;
+    QPlainTextEdit *memoTicket;
+    QLabel *panSoldeInsuffisant;
+    QLabel *panSoldeInsuffisant2;
+    QWidget *panQuantite;
+    QLineEdit *edQuantite;
+    TButtonEx *btnQuantite[10];
+    TButtonEx *btnQuantiteCorrection;
+    TButtonEx *btnQuantiteOk;
+    TButtonEx *btnQuantiteAnnuler;
+    QWidget *panAnnulationTicket;
+    TButtonEx *ButtonEx1; // "Toute la commande"
+    TButtonEx *ButtonEx2; // "Le dernier produit pointé"
+    TButtonEx *ButtonEx5; // "Oups .. Trompé de bouton !"
+    TButtonEx *btnValiderChoixRepas;
+    TButtonEx *btnPrecedentChoixRepas;
+    TButtonEx *btnAnnulerChoixRepas;
+
+    // "Annulation commande".
+    TCadrePhoto *cadrePhotoAnnulation;
+    QLabel *lblPersonneAnnulation;
+    TButtonEx *btnValiderSuppresion;
+    TButtonEx *btnAnnuleSuppresion;
+
+    // "Repas pris".
+    QLabel *lblPersonneDejaPris;
+    QLabel *lblDejaCommande;
+    TButtonEx *btnValideDejaCommander;
+
+    QTimer *TimerDonnee;
+    QTimer *TimerCaptionAccueil;
+    QTimer *timerClignotant;
+    QTimer *timeSoldeInsuffisant;
+    QTimer *TimerReseau;
+
+    // TEcranBorne.
+    void PageChanged(TPageBorne page) override;
+    void StatusChanged() override;
+    void MessageShown(const QString &text) override;
+    void ResultChanged() override;
+    void PersonChanged() override;
+    void MealButtonsChanged() override;
+    void TicketChanged() override;
+    void QuantityPadChanged() override;
+    void InsufficientBalance() override;
+    void SecurityChanged() override;
+    void SettingsChanged() override;
+    void QuitRequested() override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QWidget *AddPage(const QString &caption);
+    TButtonEx *Bouton(QWidget *page, const QString &caption, const char *name);
+    QLabel *Texte(QWidget *page, const QString &text, const char *name, int pointSize = 16);
+    void BuildHome();
+    void BuildSettings();
+    void BuildSecurity();
+    void BuildMealChoice();
+    void BuildCancelOrder();
+    void BuildAlreadyTaken();
+    void ArrangeControls();
+    void OnCode(const QString &code);
+    void OnKey(int key);
+    void EchoPad();
+    void RebuildMealButtons();
+    void RebuildGroupButtons();
+    void ShowPhoto(TCadrePhoto *cadre, const QImage &photo);
+    void BlinkBalance();
+    void RefreshAll();
+
+    std::unique_ptr<TControleurBorneRepas> m_controleur;
+    std::unique_ptr<TLecteurCarte> m_lecteur;
+    QString m_folder;
+    QHash<QString, QWidget *> m_pages; // caption lower-cased
+    QList<TButtonEx *> m_boutonsRepas;
+    QList<int> m_typesAffiches;
+    bool m_boutonsSurTypeRepas = false;
+    QList<TButtonEx *> m_boutonsGroupe;
+    QString m_commandeBureau;
+    TLanceur m_lanceur;
+    bool m_clignotant = false;
+};
+
+// The -CU start: one connection attempt without a box (the kiosk may be
+// alone in its restaurant), offline from its files when it fails, the end
+// when both logins are refused; then the kiosk until it closes.
+int LanceBorneRepas(TStartupContext &context);
