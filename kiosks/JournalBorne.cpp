@@ -771,45 +771,46 @@ TRapportRejeu TJournalBorne::ReplayOfflineMeals(const TContexteRejeu &contexte)
             const QString nom = QFileInfo(path).fileName();
             QStringList rejets;
             if (!QFileInfo::exists(path)) {
+                // Not noted as done: a loss read far back would rewrite the
+                // state once for each day since, and a second look costs nothing.
                 ++rapport.JoursManquants;
+                continue;
+            }
+            JournalContenu c;
+            QString erreur;
+            if (!JournalLit(path, c, erreur)) {
+                rapport.Messages << erreur;
+                JournalTrace(erreur);
+                return rapport;
+            }
+            if (c.Entete != kEnteteMouvements) {
+                rapport.Messages << QStringLiteral(
+                                        "Le fichier %1 n'est pas un fichier de mouvements : il n'a "
+                                        "pas été lu.")
+                                        .arg(nom);
             } else {
-                JournalContenu c;
-                QString erreur;
-                if (!JournalLit(path, c, erreur)) {
-                    rapport.Messages << erreur;
-                    JournalTrace(erreur);
-                    return rapport;
+                QList<TLigneMouvement> lignes;
+                for (const QString &texte : std::as_const(c.Lignes)) {
+                    if (TrimBlanks(texte).isEmpty())
+                        continue;
+                    if (const auto l = LitLigneMouvement(texte))
+                        lignes.append(*l);
+                    else
+                        rejets << JournalLigneQuarantaine(nom, QStringLiteral("ligne illisible"), texte);
                 }
-                if (c.Entete != kEnteteMouvements) {
-                    rapport.Messages << QStringLiteral(
-                                            "Le fichier %1 n'est pas un fichier de mouvements : il n'a "
-                                            "pas été lu.")
-                                            .arg(nom);
-                } else {
-                    QList<TLigneMouvement> lignes;
-                    for (const QString &texte : std::as_const(c.Lignes)) {
-                        if (TrimBlanks(texte).isEmpty())
-                            continue;
-                        if (const auto l = LitLigneMouvement(texte))
-                            lignes.append(*l);
-                        else
-                            rejets << JournalLigneQuarantaine(nom, QStringLiteral("ligne illisible"), texte);
-                    }
-                    if (!c.Fragment.isEmpty())
-                        rejets << JournalLigneQuarantaine(nom, QStringLiteral("ligne tronquée"), c.Fragment);
-                    try {
-                        ReplayDay(jour, lignes, lossDate, lossTime, contexte, rapport, rejets);
-                    } catch (const Exception &e) {
-                        const QString message =
-                            QStringLiteral(
-                                "Les repas hors connexion du %1 n'ont pas pu être enregistrés : rien "
-                                "n'a été écrit pour ce jour, ils le seront au prochain démarrage.\r\n")
-                                .arg(cle) +
-                            e.Message();
-                        rapport.Messages << message;
-                        JournalTrace(message);
-                        return rapport;
-                    }
+                if (!c.Fragment.isEmpty())
+                    rejets << JournalLigneQuarantaine(nom, QStringLiteral("ligne tronquée"), c.Fragment);
+                try {
+                    ReplayDay(jour, lignes, lossDate, lossTime, contexte, rapport, rejets);
+                } catch (const Exception &e) {
+                    const QString message =
+                        QStringLiteral("Les repas hors connexion du %1 n'ont pas pu être enregistrés : rien "
+                                       "n'a été écrit pour ce jour, ils le seront au prochain démarrage.\r\n")
+                            .arg(cle) +
+                        e.Message();
+                    rapport.Messages << message;
+                    JournalTrace(message);
+                    return rapport;
                 }
             }
             if (!rejets.isEmpty()) {
@@ -817,7 +818,6 @@ TRapportRejeu TJournalBorne::ReplayOfflineMeals(const TContexteRejeu &contexte)
                 rapport.Rejetes += int(rejets.size());
             }
             faits << cle;
-            QString erreur;
             if (!JournalEcritEtat(etatPath, perte, faits, erreur)) {
                 // The rows are stored; a later run pairs them and writes nothing again.
                 rapport.Messages << erreur;

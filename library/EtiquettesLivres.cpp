@@ -28,7 +28,8 @@ const QString kEtiqModeleZpl =
 // whose indicator "_" must then be escaped as well.
 void EtiqAjouteOctet(QByteArray &sortie, QChar c, bool hexa)
 {
-    if (c.unicode() < 32) {
+    // C1 controls too: five of them would pass as the code page's unused bytes.
+    if (c.category() == QChar::Other_Control) {
         sortie += ' ';
         return;
     }

@@ -20,6 +20,7 @@ namespace {
 struct TFileTableFault
 {
     QString reason;
+    bool sqlite = false; // SQLite's own text, in English
 };
 
 // Bumped when the layout of the file changes: an older file is then refused
@@ -54,7 +55,8 @@ public:
     }
     [[noreturn]] void Fail() const
     {
-        throw TFileTableFault{m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory")};
+        throw TFileTableFault{
+            m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory"), true};
     }
     sqlite3 *Handle() const { return m_db; }
 
@@ -280,8 +282,10 @@ void TFileTable::SaveToFile(const QString &path) const
     } catch (const TFileTableFault &fault) {
         if (!temporary.isEmpty())
             QFile::remove(temporary);
+        const QString reason =
+            fault.sqlite ? QStringLiteral("refus de SQLite (%1)").arg(fault.reason) : fault.reason;
         throw EInOutError(
-            QStringLiteral("Le fichier « %1 » n'a pas pu être écrit : %2").arg(info.fileName(), fault.reason));
+            QStringLiteral("Le fichier « %1 » n'a pas pu être écrit : %2").arg(info.fileName(), reason));
     }
 }
 
@@ -317,17 +321,29 @@ void TFileTable::LoadFromFile(const QString &path)
             TFileTableStatement st(db, QStringLiteral("SELECT %1 FROM ROWS ORDER BY rowid").arg(FileTableColumns(*this)));
             while (st.Step()) {
                 QVector<QVariant> row(FieldCount());
-                for (int f = 0; f < FieldCount(); ++f)
-                    row[f] = FileTableColumn(*st, f, FieldType(f));
+                for (int f = 0; f < FieldCount(); ++f) {
+                    // In the stored form here, so that filling the table
+                    // below cannot fail half-way: a damaged amount or date
+                    // refuses the file like a foreign one.
+                    try {
+                        row[f] = VariantConv::Normalize(FileTableColumn(*st, f, FieldType(f)), FieldType(f));
+                    } catch (const Exception &) {
+                        throw TFileTableFault{QStringLiteral("valeur illisible pour son champ")};
+                    }
+                    if (m_sizes.value(f) > 0 && !VariantConv::IsNull(row[f]) &&
+                        row[f].toString().size() > m_sizes.value(f))
+                        throw TFileTableFault{QStringLiteral("valeur plus longue que son champ")};
+                }
                 rows.push_back(std::move(row));
             }
         }
     } catch (const TFileTableFault &fault) {
+        const QString reason =
+            fault.sqlite ? QStringLiteral("fichier endommagé ou d'un autre format (%1)").arg(fault.reason)
+                         : fault.reason;
         throw EInOutError(
-            QStringLiteral("Le fichier « %1 » n'a pas pu être lu : %2").arg(info.fileName(), fault.reason));
+            QStringLiteral("Le fichier « %1 » n'a pas pu être lu : %2").arg(info.fileName(), reason));
     }
-    // Every value has its field's stored form already: filling cannot fail
-    // half-way.
     EmptyDataSet();
     for (const QVector<QVariant> &row : rows) {
         Append();

@@ -285,7 +285,7 @@ TDateTime ToDateTime(const QVariant &v)
         bool ok = false;
         d = TDateTime::FromIsoText(v.toString(), &ok);
         if (!ok && !v.toString().trimmed().isEmpty())
-            BadValue(v, "une date correcte");
+            BadValue(v, "une date");
         return d;
     }
     }

@@ -6,15 +6,19 @@
 # By default only the suites of the readers of outside input, and the
 # libraries they link: the bank files and the entity decoding (fees_tests,
 # base_tests), the scan files and the scanning terminal (absences_tests), the
-# platform's meal reservations (meals_tests): about twelve minutes on two
-# cores from a clean folder, the whole tree over an hour. CI runs neither
-# (docs/architecture.md, "Tests").
+# platform's meal reservations (meals_tests), the kiosks' settings file,
+# meal journal and offline table files (kiosks_tests, which links the
+# platform's table file), the book labels' ZPL (library_tests): about twelve
+# minutes on two cores from a clean folder, the whole tree over an hour. CI
+# runs neither (docs/architecture.md, "Tests").
 #   --all                  the whole tree and the whole suite
 #   QUIO_SANITIZE_JOBS=n   parallel jobs (default: nproc)
 #   QUIO_SANITIZE_DIR=dir  build folder (default: build-sanitize)
 #   QUIO_SANITIZE_SUITES="a b"  the test executables built and run instead
 #                          (e.g. add absences_scanner_tests for the terminal
-#                          window's cancel)
+#                          window's cancel, library_ui_tests for the label
+#                          description, platform_tests for the table file's
+#                          own tests)
 #   other arguments        passed to ctest; they replace the default choice
 #                          among the suites built (e.g. -R 'fees_tests')
 set -euo pipefail
@@ -31,7 +35,7 @@ jobs="${QUIO_SANITIZE_JOBS:-$(nproc)}"
 
 # The suites that feed the readers bad, random and hostile input; each links
 # the reader it tests and what that reader stands on.
-read -r -a suites <<< "${QUIO_SANITIZE_SUITES:-base_tests fees_tests absences_tests meals_tests internships_tests statistics_tests}"
+read -r -a suites <<< "${QUIO_SANITIZE_SUITES:-base_tests fees_tests absences_tests meals_tests internships_tests statistics_tests kiosks_tests library_tests}"
 if [ "$all" -eq 1 ]; then
   targets=(all)
 else

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 namespace {
@@ -497,6 +498,94 @@ TEST_F(CacheBorne, AnInterruptedBuildKeepsTheOldCacheAndAFinishedOneIsSwappedIn)
         EXPECT_EQ(CacheBorneLit(Chemin(TCacheBorne::FichierClasses)),
                   avant.value(QLatin1String(TCacheBorne::FichierClasses)));
     }
+}
+
+// Random damage to the pupils' and the staff's files, photos among their
+// bytes: the offline start either stops with the damaged file's message, or
+// every person of the tables is found by the code a scan gives, and a photo
+// is either shown or said absent.
+TEST_F(CacheBorne, FichiersHorsConnexionAbimesAuHasard)
+{
+    const int staff = Staff(0);
+    CacheBorneSql(QStringLiteral("INSERT INTO PHOTO_ELEVE (ELEVE_ID, PHOTO, DATE_MODIF) VALUES (:i, :p, :d)"),
+                  {{"i", present},
+                   {"p", CacheBorneEncode(CacheBorneImage(24, 32, qRgb(200, 120, 40)), "JPG")},
+                   {"d", QDateTime(QDate(2024, 9, 2), {})}});
+    CacheBorneSql(QStringLiteral("UPDATE PERSONNEL SET PHOTO = :p WHERE PERSONNEL_ID = :i"),
+                  {{"p", CacheBorneEncode(CacheBorneImage(20, 20, qRgb(10, 90, 195)), "PNG")}, {"i", staff}});
+    auto ecole = LoadYear();
+    Cache(ecole.get(), false)->FillDataSets();
+    const char *fichiers[] = {TCacheBorne::FichierEleves, TCacheBorne::FichierPersonnels};
+    QHash<QString, QByteArray> bons;
+    for (const char *f : fichiers)
+        bons.insert(QLatin1String(f), CacheBorneLit(Chemin(f)));
+    QRandomGenerator random(1999);
+    int lus = 0, refuses = 0, photos = 0;
+    for (int round = 0; round < 300; ++round) {
+        for (const char *f : fichiers) {
+            QFile bon(Chemin(f));
+            ASSERT_TRUE(bon.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            bon.write(bons.value(QLatin1String(f)));
+        }
+        const QString cible = QLatin1String(fichiers[round % 2]);
+        QByteArray octets = bons.value(cible);
+        const int mutations = 1 + random.bounded(3);
+        for (int m = 0; m < mutations; ++m) {
+            int at = random.bounded(int(octets.size()));
+            while (octets.at(at) == 0) // the free space's zeros mean nothing
+                at = random.bounded(int(octets.size()));
+            octets[at] = random.bounded(2) ? char(random.bounded(256))
+                                           : char(octets.at(at) ^ (1 << random.bounded(8)));
+        }
+        QFile abime(folder + QLatin1Char('/') + cible);
+        ASSERT_TRUE(abime.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        abime.write(octets);
+        abime.close();
+        auto cache = Cache(nullptr, true);
+        try {
+            cache->FillDataSets();
+        } catch (const EKioskCache &e) {
+            ++refuses;
+            EXPECT_TRUE(
+                e.Message().startsWith(QStringLiteral("Le fichier « %1 » n'a pas pu être lu : ").arg(cible)))
+                << e.Message().toStdString();
+            continue;
+        } catch (const Exception &e) {
+            ADD_FAILURE() << "not the file's message: " << e.Message().toStdString();
+            continue;
+        }
+        ++lus;
+        const TFileTable &eleves = cache->Eleves();
+        for (int r = 0; r < eleves.RecordCount(); ++r) {
+            const QString matricule = eleves.AsString(r, QStringLiteral("MATRICULE"));
+            if (matricule.isEmpty())
+                continue;
+            const std::optional<TEleveCds> e = cache->FindStudent(matricule);
+            ASSERT_TRUE(e) << matricule.toStdString();
+            EXPECT_EQ(e->Matricule.compare(matricule, Qt::CaseInsensitive), 0);
+            QImage photo;
+            const bool vue = cache->LoadPhotoEleve(*e, photo);
+            EXPECT_EQ(vue, !photo.isNull());
+            photos += vue;
+        }
+        const TFileTable &personnels = cache->Personnels();
+        for (int r = 0; r < personnels.RecordCount(); ++r) {
+            const QString matricule = personnels.AsString(r, QStringLiteral("MATRICULE"));
+            // The scanned code loses its blanks.
+            if (matricule.isEmpty() || matricule.contains(QLatin1Char(' ')))
+                continue;
+            const std::optional<TPersonnelCds> p = cache->FindStaff(matricule);
+            ASSERT_TRUE(p) << matricule.toStdString();
+            QImage photo;
+            const bool vue = cache->LoadPhotoPersonnel(*p, photo);
+            EXPECT_EQ(vue, !photo.isNull());
+            photos += vue;
+        }
+    }
+    // Both sides were met often, and photos were shown.
+    EXPECT_GT(lus, 50);
+    EXPECT_GT(refuses, 50);
+    EXPECT_GT(photos, 50);
 }
 
 } // namespace

@@ -11,10 +11,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -47,6 +49,19 @@ bool JournalTestPrive(const QString &path)
     const QFile::Permissions autres = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
                                       QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
     return (p & QFile::ReadOwner) && (p & QFile::WriteOwner) && !(p & autres);
+}
+
+// Cut at each CR LF; the last piece is what follows the last one.
+QList<QByteArray> JournalTestLignes(const QByteArray &octets)
+{
+    QList<QByteArray> morceaux;
+    for (qsizetype debut = 0;;) {
+        const qsizetype fin = octets.indexOf("\r\n", debut);
+        morceaux << octets.mid(debut, fin < 0 ? -1 : fin - debut);
+        if (fin < 0)
+            return morceaux;
+        debut = fin + 2;
+    }
 }
 
 TDateTime JournalAt(int y, int mo, int d, int h, int mi, int s)
@@ -210,6 +225,60 @@ TEST(JournalLignes, OnlyExactLinesRead)
         if (l)
             EXPECT_EQ(FormatLigneMouvement(*l), QLatin1String(c.texte));
     }
+}
+
+// Random damage to movement lines: a line is read exactly when Qt reads its
+// four fields as a number, a date and a time in the pinned forms, and then it
+// writes back as it stood.
+TEST(JournalLignes, LignesMuteesAuHasard)
+{
+    QRandomGenerator random(1515);
+    const QString alphabet = QStringLiteral("0123456789;;//::-+ E\t\r") + QChar(0xE9) + QChar(0);
+    int lues = 0, refusees = 0;
+    for (int round = 0; round < 5000; ++round) {
+        TLigneMouvement base;
+        base.Matricule = QStringLiteral("E%1").arg(random.bounded(1000));
+        base.TypeRepasId = random.bounded(20000);
+        base.Date = TDateTime::FromDate(QDate(2024, 1, 1).addDays(random.bounded(900)));
+        base.Heure = TDateTime::EncodeTime(random.bounded(24), random.bounded(60), random.bounded(60));
+        QString ligne = FormatLigneMouvement(base);
+        const int mutations = 1 + random.bounded(3);
+        for (int m = 0; m < mutations && !ligne.isEmpty(); ++m) {
+            const int at = random.bounded(int(ligne.size()));
+            const QChar c = alphabet.at(random.bounded(int(alphabet.size())));
+            switch (random.bounded(3)) {
+            case 0:
+                ligne[at] = c;
+                break;
+            case 1:
+                ligne.insert(at, c);
+                break;
+            default:
+                ligne.remove(at, 1);
+            }
+        }
+        SCOPED_TRACE(ligne.toStdString());
+        const QStringList champs = ligne.split(QLatin1Char(';'));
+        bool typeLu = false;
+        const bool attendu =
+            champs.size() == 4 && QString::number(champs[1].toInt(&typeLu)) == champs[1] && typeLu &&
+            champs[2].size() == 10 && QDate::fromString(champs[2], QStringLiteral("dd/MM/yyyy")).isValid() &&
+            champs[3].size() == 8 && QTime::fromString(champs[3], QStringLiteral("HH:mm:ss")).isValid();
+        const auto l = LitLigneMouvement(ligne);
+        EXPECT_EQ(l.has_value(), attendu);
+        if (!l) {
+            ++refusees;
+            continue;
+        }
+        ++lues;
+        EXPECT_EQ(FormatLigneMouvement(*l), ligne);
+        EXPECT_EQ(l->Date, DateOnly(l->Date));
+        EXPECT_GE(l->Heure.Value(), 0.0);
+        EXPECT_LT(l->Heure.Value(), 1.0);
+    }
+    // Both sides were met often.
+    EXPECT_GT(lues, 500);
+    EXPECT_GT(refusees, 500);
 }
 
 TEST(JournalAppariement, EachRowPairsOneMovement)
@@ -572,6 +641,150 @@ TEST_F(JournalRejeu, InterruptedReplayTakenUpWritingNothingTwice)
     EXPECT_EQ(encore.Ecrits, 0);
     EXPECT_EQ(encore.DejaPresents, 6);
     EXPECT_EQ(Rangees(13).size() + Rangees(14).size() + Rangees(15).size(), 6);
+}
+
+// Random damage to a day file (torn lines, split lines, foreign bytes) and
+// now and then to the loss file: every line is written once, set aside with
+// its reason, or counted as before the loss or a counter sale; the rows are
+// exactly the lines read whole. A loss that cannot be read writes nothing
+// and stays.
+TEST_F(JournalRejeu, FichiersAbimesAuHasard)
+{
+    const TypeFixture types[] = {repas, sandwich, boisson};
+    const QStringList lignes = {L("E1", repas.id, 15, "12:00:00"), L("E2", sandwich.id, 15, "12:00:01"),
+                                L("P1", repas.id, 15, "12:00:02"), L("E1", boisson.id, 15, "12:00:03"),
+                                L("X9", repas.id, 15, "12:00:04"), L("", repas.id, 15, "12:00:05"),
+                                L("E2", repas.id, 15, "07:59:59")};
+    const QByteArray entete = JournalTestCp1252(kEnteteMouvements) + "\r\n";
+    const QByteArray perte = JournalTestCp1252(kEntetePerte) + "\r\n15/01/2025;08:00:00";
+    const QByteArray alphabet("0123456789;/: E\r\n\xE9", 18);
+    const auto mute = [&](QRandomGenerator &random, QByteArray octets) {
+        const int mutations = 1 + random.bounded(3);
+        for (int m = 0; m < mutations && !octets.isEmpty(); ++m) {
+            const int at = random.bounded(int(octets.size()));
+            const char c = alphabet.at(random.bounded(int(alphabet.size())));
+            switch (random.bounded(3)) {
+            case 0:
+                octets[at] = c;
+                break;
+            case 1:
+                octets.insert(at, c);
+                break;
+            default:
+                octets.remove(at, 1);
+            }
+        }
+        return octets;
+    };
+    QRandomGenerator random(1944);
+    int ecrits = 0, rejetes = 0, pertesRefusees = 0;
+    for (int round = 0; round < 250; ++round) {
+        QSqlQuery(DataModule1->DBItm->Connection()).exec(QStringLiteral("DELETE FROM REPAS_ELEVE"));
+        for (const QString &nom : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(dir.filePath(nom));
+        QByteArray donnees;
+        for (const QString &l : lignes)
+            donnees += JournalTestCp1252(l) + "\r\n";
+        const bool perteAbimee = round % 8 == 7;
+        if (!perteAbimee)
+            donnees = mute(random, donnees);
+        JournalTestEcrit(journal.MovementFilePath(Day(2025, 1, 15)), entete + donnees);
+        const QByteArray fichierPerte = perteAbimee ? perte.left(perte.indexOf('\n') + 1) +
+                                                          mute(random, perte.mid(perte.indexOf('\n') + 1))
+                                                    : perte;
+        JournalTestEcrit(journal.Path(kFichierPerte), fichierPerte);
+        SCOPED_TRACE(QString::fromLatin1(donnees + "|" + fichierPerte).toStdString());
+
+        TDateTime dateLue, heureLue;
+        bool perteLue = false, perteRefusee = false;
+        try {
+            perteLue = journal.ReadConnectionLoss(dateLue, heureLue);
+        } catch (const Exception &) {
+            perteRefusee = true;
+        }
+        const TRapportRejeu r = journal.ReplayOfflineMeals(contexte);
+        const QList<Rangee> rangees = Rangees(15);
+        QSqlQuery toutes(DataModule1->DBItm->Connection());
+        ASSERT_TRUE(toutes.exec(QStringLiteral("SELECT COUNT(*) FROM REPAS_ELEVE")) && toutes.next());
+        // No row on any other day.
+        EXPECT_EQ(toutes.value(0).toInt(), rangees.size());
+        if (perteRefusee) {
+            ++pertesRefusees;
+            EXPECT_FALSE(r.Termine);
+            ASSERT_EQ(r.Messages.size(), 1);
+            EXPECT_TRUE(
+                r.Messages.first().contains(QStringLiteral("rien n'a été enregistré")) ||
+                r.Messages.first().contains(QStringLiteral("n'est pas un fichier de perte de connexion")))
+                << r.Messages.first().toStdString();
+            EXPECT_TRUE(rangees.isEmpty());
+            EXPECT_EQ(JournalTestLit(journal.Path(kFichierPerte)), fichierPerte);
+            continue;
+        }
+        ASSERT_TRUE(r.Termine) << r.Messages.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(journal.ConnectionLossFilePresent());
+        // The day's lines as the file holds them: complete ones, then a torn end.
+        QList<QByteArray> morceaux = JournalTestLignes(donnees);
+        const QByteArray dechire = morceaux.takeLast();
+        const bool rejoue = perteLue && DateOnly(dateLue) <= Day(2025, 1, 15);
+        int comptees = dechire.isEmpty() ? 0 : 1;
+        QStringList attendues;
+        for (const QByteArray &m : std::as_const(morceaux)) {
+            QString texte;
+            for (const char b : m)
+                texte += Cp1252Char(static_cast<unsigned char>(b));
+            if (TrimBlanks(texte).isEmpty())
+                continue;
+            ++comptees;
+            const auto l = LitLigneMouvement(texte);
+            if (!l || !rejoue || l->Date != Day(2025, 1, 15))
+                continue;
+            if (DateOnly(dateLue) == l->Date && l->Heure.Value() < heureLue.Value())
+                continue;
+            const auto eleve = eleves.find(l->Matricule);
+            const auto personnel = personnels.find(l->Matricule);
+            const bool typeConnu = std::any_of(std::begin(types), std::end(types),
+                                               [&](const TypeFixture &t) { return t.id == l->TypeRepasId; });
+            if (typeConnu && (eleve != eleves.end() || personnel != personnels.end()))
+                attendues << QStringLiteral("%1/%2/%3/%4")
+                                 .arg(eleve != eleves.end() ? eleve->second.Id : 0)
+                                 .arg(eleve != eleves.end() ? 0 : personnel->second.Id)
+                                 .arg(l->TypeRepasId)
+                                 .arg(l->Heure.ToTime().toString(QStringLiteral("HH:mm:ss")));
+        }
+        QStringList ecrites;
+        for (const Rangee &x : rangees)
+            ecrites << QStringLiteral("%1/%2/%3/%4").arg(x.eleve).arg(x.personnel).arg(x.type).arg(x.heure);
+        attendues.sort();
+        ecrites.sort();
+        EXPECT_EQ(ecrites, attendues);
+        EXPECT_EQ(r.Ecrits, ecrites.size());
+        EXPECT_EQ(r.DejaPresents, 0);
+        if (rejoue)
+            EXPECT_EQ(r.Ecrits + r.AvantPerte + r.SansMatricule + r.Rejetes, comptees);
+        // Each line set aside once, with its file and reason.
+        const QByteArray quarantaine = JournalTestLit(journal.Path(kFichierQuarantaine));
+        EXPECT_EQ(quarantaine.isEmpty(), r.Rejetes == 0);
+        int mises = 0;
+        QList<QByteArray> mis = JournalTestLignes(quarantaine);
+        mis.removeLast();
+        for (const QByteArray &q : std::as_const(mis)) {
+            if (q.startsWith("Fichier;Motif;Ligne"))
+                continue;
+            ++mises;
+            EXPECT_TRUE(q.startsWith("15-1-2025.csv;ligne illisible;") ||
+                        q.startsWith("15-1-2025.csv;ligne tronqu") ||
+                        q.startsWith("15-1-2025.csv;matricule inconnu;") ||
+                        q.startsWith("15-1-2025.csv;type de repas inconnu;") ||
+                        q.startsWith("15-1-2025.csv;date d'un autre jour;"))
+                << q.toStdString();
+        }
+        EXPECT_LE(mises, r.Rejetes);
+        ecrits += r.Ecrits;
+        rejetes += r.Rejetes;
+    }
+    EXPECT_GT(ecrits, 300);
+    EXPECT_GT(rejetes, 100);
+    EXPECT_GT(pertesRefusees, 5);
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -358,6 +360,114 @@ TEST_F(KioskIniFichier, CardScanKioskReadsAndWritesItsOwnKeys)
     EXPECT_TRUE(fichier.contains("\r\nLibelleRepas=Sandwich\r\nDatePhoto=02/03/2025 18:00:01\r\n"));
     EXPECT_FALSE(fichier.contains("GroupeID=0"));
     EXPECT_FALSE(fichier.contains("AnneeScolaire"));
+}
+
+// Random damage to a meal kiosk's file read offline: either every number
+// reads as Qt reads it and the file is saved back with all its lines, or the
+// read stops on one key with its French reason, the numbers before it read,
+// the ones after it untouched, and the file left as it was.
+TEST_F(KioskIniFichier, FichiersAbimesAuHasard)
+{
+    const QByteArray bon =
+        "Mode=0\r\nTypeRepas=12\r\nLibelleRepas=Cr\xEApe\r\nAnneeScolaire=2024\r\nMultipleRepas=1\r\n"
+        "NumeroDoc=3\r\nAffichageRepas=1\r\nGroupeID=4\r\nBorneID=-2\r\nModeEnReseau=1\r\n"
+        "LimitationService=1,3\r\nCode_Secu=4321\r\nOptionInterneBorne=0\r\n";
+    // The numbers in reading order; -1: an absent key keeps the value held.
+    const struct
+    {
+        const char *cle;
+        int KioskSettings::*champ;
+        int absent;
+    } nombres[] = {{"Mode", &KioskSettings::Mode, -1},
+                   {"TypeRepas", &KioskSettings::TypeRepas, -1},
+                   {"AnneeScolaire", &KioskSettings::AnneeScolaire, -1},
+                   {"NumeroDoc", &KioskSettings::NumeroDoc, 1},
+                   {"AffichageRepas", &KioskSettings::AffichageRepas, 0},
+                   {"GroupeID", &KioskSettings::GroupeID, 0},
+                   {"BorneID", &KioskSettings::BorneID, 0},
+                   {"Code_Secu", &KioskSettings::Code_Secu, 0},
+                   {"OptionExterneBorne", &KioskSettings::OptionExterneBorne, 1},
+                   {"OptionInterneBorne", &KioskSettings::OptionInterneBorne, 1},
+                   {"OptionFacturerBorne", &KioskSettings::OptionFacturerBorne, 1},
+                   {"OptionPersonnelBorne", &KioskSettings::OptionPersonnelBorne, 1}};
+    constexpr int kTemoin = 777;
+    const QByteArray alphabet("0123456789+-= x\r\n\t\xE9\x81\0", 21);
+    const QRegularExpression motif(
+        QStringLiteral("^« (.*) » n'est pas un nombre entier valide \\(clé (\\w+)\\)\\.$"),
+        QRegularExpression::DotMatchesEverythingOption);
+    QRandomGenerator random(1830);
+    int lus = 0, refuses = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray octets = bon;
+        if (round % 25 == 24)
+            octets.truncate(random.bounded(int(octets.size())));
+        const int mutations = 1 + random.bounded(3);
+        for (int m = 0; m < mutations && !octets.isEmpty(); ++m) {
+            const int at = random.bounded(int(octets.size()));
+            const char c = alphabet.at(random.bounded(int(alphabet.size())));
+            switch (random.bounded(3)) {
+            case 0:
+                octets[at] = c;
+                break;
+            case 1:
+                octets.insert(at, c);
+                break;
+            default:
+                octets.remove(at, 1);
+            }
+        }
+        IniEcrire(Chemin(), octets);
+        KioskIniFile fichier(Chemin());
+        fichier.Load();
+        ScriptedMessageResponder boxes{MessageAnswer::Ok};
+        KioskIni ini = HorsLigne(KioskProfile::MealKiosk);
+        for (const auto &n : nombres)
+            ini.Settings.*n.champ = kTemoin;
+        SCOPED_TRACE(octets.toStdString());
+        // A number read: as Qt's own reading gives it, or its absent rule.
+        const auto commeLu = [&](const auto &n) {
+            const QString texte = fichier.ReadString(QLatin1String(n.cle));
+            if (texte.isEmpty()) {
+                EXPECT_EQ(ini.Settings.*n.champ, n.absent < 0 ? kTemoin : n.absent) << n.cle;
+                return;
+            }
+            bool ok = false;
+            EXPECT_EQ(ini.Settings.*n.champ, texte.toInt(&ok)) << n.cle;
+            EXPECT_TRUE(ok) << n.cle;
+        };
+        if (ini.ReadSettings()) {
+            ++lus;
+            EXPECT_TRUE(ini.LastError().isEmpty());
+            EXPECT_TRUE(boxes.Shown().isEmpty());
+            for (const auto &n : nombres)
+                commeLu(n);
+            KioskIniFile relu(Chemin());
+            relu.Load();
+            EXPECT_EQ(relu.Lines(), fichier.Lines());
+            continue;
+        }
+        ++refuses;
+        EXPECT_EQ(boxes.Shown().size(), 1);
+        const QRegularExpressionMatch m = motif.match(ini.LastError());
+        ASSERT_TRUE(m.hasMatch()) << ini.LastError().toStdString();
+        EXPECT_EQ(m.captured(1), fichier.ReadString(m.captured(2)));
+        bool apres = false;
+        for (const auto &n : nombres) {
+            if (m.captured(2) == QLatin1String(n.cle)) {
+                apres = true;
+                EXPECT_EQ(ini.Settings.*n.champ, kTemoin) << n.cle;
+            } else if (apres) {
+                EXPECT_EQ(ini.Settings.*n.champ, kTemoin) << n.cle;
+            } else {
+                commeLu(n);
+            }
+        }
+        EXPECT_TRUE(apres);
+        EXPECT_EQ(IniLire(Chemin()), octets);
+    }
+    // Both sides were met often.
+    EXPECT_GT(lus, 300);
+    EXPECT_GT(refuses, 300);
 }
 
 // ---------------------------------------------------------------- with the database

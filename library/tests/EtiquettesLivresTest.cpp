@@ -3,6 +3,7 @@
 
 #include "library/EtiquettesLivres.h"
 #include "core/base/Messages.h"
+#include "core/base/TextRoutines.h"
 #include "library/Class_Bibliotheque.h"
 #include "library/ImprimanteBrute.h"
 #include "library/LibrarySchema.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -54,6 +56,8 @@ TEST(EtiquettesZpl, LinesFollowTheTemplateInWindows1252)
         {QStringLiteral("Gödel ő 🙂"), "G\xF6"
                                            "del ? ?"},
         {QStringLiteral("Tome 1\r\nTome 2"), "Tome 1  Tome 2"},
+        // DEL and a C1 control, which Windows-1252 leaves unused, are controls too.
+        {QStringLiteral("A") + QChar(0x81) + QChar(0x7F) + QStringLiteral("B"), "A  B"},
         {QString(), ""},
     };
     for (const auto &c : cas)
@@ -81,6 +85,111 @@ TEST(EtiquettesZpl, OneDocumentHoldsEveryLabelEachEndingInCrLf)
     EXPECT_EQ(DocumentZpl(etiquettes), Attendu("A", "000001001") + "\r\n" + Attendu("B", "000001002") +
                                            "\r\n" + Attendu("C", "000002001") + "\r\n");
     EXPECT_TRUE(DocumentZpl({}).isEmpty());
+}
+
+// Titles of any Unicode (lone surrogates, controls, carets, tildes, the
+// escape's own underscore): each label keeps the template around its title,
+// one ^XA...^XZ block a line, bytes of the code page only, and the title
+// field reads back as the title, with no caret or tilde left raw.
+TEST(EtiquettesZpl, TitresAuHasard)
+{
+    QRandomGenerator random(2027);
+    const QString pieges = QStringLiteral("^~_[]{}\r\n\t€éŒ ") + QChar(0) + QStringLiteral("^XZ^XA~JA");
+    const QByteArray tete = "^XA^CI27^FO25,37^FB500,1,0,C,50^A0B,18,0";
+    int echappes = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QList<TEtiquetteLivre> etiquettes;
+        const int n = 1 + random.bounded(3);
+        for (int i = 0; i < n; ++i) {
+            QString titre;
+            const int longueur = random.bounded(14);
+            for (int k = 0; k < longueur; ++k) {
+                switch (random.bounded(4)) {
+                case 0:
+                    titre += pieges.at(random.bounded(int(pieges.size())));
+                    break;
+                case 1: // any unit of the basic plane, surrogates alone included
+                    titre += QChar(char16_t(random.bounded(0x10000)));
+                    break;
+                case 2: {
+                    const char32_t cp = char32_t(0x10000 + random.bounded(0x100000));
+                    titre += QString::fromUcs4(&cp, 1);
+                    break;
+                }
+                default:
+                    titre += QChar(char16_t(0x20 + random.bounded(0xE0)));
+                }
+            }
+            etiquettes.append(
+                {titre, QStringLiteral("%1").arg(random.bounded(1000000000), 9, 10, QLatin1Char('0'))});
+        }
+        const QByteArray document = DocumentZpl(etiquettes);
+        ASSERT_TRUE(document.endsWith("\r\n"));
+        QList<QByteArray> lignes;
+        for (qsizetype debut = 0; debut < document.size();) {
+            const qsizetype fin = document.indexOf("\r\n", debut);
+            ASSERT_GE(fin, 0);
+            lignes << document.mid(debut, fin - debut);
+            debut = fin + 2;
+        }
+        ASSERT_EQ(lignes.size(), etiquettes.size());
+        for (int i = 0; i < lignes.size(); ++i) {
+            const QByteArray &ligne = lignes.at(i);
+            const QString &titre = etiquettes.at(i).Titre;
+            SCOPED_TRACE(titre.toStdString());
+            EXPECT_EQ(ligne.count("^XA"), 1);
+            EXPECT_EQ(ligne.count("^XZ"), 1);
+            for (const char b : ligne) {
+                const auto u = static_cast<unsigned char>(b);
+                EXPECT_GE(u, 32);
+                EXPECT_NE(u, 0x7F);
+                // Holes of Windows-1252.
+                EXPECT_TRUE(u != 0x81 && u != 0x8D && u != 0x8F && u != 0x90 && u != 0x9D) << int(u);
+            }
+            // The template stands whole around the title field.
+            ASSERT_TRUE(ligne.startsWith(tete));
+            const bool hexa = ligne.mid(tete.size()).startsWith("^FH^FD");
+            EXPECT_EQ(hexa, titre.contains(u'^') || titre.contains(u'~'));
+            const qsizetype debut = tete.size() + (hexa ? 6 : 3);
+            const QByteArray queue =
+                "^FS^FO60,150,0^BKB,N,100,n,n,A,B^FD" + etiquettes.at(i).CodeBarre.toLatin1() +
+                "^FS^FO170,37^FB500,1,0,C,50^A1B,14,0^FD" + etiquettes.at(i).CodeBarre.toLatin1() + "^FS^XZ";
+            ASSERT_TRUE(ligne.endsWith(queue));
+            const QByteArray champ = ligne.mid(debut, ligne.size() - queue.size() - debut);
+            EXPECT_FALSE(champ.contains('^'));
+            EXPECT_FALSE(champ.contains('~'));
+            // Read back as the printer reads it: escapes undone, code page.
+            QByteArray lu;
+            for (qsizetype k = 0; k < champ.size(); ++k) {
+                if (hexa && champ.at(k) == '_') {
+                    ASSERT_LE(k + 2, champ.size() - 1);
+                    bool ok = false;
+                    lu += char(champ.mid(k + 1, 2).toInt(&ok, 16));
+                    ASSERT_TRUE(ok);
+                    k += 2;
+                    ++echappes;
+                } else {
+                    lu += champ.at(k);
+                }
+            }
+            QString attendu;
+            for (qsizetype k = 0; k < titre.size(); ++k) {
+                const QChar c = titre.at(k);
+                if (c.isHighSurrogate() && k + 1 < titre.size() && titre.at(k + 1).isLowSurrogate()) {
+                    attendu += u'?';
+                    ++k;
+                } else {
+                    const bool controle = c.unicode() < 32 || (c.unicode() >= 0x7F && c.unicode() < 0xA0);
+                    attendu += controle ? QChar(u' ') : Cp1252Code(c) < 0 ? QChar(u'?') : c;
+                }
+            }
+            QString relu;
+            for (const char b : lu)
+                relu += Cp1252Char(static_cast<unsigned char>(b));
+            EXPECT_EQ(relu, attendu);
+        }
+    }
+    EXPECT_GT(echappes, 500);
 }
 
 TEST(EtiquettesImprimantes, EntriesSplitAtTheFirstOnAndTheZebraIsFoundByModel)

@@ -52,7 +52,10 @@ bool TMoteurEtiquettes::OpenLabel(const QString &fichier)
     const QJsonObject racine = doc.object();
     const double largeur = racine.value(QStringLiteral("largeurMm")).toDouble();
     const double hauteur = racine.value(QStringLiteral("hauteurMm")).toDouble();
-    if (erreur.error != QJsonParseError::NoError || !doc.isObject() || largeur <= 0 || hauteur <= 0) {
+    // A metre bounds any label roll; past it the numbers are a damaged file.
+    constexpr double kMoteurMaxMm = 1000;
+    if (erreur.error != QJsonParseError::NoError || !doc.isObject() ||
+        !(largeur > 0 && largeur <= kMoteurMaxMm) || !(hauteur > 0 && hauteur <= kMoteurMaxMm)) {
         m_erreur = QStringLiteral("Le fichier « %1 » n'est pas un modèle d'étiquette (taille en millimètres "
                                   "attendue).")
                        .arg(fichier);
@@ -75,6 +78,15 @@ bool TMoteurEtiquettes::OpenLabel(const QString &fichier)
             m_erreur =
                 QStringLiteral("Le fichier « %1 » décrit un objet incomplet (nom, boîte ou code-barres).")
                     .arg(fichier);
+            return false;
+        }
+        // Boxes and font sizes are scaled to device pixels and made integers
+        // when drawn: they must stay within the label.
+        const QRectF etiquette(0, 0, largeur, hauteur);
+        if (!etiquette.contains(objet.boiteMm) ||
+            !(objet.taille > 0 && objet.taille * 25.4 / 72.0 <= hauteur)) {
+            m_erreur = QStringLiteral("Le fichier « %1 » décrit un objet « %2 » qui sort de l'étiquette.")
+                           .arg(fichier, objet.nom);
             return false;
         }
         objets.push_back(objet);

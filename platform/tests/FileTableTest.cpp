@@ -5,7 +5,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <sqlite3.h>
+
+#include <cmath>
 
 namespace {
 
@@ -88,6 +92,17 @@ TEST(FileTable, AFileThatIsNotThisTableIsRefusedAndTheRowsStay)
     ASSERT_TRUE(abime.open(QIODevice::WriteOnly));
     abime.write(QByteArray(3000, 'x'));
     abime.close();
+    // Changed behind the table's back: a damaged amount, a name past its size.
+    const auto retouche = [&](const char *nom, const char *sql) {
+        ASSERT_TRUE(QFile::copy(dir.filePath(QStringLiteral("Bonne")), dir.filePath(QLatin1String(nom))));
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(dir.filePath(QLatin1String(nom))).constData(), &db),
+                  SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    };
+    retouche("Montant", "UPDATE ROWS SET C3 = 'trois euros'");
+    retouche("Long", "UPDATE ROWS SET C1 = 'Anne-Catherine'");
     QFile coupe(dir.filePath(QStringLiteral("Coupe")));
     QFile::copy(dir.filePath(QStringLiteral("Bonne")), coupe.fileName());
     ASSERT_TRUE(coupe.resize(coupe.size() / 2));
@@ -100,7 +115,9 @@ TEST(FileTable, AFileThatIsNotThisTableIsRefusedAndTheRowsStay)
     const Cas cas[] = {
         {"Absent", "Le fichier « Absent » est introuvable."},
         {"Autre", "Le fichier « Autre » n'a pas pu être lu : ses champs ne sont pas ceux de la table"},
-        {"Abime", "Le fichier « Abime » n'a pas pu être lu : "},
+        {"Abime", "Le fichier « Abime » n'a pas pu être lu : fichier endommagé ou d'un autre format ("},
+        {"Montant", "Le fichier « Montant » n'a pas pu être lu : valeur illisible pour son champ"},
+        {"Long", "Le fichier « Long » n'a pas pu être lu : valeur plus longue que son champ"},
         {"Coupe", "Le fichier « Coupe » n'a pas pu être lu : "},
     };
     for (const Cas &c : cas) {
@@ -159,6 +176,106 @@ TEST(FileTable, TheFilterHidesRowsFromLocate)
     t.ClearFilter();
     ASSERT_TRUE(t.Locate(QStringLiteral("NOM"), QStringLiteral("ANNE"), true));
     EXPECT_EQ(t.RecNo(), 0);
+}
+
+// Random damage to a saved file: either every row comes back in its fields'
+// stored forms, strings within their size, or the file is refused with its
+// French message and the table keeps the rows it had.
+TEST(FileTable, FichiersAbimesAuHasard)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("Source"));
+    {
+        TFileTable t;
+        FileTableFields(t);
+        FileTableRow(t, 1, QStringLiteral("Anne"), QByteArray("\x89PNG\r\n", 6));
+        FileTableRow(t, 2, QStringLiteral("Zoé"), QVariant());
+        FileTableRow(t, 3, QStringLiteral("Émile"), QByteArray(40, 'p'));
+        t.SaveToFile(source);
+    }
+    QFile f(source);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bon = f.readAll();
+    f.close();
+    // The bytes that mean something, rather than the zeros of free space.
+    QList<int> pleins;
+    for (int i = 0; i < bon.size(); ++i)
+        if (bon.at(i) != 0)
+            pleins << i;
+    const QString path = dir.filePath(QStringLiteral("Table"));
+    QRandomGenerator random(4242);
+    TFileTable t;
+    FileTableFields(t);
+    const QStringList champs = t.FieldNames();
+    int lus = 0, refuses = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray octets = bon;
+        if (round % 20 == 19) {
+            octets.truncate(random.bounded(int(octets.size())));
+        } else {
+            const int mutations = 1 + random.bounded(3);
+            for (int m = 0; m < mutations; ++m) {
+                const int at = pleins.at(random.bounded(int(pleins.size())));
+                switch (random.bounded(8)) {
+                case 0:
+                    octets.insert(at, char(random.bounded(256)));
+                    break;
+                case 1:
+                    octets.remove(at, 1);
+                    break;
+                case 2:
+                case 3:
+                    octets[at] = char(random.bounded(256));
+                    break;
+                default: // a neighbouring value: a length, a type, a digit
+                    octets[at] = char(octets.at(at) + (random.bounded(2) ? 1 : -1));
+                }
+            }
+        }
+        QFile abime(path);
+        ASSERT_TRUE(abime.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        abime.write(octets);
+        abime.close();
+        t.EmptyDataSet();
+        t.Append();
+        t.SetValue(QStringLiteral("ID"), 99);
+        t.SetValue(QStringLiteral("NOM"), QStringLiteral("Témoin"));
+        t.Post();
+        try {
+            t.LoadFromFile(path);
+        } catch (const EInOutError &e) {
+            ++refuses;
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Le fichier « Table » n'a pas pu être lu : ")))
+                << e.Message().toStdString();
+            ASSERT_EQ(t.RecordCount(), 1);
+            EXPECT_EQ(t.Value(0, QStringLiteral("ID")).toInt(), 99);
+            EXPECT_EQ(t.AsString(0, QStringLiteral("NOM")), QStringLiteral("Témoi"));
+            continue;
+        } catch (const Exception &e) {
+            ADD_FAILURE() << "not the file's message: " << e.Message().toStdString();
+            continue;
+        }
+        ++lus;
+        for (int r = 0; r < t.RecordCount(); ++r)
+            for (int c = 0; c < champs.size(); ++c) {
+                const QVariant v = t.Value(r, champs.at(c));
+                if (VariantConv::IsNull(v))
+                    continue;
+                SCOPED_TRACE(champs.at(c).toStdString() + " " + v.toString().toStdString());
+                const TFieldType type = t.FieldType(c);
+                try {
+                    EXPECT_EQ(v, VariantConv::Normalize(v, type));
+                } catch (const Exception &e) {
+                    ADD_FAILURE() << e.Message().toStdString();
+                }
+                if (type == TFieldType::ftString)
+                    EXPECT_LE(v.toString().size(), t.FieldSize(c));
+                if (type == TFieldType::ftFloat)
+                    EXPECT_TRUE(std::isfinite(v.toDouble()));
+            }
+    }
+    EXPECT_GT(lus, 200);
+    EXPECT_GT(refuses, 200);
 }
 
 } // namespace

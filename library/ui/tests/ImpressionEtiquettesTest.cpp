@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -354,14 +355,21 @@ TEST(MoteurEtiquettes, AnUnreadableDescriptionOrAnUnknownPrinterIsRefusedWithIts
     const struct
     {
         const char *contenu;
-    } cas[] = {{"pas du json"},
-               {"{\"largeurMm\": 0, \"hauteurMm\": 30}"},
-               {"{\"largeurMm\": 50, \"hauteurMm\": 30, \"objets\": [{\"nom\": \"\", \"x\": 1, \"y\": 1, "
-                "\"largeur\": 5, "
-                "\"hauteur\": 5}]}"},
-               {"{\"largeurMm\": 50, \"hauteurMm\": 30, \"objets\": [{\"nom\": \"CodeBarre\", \"type\": "
-                "\"codeBarre\", "
-                "\"symbologie\": \"Aztec\", \"x\": 1, \"y\": 1, \"largeur\": 5, \"hauteur\": 5}]}"}};
+    } cas[] = {
+        {"pas du json"},
+        {"{\"largeurMm\": 0, \"hauteurMm\": 30}"},
+        {"{\"largeurMm\": 50, \"hauteurMm\": 30, \"objets\": [{\"nom\": \"\", \"x\": 1, \"y\": 1, "
+         "\"largeur\": 5, "
+         "\"hauteur\": 5}]}"},
+        {"{\"largeurMm\": 50, \"hauteurMm\": 30, \"objets\": [{\"nom\": \"CodeBarre\", \"type\": "
+         "\"codeBarre\", "
+         "\"symbologie\": \"Aztec\", \"x\": 1, \"y\": 1, \"largeur\": 5, \"hauteur\": 5}]}"},
+        // Past a metre, a box beyond the label, a letter taller than it.
+        {"{\"largeurMm\": 89e3, \"hauteurMm\": 36}"},
+        {"{\"largeurMm\": 50, \"hauteurMm\": 30, \"objets\": [{\"nom\": \"TitreLivre\", \"x\": 1, \"y\": 1, "
+         "\"largeur\": 77e300, \"hauteur\": 5}]}"},
+        {"{\"largeurMm\": 50, \"hauteurMm\": 30, \"objets\": [{\"nom\": \"TitreLivre\", \"x\": 1, \"y\": 1, "
+         "\"largeur\": 5, \"hauteur\": 5, \"taille\": 100}]}"}};
     for (const auto &c : cas) {
         const QString chemin = dossier.filePath(QStringLiteral("x.LWL"));
         QFile f(chemin);
@@ -380,6 +388,74 @@ TEST(MoteurEtiquettes, AnUnreadableDescriptionOrAnUnknownPrinterIsRefusedWithIts
     EXPECT_FALSE(moteur.Print(QStringLiteral("Imprimante fantôme"), QString(), 1, 0));
     EXPECT_EQ(moteur.ErrorText(),
               QStringLiteral("L'imprimante « Imprimante fantôme » est introuvable sur ce poste."));
+}
+
+// Random damage to the description beside the program: either it opens with
+// a label's size and is drawn, or it is refused with the engine's French
+// reason and nothing of the label opened before is left.
+TEST(MoteurEtiquettes, DescriptionsAbimeesAuHasard)
+{
+    const QString livree =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("EtiquetteLivre.LWL"));
+    QFile source(livree);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray bon = source.readAll();
+    QTemporaryDir dossier;
+    const QString chemin = dossier.filePath(QStringLiteral("EtiquetteLivre.LWL"));
+    const QByteArray alphabet("0123456789-+.eE\",:{}[] x\xE9", 26);
+    const char *noms[] = {"TitreLivre", "NomEcole", "CodeBarre"};
+    QRandomGenerator random(1789);
+    TMoteurEtiquettes moteur;
+    QImage image(178, 72, QImage::Format_RGB32);
+    int ouverts = 0, refuses = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray octets = bon;
+        if (round % 16 == 15)
+            octets.truncate(random.bounded(int(octets.size())));
+        const int mutations = 1 + random.bounded(4);
+        for (int m = 0; m < mutations && !octets.isEmpty(); ++m) {
+            const int at = random.bounded(int(octets.size()));
+            const char c = alphabet.at(random.bounded(int(alphabet.size())));
+            switch (random.bounded(3)) {
+            case 0:
+                octets[at] = c;
+                break;
+            case 1:
+                octets.insert(at, c);
+                break;
+            default:
+                octets.remove(at, 1);
+            }
+        }
+        QFile f(chemin);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(octets);
+        f.close();
+        ASSERT_TRUE(moteur.OpenLabel(livree));
+        SCOPED_TRACE(octets.toStdString());
+        if (moteur.OpenLabel(chemin)) {
+            ++ouverts;
+            EXPECT_TRUE(moteur.ErrorText().isEmpty());
+            const QSizeF mm = moteur.TailleMm();
+            EXPECT_TRUE(mm.width() > 0 && mm.width() <= 1000 && mm.height() > 0 && mm.height() <= 1000)
+                << mm.width() << " x " << mm.height();
+            for (const char *nom : noms)
+                if (moteur.FindObject(QLatin1String(nom)))
+                    moteur.SetObjectText(QLatin1String(nom), QStringLiteral("000042003"));
+            image.fill(Qt::white);
+            QPainter p(&image);
+            moteur.Dessine(p, QRectF(image.rect()));
+        } else {
+            ++refuses;
+            EXPECT_TRUE(moteur.ErrorText().startsWith(QStringLiteral("Le fichier « %1 » ").arg(chemin)))
+                << moteur.ErrorText().toStdString();
+            EXPECT_TRUE(moteur.TailleMm().isEmpty());
+            for (const char *nom : noms)
+                EXPECT_FALSE(moteur.FindObject(QLatin1String(nom))) << nom;
+        }
+    }
+    EXPECT_GT(ouverts, 300);
+    EXPECT_GT(refuses, 300);
 }
 
 } // namespace impression_etiquettes_test
