@@ -16,7 +16,10 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <limits>
 
 TDataModule1 *DataModule1 = nullptr;
@@ -355,14 +358,68 @@ void TDataModule1::ConnectDbDocuments()
     Schema::Ensure(*m_documents);
 }
 
+namespace {
+
+// The embedded database answers when its file opens and still starts as a
+// database file (an empty one is a database not yet written).
+bool DatabasePingFichier(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray entete = f.read(16);
+    return entete.isEmpty() || entete == QByteArray("SQLite format 3", 16);
+}
+
+QString DatabasePingHote(const TConnectionProfile &p)
+{
+    return p.host.isEmpty() ? QStringLiteral("localhost") : p.host;
+}
+
+} // namespace
+
 bool TDataModule1::PingServer()
 {
     TConnectionProfile p = ProfileForAlias(QStringLiteral("QUIO")).profile;
     if (p.kind == SqlDialect::Kind::SQLite)
-        return QFileInfo(p.path).isReadable();
+        return DatabasePingFichier(p.path);
     QTcpSocket socket;
-    socket.connectToHost(p.host.isEmpty() ? QStringLiteral("localhost") : p.host, static_cast<quint16>(p.port));
+    socket.connectToHost(DatabasePingHote(p), static_cast<quint16>(p.port));
     return socket.waitForConnected(4000);
+}
+
+void TDataModule1::PingServerAsync(QObject *contexte, std::function<void(bool)> reponse, int delaiMs)
+{
+    PingServerAsync(ProfileForAlias(QStringLiteral("QUIO")).profile, contexte, std::move(reponse), delaiMs);
+}
+
+void TDataModule1::PingServerAsync(const TConnectionProfile &profil, QObject *contexte,
+                                   std::function<void(bool)> reponse, int delaiMs)
+{
+    if (!contexte || !reponse)
+        return;
+    if (profil.kind == SqlDialect::Kind::SQLite) {
+        const bool ok = DatabasePingFichier(profil.path);
+        QTimer::singleShot(0, contexte, [reponse = std::move(reponse), ok] { reponse(ok); });
+        return;
+    }
+    auto *socket = new QTcpSocket(contexte);
+    auto *delai = new QTimer(socket);
+    delai->setSingleShot(true);
+    // One answer, whichever of the connection, the refusal or the delay comes first.
+    auto fin = [socket, reponse = std::move(reponse), fait = std::make_shared<bool>(false)](bool ok) {
+        if (*fait)
+            return;
+        *fait = true;
+        socket->abort();
+        socket->deleteLater();
+        reponse(ok);
+    };
+    QObject::connect(socket, &QTcpSocket::connected, socket, [fin] { fin(true); });
+    QObject::connect(socket, &QTcpSocket::errorOccurred, socket, [fin] { fin(false); });
+    QObject::connect(delai, &QTimer::timeout, socket, [fin] { fin(false); });
+    delai->start(std::max(1, delaiMs));
+    socket->connectToHost(DatabasePingHote(profil), static_cast<quint16>(profil.port));
 }
 
 int TDataModule1::Draw(TQuery &q, const QString &name, bool global)

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class QObject;
 class QTemporaryDir;
 class TIdentifierBlocks;
 
@@ -54,6 +55,13 @@ public:
     void SetLoginParams(int alternative);
     void ConnectDbDocuments();
     bool PingServer();
+    // The same test without holding the caller: `reponse` gets the answer from
+    // the calling thread's event loop, within `delaiMs`, and never once
+    // `contexte` is gone. The kiosk's network watch asks it every few
+    // seconds and must not freeze its window meanwhile.
+    void PingServerAsync(QObject *contexte, std::function<void(bool)> reponse, int delaiMs = 1500);
+    static void PingServerAsync(const TConnectionProfile &profil, QObject *contexte,
+                                std::function<void(bool)> reponse, int delaiMs = 1500);
     // The database upgrade (core/DatabaseUpgrade), then the parameters read
     // again; `full` also runs every seed and stores every layout. What failed
     // is shown in one box and the result is false. The user code is not used.

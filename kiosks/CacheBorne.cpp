@@ -524,6 +524,10 @@ void TCacheBorne::FillClasses()
     m_hasDaspa = false;
     if (m_contexte.HorsConnexion) {
         LoadTable(*m_classes, FichierClasses);
+        for (const TClasseCds &c : ClassesCds()) {
+            m_hasDaspa = m_hasDaspa || c.FlgDaspa;
+            m_hasFondamental = m_hasFondamental || c.FlgFondamental;
+        }
         return;
     }
     TFileTable &t = *m_classes;
@@ -701,4 +705,14 @@ QList<TClasseCds> TCacheBorne::ClassesCds() const
         classes << c;
     }
     return classes;
+}
+
+TEleveCds TCacheBorne::EleveDuModele(TEleve &eleve)
+{
+    return CacheBorneEleveDuModele(eleve);
+}
+
+TPersonnelCds TCacheBorne::PersonnelDuModele(const TPersonnel &personnel)
+{
+    return CacheBornePersonnelDuModele(personnel);
 }

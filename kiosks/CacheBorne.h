@@ -10,7 +10,9 @@
 #include <optional>
 
 class TEcole;
+class TEleve;
 class TFileTable;
+class TPersonnel;
 
 // A pupil at the kiosk: the one in front of it, the last one served, a photo
 // frame's tag.
@@ -116,7 +118,8 @@ public:
     bool LoadPhotoEleve(const TEleveCds &eleve, QImage &photo) const;
     bool LoadPhotoPersonnel(const TPersonnelCds &personnel, QImage &photo) const;
 
-    // Noted while the classes are filled online; off after an offline start.
+    // Noted while the classes are filled online, and read back from the
+    // classes' own flags offline, so that the search pages are the same.
     bool HasClasseFondamentale() const { return m_hasFondamental; }
     bool HasClasseDaspa() const { return m_hasDaspa; }
 
@@ -127,6 +130,10 @@ public:
     TFileTable &Personnels() const { return *m_personnels; }
     // The rows of the classes table as records, in table order.
     QList<TClasseCds> ClassesCds() const;
+    // A person of the school-year model as the kiosk holds him (network
+    // mode): balance 0, the kiosk reads it when it serves him.
+    static TEleveCds EleveDuModele(TEleve &eleve);
+    static TPersonnelCds PersonnelDuModele(const TPersonnel &personnel);
 
     const QString &Folder() const { return m_folder; }
     bool HorsConnexion() const { return m_contexte.HorsConnexion; }

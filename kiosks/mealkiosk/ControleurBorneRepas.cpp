@@ -89,6 +89,24 @@ QString CaptionPageBorne(TPageBorne page)
         return QStringLiteral("Repas pris");
     case TPageBorne::AfficheGroupe:
         return QStringLiteral("Affiche groupe");
+    case TPageBorne::InfoCommande:
+        return QStringLiteral("Info commande");
+    case TPageBorne::MultiReception:
+        return QStringLiteral("Multi Réception");
+    case TPageBorne::Recherche:
+        return QStringLiteral("Recherche");
+    case TPageBorne::RechercheEnseignement:
+        return QStringLiteral("Recherche enseignement");
+    case TPageBorne::RechercheAnnee:
+        return QStringLiteral("Recherche année");
+    case TPageBorne::RechercheClasse:
+        return QStringLiteral("Recherche classe");
+    case TPageBorne::RechercheEleve:
+        return QStringLiteral("Recherche élève");
+    case TPageBorne::RechercheTypePersonnel:
+        return QStringLiteral("Recherche Type personnel");
+    case TPageBorne::RecherchePersonnel:
+        return QStringLiteral("Recherche personnel");
     }
     return QString();
 }
@@ -106,6 +124,8 @@ void TEcranBorne::InsufficientBalance() {}
 void TEcranBorne::SecurityChanged() {}
 void TEcranBorne::SettingsChanged() {}
 void TEcranBorne::QuitRequested() {}
+void TEcranBorne::ReceptionChanged() {}
+void TEcranBorne::NetworkChanged() {}
 
 TControleurBorneRepas::TControleurBorneRepas(const QString &folder, TEcranBorne *ecran)
     : m_ecran(ecran), m_folder(folder.isEmpty() ? KioskFolder() : folder)
@@ -355,6 +375,16 @@ TIssueScan TControleurBorneRepas::HandleScan(const QString &code)
     case TPageBorne::Accueil:
     case TPageBorne::SelectionRepas:
     case TPageBorne::RepasPris:
+    case TPageBorne::InfoCommande:
+    case TPageBorne::MultiReception:
+    // A card found while searching serves its holder; the search is dropped.
+    case TPageBorne::Recherche:
+    case TPageBorne::RechercheEnseignement:
+    case TPageBorne::RechercheAnnee:
+    case TPageBorne::RechercheClasse:
+    case TPageBorne::RechercheEleve:
+    case TPageBorne::RechercheTypePersonnel:
+    case TPageBorne::RecherchePersonnel:
         return ServeCode(code);
     default:
         return TIssueScan::Ignore;
@@ -364,6 +394,13 @@ TIssueScan TControleurBorneRepas::HandleScan(const QString &code)
 TIssueScan TControleurBorneRepas::ServeCode(const QString &code)
 {
     SetMessage(QString());
+    if (!Offline() && m_surveillance.Perdu()) {
+        // The watch already knows the server is away: no step waits on it.
+        m_connexion->GoOffline(QStringLiteral("le serveur ne répond plus à la surveillance du réseau"));
+        m_surveillance.Oublie();
+        if (m_ecran)
+            m_ecran->StatusChanged();
+    }
     if (!Offline())
         CheckMachineReload();
     if (TrimBlanks(code).isEmpty()) {
@@ -384,6 +421,11 @@ TIssueScan TControleurBorneRepas::ServeCode(const QString &code)
             ResetToHome();
         return TIssueScan::Inconnu;
     }
+    return ServePerson();
+}
+
+TIssueScan TControleurBorneRepas::ServePerson()
+{
     m_compteARebours.Arrete();
     m_resultat = TResultatAccueil();
     if (m_ecran)
@@ -490,9 +532,7 @@ TIssueScan TControleurBorneRepas::HandlePerson()
         return TIssueScan::ChoixRepas;
     }
     default:
-        SetMessage(QStringLiteral("La réception des commandes n'est pas encore disponible sur cette borne."));
-        ResetToHome();
-        return TIssueScan::Refuse;
+        return HandleReception();
     }
 }
 
@@ -657,7 +697,7 @@ void TControleurBorneRepas::MealButtonClick(int typeId, bool dejaPresse)
     };
     if (m_boutonsTypeRepas || !s.MultipleRepas || m_orderOptionState == 0) {
         unSeulChoix();
-        if (!m_boutonsTypeRepas && s.Mode == 1)
+        if (!m_boutonsTypeRepas && (s.Mode == 1 || m_basketFromButtons))
             m_validerActif = unPresse();
         if (!m_boutonsTypeRepas && !s.PushButtonMultiRepas) {
             m_ticketItems.clear();
@@ -670,7 +710,7 @@ void TControleurBorneRepas::MealButtonClick(int typeId, bool dejaPresse)
         }
         return;
     }
-    if (s.Mode == 1)
+    if (s.Mode == 1 || m_basketFromButtons)
         m_validerActif = unPresse();
     if (!s.PushButtonMultiRepas) {
         m_ticketItems.removeAll(m_mealInfos[index].Libelle);
@@ -713,7 +753,7 @@ void TControleurBorneRepas::BuildBasket()
             m_basket << item.toInt();
         return;
     }
-    if (s.Mode == 1)
+    if (s.Mode == 1 || m_basketFromButtons)
         for (const TBoutonRepas &b : std::as_const(m_mealButtons))
             if (b.Down)
                 m_basket << b.TypeId;
@@ -1283,6 +1323,7 @@ void TControleurBorneRepas::ResetToHome()
     m_basket.clear();
     m_ticketItems.clear();
     m_pave.Ferme();
+    m_basketFromButtons = false;
     m_resultat = TResultatAccueil();
     m_compteARebours.Arrete();
     SetPage(TPageBorne::Accueil);

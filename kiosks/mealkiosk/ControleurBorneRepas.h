@@ -8,7 +8,10 @@
 #include "kiosks/KioskIni.h"
 #include "kiosks/PrixBorne.h"
 #include "kiosks/mealkiosk/PaveCode.h"
+#include "kiosks/mealkiosk/ReceptionBorne.h"
+#include "kiosks/mealkiosk/RechercheBorne.h"
 #include "kiosks/mealkiosk/RegleCommande.h"
+#include "kiosks/mealkiosk/SurveillanceReseau.h"
 #include "kiosks/mealkiosk/TicketBorne.h"
 
 #include <QImage>
@@ -41,6 +44,15 @@ enum class TPageBorne {
     AnnulationCommande, // "Annulation commande"
     RepasPris,          // "Repas pris"
     AfficheGroupe,      // "Affiche groupe"
+    InfoCommande,       // "Info commande"
+    MultiReception,     // "Multi Réception"
+    Recherche,              // "Recherche"
+    RechercheEnseignement,  // "Recherche enseignement"
+    RechercheAnnee,         // "Recherche année"
+    RechercheClasse,        // "Recherche classe"
+    RechercheEleve,         // "Recherche élève"
+    RechercheTypePersonnel, // "Recherche Type personnel"
+    RecherchePersonnel,     // "Recherche personnel"
 };
 QString CaptionPageBorne(TPageBorne page);
 
@@ -54,6 +66,8 @@ enum class TEtapeBorne {
     DejaCommande,   // the already-ordered tests
     Enregistrement, // numbers and rows of an order
     Annulation,     // deletion of the last order's rows
+    Reception,      // reservations marked taken at the counter
+    TypesPersonnel, // the staff types and members of the search page
 };
 
 // What a meal button shows besides its state (TBoutonRepas, same index).
@@ -102,6 +116,7 @@ enum class TIssueScan {
     Refuse,           // the database refused the order: nothing recorded
     Deverrouille,     // a technician's badge on "Sécurité"
     BadgeRefuse,      // a badge on "Sécurité" that does not open it
+    Reception,        // "Info commande" or "Multi Réception" opened
 };
 
 // The state of the code pad of "Sécurité".
@@ -131,6 +146,9 @@ public:
     virtual void SecurityChanged();     // EtatSecurite(), CodeText()
     virtual void SettingsChanged();     // mode mark, group button, labels
     virtual void QuitRequested();       // "Windows": the window runs its command and closes
+    virtual void ReceptionChanged(); // InfoCommande(), ReservationButtons(), the products
+    virtual void NetworkChanged();   // Surveillance(): the band and the page "Deconnexion"
+    virtual void SearchChanged();       // Recherche(): buttons, photos, paging of the search pages
 };
 
 class TControleurBorneRepas
@@ -324,6 +342,79 @@ public:
     // mode 0 power off, 1 halt, 2 restart, 3 log off.
     static bool ShutdownComputer(bool force, int mode);
 
+    // ---- Search pages (a person without a card; ControleurBorneRecherche.cpp).
+    const TEtatRecherche &Recherche() const { return m_recherche; }
+    void GoToSearchChoice();  // "Rechercher"
+    void ShowStudentSearch(); // "Elèves"
+    void ChooseLevel(int searchLevel); // "Fondamental" 0, "Secondaire" 1
+    void PreviousFromLevel(); // "Précédent" of "Recherche enseignement"
+    void BuildYearButtons();
+    void PreviousFromYear();
+    void YearButtonClick(int tag);
+    int GetChosenYear() const;
+    void BuildClassButtons();
+    void PreviousClassPage(); // "haut" of the class page
+    void NextClassPage();     // "bas"
+    void ClassButtonClick(int index); // index in Recherche().Classes
+    std::optional<TClasseCds> GetChosenClass() const;
+    void PreviousFromClass();
+    void BuildStudentPhotos();
+    void StudentPhotoClick(int index); // index in Recherche().Photos
+    void PreviousStudentPage(); // "haut"
+    void NextStudentPage();     // "bas"
+    void PreviousFromStudent();
+    static TEleveCds StudentFromDataSet(const TFileTable &eleves, int row);
+    void ShowStaffTypePage(); // "Personnels"
+    bool StaffTypeHasMembers(int typeId) const;
+    int GetSelectedStaffType() const;
+    void StaffTypeButtonClick(int tag);
+    void ShowStaffPage();
+    static TPersonnelCds StaffFromDataset(const TFileTable &personnels, int row);
+    void SelectStaffPhoto(int index);
+    void PreviousStaffPage();
+    void NextStaffPage();
+    void PreviousFromStaff();
+    // "valider" of the pupil and staff pages: the chosen person served as
+    // after a scan.
+    TIssueScan ValidateSearch();
+    // "Précédent" of the meal page reached through the search.
+    void BackToSearch();
+
+    // ---- Reception at the counter, mode 2 (ControleurBorneReception.cpp).
+    // Online only: offline the scan answers "Cette fonction n'est pas encore
+    // disponible en mode hors connexion".
+    const QList<TReservationDuJour> &Reservations() const { return m_reservations; }
+    const TInfoCommande &InfoCommande() const { return m_infoCommande; }
+    bool AttributionMode() const { return m_attributionMode; }
+    bool MealTaken() const { return m_mealTaken; }
+    void ShowOrderInfo();
+    // The text of today's reservations, "RepasPris" when one is taken, empty
+    // without any; `numero` the last one's number (empty under CODE_REPAS).
+    QString GetTodayOrder(QString &numero) const;
+    // "Valider" of "Info commande": every reservation of today marked taken,
+    // or, in AttributionMode, the meal page. False: the page stays, Message() says why.
+    bool ValidateOrderInfo();
+    bool ConfirmReception();
+    void CancelReception(); // "Annuler" of both reception pages
+    void BuildMultiReceptionPage();
+    // The reservations of today not yet taken.
+    QList<TReservationDuJour> ListTodayReservations() const;
+    const QList<TBoutonReservation> &ReservationButtons() const { return m_boutonsReservation; }
+    void ReservationButtonClick(int index);
+    // The products of "Multi Réception": 20 a page; the number of further pages.
+    static int ReceptionProductPages(int products);
+    // Every reservation of today of the pressed buttons' types marked taken, in one transaction.
+    bool MarkChosenMealsTaken();
+    // "Valider" of "Multi Réception": the products through the order rule,
+    // the meals marked, the products recorded. 0 done, 1 or 2 the rule's
+    // refusal, -1 nothing done; the person and the choice stay on refusal.
+    int ValidateMultiReception();
+
+    // ---- Network watch (TimerReseau).
+    TSurveillanceReseau &Surveillance() { return m_surveillance; }
+    const TSurveillanceReseau &Surveillance() const { return m_surveillance; }
+    void NetworkTick() { m_surveillance.Tick(Offline()); }
+
     // Tests: called before each database step; throwing EDatabaseError
     // there is a database lost at that step.
     void SetEtapeHook(std::function<void(TEtapeBorne)> hook) { m_etapeHook = std::move(hook); }
@@ -354,6 +445,14 @@ private:
     std::optional<TTarifsTypeBorne> Tarifs(int typeId) const;
     QImage PhotoOf(const std::optional<TEleveCds> &eleve, const std::optional<TPersonnelCds> &staff) const;
     void ReloadYear();
+    TIssueScan HandleReception();
+    bool ReadReservations();
+    bool MarkTaken(const QList<int> &ids, int &marked);
+    void ShowReceptionResult(const QString &commande);
+    // What follows a scan once the person is known (also the search's "valider").
+    TIssueScan ServePerson();
+    void SetSearchPage(TPageBorne page);
+    void BuildStaffTypeButtons();
 
     TEcranBorne *m_ecran = nullptr;
     QString m_folder;
@@ -411,4 +510,12 @@ private:
     TPaveNumerique m_code;
     TNouveauCode m_nouveauCode;
     bool m_enScan = false; // a scan is being served: a second one waits for none
+    QList<TReservationDuJour> m_reservations;
+    TInfoCommande m_infoCommande;
+    QList<TBoutonReservation> m_boutonsReservation;
+    bool m_attributionMode = false;
+    bool m_mealTaken = false;
+    bool m_basketFromButtons = false; // mode 2: the pressed buttons are products to record
+    TSurveillanceReseau m_surveillance;
+    TEtatRecherche m_recherche;
 };

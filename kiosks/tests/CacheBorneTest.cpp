@@ -220,7 +220,8 @@ TEST_F(CacheBorne, TheSchoolIsCachedSavedAndReadBackOffline)
     CacheBorneEgales(horsLigne->Eleves(), enLigne->Eleves(), QStringLiteral("eleves"));
     CacheBorneEgales(horsLigne->Classes(), enLigne->Classes(), QStringLiteral("classes"));
     CacheBorneEgales(horsLigne->Personnels(), enLigne->Personnels(), QStringLiteral("personnel"));
-    EXPECT_FALSE(horsLigne->HasClasseFondamentale());
+    EXPECT_EQ(horsLigne->HasClasseFondamentale(), enLigne->HasClasseFondamentale());
+    EXPECT_EQ(horsLigne->HasClasseDaspa(), enLigne->HasClasseDaspa());
 
     const std::optional<TEleveCds> eleve = horsLigne->FindStudent(Matricule(present));
     ASSERT_TRUE(eleve);

@@ -96,6 +96,8 @@ TFrmBorneRepas::TFrmBorneRepas(const QString &folder, QWidget *parent)
     BuildMealChoice();
     BuildCancelOrder();
     BuildAlreadyTaken();
+    BuildSearch();
+    BuildReception();
 
     lblMessage = new QLabel(this);
     lblMessage->setObjectName(QStringLiteral("lblMessage"));
@@ -137,11 +139,12 @@ TFrmBorneRepas::TFrmBorneRepas(const QString &folder, QWidget *parent)
         panSoldeInsuffisant->hide();
         panSoldeInsuffisant2->hide();
     });
-    // The network watch and its page come with their own work; the timer is
-    // the window's from the start so that they only connect to it.
+    // The network watch; its page and band are drawn in Frm_BorneRepasReception.cpp.
     TimerReseau = new QTimer(this);
     TimerReseau->setObjectName(QStringLiteral("TimerReseau"));
     TimerReseau->setInterval(3000);
+    connect(TimerReseau, &QTimer::timeout, this, [this] { m_controleur->NetworkTick(); });
+    m_controleur->Surveillance().OnChange = [this] { NetworkChanged(); };
 
     m_lecteur = std::make_unique<TLecteurCarte>(this, [this](const QString &code) { OnCode(code); });
     m_lecteur->SetOnKey([this](int key) { OnKey(key); });
@@ -155,6 +158,7 @@ TFrmBorneRepas::TFrmBorneRepas(const QString &folder, QWidget *parent)
 TFrmBorneRepas::~TFrmBorneRepas()
 {
     m_lecteur.reset();
+    m_controleur->Surveillance().OnChange = nullptr;
     m_controleur->SetEcran(nullptr);
 }
 
@@ -564,6 +568,9 @@ void TFrmBorneRepas::ArrangeControls()
     lblPersonneDejaPris->setGeometry(0, h / 2 - 120, w, 40);
     lblDejaCommande->setGeometry(0, h / 2 - 40, w, 50);
     btnValideDejaCommander->move((w - kBorneCote) / 2, h / 2 + 60);
+
+    ArrangeSearch();
+    ArrangeReception();
 }
 
 void TFrmBorneRepas::resizeEvent(QResizeEvent *event)
@@ -582,6 +589,7 @@ bool TFrmBorneRepas::StartKiosk(bool offline, const std::function<void(const QSt
     RefreshAll();
     TimerCaptionAccueil->start();
     timerClignotant->start();
+    TimerReseau->start();
     return true;
 }
 
@@ -685,7 +693,22 @@ void TFrmBorneRepas::PageChanged(TPageBorne page)
         SettingsChanged();
         ResultChanged();
         break;
+    case TPageBorne::Recherche:
+    case TPageBorne::RechercheEnseignement:
+    case TPageBorne::RechercheAnnee:
+    case TPageBorne::RechercheClasse:
+    case TPageBorne::RechercheEleve:
+    case TPageBorne::RechercheTypePersonnel:
+    case TPageBorne::RecherchePersonnel:
+        SearchChanged();
+        break;
+    case TPageBorne::InfoCommande:
+    case TPageBorne::MultiReception:
+        ReceptionChanged();
+        break;
     }
+    // A lost server covers the home page again, or lets the new page show.
+    NetworkChanged();
 }
 
 void TFrmBorneRepas::StatusChanged()
@@ -830,11 +853,14 @@ void TFrmBorneRepas::MealButtonsChanged()
     btnValiderChoixRepas->setEnabled(m_controleur->ValidateEnabled());
     btnValiderChoixRepas->SetActif(m_controleur->ValidateEnabled());
     btnPrecedentChoixRepas->setVisible(m_controleur->ViaSearch());
+    if (m_controleur->Page() == TPageBorne::MultiReception)
+        ReceptionProductsChanged();
 }
 
 void TFrmBorneRepas::TicketChanged()
 {
     memoTicket->setPlainText(m_controleur->TicketLines().join(QLatin1Char('\n')));
+    memoTicketReception->setPlainText(memoTicket->toPlainText());
     memoTicket->setVisible(m_controleur->Settings().PushButtonMultiRepas ||
                            !m_controleur->TicketLines().isEmpty());
     btnValiderChoixRepas->setEnabled(m_controleur->ValidateEnabled());
@@ -987,7 +1013,10 @@ int LanceBorneRepas(TStartupContext &context)
     if (context.Splash)
         context.Splash->hide();
 
+    // Declared first: the window's watch holds it until the window is gone.
+    TSondeDataModule sonde;
     TFrmBorneRepas borne;
+    borne.Controleur().Surveillance().SetSonde(&sonde);
     borne.SetDesktopCommand(qEnvironmentVariable("QUIO_BORNE_BUREAU"));
     const bool demarre = borne.StartKiosk(!connecte, [&](const QString &texte) {
         progression.SetTexts(texte, QString());

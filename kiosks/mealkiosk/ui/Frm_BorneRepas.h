@@ -17,6 +17,8 @@ class QStackedWidget;
 class QTimer;
 class TButtonEx;
 class TCadrePhoto;
+class TGrilleBoutons;
+class TPagePhotos;
 class TLecteurCarte;
 struct TStartupContext;
 
@@ -145,6 +147,72 @@ public:
     QLabel *lblDejaCommande;
     TButtonEx *btnValideDejaCommander;
 
+    // Search pages ("Recherche" to "Recherche personnel"; Frm_BorneRepasRecherche.cpp).
+    TButtonEx *btnRecherche; // "Rechercher" of the home page
+    TButtonEx *btnAfficheNiveau;
+    TButtonEx *btnAfficheTypePersonnel;
+    TButtonEx *btnAnnulerRecherche;
+    TButtonEx *btnFondamental;
+    TButtonEx *btnSecondaire;
+    TButtonEx *btnPrecedentEnseignement;
+    TButtonEx *btnAnnulerEnseignement;
+    TGrilleBoutons *panAnnee;
+    TButtonEx *btnPrecedentAnnee;
+    TButtonEx *btnAnnulerAnnee;
+    TGrilleBoutons *panClasse;
+    TButtonEx *btnHautClasse;
+    TButtonEx *btnBasClasse;
+    TButtonEx *btnPrecedentClasse;
+    TButtonEx *btnAnnulerClasse;
+    QLabel *lblClasseEleve;
+    TPagePhotos *panEleve;
+    TButtonEx *btnHaut;
+    TButtonEx *btnBas;
+    TButtonEx *btnValideRecherche;
+    TButtonEx *btnPrecedentEleve;
+    TButtonEx *btnAnnulerEleve;
+    TGrilleBoutons *panRechercheTypePersonnel;
+    TButtonEx *btnAnnulerTypePersonnel;
+    TPagePhotos *panPersonnel;
+    TButtonEx *btnHautPersonnel;
+    TButtonEx *btnBasPersonnel;
+    TButtonEx *btnValiderPersonnel;
+    TButtonEx *btnPrecedentPersonnel;
+    TButtonEx *btnAnnulerPersonnel;
+
+    // "Info commande", "Multi Réception", "Deconnexion" and the network band
+    // (Frm_BorneRepasReception.cpp).
+    TCadrePhoto *cadrePhotoReception;
+    QLabel *lblNomReception;
+    QLabel *lblPrenomReception;
+    QLabel *lblClasseReception;
+    QLabel *lblLibelleReceptionCommande;
+    QLabel *lblNumeroReception;
+    TButtonEx *btnValiderReceptionCommande;
+    TButtonEx *btnAnnulerReceptionCommande;
+    QWidget *panMultiReception;
+    QLabel *lblAucuneReservation;
+    QLabel *lblAjoutReception; // "Voulez vous ajouter quelque chose ?"
+    QScrollArea *sbRepasReception;
+    QWidget *panProduitsReception;
+    TButtonEx *btnHautRepasReception;
+    TButtonEx *btnBasRepasReception;
+    TCadrePhoto *cadrePhotoMultiReception;
+    QLabel *lblNomMultiReception;
+    QLabel *lblPrenomMultiReception;
+    QLabel *lblSoldeMultiReception;
+    QPlainTextEdit *memoTicketReception;
+    TButtonEx *btnValiderReception;
+    TButtonEx *btnPrecedentReception;
+    TButtonEx *btnAnnulerReception;
+    QWidget *panDeconnexion;
+    QLabel *imgDeconnexion;
+    QLabel *lblHeurePerte;
+    QLabel *lblNombreTentative;
+    QLabel *lblBandeReseau; // over every page while the server is lost and the kiosk online
+    QList<TButtonEx *> ReservationButtons() const { return m_boutonsReservation; }
+    QList<TButtonEx *> ReceptionProductButtons() const { return m_boutonsProduitsReception; }
+
     QTimer *TimerDonnee;
     QTimer *TimerCaptionAccueil;
     QTimer *timerClignotant;
@@ -164,6 +232,9 @@ public:
     void SecurityChanged() override;
     void SettingsChanged() override;
     void QuitRequested() override;
+    void SearchChanged() override;
+    void ReceptionChanged() override;
+    void NetworkChanged() override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -179,6 +250,11 @@ private:
     void BuildMealChoice();
     void BuildCancelOrder();
     void BuildAlreadyTaken();
+    void BuildSearch();
+    void ArrangeSearch();
+    void BuildReception();
+    void ArrangeReception();
+    void ReceptionProductsChanged();
     void ArrangeControls();
     void OnCode(const QString &code);
     void OnKey(int key);
@@ -200,6 +276,10 @@ private:
     QString m_commandeBureau;
     TLanceur m_lanceur;
     bool m_clignotant = false;
+    QList<TButtonEx *> m_boutonsReservation;
+    QList<std::pair<int, QString>> m_reservationsAffichees;
+    QList<TButtonEx *> m_boutonsProduitsReception;
+    QList<int> m_produitsReceptionAffiches;
 };
 
 // The -CU start: one connection attempt without a box (the kiosk may be
