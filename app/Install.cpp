@@ -82,6 +82,7 @@
 #include "internships/ui/Wiz_Certificat.h"
 #include "fees/DemoCourriersFrais.h"
 #include "kiosks/mealkiosk/ui/Frm_BorneRepas.h"
+#include "kiosks/terminal/ui/Frm_ScanCommande.h"
 #include "library/DemoBibliotheque.h"
 #include "library/LibrarySchema.h"
 #include "library/ui/Frm_Bibliotheque.h"
@@ -492,6 +493,7 @@ void InstallKiosks()
     // The demo school's restaurants and a kiosk machine of each type.
     AddDemoSchoolAddition(QStringLiteral("kiosks"), [](const SchoolFixtureResult &) { BuildDemoBornes(); });
     RegisterModeRoutine(TModeDemarrage::Borne, LanceBorneRepas);
+    RegisterModeRoutine(TModeDemarrage::BorneCommande, LanceTerminalCommande);
 }
 
 void InstallFees()

@@ -11,6 +11,7 @@
 #include "core/base/TextRoutines.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QSettings>
 #include <algorithm>
 #include <variant>
@@ -640,6 +641,23 @@ void TDataModule1::LoadParameters()
     TblParam.Open();
     TblParam.First();
 
+    // Each code's first row, found in one pass: a Locate per code scans the
+    // table once per code, and the kiosks reload the parameters at every card.
+    QHash<QString, int> rowOfCode;
+    {
+        TField &codeField = TblParam.FieldByName(field);
+        for (; !TblParam.Eof(); TblParam.Next())
+            if (const QString code = codeField.AsString(); !rowOfCode.contains(code))
+                rowOfCode.insert(code, TblParam.RecNo());
+    }
+    auto locate = [&](const QString &code) {
+        const auto it = rowOfCode.constFind(code);
+        if (it == rowOfCode.cend())
+            return false;
+        TblParam.SetRecNo(*it);
+        return true;
+    };
+
     bool addressRead = false;
     UnreadableSecrets unreadable;
     for (QLatin1String code : ParamCodes) {
@@ -647,9 +665,9 @@ void TDataModule1::LoadParameters()
         if (!b)
             continue;
         const QString name = code;
-        bool found = TblParam.Locate(field, name);
+        bool found = locate(name);
         if (!found && name == u"PRJ_GARDER")
-            found = TblParam.Locate(field, QStringLiteral("PRJ_GARDERI"));
+            found = locate(QStringLiteral("PRJ_GARDERI"));
         if (!found) {
             if (name == u"ABS_AM_FIN" || name == u"ABS_PM_DEB")
                 g.*std::get<int P::*>(b->field) = DefaultInteger(name);

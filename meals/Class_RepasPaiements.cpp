@@ -119,6 +119,7 @@ void TRepasPaiements::LoadItems()
         p->DATE_AJOUT = q.FieldByName(QStringLiteral("DATE_AJOUT")).AsDateTime();
         p->REMARQUE = q.FieldByName(QStringLiteral("REMARQUE")).AsString();
         p->AJOUTER_PAR = q.FieldByName(QStringLiteral("AJOUTER_PAR")).AsString();
+        p->REFERENCE_RECHARGE = q.FieldByName(QStringLiteral("REFERENCE_RECHARGE")).AsString();
         p->ANNEE_SCOLAIRE = q.FieldByName(QStringLiteral("ANNEE_SCOLAIRE")).AsInteger();
         for (const auto &c : kRepasPaiementsEntiers)
             p->*c.member = q.FieldByName(QLatin1String(c.name)).AsInteger();
@@ -140,6 +141,7 @@ void TRepasPaiements::WriteItem(int index)
     SetFieldDateTime(q.FieldByName(QStringLiteral("DATE_AJOUT")), p->DATE_AJOUT);
     RepasPaiementsTexte(q.FieldByName(QStringLiteral("REMARQUE")), p->REMARQUE);
     RepasPaiementsTexte(q.FieldByName(QStringLiteral("AJOUTER_PAR")), p->AJOUTER_PAR);
+    RepasPaiementsTexte(q.FieldByName(QStringLiteral("REFERENCE_RECHARGE")), p->REFERENCE_RECHARGE);
     for (const auto &c : kRepasPaiementsEntiers)
         q.FieldByName(QLatin1String(c.name)).SetAsInteger(p->*c.member);
     for (const auto &c : kRepasPaiementsFlags)

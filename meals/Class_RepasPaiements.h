@@ -47,6 +47,9 @@ public:
     TDateTime DATE_AJOUT; // stored to the minute
     bool FLG_REPORT_QUIO = false;
     Currency MONTANT_ORIGINEL;
+    // A terminal top-up's own reference (its pending-credit file); empty
+    // (NULL) for every other movement.
+    QString REFERENCE_RECHARGE;
 };
 
 using TRepasPaiementLines = QList<QPair<QString, TRepasPaiement *>>;

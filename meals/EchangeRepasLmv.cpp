@@ -8,6 +8,7 @@
 #include "core/base/DateRoutines.h"
 #include "core/base/Exception.h"
 #include "meals/Class_RepasEleves.h"
+#include "meals/Class_TypesRepas.h"
 #include "meals/ReservationsLmv.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
@@ -45,6 +46,20 @@ QString EchangeLmvBibliothequeManquante()
         .arg(CommLibraryFileName());
 }
 
+// The row's own type, then, for the terminal, each supplement slot in
+// order; the other windows' sandwiches carry a default supplement the
+// platform is not told of.
+QList<int> EchangeLmvTypesLigne(TPolitiqueLmv politique, const TRepasEleve &ligne)
+{
+    QList<int> types{ligne.REPAS_TYPE_ID};
+    if (politique != TPolitiqueLmv::BorneCommande)
+        return types;
+    for (const int t : ligne.TYPE_SUPPLEMENT)
+        if (t != 0)
+            types.append(t);
+    return types;
+}
+
 } // namespace
 
 TEchangeRepasLmv::TEchangeRepasLmv(TPolitiqueLmv politique, TEcole *ecole, TEnvoiStatut statut)
@@ -72,7 +87,7 @@ bool TEchangeRepasLmv::ChargeBibliotheque(TPolitiqueLmv politique)
 
 bool TEchangeRepasLmv::PorteImport(const TEleve *eleve) const
 {
-    if (m_politique == TPolitiqueLmv::CompteRepas)
+    if (m_politique == TPolitiqueLmv::CompteRepas || m_politique == TPolitiqueLmv::BorneCommande)
         return eleve && EchangeLmvModeOuvert(GlobalParams.REPAS_LMV, eleve->IsFondamental());
     return GlobalParams.REPAS_LMV > 0;
 }
@@ -81,6 +96,7 @@ bool TEchangeRepasLmv::PorteEnvoi(const TEleve *eleve) const
 {
     switch (m_politique) {
     case TPolitiqueLmv::CompteRepas:
+    case TPolitiqueLmv::BorneCommande:
         return eleve && EchangeLmvModeOuvert(GlobalParams.REPAS_LMV, eleve->IsFondamental());
     case TPolitiqueLmv::CommandeRepas:
         return GlobalParams.REPAS_LMV > 0;
@@ -118,12 +134,33 @@ TEchangeRepasLmv::TConnexion TEchangeRepasLmv::Verifie()
     const TDateTime maintenant = Clock::Now();
     if (m_horsLigne && maintenant.Value() - m_horsLigneDepuis.Value() < kEchangeLmvMemoireHorsLigne)
         return TConnexion::HorsLigne;
+    // The terminal's check runs beside the scans; between its verdicts the call is tried.
+    if (m_politique == TPolitiqueLmv::BorneCommande)
+        return m_bibliotheque ? TConnexion::EnLigne : TConnexion::Absente;
     if (!ExportPresent(kEchangeLmvCheck))
         return TConnexion::Absente;
     m_horsLigne = !LmvCheckInternetViaComm(m_bibliotheque);
     if (m_horsLigne)
         m_horsLigneDepuis = maintenant;
     return m_horsLigne ? TConnexion::HorsLigne : TConnexion::EnLigne;
+}
+
+void TEchangeRepasLmv::FixeVerdictInternet(bool enLigne)
+{
+    m_horsLigne = !enLigne;
+    if (m_horsLigne)
+        m_horsLigneDepuis = Clock::Now();
+}
+
+void TEchangeRepasLmv::Raconte(const QString &quoi, const TRepasEleve &ligne, int typeId)
+{
+    if (m_politique != TPolitiqueLmv::BorneCommande)
+        return;
+    const TTypeRepas *type = m_ecole ? m_ecole->GetTypesRepas()->FindById(typeId) : nullptr;
+    const TEleve *eleve = m_ecole ? m_ecole->GetEleveById(ligne.ELEVE_ID) : nullptr;
+    SendStatusText(quoi + QStringLiteral(" \"") + (type ? type->LIBELLE : QString::number(typeId)) +
+                   QStringLiteral("\" pour le ") + FormatDateShort(ligne.DATE_REPAS) + QStringLiteral(" (") +
+                   (eleve ? eleve->GetNomPrenom() : QString::number(ligne.ELEVE_ID)) + QStringLiteral(")"));
 }
 
 void TEchangeRepasLmv::MetEnFile(int eleveId)
@@ -149,15 +186,26 @@ void TEchangeRepasLmv::MarqueEchec(TRepasEleve *ligne, TRepasEleves *repas)
 
 bool TEchangeRepasLmv::EnvoieLigne(const TRepasEleve &ligne)
 {
-    return LmvSetReservationViaComm(m_bibliotheque, ligne.ELEVE_ID, ligne.REPAS_TYPE_ID, ligne.DATE_REPAS,
-                                    GlobalParams.IdentifiantLumeval, GlobalParams.API_URL);
+    // Every type is sent even after a refusal: the row is sent again whole.
+    bool tous = true;
+    for (const int typeId : EchangeLmvTypesLigne(m_politique, ligne)) {
+        const bool pris = LmvSetReservationViaComm(m_bibliotheque, ligne.ELEVE_ID, typeId, ligne.DATE_REPAS,
+                                                   GlobalParams.IdentifiantLumeval, GlobalParams.API_URL);
+        Raconte(pris ? QStringLiteral("Réservation envoyée à Lumeval :")
+                     : QStringLiteral("Réservation refusée par Lumeval, elle sera renvoyée :"),
+                ligne, typeId);
+        tous = tous && pris;
+    }
+    return tous;
 }
 
 void TEchangeRepasLmv::ImportOnlineReservations(TEleve *eleve, TDateTime jour, TRepasEleves *repas)
 {
     if (!PorteImport(eleve) || !m_ecole || !repas)
         return;
-    const bool compte = m_politique == TPolitiqueLmv::CompteRepas;
+    // The terminal imports one pupil, as the pupil account does.
+    const bool compte =
+        m_politique == TPolitiqueLmv::CompteRepas || m_politique == TPolitiqueLmv::BorneCommande;
     const char *exportImport = compte ? kEchangeLmvEleve : kEchangeLmvTous;
     if (!ExportPresent(exportImport))
         return;
@@ -267,6 +315,8 @@ void TEchangeRepasLmv::SendReservation(TRepasEleve *ligne, TRepasEleves *repas)
     if (!ligne || !PorteEnvoi(m_ecole ? m_ecole->GetEleveById(ligne->ELEVE_ID) : nullptr))
         return;
     if (!ExportPresent(kEchangeLmvSet) || Verifie() != TConnexion::EnLigne) {
+        for (const int typeId : EchangeLmvTypesLigne(m_politique, *ligne))
+            Raconte(QStringLiteral("Lumeval injoignable, réservation mise en attente :"), *ligne, typeId);
         MarqueEchec(ligne, repas);
         return;
     }
@@ -290,13 +340,20 @@ void TEchangeRepasLmv::DeleteOnlineReservation(const TRepasEleve &ligne)
     // No check of its own: only a fresh offline verdict spares the wait.
     const bool horsLigne =
         m_horsLigne && Clock::Now().Value() - m_horsLigneDepuis.Value() < kEchangeLmvMemoireHorsLigne;
-    if (horsLigne || !ExportPresent(kEchangeLmvDelete) ||
-        !LmvDeleteReservationViaComm(m_bibliotheque, ligne.ELEVE_ID, ligne.REPAS_TYPE_ID, ligne.DATE_REPAS,
-                                     GlobalParams.IdentifiantLumeval, GlobalParams.API_URL))
-        RetienSuppression(ligne);
+    const bool appel = !horsLigne && ExportPresent(kEchangeLmvDelete);
+    for (const int typeId : EchangeLmvTypesLigne(m_politique, ligne)) {
+        const bool pris =
+            appel && LmvDeleteReservationViaComm(m_bibliotheque, ligne.ELEVE_ID, typeId, ligne.DATE_REPAS,
+                                                 GlobalParams.IdentifiantLumeval, GlobalParams.API_URL);
+        Raconte(pris ? QStringLiteral("Suppression envoyée à Lumeval :")
+                     : QStringLiteral("Suppression non transmise à Lumeval, elle sera renvoyée :"),
+                ligne, typeId);
+        if (!pris)
+            RetienSuppression(ligne, typeId);
+    }
 }
 
-void TEchangeRepasLmv::RetienSuppression(const TRepasEleve &ligne)
+void TEchangeRepasLmv::RetienSuppression(const TRepasEleve &ligne, int typeId)
 {
     const TDateTime jour = DateOnly(ligne.DATE_REPAS);
     {
@@ -305,7 +362,7 @@ void TEchangeRepasLmv::RetienSuppression(const TRepasEleve &ligne)
         q.SQL().Add(QStringLiteral("SELECT COUNT(*) FROM REPAS_LMV_SUPPRESSION WHERE ELEVE_ID = :iEleve "
                                    "AND REPAS_TYPE_ID = :iType AND DATE_REPAS = :dJour"));
         q.ParamByName(QStringLiteral("iEleve")).SetAsInteger(ligne.ELEVE_ID);
-        q.ParamByName(QStringLiteral("iType")).SetAsInteger(ligne.REPAS_TYPE_ID);
+        q.ParamByName(QStringLiteral("iType")).SetAsInteger(typeId);
         q.ParamByName(QStringLiteral("dJour")).SetAsDateTime(jour);
         q.Open();
         if (q.Fields(0).AsInteger() > 0)
@@ -318,7 +375,7 @@ void TEchangeRepasLmv::RetienSuppression(const TRepasEleve &ligne)
                                "VALUES (:iId, :iEleve, :iType, :dJour, :iLmv, :dQuand)"));
     q.ParamByName(QStringLiteral("iId")).SetAsInteger(id);
     q.ParamByName(QStringLiteral("iEleve")).SetAsInteger(ligne.ELEVE_ID);
-    q.ParamByName(QStringLiteral("iType")).SetAsInteger(ligne.REPAS_TYPE_ID);
+    q.ParamByName(QStringLiteral("iType")).SetAsInteger(typeId);
     q.ParamByName(QStringLiteral("dJour")).SetAsDateTime(jour);
     q.ParamByName(QStringLiteral("iLmv")).SetAsInteger(ligne.ID_LMV);
     q.ParamByName(QStringLiteral("dQuand")).SetAsDateTime(Clock::Now());

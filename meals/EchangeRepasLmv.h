@@ -17,6 +17,8 @@ enum class TPolitiqueLmv {
     CompteRepas,           // the pupil meal account: one pupil, his level against REPAS_LMV
     CommandeRepas,         // the orders overview: every pupil of a day
     ReservationProfesseur, // the staff reservations: every pupil of a day, RESCLA_SEC opens mode 2
+    BorneCommande,         // the ordering terminal: one pupil, his level against REPAS_LMV; no
+                           // check of its own (FixeVerdictInternet), every outcome told
 };
 
 // The platform's meal reservations kept in step with REPAS_ELEVE, for one
@@ -34,7 +36,10 @@ enum class TPolitiqueLmv {
 //   sent again with the queue, and the import leaves it deleted meanwhile;
 // - an offline verdict holds for 60 seconds: the calls of that minute are
 //   queued without waiting for the network;
-// - a missing library or export calls nothing and says so in the status bar.
+// - a missing library or export calls nothing and says so in the status bar;
+// - on the ordering terminal a row's supplements (TYPE_SUPPLEMENT_1 to _10)
+//   go with it, each as a reservation of its own type on the row's day, sent
+//   and deleted alike; a supplement's deletion not taken waits as any other.
 class TEchangeRepasLmv
 {
 public:
@@ -72,6 +77,9 @@ public:
     void SendReservation(TRepasEleve *ligne, TRepasEleves *repas);
     void DeleteOnlineReservation(const TRepasEleve &ligne);
     void SendMealBalance(TEleve *eleve);
+    // The terminal's asynchronous check: offline starts the 60-second
+    // verdict, online ends it. The terminal's policy never checks by itself.
+    void FixeVerdictInternet(bool enLigne);
 
     // The balance as the platform reads it: "-3.5", "12".
     static QString TexteSoldeLmv(double solde);
@@ -88,7 +96,9 @@ private:
     bool ExportPresent(const char *nomExport);
     void MetEnFile(int eleveId);
     void MarqueEchec(TRepasEleve *ligne, TRepasEleves *repas);
-    void RetienSuppression(const TRepasEleve &ligne);
+    void RetienSuppression(const TRepasEleve &ligne, int typeId);
+    // The terminal's outcome of one type of a row; other windows say nothing.
+    void Raconte(const QString &quoi, const TRepasEleve &ligne, int typeId);
     void Renvoie(TRepasEleves *fenetre);
     void RenvoieSuppressions();
     bool EnvoieLigne(const TRepasEleve &ligne);

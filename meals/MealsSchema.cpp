@@ -44,7 +44,7 @@ void RegisterMealsSchema()
     const auto S = MealsTexte;
     SchemaModule m;
     m.name = S("meals");
-    m.version = 5;
+    m.version = 6;
 
     std::vector<ColumnDef> types = {Int(S("REPAS_TYPE_ID"), true), Text(S("LIBELLE"), 80, true),
                                     Money(S("MONTANT"), true),     Int(S("TYPE_FAMILLE")),
@@ -98,9 +98,13 @@ void RegisterMealsSchema()
                          Int(S("ANNEE_SCOLAIRE")), Int(S("FLG_REMBOURSEMENT")), Int(S("PARENT_PAIEMENT_ID")),
                          Int(S("TRANSFERT_LIER_ID")), Int(S("MODULE_TYPE_TRANSFERT")), Int(S("FLG_CPAS")),
                          Int(S("PAIEMENT_BY_ID")), Text(S("AJOUTER_PAR"), 10), DateTime(S("DATE_AJOUT")),
-                         Int(S("FLG_REPORT_QUIO")), Money(S("MONTANT_ORIGINEL"))},
+                         Int(S("FLG_REPORT_QUIO")), Money(S("MONTANT_ORIGINEL")),
+                         Text(S("REFERENCE_RECHARGE"), 40)},
                         {S("REPAS_PAIEMENT_ID")},
-                        {{S("ANNEE_SCOLAIRE"), S("ELEVE_ID")}, {S("ANNEE_SCOLAIRE"), S("PERSONNEL_ID")}}});
+                        {{S("ANNEE_SCOLAIRE"), S("ELEVE_ID")}, {S("ANNEE_SCOLAIRE"), S("PERSONNEL_ID")}},
+                        // A terminal's top-up carries the reference of its pending-credit
+                        // file: a credit tried again after a failure is never booked twice.
+                        {{S("REFERENCE_RECHARGE")}}});
 
     m.tables.push_back({S("REPAS_SERVICE"),
                         {Int(S("REPAS_SERVICE_ID"), true), Int(S("NUMERO_SERVICE"), true),

@@ -10,7 +10,7 @@
 #include "meals/Class_RepasServices.h"
 #include "meals/Class_TypesRepas.h"
 #include "meals/EchangeRepasLmv.h"
-#include "model/school/Class_Conge.h"
+#include "meals/JourOuverture.h"
 #include "model/school/Class_Personnel.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
@@ -178,17 +178,7 @@ TDateTime ProchainJourReservationRepas(TEcole &ecole, TDateTime jour, TDateTime 
     TDateTime d = DateOnly(jour);
     if (GlobalParams.REP_PRIMJ2 && d == DateOnly(aujourdhui))
         d = d + 1.0;
-    TConges *conges = ecole.GetConges();
-    // Sunday 1 ... Saturday 7; a year of holidays at most.
-    for (int garde = 0; garde < 366; ++garde) {
-        const int j = WeekDayOf(d);
-        const bool ferme = j == 1 || j == 7 || (j == 4 && !GlobalParams.REPA_MERCR) ||
-                           (conges && conges->IsJourConge(d));
-        if (!ferme)
-            break;
-        d = d + 1.0;
-    }
-    return d;
+    return NextOpeningDay(ecole, d);
 }
 
 QList<TTypeRepas *> ColonnesReservationRepas(const TTypesRepas &types)

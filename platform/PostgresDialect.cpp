@@ -104,6 +104,12 @@ public:
         return QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(table);
     }
 
+    // Released by the transaction's end, never by hand.
+    QString KeyLockSql() const override
+    {
+        return QStringLiteral("SELECT pg_advisory_xact_lock(CAST(:iEspace AS INTEGER), CAST(:iCle AS INTEGER))");
+    }
+
     QStringList ConvertColumnSql(const QString &table, const ColumnDef &column,
                                  const QString &conversion) const override
     {

@@ -55,6 +55,12 @@ public:
     // writer of `table` waiting until the transaction ends (readers go on):
     // a check-then-write of two workstations runs one after the other.
     virtual QString LockTableSql(const QString &table) const = 0;
+    // The statement that, in a transaction, keeps every other transaction
+    // asking for the same two keys (bound as :iEspace and :iCle) waiting
+    // until it ends: a lock on one person's rows rather than a table. Empty
+    // where the engine has one writer and the transaction's first write
+    // already serialises it.
+    virtual QString KeyLockSql() const = 0;
     // The query giving the integers of a JSON array ("[4,2,9]") bound to
     // `parametre`, as one column: what "IN (...)" takes for a list bound as
     // one value.

@@ -191,6 +191,7 @@ public:
     {
         return QStringLiteral("DELETE FROM %1 WHERE 1 = 0").arg(table);
     }
+    QString KeyLockSql() const override { return QString(); }
 
     DbErrorKind Classify(const QSqlError &error, const QSqlDatabase &db) const override
     {

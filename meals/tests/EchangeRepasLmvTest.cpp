@@ -28,6 +28,8 @@ const char *NomPolitique(TPolitiqueLmv p)
         return "orders overview";
     case TPolitiqueLmv::ReservationProfesseur:
         return "staff reservations";
+    case TPolitiqueLmv::BorneCommande:
+        return "ordering terminal";
     }
     return "?";
 }
@@ -610,3 +612,156 @@ TEST_F(EchangeRepasLmv, MissingLibraryQueuesAndSaysSo)
 }
 
 } // namespace
+
+// The ordering terminal: one pupil within REPAS_LMV's scope, never a staff
+// member's row, and no internet check of its own (the terminal's check runs
+// beside the scans).
+TEST_F(EchangeRepasLmv, TerminalGates)
+{
+    ASSERT_TRUE(primaire && secondaire);
+    const QStringList tout = {QStringLiteral("IMPORT"), QStringLiteral("LMVSetReservationEleve"),
+                              QStringLiteral("LMVDeleteReservationEleve"),
+                              QStringLiteral("LMVPutSoldeRepas")};
+    struct Cas
+    {
+        int mode;
+        bool elevePrimaire;
+        QStringList appels;
+    };
+    const Cas cas[] = {
+        {0, true, {}}, {1, true, tout}, {1, false, {}}, {2, true, {}}, {2, false, tout}, {3, false, tout},
+    };
+    for (const Cas &c : cas) {
+        SCOPED_TRACE(::testing::Message()
+                     << "mode " << c.mode << (c.elevePrimaire ? " primary" : " secondary"));
+        GlobalParams.REPAS_LMV = c.mode;
+        TEleve *eleve = c.elevePrimaire ? primaire : secondaire;
+        TRepasElevesReduit repas(kYear, eleve->ELEVE_ID, true, false);
+        TRepasEleve *ligne = Reserve(repas, eleve->ELEVE_ID);
+        Appels();
+        {
+            auto echange = Echange(TPolitiqueLmv::BorneCommande);
+            echange->ImportOnlineReservations(eleve, jour, &repas);
+            echange->SendReservation(ligne, &repas);
+            echange->DeleteOnlineReservation(*ligne);
+            echange->SendMealBalance(eleve);
+        }
+        QStringList appels = Appels();
+        appels.replaceInStrings(QRegularExpression(QStringLiteral("^LMVGetReservationEleveFromDateWithID$")),
+                                QStringLiteral("IMPORT"));
+        EXPECT_EQ(appels, c.appels);
+        EXPECT_EQ(Echec(ligne->Id), 0);
+    }
+
+    // A staff member's reservation is never the platform's.
+    GlobalParams.REPAS_LMV = 3;
+    TRepasElevesReduit repas(kYear, primaire->ELEVE_ID, true, false);
+    TRepasEleve *ligne = Reserve(repas, 0);
+    ligne->PERSONNEL_ID = 1;
+    Appels();
+    auto echange = Echange(TPolitiqueLmv::BorneCommande);
+    echange->SendReservation(ligne, &repas);
+    echange->DeleteOnlineReservation(*ligne);
+    EXPECT_TRUE(Appels().isEmpty());
+    EXPECT_EQ(EnAttente(), 0);
+}
+
+// A row goes with its supplements: its own type, then each filled slot in
+// slot order, all on the row's day; deleted alike, each outcome told.
+TEST_F(EchangeRepasLmv, TerminalRowGoesWithItsSupplements)
+{
+    struct Cas
+    {
+        const char *nom;
+        std::array<int, kSupplementsRepas> slots;
+        QList<int> types;
+        TPolitiqueLmv politique = TPolitiqueLmv::BorneCommande;
+    };
+    const int s = sandwich.id, c = crudites.id, z = sauce.id;
+    const Cas cas[] = {
+        {"no supplement", {}, {s}},
+        {"two supplements", {c, z}, {s, c, z}},
+        {"only the fifth slot", {0, 0, 0, 0, z}, {s, z}},
+        {"the pupil account tells the row's own type only", {c, z}, {s}, TPolitiqueLmv::CompteRepas},
+    };
+    const QString date = QString::number(jour.Value(), 'g', 17);
+    for (const Cas &k : cas) {
+        SCOPED_TRACE(k.nom);
+        TRepasElevesReduit repas(kYear, primaire->ELEVE_ID, true, false);
+        TRepasEleve *ligne = Reserve(repas, primaire->ELEVE_ID);
+        ligne->REPAS_TYPE_ID = s;
+        ligne->TYPE_SUPPLEMENT = k.slots;
+        repas.Save();
+        auto echange = Echange(k.politique);
+        fake.Script("LMVCheckInternetTCP", 1);
+        Appels();
+        statuts.clear();
+        echange->SendReservation(ligne, &repas);
+        echange->DeleteOnlineReservation(*ligne);
+        QList<FakeCall> appels = fake.TakeCalls();
+        appels.removeIf([](const FakeCall &f) { return f.call == QLatin1String("LMVCheckInternetTCP"); });
+        ASSERT_EQ(appels.size(), 2 * k.types.size());
+        for (int i = 0; i < appels.size(); ++i) {
+            const bool envoi = i < k.types.size();
+            EXPECT_EQ(appels[i].call, envoi ? QStringLiteral("LMVSetReservationEleve")
+                                            : QStringLiteral("LMVDeleteReservationEleve"));
+            EXPECT_EQ(appels[i].args.value(0), QString::number(primaire->ELEVE_ID));
+            EXPECT_EQ(appels[i].args.value(1), QString::number(k.types[i % k.types.size()]));
+            EXPECT_EQ(appels[i].args.value(2), date);
+        }
+        // Only the terminal tells each outcome (to its action log).
+        const qsizetype dits = k.politique == TPolitiqueLmv::BorneCommande ? k.types.size() : 0;
+        EXPECT_EQ(statuts.filter(QStringLiteral("Réservation envoyée à Lumeval")).size(), dits);
+        EXPECT_EQ(statuts.filter(QStringLiteral("Suppression envoyée à Lumeval")).size(), dits);
+        EXPECT_EQ(statuts.filter(QStringLiteral("\"Sandwich\" pour le 20/01/2025")).size(), dits ? 2 : 0)
+            << statuts.join(u'|').toStdString();
+        EXPECT_EQ(Echec(ligne->Id), 0);
+        EXPECT_EQ(EnAttente(), 0);
+        repas.Delete(ligne);
+        repas.Save();
+    }
+}
+
+// The terminal's check says offline: nothing waits on the network for a
+// minute, the row is flagged and its deletion kept per type; after the
+// minute, or when the check says online again, the calls are made.
+TEST_F(EchangeRepasLmv, TerminalGoesByTheCheckItIsGiven)
+{
+    TRepasElevesReduit repas(kYear, primaire->ELEVE_ID, true, false);
+    TRepasEleve *ligne = Reserve(repas, primaire->ELEVE_ID);
+    ligne->REPAS_TYPE_ID = sandwich.id;
+    ligne->TYPE_SUPPLEMENT[0] = crudites.id;
+    repas.Save();
+    auto echange = Echange(TPolitiqueLmv::BorneCommande);
+    Appels();
+    echange->FixeVerdictInternet(false);
+    echange->SendReservation(ligne, &repas);
+    echange->DeleteOnlineReservation(*ligne);
+    EXPECT_TRUE(Appels().isEmpty());
+    EXPECT_EQ(Echec(ligne->Id), 1);
+    EXPECT_EQ(File(), QStringList{QString::number(primaire->ELEVE_ID)});
+    EXPECT_EQ(EnAttente(), 2); // the sandwich and its supplement
+    EXPECT_EQ(statuts.filter(QStringLiteral("Lumeval injoignable, réservation mise en attente")).size(), 2);
+
+    // Within the minute the verdict holds; online again, the row goes whole.
+    Clock::SetFixed(TDateTime::EncodeDateTime(2025, 1, 15, 10, 0, 30));
+    echange->SendReservation(ligne, &repas);
+    EXPECT_TRUE(Appels().isEmpty());
+    echange->FixeVerdictInternet(true);
+    echange->SendReservation(ligne, &repas);
+    EXPECT_EQ(Appels(), (QStringList{QStringLiteral("LMVSetReservationEleve"),
+                                     QStringLiteral("LMVSetReservationEleve")}));
+    EXPECT_EQ(Echec(ligne->Id), 0);
+
+    // An offline verdict older than the minute is tried past.
+    echange->FixeVerdictInternet(false);
+    Clock::SetFixed(TDateTime::EncodeDateTime(2025, 1, 15, 10, 1, 31));
+    echange->SendReservation(ligne, &repas);
+    EXPECT_EQ(Appels().size(), 2);
+    EXPECT_EQ(Echec(ligne->Id), 0);
+    // The kept deletions go with the queue.
+    echange->ResendQueuedReservations();
+    EXPECT_EQ(Appels(), (QStringList{QStringLiteral("LMVDeleteReservationEleve"),
+                                     QStringLiteral("LMVDeleteReservationEleve")}));
+    EXPECT_EQ(EnAttente(), 0);
+}
