@@ -631,17 +631,23 @@ void TControleurTerminal::ShowRestaurantLabel()
         m_ecran->MenuChanged();
 }
 
+bool TControleurTerminal::AskRestaurantFirst(TPageTerminal page, TContenuChoix &contenu)
+{
+    if (!m_personnel || !GlobalParams.CH_PER_RES || m_personnel->PreferenceRestoId != kCtDemanderResto ||
+        m_restaurantAskedBy != TPageTerminal::Scan)
+        return false;
+    m_restaurantAskedBy = page;
+    BuildRestaurantPage(false);
+    contenu.Construite = false;
+    ShowPage(TPageTerminal::Restaurant);
+    return true;
+}
+
 void TControleurTerminal::SandwichMenuClick()
 {
     m_inactivite = 0;
-    if (m_personnel && GlobalParams.CH_PER_RES && m_personnel->PreferenceRestoId == kCtDemanderResto &&
-        m_restaurantAskedBy == TPageTerminal::Scan) {
-        m_restaurantAskedBy = TPageTerminal::Sandwich;
-        BuildRestaurantPage(false);
-        m_sandwich.Construite = false;
-        ShowPage(TPageTerminal::Restaurant);
+    if (AskRestaurantFirst(TPageTerminal::Sandwich, m_sandwich))
         return;
-    }
     if (!m_sandwich.Construite) {
         BuildSandwichPage();
         RefreshDateButtons(TPageTerminal::Sandwich);
@@ -659,14 +665,8 @@ void TControleurTerminal::SandwichMenuClick()
 void TControleurTerminal::MealsMenuClick()
 {
     m_inactivite = 0;
-    if (m_personnel && GlobalParams.CH_PER_RES && m_personnel->PreferenceRestoId == kCtDemanderResto &&
-        m_restaurantAskedBy == TPageTerminal::Scan) {
-        m_restaurantAskedBy = TPageTerminal::Repas;
-        BuildRestaurantPage(false);
-        m_repas.Construite = false;
-        ShowPage(TPageTerminal::Restaurant);
+    if (AskRestaurantFirst(TPageTerminal::Repas, m_repas))
         return;
-    }
     if (!m_repas.Construite) {
         BuildMealsPage();
         RefreshDateButtons(TPageTerminal::Repas);

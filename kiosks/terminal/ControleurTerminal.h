@@ -319,6 +319,8 @@ private:
     void BuildMealsPage();
     void BuildExtrasPage();
     void BuildRestaurantPage(bool demander);
+    // A staff member who chooses his restaurant at each order chooses it first.
+    bool AskRestaurantFirst(TPageTerminal page, TContenuChoix &contenu);
     void RebuildChoicePages();
     QList<TBoutonTerminal> DayButtons(const QList<TDateTime> &jours) const;
     QList<TDateTime> PressedDays(TPageTerminal page) const;
