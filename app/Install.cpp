@@ -81,7 +81,12 @@
 #include "internships/ui/ImportListesDiplomesCommande.h"
 #include "internships/ui/Wiz_Certificat.h"
 #include "fees/DemoCourriersFrais.h"
+#include "kiosks/devicesync/EchangeRepasTelephone.h"
+#include "kiosks/devicesync/ui/Frm_SynchroScanner.h"
+#include "kiosks/devicesync/ui/Frm_SynchronisationTablette3.h"
+#include "kiosks/devicesync/ui/Frm_SynchronisationTablette4.h"
 #include "kiosks/mealkiosk/ui/Frm_BorneRepas.h"
+#include "kiosks/mealkiosk/ui/Frm_SynchronisationRepas.h"
 #include "kiosks/terminal/ui/Frm_ScanCommande.h"
 #include "library/DemoBibliotheque.h"
 #include "library/LibrarySchema.h"
@@ -494,6 +499,27 @@ void InstallKiosks()
     AddDemoSchoolAddition(QStringLiteral("kiosks"), [](const SchoolFixtureResult &) { BuildDemoBornes(); });
     RegisterModeRoutine(TModeDemarrage::Borne, LanceBorneRepas);
     RegisterModeRoutine(TModeDemarrage::BorneCommande, LanceTerminalCommande);
+    // The devices' exchanges: tablets, the scanning app and the childcare
+    // readers; "Présences repas" opens the one the settings choose.
+    InstallSynchronisationTablettesCommands();
+    InstallSynchroScannerCommands();
+    SetPresenceRepasAppareils([](TFrmMain &main) {
+        if (GlobalParams.NEW_SCAN)
+            return DockSynchronisationRepas(main);
+        if (GlobalParams.TABL_REPAS == 4)
+            return DockeSynchronisationTablette3(main, 0);
+        if (GlobalParams.TABL_REPAS == 5)
+            return DockeSynchronisationTablette4(main, 1);
+        return false;
+    });
+    // The meal kiosk's "Reçevoir du scan" by FTP: the tablets' reception,
+    // run hidden.
+    SetReceptionTablettesRepas([](TEcole *ecole, bool messages) {
+        TFrmSynchronisationTablette3 reception;
+        reception.Init(ecole, 0);
+        reception.ReceiveAndValidate(messages);
+        return true;
+    });
 }
 
 void InstallFees()

@@ -37,7 +37,8 @@ void RegisterKiosksSchema()
     SchemaModule m;
     m.name = S("kiosks");
     // 3: one row per computer and user (unique index), doubles merged.
-    m.version = 3;
+    // 4: APPAREIL_PHOTO, the photo date of each device family and site.
+    m.version = 4;
     // One row per kiosk computer, found by its network address and user. The
     // two FLG_NEW_* columns ask the kiosk to read its staff or pupils again.
     m.tables.push_back({S("REPAS_MACHINE"),
@@ -62,6 +63,12 @@ void RegisterKiosksSchema()
                         {{S("ADRESSE_MAC"), S("USER_WINDOWS")}}});
     // The restaurants (kiosk locations); their counter is not named after the table.
     m.tables.push_back({S("REPAS_BORNE"), {Int(S("BORNE_ID"), true), Text(S("LIBELLE"), 100)}, {S("BORNE_ID")}, {}});
+    // Up to when the devices of a family (1 tablets, 2 childcare readers,
+    // 3 phone app) at a site hold the pupils' photos; server time.
+    m.tables.push_back({S("APPAREIL_PHOTO"),
+                        {Int(S("FAMILLE"), true), Text(S("CODE_IMPLANTATION"), 10, true), DateTime(S("DATE_PHOTOS"))},
+                        {S("FAMILLE"), S("CODE_IMPLANTATION")},
+                        {}});
     m.seed = [](TDatabase &db) {
         EnsureCounterRow(db, QStringLiteral("REPAS_MACHINE"));
         EnsureCounterRow(db, QStringLiteral("RESTAURANT"));

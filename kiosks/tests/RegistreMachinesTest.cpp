@@ -252,7 +252,7 @@ TEST_F(RegistreMachines, AnOlderDatabasesDoublesAreMergedBeforeTheIndex)
         EXPECT_TRUE(Colonne(3, "USER_WINDOWS").isValid());
         EXPECT_EQ(index("UX_REPAS_MACHINE_1"), 1);
         EXPECT_EQ(index("IX_REPAS_MACHINE_1"), 0);
-        EXPECT_EQ(FirstValue(QStringLiteral("SELECT VERSION FROM QUIO_SCHEMA WHERE MODULE = 'kiosks'")).toInt(), 3);
+        EXPECT_EQ(FirstValue(QStringLiteral("SELECT VERSION FROM QUIO_SCHEMA WHERE MODULE = 'kiosks'")).toInt(), 4);
     }
     // The kiosk then finds the row it always had: the oldest.
     EXPECT_EQ(TRepasMachines::RegisterMachine(Poste(QStringLiteral("cantine")), kTypeBorneCaisse), 2);

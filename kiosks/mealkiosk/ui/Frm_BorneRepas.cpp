@@ -242,6 +242,7 @@ void TFrmBorneRepas::BuildHome()
     btnCommandeDuJour = Bouton(page, QStringLiteral("Commande"), "btnCommandeDuJour");
     btnAnnulerCommande = Bouton(page, QStringLiteral("Annuler commande"), "btnAnnulerCommande");
     btnAnnulerCommande->setEnabled(false);
+    BuildPhoneButtons(page);
 
     connect(btnParametre, &TButtonEx::clicked, this, [this] { m_controleur->OpenSettings(); });
     connect(btnAnnulerCommande, &TButtonEx::clicked, this, [this] { m_controleur->GoToCancelOrder(); });
@@ -512,6 +513,7 @@ void TFrmBorneRepas::ArrangeControls()
     btnParametre->move(50, h - 120);
     btnCommandeDuJour->move(50, h - 240);
     btnAnnulerCommande->move(w - 120, h - 120);
+    ArrangePhoneButtons(w, h);
 
     // Settings.
     lblVersion->setGeometry(w - 210, 25, 200, 24);
@@ -953,6 +955,7 @@ void TFrmBorneRepas::SettingsChanged()
     lblChoixRepas->setVisible(!libelle.isEmpty());
     if (m_controleur->Page() == TPageBorne::AfficheGroupe)
         RebuildGroupButtons();
+    PhoneButtonsChanged();
 }
 
 void TFrmBorneRepas::QuitRequested()

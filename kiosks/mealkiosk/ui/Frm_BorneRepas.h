@@ -81,6 +81,13 @@ public:
     TButtonEx *btnParametre;
     TButtonEx *btnCommandeDuJour;
     TButtonEx *btnAnnulerCommande;
+    // The phone scan app's buttons, with ScanAndroid (Frm_BorneRepasTelephone.cpp).
+    TButtonEx *btnEnvoyerScan;
+    TButtonEx *btnRecevoirScan;
+    TButtonEx *btnEnvoiPhoto;
+    void btnEnvoyerScanClick();
+    void btnRecevoirScanClick();
+    void btnEnvoiPhotoClick();
 
     // "Parametre".
     QLabel *lblVersion;
@@ -245,6 +252,9 @@ private:
     TButtonEx *Bouton(QWidget *page, const QString &caption, const char *name);
     QLabel *Texte(QWidget *page, const QString &text, const char *name, int pointSize = 16);
     void BuildHome();
+    void BuildPhoneButtons(QWidget *page);
+    void ArrangePhoneButtons(int w, int h);
+    void PhoneButtonsChanged();
     void BuildSettings();
     void BuildSecurity();
     void BuildMealChoice();
