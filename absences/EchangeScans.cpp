@@ -177,8 +177,16 @@ bool EcritElevesTxt(TEcole *ecole, const QString &fichier, const TSuiviScan &sui
         erreur = f.errorString();
         return false;
     }
-    for (const QString &l : lignes)
-        f.write(l.toUtf8() + "\r\n");
+    // The phones read their files as Windows-1252, as every device does.
+    for (const QString &l : lignes) {
+        QByteArray octets;
+        octets.reserve(l.size() + 2);
+        for (const QChar c : l) {
+            const int code = Cp1252Code(c);
+            octets += code < 0 ? '?' : static_cast<char>(code);
+        }
+        f.write(octets + "\r\n");
+    }
     if (!f.commit()) {
         erreur = f.errorString();
         return false;

@@ -3,12 +3,14 @@
 #include "absences/tests/AbsencesFixture.h"
 
 #include "absences/EchangeScans.h"
+#include "core/base/TextRoutines.h"
 #include "absences/IntegrationScans.h"
 #include "absences/TerminalScanner.h"
 #include "model/school/Class_Personnel.h"
 #include "students/TelephoneScanner.h"
 #include "absences/RepasScans.h"
 #include "absences/ScanFichier.h"
+#include "core/base/TextRoutines.h"
 #include "core/base/DateRoutines.h"
 #include "model/student/Class_Eleve.h"
 
@@ -696,10 +698,15 @@ TEST_F(Scans, StudentListForThePhone)
     m.SQL().Add(QStringLiteral("UPDATE PERSONNEL SET MATRICULE = 'P;0001' WHERE PERSONNEL_ID = :iId"));
     m.ParamByName(QStringLiteral("iId")).SetAsInteger(school.staffIds.at(1));
     m.ExecSQL();
+    // The locality keeps its accents on the phone.
+    TQueryInternal l;
+    l.SQL().Add(QStringLiteral("UPDATE ADRESSE SET LOCALITE = 'Liège' WHERE ELEVE_ID = :iEleve"));
+    l.ParamByName(QStringLiteral("iEleve")).SetAsInteger(school.studentIds.at(0));
+    l.ExecSQL();
     ecole = LoadYear();
     eleve = ecole->GetEleveById(school.studentIds.at(0));
     autre = ecole->GetEleveById(school.studentIds.at(1));
-    eleve->PRENOM = QStringLiteral("Jean;Luc");
+    eleve->PRENOM = QStringLiteral("Jérôme;Luc");
 
     QStringList presents;
     for (int c = 0; c < ecole->NbClasses(); ++c)
@@ -721,7 +728,13 @@ TEST_F(Scans, StudentListForThePhone)
     ASSERT_TRUE(EcritElevesTxt(ecole.get(), fichier, {}, erreur)) << erreur.toStdString();
     QFile f(fichier);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QStringList lignes = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    // Windows-1252, as the phones read it: "é" is one byte.
+    const QByteArray octets = f.readAll();
+    EXPECT_TRUE(octets.contains(";Li\xE8ge;"));
+    QString texte;
+    for (const char b : octets)
+        texte += Cp1252Char(static_cast<unsigned char>(b));
+    const QStringList lignes = texte.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lignes.size(), presents.size() + personnel.size());
     QStringList matricules;
     for (int i = 0; i < lignes.size(); ++i) {
@@ -741,7 +754,7 @@ TEST_F(Scans, StudentListForThePhone)
     };
     const QStringList premier = ligneDe(eleve);
     ASSERT_EQ(premier.size(), 28);
-    EXPECT_EQ(premier[2], QStringLiteral("Jean Luc"));
+    EXPECT_EQ(premier[2], QStringLiteral("Jerome Luc"));
     EXPECT_EQ(premier[5], FormatTimestampCompact(DateOnly(ecole->GetDateDebutAnnee())));
     EXPECT_EQ(premier[10], QStringLiteral("1"));
     EXPECT_EQ(premier[26], QStringLiteral("2"));
