@@ -64,7 +64,8 @@ QList<EchRepasLigneBrute> EchRepasLignes(const QByteArray &octets, bool &vide)
         b.numero = i + 1;
         bool illisible = false;
         if (utf8) {
-            QStringDecoder decodeur(QStringDecoder::Utf8);
+            // A mark past the file's first is text, not a mark to drop.
+            QStringDecoder decodeur(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
             b.texte = decodeur(l);
             illisible = decodeur.hasError();
             for (QChar c : std::as_const(b.texte))

@@ -172,7 +172,7 @@ struct FichiersAppLigneBrute
 };
 
 // The bytes as lines: a UTF-8 mark says the rest is UTF-8, otherwise
-// Windows-1252, whose five unassigned codes (and NUL) make the line unreadable.
+// Windows-1252, whose five unassigned codes make the line unreadable; NUL does in both.
 QList<FichiersAppLigneBrute> FichiersAppDecoupe(const QByteArray &octets)
 {
     QByteArray corps = octets;
@@ -190,9 +190,11 @@ QList<FichiersAppLigneBrute> FichiersAppDecoupe(const QByteArray &octets)
         FichiersAppLigneBrute l;
         l.numero = i + 1;
         if (utf8) {
-            QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            // A mark past the file's first is text, not a mark to drop.
+            QStringDecoder dec(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
             l.texte = dec.decode(b);
-            l.illisible = dec.hasError();
+            l.illisible = dec.hasError() || l.texte.contains(QChar(0));
         } else {
             l.texte.reserve(b.size());
             for (const char c : b) {
@@ -683,6 +685,9 @@ QByteArray OctetsListeNoms(const QStringList &noms)
 {
     // Our own file, read back only by us: UTF-8 keeps any name the server gives.
     QByteArray octets;
+    // The reader drops one leading mark: a first name that starts with one keeps it.
+    if (!noms.isEmpty() && noms.first().startsWith(QChar(0xFEFF)))
+        octets = "\xEF\xBB\xBF";
     for (const QString &n : noms)
         octets += n.toUtf8() + "\r\n";
     return octets;
@@ -697,8 +702,11 @@ QStringList LitListeNoms(const QByteArray &octets)
     for (QByteArray l : corps.split('\n')) {
         if (l.endsWith('\r'))
             l.chop(1);
+        // fromUtf8 would drop a mark at the start of every line, a name's own.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                      QStringDecoder::Flag::ConvertInitialBom);
         if (!l.trimmed().isEmpty())
-            noms << QString::fromUtf8(l);
+            noms << utf8.decode(l);
     }
     return noms;
 }

@@ -16,8 +16,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -237,6 +239,216 @@ TEST(EchangeRepasFichiers, DirectPurchaseReaderTable)
         EXPECT_EQ(l.heure, QLatin1String(c.heure));
         EXPECT_EQ(l.supplements, c.supplements);
         EXPECT_EQ(l.reservation, c.reservation);
+    }
+}
+
+namespace {
+
+// Bytes replaced, inserted or deleted among those that break device files,
+// the file cut short, or a byte-order mark put in front, whole or half.
+QByteArray EchTelMute(QRandomGenerator &r, QByteArray octets)
+{
+    static const char brut[] = "\0\r\n;; \t\x01-0123456789\x81\x9D\xE9\xC3\xA9\xFF\xEF\xBB\xBF";
+    static const QByteArray hostiles(brut, sizeof brut - 1);
+    const int mutations = r.bounded(8) == 0 ? 0 : 1 + r.bounded(3);
+    for (int m = 0; m < mutations; ++m) {
+        const int at = octets.isEmpty() ? 0 : r.bounded(int(octets.size()));
+        const char c = r.bounded(3) == 0 ? char(0x80 + r.bounded(128)) : hostiles.at(r.bounded(int(hostiles.size())));
+        switch (r.bounded(6)) {
+        case 0:
+            if (!octets.isEmpty())
+                octets[at] = c;
+            break;
+        case 1:
+            octets.insert(at, c);
+            break;
+        case 2:
+            octets.remove(at, 1);
+            break;
+        case 3:
+            octets.truncate(at);
+            break;
+        case 4:
+            octets.prepend("\xEF\xBB\xBF");
+            break;
+        default:
+            octets.prepend(QByteArray("\xEF\xBB\xBF").left(1 + r.bounded(2)));
+        }
+    }
+    return octets;
+}
+
+bool EchTelJourValide(TDateTime d)
+{
+    return d.ToDate().isValid() && d == DateOnly(d);
+}
+
+// Text as a row gives it: trimmed, one field, no control code but tab.
+bool EchTelTexteValide(const QString &t)
+{
+    if (t != t.trimmed() || t.contains(QLatin1Char(';')))
+        return false;
+    for (const QChar c : t)
+        if (c.unicode() < 0x20 && c != QLatin1Char('\t'))
+            return false;
+    return true;
+}
+
+// Reads mutated files of valid records: every non-blank line is a row or an
+// error naming the file and its line, exactly once, every row passes
+// `rangeeValide`, and a line left whole reads back as it was written.
+template <typename T, typename Lecteur, typename Generateur, typename Signature, typename Verifie>
+void EchTelAuHasard(quint32 graine, const QString &nom, Lecteur lit, Generateur genere, Signature signature,
+                    Verifie rangeeValide)
+{
+    QRandomGenerator r(graine);
+    int rangees = 0, erreurs = 0, intactes = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QHash<QByteArray, QString> attendus;
+        QList<QByteArray> lignes;
+        for (int i = 1 + r.bounded(6); i > 0; --i) {
+            const auto [octets, attendu] = genere(r);
+            attendus.insert(octets, attendu);
+            lignes << octets;
+        }
+        const QByteArray fin = r.bounded(4) == 0 ? QByteArray("\n") : QByteArray("\r\n");
+        QByteArray propre = lignes.join(fin);
+        if (r.bounded(3) != 0)
+            propre += fin;
+        const QByteArray octets = EchTelMute(r, propre);
+        SCOPED_TRACE(octets.toPercentEncoding(" ;-").toStdString());
+
+        const TLectureAppareil<T> lecture = lit(octets, nom);
+        QByteArray corps = octets;
+        if (corps.startsWith("\xEF\xBB\xBF"))
+            corps.remove(0, 3);
+        QList<QByteArray> brutes = corps.split('\n');
+        bool blanc = true;
+        for (QByteArray &b : brutes) {
+            if (b.endsWith('\r'))
+                b.chop(1);
+            blanc = blanc && b.trimmed().isEmpty();
+        }
+        EXPECT_EQ(lecture.vide, blanc);
+        QList<int> vues(brutes.size(), 0);
+        auto compte = [&](int ligne) {
+            ASSERT_GE(ligne, 1);
+            ASSERT_LE(ligne, brutes.size());
+            ++vues[ligne - 1];
+        };
+        for (const T &l : lecture.lignes) {
+            compte(l.ligne);
+            EXPECT_TRUE(rangeeValide(l)) << "line " << l.ligne;
+            const auto it = attendus.constFind(brutes.value(l.ligne - 1));
+            if (it != attendus.constEnd())
+                EXPECT_EQ(signature(l), *it) << "line " << l.ligne;
+            ++rangees;
+        }
+        for (const TErreurLigneAppareil &e : lecture.erreurs) {
+            compte(e.ligne);
+            EXPECT_EQ(e.fichier, nom);
+            EXPECT_TRUE(e.message.startsWith(QStringLiteral("%1, ligne %2 : ").arg(nom).arg(e.ligne)))
+                << e.message.toStdString();
+            ++erreurs;
+        }
+        for (int i = 0; i < brutes.size(); ++i) {
+            // Blank lines alone are passed over; a whole record is a row.
+            EXPECT_EQ(vues[i], brutes[i].trimmed().isEmpty() ? 0 : 1) << "line " << i + 1;
+            if (attendus.contains(brutes[i]))
+                ++intactes;
+        }
+        for (const TErreurLigneAppareil &e : lecture.erreurs)
+            EXPECT_FALSE(attendus.contains(brutes.value(e.ligne - 1))) << "whole line " << e.ligne << " refused";
+    }
+    // Rows, errors and whole lines were all met often.
+    EXPECT_GT(rangees, 1000);
+    EXPECT_GT(erreurs, 1000);
+    EXPECT_GT(intactes, 1000);
+}
+
+QString EchTelJour(QRandomGenerator &r)
+{
+    return QDate(2024, 1, 1).addDays(r.bounded(900)).toString(QStringLiteral("yyyyMMdd"));
+}
+
+QString EchTelHeure(QRandomGenerator &r)
+{
+    return QTime(0, 0).addSecs(r.bounded(86400)).toString(QStringLiteral("HHmmss"));
+}
+
+} // namespace
+
+TEST(EchangeRepasFichiers, LignesMuteesAuHasard)
+{
+    {
+        SCOPED_TRACE("taken meals");
+        EchTelAuHasard<TLigneRepasPris>(
+            31, kEchangeRepasPris, &LitRepasPris,
+            [](QRandomGenerator &r) -> std::pair<QByteArray, QString> {
+                const QStringList c{QString::number(r.bounded(1, 100000)), QString::number(r.bounded(2)),
+                                    EchTelJour(r), EchTelHeure(r)};
+                const QByteArray reste = r.bounded(4) == 0 ? QByteArray("extra;") : QByteArray();
+                return {c.join(QLatin1Char(';')).toLatin1() + ";" + reste, c.join(QLatin1Char('|'))};
+            },
+            [](const TLigneRepasPris &l) {
+                const QDateTime q = l.quand.ToDateTime();
+                return QStringList{QString::number(l.repasEleveId), l.donne ? QStringLiteral("1") : QStringLiteral("0"),
+                                   q.toString(QStringLiteral("yyyyMMdd")), q.toString(QStringLiteral("HHmmss"))}
+                    .join(QLatin1Char('|'));
+            },
+            [](const TLigneRepasPris &l) {
+                const QDateTime q = l.quand.ToDateTime();
+                return l.repasEleveId >= 0 && q.isValid() && q.time().msec() == 0 && !l.quand.IsZero();
+            });
+    }
+    {
+        SCOPED_TRACE("direct purchases");
+        EchTelAuHasard<TLigneAchatDirect>(
+            32, kEchangeListRepas, &LitListRepas,
+            [](QRandomGenerator &r) -> std::pair<QByteArray, QString> {
+                if (r.bounded(8) == 0) {
+                    const QString jour = EchTelJour(r);
+                    return {"-1;" + jour.toLatin1() + ";;", QStringLiteral("-1|") + jour + QStringLiteral("||||0")};
+                }
+                const QString acheteur =
+                    r.bounded(3) == 0 ? QStringLiteral("P-%1").arg(r.bounded(99)) : QString::number(r.bounded(100000, 999999));
+                QStringList c{QString::number(r.bounded(40)), EchTelJour(r), acheteur};
+                if (r.bounded(6) == 0)
+                    return {c.join(QLatin1Char(';')).toLatin1(), c.join(QLatin1Char('|')) + QStringLiteral("|||0")};
+                const QString heure = r.bounded(3) == 0 ? QString() : EchTelHeure(r);
+                c << heure;
+                QStringList supplements;
+                for (int i = 0; i < 9; ++i) {
+                    c << (r.bounded(3) == 0 ? QString::number(r.bounded(60)) : QString());
+                    if (!c.last().isEmpty())
+                        supplements << c.last();
+                }
+                c << QString::number(r.bounded(2));
+                const QString hms = heure.isEmpty() ? QString()
+                                                    : QTime::fromString(heure, QStringLiteral("HHmmss"))
+                                                          .toString(QStringLiteral("HH:mm:ss"));
+                return {c.join(QLatin1Char(';')).toLatin1() + ";",
+                        QStringList{c[0], c[1], c[2], hms, supplements.join(QLatin1Char(',')), c[13]}.join(
+                            QLatin1Char('|'))};
+            },
+            [](const TLigneAchatDirect &l) {
+                QStringList s;
+                for (int x : l.supplements)
+                    s << QString::number(x);
+                return QStringList{QString::number(l.typeRepas), l.date.ToDate().toString(QStringLiteral("yyyyMMdd")),
+                                   l.acheteur, l.heure, s.join(QLatin1Char(',')),
+                                   l.reservation ? QStringLiteral("1") : QStringLiteral("0")}
+                    .join(QLatin1Char('|'));
+            },
+            [](const TLigneAchatDirect &l) {
+                bool positifs = true;
+                for (int s : l.supplements)
+                    positifs = positifs && s >= 0;
+                return EchTelJourValide(l.date) && EchTelTexteValide(l.acheteur) &&
+                       (l.typeRepas == -1 || !l.acheteur.isEmpty()) &&
+                       (l.heure.isEmpty() || QTime::fromString(l.heure, QStringLiteral("HH:mm:ss")).isValid()) &&
+                       l.supplements.size() <= 9 && positifs;
+            });
     }
 }
 

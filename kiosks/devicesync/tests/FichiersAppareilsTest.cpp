@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -543,4 +545,378 @@ TEST_F(FichiersEcole, PhotoSendStartsAtTheServerTime)
         // The embedded database is its own server: the program's clock.
         EXPECT_EQ(debut, Clock::Now());
     }
+}
+
+// ---- random input
+
+namespace {
+
+// One valid record and what its row must read back as ("" for a line the
+// reader skips on purpose).
+struct FichiersTestEnregistrement
+{
+    QByteArray octets;
+    QString attendu;
+};
+
+QString FichiersTestJour(QRandomGenerator &r)
+{
+    return QDate(2024, 1, 1).addDays(r.bounded(900)).toString(QStringLiteral("yyyyMMdd"));
+}
+
+QString FichiersTestHeure(QRandomGenerator &r, bool secondes)
+{
+    const QString hn =
+        QStringLiteral("%1:%2").arg(r.bounded(24), 2, 10, QLatin1Char('0')).arg(r.bounded(60), 2, 10, QLatin1Char('0'));
+    return secondes ? hn + QStringLiteral(":%1").arg(r.bounded(60), 2, 10, QLatin1Char('0')) : hn;
+}
+
+QString FichiersTestIdentifiant(QRandomGenerator &r)
+{
+    return r.bounded(4) == 0 ? QStringLiteral("C%1").arg(r.bounded(1, 500)) : QString::number(r.bounded(100000, 999999));
+}
+
+QString FichiersTestSignatureDate(TDateTime d)
+{
+    return d.ToDate().toString(QStringLiteral("yyyyMMdd"));
+}
+
+QString FichiersTestSignatureHeure(TDateTime h)
+{
+    return h.ToDateTime().time().toString(QStringLiteral("HH:mm:ss"));
+}
+
+// A date the reader gave: a whole, valid day.
+bool FichiersTestJourValide(TDateTime d)
+{
+    return d.ToDate().isValid() && d == DateOnly(d);
+}
+
+// A time of day only.
+bool FichiersTestHeureValide(TDateTime h)
+{
+    return h.Value() >= 0.0 && h.Value() < 1.0;
+}
+
+// An identifier as a row gives it: present, trimmed, one field, no NUL.
+bool FichiersTestIdentifiantValide(const QString &id, bool videPermis)
+{
+    return (videPermis || !id.isEmpty()) && id == id.trimmed() && !id.contains(QLatin1Char(';')) &&
+           !id.contains(QChar(0));
+}
+
+// Bytes replaced, inserted or deleted among those that break device files,
+// the file cut short, or a byte-order mark put in front, whole or half.
+QByteArray FichiersTestMute(QRandomGenerator &r, QByteArray octets)
+{
+    static const char brut[] = "\0\r\n;; \t-:0123456789\x81\x8D\xE9\xC3\xA9\xFF\xEF\xBB\xBF";
+    static const QByteArray hostiles(brut, sizeof brut - 1);
+    const int mutations = r.bounded(8) == 0 ? 0 : 1 + r.bounded(3);
+    for (int m = 0; m < mutations; ++m) {
+        const int at = octets.isEmpty() ? 0 : r.bounded(int(octets.size()));
+        const char c = r.bounded(3) == 0 ? char(0x80 + r.bounded(128)) : hostiles.at(r.bounded(int(hostiles.size())));
+        switch (r.bounded(7)) {
+        case 0:
+            if (!octets.isEmpty())
+                octets[at] = c;
+            break;
+        case 1:
+            octets.insert(at, c);
+            break;
+        case 2:
+            octets.remove(at, 1);
+            break;
+        case 3:
+            octets.truncate(at);
+            break;
+        case 4:
+            octets.prepend("\xEF\xBB\xBF");
+            break;
+        case 5:
+            octets.prepend(QByteArray("\xEF\xBB\xBF").left(1 + r.bounded(2)));
+            break;
+        default:
+            if (!octets.isEmpty())
+                octets[at] = ';';
+        }
+    }
+    return octets;
+}
+
+// Reads mutated files of valid records and checks that every line is
+// accounted for exactly once (a row, an error naming the file and its line,
+// or a line skipped on purpose), that every row passes `rangeeValide`, and
+// that a line left whole reads back as it was written.
+template <typename T, typename Lecteur, typename Generateur, typename Signature, typename Verifie,
+          typename Sautee>
+void FichiersTestAuHasard(quint32 graine, Lecteur lit, Generateur genere, Signature signature,
+                          Verifie rangeeValide, Sautee sauteeValide)
+{
+    const QString nom = QStringLiteral("Appareil.txt");
+    QRandomGenerator r(graine);
+    int rangees = 0, erreurs = 0, intactes = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QHash<QByteArray, QString> attendus;
+        QList<QByteArray> lignes;
+        const int n = 1 + r.bounded(6);
+        for (int i = 0; i < n; ++i) {
+            const FichiersTestEnregistrement e = genere(r);
+            attendus.insert(e.octets, e.attendu);
+            lignes << e.octets;
+        }
+        const QByteArray fin = r.bounded(4) == 0 ? QByteArray("\n") : QByteArray("\r\n");
+        QByteArray propre = lignes.join(fin);
+        if (r.bounded(3) != 0)
+            propre += fin;
+        const QByteArray octets = FichiersTestMute(r, propre);
+        SCOPED_TRACE(octets.toPercentEncoding(" ;:-").toStdString());
+
+        const TLectureAppareil<T> lecture = lit(octets, nom);
+        bool blanc = true;
+        for (const char c : octets)
+            blanc = blanc && static_cast<unsigned char>(c) <= 0x20;
+        EXPECT_EQ(lecture.vide, blanc);
+        if (lecture.vide) {
+            EXPECT_TRUE(lecture.lignes.isEmpty());
+            EXPECT_TRUE(lecture.erreurs.isEmpty());
+            continue;
+        }
+
+        QByteArray corps = octets;
+        if (corps.startsWith("\xEF\xBB\xBF"))
+            corps.remove(0, 3);
+        QList<QByteArray> brutes = corps.split('\n');
+        for (QByteArray &b : brutes)
+            if (b.endsWith('\r'))
+                b.chop(1);
+        QList<int> vues(brutes.size(), 0);
+        auto compte = [&](int ligne) {
+            ASSERT_GE(ligne, 1);
+            ASSERT_LE(ligne, brutes.size());
+            ++vues[ligne - 1];
+        };
+        for (const T &l : lecture.lignes) {
+            compte(l.ligne);
+            EXPECT_TRUE(rangeeValide(l)) << "line " << l.ligne;
+            const auto it = attendus.constFind(brutes.value(l.ligne - 1));
+            if (it != attendus.constEnd())
+                EXPECT_EQ(signature(l), *it) << "line " << l.ligne;
+            ++rangees;
+        }
+        for (const TErreurLigneAppareil &e : lecture.erreurs) {
+            compte(e.ligne);
+            EXPECT_EQ(e.fichier, nom);
+            EXPECT_TRUE(e.message.startsWith(QStringLiteral("Fichier « %1 », ligne %2 : ").arg(nom).arg(e.ligne)))
+                << e.message.toStdString();
+            ++erreurs;
+        }
+        for (const int ligne : lecture.ignorees) {
+            compte(ligne);
+            EXPECT_TRUE(sauteeValide(brutes.value(ligne - 1), true)) << "line " << ligne;
+        }
+        for (int i = 0; i < brutes.size(); ++i) {
+            EXPECT_LE(vues[i], 1) << "line " << i + 1;
+            const auto it = attendus.constFind(brutes[i]);
+            // A record left whole gives its row, or is skipped when it asks to be.
+            if (it != attendus.constEnd()) {
+                ++intactes;
+                EXPECT_EQ(vues[i] == 1, !it->isEmpty()) << "line " << i + 1;
+                continue;
+            }
+            if (vues[i] == 0) {
+                bool lignevide = true;
+                for (const char c : brutes[i])
+                    lignevide = lignevide && c != 0 && static_cast<unsigned char>(c) <= 0x20;
+                EXPECT_TRUE(lignevide || sauteeValide(brutes[i], false)) << "line " << i + 1 << " unaccounted";
+            }
+        }
+    }
+    // Rows, errors and whole lines were all met often.
+    EXPECT_GT(rangees, 1000);
+    EXPECT_GT(erreurs, 1000);
+    EXPECT_GT(intactes, 1000);
+}
+
+// The tablet's "-1" first field: the line is skipped whatever follows.
+bool FichiersTestMoinsUn(const QByteArray &brute, bool)
+{
+    bool ok = false;
+    return QString::fromLatin1(brute.split(';').first()).trimmed().toInt(&ok) == -1 && ok;
+}
+
+bool FichiersTestJamaisSautee(const QByteArray &, bool)
+{
+    return false;
+}
+
+} // namespace
+
+TEST(LecturesAppareils, LignesMuteesAuHasard)
+{
+    {
+        SCOPED_TRACE("tablet presences");
+        FichiersTestAuHasard<TLignePresenceTablette>(
+            2024, &LitPresencesTablette,
+            [](QRandomGenerator &r) -> FichiersTestEnregistrement {
+                if (r.bounded(8) == 0)
+                    return {"-1;" + FichiersTestJour(r).toLatin1() + ";x;", QString()};
+                static const int codes[] = {0, 20, 50, 30};
+                const QStringList c{QString::number(codes[r.bounded(4)]), FichiersTestJour(r),
+                                    FichiersTestIdentifiant(r), QString::number(r.bounded(11))};
+                return {c.join(QLatin1Char(';')).toLatin1() + ";", c.join(QLatin1Char('|'))};
+            },
+            [](const TLignePresenceTablette &l) {
+                return QStringList{QString::number(l.code), FichiersTestSignatureDate(l.date), l.identifiant,
+                                   QString::number(l.periode)}
+                    .join(QLatin1Char('|'));
+            },
+            [](const TLignePresenceTablette &l) {
+                return l.code != -1 && FichiersTestJourValide(l.date) &&
+                       FichiersTestIdentifiantValide(l.identifiant, false) && l.periode >= 0 && l.periode <= 10;
+            },
+            &FichiersTestMoinsUn);
+    }
+    {
+        SCOPED_TRACE("tablet meals");
+        FichiersTestAuHasard<TLigneRepasTablette>(
+            2025, &LitRepasTablette,
+            [](QRandomGenerator &r) -> FichiersTestEnregistrement {
+                if (r.bounded(8) == 0)
+                    return {"-1;garbage", QString()};
+                QStringList c{QString::number(r.bounded(1, 40)), FichiersTestJour(r), FichiersTestIdentifiant(r),
+                              QStringLiteral("x")};
+                QStringList supplements;
+                for (int i = r.bounded(11); i > 0; --i) {
+                    const int s = r.bounded(4) == 0 ? 0 : r.bounded(1, 60);
+                    c << (r.bounded(5) == 0 ? QString() : QString::number(s));
+                    if (!c.last().isEmpty() && s > 0)
+                        supplements << c.last();
+                }
+                return {c.join(QLatin1Char(';')).toLatin1() + ";",
+                        c.mid(0, 3).join(QLatin1Char('|')) + QLatin1Char('|') + supplements.join(QLatin1Char(','))};
+            },
+            [](const TLigneRepasTablette &l) {
+                QStringList s;
+                for (int x : l.supplements)
+                    s << QString::number(x);
+                return QStringList{QString::number(l.typeRepas), FichiersTestSignatureDate(l.date), l.personne,
+                                   s.join(QLatin1Char(','))}
+                    .join(QLatin1Char('|'));
+            },
+            [](const TLigneRepasTablette &l) {
+                bool positifs = true;
+                for (int s : l.supplements)
+                    positifs = positifs && s > 0;
+                return l.typeRepas != -1 && FichiersTestJourValide(l.date) &&
+                       FichiersTestIdentifiantValide(l.personne, false) && l.supplements.size() <= 10 && positifs;
+            },
+            &FichiersTestMoinsUn);
+    }
+    {
+        SCOPED_TRACE("childcare scans");
+        FichiersTestAuHasard<TLigneScanGarderie>(
+            2026, &LitScansGarderie,
+            [](QRandomGenerator &r) -> FichiersTestEnregistrement {
+                const QStringList c{QStringLiteral("80"), FichiersTestJour(r), FichiersTestIdentifiant(r),
+                                    FichiersTestHeure(r, true)};
+                return {c.join(QLatin1Char(';')).toLatin1() + ";", c.join(QLatin1Char('|'))};
+            },
+            [](const TLigneScanGarderie &l) {
+                return QStringList{QString::number(l.code), FichiersTestSignatureDate(l.date), l.identifiant,
+                                   FichiersTestSignatureHeure(l.heure)}
+                    .join(QLatin1Char('|'));
+            },
+            [](const TLigneScanGarderie &l) {
+                return l.code == 80 && FichiersTestJourValide(l.date) &&
+                       FichiersTestIdentifiantValide(l.identifiant, false) && FichiersTestHeureValide(l.heure);
+            },
+            &FichiersTestJamaisSautee);
+    }
+    {
+        SCOPED_TRACE("scanner meals");
+        FichiersTestAuHasard<TLigneRepasScanner>(
+            2027, &LitRepasScanner,
+            [](QRandomGenerator &r) -> FichiersTestEnregistrement {
+                const QStringList c{QString::number(r.bounded(1, 200000)), FichiersTestJour(r),
+                                    QString::number(r.bounded(1, 40)), QString::number(r.bounded(1, 5))};
+                return {c.join(QLatin1Char(';')).toLatin1(), c.join(QLatin1Char('|'))};
+            },
+            [](const TLigneRepasScanner &l) {
+                return QStringList{QString::number(l.eleveId), FichiersTestSignatureDate(l.date),
+                                   QString::number(l.typeRepas), QString::number(l.restaurantId)}
+                    .join(QLatin1Char('|'));
+            },
+            [](const TLigneRepasScanner &l) { return l.eleveId > 0 && FichiersTestJourValide(l.date); },
+            &FichiersTestJamaisSautee);
+    }
+    {
+        SCOPED_TRACE("phone presences");
+        FichiersTestAuHasard<TLignePresenceTelephone>(
+            2028, &LitPresencesTelephone,
+            [](QRandomGenerator &r) -> FichiersTestEnregistrement {
+                static const int codes[] = {0, 20, 50, 80};
+                const bool secondes = r.bounded(2) == 0;
+                const QStringList c{QString::number(codes[r.bounded(4)]), FichiersTestJour(r),
+                                    FichiersTestIdentifiant(r), FichiersTestHeure(r, secondes)};
+                return {c.join(QLatin1Char(';')).toLatin1() + ";",
+                        QStringList{c[0], c[1], c[2], secondes ? c[3] : c[3] + QStringLiteral(":00")}.join(
+                            QLatin1Char('|'))};
+            },
+            [](const TLignePresenceTelephone &l) {
+                return QStringList{QString::number(l.code), FichiersTestSignatureDate(l.date), l.identifiant,
+                                   FichiersTestSignatureHeure(l.heure)}
+                    .join(QLatin1Char('|'));
+            },
+            [](const TLignePresenceTelephone &l) {
+                return FichiersTestJourValide(l.date) && FichiersTestIdentifiantValide(l.identifiant, true) &&
+                       FichiersTestHeureValide(l.heure);
+            },
+            // Left out only when its non-empty fields are not four.
+            [](const QByteArray &brute, bool signalee) {
+                return signalee &&
+                       QString::fromLatin1(brute).split(QLatin1Char(';'), Qt::SkipEmptyParts).size() != 4;
+            });
+    }
+}
+
+TEST(ListeNoms, LignesMuteesAuHasard)
+{
+    QRandomGenerator r(4242);
+    const QString alphabet = QStringLiteral("abcXYZ019 _.:-é€") + QChar(0x00A0) + QChar(0x4E2D);
+    int relus = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QStringList noms;
+        for (int i = 1 + r.bounded(5); i > 0; --i) {
+            QString n = QStringLiteral("F");
+            for (int k = r.bounded(12); k > 0; --k)
+                n += alphabet.at(r.bounded(int(alphabet.size())));
+            noms << n;
+        }
+        const QByteArray propre = OctetsListeNoms(noms);
+        ASSERT_EQ(LitListeNoms(propre), noms);
+        const QByteArray octets = FichiersTestMute(r, propre);
+        SCOPED_TRACE(octets.toPercentEncoding(" :-").toStdString());
+        const QStringList lus = LitListeNoms(octets);
+        EXPECT_LE(lus.size(), octets.count('\n') + 1);
+        for (const QString &n : lus) {
+            EXPECT_FALSE(n.trimmed().isEmpty());
+            EXPECT_FALSE(n.contains(QLatin1Char('\n')));
+        }
+        // A name whose line the mutations left whole comes back.
+        QByteArray corps = octets;
+        if (corps.startsWith("\xEF\xBB\xBF"))
+            corps.remove(0, 3);
+        for (QByteArray b : corps.split('\n')) {
+            if (b.endsWith('\r'))
+                b.chop(1);
+            const QString n = QString::fromUtf8(b);
+            if (noms.contains(n) && n.toUtf8() == b) {
+                EXPECT_TRUE(lus.contains(n)) << n.toStdString();
+                ++relus;
+            }
+        }
+        // What was read, written again, reads back the same.
+        EXPECT_EQ(LitListeNoms(OctetsListeNoms(lus)), lus);
+    }
+    EXPECT_GT(relus, 1000);
 }
