@@ -4,6 +4,7 @@
 
 #include "kiosks/mealkiosk/ControleurBorneRepas.h"
 
+#include "core/Droits.h"
 #include "core/Database.h"
 #include "core/GlobalRecords.h"
 #include "core/SaveTransaction.h"
@@ -92,6 +93,7 @@ int MarqueReservationsPrises(const QList<int> &repasIds, const TMarquePrise &mar
 {
     if (repasIds.isEmpty())
         return 0;
+    ExigeDroit({.Module = ModuleDroit::Repas});
     TSaveTransaction transaction;
     TQuery q(db ? db : DataModule1->DBItm);
     // Conditioned on the row still being free: two counters marking the same

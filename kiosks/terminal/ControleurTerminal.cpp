@@ -1,5 +1,6 @@
 #include "kiosks/terminal/ControleurTerminal.h"
 
+#include "core/Droits.h"
 #include "core/Database.h"
 #include "core/GlobalRecords.h"
 #include "core/TransactionArgent.h"
@@ -1664,11 +1665,21 @@ void TControleurTerminal::RestaurantClick(int restaurantId)
     if (!m_personnel)
         return;
     try {
+        ExigeDroit({.Module = ModuleDroit::Repas});
         TQuery q(DataModule1->DBItm);
-        q.SQL().Add(QStringLiteral("UPDATE PERSONNEL SET PREFERENCE_RESTO_ID = :iResto WHERE PERSONNEL_ID = :iId"));
+        // Conditioned on the choice the terminal read: a preference changed
+        // elsewhere meanwhile is not overwritten.
+        q.SQL().Add(QStringLiteral("UPDATE PERSONNEL SET PREFERENCE_RESTO_ID = :iResto WHERE PERSONNEL_ID = :iId "
+                                   "AND COALESCE(PREFERENCE_RESTO_ID, 0) = :iLu"));
         q.ParamByName(QStringLiteral("iResto")).SetAsInteger(m_restaurantChoice);
         q.ParamByName(QStringLiteral("iId")).SetAsInteger(m_personnel->Id);
+        q.ParamByName(QStringLiteral("iLu")).SetAsInteger(m_personnel->PreferenceRestoId);
         q.ExecSQL();
+        if (q.RowsAffected() == 0) {
+            SetMessage(QStringLiteral("Le restaurant n'a pas été retenu : votre choix a été changé sur un autre "
+                                      "poste entre-temps."));
+            return;
+        }
         m_personnel->PreferenceRestoId = m_restaurantChoice;
         m_personne.PreferenceRestaurant = m_restaurantChoice;
     } catch (const Exception &e) {

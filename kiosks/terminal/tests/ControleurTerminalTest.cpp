@@ -271,6 +271,15 @@ TEST_F(ControleurTerminalTest, AStaffMemberChoosesHisRestaurantAndReservesThere)
     ASSERT_EQ(c->Page(), TPageTerminal::Restaurant);
     ASSERT_EQ(c->Restaurants().size(), 3);
     EXPECT_EQ(c->Restaurants().last().Tag, 99);
+    // A choice made meanwhile on another workstation is not overwritten.
+    ExecSql(QStringLiteral("UPDATE PERSONNEL SET PREFERENCE_RESTO_ID = 71 WHERE PERSONNEL_ID = %1").arg(personnelId));
+    c->RestaurantClick(72);
+    EXPECT_EQ(c->Page(), TPageTerminal::Restaurant);
+    EXPECT_TRUE(c->Message().contains(QStringLiteral("changé sur un autre poste"))) << c->Message().toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT PREFERENCE_RESTO_ID FROM PERSONNEL WHERE PERSONNEL_ID = %1")
+                        .arg(personnelId)),
+              71);
+    ExecSql(QStringLiteral("UPDATE PERSONNEL SET PREFERENCE_RESTO_ID = 0 WHERE PERSONNEL_ID = %1").arg(personnelId));
     c->RestaurantClick(72);
     EXPECT_EQ(c->Page(), TPageTerminal::MenuPrincipal);
     EXPECT_EQ(c->Menu().LibelleRestaurant, QStringLiteral("Cantine sud"));
