@@ -115,6 +115,7 @@
 #include "kiosks/mealkiosk/ui/Frm_BorneRepas.h"
 #include "kiosks/mealkiosk/ui/Frm_SynchronisationRepas.h"
 #include "kiosks/terminal/ui/Frm_ScanCommande.h"
+#include "kiosks/timeclock/ui/Frm_Pointeuse.h"
 #include "library/DemoBibliotheque.h"
 #include "library/LibrarySchema.h"
 #include "library/ui/Frm_Bibliotheque.h"
@@ -500,6 +501,7 @@ void InstallKiosks()
     AddDemoSchoolAddition(QStringLiteral("kiosks"), [](const SchoolFixtureResult &) { BuildDemoBornes(); });
     RegisterModeRoutine(TModeDemarrage::Borne, LanceBorneRepas);
     RegisterModeRoutine(TModeDemarrage::BorneCommande, LanceTerminalCommande);
+    RegisterModeRoutine(TModeDemarrage::Pointeuse, LancePointeuse);
     // The devices' exchanges: tablets, the scanning app and the childcare
     // readers; "Présences repas" opens the one the settings choose.
     InstallSynchronisationTablettesCommands();

@@ -56,15 +56,32 @@ TPersonnelsPointeuses::TPersonnelsPointeuses(int year) : AnneeScolaire(year)
     Load();
 }
 
+TPersonnelsPointeuses::TPersonnelsPointeuses(int year, int personnelId, TDateTime day)
+    : AnneeScolaire(year), m_personnelJour(personnelId), m_jour(DateOnly(day))
+{
+    Load();
+}
+
 void TPersonnelsPointeuses::SetSQL()
 {
-    SelectSQL = QStringLiteral("SELECT * FROM PERSONNEL_POINTEUSSE WHERE ANNEE_SCOLAIRE = :iAnnee "
-                               "ORDER BY DATE_POINTAGE, PERSONNEL_POINTEUSE_ID");
+    // A day is a range: the stored day may carry a time part on one server
+    // and not on the other.
+    SelectSQL = m_personnelJour > 0
+                    ? QStringLiteral("SELECT * FROM PERSONNEL_POINTEUSSE WHERE ANNEE_SCOLAIRE = :iAnnee "
+                                     "AND PERSONNEL_ID = :iPersonnel AND DATE_POINTAGE >= :dJour "
+                                     "AND DATE_POINTAGE < :dLendemain ORDER BY DATE_POINTAGE, PERSONNEL_POINTEUSE_ID")
+                    : QStringLiteral("SELECT * FROM PERSONNEL_POINTEUSSE WHERE ANNEE_SCOLAIRE = :iAnnee "
+                                     "ORDER BY DATE_POINTAGE, PERSONNEL_POINTEUSE_ID");
     KeyField = QStringLiteral("PERSONNEL_POINTEUSE_ID");
     CounterName = QStringLiteral("PERSONNEL_POINTEUSE");
     // Parameters set on this text survive OpenQuery's resetting of the same text.
     Query->SQL().SetText(SelectSQL);
     Query->ParamByName(QStringLiteral("iAnnee")).SetAsInteger(AnneeScolaire);
+    if (m_personnelJour > 0) {
+        Query->ParamByName(QStringLiteral("iPersonnel")).SetAsInteger(m_personnelJour);
+        Query->ParamByName(QStringLiteral("dJour")).SetAsDateTime(m_jour);
+        Query->ParamByName(QStringLiteral("dLendemain")).SetAsDateTime(m_jour + 1);
+    }
 }
 
 void TPersonnelsPointeuses::LoadItems()

@@ -30,6 +30,9 @@ class TPersonnelsPointeuses : public TDistributor
 {
 public:
     explicit TPersonnelsPointeuses(int year);
+    // Only one member's pairs of one day: what a time clock reads afresh at
+    // each scan, so that two clocks and a member added meanwhile agree.
+    TPersonnelsPointeuses(int year, int personnelId, TDateTime day);
 
     const int AnneeScolaire;
 
@@ -67,6 +70,8 @@ private:
     // per-row sums are a binary search and a short walk, not a scan of the
     // year for every row.
     void ConstruitIndex() const;
+    int m_personnelJour = 0;
+    TDateTime m_jour;
     mutable QHash<int, std::vector<Paire>> m_parPersonnel;
     mutable bool m_indexValide = false;
     mutable int m_indexTaille = -1;

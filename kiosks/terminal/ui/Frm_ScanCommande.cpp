@@ -10,6 +10,7 @@
 #include "kiosks/terminal/PlateformeTerminal.h"
 #include "kiosks/terminal/ReglesTerminal.h"
 #include "kiosks/terminal/RechargeTerminal.h"
+#include "kiosks/ui/AttenteConnexion.h"
 #include "kiosks/ui/LecteurCarte.h"
 #include "model/school/Class_Personnel.h"
 #include "model/student/Class_Eleve.h"
@@ -106,17 +107,6 @@ QPixmap ScanCmdBillet(int euros)
     p.drawText(QRect(0, 0, 140, 76), Qt::AlignCenter, QString::number(euros) + QStringLiteral(" €"));
     return image;
 }
-
-// A box that nobody will press: the terminal starts alone in the hall.
-class ScanCmdSansBoite : public ScopedMessageResponder
-{
-public:
-    MessageAnswer Answer(const MessageRequest &box) override
-    {
-        WriteTraceLog(QStringLiteral("Borne de commande : ") + box.text.simplified());
-        return box.buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
-    }
-};
 
 } // namespace
 
@@ -1158,42 +1148,7 @@ void TFrmScanCommande::closeEvent(QCloseEvent *event)
 bool AttendConnexionTerminal(TDataModule1 &module, TFrmSplash *splash, int intervalMs,
                              const std::function<bool(int tentatives)> &abandon)
 {
-    int tentatives = 0;
-    QString derniereErreur;
-    auto essaie = [&]() {
-        ++tentatives;
-        ScanCmdSansBoite sansBoite;
-        if (module.Connect())
-            return true;
-        // One trace line per new cause, not one every 100 ms.
-        if (module.LastConnectionError() != derniereErreur) {
-            derniereErreur = module.LastConnectionError();
-            WriteTraceLog(QStringLiteral("Borne de commande : connexion échouée : ") + derniereErreur);
-        }
-        if (splash)
-            splash->SetStatus(QStringLiteral("Connexion à la base de données (tentative %1)...").arg(tentatives));
-        return false;
-    };
-    if (splash)
-        splash->SetStatus(QStringLiteral("Connexion à la base de données..."));
-    if (essaie())
-        return true;
-    QEventLoop attente;
-    QTimer minuterie;
-    minuterie.setInterval(intervalMs);
-    bool connecte = false;
-    QObject::connect(&minuterie, &QTimer::timeout, &attente, [&] {
-        connecte = essaie();
-        if (connecte || (abandon && abandon(tentatives))) {
-            minuterie.stop();
-            attente.quit();
-        }
-    });
-    if (abandon && abandon(tentatives))
-        return false;
-    minuterie.start();
-    attente.exec();
-    return connecte;
+    return AttendConnexionBorne(module, splash, QStringLiteral("Borne de commande"), intervalMs, abandon);
 }
 
 int LanceTerminalCommande(TStartupContext &context)
