@@ -112,10 +112,13 @@
 #include "kiosks/devicesync/ui/Frm_SynchroScanner.h"
 #include "kiosks/devicesync/ui/Frm_SynchronisationTablette3.h"
 #include "kiosks/devicesync/ui/Frm_SynchronisationTablette4.h"
+#include "kiosks/mealkiosk/ui/BorneCuisine.h"
 #include "kiosks/mealkiosk/ui/Frm_BorneRepas.h"
 #include "kiosks/mealkiosk/ui/Frm_SynchronisationRepas.h"
 #include "kiosks/terminal/ui/Frm_ScanCommande.h"
 #include "kiosks/timeclock/ui/Frm_Pointeuse.h"
+#include "kiosks/ui/Frm_ClasseRepas.h"
+#include "kiosks/ui/Frm_RecupRepasBorne.h"
 #include "library/DemoBibliotheque.h"
 #include "library/LibrarySchema.h"
 #include "library/ui/Frm_Bibliotheque.h"
@@ -506,6 +509,14 @@ void InstallKiosks()
     // readers; "Présences repas" opens the one the settings choose.
     InstallSynchronisationTablettesCommands();
     InstallSynchroScannerCommands();
+    // "Attribution des services": each class code's meal service.
+    InstallClasseRepasCommand();
+    // The orders overview's kitchen documents through the kiosk's own
+    // routines.
+    InstallBorneCuisine();
+    // "Ventes de fabrications techniques" (meals tab) and the Debug menu's
+    // "RecupRepasBorne".
+    InstallAchatsDirectsCommands();
     SetPresenceRepasAppareils([](TFrmMain &main) {
         if (GlobalParams.NEW_SCAN)
             return DockSynchronisationRepas(main);

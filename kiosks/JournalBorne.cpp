@@ -691,7 +691,7 @@ bool TJournalBorne::ReplayDay(TDateTime jour, const QList<TLigneMouvement> &lign
         r->DATE_REPAS_PRIS = TDateTime(DateOnly(c.Ligne.Date).Value() + c.Ligne.Heure.Value());
         r->FLG_REPAS_PRIS = true;
         r->TYPE_REPAS_PRIS = 1;
-        r->FLG_RESERVATION = true;
+        r->FLG_RESERVATION = contexte.Reservation;
         r->MACHINE_PRIS = machine;
         r->VERSION_QUIO = version;
         r->BORNE_ID = contexte.BorneId;

@@ -73,6 +73,9 @@ struct TContexteRejeu
     int BorneId = 0;       // the settings' BorneID
     QString Machine;       // empty: GetComputerNameStr()
     QString Version;       // empty: GetVersionApplication()
+    // FLG_RESERVATION of a replayed row: the card-scan kiosk records its
+    // meals without it, so that its reception never hands them over.
+    bool Reservation = true;
     // The person of a line's matricule, as a scan finds it.
     std::function<std::optional<TEleveCds>(const QString &)> FindStudent;
     std::function<std::optional<TPersonnelCds>(const QString &)> FindStaff;

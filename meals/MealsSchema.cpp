@@ -1,9 +1,11 @@
 #include "meals/MealsSchema.h"
 
+#include "core/Class_LogTechnique.h"
 #include "core/CoreSchema.h"
 #include "model/school/SchoolSchema.h"
 #include "platform/Schema.h"
 #include "platform/TDatabase.h"
+#include "platform/TQuery.h"
 
 namespace {
 
@@ -34,6 +36,41 @@ std::vector<ColumnDef> MealRowColumns()
         Int(S("RESERVATION_FOR_RESTO_ID"))};
     c.insert(c.end(), rest.begin(), rest.end());
     return c;
+}
+
+// The sandwich numbers an older database gave twice on one day, for the
+// technical log: the rows stay, and the unique index waits until the
+// kitchen's labels are put right by hand.
+void SignaleRangeesEnDouble(TDatabase &db)
+{
+    TQuery q(&db);
+    q.SetRequestLive(false);
+    q.SQL().Add(MealsTexte("SELECT DATE_REPAS, CODE_RANGEE, NUMERO, COUNT(*) FROM REPAS_ELEVE "
+                           "WHERE DATE_REPAS IS NOT NULL AND CODE_RANGEE IS NOT NULL AND NUMERO IS NOT NULL "
+                           "GROUP BY DATE_REPAS, CODE_RANGEE, NUMERO HAVING COUNT(*) > 1 "
+                           "ORDER BY DATE_REPAS, CODE_RANGEE, NUMERO"));
+    q.Open();
+    QString message = MealsTexte("Numéros de sandwichs en double, gardés : ");
+    int repris = 0;
+    int total = 0;
+    for (; !q.Eof(); q.Next(), ++total) {
+        const QString ligne = MealsTexte("%1 %2%3 (%4 lignes)")
+                                  .arg(q.Fields(0).AsDateTime().ToDate().toString(QStringLiteral("dd/MM/yyyy")),
+                                       q.Fields(1).AsString().trimmed())
+                                  .arg(q.Fields(2).AsInteger())
+                                  .arg(q.Fields(3).AsInteger());
+        const QString suite = (repris ? MealsTexte(" ; ") : QString()) + ligne;
+        // Room kept for the count of the rest; the days stay in order.
+        if (repris < total || message.size() + suite.size() + 30 > TLogTechnique::kLongueurMessage)
+            continue;
+        message += suite;
+        ++repris;
+    }
+    if (total == 0)
+        return;
+    if (repris < total)
+        message += MealsTexte(" ... et %1 autre(s)").arg(total - repris);
+    WriteLogTechniqueOnce(db, kLogRangeesEnDoubleType, kLogRangeesEnDoubleAction, message, 1);
 }
 
 } // namespace
@@ -76,7 +113,11 @@ void RegisterMealsSchema()
                          {S("ANNEE_SCOLAIRE"), S("ELEVE_ID"), S("COUT")},
                          {S("ANNEE_SCOLAIRE"), S("PERSONNEL_ID"), S("COUT")},
                          {S("FLG_FAIL_LMV")},
-                         {S("ID_LMV")}}});
+                         {S("ID_LMV")}},
+                        // A sandwich's shelf letter and number are given once a day and
+                        // letter: two lists printed at once never share one. Rows without
+                        // a letter hold NULL, which the index never compares.
+                        {{S("DATE_REPAS"), S("CODE_RANGEE"), S("NUMERO")}}});
     // Closed years' meals, when the school archives them (ARCHIV_REP "1").
     m.tables.push_back({S("ARCHIVES_REPAS_ELEVE"),
                         MealRowColumns(),
@@ -153,6 +194,10 @@ void RegisterMealsSchema()
                         {S("REPAS_IMAGE_ID")},
                         {{S("NUMERO")}}});
 
+    m.uniqueIndexBlocked = [](TDatabase &db, const TableDef &table, const QStringList &) {
+        if (table.name == QLatin1String("REPAS_ELEVE"))
+            SignaleRangeesEnDouble(db);
+    };
     m.seed = [](TDatabase &db) {
         for (const char *counter : {"REPAS_TYPE", "REPAS_ELEVE", "REPAS_PAIEMENT", "REPAS_SERVICE", "GROUPE_PRODUIT",
                                     "GROUPE_REPAS", "REPAS_ELEVE_SUPPRIMER", "REPAS_LMV_SUPPRESSION", "REPAS_IMAGE"})

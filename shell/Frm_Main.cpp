@@ -73,6 +73,12 @@ QList<TModuleCommand> &CommandesMenu()
     return commandes;
 }
 
+QList<TModuleCommand> &CommandesDebug()
+{
+    static QList<TModuleCommand> commandes;
+    return commandes;
+}
+
 QHash<int, TMainWindowHandler> &Gestionnaires()
 {
     static QHash<int, TMainWindowHandler> gestionnaires;
@@ -145,6 +151,16 @@ void RegisterMenuCommand(TModuleCommand command)
 void UnregisterMenuCommand(const QString &objectName)
 {
     CommandesMenu().removeIf([&](const TModuleCommand &c) { return c.ObjectName == objectName; });
+}
+
+void RegisterDebugMenuCommand(TModuleCommand command)
+{
+    CommandesDebug().append(std::move(command));
+}
+
+void UnregisterDebugMenuCommand(const QString &objectName)
+{
+    CommandesDebug().removeIf([&](const TModuleCommand &c) { return c.ObjectName == objectName; });
 }
 
 void RegisterMainWindowHandler(TMessageFenetre message, TMainWindowHandler handler)
@@ -447,6 +463,14 @@ void TFrmMain::CreeMenus()
     QAction *smsOff = mnuDebug->addAction(QStringLiteral("Désactiver le Nouveau Module SMS"));
     smsOff->setObjectName(QStringLiteral("mnuDesactiverSms"));
     connect(smsOff, &QAction::triggered, this, [this] { BasculeNouveauModuleSms(false); });
+    for (const TModuleCommand &c : std::as_const(CommandesDebug())) {
+        QAction *a = mnuDebug->addAction(c.Caption);
+        a->setObjectName(c.ObjectName);
+        connect(a, &QAction::triggered, this, [this, action = c.Action] {
+            if (action)
+                action(*this);
+        });
+    }
 
     mnuMode = menuBar()->addMenu(QStringLiteral("Mode"));
     mnuMode->setObjectName(QStringLiteral("mnuMode"));

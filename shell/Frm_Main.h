@@ -55,6 +55,11 @@ void UnregisterModuleCommand(const QString &objectName);
 void RegisterMenuCommand(TModuleCommand command);
 void UnregisterMenuCommand(const QString &objectName);
 
+// An item of the hidden "Debug" menu (the technicians' tools), added by the
+// subsystem whose window it opens; the menu shows only in maintenance mode.
+void RegisterDebugMenuCommand(TModuleCommand command);
+void UnregisterDebugMenuCommand(const QString &objectName);
+
 // What the main window does with a message sent or posted to itself (6063,
 // 6064, 6065 and the others that later windows need); the window's own
 // handling of a number comes first.

@@ -107,6 +107,8 @@ QString CaptionPageBorne(TPageBorne page)
         return QStringLiteral("Recherche Type personnel");
     case TPageBorne::RecherchePersonnel:
         return QStringLiteral("Recherche personnel");
+    case TPageBorne::ScanIdentifiant:
+        return QStringLiteral("Scan Identifiant");
     }
     return QString();
 }
@@ -322,6 +324,7 @@ TAcheteurBorne TControleurBorneRepas::Acheteur() const
     TAcheteurBorne a;
     a.Eleve = m_currentStudent ? &*m_currentStudent : nullptr;
     a.Personnel = !a.Eleve && m_currentStaff ? &*m_currentStaff : nullptr;
+    a.Comptoir = m_venteComptoir.has_value();
     return a;
 }
 
@@ -372,6 +375,8 @@ TIssueScan TControleurBorneRepas::HandleScan(const QString &code)
     switch (m_page) {
     case TPageBorne::Securite:
         return ScanSecurite(code);
+    case TPageBorne::ScanIdentifiant:
+        return ScanCaissier(code);
     case TPageBorne::Accueil:
     case TPageBorne::SelectionRepas:
     case TPageBorne::RepasPris:
@@ -411,6 +416,8 @@ TIssueScan TControleurBorneRepas::ServeCode(const QString &code)
     m_currentStudent.reset();
     m_currentStaff.reset();
     m_viaSearch = false;
+    // A card scanned during a counter sale ends it: the person is served.
+    EndCounterSale();
     // One person is served: a code that finds a pupil is the pupil's.
     m_currentStudent = m_cache->FindStudent(code);
     if (!m_currentStudent)
@@ -585,11 +592,14 @@ void TControleurBorneRepas::OpenMealChoice()
     }
     const TAcheteurBorne a = Acheteur();
     m_personne = TPersonneAffichee();
-    m_personne.Nom = a.Eleve ? a.Eleve->Nom : a.Personnel->Nom;
-    m_personne.Prenom = a.Eleve ? a.Eleve->Prenom : a.Personnel->Prenom;
-    m_personne.Classe = a.Eleve ? a.Eleve->Classe : QString();
-    m_personne.Solde = ControleurMontant(SoldePersonne(a)) + QLatin1Char(' ');
-    m_personne.Photo = PhotoOf(m_currentStudent, m_currentStaff);
+    // A counter sale shows no person: photo, name and balance stay hidden.
+    if (a.Eleve || a.Personnel) {
+        m_personne.Nom = a.Eleve ? a.Eleve->Nom : a.Personnel->Nom;
+        m_personne.Prenom = a.Eleve ? a.Eleve->Prenom : a.Personnel->Prenom;
+        m_personne.Classe = a.Eleve ? a.Eleve->Classe : QString();
+        m_personne.Solde = ControleurMontant(SoldePersonne(a)) + QLatin1Char(' ');
+        m_personne.Photo = PhotoOf(m_currentStudent, m_currentStaff);
+    }
     SetPage(TPageBorne::SelectionRepas);
     if (m_ecran) {
         m_ecran->PersonChanged();
@@ -613,7 +623,9 @@ void TControleurBorneRepas::BuildMealButtons()
             m_cache->FillTypesRepas();
         });
     QString colonne = QStringLiteral("FLG_RESTO");
-    if (m_currentStudent) {
+    if (m_venteComptoir) {
+        colonne = QStringLiteral("VISITEUR");
+    } else if (m_currentStudent) {
         if (m_currentStudent->Facturer)
             colonne = QStringLiteral("FACTURER");
         else if (m_currentStudent->Interne)
@@ -744,7 +756,7 @@ void TControleurBorneRepas::BuildBasket()
 {
     m_basket.clear();
     const KioskSettings &s = m_ini->Settings;
-    if (s.Mode == 0) {
+    if (s.Mode == 0 && !m_venteComptoir) {
         m_basket << m_singleMealType.Id;
         return;
     }
@@ -771,6 +783,8 @@ int TControleurBorneRepas::ValidateOrder()
         ShowAlreadyOrdered(regle);
         return regle;
     }
+    if (m_venteComptoir)
+        return ValidateCounterSale();
     const bool staff = !m_currentStudent;
     if (!RecordBasket(staff)) {
         ResetToHome();
@@ -1192,6 +1206,8 @@ void TControleurBorneRepas::RememberLastOrder(bool staff)
 {
     m_lastOrderStudent.reset();
     m_lastOrderStaff.reset();
+    // A person's order replaces the last counter sale as the one to cancel.
+    m_derniereVente = TVenteEnregistree();
     if (staff)
         m_lastOrderStaff = m_currentStaff;
     else
@@ -1215,6 +1231,16 @@ void TControleurBorneRepas::GoToCancelOrder()
 {
     if (!CanCancelLastOrder())
         return;
+    if (LastOrderWasCounterSale()) {
+        m_personne = TPersonneAffichee();
+        m_personne.Nom = QStringLiteral("Vente comptoir");
+        m_personne.Prenom = m_caissierNom;
+        m_personne.Message = QStringLiteral("Supprimer la commande ?");
+        SetPage(TPageBorne::AnnulationCommande);
+        if (m_ecran)
+            m_ecran->PersonChanged();
+        return;
+    }
     const TAcheteurBorne a{m_lastOrderStudent ? &*m_lastOrderStudent : nullptr,
                            m_lastOrderStudent || !m_lastOrderStaff ? nullptr : &*m_lastOrderStaff, false};
     m_personne = TPersonneAffichee();
@@ -1233,6 +1259,8 @@ bool TControleurBorneRepas::CancelLastOrder()
 {
     if (!CanCancelLastOrder())
         return false;
+    if (LastOrderWasCounterSale())
+        return CancelCounterSale();
     const bool eleve = m_lastOrderStudent.has_value();
     if (!m_lastOrderMeals.isEmpty() && Offline()) {
         // Its rows are in the database, out of reach: the lines stay with them.
@@ -1320,6 +1348,7 @@ void TControleurBorneRepas::ResetToHome()
 {
     m_currentStudent.reset();
     m_currentStaff.reset();
+    m_venteComptoir.reset();
     m_basket.clear();
     m_ticketItems.clear();
     m_pave.Ferme();

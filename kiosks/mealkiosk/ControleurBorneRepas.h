@@ -13,6 +13,7 @@
 #include "kiosks/mealkiosk/RegleCommande.h"
 #include "kiosks/mealkiosk/SurveillanceReseau.h"
 #include "kiosks/mealkiosk/TicketBorne.h"
+#include "kiosks/mealkiosk/VenteComptoir.h"
 
 #include <QImage>
 #include <QList>
@@ -53,6 +54,7 @@ enum class TPageBorne {
     RechercheEleve,         // "Recherche élève"
     RechercheTypePersonnel, // "Recherche Type personnel"
     RecherchePersonnel,     // "Recherche personnel"
+    ScanIdentifiant,        // "Scan Identifiant": the cashier's badge of a counter sale
 };
 QString CaptionPageBorne(TPageBorne page);
 
@@ -83,6 +85,7 @@ struct TResultatAccueil
 {
     bool Visible = false;
     bool Annulee = false; // "La commande a été supprimée."
+    bool Visiteur = false; // a counter sale: the visitor picture, no person
     QString Nom;
     QString Prenom;
     QString Classe;
@@ -200,7 +203,10 @@ public:
     const std::optional<TPersonnelCds> &LastOrderStaff() const { return m_lastOrderStaff; }
     // The rows the last order recorded (empty offline).
     const QList<int> &LastOrderMeals() const { return m_lastOrderMeals; }
-    bool CanCancelLastOrder() const { return m_lastOrderStudent || m_lastOrderStaff; }
+    bool CanCancelLastOrder() const
+    {
+        return m_lastOrderStudent || m_lastOrderStaff || LastOrderWasCounterSale();
+    }
     bool ViaSearch() const { return m_viaSearch; }
     int OrderOptionState() const { return m_orderOptionState; }
     bool MealsNotCharged() const { return m_flags.MealsNotCharged; }
@@ -410,6 +416,26 @@ public:
     // refusal, -1 nothing done; the person and the choice stay on refusal.
     int ValidateMultiReception();
 
+    // ---- Counter sale (VenteComptoir.cpp): a cashier sells to a visitor
+    // who pays cash; online only.
+    // "Vente comptoir": the page "Scan Identifiant"; offline refused.
+    bool ShowIdentifierScan();
+    // "Annuler" of that page: home.
+    void CancelIdentifierScan();
+    // The cashier known: the counter customer found (none: "Le mode caisse
+    // enregistreuse n'est pas activé", home), the meal page opened for him
+    // with the visitor's prices. False when refused.
+    bool StartCounterSale(int cashierId);
+    bool CounterSale() const { return m_venteComptoir.has_value(); }
+    // The cashier of the sale going on, or of the last one.
+    int CashierId() const { return m_caissierId; }
+    const QString &CashierName() const { return m_caissierNom; }
+    int CounterCustomerId() const { return m_venteComptoir ? m_venteComptoir->ClientId : 0; }
+    bool LastOrderWasCounterSale() const { return !m_derniereVente.Vide(); }
+    const TVenteEnregistree &LastCounterSale() const { return m_derniereVente; }
+    // Tests: runs between the sale's rows and its payment.
+    void SetCounterSaleFaultHook(std::function<void()> hook) { m_venteFaultHook = std::move(hook); }
+
     // ---- Network watch (TimerReseau).
     TSurveillanceReseau &Surveillance() { return m_surveillance; }
     const TSurveillanceReseau &Surveillance() const { return m_surveillance; }
@@ -423,6 +449,10 @@ private:
     bool Etape(TEtapeBorne etape, const std::function<void()> &travail);
     TIssueScan ServeCode(const QString &code);
     TIssueScan ScanSecurite(const QString &code);
+    TIssueScan ScanCaissier(const QString &code);
+    int ValidateCounterSale();
+    bool CancelCounterSale();
+    void EndCounterSale();
     void MealButtonClick(int typeId, bool dejaPresse);
     QList<TLigneTicket> LignesDuTicket() const;
     void RefreshTicket();
@@ -518,4 +548,11 @@ private:
     bool m_basketFromButtons = false; // mode 2: the pressed buttons are products to record
     TSurveillanceReseau m_surveillance;
     TEtatRecherche m_recherche;
+    // The counter sale going on (the customer and the cashier), and the last
+    // one recorded, until cancelled or replaced by another order.
+    std::optional<TVenteComptoir> m_venteComptoir;
+    int m_caissierId = 0;
+    QString m_caissierNom;
+    TVenteEnregistree m_derniereVente;
+    std::function<void()> m_venteFaultHook;
 };

@@ -1,12 +1,18 @@
 #pragma once
 
+#include "meals/NumerosServices.h"
+
 #include <QDialog>
+#include <QList>
 #include <QStringList>
 
-class QListWidget;
+class QComboBox;
+class QPushButton;
 
 // "Veuillez sélectionner le numéro de service": the meal service a kitchen
-// document is printed for, chosen among the year's service numbers.
+// document is printed for. Beside the year's services the two staff
+// services and "no service" are offered, so the index of an entry is not
+// its number: the entries carry it (ChoixServicesDocument).
 class TFrmNumService : public QDialog
 {
     Q_OBJECT
@@ -14,15 +20,21 @@ class TFrmNumService : public QDialog
 public:
     explicit TFrmNumService(QWidget *parent = nullptr);
 
-    // The numbers offered, in the given order; the first one selected.
+    // The year's service numbers (texts, in the order to show); the service
+    // rows, read now, take their place when the school defined some.
     void SetServices(const QStringList &services);
-    // The number selected when the dialog was accepted; 0 otherwise.
+    void SetServiceNumbers(const QStringList &services) { SetServices(services); }
+    // The number of the entry chosen; 0 until one is. The caller reads it
+    // only when the dialog was accepted.
     int NumeroService() const { return m_numero; }
+    // The number an entry index stands for; 0 out of range.
+    int NumeroEntree(int index) const;
 
-    QListWidget *lstServices;
-
-    void accept() override;
+    QComboBox *cmbService;
+    QPushButton *btnValider;
+    QPushButton *btnAnnuler;
 
 private:
+    QList<TChoixServiceRepas> m_choix;
     int m_numero = 0;
 };

@@ -4,6 +4,7 @@
 #include "core/GlobalRecords.h"
 #include "core/base/Messages.h"
 #include "core/base/TraceLogs.h"
+#include "kiosks/mealkiosk/CommandesJour.h"
 #include "kiosks/mealkiosk/RegleCommande.h"
 #include "kiosks/ui/LecteurCarte.h"
 #include "shell/ButtonEx.h"
@@ -98,6 +99,8 @@ TFrmBorneRepas::TFrmBorneRepas(const QString &folder, QWidget *parent)
     BuildAlreadyTaken();
     BuildSearch();
     BuildReception();
+    BuildOrders();
+    BuildCounterSale();
 
     lblMessage = new QLabel(this);
     lblMessage->setObjectName(QStringLiteral("lblMessage"));
@@ -158,6 +161,7 @@ TFrmBorneRepas::TFrmBorneRepas(const QString &folder, QWidget *parent)
 TFrmBorneRepas::~TFrmBorneRepas()
 {
     m_lecteur.reset();
+    m_commandesJour.reset();
     m_controleur->Surveillance().OnChange = nullptr;
     m_controleur->SetEcran(nullptr);
 }
@@ -246,10 +250,7 @@ void TFrmBorneRepas::BuildHome()
 
     connect(btnParametre, &TButtonEx::clicked, this, [this] { m_controleur->OpenSettings(); });
     connect(btnAnnulerCommande, &TButtonEx::clicked, this, [this] { m_controleur->GoToCancelOrder(); });
-    // The day's orders come with their own page.
-    connect(btnCommandeDuJour, &TButtonEx::clicked, this, [this] {
-        MessageShown(QStringLiteral("Les commandes du jour ne sont pas encore disponibles sur cette borne."));
-    });
+    connect(btnCommandeDuJour, &TButtonEx::clicked, this, &TFrmBorneRepas::btnCommandeDuJourClick);
 }
 
 void TFrmBorneRepas::BuildSettings()
@@ -573,12 +574,14 @@ void TFrmBorneRepas::ArrangeControls()
 
     ArrangeSearch();
     ArrangeReception();
+    ArrangeCounterSale(w, h);
 }
 
 void TFrmBorneRepas::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     ArrangeControls();
+    ArrangeOrders();
     SettingsChanged();
 }
 
@@ -708,6 +711,9 @@ void TFrmBorneRepas::PageChanged(TPageBorne page)
     case TPageBorne::MultiReception:
         ReceptionChanged();
         break;
+    case TPageBorne::ScanIdentifiant:
+        CounterSaleChanged();
+        break;
     }
     // A lost server covers the home page again, or lets the new page show.
     NetworkChanged();
@@ -758,6 +764,7 @@ void TFrmBorneRepas::ResultChanged()
     lblScan->setVisible(!resultat && !r.Annulee);
     imgCarte->setVisible(!resultat && !r.Annulee);
     btnAnnulerCommande->setEnabled(m_controleur->CanCancelLastOrder());
+    CounterSaleChanged();
     if (m_controleur->ResultTimerActive()) {
         if (!TimerDonnee->isActive())
             TimerDonnee->start();

@@ -15,6 +15,8 @@ class QPlainTextEdit;
 class QScrollArea;
 class QStackedWidget;
 class QTimer;
+class QTreeWidget;
+class TCommandesJour;
 class TButtonEx;
 class TCadrePhoto;
 class TGrilleBoutons;
@@ -220,6 +222,56 @@ public:
     QList<TButtonEx *> ReservationButtons() const { return m_boutonsReservation; }
     QList<TButtonEx *> ReceptionProductButtons() const { return m_boutonsProduitsReception; }
 
+    // The counter sale: "Vente comptoir" on the home page (with
+    // AchatDirectPersonneExterne), the page "Scan Identifiant" for the
+    // cashier's badge, the visitor picture after a sale (Frm_BorneRepasVente.cpp).
+    TButtonEx *btnAchatDirect;
+    QLabel *lblTitreIdentifiant;    // "Vente Comptoir"
+    QLabel *lblConsigneIdentifiant; // "Veuillez scanner votre badge"
+    QLineEdit *edIdentifiant;
+    TButtonEx *btnAnnulerIdentifiant;
+    QLabel *imgVisiteur;
+    void ShowIdentifierScan();
+    bool StartCounterSale(int cashierId);
+
+    // The kitchen's day: "Restaurants", "Service", "Select Jour" and
+    // "Detail commande" (Frm_BorneRepasCommande.cpp). Null before an online start.
+    TCommandesJour *CommandesJour();
+    QWidget *panRestaurant;
+    QWidget *panService;
+    TButtonEx *btnCommande[5]; // "Select Jour": today and the next four opening days
+    TButtonEx *btnAnnulerJour;
+    QLabel *lblCommandeDuJour;
+    QWidget *panCommande;
+    QTreeWidget *tvCommande; // hidden: the day's groups, 17 columns
+    QTreeWidget *tvTempo;    // hidden: today's groups
+    TButtonEx *btnDateDuJour;
+    TButtonEx *btnAfficherTout;
+    TButtonEx *btnAfficherSandwich;
+    TButtonEx *btnAfficherRepas;
+    TButtonEx *btnActualiser;
+    TButtonEx *btnImprimer;
+    TButtonEx *btnRetourCommande;
+    void btnCommandeDuJourClick();
+    void btnDateDuJourClick();
+    void btnCommandeJourClick(int index); // the day buttons, 0 to 4
+    void btnActualiserClick();
+    void btnImprimerClick();
+    void ShowRestaurantPage();
+    void RestaurantChosen(TButtonEx *button);
+    void ShowServicePage();
+    void ServiceChosen(TButtonEx *button);
+    int GetSelectedService() const; // -1 when no service button is down
+    void ShowDayOrderLabels();
+    void ClearOrderLabels();
+    void ApplyOrderFilter(int affichage);
+    void MarkOrderFilterButton();
+    void ShowDayChoice();
+    void ResetDateButtons();
+    QList<TButtonEx *> RestaurantButtons() const { return m_boutonsRestaurant; }
+    QList<TButtonEx *> ServiceButtons() const { return m_boutonsService; }
+    QList<QLabel *> OrderLabels() const { return m_etiquettesCommande; }
+
     QTimer *TimerDonnee;
     QTimer *TimerCaptionAccueil;
     QTimer *timerClignotant;
@@ -274,7 +326,19 @@ private:
     void ShowPhoto(TCadrePhoto *cadre, const QImage &photo);
     void BlinkBalance();
     void RefreshAll();
+    void BuildCounterSale();
+    void ArrangeCounterSale(int w, int h);
+    void CounterSaleChanged();
 
+    void BuildOrders();
+    void ArrangeOrders();
+    void ShowOrdersOf(int service);
+    void ShowRefreshErrors(const QStringList &erreurs);
+    std::unique_ptr<TCommandesJour> m_commandesJour;
+    QList<TButtonEx *> m_boutonsRestaurant;
+    QList<TButtonEx *> m_boutonsService;
+    QList<QLabel *> m_etiquettesCommande;
+    int m_serviceAffiche = 0;
     std::unique_ptr<TControleurBorneRepas> m_controleur;
     std::unique_ptr<TLecteurCarte> m_lecteur;
     QString m_folder;

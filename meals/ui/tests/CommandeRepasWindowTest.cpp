@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -276,12 +277,12 @@ TEST_F(FenetreCommandeRepas, DocumentsOfThePrintExchange)
     ASSERT_EQ(boxes.Shown().size(), 1);
     EXPECT_EQ(boxes.Shown().at(0).text, kDocumentBornesIndisponible);
 
-    // The service dialog gives the number chosen.
+    // The service dialog gives the number chosen, after none and the two staff services.
     TFrmNumService dialogue;
     dialogue.SetServices({"1", "10", "2"});
-    ASSERT_EQ(dialogue.lstServices->count(), 3);
-    dialogue.lstServices->setCurrentRow(1);
-    dialogue.accept();
+    ASSERT_EQ(dialogue.cmbService->count(), 6);
+    dialogue.cmbService->setCurrentIndex(4);
+    dialogue.btnValider->click();
     EXPECT_EQ(dialogue.result(), QDialog::Accepted);
     EXPECT_EQ(dialogue.NumeroService(), 10);
 }

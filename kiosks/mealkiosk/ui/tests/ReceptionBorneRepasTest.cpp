@@ -102,6 +102,13 @@ protected:
         r->ANNEE_SCOLAIRE = kYear;
         r->CODE_RANGEE = QStringLiteral("B");
         r->NUMERO = 12;
+        // A shelf number is given once a day and letter: the last reservation,
+        // the one shown, holds B12, an earlier one of the day moves aside.
+        TQuery aside(DataModule1->DBItm);
+        aside.SQL().Add(QStringLiteral("UPDATE REPAS_ELEVE SET NUMERO = 1000 + REPAS_ELEVE_ID WHERE "
+                                       "DATE_REPAS = :dJour AND CODE_RANGEE = 'B' AND NUMERO = 12"));
+        aside.ParamByName(QStringLiteral("dJour")).SetAsDateTime(r->DATE_REPAS);
+        aside.ExecSQL();
         liste.Add(r);
         liste.Save();
         return r->Id;
