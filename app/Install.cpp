@@ -108,6 +108,7 @@
 #include "internships/ui/Wiz_Certificat.h"
 #include "kiosks/DemoBornes.h"
 #include "kiosks/KiosksSchema.h"
+#include "kiosks/cardscan/ui/AncienneBorne.h"
 #include "kiosks/devicesync/EchangeRepasTelephone.h"
 #include "kiosks/devicesync/ui/Frm_SynchroScanner.h"
 #include "kiosks/devicesync/ui/Frm_SynchronisationTablette3.h"
@@ -505,6 +506,8 @@ void InstallKiosks()
     RegisterModeRoutine(TModeDemarrage::Borne, LanceBorneRepas);
     RegisterModeRoutine(TModeDemarrage::BorneCommande, LanceTerminalCommande);
     RegisterModeRoutine(TModeDemarrage::Pointeuse, LancePointeuse);
+    // -CUOLD: the first-generation card-scan kiosk.
+    InstallAncienneBorne();
     // The devices' exchanges: tablets, the scanning app and the childcare
     // readers; "Présences repas" opens the one the settings choose.
     InstallSynchronisationTablettesCommands();
