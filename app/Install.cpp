@@ -185,6 +185,8 @@
 #include "pedagogy/ui/Frm_VerificationAnnexe.h"
 #include "pedagogy/ui/ImpressionDaspa.h"
 #include "platform/report/ui/ReportWindows.h"
+#include "platformsync/PlatformSyncSchema.h"
+#include "platformsync/ui/InstallPlatformSync.h"
 #include "reportcard/ui/Frm_BulletinEleve.h"
 #include "reportcard/ui/Frm_BulletinTroncCommun.h"
 #include "reportcard/ui/Frm_CopieModuleVersBulletin.h"
@@ -615,6 +617,13 @@ void InstallLibrary()
                           [](const SchoolFixtureResult &s) { BuildDemoBibliotheque(s.year, s.studentIds); });
 }
 
+void InstallOnlinePlatform()
+{
+    RegisterPlatformSyncSchema();
+    // The synchronisation log, its window and the platform's year closing.
+    InstallPlatformSync();
+}
+
 void InstallQuio()
 {
     InstallCore();
@@ -630,6 +639,7 @@ void InstallQuio()
     InstallAbsences();
     InstallDiscipline();
     InstallDocuments();
+    InstallOnlinePlatform();
     InstallInternships();
     InstallMeals();
     InstallKiosks();

@@ -18,6 +18,7 @@ void InstallPedagogy();
 void InstallAbsences();
 void InstallDiscipline();
 void InstallDocuments();
+void InstallOnlinePlatform();
 void InstallInternships();
 void InstallMeals();
 void InstallKiosks();

@@ -1,0 +1,184 @@
+#include "platformsync/ui/InstallPlatformSync.h"
+
+#include "core/Droits.h"
+#include "core/GlobalRecords.h"
+#include "core/base/Exception.h"
+#include "core/base/Messages.h"
+#include "core/base/ui/ModalRunner.h"
+#include "core/ui/BackgroundCall.h"
+#include "model/school/QUIOCLASSE.h"
+#include "platformsync/SynchroLog.h"
+#include "platformsync/SynchronisationAutomatique.h"
+#include "platformsync/ui/Frm_ChangeAnneeLMV.h"
+#include "platformsync/ui/Frm_SynchronisationLog.h"
+#include "shell/Frm_Main.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+constexpr int kClotureEssais = 10;
+int g_delaiRelanceMs = 30000;
+
+const QString kClotureReussie = QStringLiteral(
+    "Changement d'année scolaire réussie. Veuillez faire une synchonisation générale de vos informations.");
+
+// Holds the program-wide log for the main window's life.
+class TDetenteurSynchroLog : public QWidget
+{
+public:
+    TDetenteurSynchroLog() : m_log(DebutSynchroLogRecent()) { GlobalVar.SynchroLog = &m_log; }
+    ~TDetenteurSynchroLog() override
+    {
+        if (GlobalVar.SynchroLog == &m_log)
+            GlobalVar.SynchroLog = nullptr;
+    }
+
+private:
+    TSynchroLog m_log;
+};
+
+bool PlateformeConfiguree()
+{
+    return !GlobalParams.WEB_URL.trimmed().isEmpty();
+}
+
+// The confirmation, when the platform answers and is behind the program's
+// year; false when the closing must not start.
+bool ConfirmeCloture(TFrmMain &main, TFrmSynchronisationAutomatique &moteur)
+{
+    if (!moteur.TestConnexion()) {
+        ShowError(QStringLiteral("Aucune connexion internet. Veuillez vérifier votre connexion."));
+        return false;
+    }
+    if (moteur.GetAnneeScolairePlateforme() >= GlobalParams.ANNEE) {
+        ShowInfo(QStringLiteral("Vous êtes déjà dans l'année en cours sur Lumeval"));
+        return false;
+    }
+    TFrmChangeAnneeLMV confirmation(&main);
+    return ShowModal(confirmation) == QDialog::Accepted;
+}
+} // namespace
+
+void SetDelaiRelanceCloture(int millisecondes)
+{
+    g_delaiRelanceMs = millisecondes;
+}
+
+std::unique_ptr<TFrmSynchronisationAutomatique> CreeMoteurFenetre(QWidget *fenetre)
+{
+    auto moteur = std::make_unique<TFrmSynchronisationAutomatique>();
+    QPointer<QWidget> garde(fenetre);
+    moteur->Executeur = [garde](const std::function<void()> &requete) {
+        if (garde)
+            RunInBackground(garde.data(), requete);
+        else
+            requete();
+    };
+    moteur->OnRefus = [](const QString &message) { ShowError(message); };
+    return moteur;
+}
+
+void ClotureAnneeLumeval(TFrmMain &main)
+{
+    try {
+        ExigeDroit({.Module = ModuleDroit::Lumeval});
+        auto moteur = CreeMoteurFenetre(&main);
+        moteur->InitParam(main.Ecole(), 1);
+        if (!ConfirmeCloture(main, *moteur))
+            return;
+        if (moteur->ClotureAnneeScolaire())
+            ShowInfo(kClotureReussie);
+    } catch (const Exception &e) {
+        ShowError(e.Message());
+    }
+}
+
+void ClotureAnneeLumevalRelancee(TFrmMain &main)
+{
+    try {
+        ExigeDroit({.Module = ModuleDroit::Lumeval});
+        auto moteur = CreeMoteurFenetre(&main);
+        moteur->InitParam(main.Ecole(), 1);
+        if (!ConfirmeCloture(main, *moteur))
+            return;
+    } catch (const Exception &e) {
+        ShowError(e.Message());
+        return;
+    }
+    // Each try is a fresh, silent engine: its refusals go to the log only.
+    auto *minuterie = new QTimer(&main);
+    minuterie->setInterval(g_delaiRelanceMs);
+    auto essais = std::make_shared<int>(0);
+    const int annee = main.Ecole() ? main.Ecole()->AnneeScolaire : 0;
+    const auto essai = [minuterie, essais, annee, &main] {
+        ++*essais;
+        bool fait = false;
+        try {
+            auto moteur = CreeMoteurFenetre(&main);
+            moteur->InitParamAnnee(annee, false);
+            fait = moteur->ClotureAnneeScolaire();
+        } catch (const Exception &e) {
+            minuterie->stop();
+            minuterie->deleteLater();
+            ShowError(e.Message());
+            return;
+        }
+        if (!fait && *essais < kClotureEssais)
+            return;
+        minuterie->stop();
+        minuterie->deleteLater();
+        if (fait)
+            ShowInfo(kClotureReussie);
+        else
+            ShowError(
+                QStringLiteral("La clôture de l'année sur Lumeval n'a pas abouti. Consultez l'historique des "
+                               "synchronisations."));
+    };
+    QObject::connect(minuterie, &QTimer::timeout, &main, essai);
+    minuterie->start();
+    QTimer::singleShot(0, minuterie, essai);
+}
+
+void InstallPlatformSync()
+{
+    static bool installe = false;
+    if (installe)
+        return;
+    installe = true;
+    TModuleCommand historique;
+    historique.Module = ModuleDroit::Lumeval;
+    historique.ObjectName = QStringLiteral("btnHistoriqueSynchro");
+    historique.Caption = QStringLiteral("Historique des synchronisations");
+    historique.Action = [](TFrmMain &main) {
+        if (!main.DockModuleForm([](QWidget *parent) { return new TFrmSynchronisationLog(parent); }, 0))
+            return;
+        if (QWidget *form = main.DockedForm())
+            form->show();
+    };
+    RegisterModuleCommand(std::move(historique));
+
+    TModuleCommand cloture;
+    cloture.Module = ModuleDroit::Lumeval;
+    cloture.ObjectName = QStringLiteral("btnClotureLmv");
+    cloture.Caption = QStringLiteral("Clôture de l'année sur Lumeval");
+    cloture.Action = ClotureAnneeLumeval;
+    cloture.Visible = [](const TFrmMain &) { return PlateformeConfiguree(); };
+    RegisterModuleCommand(std::move(cloture));
+
+    TModuleCommand relancee;
+    relancee.Module = ModuleDroit::Lumeval;
+    relancee.ObjectName = QStringLiteral("btnClotureLmv2");
+    relancee.Caption = QStringLiteral("Clôture de l'année sur Lumeval");
+    relancee.Hint = QStringLiteral("Clôture relancée jusqu'à ce que Lumeval l'accepte");
+    relancee.Action = ClotureAnneeLumevalRelancee;
+    relancee.Visible = [](const TFrmMain &) { return PlateformeConfiguree(); };
+    RegisterModuleCommand(std::move(relancee));
+
+    ShellHooks().FenetresSession.push_back([](TFrmMain &) {
+        std::vector<std::unique_ptr<QWidget>> fenetres;
+        if (PlateformeConfiguree())
+            fenetres.push_back(std::make_unique<TDetenteurSynchroLog>());
+        return fenetres;
+    });
+}
