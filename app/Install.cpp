@@ -116,6 +116,11 @@
 #include "kiosks/mealkiosk/ui/BorneCuisine.h"
 #include "kiosks/mealkiosk/ui/Frm_BorneRepas.h"
 #include "kiosks/mealkiosk/ui/Frm_SynchronisationRepas.h"
+#include "kiosks/tablets/ui/Frm_SynchronisationTablette.h"
+#include "kiosks/tablets/ui/Frm_SynchronisationTablette2.h"
+#include "kiosks/tablets/ui/Frm_TabletteRemote.h"
+#include "kiosks/tablets/ui/Frm_TabletteRepas.h"
+#include "kiosks/tablets/ui/ModeHorsReseau.h"
 #include "kiosks/terminal/ui/Frm_ScanCommande.h"
 #include "kiosks/timeclock/ui/Frm_Pointeuse.h"
 #include "kiosks/ui/Frm_ClasseRepas.h"
@@ -510,6 +515,17 @@ void InstallKiosks()
     RegisterModeRoutine(TModeDemarrage::Pointeuse, LancePointeuse);
     // -CUOLD: the first-generation card-scan kiosk.
     InstallAncienneBorne();
+    // The offline presence tablet: its commands, its way back and the
+    // offline start. The teachers' presences download stays unavailable
+    // until the platform's exchange fills its hook.
+    InstallPresenceTabletCommands();
+    RegisterModeRoutine(TModeDemarrage::TabletteHorsLigne, RoutineTabletteHorsLigne);
+    // -TAB: the offline meal tablet.
+    RegisterModeRoutine(TModeDemarrage::Tablette, LanceTabletteRepas);
+    // The remote meal tablets: the tablet alone, or followed by the main
+    // window under "REPAS".
+    RegisterModeRoutine(TModeDemarrage::TabletteDistante, LanceTabletteDistante);
+    RegisterModeRoutine(TModeDemarrage::TabletteDistanteRepas, LanceTabletteDistanteRepas);
     // The devices' exchanges: tablets, the scanning app and the childcare
     // readers; "Présences repas" opens the one the settings choose.
     InstallSynchronisationTablettesCommands();
@@ -525,6 +541,10 @@ void InstallKiosks()
     SetPresenceRepasAppareils([](TFrmMain &main) {
         if (GlobalParams.NEW_SCAN)
             return DockSynchronisationRepas(main);
+        if (GlobalParams.TABL_REPAS == 2)
+            return DockeSynchronisationTablette(main);
+        if (GlobalParams.TABL_REPAS == 3)
+            return DockeSynchronisationTablette2(main);
         if (GlobalParams.TABL_REPAS == 4)
             return DockeSynchronisationTablette3(main, 0);
         if (GlobalParams.TABL_REPAS == 5)

@@ -263,10 +263,9 @@ void TFileTable::SaveToFile(const QString &path) const
                 for (int f = 0; f < FieldCount(); ++f)
                     marks << QStringLiteral("?");
                 TFileTableStatement st(db, QStringLiteral("INSERT INTO ROWS VALUES (%1)").arg(marks.join(',')));
-                const QStringList names = FieldNames();
                 for (int r = 0; r < RecordCount(); ++r) {
                     for (int f = 0; f < FieldCount(); ++f)
-                        FileTableBind(db, *st, f + 1, Value(r, names.at(f)), FieldType(f));
+                        FileTableBind(db, *st, f + 1, Value(r, f), FieldType(f));
                     st.Run();
                 }
             }
@@ -296,7 +295,13 @@ void TFileTable::LoadFromFile(const QString &path)
         throw EInOutError(QStringLiteral("Le fichier « %1 » est introuvable.").arg(info.fileName()));
     std::vector<QVector<QVariant>> rows;
     try {
-        TFileTableDb db(path, SQLITE_OPEN_READONLY);
+        // Immutable: the read makes no file, where one marked as a
+        // write-ahead-log base would get its -wal and -shm files beside it.
+        const QString uri =
+            QStringLiteral("file:") +
+            QString::fromLatin1(QFile::encodeName(info.absoluteFilePath()).toPercentEncoding("/")) +
+            QStringLiteral("?immutable=1");
+        TFileTableDb db(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
         {
             TFileTableStatement version(db, QStringLiteral("PRAGMA user_version"));
             if (!version.Step() || sqlite3_column_int(*version, 0) != kFileTableVersion)

@@ -124,6 +124,13 @@ QVariant TMemTable::Value(int row, const QString &field) const
     return m_rows[row][f];
 }
 
+QVariant TMemTable::Value(int row, int field) const
+{
+    if (row < 0 || row >= RecordCount() || field < 0 || field >= FieldCount())
+        return QVariant();
+    return m_rows[row][field];
+}
+
 QString TMemTable::AsString(int row, const QString &field) const
 {
     const int f = RequireField(field);

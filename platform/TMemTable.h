@@ -49,6 +49,9 @@ public:
     void Clear(const QString &field) { SetValue(field, QVariant()); }
     QVariant Value(const QString &field) const { return Value(m_cur, field); }
     QVariant Value(int row, const QString &field) const;
+    // The same by the field's index (FieldIndex), for loops over many rows;
+    // an invalid value out of range.
+    QVariant Value(int row, int field) const;
     bool IsNull(int row, const QString &field) const { return VariantConv::IsNull(Value(row, field)); }
     QString AsString(int row, const QString &field) const;
     TDateTime AsDateTime(int row, const QString &field) const;
