@@ -16,7 +16,9 @@ class TFileTable;
 // The card-scan kiosk's four tables and their files in the kiosk folder,
 // under the names the meal kiosk uses, with this kiosk's smaller set of
 // fields. A file of the other kiosk generation has other fields and is
-// refused when read (EKioskCache: "Le fichier « … » n'a pas pu être lu : …").
+// refused when read (EKioskCache: "Le fichier « … » n'a pas pu être lu : …"),
+// as is one holding a number the kiosk cannot use (an identifier past an int,
+// an amount past the money limits), naming its record and field.
 // Online each table is filled from the school year and saved; offline it is
 // read back from its file.
 
