@@ -21,6 +21,7 @@
 #include <QSet>
 
 #include <filesystem>
+#include <limits>
 
 namespace {
 
@@ -235,6 +236,36 @@ void CacheBorneDeplace(const QString &staging, const QString &folder)
     DeleteFolderTree(staging);
 }
 
+// The first value the kiosk could not use as it is: an identifier, level or
+// type past an int would wrap round to another one, an amount past the money
+// limits would stop the scan that reads it. Empty when there is none.
+QString CacheBorneHorsLimites(const TFileTable &t)
+{
+    const QStringList champs = t.FieldNames();
+    for (int r = 0; r < t.RecordCount(); ++r)
+        for (int f = 0; f < t.FieldCount(); ++f) {
+            const QVariant v = t.Value(r, f);
+            if (VariantConv::IsNull(v))
+                continue;
+            QString valeur;
+            if (t.FieldType(f) == TFieldType::ftInteger) {
+                const qlonglong n = v.toLongLong();
+                if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+                    valeur = QString::number(n);
+            } else if (t.FieldType(f) == TFieldType::ftFloat) {
+                bool ok = false;
+                Currency::FromDouble(v.toDouble(), &ok);
+                if (!ok)
+                    valeur = QString::number(v.toDouble(), 'g', 15);
+            }
+            if (!valeur.isEmpty())
+                return QStringLiteral("enregistrement %1, champ %2 : la valeur %3 est hors limites.")
+                    .arg(r + 1)
+                    .arg(champs.at(f), valeur);
+        }
+    return QString();
+}
+
 } // namespace
 
 TCacheBorne::TCacheBorne(TEcole *ecole, const TContexteCache &contexte, const QString &folder)
@@ -338,6 +369,12 @@ void TCacheBorne::LoadTable(TFileTable &table, const char *name)
         table.LoadFromFile(m_folder + QLatin1Char('/') + QLatin1String(name));
     } catch (const EInOutError &e) {
         throw EKioskCache(e.Message());
+    }
+    const QString refus = CacheBorneHorsLimites(table);
+    if (!refus.isEmpty()) {
+        table.EmptyDataSet();
+        throw EKioskCache(
+            QStringLiteral("Le fichier « %1 » n'a pas pu être lu : %2").arg(QLatin1String(name), refus));
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -57,6 +58,41 @@ int OffLineEcoleLitAnnee()
         return ReadRegistryInteger(kHorsLigneAnnee);
     } catch (const Exception &) {
         return 0;
+    }
+}
+
+// The first number past an int, which would wrap round to another pupil,
+// level or flag; empty when there is none.
+QString OffLineEcoleHorsLimites(const TFileTable &t)
+{
+    const QStringList champs = t.FieldNames();
+    for (int r = 0; r < t.RecordCount(); ++r)
+        for (int f = 0; f < t.FieldCount(); ++f) {
+            const QVariant v = t.Value(r, f);
+            if (t.FieldType(f) != TFieldType::ftInteger || VariantConv::IsNull(v))
+                continue;
+            const qlonglong n = v.toLongLong();
+            if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+                return QStringLiteral("enregistrement %1, champ %2 : la valeur %3 est hors limites.")
+                    .arg(r + 1)
+                    .arg(champs.at(f), QString::number(n));
+        }
+    return QString();
+}
+
+// Reads the file whole, or raises EOffLineFichier naming it.
+void OffLineEcoleCharge(TFileTable &t, const QString &fichier)
+{
+    try {
+        t.LoadFromFile(fichier);
+    } catch (const Exception &e) {
+        throw EOffLineFichier(e.Message());
+    }
+    const QString refus = OffLineEcoleHorsLimites(t);
+    if (!refus.isEmpty()) {
+        t.EmptyDataSet();
+        throw EOffLineFichier(QStringLiteral("Le fichier « %1 » n'a pas pu être lu : %2")
+                                  .arg(QFileInfo(fichier).fileName(), refus));
     }
 }
 
@@ -121,11 +157,7 @@ TOffLineEcole::TOffLineEcole(const QString &nom, const QString &fichier) : Nom(n
 {
     TFileTable t;
     AjouteChampsHorsLigne(t);
-    try {
-        t.LoadFromFile(fichier);
-    } catch (const Exception &e) {
-        throw EOffLineFichier(e.Message());
-    }
+    OffLineEcoleCharge(t, fichier);
     QList<int> ordre;
     ordre.reserve(t.RecordCount());
     for (int r = 0; r < t.RecordCount(); ++r)
@@ -292,7 +324,7 @@ TEcritureHorsLigne EcritFichierHorsLigne(TEcole *ecole, const QString &chemin, c
         bilan.raison = QStringLiteral("Le fichier %1 est celui d'une autre année scolaire.").arg(nomFichier);
     } else {
         try {
-            t.LoadFromFile(chemin);
+            OffLineEcoleCharge(t, chemin);
         } catch (const Exception &e) {
             bilan.reconstruit = true;
             bilan.raison =

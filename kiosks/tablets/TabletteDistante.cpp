@@ -40,11 +40,22 @@ QDate DistanteDate(const QString &texte)
     return QDate::fromString(texte, QStringLiteral("yyyyMMdd"));
 }
 
-QByteArray DistanteLit(const QString &chemin, bool &lu)
+// The file's bytes, or the French reason it was not read. What is no plain
+// file is not opened: a named pipe would wait for a writer for ever.
+QByteArray DistanteLit(const QString &chemin, QString &erreur)
 {
+    const QFileInfo info(chemin);
+    if (!info.isFile()) {
+        erreur = QStringLiteral("Le fichier « %1 » n'est pas un fichier ordinaire : il n'a pas été lu.")
+                     .arg(info.fileName());
+        return QByteArray();
+    }
     QFile f(chemin);
-    lu = f.open(QIODevice::ReadOnly);
-    return lu ? f.readAll() : QByteArray();
+    if (!f.open(QIODevice::ReadOnly)) {
+        erreur = QStringLiteral("Le fichier « %1 » ne peut pas être lu.").arg(info.fileName());
+        return QByteArray();
+    }
+    return f.readAll();
 }
 
 // A name the server may give and that stays inside our folder.
@@ -82,16 +93,30 @@ QByteArray OctetsTabletteDistante(const QStringList &lignes)
 
 QStringList LignesTabletteDistante(const QByteArray &octets)
 {
+    // A file saved again by an editor comes in UTF-8 behind its mark.
     QString texte;
-    texte.reserve(octets.size());
-    for (char c : octets)
-        texte.append(Cp1252Char(uchar(c)));
-    QStringList lignes = texte.split(QLatin1Char('\n'));
-    for (QString &l : lignes)
-        if (l.endsWith(QLatin1Char('\r')))
-            l.chop(1);
-    if (!lignes.isEmpty() && lignes.last().isEmpty())
-        lignes.removeLast();
+    if (octets.startsWith("\xEF\xBB\xBF")) {
+        texte = QString::fromUtf8(octets.mid(3));
+    } else {
+        texte.reserve(octets.size());
+        for (char c : octets)
+            texte.append(Cp1252Char(uchar(c)));
+    }
+    // A lone CR ends a line too: split on LF only, an old Mac file would be
+    // one line and its pupils after the first lost.
+    QStringList lignes;
+    qsizetype debut = 0;
+    for (qsizetype i = 0; i < texte.size(); ++i) {
+        const QChar c = texte.at(i);
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lignes << texte.mid(debut, i - debut);
+        if (c == QLatin1Char('\r') && i + 1 < texte.size() && texte.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        debut = i + 1;
+    }
+    if (debut < texte.size())
+        lignes << texte.mid(debut);
     return lignes;
 }
 
@@ -120,10 +145,10 @@ TMiniEcole TMiniEcole::LoadFromFile(const QString &chemin)
     if (!QFileInfo::exists(chemin))
         return ecole;
     const QString nom = QFileInfo(chemin).fileName();
-    bool lu = false;
-    const QByteArray octets = DistanteLit(chemin, lu);
-    if (!lu) {
-        ecole.m_erreurs << QStringLiteral("Le fichier « %1 » ne peut pas être lu.").arg(nom);
+    QString erreur;
+    const QByteArray octets = DistanteLit(chemin, erreur);
+    if (!erreur.isEmpty()) {
+        ecole.m_erreurs << erreur;
         return ecole;
     }
     const QStringList lignes = LignesTabletteDistante(octets);
@@ -182,10 +207,10 @@ TRepasTablette::TRepasTablette(const QString &journal, int restaurantId, const Q
     if (typeRepasTxt.isEmpty() || !QFileInfo::exists(typeRepasTxt))
         return;
     const QString nom = QFileInfo(typeRepasTxt).fileName();
-    bool lu = false;
-    const QByteArray octets = DistanteLit(typeRepasTxt, lu);
-    if (!lu) {
-        m_erreurs << QStringLiteral("Le fichier « %1 » ne peut pas être lu.").arg(nom);
+    QString erreur;
+    const QByteArray octets = DistanteLit(typeRepasTxt, erreur);
+    if (!erreur.isEmpty()) {
+        m_erreurs << erreur;
         return;
     }
     const QStringList lignes = LignesTabletteDistante(octets);
@@ -215,11 +240,10 @@ void TRepasTablette::Recharge()
     m_lignes.clear();
     if (!QFileInfo::exists(m_journal))
         return;
-    bool lu = false;
-    const QByteArray octets = DistanteLit(m_journal, lu);
-    if (!lu) {
-        m_erreurs
-            << QStringLiteral("Le fichier « %1 » ne peut pas être lu.").arg(QFileInfo(m_journal).fileName());
+    QString erreur;
+    const QByteArray octets = DistanteLit(m_journal, erreur);
+    if (!erreur.isEmpty()) {
+        m_erreurs << erreur;
         return;
     }
     for (const QString &l : LignesTabletteDistante(octets))

@@ -37,7 +37,9 @@ QString DossierTabletteDistante();
 
 // Windows-1252 with CR LF, one record a line, written whole (QSaveFile).
 QByteArray OctetsTabletteDistante(const QStringList &lignes);
-// The lines of such a file; a last line without its end counts.
+// The lines of such a file; a last line without its end counts. CR LF, LF
+// and a lone CR each end a line; behind a UTF-8 byte-order mark the file is
+// read as UTF-8.
 QStringList LignesTabletteDistante(const QByteArray &octets);
 // False with the French reason when the file cannot be written.
 bool EcritFichierTabletteDistante(const QString &chemin, const QStringList &lignes, QString &erreur);

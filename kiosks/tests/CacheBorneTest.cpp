@@ -15,6 +15,8 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <limits>
+#include <sqlite3.h>
 
 namespace {
 
@@ -63,6 +65,16 @@ void CacheBorneSql(const QString &sql, const QList<QPair<const char *, QVariant>
             p.SetValue(v);
     }
     q.ExecSQL();
+}
+
+// A statement run on a table file behind the kiosk's back.
+void CacheBorneRetouche(const QString &chemin, const QString &sql)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(chemin).constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
 }
 
 void CacheBorneEgales(const TFileTable &a, const TFileTable &b, const QString &nom)
@@ -455,6 +467,81 @@ TEST_F(CacheBorne, ADamagedOrMissingFileStopsTheOfflineStartWithAMessage)
         EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Le fichier « DataSetEleve » n'a pas pu être lu")))
             << e.Message().toStdString();
     }
+}
+
+// Numbers the files hold but the kiosk cannot use: an identifier or a level
+// past an int would wrap round to another one, an amount past the money
+// limits once went through the start and stopped the pupil's first scan.
+TEST_F(CacheBorne, NumbersPastTheirLimitsStopTheOfflineStartNamingFileRecordAndField)
+{
+    auto ecole = LoadYear();
+    Cache(ecole.get(), false)->FillDataSets();
+    QHash<QString, QByteArray> bons;
+    for (const QString &f : kCacheBorneFichiers)
+        bons.insert(f, CacheBorneLit(folder + QLatin1Char('/') + f));
+    const qint64 auDela = qint64(1) << 32;
+    const struct
+    {
+        const char *fichier;
+        QString sql;
+        QString attendu; // after "n'a pas pu être lu : "
+    } cas[] = {
+        {TCacheBorne::FichierEleves,
+         QStringLiteral("UPDATE ROWS SET C0 = %1 WHERE rowid = 2").arg(auDela + present),
+         QStringLiteral("enregistrement 2, champ ID : la valeur %1 est hors limites.").arg(auDela + present)},
+        {TCacheBorne::FichierEleves, QStringLiteral("UPDATE ROWS SET C8 = 1e300 WHERE rowid = 3"),
+         QStringLiteral("enregistrement 3, champ BALANCE : la valeur 1e+300 est hors limites.")},
+        {TCacheBorne::FichierEleves, QStringLiteral("UPDATE ROWS SET C11 = -8589934592"),
+         QStringLiteral("enregistrement 1, champ TYPE_ELEVE : la valeur -8589934592 est hors limites.")},
+        {TCacheBorne::FichierPersonnels, QStringLiteral("UPDATE ROWS SET C6 = -1e18"),
+         QStringLiteral("enregistrement 1, champ BALANCE : la valeur -1e+18 est hors limites.")},
+        {TCacheBorne::FichierPersonnels, QStringLiteral("UPDATE ROWS SET C0 = 2147483648"),
+         QStringLiteral("enregistrement 1, champ ID : la valeur 2147483648 est hors limites.")},
+        {TCacheBorne::FichierTypesRepas, QStringLiteral("UPDATE ROWS SET C12 = 1e20"),
+         QStringLiteral("enregistrement 1, champ TARIF_4 : la valeur 1e+20 est hors limites.")},
+        {TCacheBorne::FichierClasses, QStringLiteral("UPDATE ROWS SET C1 = 1099511627776"),
+         QStringLiteral("enregistrement 1, champ NIVEAU : la valeur 1099511627776 est hors limites.")},
+    };
+    for (const auto &c : cas) {
+        SCOPED_TRACE(c.attendu.toStdString());
+        for (const QString &f : kCacheBorneFichiers) {
+            QFile bon(folder + QLatin1Char('/') + f);
+            ASSERT_TRUE(bon.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            bon.write(bons.value(f));
+        }
+        CacheBorneRetouche(Chemin(c.fichier), c.sql);
+        const QByteArray avant = CacheBorneLit(Chemin(c.fichier));
+        auto horsLigne = Cache(nullptr, true);
+        try {
+            horsLigne->FillDataSets();
+            ADD_FAILURE() << "read";
+        } catch (const EKioskCache &e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Le fichier « %1 » n'a pas pu être lu : %2")
+                                       .arg(QLatin1String(c.fichier), c.attendu));
+        }
+        EXPECT_EQ(CacheBorneLit(Chemin(c.fichier)), avant);
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 4);
+    }
+
+    // An id and a type at the int's limits, a large balance within the money
+    // limits: read, and the scan finds the pupil with them.
+    for (const QString &f : kCacheBorneFichiers) {
+        QFile bon(folder + QLatin1Char('/') + f);
+        ASSERT_TRUE(bon.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        bon.write(bons.value(f));
+    }
+    CacheBorneRetouche(
+        Chemin(TCacheBorne::FichierEleves),
+        QStringLiteral("UPDATE ROWS SET C0 = 2147483647, C8 = -922337203685, C11 = -2147483648 "
+                       "WHERE C0 = %1")
+            .arg(present));
+    auto horsLigne = Cache(nullptr, true);
+    ASSERT_NO_THROW(horsLigne->FillDataSets());
+    const std::optional<TEleveCds> e = horsLigne->FindStudent(Matricule(present));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->Id, std::numeric_limits<int>::max());
+    EXPECT_EQ(e->TypeEleve, std::numeric_limits<int>::min());
+    EXPECT_EQ(e->Balance, Currency::FromInt(-922337203685));
 }
 
 TEST_F(CacheBorne, AnInterruptedBuildKeepsTheOldCacheAndAFinishedOneIsSwappedIn)

@@ -5,7 +5,10 @@
 #include "kiosks/tablets/tests/TabletteRepasFixture.h"
 #include "platform/TFileTable.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
+#include <limits>
 
 namespace {
 
@@ -270,6 +273,119 @@ TEST_F(HorsLigne, TornForeignOrMissingFileRefused)
     } catch (const EOffLineFichier &e) {
         EXPECT_TRUE(e.Message().contains(QStringLiteral("introuvable"))) << e.Message().toStdString();
     }
+}
+
+// An existing file whose pupil ids past an int wrap round to the school's
+// own would pass for up to date and keep its rows: it is made again.
+TEST_F(HorsLigne, AFileWithNumbersPastAnIntIsRebuilt)
+{
+    Ecrit();
+    {
+        TFileTable t;
+        Lignes(t);
+        ASSERT_GT(t.RecordCount(), 1);
+        t.SetRecNo(1);
+        t.Edit();
+        t.SetValue(QStringLiteral("ID"), (qint64(1) << 32) + t.Value(1, QStringLiteral("ID")).toLongLong());
+        t.SetValue(QStringLiteral("ANNEE"),
+                   (qint64(1) << 32) + t.Value(1, QStringLiteral("ANNEE")).toLongLong());
+        t.Post();
+        t.SaveToFile(chemin);
+    }
+    const TEcritureHorsLigne bilan = Ecrit();
+    EXPECT_TRUE(bilan.reconstruit);
+    EXPECT_TRUE(bilan.raison.contains(QStringLiteral("enregistrement 2, champ ID")))
+        << bilan.raison.toStdString();
+    EXPECT_EQ(bilan.ajoutes, presents.size());
+    TFileTable t;
+    const QHash<int, int> lignes = Lignes(t);
+    EXPECT_EQ(lignes.size(), presents.size());
+    for (int r = 0; r < t.RecordCount(); ++r)
+        EXPECT_LE(t.Value(r, QStringLiteral("ID")).toLongLong(), std::numeric_limits<int>::max());
+    EXPECT_EQ(TOffLineEcole(QStringLiteral("école"), chemin).NbEleves(), presents.size());
+}
+
+namespace {
+
+struct HorsLigneLigne
+{
+    qint64 id;
+    qint64 annee;
+    qint64 radie;
+};
+
+void HorsLigneEcritBrut(const QString &chemin, const QList<HorsLigneLigne> &lignes)
+{
+    TFileTable t;
+    AjouteChampsHorsLigne(t);
+    for (const HorsLigneLigne &l : lignes) {
+        t.Append();
+        t.SetValue(QStringLiteral("ID"), l.id);
+        t.SetValue(QStringLiteral("NOM"), QStringLiteral("DUPONT"));
+        t.SetValue(QStringLiteral("PRENOM"), QStringLiteral("Jean"));
+        t.SetValue(QStringLiteral("CLASSEID"), QStringLiteral("K%1").arg(l.id));
+        t.SetValue(QStringLiteral("CLASSELIB"), QStringLiteral("1A"));
+        t.SetValue(QStringLiteral("ANNEE"), l.annee);
+        t.SetValue(QStringLiteral("RADIE"), l.radie);
+        t.Post();
+    }
+    t.SaveToFile(chemin);
+}
+
+} // namespace
+
+// Numbers past an int once read back wrapped: pupil 4294967301 became
+// pupil 5 of level 1, struck off. The file is refused naming the record and
+// the field, and kept; the limits themselves are read.
+TEST(OffLineEcoleFichier, NumbersPastAnIntAreRefusedNamingRecordAndField)
+{
+    const qint64 auDela = qint64(1) << 32;
+    const struct
+    {
+        const char *nom;
+        HorsLigneLigne ligne;
+        const char *attendu;
+    } cas[] = {
+        {"id, level and flag",
+         {auDela + 5, auDela + 1, auDela + 1},
+         "enregistrement 2, champ ID : la valeur 4294967301"},
+        {"level", {6, -auDela + 1, 0}, "enregistrement 2, champ ANNEE : la valeur -4294967295"},
+        {"flag", {6, 1, auDela + 1}, "enregistrement 2, champ RADIE : la valeur 4294967297"},
+        {"one past the largest id",
+         {qint64(std::numeric_limits<int>::max()) + 1, 1, 0},
+         "enregistrement 2, champ ID : la valeur 2147483648"},
+    };
+    QTemporaryDir dossier;
+    const QString chemin = dossier.filePath(kHorsLigneFichier);
+    for (const auto &c : cas) {
+        SCOPED_TRACE(c.nom);
+        HorsLigneEcritBrut(chemin, {{5, 1, 0}, c.ligne});
+        QFile f(chemin);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray avant = f.readAll();
+        f.close();
+        try {
+            const TOffLineEcole lu(QStringLiteral("école"), chemin);
+            ADD_FAILURE() << "read " << lu.NbEleves() << " pupils";
+        } catch (const EOffLineFichier &e) {
+            EXPECT_TRUE(
+                e.Message().startsWith(QStringLiteral("Le fichier « horsligne.qio » n'a pas pu être lu")))
+                << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.attendu))) << e.Message().toStdString();
+        }
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), avant);
+        EXPECT_EQ(QDir(dossier.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{kHorsLigneFichier});
+    }
+
+    HorsLigneEcritBrut(chemin, {{std::numeric_limits<int>::max(), std::numeric_limits<int>::min(), 1}});
+    const TOffLineEcole lu(QStringLiteral("école"), chemin);
+    ASSERT_EQ(lu.NbEleves(), 1);
+    const TOffLineClasse *k = lu.GetClasse(0);
+    EXPECT_EQ(k->Annee, std::numeric_limits<int>::min());
+    EXPECT_EQ(k->GetEleve(0)->ID, std::numeric_limits<int>::max());
+    EXPECT_TRUE(k->GetEleve(0)->Radie);
 }
 
 // The model: classes found by id or label (the first of a label), added

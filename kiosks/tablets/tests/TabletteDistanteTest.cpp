@@ -15,7 +15,11 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <functional>
+#include <future>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -32,6 +36,20 @@ QByteArray DistLit(const QString &chemin)
 {
     QFile f(chemin);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<absent>");
+}
+
+// Runs `lecture` for ten seconds at most: a reader that opened a named pipe
+// would wait for a writer for ever; one then comes so that the test ends.
+void DistSansAttente(const QString &chemin, const std::function<void()> &lecture)
+{
+    auto fin = std::async(std::launch::async, lecture);
+    if (fin.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "the read waits on " << chemin.toStdString();
+        const int fd = ::open(QFile::encodeName(chemin).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    fin.get();
 }
 
 void DistOteReglages()
@@ -90,6 +108,112 @@ TEST_F(TabletteDistanteFichiers, PupilsAndClassesInFileOrder)
     const TMiniEcole vide = TMiniEcole::LoadFromFile(Chemin(QStringLiteral("absent.txt")));
     EXPECT_EQ(vide.Count(), 0);
     EXPECT_TRUE(vide.Erreurs().isEmpty());
+}
+
+// A byte-order mark says UTF-8 and goes; CR LF, LF and a lone CR each end a
+// line, an empty line still counts for the numbering, a last end adds none.
+TEST(TabletteDistanteLignes, ByteOrderMarkAndEveryLineEnd)
+{
+    const struct
+    {
+        const char *nom;
+        QByteArray octets;
+        QStringList lignes;
+    } cas[] = {
+        {"CR LF", "a\r\nb\r\n", {"a", "b"}},
+        {"LF, last line without its end", "a\nb", {"a", "b"}},
+        {"CR alone", "a\rb\r", {"a", "b"}},
+        {"all three", "a\r\nb\rc\nd", {"a", "b", "c", "d"}},
+        {"empty lines", "a\r\n\r\nb\r\r", {"a", "", "b", ""}},
+        {"CR then CR LF", "a\r\r\nb", {"a", "", "b"}},
+        {"LF then CR", "a\n\rb", {"a", "", "b"}},
+        {"mark, UTF-8",
+         "\xEF\xBB\xBF"
+         "L\xC3\xA9"
+         "a;1\r",
+         {QStringLiteral("Léa;1")}},
+        {"no mark, Windows-1252", "\xC9lodie\r\n", {QStringLiteral("Élodie")}},
+        {"mark alone", "\xEF\xBB\xBF", {}},
+        {"nothing", "", {}},
+    };
+    for (const auto &c : cas) {
+        SCOPED_TRACE(c.nom);
+        EXPECT_EQ(LignesTabletteDistante(c.octets), c.lignes);
+    }
+}
+
+// A file saved by an editor, with its mark and old Mac line ends: both
+// pupils, none lost into another's class.
+TEST_F(TabletteDistanteFichiers, AMarkedFileWithCarriageReturnsGivesEveryPupil)
+{
+    DistEcrit(Chemin(kDistanteElevesTxt), "\xEF\xBB\xBF"
+                                          "12;DUPONT;Jean;1A\r13;MARTIN;L\xC3\xA9"
+                                          "a;1A\r");
+    const TMiniEcole ecole = TMiniEcole::LoadFromFile(Chemin(kDistanteElevesTxt));
+    EXPECT_TRUE(ecole.Erreurs().isEmpty()) << ecole.Erreurs().join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(ecole.Count(), 2);
+    EXPECT_EQ(ecole.GetEleve(0).ELEVE_ID, 12);
+    EXPECT_EQ(ecole.GetEleve(0).Classe, QStringLiteral("1A"));
+    EXPECT_EQ(ecole.GetEleve(1).ELEVE_ID, 13);
+    EXPECT_EQ(ecole.GetEleve(1).PRENOM, QStringLiteral("Léa"));
+    EXPECT_EQ(ecole.GetEleve(1).Classe, QStringLiteral("1A"));
+
+    const TRepasTablette journal = Journal("1;Repas chaud\r2;Sandwich\r");
+    EXPECT_TRUE(journal.Erreurs().isEmpty());
+    ASSERT_TRUE(journal.NextTypeRepas(1));
+    EXPECT_EQ(journal.NextTypeRepas(1)->LIBELLE, QStringLiteral("Sandwich"));
+}
+
+// A named pipe or a folder in a file's place is said and left: opening the
+// pipe would wait for a writer and hang the tablet at its start.
+TEST_F(TabletteDistanteFichiers, WhatIsNoPlainFileIsRefusedWithoutWaiting)
+{
+    const auto tube = [](const QString &c) {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(c).constData(), 0600), 0);
+    };
+    const auto dossierVide = [](const QString &c) { ASSERT_TRUE(QDir().mkpath(c)); };
+    const struct
+    {
+        const char *nom;
+        QString fichier;
+        std::function<void(const QString &)> prepare;
+    } cas[] = {
+        {"pupils, pipe", kDistanteElevesTxt, tube},
+        {"pupils, folder", kDistanteElevesTxt, dossierVide},
+        {"meal types, pipe", kDistanteTypeRepasTxt, tube},
+        {"log, pipe", kDistanteJournal, tube},
+    };
+    for (const auto &c : cas) {
+        SCOPED_TRACE(c.nom);
+        QTemporaryDir ici;
+        const QString chemin = ici.filePath(c.fichier);
+        c.prepare(chemin);
+        QStringList erreurs;
+        int lus = -1;
+        DistSansAttente(chemin, [&] {
+            if (c.fichier == kDistanteElevesTxt) {
+                const TMiniEcole ecole = TMiniEcole::LoadFromFile(chemin);
+                erreurs = ecole.Erreurs();
+                lus = ecole.Count();
+            } else if (c.fichier == kDistanteTypeRepasTxt) {
+                const TRepasTablette journal(ici.filePath(kDistanteJournal), 4, chemin);
+                erreurs = journal.Erreurs();
+                lus = journal.NextTypeRepas(-1) ? 1 : 0;
+            } else {
+                const TRepasTablette journal(chemin, 4, QString());
+                erreurs = journal.Erreurs();
+                lus = int(journal.Lignes().size());
+            }
+        });
+        EXPECT_EQ(lus, 0);
+        EXPECT_EQ(erreurs,
+                  QStringList{QStringLiteral("Le fichier « %1 » n'est pas un fichier ordinaire : il n'a "
+                                             "pas été lu.")
+                                  .arg(c.fichier)});
+        EXPECT_EQ(
+            QDir(ici.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{c.fichier});
+    }
 }
 
 // What follows a type: the first after none, the next one, none after the
