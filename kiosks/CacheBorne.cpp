@@ -41,17 +41,9 @@ enum CacheBornePersonnel {
     cpTypeTarif, cpFlagFacturer
 };
 
-// Each person's balance as TEleve/TPersonnel::ComputeSoldeRepas gives it
-// (payments minus the cost of the meals of the year), for every person in
-// two grouped statements instead of two per person. At start-up the year's
-// payment collection holds exactly the stored payments, so summing them in
-// the database gives its total.
-struct CacheBorneSoldes
-{
-    QHash<int, Currency> eleves, personnels;
-};
-
-void CacheBorneSomme(CacheBorneSoldes &soldes, const QString &sql, int annee, bool cout)
+// At start-up the year's payment collection holds exactly the stored
+// payments, so summing them in the database gives its total.
+void CacheBorneSomme(TSoldesRepasAnnee &soldes, const QString &sql, int annee, bool cout)
 {
     TQueryInternal q;
     q.SetRequestLive(false);
@@ -69,22 +61,6 @@ void CacheBorneSomme(CacheBorneSoldes &soldes, const QString &sql, int annee, bo
         if (const int id = personnel.AsInteger(); id != 0)
             ajoute(soldes.personnels[id]);
     }
-}
-
-CacheBorneSoldes CacheBorneLitSoldes(const TEcole &ecole)
-{
-    const QString repas = ecole.AnneePassee && GlobalParams.ARCHIV_REP ? QStringLiteral("ARCHIVES_REPAS_ELEVE")
-                                                                       : QStringLiteral("REPAS_ELEVE");
-    CacheBorneSoldes soldes;
-    CacheBorneSomme(soldes,
-                    QStringLiteral("SELECT ELEVE_ID, PERSONNEL_ID, SUM(MONTANT) FROM REPAS_PAIEMENT "
-                                   "WHERE ANNEE_SCOLAIRE = :iAnnee GROUP BY ELEVE_ID, PERSONNEL_ID"),
-                    ecole.AnneeScolaire, false);
-    CacheBorneSomme(soldes,
-                    QStringLiteral("SELECT ELEVE_ID, PERSONNEL_ID, SUM(COUT) FROM ") + repas +
-                        QStringLiteral(" WHERE ANNEE_SCOLAIRE = :iAnnee GROUP BY ELEVE_ID, PERSONNEL_ID"),
-                    ecole.AnneeScolaire, true);
-    return soldes;
 }
 
 // Quality 80 is zlib's fastest level for Qt's PNG writer: a fifth of the
@@ -142,7 +118,7 @@ void CacheBorneMetPhotos(TFileTable &table, int champ, const QHash<int, QList<in
     }
 }
 
-void CacheBorneAjouteEleve(TFileTable &t, TEleve &e, const CacheBorneSoldes &soldes, bool session2)
+void CacheBorneAjouteEleve(TFileTable &t, TEleve &e, const TSoldesRepasAnnee &soldes, bool session2)
 {
     TClasse *classe = e.Classe;
     t.Append();
@@ -236,10 +212,9 @@ void CacheBorneDeplace(const QString &staging, const QString &folder)
     DeleteFolderTree(staging);
 }
 
-// The first value the kiosk could not use as it is: an identifier, level or
-// type past an int would wrap round to another one, an amount past the money
-// limits would stop the scan that reads it. Empty when there is none.
-QString CacheBorneHorsLimites(const TFileTable &t)
+} // namespace
+
+QString PremiereValeurHorsLimites(const TFileTable &t)
 {
     const QStringList champs = t.FieldNames();
     for (int r = 0; r < t.RecordCount(); ++r)
@@ -266,7 +241,21 @@ QString CacheBorneHorsLimites(const TFileTable &t)
     return QString();
 }
 
-} // namespace
+TSoldesRepasAnnee LitSoldesRepasAnnee(const TEcole &ecole)
+{
+    const QString repas = ecole.AnneePassee && GlobalParams.ARCHIV_REP ? QStringLiteral("ARCHIVES_REPAS_ELEVE")
+                                                                       : QStringLiteral("REPAS_ELEVE");
+    TSoldesRepasAnnee soldes;
+    CacheBorneSomme(soldes,
+                    QStringLiteral("SELECT ELEVE_ID, PERSONNEL_ID, SUM(MONTANT) FROM REPAS_PAIEMENT "
+                                   "WHERE ANNEE_SCOLAIRE = :iAnnee GROUP BY ELEVE_ID, PERSONNEL_ID"),
+                    ecole.AnneeScolaire, false);
+    CacheBorneSomme(soldes,
+                    QStringLiteral("SELECT ELEVE_ID, PERSONNEL_ID, SUM(COUT) FROM ") + repas +
+                        QStringLiteral(" WHERE ANNEE_SCOLAIRE = :iAnnee GROUP BY ELEVE_ID, PERSONNEL_ID"),
+                    ecole.AnneeScolaire, true);
+    return soldes;
+}
 
 TCacheBorne::TCacheBorne(TEcole *ecole, const TContexteCache &contexte, const QString &folder)
     : m_ecole(ecole), m_contexte(contexte), m_folder(folder.isEmpty() ? GetAppDataFolder() : folder)
@@ -370,7 +359,7 @@ void TCacheBorne::LoadTable(TFileTable &table, const char *name)
     } catch (const EInOutError &e) {
         throw EKioskCache(e.Message());
     }
-    const QString refus = CacheBorneHorsLimites(table);
+    const QString refus = PremiereValeurHorsLimites(table);
     if (!refus.isEmpty()) {
         table.EmptyDataSet();
         throw EKioskCache(
@@ -481,7 +470,7 @@ void TCacheBorne::FillEleves(const std::function<void(const QString &)> &progres
     }
     TFileTable &t = *m_eleves;
     t.EmptyDataSet();
-    const CacheBorneSoldes soldes = CacheBorneLitSoldes(*m_ecole);
+    const TSoldesRepasAnnee soldes = LitSoldesRepasAnnee(*m_ecole);
     QHash<int, QList<int>> lignes;
     for (int c = 0; c < m_ecole->NbClasses(); ++c) {
         TClasse *classe = m_ecole->GetClasse(c);
@@ -533,7 +522,7 @@ void TCacheBorne::FillElevesAnneePrecedente()
         QSet<QString> matricules;
         for (int r = 0; r < t.RecordCount(); ++r)
             matricules.insert(t.AsString(r, QStringLiteral("MATRICULE")));
-        const CacheBorneSoldes soldes = CacheBorneLitSoldes(*precedente);
+        const TSoldesRepasAnnee soldes = LitSoldesRepasAnnee(*precedente);
         for (int c = 0; c < precedente->NbClasses(); ++c) {
             TClasse *classe = precedente->GetClasse(c);
             for (int i = 0; i < classe->NbEleves(); ++i) {
@@ -598,7 +587,7 @@ void TCacheBorne::FillPersonnels()
     }
     TFileTable &t = *m_personnels;
     t.EmptyDataSet();
-    const CacheBorneSoldes soldes = CacheBorneLitSoldes(*m_ecole);
+    const TSoldesRepasAnnee soldes = LitSoldesRepasAnnee(*m_ecole);
     const TPersonnels *personnels = m_ecole->GetPersonnels();
     QHash<int, QList<int>> lignes;
     for (int i = 0; personnels && i < personnels->Count(); ++i) {

@@ -3,6 +3,7 @@
 #include "core/base/Currency.h"
 #include "core/base/Exception.h"
 
+#include <QHash>
 #include <QImage>
 #include <QString>
 #include <functional>
@@ -62,6 +63,22 @@ struct TTypeRepasCds
     QString Libelle;
     double Montant = 0; // euros
 };
+
+// The first value of a kiosk or tablet table file that could not be used as
+// it is: an identifier, level or type past an int would wrap round to
+// another one, an amount past the money limits would stop the scan that
+// reads it. "enregistrement N, champ X : la valeur V est hors limites.",
+// empty when there is none.
+QString PremiereValeurHorsLimites(const TFileTable &t);
+
+// Each person's meal balance of the year as TEleve/TPersonnel::
+// ComputeSoldeRepas gives it (payments minus the cost of the meals), for
+// every person in two grouped statements instead of two per person.
+struct TSoldesRepasAnnee
+{
+    QHash<int, Currency> eleves, personnels;
+};
+TSoldesRepasAnnee LitSoldesRepasAnnee(const TEcole &ecole);
 
 // The cache cannot be built, read or written; the message is for the kiosk's
 // start-up to show before it closes.

@@ -6,14 +6,19 @@
 #include <QVBoxLayout>
 
 TCadrePhoto::TCadrePhoto(QWidget *owner)
+    : TCadrePhoto(owner, TGabarit{kLargeurImage, kHauteurImage, kLargeur, kHauteur, 18})
+{
+}
+
+TCadrePhoto::TCadrePhoto(QWidget *owner, const TGabarit &gabarit)
     : QFrame(owner), imgPhoto(new QLabel(this)), lblCaption(new QLabel(this)), lblCaption2(new QLabel(this)),
-      lblStatus(new QLabel(imgPhoto))
+      lblStatus(new QLabel(imgPhoto)), m_gabarit(gabarit)
 {
     setObjectName(QStringLiteral("CadrePhoto"));
     setFrameShape(QFrame::Box);
-    setFixedSize(kLargeur, kHauteur);
+    setFixedSize(m_gabarit.Largeur, m_gabarit.Hauteur);
     imgPhoto->setObjectName(QStringLiteral("imgPhoto"));
-    imgPhoto->setFixedSize(kLargeurImage, kHauteurImage);
+    imgPhoto->setFixedSize(m_gabarit.LargeurImage, m_gabarit.HauteurImage);
     imgPhoto->setAlignment(Qt::AlignCenter);
     imgPhoto->setStyleSheet(QStringLiteral("background-color: white;"));
     lblCaption->setObjectName(QStringLiteral("lblCaption"));
@@ -29,7 +34,8 @@ TCadrePhoto::TCadrePhoto(QWidget *owner)
     imgPhoto->setAttribute(Qt::WA_TransparentForMouseEvents);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     lblStatus->setAlignment(Qt::AlignCenter);
-    lblStatus->setGeometry(0, kHauteurImage - 18, kLargeurImage, 18);
+    lblStatus->setGeometry(0, m_gabarit.HauteurImage - m_gabarit.HauteurStatut, m_gabarit.LargeurImage,
+                           m_gabarit.HauteurStatut);
     lblStatus->setAttribute(Qt::WA_TransparentForMouseEvents);
     lblStatus->setFont(gras);
     lblStatus->hide();
@@ -50,7 +56,7 @@ void TCadrePhoto::AssignBitmap(const QImage &image)
         return;
     }
     imgPhoto->setPixmap(QPixmap::fromImage(
-        image.scaled(kLargeurImage, kHauteurImage, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        image.scaled(m_gabarit.LargeurImage, m_gabarit.HauteurImage, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 QString TCadrePhoto::CaptionAffichee() const

@@ -55,9 +55,21 @@ Q_SIGNALS:
     void MouseDown(TCadrePhoto *cadre, Qt::MouseButton bouton);
 
 protected:
+    // The frame's measures, for a frame of another size.
+    struct TGabarit
+    {
+        int LargeurImage;
+        int HauteurImage;
+        int Largeur;
+        int Hauteur;
+        int HauteurStatut;
+    };
+    TCadrePhoto(QWidget *owner, const TGabarit &gabarit);
+
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    TGabarit m_gabarit;
     QImage m_image;
     QString m_texte;
     QString m_texte2;

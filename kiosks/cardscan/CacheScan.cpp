@@ -45,51 +45,6 @@ enum CacheScanPersonnel {
     spRepasGratuit
 };
 
-// The year's account of every person (TEleve/TPersonnel::ComputeSoldeRepas:
-// the year's payments minus the cost of its meals) in two grouped
-// statements rather than a few per person.
-struct CacheScanSoldes
-{
-    QHash<int, Currency> eleves, personnels;
-};
-
-void CacheScanSomme(CacheScanSoldes &soldes, const QString &sql, int annee, bool cout)
-{
-    TQueryInternal q;
-    q.SetRequestLive(false);
-    q.SQL().Add(sql);
-    q.ParamByName(QStringLiteral("iAnnee")).SetAsInteger(annee);
-    q.Open();
-    TField &eleve = q.Fields(0);
-    TField &personnel = q.Fields(1);
-    TField &somme = q.Fields(2);
-    for (; !q.Eof(); q.Next()) {
-        const Currency montant = somme.IsNull() ? Currency() : somme.AsCurrency();
-        const auto ajoute = [&](Currency &solde) { solde = cout ? solde - montant : solde + montant; };
-        if (const int id = eleve.AsInteger(); id != 0)
-            ajoute(soldes.eleves[id]);
-        if (const int id = personnel.AsInteger(); id != 0)
-            ajoute(soldes.personnels[id]);
-    }
-}
-
-CacheScanSoldes CacheScanLitSoldes(const TEcole &ecole)
-{
-    const QString repas = ecole.AnneePassee && GlobalParams.ARCHIV_REP
-                              ? QStringLiteral("ARCHIVES_REPAS_ELEVE")
-                              : QStringLiteral("REPAS_ELEVE");
-    CacheScanSoldes soldes;
-    CacheScanSomme(soldes,
-                   QStringLiteral("SELECT ELEVE_ID, PERSONNEL_ID, SUM(MONTANT) FROM REPAS_PAIEMENT "
-                                  "WHERE ANNEE_SCOLAIRE = :iAnnee GROUP BY ELEVE_ID, PERSONNEL_ID"),
-                   ecole.AnneeScolaire, false);
-    CacheScanSomme(soldes,
-                   QStringLiteral("SELECT ELEVE_ID, PERSONNEL_ID, SUM(COUT) FROM ") + repas +
-                       QStringLiteral(" WHERE ANNEE_SCOLAIRE = :iAnnee GROUP BY ELEVE_ID, PERSONNEL_ID"),
-                   ecole.AnneeScolaire, true);
-    return soldes;
-}
-
 // The photos as stored (JPEG mostly), read in one statement: the kiosk
 // decodes one when it shows it.
 void CacheScanMetPhotos(TFileTable &table, int champ, const QHash<int, int> &lignes, const QString &sql,
@@ -194,36 +149,6 @@ bool CacheScanPhoto(const TFileTable &t, int r, QImage &photo)
     return true;
 }
 
-// The first value the kiosk could not use as it is: an identifier, level or
-// flag past an int would wrap round to another one, an amount past the money
-// limits would stop the scan that reads it. Empty when there is none.
-QString CacheScanHorsLimites(const TFileTable &t)
-{
-    const QStringList champs = t.FieldNames();
-    for (int r = 0; r < t.RecordCount(); ++r)
-        for (int f = 0; f < t.FieldCount(); ++f) {
-            const QVariant v = t.Value(r, f);
-            if (VariantConv::IsNull(v))
-                continue;
-            QString valeur;
-            if (t.FieldType(f) == TFieldType::ftInteger) {
-                const qlonglong n = v.toLongLong();
-                if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
-                    valeur = QString::number(n);
-            } else if (t.FieldType(f) == TFieldType::ftFloat) {
-                bool ok = false;
-                Currency::FromDouble(v.toDouble(), &ok);
-                if (!ok)
-                    valeur = QString::number(v.toDouble(), 'g', 15);
-            }
-            if (!valeur.isEmpty())
-                return QStringLiteral("enregistrement %1, champ %2 : la valeur %3 est hors limites.")
-                    .arg(r + 1)
-                    .arg(champs.at(f), valeur);
-        }
-    return QString();
-}
-
 } // namespace
 
 TCacheScan::TCacheScan(TEcole *ecole, bool horsConnexion, const QString &codeImplantation,
@@ -295,7 +220,7 @@ void TCacheScan::LoadTable(TFileTable &table, const char *name)
     } catch (const EInOutError &e) {
         throw EKioskCache(e.Message());
     }
-    const QString refus = CacheScanHorsLimites(table);
+    const QString refus = PremiereValeurHorsLimites(table);
     if (!refus.isEmpty()) {
         table.EmptyDataSet();
         throw EKioskCache(
@@ -340,7 +265,7 @@ void TCacheScan::LoadDataSetEleve(const std::function<void(const QString &)> &pr
     // Without a site the year's account of every pupil in two statements;
     // with one the live balance, the outside body's share taken off.
     const bool site = !m_codeImplantation.isEmpty();
-    const CacheScanSoldes soldes = site ? CacheScanSoldes() : CacheScanLitSoldes(*m_ecole);
+    const TSoldesRepasAnnee soldes = site ? TSoldesRepasAnnee() : LitSoldesRepasAnnee(*m_ecole);
     QHash<int, int> lignes;
     for (int c = 0; c < m_ecole->NbClasses(); ++c) {
         TClasse *classe = m_ecole->GetClasse(c);
@@ -395,7 +320,7 @@ void TCacheScan::AddElevesSession2()
     QSet<QString> matricules;
     for (int r = 0; r < t.RecordCount(); ++r)
         matricules.insert(t.AsString(r, QStringLiteral("MATRICULE")).toUpper());
-    const CacheScanSoldes soldes = CacheScanLitSoldes(*precedente);
+    const TSoldesRepasAnnee soldes = LitSoldesRepasAnnee(*precedente);
     bool ajoute = false;
     for (int c = 0; c < precedente->NbClasses(); ++c) {
         TClasse *classe = precedente->GetClasse(c);
@@ -481,7 +406,7 @@ void TCacheScan::LoadDataSetPersonnel()
     }
     TFileTable &t = *m_personnels;
     t.EmptyDataSet();
-    const CacheScanSoldes soldes = CacheScanLitSoldes(*m_ecole);
+    const TSoldesRepasAnnee soldes = LitSoldesRepasAnnee(*m_ecole);
     const TPersonnels *personnels = m_ecole->GetPersonnels();
     QHash<int, int> lignes;
     for (int i = 0; personnels && i < personnels->Count(); ++i) {

@@ -4,6 +4,7 @@
 #include "core/WorkstationSettings.h"
 #include "core/base/Clock.h"
 #include "core/base/FileRoutines.h"
+#include "kiosks/CacheBorne.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
 #include "platform/TFileTable.h"
@@ -61,25 +62,6 @@ int OffLineEcoleLitAnnee()
     }
 }
 
-// The first number past an int, which would wrap round to another pupil,
-// level or flag; empty when there is none.
-QString OffLineEcoleHorsLimites(const TFileTable &t)
-{
-    const QStringList champs = t.FieldNames();
-    for (int r = 0; r < t.RecordCount(); ++r)
-        for (int f = 0; f < t.FieldCount(); ++f) {
-            const QVariant v = t.Value(r, f);
-            if (t.FieldType(f) != TFieldType::ftInteger || VariantConv::IsNull(v))
-                continue;
-            const qlonglong n = v.toLongLong();
-            if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
-                return QStringLiteral("enregistrement %1, champ %2 : la valeur %3 est hors limites.")
-                    .arg(r + 1)
-                    .arg(champs.at(f), QString::number(n));
-        }
-    return QString();
-}
-
 // Reads the file whole, or raises EOffLineFichier naming it.
 void OffLineEcoleCharge(TFileTable &t, const QString &fichier)
 {
@@ -88,7 +70,7 @@ void OffLineEcoleCharge(TFileTable &t, const QString &fichier)
     } catch (const Exception &e) {
         throw EOffLineFichier(e.Message());
     }
-    const QString refus = OffLineEcoleHorsLimites(t);
+    const QString refus = PremiereValeurHorsLimites(t);
     if (!refus.isEmpty()) {
         t.EmptyDataSet();
         throw EOffLineFichier(QStringLiteral("Le fichier « %1 » n'a pas pu être lu : %2")

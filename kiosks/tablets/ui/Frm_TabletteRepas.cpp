@@ -732,11 +732,10 @@ void TFrmTabletteRepas::ShowPupils(TOffLineClasse *classe)
             c->SetCaption(e->NOM);
             c->SetCaption2(e->PRENOM);
             ShowMealStatus(c);
-            QObject::connect(c, &TCadrePhoto2::MouseDown, this,
-                             [this](TCadrePhoto2 *cadre, Qt::MouseButton b) {
-                                 if (b == Qt::LeftButton)
-                                     PupilMouseDown(cadre);
-                             });
+            QObject::connect(c, &TCadrePhoto::MouseDown, this, [this, c](TCadrePhoto *, Qt::MouseButton b) {
+                if (b == Qt::LeftButton)
+                    PupilMouseDown(c);
+            });
             c->show();
         }
     zonePhotos->show();
