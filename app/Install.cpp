@@ -116,6 +116,7 @@
 #include "kiosks/mealkiosk/ui/BorneCuisine.h"
 #include "kiosks/mealkiosk/ui/Frm_BorneRepas.h"
 #include "kiosks/mealkiosk/ui/Frm_SynchronisationRepas.h"
+#include "kiosks/tablets/PresencesProf.h"
 #include "kiosks/tablets/ui/Frm_SynchronisationTablette.h"
 #include "kiosks/tablets/ui/Frm_SynchronisationTablette2.h"
 #include "kiosks/tablets/ui/Frm_TabletteRemote.h"
@@ -192,6 +193,7 @@
 #include "platform/report/ui/ReportWindows.h"
 #include "platformsync/PlatformSyncSchema.h"
 #include "platformsync/ui/InstallPlatformSync.h"
+#include "platformsync/ui/PresencesPlateformeUi.h"
 #include "reportcard/ui/Frm_BulletinEleve.h"
 #include "reportcard/ui/Frm_BulletinTroncCommun.h"
 #include "reportcard/ui/Frm_CopieModuleVersBulletin.h"
@@ -516,8 +518,7 @@ void InstallKiosks()
     // -CUOLD: the first-generation card-scan kiosk.
     InstallAncienneBorne();
     // The offline presence tablet: its commands, its way back and the
-    // offline start. The teachers' presences download stays unavailable
-    // until the platform's exchange fills its hook.
+    // offline start.
     InstallPresenceTabletCommands();
     RegisterModeRoutine(TModeDemarrage::TabletteHorsLigne, RoutineTabletteHorsLigne);
     // -TAB: the offline meal tablet.
@@ -640,8 +641,12 @@ void InstallLibrary()
 void InstallOnlinePlatform()
 {
     RegisterPlatformSyncSchema();
-    // The synchronisation log, its window and the platform's year closing.
+    // The synchronisation log, its window, the platform's year closing and
+    // the exchanges with the platform.
     InstallPlatformSync();
+    // The teachers' presences taken on the platform, downloaded from the
+    // tablets' window.
+    SetPresencesProfHook({TelechargePresencesTablette, IntegrePresencesTablette});
 }
 
 void InstallQuio()

@@ -144,6 +144,9 @@ TRouteSms SmsRoute(TFenetreSms fenetre, int smsSender, bool nouveauModule)
             return TRouteSms::Telephone;
         }
     }
+    // The results go by the new module or not at all.
+    if (fenetre == TFenetreSms::ResultatsDeliberation)
+        return spryng ? TRouteSms::Spryng : TRouteSms::Aucune;
     // TFrmEnvoiSMS2 and the meal reminders send every SMS through Spryng
     // while the module is on.
     if ((fenetre == TFenetreSms::EnvoiSms2 || fenetre == TFenetreSms::RappelRepas) && spryng)
@@ -197,6 +200,8 @@ QString TexteSms(TFenetreSms fenetre, TRouteSms route, const QString &message, c
     case TFenetreSms::RappelRepas:
         // Every road signs the reminder; the log keeps it unsigned.
         return prefixe + SanitizeSmsText(message);
+    case TFenetreSms::ResultatsDeliberation:
+        return prefixe + message;
     }
     return message;
 }
@@ -320,6 +325,8 @@ TOptionsOvh OptionsOvh(TFenetreSms fenetre)
         return {true, false, false};
     case TFenetreSms::TestEnvoi:
         return {false, false, true};
+    case TFenetreSms::ResultatsDeliberation:
+        return {};
     }
     return {};
 }
@@ -440,6 +447,7 @@ TResultatEnvoiSms EnvoieSms(const TParametresEnvoiSms &p, const QList<TSmsDestin
     const bool rappelRepas = p.Fenetre == TFenetreSms::RappelRepas;
     const bool journal =
         p.Fenetre == TFenetreSms::AssistantAbsences || rappelRepas ||
+        p.Fenetre == TFenetreSms::ResultatsDeliberation ||
         ((p.Fenetre == TFenetreSms::EnvoiSms || p.Fenetre == TFenetreSms::EnvoiSms2) && p.Memorise);
 
     std::unique_ptr<IModemGsm> modem;

@@ -19,7 +19,9 @@ class TPersonnel;
 // The windows that send SMS; each offers some roads, see SmsRoute.
 // RappelRepas: the meal balance reminders, to pupils and staff; a failure
 // stops its batch.
-enum class TFenetreSms { AssistantAbsences, EnvoiSms, EnvoiSms2, TestEnvoi, RappelRepas };
+// ResultatsDeliberation: the year-end results to the families, through the
+// new SMS module only, each SMS logged with the gateway's answer.
+enum class TFenetreSms { AssistantAbsences, EnvoiSms, EnvoiSms2, TestEnvoi, RappelRepas, ResultatsDeliberation };
 
 enum class TRouteSms {
     Telephone,            // 0: a GSM phone on a serial port

@@ -177,6 +177,25 @@ void TFichierPlateforme::Drapeau(const char *element, bool valeur)
     Ligne(element, valeur ? "1" : "0");
 }
 
+void TFichierPlateforme::TexteSuivi(const char *element, const QString &valeur, const char *apres)
+{
+    m_tampon += '<';
+    m_tampon += element;
+    m_tampon += '>';
+    FichierAjouteEchappe(m_tampon, valeur);
+    m_tampon += "</";
+    m_tampon += element;
+    m_tampon += '>';
+    m_tampon += apres;
+    m_tampon += "\r\n";
+}
+
+void TFichierPlateforme::LigneBrute(const QByteArray &ligne)
+{
+    m_tampon += ligne;
+    m_tampon += "\r\n";
+}
+
 void TFichierPlateforme::Termine()
 {
     if (m_termine)

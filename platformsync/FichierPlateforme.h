@@ -42,6 +42,11 @@ public:
     void Date(const char *element, TDateTime valeur);
     void Heure(const char *element, TDateTime valeur);
     void Drapeau(const char *element, bool valeur);
+    // The field followed by `apres` before the line's end: the platform's
+    // reader of some parameters expects a blank after the closing tag.
+    void TexteSuivi(const char *element, const QString &valeur, const char *apres);
+    // A line as given, already escaped (a photo's base64 lines).
+    void LigneBrute(const QByteArray &ligne);
 
     int NombreEnregistrements() const { return m_enregistrements; }
     // Writes </database> and closes; raises Exception on a write error.

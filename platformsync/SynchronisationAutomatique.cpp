@@ -11,6 +11,8 @@
 #include "platform/SqlDialect.h"
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
+#include "platformsync/EnvoisEleves.h"
+#include "platformsync/EnvoisStructure.h"
 #include "platformsync/FichierPlateforme.h"
 #include "platformsync/SynchroLog.h"
 
@@ -183,12 +185,14 @@ TFrmSynchronisationAutomatique::~TFrmSynchronisationAutomatique() = default;
 void TFrmSynchronisationAutomatique::InitParam(TEcole *ecole, int mode)
 {
     InitParamAnnee(ecole ? ecole->AnneeScolaire : 0, mode == 1);
+    m_ecole = ecole;
 }
 
 void TFrmSynchronisationAutomatique::InitParamAnnee(int annee, bool interactif)
 {
     m_dossierDebug.clear();
     RechargeParametres();
+    m_ecole = nullptr;
     m_annee = annee;
     m_interactif = interactif;
     m_utilisateur = CurrentUser.NomUtilisateur;
@@ -581,7 +585,8 @@ bool TFrmSynchronisationAutomatique::EnvoieTable(const TEtapeEnvoi &e, const TEc
     const QString pc = GetComputerNameStr();
     int status = 0;
     QString reponse;
-    ExecuteRequete(QStringLiteral("startsynchro"), e.Option, pc, status, reponse);
+    ExecuteRequete(QStringLiteral("startsynchro"), e.OptionDebut.isEmpty() ? e.Option : e.OptionDebut, pc, status,
+                   reponse);
     if (!JugeRequete(e.Module, status, reponse))
         return false;
     // The platform holds the step open from here: every failure closes it.
@@ -755,23 +760,23 @@ bool TFrmSynchronisationAutomatique::RefuseNonDisponible(int module)
     return false;
 }
 
-bool TFrmSynchronisationAutomatique::RecupereNouvellesCotes()
+bool TFrmSynchronisationAutomatique::EnvoieParents(const TParent *account, bool reinitialise)
 {
-    return RefuseNonDisponible(ModuleSynchro::TelechargementPoints);
+    return ::EnvoieParents(*this, account, reinitialise);
 }
 
-bool TFrmSynchronisationAutomatique::EnvoieParents(const TParent *, bool)
+bool TFrmSynchronisationAutomatique::EnvoieLiensParents(const QStringList &supprimes, const TParentEleve *link)
 {
-    return RefuseNonDisponible(9);
+    return EnvoieParentsEleves(*this, supprimes, link);
 }
 
-bool TFrmSynchronisationAutomatique::EnvoieLiensParents(const QStringList &, const TParentEleve *)
+bool TFrmSynchronisationAutomatique::EnvoieAccesParent(const QStringList &liens, const TParent *account,
+                                                       const TParentEleve *link)
 {
-    return RefuseNonDisponible(10);
+    return EnvoieParentsEtLiens(*this, liens, account, link);
 }
 
-bool TFrmSynchronisationAutomatique::EnvoieAccesParent(const QStringList &, const TParent *,
-                                                       const TParentEleve *)
+bool TFrmSynchronisationAutomatique::SynchroniseModelesBulletins(bool force)
 {
-    return RefuseNonDisponible(10);
+    return EnvoieModelesBulletins(*this, force);
 }

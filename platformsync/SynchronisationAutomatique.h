@@ -32,6 +32,7 @@ struct TEtapeEnvoi
 {
     int Module = 0;
     QString Option;
+    QString OptionDebut; // startsynchro's option when it differs from Option
     QString Fichier; // e.g. "professeurs.xml"
     QString Table;   // <table_name>
     QString Action = QStringLiteral("fullsync");
@@ -100,7 +101,12 @@ public:
     // The same with the displayed year alone (first calendar year).
     void InitParamAnnee(int annee, bool interactif);
     int AnneeAffichee() const { return m_annee; }
+    // The school year given to InitParam; null after InitParamAnnee alone.
+    TEcole *Ecole() const { return m_ecole; }
     bool Interactif() const { return m_interactif; }
+    // The server time this engine's competence step started writing at, the
+    // next SYNCH_EVAL; null until it ran (CompetencesPlateforme.cpp).
+    TDateTime ExportEvaluations;
     TSynchroLog &Log();
 
     // PARAM read again on the engine's connection (another workstation may
@@ -141,12 +147,35 @@ public:
     bool ClotureAnneeScolaire();
     int VerifiePlateforme(QString &message) override;
 
-    // Not yet sent by this engine: each logs why and answers false.
+    // The grade exchange of the school given to InitParam, from SYNCH_PTS
+    // (CotesPlateforme.cpp); false without a school.
     bool RecupereNouvellesCotes() override;
+    // The company pathway's upload thread (CompetencesPlateforme.cpp): an
+    // engine of `connexion` sends the copy.
+    bool EnvoieIndicateurs(const TInstantanePVE &instantane, TDatabase &connexion) override;
+    bool EnvoieEvaluationsPVEOBG(const TInstantanePVE &instantane, TDatabase &connexion) override;
+    // The parents' accounts and links (EnvoisEleves.h); `reinitialise`
+    // sends the account with status 2.
     bool EnvoieParents(const TParent *account, bool reinitialise) override;
     bool EnvoieLiensParents(const QStringList &supprimes, const TParentEleve *link) override;
     bool EnvoieAccesParent(const QStringList &liens, const TParent *account,
                            const TParentEleve *link) override;
+    // The report-card models (EnvoisStructure.h); `force` after a period
+    // was opened or closed.
+    bool SynchroniseModelesBulletins(bool force) override;
+
+    // The head's validation and the behaviour reports' download, on the
+    // school given to InitParam (false without one); DisciplinePlateforme.cpp
+    // and ReceptionsResultats.cpp.
+    bool EnvoieValidationsDiscipline(const TFaitDiscipline *fait, const TFaitDiscipline *parent,
+                                     bool avecSanction) override;
+    bool RecoitRapportsDiscipline(QStringList &rapports, const TProgressionPlateforme &progression = {}) override;
+
+    // The meal types and the full synchronisation after the attributions
+    // changed, on the school given to InitParam (false without one, nothing
+    // asked); RepasFraisPlateforme.cpp and SequenceSynchro.cpp.
+    bool EnvoieTypesRepas() override;
+    bool SynchroniseTout(const std::function<void(int position, int maximum)> &progression) override;
 
     // The judge's rule alone, without logging.
     TJugement Juge(int code, const QString &texte);
@@ -172,6 +201,7 @@ private:
 
     TDatabase *m_db;
     int m_annee = 0;
+    TEcole *m_ecole = nullptr;
     bool m_interactif = false;
     QString m_utilisateur;
     QString m_versionMinimale;

@@ -889,7 +889,10 @@ void TFrmMain::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    if (!IsEndingOnFatalError() && GlobalParams.WEB_VERS == 0 && !GlobalParams.WEB_URL.trimmed().isEmpty() &&
+    // Both platform generations bring it up to date at closing: the manual
+    // window's parameters (0) or the automatic sequence (1).
+    if (!IsEndingOnFatalError() && (GlobalParams.WEB_VERS == 0 || GlobalParams.WEB_VERS == 1) &&
+        !GlobalParams.WEB_URL.trimmed().isEmpty() &&
         AttributionsModifiees &&
         AskConfirmation(
             QStringLiteral("Vos attributions ont été modifiées, voulez-vous synchroniser celles-ci sur Lumeval ?")) &&

@@ -1064,6 +1064,8 @@ public:
     void GetElevesSansMatricule(TEleveLines &liste) const;
     int GetNbElevesPresentsSecondaire() const;
     int GetNbElevesPresentsFondamental() const;
+    // The same count for the platform's childcare balances (platformsync).
+    int CompteElevesFondamental() const;
     int GetNbElevesSortisSecondaire() const;
 
     // A pupil's name, card code, matricule or national number changed in

@@ -849,12 +849,9 @@ TEST_F(MoteurSynchro, StepsNotYetSentAnswerFalseWithARow)
 {
     TSynchronisationPlateforme &interface = *m_moteur;
     EXPECT_FALSE(interface.RecupereNouvellesCotes());
-    EXPECT_FALSE(interface.EnvoieParents(nullptr, false));
-    EXPECT_FALSE(interface.EnvoieLiensParents({}, nullptr));
-    EXPECT_FALSE(interface.EnvoieAccesParent({}, nullptr, nullptr));
     EXPECT_FALSE(interface.SynchroniseTout({}));
     const auto lignes = LignesLog();
-    ASSERT_EQ(lignes.size(), 4u);
+    ASSERT_EQ(lignes.size(), 1u);
     for (const auto &l : lignes)
         EXPECT_EQ(l.Statut, 5);
     EXPECT_TRUE(m_plateforme->Journal().empty());

@@ -10,9 +10,16 @@
 #include "platformsync/SynchroLog.h"
 #include "platformsync/SynchronisationAutomatique.h"
 #include "platformsync/ui/Frm_ChangeAnneeLMV.h"
+#include "platformsync/ui/Frm_ConnexionEleve.h"
 #include "platformsync/ui/Frm_SynchronisationLog.h"
+#include "platformsync/ui/PresencesPlateformeUi.h"
+#include "platformsync/ui/Frm_SynchronisationManuelle.h"
+#include "shell/Frm_InProgress.h"
+#include "platformsync/ui/Frm_SynchroResultat.h"
+#include "platformsync/ui/Frm_WebSynchroCote.h"
 #include "shell/Frm_Main.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QTimer>
 
@@ -59,6 +66,53 @@ bool ConfirmeCloture(TFrmMain &main, TFrmSynchronisationAutomatique &moteur)
     return ShowModal(confirmation) == QDialog::Accepted;
 }
 } // namespace
+
+void OuvreSynchronisationManuelle(TFrmMain &main, bool financier, bool absences)
+{
+    try {
+        ExigeDroit({.Module = ModuleDroit::Lumeval});
+        auto moteur = CreeMoteurFenetre(&main);
+        moteur->InitParam(main.Ecole(), 1);
+        QString message;
+        if (moteur->VerifiePlateforme(message) != 0) {
+            ShowError(message);
+            return;
+        }
+    } catch (const Exception &e) {
+        ShowError(e.Message());
+        return;
+    }
+    TFrmSynchronisationManuelle fenetre(&main);
+    // The recheck is a technician's tool: offered once the hidden menus show.
+    fenetre.InitSynchro(main.Ecole(), GlobalParams.ModeMaintenance, financier, absences);
+    ShowModal(fenetre);
+    if (fenetre.SynchroTerminee)
+        main.AttributionsModifiees = false;
+}
+
+bool SynchroniseAttributionsLumeval(TFrmMain &main)
+{
+    TFrmInProgress progression(&main);
+    progression.SetTitle(QStringLiteral("Synchronisation Lumeval"), QStringLiteral("Mise à jour des attributions"));
+    progression.show();
+    bool fait = false;
+    try {
+        auto moteur = CreeMoteurFenetre(&main);
+        moteur->InitParam(main.Ecole(), 1);
+        fait = moteur->SynchroniseTout([&progression](int position, int maximum) {
+            progression.SetProgress(position, maximum);
+        });
+    } catch (const Exception &e) {
+        progression.close();
+        ShowError(e.Message());
+        return false;
+    }
+    progression.close();
+    if (!fait)
+        ShowError(QStringLiteral("La mise à jour de Lumeval n'a pas abouti. Consultez l'historique des "
+                                 "synchronisations."));
+    return fait;
+}
 
 void SetDelaiRelanceCloture(int millisecondes)
 {
@@ -146,6 +200,8 @@ void InstallPlatformSync()
     if (installe)
         return;
     installe = true;
+    InstallPresencesPlateforme();
+    InstallOutilsTechnicienPlateforme();
     TModuleCommand historique;
     historique.Module = ModuleDroit::Lumeval;
     historique.ObjectName = QStringLiteral("btnHistoriqueSynchro");
@@ -174,6 +230,51 @@ void InstallPlatformSync()
     relancee.Action = ClotureAnneeLumevalRelancee;
     relancee.Visible = [](const TFrmMain &) { return PlateformeConfiguree(); };
     RegisterModuleCommand(std::move(relancee));
+
+    TModuleCommand accesEleves;
+    accesEleves.Module = ModuleDroit::Lumeval;
+    accesEleves.ObjectName = QStringLiteral("btnAccesEleve");
+    accesEleves.Caption = QStringLiteral("Accès élèves");
+    accesEleves.Action = OuvreConnexionEleves;
+    accesEleves.Visible = [](const TFrmMain &) { return PlateformeConfiguree(); };
+    RegisterModuleCommand(std::move(accesEleves));
+
+    // SMS and mail need no platform: the head reaches it from the direction's tab.
+    TModuleCommand resultats;
+    resultats.Module = ModuleDroit::Direction;
+    resultats.ObjectName = QStringLiteral("btnPublicationResultats");
+    resultats.Caption = QStringLiteral("Publication des résultats de délibérations");
+    resultats.Action = OuvreSynchroResultat;
+    RegisterModuleCommand(std::move(resultats));
+
+    const auto synchroManuelle = [](const char *nom, const char *libelle, bool financier, bool absences) {
+        TModuleCommand c;
+        c.Module = ModuleDroit::Lumeval;
+        c.ObjectName = QString::fromLatin1(nom);
+        c.Caption = QString::fromUtf8(libelle);
+        c.Action = [financier, absences](TFrmMain &main) { OuvreSynchronisationManuelle(main, financier, absences); };
+        c.Visible = [](const TFrmMain &) { return PlateformeConfiguree(); };
+        RegisterModuleCommand(std::move(c));
+    };
+    synchroManuelle("btnSynchroManuelle", "Synchronisation Lumeval", false, false);
+    synchroManuelle("btnSynchroFraisLMV", "Synchronisation Financière", true, false);
+    synchroManuelle("Button2", "Synchronisation des absences", false, true);
+
+    // The platform's own engine for every window that asks through the
+    // interface (the meal catalogue, the attribution wizards).
+    if (!SynchronisationPlateformeInstallee())
+        InstallSynchronisationPlateforme([]() -> std::unique_ptr<TSynchronisationPlateforme> {
+            return CreeMoteurFenetre(QApplication::activeWindow());
+        });
+    // The closing question's Yes: the automatic engine brings the platform
+    // up to date; another engine version keeps the hook it had.
+    auto precedent = ShellHooks().SynchroniserAttributions;
+    ShellHooks().SynchroniserAttributions = [precedent](TFrmMain &main) {
+        if (GlobalParams.WEB_VERS == 1)
+            SynchroniseAttributionsLumeval(main);
+        else if (precedent)
+            precedent(main);
+    };
 
     ShellHooks().FenetresSession.push_back([](TFrmMain &) {
         std::vector<std::unique_ptr<QWidget>> fenetres;

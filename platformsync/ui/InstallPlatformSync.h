@@ -21,5 +21,13 @@ std::unique_ptr<TFrmSynchronisationAutomatique> CreeMoteurFenetre(QWidget *fenet
 void ClotureAnneeLumeval(TFrmMain &main);
 void ClotureAnneeLumevalRelancee(TFrmMain &main);
 
+// The manual synchronisation of the main window's three buttons (full,
+// financial, absences) after the platform check; a run that reached its end
+// clears the main window's reminder that attributions changed.
+void OuvreSynchronisationManuelle(TFrmMain &main, bool financier, bool absences);
+// The automatic sequence in the in-progress window (closing question's Yes
+// with the automatic engine); false after the error box.
+bool SynchroniseAttributionsLumeval(TFrmMain &main);
+
 // The time between two tries of the relaunched closing (tests shorten it).
 void SetDelaiRelanceCloture(int millisecondes);

@@ -762,7 +762,8 @@ TEST_F(MainWindow, ClosingAsksToSynchroniseChangedAssignmentsOnlyWhenThePlatform
         {0, "https://plateforme.example", true, MessageAnswer::No, 0},
         {0, "https://plateforme.example", false, std::nullopt, 0},
         {0, "", true, std::nullopt, 0},
-        {1, "https://plateforme.example", true, std::nullopt, 0},
+        {1, "https://plateforme.example", true, MessageAnswer::Yes, 1},
+        {2, "https://plateforme.example", true, std::nullopt, 0},
     };
     for (const auto &c : cases) {
         GlobalParams.WEB_VERS = c.webVers;

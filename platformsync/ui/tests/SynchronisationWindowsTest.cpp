@@ -37,6 +37,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using synchrotest::Param;
@@ -449,8 +451,9 @@ TEST_F(FenetresSynchro, RelaunchedClosingTriesAgainUntilAccepted)
     EXPECT_EQ(m_plateforme->Actions().filter(QStringLiteral("cloturescolaire2")).size(), 2);
     // The refused try is in the log, not in a box.
     const auto lignes = TSynchroLog(TDateTime::FromDays(1)).GetLignes();
-    ASSERT_GE(lignes.size(), 2u);
-    EXPECT_EQ(lignes[1].Message, QStringLiteral("La plateforme est en maintenance"));
+    EXPECT_TRUE(std::any_of(lignes.begin(), lignes.end(), [](const TLigneSynchroLog &l) {
+        return l.Message == QStringLiteral("La plateforme est en maintenance");
+    }));
     SetDelaiRelanceCloture(30000);
 }
 

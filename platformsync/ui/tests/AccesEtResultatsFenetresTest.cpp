@@ -1,0 +1,490 @@
+// "Connexion des élèves" and the publication of the year-end results, docked
+// in a logged-in main window on the Lumeval tab and pushing through the real
+// engine to the fake platform: the trees, adults only, class ticks, the
+// three access changes accepted and refused with the values put back, the
+// year warning, the letters printed once; the results' two pages, a run by
+// SMS with a refusal, a date deleted, the platform channel and the sessions.
+
+#include "core/Database.h"
+#include "core/Droits.h"
+#include "core/GlobalRecords.h"
+#include "core/Secrets.h"
+#include "core/base/Messages.h"
+#include "demo/SchoolFixture.h"
+#include "discipline/DisciplineSchema.h"
+#include "documents/DocumentsSchema.h"
+#include "documents/SmsRoutes.h"
+#include "fees/FeesSchema.h"
+#include "internships/InternshipsSchema.h"
+#include "model/evaluation/EvaluationSchema.h"
+#include "model/school/QUIOCLASSE.h"
+#include "model/student/Class_Eleve.h"
+#include "platform/report/ReportEngine.h"
+#include "platformsync/ConnexionEleves.h"
+#include "platformsync/PlatformSyncSchema.h"
+#include "platformsync/tests/SynchroFixture.h"
+#include "platformsync/tests/fakeplatform/FakePlatform.h"
+#include "platformsync/ui/Frm_ConnexionEleve.h"
+#include "platformsync/ui/Frm_SynchroResultat.h"
+#include "platformsync/ui/InstallPlatformSync.h"
+#include "shell/Frm_Main.h"
+#include "shell/WindowMessages.h"
+#include "shell/tests/MainSession.h"
+#include "tests/support/datamodule/TestDataModule.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using synchrotest::Param;
+
+struct AerSchemas
+{
+    AerSchemas()
+    {
+        RegisterDemoSchema();
+        RegisterPlatformSyncSchema();
+        RegisterEvaluationSchema();
+        RegisterInternshipsSchema();
+        RegisterFeesSchema();
+        RegisterDisciplineSchema();
+        RegisterDocumentsSchema();
+    }
+};
+
+QList<QTreeWidgetItem *> AerNoeuds(QTreeWidget *arbre)
+{
+    QList<QTreeWidgetItem *> out;
+    std::function<void(QTreeWidgetItem *)> parcours = [&](QTreeWidgetItem *item) {
+        out << item;
+        for (int i = 0; i < item->childCount(); ++i)
+            parcours(item->child(i));
+    };
+    for (int i = 0; i < arbre->topLevelItemCount(); ++i)
+        parcours(arbre->topLevelItem(i));
+    return out;
+}
+
+class AccesEtResultats : private AerSchemas, public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { s_pki = new TestPki; }
+    static void TearDownTestSuite()
+    {
+        delete s_pki;
+        s_pki = nullptr;
+    }
+    AccesEtResultats()
+    {
+        m_sauves = GlobalParams;
+        m_env = std::make_unique<TestDataModule>();
+        m_ecole = BuildSchoolFixture({20, 0, 2024});
+        Param(QStringLiteral("ANNEE"), QStringLiteral("2024"));
+        Param(QStringLiteral("WEB_VERS"), QStringLiteral("1"));
+        Param(QStringLiteral("SYNCH_ABS"), QStringLiteral("2024-09-01 08:00:00"));
+        Param(QStringLiteral("SYNCH_PHOT"), QStringLiteral("2024-09-01 08:00:00"));
+        QSettings().setValue(QStringLiteral("Deploiement/FichierCA"), s_pki->CaFile());
+        m_plateforme = std::make_unique<fakeplatform::TFaussePlateforme>(*s_pki);
+        m_plateforme->Annee(2024);
+        Param(QStringLiteral("WEB_URL"), m_plateforme->WebUrl());
+        DataModule1->LoadParameters();
+        Secrets::SetSchoolKeyFile(m_cles.filePath(QStringLiteral("quio-ecole.key")));
+        InstallPlatformSync();
+        // Every pupil starts without access, each with a row.
+        ExecSql(QStringLiteral("UPDATE INFO_ELEVE SET FLG_STATUT_LMV = 0, MAIL_PASSWORD = NULL"));
+        for (int id : Presents())
+            if (FirstValue(QStringLiteral("SELECT COUNT(*) FROM INFO_ELEVE WHERE ELEVE_ID = %1").arg(id)).toInt() == 0)
+                ExecSql(QStringLiteral("INSERT INTO INFO_ELEVE (ELEVE_ID, FLG_STATUT_LMV) VALUES (%1, 0)").arg(id));
+    }
+    ~AccesEtResultats() override
+    {
+        SetReportPreviewHandler(nullptr);
+        SetAppelSpryngForTests({});
+        m_main.reset();
+        m_plateforme.reset();
+        Secrets::SetSchoolKeyFile(QString());
+        QSettings().remove(QStringLiteral("Deploiement"));
+        GlobalParams = m_sauves;
+        m_env.reset();
+    }
+    // The pupils present all year, the adult left out.
+    QList<int> Presents() const
+    {
+        QList<int> ids;
+        for (int id : m_ecole.studentIds)
+            if (!m_ecole.leftIds.contains(id) && id != m_ecole.adultId && id != m_ecole.withoutMatriculeId &&
+                id != m_ecole.classChangerId)
+                ids << id;
+        return ids;
+    }
+    void Ouvre()
+    {
+        m_main = OuvreSessionPrincipale(QStringLiteral("DIRECTION"), (1 << ModuleDroit::Lumeval) | (1 << ModuleDroit::Direction),
+                                        ModuleDroit::Lumeval, QSize(1300, 760));
+    }
+    // Both windows keep the pupil under the same role.
+    static QTreeWidgetItem *Noeud(QTreeWidget *arbre, int eleveId)
+    {
+        for (QTreeWidgetItem *item : AerNoeuds(arbre))
+            if (const TEleve *e = TFrmConnexionEleve::EleveDe(item); e && e->ELEVE_ID == eleveId)
+                return item;
+        return nullptr;
+    }
+    static int NbEleves(QTreeWidget *arbre)
+    {
+        int n = 0;
+        for (QTreeWidgetItem *item : AerNoeuds(arbre))
+            n += TFrmConnexionEleve::EleveDe(item) != nullptr;
+        return n;
+    }
+    static QStringList Acces(int eleve)
+    {
+        TQueryInternal q;
+        q.SetRequestLive(false);
+        q.SQL().Add(QStringLiteral("SELECT MAIL_PASSWORD, FLG_STATUT_LMV, CODE_LOGIN FROM INFO_ELEVE WHERE ELEVE_ID = :i"));
+        q.ParamByName(QStringLiteral("i")).SetAsInteger(eleve);
+        q.Open();
+        QStringList out;
+        for (int c = 0; c < 3; ++c)
+            out << (q.Fields(c).IsNull() ? QStringLiteral("NULL") : q.Fields(c).AsString());
+        return out;
+    }
+    void Capture(QWidget &w, const char *nom)
+    {
+        QDir().mkpath(QStringLiteral(QUIO_SCREENSHOT_DIR));
+        EXPECT_TRUE(w.grab().save(QStringLiteral(QUIO_SCREENSHOT_DIR "/") + QLatin1String(nom)));
+    }
+    TFrmConnexionEleve *OuvreConnexion()
+    {
+        OuvreConnexionEleves(*m_main);
+        return qobject_cast<TFrmConnexionEleve *>(m_main->DockedForm());
+    }
+    TFrmSynchroResultat *OuvreResultats()
+    {
+        OuvreSynchroResultat(*m_main);
+        return qobject_cast<TFrmSynchroResultat *>(m_main->DockedForm());
+    }
+
+    static TestPki *s_pki;
+    TQuioGlobalParams m_sauves;
+    QTemporaryDir m_cles;
+    std::unique_ptr<TestDataModule> m_env;
+    SchoolFixtureResult m_ecole;
+    std::unique_ptr<fakeplatform::TFaussePlateforme> m_plateforme;
+    std::unique_ptr<TFrmMain> m_main;
+};
+
+TestPki *AccesEtResultats::s_pki = nullptr;
+
+TEST_F(AccesEtResultats, PupilsTreesTicksAndAdultsOnly)
+{
+    const int avec = Presents().first();
+    ExecSql(QStringLiteral("UPDATE INFO_ELEVE SET FLG_STATUT_LMV = 1 WHERE ELEVE_ID = %1").arg(avec));
+    Ouvre();
+    ScriptedMessageResponder boites;
+    TFrmConnexionEleve *f = OuvreConnexion();
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(boites.Shown().isEmpty());
+    EXPECT_EQ(f->lblTitre->text(), QStringLiteral("Connexion des élèves"));
+    EXPECT_EQ(f->AnneePlateforme(), 2024);
+    EXPECT_EQ(NbEleves(f->tvEleveAvecAcces), 1);
+    ASSERT_TRUE(Noeud(f->tvEleveAvecAcces, avec));
+    EXPECT_FALSE(Noeud(f->tvEleveSansAcces, avec));
+    for (int sorti : m_ecole.leftIds)
+        EXPECT_FALSE(Noeud(f->tvEleveSansAcces, sorti));
+    EXPECT_TRUE(f->btnAcces->isEnabled());
+    EXPECT_FALSE(f->btnSupprime->isEnabled());
+
+    // A class's tick goes to its pupils, a pupil's stays his.
+    QTreeWidgetItem *classe = nullptr;
+    for (int i = 0; i < f->tvEleveSansAcces->topLevelItemCount() && !classe; ++i)
+        if (f->tvEleveSansAcces->topLevelItem(i)->childCount() >= 2)
+            classe = f->tvEleveSansAcces->topLevelItem(i);
+    ASSERT_TRUE(classe);
+    classe->setCheckState(0, Qt::Checked);
+    for (int i = 0; i < classe->childCount(); ++i)
+        EXPECT_EQ(classe->child(i)->checkState(0), Qt::Checked);
+    f->btnSelectNoneClick();
+    classe->child(0)->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(classe->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(classe->child(1)->checkState(0), Qt::Unchecked);
+    Capture(*m_main, "connexion-eleves.png");
+
+    f->pageConnexionEleve->setCurrentIndex(1);
+    EXPECT_FALSE(f->btnAcces->isEnabled());
+    EXPECT_TRUE(f->btnSupprime->isEnabled());
+    f->btnMajeur->click();
+    EXPECT_EQ(NbEleves(f->tvEleveSansAcces), 1);
+    EXPECT_TRUE(Noeud(f->tvEleveSansAcces, m_ecole.adultId));
+    EXPECT_EQ(NbEleves(f->tvEleveAvecAcces), 0);
+}
+
+TEST_F(AccesEtResultats, CreationAcceptedMovesThePupilAndTheLettersPrintOnce)
+{
+    int apercus = 0;
+    SetReportPreviewHandler([&](TReportDocument &) { return ++apercus > 0; });
+    const int eleve = Presents().at(1);
+    Ouvre();
+    TFrmConnexionEleve *f = OuvreConnexion();
+    ASSERT_TRUE(f);
+    Noeud(f->tvEleveSansAcces, eleve)->setCheckState(0, Qt::Checked);
+    {
+        ScriptedMessageResponder boites{MessageAnswer::No};
+        f->btnAcces->click();
+        ASSERT_EQ(boites.Shown().size(), 1);
+        EXPECT_EQ(boites.Shown()[0].text, QStringLiteral("Voulez-vous imprimer le document pour les élèves ?"));
+    }
+    EXPECT_FALSE(f->EchecEnvoi());
+    EXPECT_FALSE(Noeud(f->tvEleveSansAcces, eleve));
+    EXPECT_TRUE(Noeud(f->tvEleveAvecAcces, eleve));
+    EXPECT_EQ(Acces(eleve)[1], QStringLiteral("1"));
+    EXPECT_EQ(m_plateforme->Actions().filter(QStringLiteral("upload eleves")).size(), 1);
+
+    // The print button on the first tab: the letters of that creation, once.
+    TWindowMessage impression(MSG_IMPRESSION);
+    QCoreApplication::sendEvent(f, &impression);
+    EXPECT_EQ(apercus, 1);
+    TWindowMessage encore(MSG_IMPRESSION);
+    QCoreApplication::sendEvent(f, &encore);
+    EXPECT_EQ(apercus, 1);
+}
+
+TEST_F(AccesEtResultats, RefusedPushesPutBackTheStoredValuesAndLeaveTheTrees)
+{
+    const int sans = Presents().at(1), avec = Presents().at(2);
+    ExecSql(QStringLiteral("UPDATE INFO_ELEVE SET MAIL_PASSWORD = '%1', CODE_LOGIN = 'GARDE' WHERE ELEVE_ID = %2")
+                .arg(Secrets::Encrypt(QStringLiteral("Ancien123")))
+                .arg(sans));
+    ExecSql(QStringLiteral("UPDATE INFO_ELEVE SET MAIL_PASSWORD = '%1', FLG_STATUT_LMV = 1, CODE_LOGIN = 'AVEC' WHERE "
+                           "ELEVE_ID = %2")
+                .arg(Secrets::Encrypt(QStringLiteral("Acces456")))
+                .arg(avec));
+    const QStringList avantSans = Acces(sans), avantAvec = Acces(avec);
+    Ouvre();
+    TFrmConnexionEleve *f = OuvreConnexion();
+    ASSERT_TRUE(f);
+    m_plateforme->Repond(QStringLiteral("startsynchro"), {500, QByteArray("panne")});
+
+    struct Cas
+    {
+        const char *cas;
+        QTreeWidget *arbre;
+        QPushButton *bouton;
+        int onglet, eleve;
+    };
+    const Cas cas[] = {{"création", f->tvEleveSansAcces, f->btnAcces, 0, sans},
+                       {"pseudo", f->tvEleveSansAcces, f->btnChangePseudo, 0, sans},
+                       {"suppression", f->tvEleveAvecAcces, f->btnSupprime, 1, avec}};
+    for (const Cas &c : cas) {
+        f->pageConnexionEleve->setCurrentIndex(c.onglet);
+        QTreeWidgetItem *n = Noeud(c.arbre, c.eleve);
+        ASSERT_TRUE(n) << c.cas;
+        n->setCheckState(0, Qt::Checked);
+        ScriptedMessageResponder boites{MessageAnswer::Ok, MessageAnswer::Ok, MessageAnswer::Ok};
+        c.bouton->click();
+        ASSERT_FALSE(boites.Shown().isEmpty()) << c.cas;
+        EXPECT_EQ(boites.Shown()[0].kind, MessageKind::Error) << c.cas;
+        EXPECT_TRUE(f->EchecEnvoi()) << c.cas;
+        EXPECT_TRUE(Noeud(c.arbre, c.eleve)) << c.cas << ": the trees stay as they were";
+        n->setCheckState(0, Qt::Unchecked);
+    }
+    EXPECT_EQ(Acces(sans), avantSans) << "never a new password, never a cleared one";
+    EXPECT_EQ(Acces(avec), avantAvec);
+    EXPECT_TRUE(m_plateforme->Televersements().empty());
+}
+
+TEST_F(AccesEtResultats, AnotherPlatformYearWarnsOnShowingAndOnEveryChange)
+{
+    m_plateforme->Annee(2023);
+    Ouvre();
+    const QString attendu = AvertissementAnneePlateforme(2023);
+    ScriptedMessageResponder boites{MessageAnswer::Ok, MessageAnswer::Ok, MessageAnswer::Ok, MessageAnswer::Ok};
+    // The command checks the platform first and opens nothing.
+    EXPECT_FALSE(OuvreConnexion());
+    ASSERT_EQ(boites.Shown().size(), 1);
+    EXPECT_EQ(boites.Shown()[0].kind, MessageKind::Error);
+    EXPECT_TRUE(boites.Shown()[0].text.startsWith(QStringLiteral("Lumeval se trouve dans l'année scolaire précédente")));
+
+    // Shown all the same, the window warns and changes nothing.
+    TFrmConnexionEleve fenetre;
+    TFrmConnexionEleve *f = &fenetre;
+    f->Init(m_main->Ecole());
+    f->show();
+    f->FormShow();
+    EXPECT_EQ(f->tvEleveSansAcces->topLevelItemCount(), 0);
+    EXPECT_EQ(f->tvEleveAvecAcces->topLevelItemCount(), 0);
+    f->btnAcces->click();
+    f->pageConnexionEleve->setCurrentIndex(1);
+    f->btnSupprime->click();
+    ASSERT_EQ(boites.Shown().size(), 4);
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(boites.Shown()[i].text, attendu);
+    EXPECT_EQ(attendu, QStringLiteral("Cette version ne permet que la synchronisation de l'année 2023-2024.\r\n"
+                                      "Veuillez sélectionnez l'année 2023-2024 pour synchroniser"));
+    EXPECT_TRUE(m_plateforme->Actions().filter(QStringLiteral("startsynchro")).isEmpty());
+}
+
+TEST_F(AccesEtResultats, NewLoginAcceptedIsToldAndStored)
+{
+    const int eleve = Presents().at(3);
+    ExecSql(QStringLiteral("UPDATE INFO_ELEVE SET CODE_LOGIN = 'VIEUXCODE' WHERE ELEVE_ID = %1").arg(eleve));
+    Ouvre();
+    TFrmConnexionEleve *f = OuvreConnexion();
+    ASSERT_TRUE(f);
+    {
+        ScriptedMessageResponder boites{MessageAnswer::Ok};
+        f->btnChangePseudo->click();
+        ASSERT_EQ(boites.Shown().size(), 1);
+        EXPECT_EQ(boites.Shown()[0].text, QStringLiteral("Veuillez sélectionner un élève."));
+    }
+    Noeud(f->tvEleveSansAcces, eleve)->setCheckState(0, Qt::Checked);
+    ScriptedMessageResponder boites{MessageAnswer::Ok};
+    f->btnChangePseudo->click();
+    ASSERT_EQ(boites.Shown().size(), 1);
+    EXPECT_EQ(boites.Shown()[0].text, QStringLiteral("Le pseudo a été modifié. Vous pouvez créer le nouvel accès."));
+    EXPECT_NE(Acces(eleve)[2], QStringLiteral("VIEUXCODE"));
+    EXPECT_NE(Acces(eleve)[2], QStringLiteral("NULL"));
+}
+
+// ---- the results
+
+class PublicationFenetre : public AccesEtResultats
+{
+protected:
+    PublicationFenetre()
+    {
+        m_ids = Presents().mid(0, 3);
+        GlobalParams.NouveauModuleSmsActif = true;
+        GlobalParams.SMS_ACRECO = QStringLiteral("ATHENEE");
+        ExecSql(QStringLiteral("UPDATE ADRESSE SET FLG_RESPONSABLE2_SMS_TEL1 = 0, FLG_RESPONSABLE2_SMS_TEL2 = 0, "
+                               "FLG_RESPONSABLE2_SMS_TEL3 = 0"));
+        for (int i = 0; i < m_ids.size(); ++i) {
+            ExecSql(QStringLiteral("UPDATE ETUDES SET RESULTAT = 1, TYPE_RESULTAT = 1 WHERE ELEVE_ID = %1").arg(m_ids[i]));
+            ExecSql(QStringLiteral("UPDATE ADRESSE SET TEL_SMS = '04700000%1' WHERE ELEVE_ID = %2").arg(i + 10).arg(m_ids[i]));
+        }
+        // The first pupil got his results by SMS already.
+        ExecSql(QStringLiteral("INSERT INTO INFO_ELEVE_ANNEE (ELEVE_ID, ANNEE_SCOLAIRE, DATE_PUBLICATION_SMS) VALUES "
+                               "(%1, 2024, '2025-06-27 18:05:00')")
+                    .arg(m_ids[0]));
+    }
+    QList<int> m_ids;
+};
+
+TEST_F(PublicationFenetre, TwoPagesBySiteWithTheirDates)
+{
+    Ouvre();
+    TFrmSynchroResultat *f = OuvreResultats();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->lblTitre->text(), QStringLiteral("Publication des résultats de délibrérations"));
+    EXPECT_EQ(f->cmbSession->currentText(), QStringLiteral("1ere session"));
+    EXPECT_EQ(f->pageSynhcroResultat->currentWidget(), f->tabNonPublier);
+    EXPECT_TRUE(f->btnPublication->isVisibleTo(f));
+    // Several sites: site nodes without a box above the classes.
+    ASSERT_GT(f->tvNonPublier->topLevelItemCount(), 1);
+    EXPECT_FALSE(f->tvNonPublier->topLevelItem(0)->flags().testFlag(Qt::ItemIsUserCheckable));
+    QTreeWidgetItem *publie = Noeud(f->tvPublier, m_ids[0]);
+    ASSERT_TRUE(publie);
+    EXPECT_EQ(publie->text(2), QStringLiteral("27 juin 2025 18:05"));
+    EXPECT_TRUE(publie->text(1).isEmpty());
+    EXPECT_FALSE(Noeud(f->tvNonPublier, m_ids[0]));
+    EXPECT_TRUE(Noeud(f->tvNonPublier, m_ids[1]));
+    for (int sorti : m_ecole.leftIds)
+        EXPECT_FALSE(Noeud(f->tvNonPublier, sorti));
+    Capture(*m_main, "publication-resultats.png");
+    f->pageSynhcroResultat->setCurrentWidget(f->tabPublier);
+    Capture(*m_main, "publication-resultats-publies.png");
+
+    // Without the Lumeval right the platform channel is hidden.
+    CurrentUser.Autorisation = 1 << ModuleDroit::Direction;
+    f->Refresh();
+    EXPECT_FALSE(f->btnPublication->isVisibleTo(f));
+}
+
+TEST_F(PublicationFenetre, SmsRunWithARefusalThenTheDateDeleted)
+{
+    SetAppelSpryngForTests([](const QString &, const QString &numero, QString &reponse) {
+        if (numero.endsWith(QLatin1String("12"))) {
+            reponse = QStringLiteral("Crédit épuisé");
+            return false;
+        }
+        reponse = QStringLiteral("uid");
+        return true;
+    });
+    Ouvre();
+    TFrmSynchroResultat *f = OuvreResultats();
+    ASSERT_TRUE(f);
+    {
+        ScriptedMessageResponder boites{MessageAnswer::Ok};
+        f->btnSms->click();
+        ASSERT_EQ(boites.Shown().size(), 1);
+        EXPECT_EQ(boites.Shown()[0].text, QStringLiteral("Aucun élève sélectionné"));
+    }
+    Noeud(f->tvNonPublier, m_ids[1])->setCheckState(0, Qt::Checked);
+    Noeud(f->tvNonPublier, m_ids[2])->setCheckState(0, Qt::Checked);
+    {
+        ScriptedMessageResponder boites{MessageAnswer::Yes, MessageAnswer::Ok, MessageAnswer::Ok};
+        f->btnSms->click();
+        ASSERT_EQ(boites.Shown().size(), 3);
+        EXPECT_EQ(boites.Shown()[0].text, QStringLiteral("Voulez vous envoyer vos résultats via sms ?"));
+        EXPECT_TRUE(boites.Shown()[1].text.contains(QStringLiteral("Crédit épuisé")));
+        EXPECT_EQ(boites.Shown()[2].text, QStringLiteral("Envoi des sms terminé"));
+    }
+    QTreeWidgetItem *recu = Noeud(f->tvPublier, m_ids[1]);
+    ASSERT_TRUE(recu);
+    EXPECT_FALSE(recu->text(2).isEmpty());
+    EXPECT_TRUE(Noeud(f->tvNonPublier, m_ids[2])) << "the refused pupil keeps no date";
+
+    // The only date deleted: the pupil goes back to the unpublished page.
+    f->pageSynhcroResultat->setCurrentWidget(f->tabPublier);
+    f->tvPublier->setCurrentItem(recu);
+    EXPECT_TRUE(f->BtnDeleteDateSms->isEnabled());
+    EXPECT_FALSE(f->BtnDeleteDateMail->isEnabled());
+    EXPECT_FALSE(f->BtnDeleteDateZev->isEnabled());
+    f->BtnDeleteDateSms->trigger();
+    EXPECT_FALSE(Noeud(f->tvPublier, m_ids[1]));
+    EXPECT_TRUE(Noeud(f->tvNonPublier, m_ids[1]));
+    EXPECT_TRUE(FirstValue(QStringLiteral("SELECT DATE_PUBLICATION_SMS FROM INFO_ELEVE_ANNEE WHERE ELEVE_ID = %1 AND "
+                                          "ANNEE_SCOLAIRE = 2024")
+                               .arg(m_ids[1]))
+                    .isNull());
+}
+
+TEST_F(PublicationFenetre, PlatformChannelDatesItsSessionOnly)
+{
+    Ouvre();
+    TFrmSynchroResultat *f = OuvreResultats();
+    ASSERT_TRUE(f);
+    Noeud(f->tvNonPublier, m_ids[1])->setCheckState(0, Qt::Checked);
+    {
+        ScriptedMessageResponder boites{MessageAnswer::Yes, MessageAnswer::Ok};
+        f->btnPublication->click();
+        ASSERT_EQ(boites.Shown().size(), 2);
+        EXPECT_EQ(boites.Shown()[0].text, QStringLiteral("Voulez vous publier vos résultats sur Lumeval ?"));
+        EXPECT_EQ(boites.Shown()[1].text, QStringLiteral("Synchronisation terminée"));
+    }
+    EXPECT_EQ(m_plateforme->Actions().filter(QStringLiteral("upload resultats")).size(), 1);
+    QTreeWidgetItem *publie = Noeud(f->tvPublier, m_ids[1]);
+    ASSERT_TRUE(publie);
+    EXPECT_FALSE(publie->text(1).isEmpty());
+    EXPECT_FALSE(FirstValue(QStringLiteral("SELECT DATE_PUBLICATION_LMV FROM INFO_ELEVE_ANNEE WHERE ELEVE_ID = %1")
+                                .arg(m_ids[1]))
+                     .isNull());
+
+    // The second session shows its own dates: none yet.
+    f->cmbSession->setCurrentIndex(1);
+    f->cmbSessionChange(1);
+    EXPECT_FALSE(Noeud(f->tvPublier, m_ids[1]));
+}
+
+} // namespace
