@@ -20,6 +20,7 @@
 #include <QXmlStreamReader>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -102,8 +103,9 @@ TDateTime AbsPlatSynchAbs(TFrmSynchronisationAutomatique &moteur)
 // The root's record_count, read before the records for the progress.
 int AbsPlatNombreRecu(const QString &chemin)
 {
+    // No open of a pipe, which would wait: the reading refuses it after.
     QFile f(chemin);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!QFileInfo(chemin).isFile() || !f.open(QIODevice::ReadOnly))
         return 0;
     QXmlStreamReader x(&f);
     while (!x.atEnd())
@@ -420,7 +422,24 @@ void IntegrePresences(TFrmSynchronisationAutomatique &moteur, TEcole &ecole, con
     TEleve *precedent = nullptr;
     int index = 0;
     const int total = AbsPlatNombreRecu(chemin);
-    const int nombre = LitFichierRecu(chemin, [&](const TEnregistrementRecu &r) {
+    std::vector<TEnregistrementRecu> recus;
+    const int nombre = LitFichierRecu(chemin, [&](const TEnregistrementRecu &r) { recus.push_back(r); });
+    // A day that is not a date refuses the file before the first register
+    // is touched, rather than halfway through it.
+    for (std::size_t i = 0; i < recus.size(); ++i) {
+        if (recus[i].Brut("periode") == QLatin1String("0"))
+            continue;
+        try {
+            TFrmSynchronisationAutomatique::TexteVersJour(recus[i].Brut("date"));
+        } catch (const Exception &e) {
+            throw Exception(QStringLiteral("Le fichier « %1 », enregistrement %2 : %3 Aucune présence n'a été "
+                                           "intégrée.")
+                                .arg(QFileInfo(chemin).fileName())
+                                .arg(i + 1)
+                                .arg(e.Message()));
+        }
+    }
+    for (const TEnregistrementRecu &r : recus) {
         const int id = r.Brut("eleve").toInt();
         TEleve *eleve = ecole.GetEleveById(id);
         if (precedent && precedent != eleve && precedent != garde)
@@ -429,7 +448,7 @@ void IntegrePresences(TFrmSynchronisationAutomatique &moteur, TEcole &ecole, con
         progression(index++, total - 1, QStringLiteral("Traitement des présences reçues"));
         const QString periodeTexte = r.Brut("periode");
         if (periodeTexte == QLatin1String("0"))
-            return;
+            continue;
         const int periode = periodeTexte.toInt();
         const TDateTime date = TFrmSynchronisationAutomatique::TexteVersJour(r.Brut("date"));
         bool okProf = false;
@@ -442,7 +461,7 @@ void IntegrePresences(TFrmSynchronisationAutomatique &moteur, TEcole &ecole, con
             ligne << QString() << QStringLiteral("ID Eleve =") + r.Brut("eleve") << QStringLiteral("Eleve Inconnu")
                   << QStringLiteral("3");
             resultats << ligne.join(QLatin1Char('|'));
-            return;
+            continue;
         }
         ligne << (eleve->Classe ? eleve->Classe->GetLibelle() : QString()) << eleve->GetNomPrenom()
               << LibelleStatutPresence(statut);
@@ -460,7 +479,7 @@ void IntegrePresences(TFrmSynchronisationAutomatique &moteur, TEcole &ecole, con
         }
         ligne << (ecrit ? QStringLiteral("1") : QStringLiteral("3"));
         resultats << ligne.join(QLatin1Char('|'));
-    });
+    }
     if (precedent && precedent != garde)
         precedent->ReleaseAbsences();
     if (nombre == 0)

@@ -100,8 +100,10 @@ bool RecoitPresences(TFrmSynchronisationAutomatique &moteur, TEcole &ecole, QStr
                      TPresencesRecues *etat = nullptr);
 // Applies a presences file (the work folder's presences.xml when `fichier` is
 // empty), then archives it. `garde`: the caller's pupil, whose registers stay
-// loaded. Raises Exception on a file that cannot be read; a pupil's refused
-// write gives his line the status "3" and the file goes on.
+// loaded. Raises Exception, no register touched and the file left in place,
+// on a file that cannot be read or a day that is not a date (naming the
+// record); a pupil's refused write gives his line the status "3" and the
+// file goes on.
 void IntegrePresences(TFrmSynchronisationAutomatique &moteur, TEcole &ecole, const QString &fichier,
                       QStringList &resultats, TEleve *garde = nullptr, TPresencesRecues *etat = nullptr);
 

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace {
 // Writes leave in blocks of this size: a large file costs few system calls.
@@ -268,6 +269,11 @@ QString TEnregistrementRecu::Remarque(const char *nom) const
 int LitFichierRecu(const QString &chemin,
                    const std::function<void(const TEnregistrementRecu &)> &parEnregistrement)
 {
+    // A folder or a pipe in the file's place: refused before the open, which
+    // would wait forever on a pipe.
+    const QFileInfo info(chemin);
+    if (info.exists() && !info.isFile())
+        throw Exception(QStringLiteral("Impossible de lire le fichier « %1 » : ce n'est pas un fichier.").arg(chemin));
     QFile fichier(chemin);
     if (!fichier.open(QIODevice::ReadOnly))
         throw Exception(
@@ -284,14 +290,19 @@ int LitFichierRecu(const QString &chemin,
                             .arg(QFileInfo(chemin).fileName()));
     if (nombre == 0)
         return 0;
+    // The whole file is read before the first record is handed on: a file
+    // cut or damaged further down is refused with nothing taken in.
+    std::vector<TEnregistrementRecu> enregistrements;
     while (xml.readNextStartElement()) {
-        const TEnregistrementRecu enregistrement(xml.attributes());
+        enregistrements.emplace_back(xml.attributes());
         xml.skipCurrentElement();
-        if (parEnregistrement)
-            parEnregistrement(enregistrement);
     }
     if (xml.hasError())
-        throw Exception(QStringLiteral("Le fichier « %1 » n'est pas un document XML lisible : %2")
-                            .arg(QFileInfo(chemin).fileName(), xml.errorString()));
+        throw Exception(QStringLiteral("Le fichier « %1 » n'est pas un document XML lisible : %2 (ligne %3).")
+                            .arg(QFileInfo(chemin).fileName(), xml.errorString())
+                            .arg(xml.lineNumber()));
+    if (parEnregistrement)
+        for (const TEnregistrementRecu &e : enregistrements)
+            parEnregistrement(e);
     return nombre;
 }

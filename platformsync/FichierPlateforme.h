@@ -90,8 +90,9 @@ private:
 };
 
 // Reads a received file: the root's record_count, then, unless it is 0,
-// each child element of the root in order. Returns the count. Raises
-// Exception for a file that cannot be opened or parsed, or whose count is
-// absent or not a number.
+// each child element of the root in order, handed on once the whole file
+// parsed. Returns the count. Raises Exception, before any record is handed
+// on, for a path that is not a regular file, a file that cannot be opened or
+// parsed, or whose count is absent or not a number.
 int LitFichierRecu(const QString &chemin,
                    const std::function<void(const TEnregistrementRecu &)> &parEnregistrement);

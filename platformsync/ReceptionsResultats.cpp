@@ -20,7 +20,11 @@
 #include "reportcard/SaisieModules.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QXmlStreamReader>
+
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -32,8 +36,9 @@ TConfirmationRemplacement &RecResConfirmation()
 
 int RecResNombreRecu(const QString &chemin)
 {
+    // No open of a pipe, which would wait: the reading refuses it after.
     QFile f(chemin);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!QFileInfo(chemin).isFile() || !f.open(QIODevice::ReadOnly))
         return 0;
     QXmlStreamReader x(&f);
     while (!x.atEnd())
@@ -104,6 +109,26 @@ int RecResEntier(const QString &texte, int defaut)
     bool ok = false;
     const int n = texte.trimmed().toInt(&ok);
     return ok ? n : defaut;
+}
+
+// The whole file, each record checked before the first is taken in: a date
+// that is not one refuses the file, naming it and the record, rather than
+// halfway through the writes.
+int RecResLit(const QString &chemin, std::vector<TEnregistrementRecu> &recus,
+              const std::function<void(const TEnregistrementRecu &)> &verifie)
+{
+    const int n = LitFichierRecu(chemin, [&](const TEnregistrementRecu &r) { recus.push_back(r); });
+    for (std::size_t i = 0; i < recus.size(); ++i) {
+        try {
+            verifie(recus[i]);
+        } catch (const Exception &e) {
+            throw Exception(QStringLiteral("Le fichier « %1 », enregistrement %2 : %3 Rien n'a été intégré.")
+                                .arg(QFileInfo(chemin).fileName())
+                                .arg(i + 1)
+                                .arg(e.Message()));
+        }
+    }
+    return n;
 }
 
 } // namespace
@@ -245,40 +270,47 @@ int IntegreBulletinModulaire(TFrmSynchronisationAutomatique &moteur, TEcole &eco
     TEleve *precedent = nullptr;
     int index = 0;
     int pris = 0;
-    const int n = LitFichierRecu(chemin, [&](const TEnregistrementRecu &r) {
+    std::vector<TEnregistrementRecu> recus;
+    const int n = RecResLit(chemin, recus, [&](const TEnregistrementRecu &r) {
+        if (!ecole.GetEleveById(RecResEntier(r.Brut("eleve"), -1)) || RecResEntier(r.Brut("module"), 0) == 0)
+            return;
+        TFrmSynchronisationAutomatique::TexteVersDateHeure(r.Brut("date_encodage"));
+        RecResJourOuRien(r.Brut("date_cote"));
+    });
+    for (const TEnregistrementRecu &r : recus) {
         RecResProgression(moteur, ++index, total, QStringLiteral("Traitement des modules reçus"), titre);
         TEleve *eleve = ecole.GetEleveById(RecResEntier(r.Brut("eleve"), -1));
         if (precedent && precedent != eleve)
             precedent->ReleaseBulletins();
         precedent = eleve;
         if (!eleve)
-            return;
+            continue;
         TBulletinEleve *bulletin = nullptr;
         try {
             bulletin = eleve->GetBulletin();
         } catch (const ENoBulletinEleve &) {
-            return;
+            continue;
         }
         TBulletinElevePeriodes *periodes = bulletin ? bulletin->GetPeriodes() : nullptr;
         if (!periodes || periodes->Count() == 0)
-            return;
+            continue;
         TBulletinEleveMatieres *matieres = periodes->GetItem(0)->GetMatieres();
         TBulletinEleveMatiere *ligne = matieres ? matieres->GetByMatiere(RecResEntier(r.Brut("matiere"), -1)) : nullptr;
         if (!ligne)
-            return;
+            continue;
         const int numero = RecResEntier(r.Brut("module"), 0);
         if (numero == 0) {
             ligne->TENDANCE = r.Brut("cote");
             matieres->Add(ligne);
             matieres->Save();
             ++pris;
-            return;
+            continue;
         }
         TBulletinEleveMatiereModules *modules = ligne->GetModules();
         TBulletinEleveMatiereModule *module = modules->GetByNum(numero);
         const TDateTime encodage = TFrmSynchronisationAutomatique::TexteVersDateHeure(r.Brut("date_encodage"));
         if (module && !(encodage > module->DATE_ENCODAGE))
-            return;
+            continue;
         std::unique_ptr<TBulletinEleveMatiereModule> nouveau;
         if (!module) {
             nouveau = std::make_unique<TBulletinEleveMatiereModule>();
@@ -300,7 +332,7 @@ int IntegreBulletinModulaire(TFrmSynchronisationAutomatique &moteur, TEcole &eco
         modules->Add(nouveau ? nouveau.release() : module);
         modules->Save();
         ++pris;
-    });
+    }
     if (precedent)
         precedent->ReleaseBulletins();
     if (n == 0)
@@ -317,11 +349,18 @@ int IntegreEvaluationsPVE(TFrmSynchronisationAutomatique &moteur, TEcole &ecole,
     const int total = RecResNombreRecu(chemin);
     int index = 0;
     int pris = 0;
-    const int n = LitFichierRecu(chemin, [&](const TEnregistrementRecu &r) {
+    std::vector<TEnregistrementRecu> recus;
+    const int n = RecResLit(chemin, recus, [&](const TEnregistrementRecu &r) {
+        if (!ecole.GetEleveById(RecResEntier(r.Brut("id_eleve"), -1)))
+            return;
+        for (const char *date : {"date_modif_eleve", "date_modif_ecole", "date_modif_entreprise"})
+            TFrmSynchronisationAutomatique::TexteVersDateHeureNulle(r.Brut(date));
+    });
+    for (const TEnregistrementRecu &r : recus) {
         RecResProgression(moteur, ++index, total, QStringLiteral("Traitement des modules reçus"), titre);
         TEleve *eleve = ecole.GetEleveById(RecResEntier(r.Brut("id_eleve"), -1));
         if (!eleve)
-            return;
+            continue;
         const tEtudeEleve etude = eleve->GetEtude();
         const int type = eleve->Classe ? eleve->Classe->TypeEnseignement : etude.TYPE_ENSEIGNEMENT;
         const QString typeEtude = FormSectionCode(type, r.Brut("code_classe"), etude.FlgArticle45);
@@ -354,7 +393,7 @@ int IntegreEvaluationsPVE(TFrmSynchronisationAutomatique &moteur, TEcole &ecole,
                     change = true;
                 }
             if (!change)
-                return;
+                continue;
             liste->Add(ev);
         } else {
             auto nouveau = std::make_unique<TEvaluationPVEEleve>();
@@ -374,7 +413,7 @@ int IntegreEvaluationsPVE(TFrmSynchronisationAutomatique &moteur, TEcole &ecole,
         }
         liste->Save();
         ++pris;
-    });
+    }
     if (n == 0)
         RecResProgression(moteur, 1, 1, QString(), QString());
     else
@@ -389,13 +428,19 @@ int IntegreEpreuvesCertificatives(TFrmSynchronisationAutomatique &moteur, TEcole
     const int total = RecResNombreRecu(chemin);
     int index = 0;
     int pris = 0;
-    const int n = LitFichierRecu(chemin, [&](const TEnregistrementRecu &r) {
+    std::vector<TEnregistrementRecu> recus;
+    const int n = RecResLit(chemin, recus, [&](const TEnregistrementRecu &r) {
+        if (!ecole.GetEleveById(RecResEntier(r.Brut("eleve"), -1)))
+            return;
+        TFrmSynchronisationAutomatique::TexteVersDateHeure(r.Brut("date_encodage"));
+    });
+    for (const TEnregistrementRecu &r : recus) {
         RecResProgression(moteur, ++index, total, QStringLiteral("Traitement des épreuves certificatives reçues"),
                           titre);
         TEleve *eleve = ecole.GetEleveById(RecResEntier(r.Brut("eleve"), -1));
         TEpreuvesCertificatives *liste = eleve ? eleve->GetEpreuvesCertificatives() : nullptr;
         if (!liste)
-            return;
+            continue;
         const int matiere = RecResEntier(r.Brut("matiere"), 0);
         const int numero = RecResEntier(r.Brut("epreuve"), -1);
         const TDateTime encodage = TFrmSynchronisationAutomatique::TexteVersDateHeure(r.Brut("date_encodage"));
@@ -413,7 +458,7 @@ int IntegreEpreuvesCertificatives(TFrmSynchronisationAutomatique &moteur, TEcole
         liste->Add(nouveau ? nouveau.release() : ep);
         liste->Save();
         ++pris;
-    });
+    }
     if (n == 0)
         RecResProgression(moteur, 1, 1, QString(), QString());
     else

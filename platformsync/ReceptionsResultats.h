@@ -100,7 +100,9 @@ bool RecoitEvaluationsPVE(TFrmSynchronisationAutomatique &moteur, TEcole &ecole)
 bool SynchroniseEpreuvesCertificatives(TFrmSynchronisationAutomatique &moteur, TEcole &ecole);
 
 // The integrations alone, on a received file (the number of records taken);
-// raise Exception on a file that cannot be read or a write refused.
+// raise Exception on a file that cannot be read or a write refused. A date
+// that is not one, in a record of a known pupil, refuses the file naming the
+// record before anything is written.
 int IntegreBulletinModulaire(TFrmSynchronisationAutomatique &moteur, TEcole &ecole, const QString &chemin);
 int IntegreEvaluationsPVE(TFrmSynchronisationAutomatique &moteur, TEcole &ecole, const QString &chemin);
 int IntegreEpreuvesCertificatives(TFrmSynchronisationAutomatique &moteur, TEcole &ecole, const QString &chemin);

@@ -45,7 +45,8 @@ int RecupEntier(const QStringList &champs, int i, int ligne, const QString &quoi
     const QString t = champs.value(i).trimmed();
     bool ok = false;
     const int n = t.toInt(&ok);
-    if (!ok)
+    // The conversion stops at a NUL and would read "1\0" "2" as pupil 1.
+    if (!ok || t.contains(QChar(0)))
         RecupRefuseLigne(ligne, quoi, t);
     return n;
 }
@@ -64,7 +65,11 @@ double RecupMontant(const QStringList &champs, int i, int ligne, const QString &
     const QString t = champs.value(i).trimmed();
     bool ok = false;
     const double v = t.toDouble(&ok);
-    if (!ok)
+    // Beyond the money range the write would fail row by row: refused here,
+    // naming the line, with the file's other faults.
+    bool montantOk = false;
+    Currency::FromDouble(v, &montantOk);
+    if (!ok || !montantOk || t.contains(QChar(0)))
         RecupRefuseLigne(ligne, quoi, t);
     return v;
 }
@@ -209,11 +214,24 @@ QStringList LignesFichier(const QString &chemin)
     if (chemin.isEmpty() || !f.open(QIODevice::ReadOnly))
         return {};
     const QByteArray octets = f.readAll();
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString texte = utf8.decode(octets);
-    if (utf8.hasError())
-        texte = QString::fromLatin1(octets);
+    QString texte;
+    // An export saved again by a Windows editor may be UTF-16, said by its
+    // byte-order mark.
+    if (octets.startsWith("\xFF\xFE") || octets.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(octets.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        texte = utf16.decode(octets);
+    } else {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        texte = utf8.decode(octets);
+        if (utf8.hasError())
+            texte = QString::fromLatin1(octets);
+    }
+    // A file whose lines end in a CR alone would otherwise be one line, the
+    // next records glued to the last field of the first. A stray CR inside a
+    // comment of an LF file stays in its field.
     texte.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (!texte.contains(QLatin1Char('\n')))
+        texte.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QStringList lignes = texte.split(QLatin1Char('\n'));
     while (!lignes.isEmpty() && lignes.last().isEmpty())
         lignes.removeLast();

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QXmlStreamReader>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace {
@@ -278,7 +279,8 @@ TComparaisonCotes ImportPointsFile(TEcole &ecole, TDatabase &db, const QString &
 {
     ExigeDroit({.Module = ModuleDroit::Bulletins});
     QFile f(chemin);
-    if (!f.open(QIODevice::ReadOnly))
+    // A folder or a pipe is refused before the open, which would wait on a pipe.
+    if (!QFileInfo(chemin).isFile() || !f.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("Le fichier %1 ne peut pas être ouvert.").arg(chemin));
     QXmlStreamReader xml(&f);
     while (!xml.atEnd() && !xml.isStartElement())

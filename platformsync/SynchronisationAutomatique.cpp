@@ -539,8 +539,10 @@ TDateTime TFrmSynchronisationAutomatique::TexteVersDateHeure(const QString &text
     const int a = SynchroChiffres(texte, 0, 4, ok), mo = SynchroChiffres(texte, 5, 2, ok),
               j = SynchroChiffres(texte, 8, 2, ok), h = SynchroChiffres(texte, 11, 2, ok),
               mi = SynchroChiffres(texte, 14, 2, ok), s = SynchroChiffres(texte, 17, 2, ok);
-    const QDateTime dt(QDate(a, mo, j), QTime(h, mi, s));
-    if (!ok || !dt.isValid())
+    // An invalid time would be taken as midnight by QDateTime.
+    const QTime heure(h, mi, s);
+    const QDateTime dt(QDate(a, mo, j), heure);
+    if (!ok || !heure.isValid() || !dt.isValid())
         throw Exception(QStringLiteral("« %1 » n'est pas une date et heure valide.").arg(texte));
     return TDateTime::FromDateTime(dt);
 }

@@ -11,7 +11,8 @@
 # platform's table file), the book labels' ZPL (library_tests), the devices'
 # exchange files (devicesync_tests), the presence tablet's file and the
 # teachers' presence lines (tablets_tests), the card-scan kiosk's files
-# (cardscan_tests): about fifteen
+# (cardscan_tests), the online platform's received files, downloads and
+# recovery exports (platformsync_tests): about fifteen
 # minutes on two cores from a clean folder, the whole tree over an hour. CI
 # runs neither (docs/architecture.md, "Tests").
 #   --all                  the whole tree and the whole suite
@@ -38,7 +39,7 @@ jobs="${QUIO_SANITIZE_JOBS:-$(nproc)}"
 
 # The suites that feed the readers bad, random and hostile input; each links
 # the reader it tests and what that reader stands on.
-read -r -a suites <<< "${QUIO_SANITIZE_SUITES:-base_tests fees_tests absences_tests meals_tests internships_tests statistics_tests kiosks_tests library_tests devicesync_tests tablets_tests cardscan_tests}"
+read -r -a suites <<< "${QUIO_SANITIZE_SUITES:-base_tests fees_tests absences_tests meals_tests internships_tests statistics_tests kiosks_tests library_tests devicesync_tests tablets_tests cardscan_tests platformsync_tests}"
 if [ "$all" -eq 1 ]; then
   targets=(all)
 else
