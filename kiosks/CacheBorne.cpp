@@ -241,6 +241,21 @@ QString PremiereValeurHorsLimites(const TFileTable &t)
     return QString();
 }
 
+void ChargeTableBorne(TFileTable &table, const QString &dossier, const char *nom)
+{
+    try {
+        table.LoadFromFile(dossier + QLatin1Char('/') + QLatin1String(nom));
+    } catch (const EInOutError &e) {
+        throw EKioskCache(e.Message());
+    }
+    const QString refus = PremiereValeurHorsLimites(table);
+    if (!refus.isEmpty()) {
+        table.EmptyDataSet();
+        throw EKioskCache(
+            QStringLiteral("Le fichier « %1 » n'a pas pu être lu : %2").arg(QLatin1String(nom), refus));
+    }
+}
+
 TSoldesRepasAnnee LitSoldesRepasAnnee(const TEcole &ecole)
 {
     const QString repas = ecole.AnneePassee && GlobalParams.ARCHIV_REP ? QStringLiteral("ARCHIVES_REPAS_ELEVE")
@@ -354,17 +369,7 @@ void TCacheBorne::SaveTable(const TFileTable &table, const char *name) const
 
 void TCacheBorne::LoadTable(TFileTable &table, const char *name)
 {
-    try {
-        table.LoadFromFile(m_folder + QLatin1Char('/') + QLatin1String(name));
-    } catch (const EInOutError &e) {
-        throw EKioskCache(e.Message());
-    }
-    const QString refus = PremiereValeurHorsLimites(table);
-    if (!refus.isEmpty()) {
-        table.EmptyDataSet();
-        throw EKioskCache(
-            QStringLiteral("Le fichier « %1 » n'a pas pu être lu : %2").arg(QLatin1String(name), refus));
-    }
+    ChargeTableBorne(table, m_folder, name);
 }
 
 bool TCacheBorne::OfflineFilesPresent() const

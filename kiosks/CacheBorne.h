@@ -88,6 +88,10 @@ public:
     using Exception::Exception;
 };
 
+// Reads `nom` of `dossier` into `table`; a file that cannot be read, or one
+// holding a value past its limits (then emptied), raises EKioskCache naming it.
+void ChargeTableBorne(TFileTable &table, const QString &dossier, const char *nom);
+
 // How the kiosk started, from its settings and the database test.
 struct TContexteCache
 {

@@ -1,6 +1,7 @@
 #include "platformsync/PublicationResultats.h"
 
 #include "core/CommLibrary.h"
+#include "core/ConstantLists.h"
 #include "core/Database.h"
 #include "core/Droits.h"
 #include "core/GlobalRecords.h"
@@ -28,76 +29,6 @@
 #include <QSet>
 
 namespace {
-
-// Decision 1 to 30, masculine then feminine.
-const char *const kPubSmsM[30] = {
-    "est admis dans la classe supérieure.",
-    "est admis avec restrictions,  l'élève est admis dans la classe supérieure sauf pour la (les) "
-    "sudvision(s) : ",
-    "est ajourné : il doit, pour être admis dans la classe supérieure, réussir, en 2e session, un examen "
-    "portant sur la (les) discipline(s) suivante(s) : ",
-    "est refusé, l'élève n'a pas terminé l'année avec fruit;",
-    "est admis en 2e année commune.",
-    "est orienté vers la 1ère année complémentaire.",
-    "est orienté vers la 2e année supplémentaire.",
-    "est admis en 1re année commune.",
-    "est admis en 2e année différenciée.",
-    "est orienté en 3e année dans les formes et sections.",
-    "a réussi le 1er degré.",
-    "est admis en 2e année différenciée supplémentaire.",
-    "est orienté vers la C3D.",
-    "est admis en 2e année commune avec PIA.",
-    "est orienté vers la 3e SDO.",
-    "est orienté vers l'enseignement en alternance.",
-    "obtient le CEB après analyse de son dossier.",
-    "est orienté vers la 3e TQ ou la 3e professionnelle.",
-    "est orienté vers une 3e SDO ou une 3e professionnelle.",
-    "reçoit l'attestation de réinsertion dans l'enseignement ordinaire.",
-    "reçoit l'attestation de réinsertion dans l'enseignement spécialisé.",
-    "reçoit l'attestation de fréquentation.",
-    "se voit proposer une epreuve de remise à niveau.",
-    "est réorienté",
-    "est orienté vers la C2D.",
-    "reçoit un rapport de compétence.",
-    "est orienté vers le DFPC",
-    "est en progression normale.",
-    "est en demande de dérogation pour recommencer une 5e année.",
-    "se voit proposer une epreuve de remise à niveau.",
-};
-const char *const kPubSmsF[30] = {
-    "est admise dans la classe supérieure.",
-    "est admise avec restrictions,  l'élève est admise dans la classe supérieure sauf pour la (les) "
-    "sudvision(s) : ",
-    "est ajournée : elle doit, pour être admise dans la classe supérieure, réussir, en 2e session, un examen "
-    "portant sur la (les) discipline(s) suivante(s) : ",
-    "est refusée, l'élève n'a pas terminé l'année avec fruit;",
-    "est admise en 2e année commune.",
-    "est orientée vers la 1ère année complémentaire.",
-    "est orientée vers la 2e année supplémentaire.",
-    "est admise en 1re année commune.",
-    "est admise en 2e année différenciée.",
-    "est orientée en 3e année dans les formes et sections.",
-    "a réussi le 1er degré.",
-    "est admise en 2e année différenciée supplémentaire.",
-    "est orientée vers la C3D.",
-    "est admise en 2e année commune avec PIA.",
-    "est orientée vers la 3e SDO.",
-    "est orientée vers l'enseignement en alternance.",
-    "est obtient le CEB après analyse de son dossier.",
-    "est orientée vers la 3e TQ ou la 3e professionnelle.",
-    "est orientée vers une 3e SDO ou une 3e professionnelle.",
-    "reçoit l'attestation de réinsertion dans l'enseignement ordinaire.",
-    "reçoit l'attestation de réinsertion dans l'enseignement spécialisé.",
-    "reçoit l'attestation de fréquentation.",
-    "se voit proposer une epreuve de remise à niveau.",
-    "est réorientée",
-    "est orientée vers la C2D.",
-    "reçoit un rapport de compétence.",
-    "est orientée vers le DFPC.",
-    "est en progression normale.",
-    "est en demande de dérogation pour recommencer une 5e année.",
-    "se voit proposer une epreuve de remise à niveau.",
-};
 
 // The mail's texts differ from the SMS's in a few codes only.
 QString PubMailDifferent(int sexe, int decision)
@@ -264,7 +195,11 @@ QString TexteDecisionSms(int sexe, int decision)
 {
     if ((sexe != 1 && sexe != 2) || decision < 1 || decision > 30)
         return {};
-    return QString::fromUtf8(sexe == 2 ? kPubSmsF[decision - 1] : kPubSmsM[decision - 1]);
+    // The council's sentences of the documents, but for the girls' code 17,
+    // which the families' messages have always worded so.
+    if (sexe == 2 && decision == 17)
+        return QStringLiteral("est obtient le CEB après analyse de son dossier.");
+    return PhrasesDecision2.at(decision + (sexe == 2 ? DecisionOffsetFille : DecisionOffsetGarcon));
 }
 
 QString TexteDecisionMail(int sexe, int decision)

@@ -215,17 +215,7 @@ void TCacheScan::SaveTable(const TFileTable &table, const char *name) const
 
 void TCacheScan::LoadTable(TFileTable &table, const char *name)
 {
-    try {
-        table.LoadFromFile(m_folder + QLatin1Char('/') + QLatin1String(name));
-    } catch (const EInOutError &e) {
-        throw EKioskCache(e.Message());
-    }
-    const QString refus = PremiereValeurHorsLimites(table);
-    if (!refus.isEmpty()) {
-        table.EmptyDataSet();
-        throw EKioskCache(
-            QStringLiteral("Le fichier « %1 » n'a pas pu être lu : %2").arg(QLatin1String(name), refus));
-    }
+    ChargeTableBorne(table, m_folder, name);
 }
 
 bool TCacheScan::DataSetsExist() const
