@@ -224,9 +224,17 @@ TRepasTablette::TRepasTablette(const QString &journal, int restaurantId, const Q
                                              QStringLiteral("%1 champ(s) au lieu de 2").arg(champs.size()));
             continue;
         }
-        if (!DistanteEntier(champs[0], t.REPAS_TYPE_ID)) {
+        // No school type is below 1 (-1 even reads back as no meal), and a
+        // type listed twice sends a pupil's presses round without an end.
+        if (!DistanteEntier(champs[0], t.REPAS_TYPE_ID) || t.REPAS_TYPE_ID <= 0) {
             m_erreurs << ErreurLigneDistante(
                 nom, i + 1, QStringLiteral("« %1 » n'est pas un type de repas").arg(champs[0]));
+            continue;
+        }
+        if (FindTypeRepas(t.REPAS_TYPE_ID)) {
+            m_erreurs << ErreurLigneDistante(
+                nom, i + 1,
+                QStringLiteral("le type de repas %1 est déjà plus haut dans le fichier").arg(t.REPAS_TYPE_ID));
             continue;
         }
         t.LIBELLE = champs[1];
