@@ -2,7 +2,6 @@
 
 #include "core/Droits.h"
 #include "core/HttpCalls.h"
-#include "core/Secrets.h"
 #include "core/base/Exception.h"
 #include "core/base/MarkupRoutines.h"
 #include "model/evaluation/Class_BulletinElevePeriodes.h"
@@ -14,6 +13,7 @@
 #include "model/student/Class_Eleve.h"
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
+#include "platformsync/FichiersWeb.h"
 #include "platformsync/SynchronisationAutomatique.h"
 
 #include <QDateTime>
@@ -224,13 +224,11 @@ QStringList FetchPointsFile(TFrmSynchronisationAutomatique &moteur,
         echecs << QStringLiteral("L'envoi du fichier de commande a échoué (%1).").arg(status);
 
     etape(QStringLiteral("Exécution du fichier de commande"));
-    const QString acces = SyncCotesReglage(QStringLiteral("AccesImportPlateforme"));
-    const QString passe = Secrets::Decrypt(SyncCotesReglage(QStringLiteral("PasseImportPlateforme")));
-    const QByteArray corps = "accesskey=" + UrlEncodeElement(acces) + "&passkey=" + UrlEncodeElement(passe);
-    const QString urlImport = QStringLiteral("https://") + moteur.WebUrl() + QStringLiteral("/xml/import_url_handler.php");
-    QByteArray reponse;
+    QString reponse;
     int code = 0;
-    SyncCotesRequete(moteur, [&] { HttpPostForm(urlImport, corps, reponse, code); });
+    // Only the HTTP answer counts here: the handler's reply to a command file
+    // says nothing of the download that follows.
+    ImporteFichierWeb(moteur, reponse, code);
     if (code != 200)
         echecs << QStringLiteral("L'exécution du fichier de commande a échoué (%1).").arg(code);
 

@@ -15,6 +15,7 @@
 #include "platformsync/EnvoisStructure.h"
 #include "platformsync/FichierPlateforme.h"
 #include "platformsync/SynchroLog.h"
+#include "platformsync/SynchronisationWeb.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -781,4 +782,29 @@ bool TFrmSynchronisationAutomatique::EnvoieAccesParent(const QStringList &liens,
 bool TFrmSynchronisationAutomatique::SynchroniseModelesBulletins(bool force)
 {
     return EnvoieModelesBulletins(*this, force);
+}
+
+bool TFrmSynchronisationAutomatique::SyncBulletinModels()
+{
+    const auto refus = [this](const QString &message) {
+        if (m_interactif && OnRefus)
+            OnRefus(message);
+    };
+    try {
+        // Without a year given, the displayed one read for the step alone.
+        std::unique_ptr<TEcole> propre;
+        TEcole *ecole = m_ecole;
+        if (!ecole) {
+            propre = std::make_unique<TEcole>(QStringLiteral("0"), m_annee ? m_annee : GlobalParams.ANNEE, QString(),
+                                              false, TDateTime(), std::nullopt, false);
+            ecole = propre.get();
+        }
+        TSynchronisationWeb web(this);
+        web.OnErreur = refus;
+        web.Initialise(ecole, nullptr, false);
+        return web.SyncBulletinModels();
+    } catch (const Exception &e) {
+        refus(e.Message());
+        return false;
+    }
 }

@@ -163,6 +163,9 @@ public:
     // The report-card models (EnvoisStructure.h); `force` after a period
     // was opened or closed.
     bool SynchroniseModelesBulletins(bool force) override;
+    // The first generation's models step (SynchronisationWeb.h) on the year
+    // given to InitParam, or the displayed one; failures through OnRefus.
+    bool SyncBulletinModels() override;
 
     // The head's validation and the behaviour reports' download, on the
     // school given to InitParam (false without one); DisciplinePlateforme.cpp

@@ -218,7 +218,7 @@ TEST_F(ConnexionEleves, AChangeMadeElsewhereDuringThePushIsNotOverwritten)
         return EnvoieEleves(*m_moteur, *m_ecole);
     });
     EXPECT_FALSE(r.Envoye);
-    EXPECT_EQ(LitEtatsAcces(Eleves({eleve})).first().Statut.toInt(), 5);
+    EXPECT_EQ(LitEtatsAcces(Eleves({eleve})).first().Statut.toInt(), 5) << r.Erreur.toStdString();
 }
 
 TEST_F(ConnexionEleves, APushThatBreaksOffIsUndoneAndTold)

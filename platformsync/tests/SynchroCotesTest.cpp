@@ -40,6 +40,9 @@ protected:
     void SetUp() override
     {
         NotesFixture::SetUp();
+        // A key of its own: never the workstation's.
+        ASSERT_TRUE(m_cles.isValid());
+        Secrets::SetSchoolKeyFile(m_cles.filePath(QStringLiteral("quio-ecole.key")));
         BuildSchoolFixture({.students = 4, .year = kScAnnee});
         Param(QStringLiteral("WEB_URL"), m_plateforme->WebUrl());
         Param(QStringLiteral("ANNEE"), QStringLiteral("2024"));
@@ -63,6 +66,7 @@ protected:
         m_eleve = nullptr;
         m_ecole.reset();
         QSettings().remove(QStringLiteral("Deploiement"));
+        Secrets::SetSchoolKeyFile(QString());
         NotesFixture::TearDown();
     }
     void Carte(int modele)
@@ -135,6 +139,7 @@ protected:
     std::unique_ptr<TEcole> m_ecole;
     TEleve *m_eleve = nullptr;
     QTemporaryDir m_dossier;
+    QTemporaryDir m_cles;
 };
 
 TEST_F(SynchroCotes, CommandFileIsTheFixedRequestAndFitsItsSchema)

@@ -14,6 +14,8 @@
 #include "platformsync/ui/Frm_SynchronisationLog.h"
 #include "platformsync/ui/PresencesPlateformeUi.h"
 #include "platformsync/ui/Frm_SynchronisationManuelle.h"
+#include "platformsync/ui/Frm_SynchronisationWeb.h"
+#include "platformsync/ui/Frm_SynchroWeb.h"
 #include "shell/Frm_InProgress.h"
 #include "platformsync/ui/Frm_SynchroResultat.h"
 #include "platformsync/ui/Frm_WebSynchroCote.h"
@@ -266,15 +268,26 @@ void InstallPlatformSync()
         InstallSynchronisationPlateforme([]() -> std::unique_ptr<TSynchronisationPlateforme> {
             return CreeMoteurFenetre(QApplication::activeWindow());
         });
-    // The closing question's Yes: the automatic engine brings the platform
-    // up to date; another engine version keeps the hook it had.
+    // The closing question's Yes: each engine generation brings the platform
+    // up to date its own way; another version keeps the hook it had.
     auto precedent = ShellHooks().SynchroniserAttributions;
     ShellHooks().SynchroniserAttributions = [precedent](TFrmMain &main) {
         if (GlobalParams.WEB_VERS == 1)
             SynchroniseAttributionsLumeval(main);
+        else if (GlobalParams.WEB_VERS == 0)
+            SynchroniseParametresWeb(main);
         else if (precedent)
             precedent(main);
     };
+
+    TModuleCommand web;
+    web.Module = ModuleDroit::Lumeval;
+    web.ObjectName = QStringLiteral("mnuSynchronisationWeb");
+    web.Caption = QStringLiteral("Synchronisation Quio <-> Lumeval");
+    web.Action = mnuSynchronisationWebClick;
+    web.Visible = [](const TFrmMain &) { return GlobalParams.WEB_VERS == 0 && PlateformeConfiguree(); };
+    RegisterModuleCommand(std::move(web));
+    InstallSynchroWebAncienne();
 
     ShellHooks().FenetresSession.push_back([](TFrmMain &) {
         std::vector<std::unique_ptr<QWidget>> fenetres;

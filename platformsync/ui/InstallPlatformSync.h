@@ -7,8 +7,10 @@ class TFrmMain;
 class TFrmSynchronisationAutomatique;
 
 // The main window's platform commands on the Lumeval tab: the history of the
-// synchronisations and the two year closings; the program-wide log made
-// after each login when WEB_URL is set (freed with the main window).
+// synchronisations, the two year closings, the first generation's full
+// synchronisation (WEB_VERS 0) and the older dialog; the closing question's
+// answer for both engine generations; the program-wide log made after each
+// login when WEB_URL is set (freed with the main window).
 void InstallPlatformSync();
 
 // An interactive engine for a window: each request runs in the background

@@ -473,7 +473,7 @@ TEST_F(SynchroManuelle, TheCloseAfterAttributionsChangedRunsTheSequenceWithTheAu
         int version;
         bool demande;
     };
-    for (const Cas &c : std::vector<Cas>{{1, true}, {0, false}}) {
+    for (const Cas &c : std::vector<Cas>{{1, true}, {2, false}}) {
         GlobalParams.WEB_VERS = c.version;
         m_plateforme->EffaceJournal();
         ScriptedMessageResponder reponses({MessageAnswer::Ok});
