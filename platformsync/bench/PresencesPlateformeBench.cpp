@@ -1,16 +1,20 @@
 // What taking in the teachers' presences costs on the large demo school
 // (3,000 pupils, 120 classes), every register empty before each side.
 //
-// BM_IntegrePresences/records: each round runs the bare side, then ours.
-// - bare: the same entries applied through the pupils' registers
+// BM_IntegrePresences/records: each round runs the two other sides, then ours.
+// - plain: the same rows (a presence's justification, then the entry),
+//   already in memory, inserted by two prepared statements of the driver in
+//   one transaction, the justification counter moved once;
+// - registers: the same entries applied through the pupils' registers
 //   (TAbsences::AddAbsence, the presence model for a presence), pupil after
 //   pupil, without a file;
 // - ours (the "Time" column): IntegrePresences on the platform's presences
 //   file holding those entries (reading, the pupil and teacher look-ups, the
 //   rules of each status, the result lines, the archive).
-// Counters: "ratio" (ours / bare, medians of the rounds), "bare_ms" and
-// "us_per_record" (ours), for the linearity from 10,000 records. Both sides
-// must leave one row per entry; the run fails otherwise. The database is
+// Counters (medians of the rounds): "ratio" (ours / plain), "ratio_registers"
+// (ours / registers), "plain_ms", "registers_ms" and "us_per_record" (ours),
+// for the linearity from 10,000 records. Every side must leave one row per
+// entry; the run fails otherwise. The database is
 // SQLite, or PostgreSQL when QUIO_TEST_PGHOST, QUIO_TEST_PGPORT and
 // QUIO_TEST_PGUSER name a server.
 
@@ -18,6 +22,7 @@
 #include "absences/Class_Absences.h"
 #include "core/Database.h"
 #include "core/GlobalRecords.h"
+#include "core/base/Exception.h"
 #include "demo/SchoolFixture.h"
 #include "discipline/DisciplineSchema.h"
 #include "internships/InternshipsSchema.h"
@@ -34,8 +39,11 @@
 #include "tests/support/main/BenchMain.h"
 #include "tests/support/main/BenchRounds.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <vector>
@@ -147,7 +155,59 @@ int PresBenchLignes()
     return q.Fields(0).AsInteger();
 }
 
-// The bare side: each entry recorded in its pupil's register.
+void PresBenchExec(QSqlQuery &q)
+{
+    if (!q.exec())
+        throw Exception(q.lastError().text());
+}
+
+// The plain side: the rows the registers write, by the driver.
+void PresBenchPlain(PresBenchEnv &env, const std::vector<PresBenchEntree> &entrees, int prof)
+{
+    const int present = env.ecole->GetModeleJustificatifs()->GetDefault()->Id;
+    const QString code = env.ecole->GetProfesseurs()->FindById(prof)->GetFullName().left(10);
+    TDatabase *db = DataModule1->DBItm;
+    db->StartTransaction();
+    QSqlQuery c(db->Connection());
+    c.prepare(QStringLiteral("SELECT VALUE FROM COUNTERS WHERE TABLE_NAME = 'JUSTIFICATIFS'"));
+    PresBenchExec(c);
+    int id = c.next() ? c.value(0).toInt() : 0;
+    QSqlQuery j(db->Connection());
+    j.prepare(
+        QStringLiteral("INSERT INTO JUSTIFICATIFS (JUSTIF_ID, TYPE_JUSTIF_ID, JUSTIF_NUM, USER_CODE, VALIDE) "
+                       "VALUES (?, ?, 0, ?, 1)"));
+    QSqlQuery a(db->Connection());
+    a.prepare(QStringLiteral(
+        "INSERT INTO ABSENCES (ELEVE_ID, DATE_ABS, HEURE, TYPE_ABSENCE, JUSTIF_ID, PROF_ID, "
+        "CODE_USER, HEURE_RETARD, FLG_LMV, DATE_MODIF) VALUES (?, ?, ?, ?, ?, ?, ?, NULL, NULL, ?)"));
+    const QString maintenant = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    for (const PresBenchEntree &e : entrees) {
+        QVariant justif{QMetaType(QMetaType::Int)};
+        if (e.Statut == 1) {
+            j.bindValue(0, ++id);
+            j.bindValue(1, present);
+            j.bindValue(2, code);
+            PresBenchExec(j);
+            justif = id;
+        }
+        a.bindValue(0, e.Eleve);
+        a.bindValue(1, QString(e.Jour.ToDate().toString(Qt::ISODate) + QStringLiteral(" 00:00:00")));
+        a.bindValue(2, e.Periode);
+        a.bindValue(3, e.Statut == 1 ? kPresent : (e.Statut == 2 ? kRetard : kAbsent));
+        a.bindValue(4, justif);
+        a.bindValue(5, prof);
+        a.bindValue(6, code);
+        a.bindValue(7, maintenant);
+        PresBenchExec(a);
+    }
+    QSqlQuery m(db->Connection());
+    m.prepare(QStringLiteral("UPDATE COUNTERS SET VALUE = ? WHERE TABLE_NAME = 'JUSTIFICATIFS'"));
+    m.bindValue(0, id);
+    PresBenchExec(m);
+    db->Commit();
+}
+
+// The registers' side: each entry recorded in its pupil's register.
 void PresBenchNu(PresBenchEnv &env, const std::vector<PresBenchEntree> &entrees, int prof)
 {
     TModeleJustificatif *present = env.ecole->GetModeleJustificatifs()->GetDefault();
@@ -175,16 +235,25 @@ void BM_IntegrePresences(benchmark::State &state)
     const std::vector<PresBenchEntree> entrees = PresBenchEntrees(env.school, n);
     const QByteArray fichier = PresBenchFichier(entrees, prof);
     const QString chemin = g_presences.File(QStringLiteral("presences.xml"));
-    std::vector<double> notres, nus;
+    std::vector<double> notres, nus, plains;
     for (auto _ : state) {
         PresBenchVide(env);
         QElapsedTimer t;
         t.start();
+        PresBenchPlain(env, entrees, prof);
+        plains.push_back(t.nsecsElapsed() / 1e9);
+        if (PresBenchLignes() != n) {
+            g_presencesFaux = true;
+            state.SkipWithError("the plain side did not leave one row per entry");
+            return;
+        }
+        PresBenchVide(env);
+        t.restart();
         PresBenchNu(env, entrees, prof);
         nus.push_back(t.nsecsElapsed() / 1e9);
         if (PresBenchLignes() != n) {
             g_presencesFaux = true;
-            state.SkipWithError("the bare side did not leave one row per entry");
+            state.SkipWithError("the registers did not leave one row per entry");
             return;
         }
         PresBenchVide(env);
@@ -204,8 +273,10 @@ void BM_IntegrePresences(benchmark::State &state)
         }
     }
     state.SetItemsProcessed(state.iterations() * n);
-    state.counters["ratio"] = BenchMedian(notres) / BenchMedian(nus);
-    state.counters["bare_ms"] = BenchMedian(nus) * 1e3;
+    state.counters["ratio"] = BenchMedian(notres) / BenchMedian(plains);
+    state.counters["ratio_registers"] = BenchMedian(notres) / BenchMedian(nus);
+    state.counters["plain_ms"] = BenchMedian(plains) * 1e3;
+    state.counters["registers_ms"] = BenchMedian(nus) * 1e3;
     state.counters["us_per_record"] = BenchMedian(notres) * 1e6 / n;
 }
 
