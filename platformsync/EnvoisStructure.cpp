@@ -203,8 +203,42 @@ QString EcritAttributions(TFichierPlateforme &f, TEcole &ecole)
     TProfesseursEffectifs effectifs(&ecole, ecole.GetMatieres());
     QList<QPair<QString, TProfesseur *>> profs;
     effectifs.GetListeProfesseurs(profs);
-    for (const auto &paireProf : profs) {
-        TProfesseur *prof = paireProf.second;
+    ParcourtAttributions(effectifs, profs, [&](const TAttributionPlateforme &a) {
+        TEleve *eleve = a.Eleve;
+        const TMatiere *racine = a.Matiere;
+        f.DebutEnregistrement();
+        f.Entier("idprofesseur", a.Professeur->Id);
+        f.Entier("ideleve", eleve->ELEVE_ID);
+        f.Entier("idmatiere", racine->Id);
+        f.Texte("idsousmatiere", a.SousMatiere ? QString::number(a.SousMatiere->Id) : QString());
+        if (racine->TYPE_MATIERE == 10)
+            f.Texte("no_display_parent", QStringLiteral("1"));
+        if (interrupteurA)
+            f.Entier("no_display_parent", typesEval->GetTypeEvaluation(eleve->ELEVE_ID, racine->Id));
+        if (interrupteurB) {
+            const int niveau = eleve->Classe ? eleve->Classe->Niveau : 0;
+            if (niveau == 3 ||
+                (niveau > 3 && (typesEval->IsCoursGeneral(eleve->ELEVE_ID, racine->Id) ||
+                                typesEval->IsEpreuveCertificative(eleve->ELEVE_ID, racine->Id))))
+                f.Texte("epreuve", QStringLiteral("9"));
+        }
+        if (p.BUL_MODULE)
+            f.Texte("module", valeurModule(eleve->ELEVE_ID, racine->Id));
+        else if (apres2025 && eleve->CLASSE_CODE == QLatin1String("1 D1 1C"))
+            f.Texte("module", valeurModule(eleve->ELEVE_ID, racine->Id));
+        else
+            f.Texte("module", QString());
+        f.FinEnregistrement();
+    });
+    return QStringLiteral("Attributions synchronisées");
+}
+
+void ParcourtAttributions(TProfesseursEffectifs &effectifs, const QList<QPair<QString, TProfesseur *>> &profs,
+                          const std::function<void(const TAttributionPlateforme &)> &parAttribution,
+                          const std::function<void(int index)> &finProfesseur)
+{
+    for (int t = 0; t < profs.size(); ++t) {
+        TProfesseur *prof = profs[t].second;
         QList<QPair<QString, TMatiere *>> sujets;
         QList<QList<TEleve *>> elevesParSujet;
         QList<QPair<QString, TMatiere *>> parents;
@@ -216,35 +250,13 @@ QString EcritAttributions(TFichierPlateforme &f, TEcole &ecole)
                 if (pp.first == sujets[s].first)
                     parent = pp.second;
             const bool sousMatiere = parent && parent != matiere;
-            const TMatiere *racine = sousMatiere ? parent : matiere;
-            for (TEleve *eleve : elevesParSujet.value(s)) {
-                f.DebutEnregistrement();
-                f.Entier("idprofesseur", prof->Id);
-                f.Entier("ideleve", eleve->ELEVE_ID);
-                f.Entier("idmatiere", racine->Id);
-                f.Texte("idsousmatiere", sousMatiere ? QString::number(matiere->Id) : QString());
-                if (racine->TYPE_MATIERE == 10)
-                    f.Texte("no_display_parent", QStringLiteral("1"));
-                if (interrupteurA)
-                    f.Entier("no_display_parent", typesEval->GetTypeEvaluation(eleve->ELEVE_ID, racine->Id));
-                if (interrupteurB) {
-                    const int niveau = eleve->Classe ? eleve->Classe->Niveau : 0;
-                    if (niveau == 3 ||
-                        (niveau > 3 && (typesEval->IsCoursGeneral(eleve->ELEVE_ID, racine->Id) ||
-                                        typesEval->IsEpreuveCertificative(eleve->ELEVE_ID, racine->Id))))
-                        f.Texte("epreuve", QStringLiteral("9"));
-                }
-                if (p.BUL_MODULE)
-                    f.Texte("module", valeurModule(eleve->ELEVE_ID, racine->Id));
-                else if (apres2025 && eleve->CLASSE_CODE == QLatin1String("1 D1 1C"))
-                    f.Texte("module", valeurModule(eleve->ELEVE_ID, racine->Id));
-                else
-                    f.Texte("module", QString());
-                f.FinEnregistrement();
-            }
+            for (TEleve *eleve : elevesParSujet.value(s))
+                parAttribution(
+                    {prof, eleve, sousMatiere ? parent : matiere, sousMatiere ? matiere : nullptr});
         }
+        if (finProfesseur)
+            finProfesseur(t);
     }
-    return QStringLiteral("Attributions synchronisées");
 }
 
 bool EnvoieAttributions(TFrmSynchronisationAutomatique &moteur, TEcole &ecole)

@@ -1,9 +1,15 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <functional>
 
 class TEcole;
+class TEleve;
+class TMatiere;
+class TProfesseur;
+class TProfesseursEffectifs;
 class TModelesBulletins;
 class TFichierPlateforme;
 class TFrmSynchronisationAutomatique;
@@ -41,6 +47,21 @@ QString EcritMatieres(TFichierPlateforme &fichier, TEcole &ecole);
 // (epreuve) of two particular schools: PARAM ATTR_EVAL and
 // ATTR_EPREU set to "1".
 QString EcritAttributions(TFichierPlateforme &fichier, TEcole &ecole);
+
+// One attribution as both platform generations send it: the subject, or the
+// parent of a sub-subject with the sub-subject beside it.
+struct TAttributionPlateforme
+{
+    TProfesseur *Professeur = nullptr;
+    TEleve *Eleve = nullptr;
+    const TMatiere *Matiere = nullptr;
+    const TMatiere *SousMatiere = nullptr; // null for a subject without parent
+};
+// Every pupil of every subject of the teachers `profs` (the effective
+// teachers' list), teacher after teacher; `finProfesseur(index)` after each.
+void ParcourtAttributions(TProfesseursEffectifs &effectifs, const QList<QPair<QString, TProfesseur *>> &profs,
+                          const std::function<void(const TAttributionPlateforme &)> &parAttribution,
+                          const std::function<void(int index)> &finProfesseur = {});
 QString EcritModelesBulletins(TFichierPlateforme &fichier, TModelesBulletins &modeles, bool changementPeriode);
 QString EcritBulletinsClasses(TFichierPlateforme &fichier, TEcole &ecole);
 // Raises Exception when TOTPERIODE asks for more periods than are defined.

@@ -19,6 +19,7 @@
 #include "organisation/AgentAnnuaire.h"
 #include "platform/TQuery.h"
 #include "platformsync/EnvoisEleves.h"
+#include "platformsync/EnvoisStructure.h"
 #include "platformsync/FichierPlateforme.h"
 #include "platformsync/SynchronisationAutomatique.h"
 
@@ -336,32 +337,18 @@ int EcritAttributionsWeb(TFichierPlateforme &f, TEcole &ecole, const TProgressio
         return 0;
     }
     int n = 0;
-    for (int t = 0; t < profs.size(); ++t) {
-        TProfesseur *prof = profs[t].second;
-        QList<QPair<QString, TMatiere *>> sujets;
-        QList<QList<TEleve *>> elevesParSujet;
-        QList<QPair<QString, TMatiere *>> parents;
-        effectifs.GetMatieresProfesseur(sujets, elevesParSujet, prof, parents);
-        for (int s = 0; s < sujets.size(); ++s) {
-            TMatiere *matiere = sujets[s].second;
-            TMatiere *parent = nullptr;
-            for (const auto &pp : parents)
-                if (pp.first == sujets[s].first)
-                    parent = pp.second;
-            const bool sousMatiere = parent && parent != matiere;
-            const TMatiere *racine = sousMatiere ? parent : matiere;
-            for (TEleve *eleve : elevesParSujet.value(s)) {
-                f.DebutEnregistrement();
-                f.Entier("idprofesseur", prof->Id);
-                f.Entier("ideleve", eleve->ELEVE_ID);
-                f.Entier("idmatiere", racine->Id);
-                f.Texte("idsousmatiere", sousMatiere ? QString::number(matiere->Id) : QString());
-                f.FinEnregistrement();
-                ++n;
-            }
-        }
-        FwProgresse(p, FwNomProfesseur(*prof), t, maximum);
-    }
+    ParcourtAttributions(
+        effectifs, profs,
+        [&](const TAttributionPlateforme &a) {
+            f.DebutEnregistrement();
+            f.Entier("idprofesseur", a.Professeur->Id);
+            f.Entier("ideleve", a.Eleve->ELEVE_ID);
+            f.Entier("idmatiere", a.Matiere->Id);
+            f.Texte("idsousmatiere", a.SousMatiere ? QString::number(a.SousMatiere->Id) : QString());
+            f.FinEnregistrement();
+            ++n;
+        },
+        [&](int t) { FwProgresse(p, FwNomProfesseur(*profs[t].second), t, maximum); });
     FwProgresse(p, QString(), maximum, maximum);
     return n;
 }
