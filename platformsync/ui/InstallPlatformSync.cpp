@@ -163,7 +163,11 @@ void ClotureAnneeLumevalRelancee(TFrmMain &main)
         return;
     }
     // Each try is a fresh, silent engine: its refusals go to the log only.
+    // A try waits for the platform in a nested event loop; the next one is
+    // armed only once it has ended, so two tries never overlap however slow
+    // the platform answers.
     auto *minuterie = new QTimer(&main);
+    minuterie->setSingleShot(true);
     minuterie->setInterval(g_delaiRelanceMs);
     auto essais = std::make_shared<int>(0);
     const int annee = main.Ecole() ? main.Ecole()->AnneeScolaire : 0;
@@ -175,14 +179,14 @@ void ClotureAnneeLumevalRelancee(TFrmMain &main)
             moteur->InitParamAnnee(annee, false);
             fait = moteur->ClotureAnneeScolaire();
         } catch (const Exception &e) {
-            minuterie->stop();
             minuterie->deleteLater();
             ShowError(e.Message());
             return;
         }
-        if (!fait && *essais < kClotureEssais)
+        if (!fait && *essais < kClotureEssais) {
+            minuterie->start();
             return;
-        minuterie->stop();
+        }
         minuterie->deleteLater();
         if (fait)
             ShowInfo(kClotureReussie);
@@ -192,7 +196,6 @@ void ClotureAnneeLumevalRelancee(TFrmMain &main)
                                "synchronisations."));
     };
     QObject::connect(minuterie, &QTimer::timeout, &main, essai);
-    minuterie->start();
     QTimer::singleShot(0, minuterie, essai);
 }
 

@@ -217,9 +217,11 @@ TEST_F(Startup, DedicatedModesGetTheirRoutineWithAnUnconnectedModule)
             main.showMinimized();
             TSingleInstanceGuard another;
             seen.secondInstanceRefused = another.Acquire() == TSingleInstanceGuard::Result::AlreadyRunning;
-            for (int i = 0; i < 10 && main.isMinimized(); ++i)
-                QTest::qWait(20);
-            seen.broughtToFront = !main.isMinimized();
+            // The wake-up crosses a local socket: on a loaded machine it can
+            // take long, so the bound is generous and the wait ends with it.
+            // Without a guard nothing may wake the window: a short look.
+            seen.broughtToFront =
+                QTest::qWaitFor([&main] { return !main.isMinimized(); }, c.Guard ? 30000 : 200);
             seen.unattended = IsUnattended();
             return code;
         };

@@ -124,6 +124,8 @@ public:
         return m_journal;
     }
     // "action opt value" of each request to the execution service, in order.
+    // Connections opened while a delayed answer was being held back.
+    int OuverturesPendantDelai() const { return m_ouverturesPendantDelai; }
     QStringList Actions() const
     {
         QStringList out;
@@ -246,6 +248,11 @@ private:
         if (rep.DelaiMs > 0) {
             pollfd p{fd, POLLIN, 0};
             ::poll(&p, 1, rep.DelaiMs);
+            // One client at a time is served: a connection already waiting
+            // here was opened while this slow answer was still due.
+            pollfd attente{m_listen, POLLIN, 0};
+            if (::poll(&attente, 1, 0) > 0)
+                ++m_ouverturesPendantDelai;
         }
         QByteArray reponse = "HTTP/1.1 " + QByteArray::number(rep.Status) + " X\r\nConnection: close\r\n" +
                              "Content-Length: " + QByteArray::number(rep.Corps.size()) + "\r\n\r\n";
@@ -258,6 +265,7 @@ private:
     int m_listen = -1;
     quint16 m_port = 0;
     std::atomic<bool> m_stop{false};
+    std::atomic<int> m_ouverturesPendantDelai{0};
     mutable std::mutex m_mutex;
     std::map<QString, std::deque<Reponse>> m_actions;
     std::map<QByteArray, Reponse> m_chemins;

@@ -430,10 +430,17 @@ TEST_F(FenetresSynchro, ClosingCommandRefusalsBeforeTheConfirmation)
 
 TEST_F(FenetresSynchro, RelaunchedClosingTriesAgainUntilAccepted)
 {
+    // The refused try answers long after the next one is due: a second try
+    // must still wait for it, so the platform hears exactly two.
     SetDelaiRelanceCloture(20);
+    struct Retablit
+    {
+        ~Retablit() { SetDelaiRelanceCloture(30000); }
+    } retablit;
     m_plateforme->Annee(2023);
-    m_plateforme->RepondSuite(QStringLiteral("cloturescolaire2"),
-                              {{200, fakeplatform::Statut(608)}, {200, fakeplatform::Statut(200)}});
+    fakeplatform::Reponse refus{200, fakeplatform::Statut(608)};
+    refus.DelaiMs = 400;
+    m_plateforme->RepondSuite(QStringLiteral("cloturescolaire2"), {refus, {200, fakeplatform::Statut(200)}});
     ScriptedMessageResponder boites{MessageAnswer::Ok};
     ScopedModalHandler utilisateur([&](QDialog &d) {
         FenetreControles(d).cbValider->setChecked(true);
@@ -443,18 +450,22 @@ TEST_F(FenetresSynchro, RelaunchedClosingTriesAgainUntilAccepted)
     Ouvre();
     QAction *a = Commande("btnClotureLmv2");
     ASSERT_NE(a, nullptr);
+    const auto minuteriesAvant = m_main->findChildren<QTimer *>().size();
     a->trigger();
-    for (int i = 0; i < 500 && boites.Shown().isEmpty(); ++i)
-        QTest::qWait(20);
+    // The bound only keeps a broken run from hanging; the wait ends with the box.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boites.Shown().isEmpty(); }, 120000));
+    // Nothing is left armed: no further try, no second box.
+    QTest::qWait(100);
     ASSERT_EQ(boites.Shown().size(), 1);
     EXPECT_EQ(boites.Shown()[0].kind, MessageKind::Information);
     EXPECT_EQ(m_plateforme->Actions().filter(QStringLiteral("cloturescolaire2")).size(), 2);
+    EXPECT_EQ(m_plateforme->OuverturesPendantDelai(), 0);
+    EXPECT_EQ(m_main->findChildren<QTimer *>().size(), minuteriesAvant);
     // The refused try is in the log, not in a box.
     const auto lignes = TSynchroLog(TDateTime::FromDays(1)).GetLignes();
     EXPECT_TRUE(std::any_of(lignes.begin(), lignes.end(), [](const TLigneSynchroLog &l) {
         return l.Message == QStringLiteral("La plateforme est en maintenance");
     }));
-    SetDelaiRelanceCloture(30000);
 }
 
 } // namespace
