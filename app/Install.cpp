@@ -57,7 +57,6 @@
 #include "documents/PupilMergeFields.h"
 #include "documents/ui/Frm_AssistantEnvoiMail.h"
 #include "documents/ui/Frm_CarteEtudiant.h"
-#include "documents/ui/Frm_DocPrint.h"
 #include "documents/ui/Frm_DocUser.h"
 #include "documents/ui/Frm_Document.h"
 #include "documents/ui/Frm_DocumentsEleves.h"
@@ -409,7 +408,6 @@ void InstallDocuments()
     RegisterCardCommands();
     RegisterRapport2Commands();
     InstallModelesDocumentsQuio();
-    InstallDocPrintWindow();
     RegisterLanguetteCommand();
     RegisterModeleDocumentCommand();
     RegisterDocumentsElevesCommand();

@@ -754,15 +754,6 @@ int TFrmSynchronisationAutomatique::VerifiePlateforme(QString &message)
     return 0;
 }
 
-bool TFrmSynchronisationAutomatique::RefuseNonDisponible(int module)
-{
-    Log().Ajoute(
-        module, StatutSynchro::Quio, m_utilisateur.isEmpty() ? CurrentUser.NomUtilisateur : m_utilisateur,
-        GetVersionApplication(), GetComputerNameStr(),
-        QStringLiteral("Cette synchronisation n'est pas encore disponible dans cette version de Quio."));
-    return false;
-}
-
 bool TFrmSynchronisationAutomatique::EnvoieParents(const TParent *account, bool reinitialise)
 {
     return ::EnvoieParents(*this, account, reinitialise);

@@ -200,7 +200,6 @@ public:
 private:
     void Requete(const std::function<void()> &requete);
     void Termine(const QString &option, bool ok);
-    bool RefuseNonDisponible(int module);
 
     TDatabase *m_db;
     int m_annee = 0;

@@ -13,7 +13,7 @@ std::vector<std::unique_ptr<QWidget>> LoadModelesDocumentsQuio(TFrmMain &main)
     try {
         SetModelesDocumentsQuio(std::make_unique<TModelesDocumentsQuio>());
     } catch (const EDistributor &e) {
-        // Nothing reads them yet: the session goes on without them.
+        // The session goes on: every print falls back on its built-in layout.
         SetModelesDocumentsQuio(nullptr);
         ShowError(e.Message());
     }
