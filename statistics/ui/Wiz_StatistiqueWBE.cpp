@@ -8,13 +8,10 @@
 #include "core/base/Exception.h"
 #include "core/base/Messages.h"
 #include "core/base/ui/ModalRunner.h"
-#include "documents/ui/TRapport.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
 #include "organisation/Class_CadreWBE.h"
-#include "organisation/ui/Frm_ComplementInformationGenerique.h"
 #include "platform/ui/WizardPages.h"
-#include "shell/WindowMessages.h"
 #include "shell/Frm_Main.h"
 #include "statistics/AnneesStatistiques.h"
 #include "statistics/StatistiquesReseau.h"
@@ -29,7 +26,6 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QScopeGuard>
-#include <QSet>
 #include <QStyle>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -39,15 +35,7 @@
 
 namespace {
 
-const QString kWbeRoute = QStringLiteral("Principal");
-const QString kWbeAnomalies =
-    QStringLiteral("Des anomalies ont été détectées. Appuyer sur le bouton suivant pour continuer la procédure.");
-const QString kWbeVerificationOk = QStringLiteral(
-    "La vérification s'est déroulée correctement. Veuillez appuyer sur le bouton suivant pour continuer la procédure.");
-const QString kWbeFichierOccupe = QStringLiteral("Le fichier est en cours d'utilisation\r\nVeuillez fermer le fichier.");
-const QString kWbeExportEchoue = QStringLiteral("Un problème est survenu lors de l'exportation veuillez recommencer");
-const QString kWbeTexteFin =
-    QStringLiteral("Appuyer sur le bouton \"Terminer\" pour générer et envoyer vos données.");
+const QString kWbeTitreRapport = QStringLiteral("Rapport des anomalies détectées");
 const QString kWbeSourceServeur = QStringLiteral("SERVEUR QUIO");
 
 // Pupils the network files consider: a class, secondary, present, not an
@@ -73,115 +61,61 @@ QString WbeLibelleAnnee(int annee, int anneeCalendrier)
 
 } // namespace
 
-TWizStatistiqueWBE::TWizStatistiqueWBE(QWidget *parent) : QDialog(parent)
+TWizStatistiqueWBE::TWizStatistiqueWBE(QWidget *parent)
+    : TAssistantStatistiques(parent, QStringLiteral("WizStatistiqueWBE"), kWbeTitreRapport)
 {
-    setObjectName(QStringLiteral("WizStatistiqueWBE"));
-    setWindowTitle(QStringLiteral("Transmission des statistiques"));
-    resize(720, 520);
-    CreeEnvoi = [](TRouteStatistiques route) { return CreeEnvoiStatistiques(route); };
-    ConstruitPages();
-}
-
-TWizStatistiqueWBE::~TWizStatistiqueWBE() = default;
-
-void TWizStatistiqueWBE::ConstruitPages()
-{
-    auto *racine = new QVBoxLayout(this);
-    Wizard1 = new TWizardPages(this);
-    racine->addWidget(Wizard1);
-
-    wpBienvenue = Wizard1->AddPage(QStringLiteral("wpBienvenue"), QStringLiteral("Transmission des statistiques"),
-                                   QStringLiteral("Bienvenue sur l'assistant de transmissions des statistiques des élèves"));
-    {
-        auto *l = new QVBoxLayout(wpBienvenue);
-        l->addWidget(new QLabel(QStringLiteral("Ce module vous permet de transmettre vers le PO les statistiques demandées."),
-                                wpBienvenue));
-        l->addWidget(new QLabel(QStringLiteral("Veuillez choisir les statistiques à envoyer :"), wpBienvenue));
-        auto *g = new QGridLayout;
-        btnIconeWBE = new QToolButton(wpBienvenue);
-        btnIconeWBE->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-        rbStatistiquesWBE = new QRadioButton(QStringLiteral("Statistiques de population WBE"), wpBienvenue);
-        rbStatistiquesAGE = new QRadioButton(QStringLiteral("Statistiques A.G.E. (FWB)"), wpBienvenue);
-        lblEtatAge = new QLabel(wpBienvenue);
-        btnIconeCarnet = new QToolButton(wpBienvenue);
-        btnIconeCarnet->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-        rbCarnetAttribution = new QRadioButton(QStringLiteral("Carnet d'attribution"), wpBienvenue);
-        rbCarnetAttribution->setEnabled(false);
-        g->addWidget(btnIconeWBE, 0, 0);
-        g->addWidget(rbStatistiquesWBE, 0, 1);
-        g->addWidget(rbStatistiquesAGE, 1, 1);
-        g->addWidget(lblEtatAge, 1, 2);
-        g->addWidget(btnIconeCarnet, 2, 0);
-        g->addWidget(rbCarnetAttribution, 2, 1);
-        g->setColumnStretch(2, 1);
-        l->addLayout(g);
-        l->addStretch();
-        connect(btnIconeWBE, &QToolButton::clicked, this, [this] { rbStatistiquesWBE->setChecked(true); });
-        connect(btnIconeCarnet, &QToolButton::clicked, this, [this] { rbCarnetAttribution->setChecked(true); });
-    }
-    wpBienvenue->OnShow = [this](bool) { m_bienvenueAffichee = true; };
+    ConstruitPages(
+        [this](QVBoxLayout *l) {
+            l->addWidget(new QLabel(
+                QStringLiteral("Ce module vous permet de transmettre vers le PO les statistiques demandées."),
+                wpBienvenue));
+            l->addWidget(new QLabel(QStringLiteral("Veuillez choisir les statistiques à envoyer :"), wpBienvenue));
+            auto *g = new QGridLayout;
+            btnIconeWBE = new QToolButton(wpBienvenue);
+            btnIconeWBE->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+            rbStatistiquesWBE = new QRadioButton(QStringLiteral("Statistiques de population WBE"), wpBienvenue);
+            rbStatistiquesAGE = new QRadioButton(QStringLiteral("Statistiques A.G.E. (FWB)"), wpBienvenue);
+            lblEtatAge = new QLabel(wpBienvenue);
+            btnIconeCarnet = new QToolButton(wpBienvenue);
+            btnIconeCarnet->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+            rbCarnetAttribution = new QRadioButton(QStringLiteral("Carnet d'attribution"), wpBienvenue);
+            rbCarnetAttribution->setEnabled(false);
+            g->addWidget(btnIconeWBE, 0, 0);
+            g->addWidget(rbStatistiquesWBE, 0, 1);
+            g->addWidget(rbStatistiquesAGE, 1, 1);
+            g->addWidget(lblEtatAge, 1, 2);
+            g->addWidget(btnIconeCarnet, 2, 0);
+            g->addWidget(rbCarnetAttribution, 2, 1);
+            g->setColumnStretch(2, 1);
+            l->addLayout(g);
+            connect(btnIconeWBE, &QToolButton::clicked, this, [this] { rbStatistiquesWBE->setChecked(true); });
+            connect(btnIconeCarnet, &QToolButton::clicked, this, [this] { rbCarnetAttribution->setChecked(true); });
+        },
+        [this](QVBoxLayout *l) {
+            panProgression = new QWidget(wpFin);
+            auto *p = new QGridLayout(panProgression);
+            lblEleve = new QLabel(panProgression);
+            lblPourcentage = new QLabel(panProgression);
+            pbEleve = new QProgressBar(panProgression);
+            pbEleve->setTextVisible(false);
+            p->addWidget(lblEleve, 0, 0);
+            p->addWidget(lblPourcentage, 0, 1, Qt::AlignRight);
+            p->addWidget(pbEleve, 1, 0, 1, 2);
+            panProgression->hide();
+            l->addWidget(panProgression);
+            lblEnvoiEnCours = new QLabel(QStringLiteral("Envoi en cours. Veuillez patienter..."), wpFin);
+            lblEnvoiEnCours->hide();
+            l->addWidget(lblEnvoiEnCours);
+        });
     wpBienvenue->OnCanHide = [this](bool forward) { return wpBienvenueCanHide(forward); };
-
-    wpVerification = Wizard1->AddPage(QStringLiteral("wpVerification"), QStringLiteral("Vérification des données"),
-                                      QStringLiteral("Cet écran vérifie l'intégrité des informations encodées"));
-    {
-        auto *l = new QVBoxLayout(wpVerification);
-        lnAdministratif = new TLigneVerification(QStringLiteral("Données administratives :"), wpVerification);
-        lnEleves = new TLigneVerification(QStringLiteral("Données des élèves :"), wpVerification);
-        lnEnvoi = new TLigneVerification(QStringLiteral("Données à envoyer :"), wpVerification);
-        lblResultat = new QLabel(wpVerification);
-        lblResultat->setWordWrap(true);
-        l->addWidget(lnAdministratif);
-        l->addWidget(lnEleves);
-        l->addWidget(lnEnvoi);
-        l->addSpacing(12);
-        l->addWidget(lblResultat);
-        l->addStretch();
-    }
-    wpVerification->OnShow = [this](bool) { wpVerificationShow(); };
-
-    wpFin = Wizard1->AddPage(QStringLiteral("wpFin"), QStringLiteral("Les données sont prêtes à être transmises"),
-                             QStringLiteral("Vos données vont être préparées en envoyées."));
-    wpFin->FinishVisible = true;
-    {
-        auto *l = new QVBoxLayout(wpFin);
-        lblTexteFin = new QLabel(kWbeTexteFin, wpFin);
-        lblTexteFin->setWordWrap(true);
-        l->addWidget(lblTexteFin);
-        panProgression = new QWidget(wpFin);
-        auto *p = new QGridLayout(panProgression);
-        lblEleve = new QLabel(panProgression);
-        lblPourcentage = new QLabel(panProgression);
-        pbEleve = new QProgressBar(panProgression);
-        pbEleve->setTextVisible(false);
-        p->addWidget(lblEleve, 0, 0);
-        p->addWidget(lblPourcentage, 0, 1, Qt::AlignRight);
-        p->addWidget(pbEleve, 1, 0, 1, 2);
-        panProgression->hide();
-        l->addWidget(panProgression);
-        lblEnvoiEnCours = new QLabel(QStringLiteral("Envoi en cours. Veuillez patienter..."), wpFin);
-        lblEnvoiEnCours->hide();
-        l->addWidget(lblEnvoiEnCours);
-        lvAnomalies = CreeListeAnomalies(wpFin);
-        lvAnomalies->hide();
-        l->addWidget(lvAnomalies, 1);
-        lnkImprimer = new QLabel(QStringLiteral("<a href=\"#\">Imprimer le rapport</a>"), wpFin);
-        lnkImprimer->hide();
-        connect(lnkImprimer, &QLabel::linkActivated, this, [this] { ImprimeRapport(); });
-        l->addWidget(lnkImprimer);
-        l->addStretch();
-    }
-    wpFin->OnShow = [this](bool) { wpFinShow(); };
-
-    Wizard1->AddRoute(kWbeRoute, {wpBienvenue->Name, wpVerification->Name, wpFin->Name});
-    Wizard1->SetRoute(kWbeRoute);
     Wizard1->OnFinish = [this] {
         // Every year was reported, sent or not: the run is over.
         Finish();
         accept();
     };
-    Wizard1->OnCancel = [this] { reject(); };
 }
+
+TWizStatistiqueWBE::~TWizStatistiqueWBE() = default;
 
 void TWizStatistiqueWBE::SetParams(TEcole *ecole, bool interactif, const QString &source)
 {
@@ -203,13 +137,6 @@ void TWizStatistiqueWBE::DesactiveWBE()
     btnIconeWBE->setEnabled(false);
     wpBienvenue->NextEnabled = false;
     Wizard1->UpdateButtons();
-}
-
-void TWizStatistiqueWBE::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!m_initialise)
-        FormShow();
 }
 
 void TWizStatistiqueWBE::FormShow()
@@ -261,14 +188,7 @@ bool TWizStatistiqueWBE::Initialise()
             }
         }
     }
-    m_options = std::make_unique<TListeOption>();
-    Wizard1->ShowPage(wpBienvenue->Name, true);
-    if (wpBienvenue->OnShow)
-        wpBienvenue->OnShow(true);
-    const int presents = m_ecole ? m_ecole->NbElevesPresents : 0;
-    lnAdministratif->Demarre(presents);
-    lnEleves->Demarre(presents);
-    lnEnvoi->Demarre(presents);
+    OuvreBienvenue();
     return utilisable;
 }
 
@@ -297,26 +217,6 @@ TContexteStatistique TWizStatistiqueWBE::Contexte(TEcole &ecole) const
     return c;
 }
 
-bool TWizStatistiqueWBE::VerifieCodesOptions()
-{
-    QList<TGrille *> grilles;
-    for (const TEleveStatistique &e : WbeElevesRetenus(*m_ecole, lnAdministratif)) {
-        if (GetOptionGroupCode(e) != QLatin1String("erreur"))
-            continue;
-        TGrille *g = m_ecole->Grilles ? m_ecole->Grilles->GetGrille(e.ClasseCode, e.GrilleCode) : nullptr;
-        if (g && !grilles.contains(g))
-            grilles << g;
-    }
-    if (grilles.isEmpty()) {
-        lnAdministratif->SetEtat(TLigneVerification::Etat::Correct);
-        return false;
-    }
-    if (DemandeCodesOptionsGrilles(this, *m_ecole, grilles, m_options.get()))
-        return true;
-    lnAdministratif->SetEtat(TLigneVerification::Etat::Erreur);
-    return false;
-}
-
 void TWizStatistiqueWBE::wpVerificationShow()
 {
     if (m_verificationFaite || !m_ecole)
@@ -329,9 +229,9 @@ void TWizStatistiqueWBE::wpVerificationShow()
             anomalies = true;
     }
     lnAdministratif->SetEtat(TLigneVerification::Etat::Attente);
-    lnAdministratif->Demarre(m_ecole->NbElevesPresents);
-    for (int essai = 0; essai < 5 && VerifieCodesOptions(); ++essai)
-        lnAdministratif->Demarre(m_ecole->NbElevesPresents);
+    VerifieLigneAdministrative(*m_ecole, [](const TEleveStatistique &e) {
+        return EleveStatistiqueRetenu(e) && GetOptionGroupCode(e) == QLatin1String("erreur");
+    });
 
     // The row check accepts every row: building them is the check.
     lnEleves->Demarre(m_ecole->NbElevesPresents);
@@ -342,7 +242,7 @@ void TWizStatistiqueWBE::wpVerificationShow()
         lignes << BuildPupilRow(c, e);
     lnEleves->SetEtat(TLigneVerification::Etat::Correct);
     if (anomalies)
-        lblResultat->setText(kWbeAnomalies);
+        lblResultat->setText(kTexteAnomalies);
 
     lnEnvoi->Demarre(eleves.size());
     for (int i = 0; i < eleves.size(); ++i)
@@ -351,32 +251,17 @@ void TWizStatistiqueWBE::wpVerificationShow()
     QString erreur;
     const QString nom = BuildFileBaseName(c, m_ecole->AnneeScolaire) + QStringLiteral(".csv");
     if (!m_dossier.isValid() || !EcrireFichierStatistique(m_dossier.path(), nom, lignes, &refus, &erreur)) {
-        for (const QString &phrase : std::as_const(refus))
-            AjouteAnomalie(lvAnomalies, QString(), QString(), QString(), phrase);
-        if (refus.isEmpty() && m_interactif)
-            ShowWarning(kWbeFichierOccupe);
-        lnEnvoi->SetEtat(TLigneVerification::Etat::Erreur);
-        lblResultat->setText(refus.isEmpty() ? kWbeExportEchoue : refus.join(QLatin1Char('\n')));
+        FichierNonEcrit(refus, m_interactif, refus.isEmpty() ? kTexteExportEchoue : refus.join(QLatin1Char('\n')));
         return;
     }
     lnEnvoi->SetEtat(TLigneVerification::Etat::Correct);
-    lblResultat->setText(kWbeVerificationOk);
+    lblResultat->setText(kTexteVerificationOk);
 }
 
 void TWizStatistiqueWBE::wpFinShow()
 {
     wpFin->FinishVisible = true;
-    Wizard1->UpdateButtons();
-    if (lnAdministratif->EtatCourant() == TLigneVerification::Etat::Erreur) {
-        Wizard1->lblTitre->setText(QStringLiteral("Erreur de la vérification des informations "));
-        Wizard1->lblSousTitre->setText(QStringLiteral("La liste des codes d'options groupées n'est pas complète."));
-        lblTexteFin->setText(QStringLiteral("Veuillez compléter la liste des codes d'options groupées et relancer "
-                                            "l'assitant de transmission."));
-    }
-    if (lvAnomalies->topLevelItemCount() > 0) {
-        lvAnomalies->show();
-        lnkImprimer->show();
-    }
+    PrepareFin(lvAnomalies->topLevelItemCount() > 0);
 }
 
 bool TWizStatistiqueWBE::EnvoieAnnee(TEcole &ecole, QString &erreur)
@@ -503,31 +388,8 @@ bool TWizStatistiqueWBE::RunPopulationStatistics()
     return Finish();
 }
 
-std::unique_ptr<TRapport2> TWizStatistiqueWBE::PrepareRapport() const
+void TWizStatistiqueWBE::AnneeChangee()
 {
-    return RapportAnomalies(lvAnomalies, QStringLiteral("Rapport des anomalies détectées"),
-                            m_ecole ? m_ecole->GetLibelleAnneeScolaire() : QString(), GlobalParams.NOM_ECOLE);
-}
-
-void TWizStatistiqueWBE::ImprimeRapport()
-{
-    MontreRapportAnomalies(PrepareRapport());
-}
-
-void TWizStatistiqueWBE::customEvent(QEvent *event)
-{
-    if (!dynamic_cast<TWindowMessage *>(event))
-        return QDialog::customEvent(event);
-    switch (static_cast<int>(event->type())) {
-    case MSG_IMPRESSION:
-        ImprimeRapport();
-        break;
-    case MSG_ANNEE_CHANGEE:
-        if (auto *main = qobject_cast<TFrmMain *>(parentWidget() ? parentWidget()->window() : nullptr))
-            m_ecole = main->Ecole();
-        lvAnomalies->clear();
-        break;
-    default:
-        QDialog::customEvent(event);
-    }
+    if (auto *main = qobject_cast<TFrmMain *>(parentWidget() ? parentWidget()->window() : nullptr))
+        m_ecole = main->Ecole();
 }
