@@ -1,13 +1,12 @@
 #include "pedagogy/ui/Frm_SuiviScolaireQVA1AllAnnee.h"
 
-#include "core/ConstantLists.h"
 #include "core/GlobalRecords.h"
 #include "core/base/Exception.h"
 #include "core/base/Messages.h"
-#include "gradeentry/ui/Frm_BulletinProfesseurEspace.h"
 #include "model/evaluation/TypesDecision.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
+#include "pedagogy/ui/CommandesVueEleve.h"
 #include "pedagogy/ui/IdentiteSuivi.h"
 #include "shell/Frm_Main.h"
 #include "shell/WindowMessages.h"
@@ -508,49 +507,10 @@ void TFrmSuiviScolaireQVA1AllAnnee::customEvent(QEvent *event)
     }
 }
 
-namespace {
-
-void btnProfesseurSuiviScolaireQVA1AllAnneeClick(TFrmMain &main)
-{
-    auto *espace = qobject_cast<TEspaceProfesseur *>(main.DockedForm());
-    if (!espace)
-        return;
-    if (!espace->DockForm([](QWidget *parent) { return new TFrmSuiviScolaireQVA1AllAnnee(parent); },
-                          QStringLiteral("FrmSuiviScolaireQVA1AllAnnee"), false))
-        return;
-    auto *form = dynamic_cast<TFrmSuiviScolaireQVA1AllAnnee *>(espace->DockedWindow());
-    if (!form)
-        return;
-    form->SetEcole(main.Ecole());
-    form->show();
-}
-
-} // namespace
-
 void RegisterSuiviScolaireAllAnneeCommands()
 {
-    TModuleCommand commande;
-    commande.Module = int(ModulesDroits.indexOf(QStringLiteral("Bulletins")));
-    commande.ObjectName = QStringLiteral("PNGButton29");
-    commande.Caption = QStringLiteral("Suivi dans l'année");
-    commande.Action = [](TFrmMain &main) {
-        if (!main.DockModuleForm([](QWidget *parent) { return new TFrmSuiviScolaireQVA1AllAnnee(parent); },
-                                 0))
-            return;
-        auto *form = dynamic_cast<TFrmSuiviScolaireQVA1AllAnnee *>(main.DockedForm());
-        if (!form)
-            return;
-        form->SetEcole(main.Ecole());
-        main.ReplaySelection();
-        form->show();
-    };
-    RegisterModuleCommand(std::move(commande));
-
-    TModuleCommand professeur;
-    professeur.Module = kModuleProfesseur;
-    professeur.ObjectName = QStringLiteral("btnProfesseurSuiviScolaireQVA1AllAnnee");
-    professeur.Caption = QStringLiteral("Suivi dans l'année");
-    professeur.Action = [](TFrmMain &main) { btnProfesseurSuiviScolaireQVA1AllAnneeClick(main); };
-    professeur.Visible = [](const TFrmMain &) { return GlobalParams.OLDBULPROF == 1; };
-    RegisterModuleCommand(std::move(professeur));
+    RegisterCommandesVueEleve(CommandesVueEleve<TFrmSuiviScolaireQVA1AllAnnee>(
+        QStringLiteral("PNGButton29"), QStringLiteral("btnProfesseurSuiviScolaireQVA1AllAnnee"),
+        QStringLiteral("Suivi dans l'année"), QStringLiteral("FrmSuiviScolaireQVA1AllAnnee"),
+        [](const TFrmMain &) { return GlobalParams.OLDBULPROF == 1; }));
 }
