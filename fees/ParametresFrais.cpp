@@ -4,16 +4,12 @@
 #include "core/GlobalRecords.h"
 #include "core/MajConditionnee.h"
 #include "core/ParamCodes.h"
-#include "core/PaymentReference.h"
 #include "core/base/DateRoutines.h"
-#include "core/base/ReportVariables.h"
 #include "documents/Class_DocUsers.h"
 #include "fees/Class_TypeFrais.h"
 #include "platform/DbError.h"
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
-
-#include <QDate>
 
 const QString kProvisionSansMontant =
     QStringLiteral("N'ayant aucun montant pour la provision ce paramètre n'est pas enregistré");
@@ -242,97 +238,30 @@ TResultatParametresFrais EnregistreParametresFrais(TDatabase &db, const TSaisieP
 
 // ---- Letter templates
 
-const QList<TModeleCourrierFrais> &ModelesCourrierFrais()
+const TDescriptionModelesCourrier &DescriptionModelesCourrierFrais()
 {
-    static const QList<TModeleCourrierFrais> modeles{
-        {"Rappel 1er niveau", "FRAISRAP1"},    {"Rappel 2e niveau", "FRAISRAP2"},
-        {"Rappel 3e niveau", "FRAISRAP3"},     {"Rappel Frais globaux", "FRAISRAP"},
-        {"Rappel des étalements", "ETAL_RAP"}, {"Document d'approvisionement", "FRAISAPPRO"},
+    static const TDescriptionModelesCourrier description{
+        kDroitFrais,
+        "Modèle de courrier",
+        {{"Rappel 1er niveau", "FRAISRAP1"},
+         {"Rappel 2e niveau", "FRAISRAP2"},
+         {"Rappel 3e niveau", "FRAISRAP3"},
+         {"Rappel Frais globaux", "FRAISRAP"},
+         {"Rappel des étalements", "ETAL_RAP"},
+         {"Document d'approvisionement", "FRAISAPPRO"}},
     };
-    return modeles;
-}
-
-TContenuModeleFrais LitModeleCourrierFrais(TDatabase &db, const QString &code)
-{
-    TContenuModeleFrais m;
-    TQuery q(&db);
-    q.SQL().Add(QStringLiteral("SELECT CONTENU, FLG_ADRESSE FROM DOCUMENTS WHERE CODE_DOC = :sCode"));
-    q.ParamByName(QStringLiteral("sCode")).SetAsString(code);
-    q.Open();
-    if (q.IsEmpty())
-        return m;
-    m.Existe = true;
-    // RTF is 7-bit text: its bytes are the stored characters.
-    m.Contenu = q.Fields(0).AsString().toLatin1();
-    m.Adresse = !q.Fields(1).IsNull() && q.Fields(1).AsInteger() == 1;
-    return m;
+    return description;
 }
 
 bool EnregistreModeleCourrierFrais(TDatabase &db, const QString &code, const TContenuModeleFrais &affiche,
                                    const QByteArray &contenu, bool adresse)
 {
-    ExigeDroit(kDroitFrais);
-    const QList<std::pair<QString, QVariant>> cle{{QStringLiteral("CODE_DOC"), code}};
-    const QString libelleModele = QStringLiteral("Modèle de courrier");
-    const QString libelleAdresse = QStringLiteral("Imprimer l'adresse de l'élève");
-    // RTF is 7-bit text: its bytes are the stored characters.
-    const QList<TColonneAffichee> colonnes{
-        {QStringLiteral("CONTENU"), libelleModele,
-         affiche.Existe ? QVariant(QString::fromLatin1(affiche.Contenu)) : QVariant(QString()),
-         QString::fromLatin1(contenu)},
-        {QStringLiteral("FLG_ADRESSE"), libelleAdresse, affiche.Existe && affiche.Adresse ? 1 : 0,
-         adresse ? 1 : 0}};
-    const bool propre = !db.InTransaction();
-    if (propre)
-        db.StartTransaction();
-    bool cree = false;
-    try {
-        if (affiche.Existe) {
-            if (MajConditionnee(QStringLiteral("DOCUMENTS"), cle, colonnes) == TMajConditionnee::LigneAbsente)
-                throw EDatabaseError(DbErrorKind::RowChanged, RowChangedMessage({libelleModele}));
-        } else {
-            QString description;
-            for (const TModeleCourrierFrais &m : ModelesCourrierFrais())
-                if (code == QLatin1String(m.Code))
-                    description = PfTexte(m.Libelle);
-            TQuery ajout(&db);
-            ajout.SQL().Add(
-                QStringLiteral("INSERT INTO DOCUMENTS (CODE_DOC, DESCRIPTION, CONTENU, FLG_ADRESSE) "
-                               "VALUES (:sCode, :sDescription, :sContenu, :iAdresse) ON CONFLICT DO NOTHING"));
-            ajout.ParamByName(QStringLiteral("sCode")).SetAsString(code);
-            ajout.ParamByName(QStringLiteral("sDescription")).SetAsString(description);
-            ajout.ParamByName(QStringLiteral("sContenu")).SetAsString(QString::fromLatin1(contenu));
-            ajout.ParamByName(QStringLiteral("iAdresse")).SetAsInteger(adresse ? 1 : 0);
-            ajout.ExecSQL();
-            cree = ajout.RowsAffected() > 0;
-            // Made meanwhile by another workstation: kept unless still empty.
-            if (!cree)
-                MajConditionnee(QStringLiteral("DOCUMENTS"), cle, colonnes);
-        }
-        if (propre)
-            db.Commit();
-    } catch (...) {
-        if (propre)
-            db.Rollback();
-        throw;
-    }
-    return cree;
+    return EnregistreModeleCourrier(db, DescriptionModelesCourrierFrais(), code, affiche, contenu, adresse);
 }
 
 const QList<QPair<QString, QString>> &ChampsCourrierFrais()
 {
-    static const QList<QPair<QString, QString>> champs{
-        {QStringLiteral("Nom"), QStringLiteral("[Nom]")},
-        {QStringLiteral("Prénom"), QStringLiteral("[Prenom]")},
-        {QStringLiteral("Nom responsable"), QStringLiteral("[NomResponsable]")},
-        {QStringLiteral("Prénom responsable"), QStringLiteral("[PrenomResponsable]")},
-        {QStringLiteral("Adresse"), QStringLiteral("[Adresse]")},
-        {QStringLiteral("Code Postal"), QStringLiteral("[CodePostal]")},
-        {QStringLiteral("Localité"), QStringLiteral("[Localite]")},
-        {QStringLiteral("Année Scolaire"), QStringLiteral("[AnneeScolaire]")},
-        {QStringLiteral("Classe"), QStringLiteral("[Classe]")},
-        {QStringLiteral("Communication structurée"), QStringLiteral("[CommunicationStructuree]")},
-        {QStringLiteral("N° Compte bancaire école"), QStringLiteral("[CompteBancaireEcole]")},
+    static const QList<QPair<QString, QString>> champs = ChampsEleveCourrier({
         {QStringLiteral("Libellé du frais"), QStringLiteral("[LibelleFrais]")},
         {QStringLiteral("Montant du frais"), QStringLiteral("[MontantFrais]")},
         {QStringLiteral("Date du jour"), QStringLiteral("[DateJour]")},
@@ -342,7 +271,7 @@ const QList<QPair<QString, QString>> &ChampsCourrierFrais()
         {QStringLiteral("Numero de versement"), QStringLiteral("[NoVersement]")},
         {QStringLiteral("Montant du versement"), QStringLiteral("[MontantVersement]")},
         {QStringLiteral("Date du versement"), QStringLiteral("[DateVersement]")},
-    };
+    });
     return champs;
 }
 
@@ -353,32 +282,21 @@ QString CommunicationApercuFrais()
 
 QList<QPair<QString, QString>> ValeursApercuCourrierFrais(int index, bool adresse, TDateTime today)
 {
-    QList<QPair<QString, QString>> v{
-        {QStringLiteral("COORDONNEE"), adresse ? QStringLiteral("1") : QStringLiteral("0")},
-        {QStringLiteral("Classe"), QStringLiteral("3A")},
-        {QStringLiteral("Nom"), QStringLiteral("EXEMPLE")},
-        {QStringLiteral("Prenom"), QStringLiteral("Lucie")},
-        {QStringLiteral("PrenomResponsable"), QStringLiteral("Marc")},
-        {QStringLiteral("NomResponsable"), QStringLiteral("EXEMPLE")},
-        {QStringLiteral("Adresse"), QStringLiteral("Rue des Exemples 12")},
-        {QStringLiteral("CodePostal"), QStringLiteral("5000")},
-        {QStringLiteral("Localite"), QStringLiteral("Namur")},
-        {QStringLiteral("PaysResponsable"), QStringLiteral("Belgique")},
-        {QStringLiteral("AnneeScolaire"), QStringLiteral("2019 - 2020")},
-        {QStringLiteral("Sexe"), QStringLiteral("F")},
-        {QStringLiteral("CommunicationStructuree"), CommunicationApercuFrais()},
-        {QStringLiteral("CompteBancaireEcole"), GlobalParams.VIR_COMPTE},
-        {QStringLiteral("LibelleFrais"), QStringLiteral("Classe de mer")},
-        {QStringLiteral("MontantFrais"), QStringLiteral("50 euros")},
-        {QStringLiteral("MontantRestantAPayer"), QStringLiteral("50 euros")},
-        {QStringLiteral("AdresseResponsable"), QStringLiteral("Rue des Exemples 12")},
-        {QStringLiteral("CPResponsable"), QStringLiteral("5000")},
-        {QStringLiteral("LocaliteResponsable"), QStringLiteral("Namur")},
-        {QStringLiteral("NoVersement"), QStringLiteral("1")},
-        {QStringLiteral("MontantVersement"), QStringLiteral("25 euros")},
-        {QStringLiteral("DateVersement"), QStringLiteral("15/10/2019")},
-        {QStringLiteral("DateJour"), FormatDateShort(today)},
-    };
+    QList<QPair<QString, QString>> v = ValeursEleveApercuCourrier(
+        adresse, QStringLiteral("3A"),
+        {
+            {QStringLiteral("AnneeScolaire"), QStringLiteral("2019 - 2020")},
+            {QStringLiteral("Sexe"), QStringLiteral("F")},
+            {QStringLiteral("CommunicationStructuree"), CommunicationApercuFrais()},
+            {QStringLiteral("CompteBancaireEcole"), GlobalParams.VIR_COMPTE},
+            {QStringLiteral("LibelleFrais"), QStringLiteral("Classe de mer")},
+            {QStringLiteral("MontantFrais"), QStringLiteral("50 euros")},
+            {QStringLiteral("MontantRestantAPayer"), QStringLiteral("50 euros")},
+            {QStringLiteral("NoVersement"), QStringLiteral("1")},
+            {QStringLiteral("MontantVersement"), QStringLiteral("25 euros")},
+            {QStringLiteral("DateVersement"), QStringLiteral("15/10/2019")},
+            {QStringLiteral("DateJour"), FormatDateShort(today)},
+        });
     if (index == 1 || index == 2 || index == 4)
         v.append({QStringLiteral("DateDernierRappel"), QStringLiteral("01/12/2019")});
     if (index == 2)
@@ -389,19 +307,10 @@ QList<QPair<QString, QString>> ValeursApercuCourrierFrais(int index, bool adress
 void VariablesVirementApercuFrais(TReportVariables &variables, TDateTime today)
 {
     const TQuioGlobalParams &g = GlobalParams;
-    SetTextCharVariables(QStringLiteral("CB"), g.VIR_COMPTE, 16, variables);
-    SetTextCharVariables(QStringLiteral("BIC"), g.VIR_BIC, 8, variables);
-    SetTextCharVariables(QStringLiteral("NOM"), g.VIR_NOMECO, 26, variables);
-    SetTextCharVariables(QStringLiteral("1ADRESSE"), g.VIR_ADRESS, 26, variables);
-    SetTextCharVariables(QStringLiteral("2ADRESSE"), g.VIR_CP + QLatin1Char(' ') + g.VIR_LOCALI, 26,
-                         variables);
-    SetTextCharVariables(QStringLiteral("COMMUNICATION"), CommunicationApercuFrais(), 34, variables);
-    SetTextCharVariables(QStringLiteral("DATE"), QDate(2020, 1, 1).toString(QStringLiteral("ddMMyy")), 6,
-                         variables);
-    SetAmountDigitVariables(QStringLiteral("EURO"), QLatin1String(kMontantApercuFrais), 10, variables);
-    for (const auto &[name, value] : DocUserSchoolVariables(today))
-        variables.SetVariable(name, value);
-    variables.SetVariable(QStringLiteral("DateJour"), FormatDateShort(today));
+    VariablesVirementApercu(variables,
+                            {g.VIR_COMPTE, g.VIR_BIC, g.VIR_NOMECO, g.VIR_ADRESS, g.VIR_CP, g.VIR_LOCALI,
+                             CommunicationApercuFrais(), QLatin1String(kMontantApercuFrais)},
+                            today);
 }
 
 // ---- Categories

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/TDateTime.h"
+#include "documents/ModelesCourrier.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -81,32 +82,24 @@ const QStringList &TypesComptesBancaires();
 
 // ---- Letter templates
 
-struct TModeleCourrierFrais
-{
-    const char *Libelle;
-    const char *Code; // CODE_DOC
-};
-const QList<TModeleCourrierFrais> &ModelesCourrierFrais();
+// The six templates, their right and their conflict label
+// (documents/ModelesCourrier).
+const TDescriptionModelesCourrier &DescriptionModelesCourrierFrais();
 
-struct TContenuModeleFrais
+using TContenuModeleFrais = TContenuModeleCourrier;
+inline TContenuModeleFrais LitModeleCourrierFrais(TDatabase &db, const QString &code)
 {
-    bool Existe = false;
-    QByteArray Contenu; // RTF
-    bool Adresse = false;
-};
-TContenuModeleFrais LitModeleCourrierFrais(TDatabase &db, const QString &code);
-// Writes CONTENU and FLG_ADRESSE, creating the row with its CODE_DOC when
-// missing (true then), conditioned on `affiche`, the template as read when
-// it was shown: EDatabaseError of kind RowChanged when another workstation
-// changed, made or removed it meanwhile, nothing written. Raises
-// EDroitRefuse without the right.
+    return LitModeleCourrier(db, code);
+}
+// EnregistreModeleCourrier with the fee module's description: the right of
+// "Frais Scolaire", a conflict naming "Modèle de courrier".
 bool EnregistreModeleCourrierFrais(TDatabase &db, const QString &code, const TContenuModeleFrais &affiche,
                                    const QByteArray &contenu, bool adresse);
 
 // The field inserter's labels with the bracketed names they insert.
 const QList<QPair<QString, QString>> &ChampsCourrierFrais();
 
-// The preview's sample letter (index of ModelesCourrierFrais): the values
+// The preview's sample letter (index of the description's templates): the values
 // of its data node, COORDONNEE first.
 QList<QPair<QString, QString>> ValeursApercuCourrierFrais(int index, bool adresse, TDateTime today);
 // The sample's structured communication and amount.

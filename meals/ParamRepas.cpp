@@ -5,16 +5,12 @@
 #include "core/MajConditionnee.h"
 #include "core/ParamCodes.h"
 #include "core/ParamValues.h"
-#include "core/PaymentReference.h"
 #include "core/base/DateRoutines.h"
 #include "core/base/NumberRoutines.h"
-#include "core/base/ReportVariables.h"
-#include "documents/Class_DocUsers.h"
 #include "platform/DbError.h"
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
 
-#include <QDate>
 #include <cmath>
 
 const QString kParamRepasCodeChiffres =
@@ -480,35 +476,33 @@ TResultatParamRepas EnregistreParamRepas(TDatabase &db, const TSaisieParamRepas 
 
 // ---- Letter templates
 
+const TDescriptionModelesCourrier &DescriptionLettresRepas()
+{
+    static const TDescriptionModelesCourrier description{
+        {.Module = ModuleDroit::Repas},
+        "Lettre type",
+        {{"Approvisionnement des repas", "APP_REPAS"},
+         {"Lettre de rappel", "RAP_REPAS"},
+         {"Approvisionnement des repas du personnel", "REPA_PERSO"},
+         {"Approvisionnement des repas au fondamental", "APP_REPAS2"}},
+    };
+    return description;
+}
+
 QList<TModeleLettreRepas> ModelesLettreRepas(bool fondamental)
 {
-    QList<TModeleLettreRepas> l{{"Approvisionnement des repas", "APP_REPAS"},
-                                {"Lettre de rappel", "RAP_REPAS"},
-                                {"Approvisionnement des repas du personnel", "REPA_PERSO"}};
-    if (fondamental)
-        l.append(TModeleLettreRepas{"Approvisionnement des repas au fondamental", "APP_REPAS2"});
-    return l;
+    const QList<TModeleLettreRepas> &tous = DescriptionLettresRepas().Modeles;
+    return fondamental ? tous : tous.first(3);
 }
 
 QList<QPair<QString, QString>> ChampsLettreRepas(const QString &code)
 {
-    static const QList<QPair<QString, QString>> champs{
-        {QStringLiteral("Nom"), QStringLiteral("[Nom]")},
-        {QStringLiteral("Prénom"), QStringLiteral("[Prenom]")},
-        {QStringLiteral("Nom responsable"), QStringLiteral("[NomResponsable]")},
-        {QStringLiteral("Prénom responsable"), QStringLiteral("[PrenomResponsable]")},
-        {QStringLiteral("Adresse"), QStringLiteral("[Adresse]")},
-        {QStringLiteral("Code Postal"), QStringLiteral("[CodePostal]")},
-        {QStringLiteral("Localité"), QStringLiteral("[Localite]")},
-        {QStringLiteral("Année Scolaire"), QStringLiteral("[AnneeScolaire]")},
-        {QStringLiteral("Classe"), QStringLiteral("[Classe]")},
-        {QStringLiteral("Communication structurée"), QStringLiteral("[CommunicationStructuree]")},
-        {QStringLiteral("N° Compte bancaire école"), QStringLiteral("[CompteBancaireEcole]")},
+    static const QList<QPair<QString, QString>> champs = ChampsEleveCourrier({
         {QStringLiteral("Date du jour"), QStringLiteral("[DateJour]")},
         {QStringLiteral("Découvert autorisé"), QStringLiteral("[DecouvertAutorise]")},
         {QStringLiteral("Seuil d'alerte"), QStringLiteral("[SeuilAlerte]")},
         {QStringLiteral("Solde repas"), QStringLiteral("[SoldeRepas]")},
-    };
+    });
     if (code != QLatin1String("REPA_PERSO"))
         return champs;
     // Staff have no guardian, school year or class.
@@ -520,70 +514,10 @@ QList<QPair<QString, QString>> ChampsLettreRepas(const QString &code)
     return personnel;
 }
 
-TContenuLettreRepas LitLettreRepas(TDatabase &db, const QString &code)
-{
-    TContenuLettreRepas m;
-    TQuery q(&db);
-    q.SQL().Add(QStringLiteral("SELECT CONTENU, FLG_ADRESSE FROM DOCUMENTS WHERE CODE_DOC = :sCode"));
-    q.ParamByName(QStringLiteral("sCode")).SetAsString(code);
-    q.Open();
-    if (q.IsEmpty())
-        return m;
-    m.Existe = true;
-    // RTF is 7-bit text: its bytes are the stored characters.
-    m.Contenu = q.Fields(0).AsString().toLatin1();
-    m.Adresse = !q.Fields(1).IsNull() && q.Fields(1).AsInteger() == 1;
-    return m;
-}
-
 bool EnregistreLettreRepas(TDatabase &db, const QString &code, const TContenuLettreRepas &affiche,
                            const QByteArray &contenu, bool adresse)
 {
-    ExigeDroit({.Module = ModuleDroit::Repas});
-    const QList<std::pair<QString, QVariant>> cle{{QStringLiteral("CODE_DOC"), code}};
-    const QString libelleModele = QStringLiteral("Lettre type");
-    const QString libelleAdresse = QStringLiteral("Imprimer l'adresse de l'élève");
-    const QList<TColonneAffichee> colonnes{
-        {QStringLiteral("CONTENU"), libelleModele,
-         affiche.Existe ? QVariant(QString::fromLatin1(affiche.Contenu)) : QVariant(QString()),
-         QString::fromLatin1(contenu)},
-        {QStringLiteral("FLG_ADRESSE"), libelleAdresse, affiche.Existe && affiche.Adresse ? 1 : 0,
-         adresse ? 1 : 0}};
-    const bool propre = !db.InTransaction();
-    if (propre)
-        db.StartTransaction();
-    bool cree = false;
-    try {
-        if (affiche.Existe) {
-            if (MajConditionnee(QStringLiteral("DOCUMENTS"), cle, colonnes) == TMajConditionnee::LigneAbsente)
-                throw EDatabaseError(DbErrorKind::RowChanged, RowChangedMessage({libelleModele}));
-        } else {
-            QString description;
-            for (const TModeleLettreRepas &m : ModelesLettreRepas(true))
-                if (code == QLatin1String(m.Code))
-                    description = PrTexte(m.Libelle);
-            TQuery ajout(&db);
-            ajout.SQL().Add(QStringLiteral(
-                "INSERT INTO DOCUMENTS (CODE_DOC, DESCRIPTION, CONTENU, FLG_ADRESSE) "
-                "VALUES (:sCode, :sDescription, :sContenu, :iAdresse) ON CONFLICT DO NOTHING"));
-            ajout.ParamByName(QStringLiteral("sCode")).SetAsString(code);
-            ajout.ParamByName(QStringLiteral("sDescription")).SetAsString(description);
-            ajout.ParamByName(QStringLiteral("sContenu")).SetAsString(QString::fromLatin1(contenu));
-            ajout.ParamByName(QStringLiteral("iAdresse")).SetAsInteger(adresse ? 1 : 0);
-            ajout.ExecSQL();
-            cree = ajout.RowsAffected() > 0;
-            // Made meanwhile by another workstation: kept unless still empty.
-            if (!cree)
-                MajConditionnee(QStringLiteral("DOCUMENTS"), cle, colonnes);
-        }
-        if (propre)
-            db.Commit();
-    } catch (...) {
-        if (propre)
-            db.Rollback();
-        throw;
-    }
-    return cree;
+    return EnregistreModeleCourrier(db, DescriptionLettresRepas(), code, affiche, contenu, adresse);
 }
 
 QString MonsieurOuMadameRepas(const QString &sexe, const QString &isMajeur)
@@ -598,53 +532,32 @@ QList<QPair<QString, QString>> ValeursApercuLettreRepas(bool adresse, TDateTime 
     const TQuioGlobalParams &g = GlobalParams;
     const QString sexe = QStringLiteral("F");
     const QString majeur = QStringLiteral("1");
-    return {
-        {QStringLiteral("COORDONNEE"), adresse ? QStringLiteral("1") : QStringLiteral("0")},
-        {QStringLiteral("Classe"), QStringLiteral("2B")},
-        {QStringLiteral("Nom"), QStringLiteral("EXEMPLE")},
-        {QStringLiteral("Prenom"), QStringLiteral("Lucie")},
-        {QStringLiteral("PrenomResponsable"), QStringLiteral("Marc")},
-        {QStringLiteral("NomResponsable"), QStringLiteral("EXEMPLE")},
-        {QStringLiteral("Adresse"), QStringLiteral("Rue des Exemples 12")},
-        {QStringLiteral("CodePostal"), QStringLiteral("5000")},
-        {QStringLiteral("Localite"), QStringLiteral("Namur")},
-        {QStringLiteral("PaysResponsable"), QStringLiteral("Belgique")},
-        {QStringLiteral("AdresseResponsable"), QStringLiteral("Rue des Exemples 12")},
-        {QStringLiteral("CPResponsable"), QStringLiteral("5000")},
-        {QStringLiteral("LocaliteResponsable"), QStringLiteral("Namur")},
-        {QStringLiteral("Sexe"), sexe},
-        {QStringLiteral("IsMajeur"), majeur},
-        {QStringLiteral("AnneeScolaire"), QStringLiteral("2016-2017")},
-        {QStringLiteral("LibelleFrais"), QStringLiteral("Repas")},
-        {QStringLiteral("MontantFrais"), QStringLiteral("50 €")},
-        {QStringLiteral("MontantRestantAPayer"), QStringLiteral("50 €")},
-        {QStringLiteral("NoVersement"), QStringLiteral("1")},
-        {QStringLiteral("MontantVersement"), QStringLiteral("25 €")},
-        {QStringLiteral("DateVersement"), QStringLiteral("15/10/2016")},
-        {QStringLiteral("CommunicationStructuree"), QLatin1String(kCommunicationApercuRepas)},
-        {QStringLiteral("CompteBancaireEcole"), g.REPA_COMPT},
-        {QStringLiteral("DecouvertAutorise"), FloatToStr(g.REPA_LIMIT) + QStringLiteral(" €")},
-        {QStringLiteral("SeuilAlerte"), FloatToStr(g.REPA_ALERT) + QStringLiteral(" €")},
-        {QStringLiteral("SoldeRepas"), QStringLiteral("-10 €")},
-        {QStringLiteral("DateJour"), FormatDateShort(today)},
-    };
+    return ValeursEleveApercuCourrier(
+        adresse, QStringLiteral("2B"),
+        {
+            {QStringLiteral("Sexe"), sexe},
+            {QStringLiteral("IsMajeur"), majeur},
+            {QStringLiteral("AnneeScolaire"), QStringLiteral("2016-2017")},
+            {QStringLiteral("LibelleFrais"), QStringLiteral("Repas")},
+            {QStringLiteral("MontantFrais"), QStringLiteral("50 €")},
+            {QStringLiteral("MontantRestantAPayer"), QStringLiteral("50 €")},
+            {QStringLiteral("NoVersement"), QStringLiteral("1")},
+            {QStringLiteral("MontantVersement"), QStringLiteral("25 €")},
+            {QStringLiteral("DateVersement"), QStringLiteral("15/10/2016")},
+            {QStringLiteral("CommunicationStructuree"), QLatin1String(kCommunicationApercuRepas)},
+            {QStringLiteral("CompteBancaireEcole"), g.REPA_COMPT},
+            {QStringLiteral("DecouvertAutorise"), FloatToStr(g.REPA_LIMIT) + QStringLiteral(" €")},
+            {QStringLiteral("SeuilAlerte"), FloatToStr(g.REPA_ALERT) + QStringLiteral(" €")},
+            {QStringLiteral("SoldeRepas"), QStringLiteral("-10 €")},
+            {QStringLiteral("DateJour"), FormatDateShort(today)},
+        });
 }
 
 void VariablesVirementApercuRepas(TReportVariables &variables, TDateTime today)
 {
     const TQuioGlobalParams &g = GlobalParams;
-    SetTextCharVariables(QStringLiteral("CB"), g.REPA_COMPT, 16, variables);
-    SetTextCharVariables(QStringLiteral("BIC"), g.REPA_BIC, 8, variables);
-    SetTextCharVariables(QStringLiteral("NOM"), g.REPA_ECOLE, 26, variables);
-    SetTextCharVariables(QStringLiteral("1ADRESSE"), g.REPA_ADRES, 26, variables);
-    SetTextCharVariables(QStringLiteral("2ADRESSE"), g.REPA_CP + QLatin1Char(' ') + g.REPA_LOCAL, 26,
-                         variables);
-    SetTextCharVariables(QStringLiteral("COMMUNICATION"), QLatin1String(kCommunicationApercuRepas), 34,
-                         variables);
-    SetTextCharVariables(QStringLiteral("DATE"), QDate(2020, 1, 1).toString(QStringLiteral("ddMMyy")), 6,
-                         variables);
-    SetTextCharVariables(QStringLiteral("EURO"), QString(), 10, variables);
-    for (const auto &[name, value] : DocUserSchoolVariables(today))
-        variables.SetVariable(name, value);
-    variables.SetVariable(QStringLiteral("DateJour"), FormatDateShort(today));
+    VariablesVirementApercu(variables,
+                            {g.REPA_COMPT, g.REPA_BIC, g.REPA_ECOLE, g.REPA_ADRES, g.REPA_CP, g.REPA_LOCAL,
+                             QLatin1String(kCommunicationApercuRepas), QString()},
+                            today);
 }

@@ -2,6 +2,7 @@
 
 #include "core/base/Exception.h"
 #include "core/base/TDateTime.h"
+#include "documents/ModelesCourrier.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -122,28 +123,23 @@ TResultatParamRepas EnregistreParamRepas(TDatabase &db, const TSaisieParamRepas 
 
 // ---- Letter templates
 
-struct TModeleLettreRepas
-{
-    const char *Libelle;
-    const char *Code; // CODE_DOC
-};
+// The four templates, their right and their conflict label
+// (documents/ModelesCourrier).
+const TDescriptionModelesCourrier &DescriptionLettresRepas();
+using TModeleLettreRepas = TModeleCourrier;
 // The chooser's entries: the fourth only for a school with a fundamental level.
 QList<TModeleLettreRepas> ModelesLettreRepas(bool fondamental);
 
 // The field inserter's (label, bracketed name) pairs of a template.
 QList<QPair<QString, QString>> ChampsLettreRepas(const QString &code);
 
-struct TContenuLettreRepas
+using TContenuLettreRepas = TContenuModeleCourrier;
+inline TContenuLettreRepas LitLettreRepas(TDatabase &db, const QString &code)
 {
-    bool Existe = false;
-    QByteArray Contenu; // RTF
-    bool Adresse = false;
-};
-TContenuLettreRepas LitLettreRepas(TDatabase &db, const QString &code);
-// Writes CONTENU and FLG_ADRESSE, creating the row with its CODE_DOC when
-// missing (true then), conditioned on `affiche`, the template as read:
-// EDatabaseError of kind RowChanged when another workstation changed, made
-// or removed it meanwhile, nothing written. EDroitRefuse without the right.
+    return LitModeleCourrier(db, code);
+}
+// EnregistreModeleCourrier with the meal module's description: the right of
+// "Repas", a conflict naming "Lettre type".
 bool EnregistreLettreRepas(TDatabase &db, const QString &code, const TContenuLettreRepas &affiche,
                            const QByteArray &contenu, bool adresse);
 

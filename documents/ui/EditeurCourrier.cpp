@@ -1,4 +1,8 @@
 #include "documents/ui/EditeurCourrier.h"
+
+#include "core/base/Messages.h"
+#include "platform/rtf/RtfReader.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QComboBox>
@@ -206,6 +210,20 @@ void TEditeurCourrier::SetLectureSeule(bool lectureSeule)
          {actGras, actItalique, actSouligne, actGauche, actCentre, actDroite, actAnnuler, actColler})
         a->setEnabled(!lectureSeule);
     MajPressePapier();
+}
+
+void TEditeurCourrier::ChargeTexte(const QByteArray &texte, const QString &sujet)
+{
+    reDocument->clear();
+    if (texte.trimmed().startsWith("{\\rtf")) {
+        QString erreur;
+        if (!ReadRtf(texte, *reDocument->document(), &erreur))
+            ShowWarning(sujet + QStringLiteral(" est endommagé : ") + erreur +
+                        QStringLiteral("\nSeule sa partie lisible est affichée."));
+    } else if (!texte.isEmpty()) {
+        reDocument->setPlainText(QString::fromLatin1(texte));
+    }
+    reDocument->document()->clearUndoRedoStacks();
 }
 
 void TEditeurCourrier::MajOutils()

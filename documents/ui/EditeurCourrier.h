@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -35,6 +36,10 @@ public:
     bool LectureSeule() const;
     // The tools shown as the caret's format and paragraph.
     void MajOutils();
+    // A stored text: RTF, or the plain Latin-1 text of an older one. Of a
+    // damaged RTF the readable part is shown and the user told that `sujet`
+    // ("Le modèle « ... »") is damaged. The undo history starts there.
+    void ChargeTexte(const QByteArray &texte, const QString &sujet);
 
     QToolBar *tbEdition;
     QFontComboBox *cmbPolice;

@@ -6,14 +6,11 @@
 #include "core/base/Messages.h"
 #include "core/ui/LargeurColonne.h"
 #include "documents/Class_DocUsers.h"
-#include "documents/ReportFields.h"
+#include "documents/ui/ApercuCourrier.h"
 #include "documents/ui/EditeurCourrier.h"
 #include "documents/ui/OrdreVirement.h"
-#include "documents/ui/ReportTreeItems.h"
 #include "documents/ui/TRapport.h"
 #include "platform/DbError.h"
-#include "platform/report/ReportTemplate.h"
-#include "platform/rtf/RtfReader.h"
 #include "platform/rtf/RtfWriter.h"
 #include "shell/Frm_Main.h"
 #include "shell/WindowMessages.h"
@@ -46,38 +43,6 @@ double DocUserMm(double mm)
 {
     return mm * kReportUnitsPerMm;
 }
-
-TReportView DocUserMemo(const QString &name, double x, double y, double width, double height,
-                        const QString &text, int size = 10, bool bold = false,
-                        Qt::Alignment align = Qt::AlignLeft)
-{
-    TReportView v;
-    v.kind = TViewKind::Memo;
-    v.name = name;
-    v.rect = QRectF(DocUserMm(x), DocUserMm(y), DocUserMm(width), DocUserMm(height));
-    v.text = text;
-    v.font.setPointSize(size);
-    v.font.setBold(bold);
-    v.alignment = align | Qt::AlignTop;
-    return v;
-}
-
-// The preview: the school's variables and one record; the address views
-// print only for a document with the address.
-class TDocUserApercu : public TRapport2
-{
-public:
-    using TRapport2::TRapport2;
-
-protected:
-    void EnterRect(TReportView &view) override
-    {
-        TRapport2::EnterRect(view);
-        if (view.name.startsWith(QLatin1String("Coordonnee")))
-            view.visible = ReportFieldValue(ReportItemFields(CurrentItem()), QStringLiteral("COORDONNEE")) ==
-                           QLatin1String("1");
-    }
-};
 
 QIcon DocUserIcone(bool mail)
 {
@@ -121,64 +86,32 @@ QIcon DocUserIcone(bool mail)
 
 QByteArray DocUserPreviewTemplate(TDocUserModele modele)
 {
-    TReportTemplate t;
-    t.name = QStringLiteral("Document de rappel");
-    t.title = t.name;
-    TReportPageTemplate page;
-    page.margins = QMarginsF(DocUserMm(15), DocUserMm(12), DocUserMm(15), DocUserMm(12));
-
+    QList<TReportBand> bands;
     if (modele == TDocUserModele::EnTete) {
-        TReportBand head;
-        head.kind = TBandKind::PageHeader;
-        head.name = QStringLiteral("EnTete");
-        head.height = DocUserMm(32);
-        TReportView logo;
-        logo.kind = TViewKind::Picture;
-        logo.name = QStringLiteral("MyLogo");
-        logo.rect = QRectF(0, 0, DocUserMm(25), DocUserMm(25));
-        head.views.append(logo);
-        head.views.append(
-            DocUserMemo(QStringLiteral("NomEcole"), 30, 0, 150, 8, QStringLiteral("[NomEcole]"), 14, true));
-        head.views.append(
-            DocUserMemo(QStringLiteral("AdresseEcole"), 30, 9, 150, 6, QStringLiteral("[AdresseEcole]")));
-        head.views.append(DocUserMemo(QStringLiteral("LocaliteEcole"), 30, 15, 150, 6,
-                                      QStringLiteral("[CPEcole] [LocaliteEcole]")));
-        head.views.append(DocUserMemo(QStringLiteral("TelephoneEcole"), 30, 21, 150, 6,
-                                      QStringLiteral("Tél. : [TelephoneEcole]")));
+        TReportBand head = BandeEnTeteEcole(32);
         TReportView rule;
         rule.kind = TViewKind::Line;
         rule.name = QStringLiteral("Filet");
         rule.rect = QRectF(0, DocUserMm(29), DocUserMm(180), 0);
         head.views.append(rule);
-        page.bands.append(head);
+        bands.append(head);
     }
     if (modele == TDocUserModele::Virement)
-        page.bands.append(BandeOrdreVirement(QStringLiteral("VIREMENT"), false));
+        bands.append(BandeOrdreVirement(QStringLiteral("VIREMENT"), false));
 
-    TReportBand body;
-    body.kind = TBandKind::MasterData;
-    body.name = QStringLiteral("MasterData1");
-    body.dataset = QStringLiteral("MasterDataSet");
-    body.height = DocUserMm(70);
-    body.views.append(DocUserMemo(QStringLiteral("CoordonneeNom"), 100, 5, 80, 6,
-                                  QStringLiteral("[PrenomResponsable] [NomResponsable]")));
+    TReportBand body = BandeCourrier(70);
+    body.views.append(MemoApercuCourrier(QStringLiteral("CoordonneeNom"), 100, 5, 80, 6,
+                                         QStringLiteral("[PrenomResponsable] [NomResponsable]")));
     body.views.append(
-        DocUserMemo(QStringLiteral("CoordonneeRue"), 100, 11, 80, 6, QStringLiteral("[Adresse]")));
-    body.views.append(DocUserMemo(QStringLiteral("CoordonneeLocalite"), 100, 17, 80, 6,
-                                  QStringLiteral("[CodePostal] [Localite]")));
-    body.views.append(DocUserMemo(QStringLiteral("Date"), 0, 30, 180, 6,
-                                  QStringLiteral("[LocaliteEcole], le [DateJour]"), 10, false,
-                                  Qt::AlignRight));
-    TReportView text;
-    text.kind = TViewKind::RichText;
-    text.name = QStringLiteral("MyRTF0");
-    text.rect = QRectF(0, DocUserMm(40), DocUserMm(180), DocUserMm(25));
-    text.stretch = true;
-    body.views.append(text);
-    page.bands.append(body);
-
-    t.pages.append(page);
-    return WriteReportTemplate(t);
+        MemoApercuCourrier(QStringLiteral("CoordonneeRue"), 100, 11, 80, 6, QStringLiteral("[Adresse]")));
+    body.views.append(MemoApercuCourrier(QStringLiteral("CoordonneeLocalite"), 100, 17, 80, 6,
+                                         QStringLiteral("[CodePostal] [Localite]")));
+    body.views.append(MemoApercuCourrier(QStringLiteral("Date"), 0, 30, 180, 6,
+                                         QStringLiteral("[LocaliteEcole], le [DateJour]"), 10, false,
+                                         Qt::AlignRight));
+    body.views.append(TexteApercuCourrier(25));
+    bands.append(body);
+    return ModeleApercuCourrier(bands);
 }
 
 TFrmDocUser::TFrmDocUser(QWidget *parent)
@@ -390,24 +323,13 @@ void TFrmDocUser::AfficheNoeud(QTreeWidgetItem *item)
 
 void TFrmDocUser::ChargeTexte(const TDocUser *doc)
 {
-    edCourrier->reDocument->clear();
-    QTextDocument &text = *edCourrier->reDocument->document();
     const QByteArray rtf = doc ? doc->GetContent() : QByteArray();
     m_texteAffiche = rtf;
-    if (rtf.trimmed().startsWith("{\\rtf")) {
-        QString error;
-        if (!ReadRtf(rtf, text, &error))
-            ShowWarning(
-                QStringLiteral("Le texte du document « %1 » est endommagé : %2\nSeule sa partie lisible est "
-                               "affichée.")
-                    .arg(doc->Libelle, error));
-    } else if (!rtf.isEmpty()) {
-        edCourrier->reDocument->setPlainText(QString::fromLatin1(rtf));
-    }
-    text.clearUndoRedoStacks();
+    edCourrier->ChargeTexte(rtf, doc ? QStringLiteral("Le texte du document « %1 »").arg(doc->Libelle)
+                                     : QString());
     edCourrier->reDocument->moveCursor(QTextCursor::Start);
     // An empty editor types as the window does at its start.
-    if (text.isEmpty())
+    if (edCourrier->reDocument->document()->isEmpty())
         FormatDeFrappeInitial();
     edCourrier->MajOutils();
 }
@@ -641,14 +563,10 @@ std::unique_ptr<TRapport2> TFrmDocUser::PrepareApercu()
                      .arg(DocUserCategoryLabel(categorie)));
         return nullptr;
     }
-    auto rapport = std::make_unique<TDocUserApercu>(QStringLiteral("Document de rappel"),
-                                                    DocUserPreviewTemplate(modele));
-    // What the editor holds, saved or not.
-    rapport->AddRtfStream(WriteRtf(*edCourrier->reDocument->document()));
     const TDateTime today = Clock::Today();
-    TRapportNode *node = rapport->AddNode(nullptr, edtLibelle->text());
-    for (const auto &[name, value] : DocUserPreviewFields(doc ? doc->Id : 0, cbAdresse->isChecked(), today))
-        node->SetVariable(name, value);
+    std::unique_ptr<TRapport2> rapport = ApercuCourrier(
+        DocUserPreviewTemplate(modele), *edCourrier->reDocument->document(), edtLibelle->text(),
+        DocUserPreviewFields(doc ? doc->Id : 0, cbAdresse->isChecked(), today));
     for (const auto &[name, value] : DocUserTransferFormVariables(today))
         rapport->SetVariable(name, value);
     for (const auto &[name, value] : DocUserSchoolVariables(today))
@@ -665,37 +583,15 @@ void TFrmDocUser::Apercu()
 
 void TFrmDocUser::customEvent(QEvent *event)
 {
-    switch (static_cast<int>(event->type())) {
-    case MSG_NOUVEAU:
-        Nouveau();
-        break;
-    case MSG_MODIFIER:
-        Modifier();
-        break;
-    case MSG_SUPPRIMER:
-        Supprimer();
-        break;
-    case MSG_ENREGISTRER:
-        Enregistrer();
-        break;
-    case MSG_ANNULER:
-        Annuler();
-        break;
-    case MSG_IMPRESSION:
-        // The print button asks every window; the one shown answers.
-        if (isVisible())
-            Apercu();
-        break;
-    case MSG_FENETRE_6047:
+    if (event->type() == static_cast<QEvent::Type>(MSG_FENETRE_6047)) {
         // Opened whole unless that needs a scroll bar.
         tvDocuments->doItemsLayout();
         if (tvDocuments->verticalScrollBar()->maximum() > 0)
             tvDocuments->collapseAll();
-        break;
-    default:
-        QWidget::customEvent(event);
-        break;
+        return;
     }
+    if (!CommandeBarreCourrier(*this, event))
+        QWidget::customEvent(event);
 }
 
 void RegisterDocUserCommand()

@@ -1,5 +1,7 @@
 #include "documents/ui/OrdreVirement.h"
 
+#include "documents/ui/ApercuCourrier.h"
+
 namespace {
 
 double OrdreVirementMm(double mm)
@@ -7,28 +9,14 @@ double OrdreVirementMm(double mm)
     return mm * kReportUnitsPerMm;
 }
 
-TReportView OrdreVirementMemo(const QString &name, double x, double y, double width, double height,
-                              const QString &text, int size, bool bold = false,
-                              Qt::Alignment align = Qt::AlignLeft)
-{
-    TReportView v;
-    v.kind = TViewKind::Memo;
-    v.name = name;
-    v.rect = QRectF(OrdreVirementMm(x), OrdreVirementMm(y), OrdreVirementMm(width), OrdreVirementMm(height));
-    v.text = text;
-    v.font.setPointSize(size);
-    v.font.setBold(bold);
-    v.alignment = align | Qt::AlignTop;
-    return v;
-}
-
 // prefix1 .. prefixN, one framed character each.
 void OrdreVirementCases(QVector<TReportView> &views, const char *prefix, int count, double x, double y)
 {
     for (int n = 1; n <= count; ++n) {
         const QString nom = QLatin1String(prefix) + QString::number(n);
-        TReportView v = OrdreVirementMemo(nom, x + (n - 1) * 4.2, y, 4.2, 6, QLatin1Char('[') + nom + QLatin1Char(']'),
-                                          9, false, Qt::AlignHCenter);
+        TReportView v =
+            MemoApercuCourrier(nom, x + (n - 1) * 4.2, y, 4.2, 6, QLatin1Char('[') + nom + QLatin1Char(']'),
+                               9, false, Qt::AlignHCenter);
         v.frame.left = v.frame.top = v.frame.right = v.frame.bottom = true;
         v.wordWrap = false;
         views.append(v);
@@ -51,7 +39,7 @@ TReportBand BandeOrdreVirement(const QString &titre, bool montant)
     coupe.rect = QRectF(0, OrdreVirementMm(1), OrdreVirementMm(180), 0);
     coupe.lineWidth = 0.5;
     band.views.append(coupe);
-    band.views.append(OrdreVirementMemo(QStringLiteral("TitreVirement"), 0, 3, 80, 6, titre, 11, true));
+    band.views.append(MemoApercuCourrier(QStringLiteral("TitreVirement"), 0, 3, 80, 6, titre, 11, true));
     struct Ligne
     {
         const char *libelle;
@@ -70,12 +58,12 @@ TReportBand BandeOrdreVirement(const QString &titre, bool montant)
         lignes.append({l.libelle, l.prefixe, l.largeur, l.y + decalage});
     for (const Ligne &l : std::as_const(lignes)) {
         if (*l.libelle)
-            band.views.append(OrdreVirementMemo(QStringLiteral("Libelle") + QLatin1String(l.prefixe), 0,
-                                                l.y + 0.5, 34, 6, QString::fromUtf8(l.libelle), 8));
+            band.views.append(MemoApercuCourrier(QStringLiteral("Libelle") + QLatin1String(l.prefixe), 0,
+                                                 l.y + 0.5, 34, 6, QString::fromUtf8(l.libelle), 8));
         OrdreVirementCases(band.views, l.prefixe, l.largeur, 35, l.y);
     }
-    band.views.append(
-        OrdreVirementMemo(QStringLiteral("LibelleBIC"), 106, 19.5 + decalage, 10, 6, QStringLiteral("BIC"), 8));
+    band.views.append(MemoApercuCourrier(QStringLiteral("LibelleBIC"), 106, 19.5 + decalage, 10, 6,
+                                         QStringLiteral("BIC"), 8));
     OrdreVirementCases(band.views, "BIC", 8, 117, 19 + decalage);
     return band;
 }

@@ -8,6 +8,7 @@
 #include "core/base/ui/ModalRunner.h"
 #include "core/ui/LargeurColonne.h"
 #include "documents/Class_DocUsers.h"
+#include "documents/ModelesCourrier.h"
 #include "documents/ui/EditeurCourrier.h"
 #include "fees/Class_PaiementsEleves.h"
 #include "fees/Class_TypeFrais.h"
@@ -447,25 +448,14 @@ void TFrmAssistantFrais::ConstruitPages()
     {
         auto *l = new QVBoxLayout(p);
         editeur = AfNomme(new TEditeurCourrier(p), "editeur");
-        editeur->SetChamps({
-            {QStringLiteral("Nom"), QStringLiteral("[Nom]")},
-            {QStringLiteral("Prénom"), QStringLiteral("[Prenom]")},
-            {QStringLiteral("Nom responsable"), QStringLiteral("[NomResponsable]")},
-            {QStringLiteral("Prénom responsable"), QStringLiteral("[PrenomResponsable]")},
-            {QStringLiteral("Adresse"), QStringLiteral("[Adresse]")},
-            {QStringLiteral("Code Postal"), QStringLiteral("[CodePostal]")},
-            {QStringLiteral("Localité"), QStringLiteral("[Localite]")},
-            {QStringLiteral("Année Scolaire"), QStringLiteral("[AnneeScolaire]")},
-            {QStringLiteral("Classe"), QStringLiteral("[Classe]")},
-            {QStringLiteral("Communication structurée"), QStringLiteral("[CommunicationStructuree]")},
-            {QStringLiteral("N° Compte bancaire école"), QStringLiteral("[CompteBancaireEcole]")},
+        editeur->SetChamps(ChampsEleveCourrier({
             {QStringLiteral("Numero de versement"), QStringLiteral("[NoVersement]")},
             {QStringLiteral("Montant du versement"), QStringLiteral("[MontantVersement]")},
             {QStringLiteral("Date du versement"), QStringLiteral("[DateVersement]")},
             {QStringLiteral("Libellé du frais"), QStringLiteral("[LibelleFrais]")},
             {QStringLiteral("Montant du frais"), QStringLiteral("[MontantFrais]")},
             {QStringLiteral("Date du jour"), QStringLiteral("[DateJour]")},
-        });
+        }));
         auto *hm = new QHBoxLayout;
         hm->addWidget(new QLabel(QStringLiteral("Document type :"), p));
         cmbDocumentType = AfNomme(new QComboBox(p), "cmbDocumentType");

@@ -6,22 +6,16 @@
 #include "core/Droits.h"
 #include "core/GlobalRecords.h"
 #include "core/ParamCodes.h"
-#include "core/base/Clock.h"
 #include "core/base/Messages.h"
-#include "core/base/ReportVariables.h"
 #include "core/ui/InputControls.h"
 #include "core/ui/LargeurColonne.h"
-#include "documents/ReportFields.h"
+#include "documents/ui/ApercuCourrier.h"
 #include "documents/ui/EditeurCourrier.h"
 #include "documents/ui/Frm_DocUser.h"
-#include "documents/ui/ReportTreeItems.h"
 #include "documents/ui/TRapport.h"
 #include "fees/Class_TypeFrais.h"
 #include "fees/ParametresFrais.h"
-#include "platform/rtf/RtfReader.h"
-#include "platform/rtf/RtfWriter.h"
 #include "shell/Frm_Main.h"
-#include "shell/WindowMessages.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -37,9 +31,7 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
-#include <QTextCursor>
 #include <QTextEdit>
-#include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -49,35 +41,20 @@ namespace {
 
 constexpr int kPfRoleCategorieId = Qt::UserRole + 1;
 
-// The preview prints the address block only for a letter with the address.
-class TApercuCourrierFrais : public TRapport2
+// The fee letters' tab, previewed on the user documents' template with the
+// transfer form.
+TDescriptionOngletCourrier PfOngletModele()
 {
-public:
-    using TRapport2::TRapport2;
-
-protected:
-    void EnterRect(TReportView &view) override
-    {
-        TRapport2::EnterRect(view);
-        if (view.name.startsWith(QLatin1String("Coordonnee")))
-            view.visible = ReportFieldValue(ReportItemFields(CurrentItem()), QStringLiteral("COORDONNEE")) ==
-                           QLatin1String("1");
-    }
-};
-
-// The report's own variables, box by box.
-class TPfVariablesRapport : public TReportVariables
-{
-public:
-    explicit TPfVariablesRapport(TRapportBase &rapport) : m_rapport(rapport) {}
-    void SetVariable(const QString &name, const QString &value) override
-    {
-        m_rapport.SetVariable(name, value);
-    }
-
-private:
-    TRapportBase &m_rapport;
-};
+    return {
+        .Modeles = &DescriptionModelesCourrierFrais(),
+        .NomChoix = "cmbRappel",
+        .NomAdresse = "cbAdresse",
+        .Champs = [](const QString &) { return ChampsCourrierFrais(); },
+        .ModeleApercu = [] { return DocUserPreviewTemplate(TDocUserModele::Virement); },
+        .ValeursApercu = ValeursApercuCourrierFrais,
+        .VariablesApercu = VariablesVirementApercuFrais,
+    };
+}
 
 QLineEdit *PfBoiteTexte(QWidget *parent, const char *name)
 {
@@ -89,8 +66,8 @@ QLineEdit *PfBoiteTexte(QWidget *parent, const char *name)
 } // namespace
 
 TFrmParamFrais::TFrmParamFrais(QWidget *parent)
-    : QWidget(parent), pgParam(new QTabWidget(this)), tsVirement(new QWidget), tsModele(new QWidget),
-      tsCategorie(new QWidget)
+    : QWidget(parent), pgParam(new QTabWidget(this)), tsVirement(new QWidget),
+      tsModele(new TOngletModeleCourrier(PfOngletModele())), tsCategorie(new QWidget)
 {
     setObjectName(QStringLiteral("FrmParamFrais"));
     setWindowTitle(QStringLiteral("Paramètre des frais"));
@@ -226,20 +203,10 @@ TFrmParamFrais::TFrmParamFrais(QWidget *parent)
     lblCheckProvision->installEventFilter(this);
 
     // ---- Template tab
-    cmbRappel = new QComboBox(tsModele);
-    cmbRappel->setObjectName(QStringLiteral("cmbRappel"));
-    cbAdresse = new QCheckBox(QStringLiteral("Imprimer l'adresse de l'élève"), tsModele);
-    cbAdresse->setObjectName(QStringLiteral("cbAdresse"));
-    auto *haut = new QHBoxLayout;
-    haut->addWidget(new QLabel(QStringLiteral("Choix du document de rappel:"), tsModele));
-    haut->addWidget(cmbRappel, 1);
-    haut->addWidget(cbAdresse);
-    edCourrier = new TEditeurCourrier(tsModele);
-    auto *v2 = new QVBoxLayout(tsModele);
-    v2->addLayout(haut);
-    v2->addWidget(edCourrier, 1);
+    cmbRappel = tsModele->cmbChoix;
+    cbAdresse = tsModele->cbAdresse;
+    edCourrier = tsModele->edCourrier;
 
-    connect(cmbRappel, &QComboBox::activated, this, [this] { cmbRappelChange(); });
     // ---- Category tab
     tvCategorie = new QTreeWidget(tsCategorie);
     tvCategorie->setObjectName(QStringLiteral("tvCategorie"));
@@ -286,18 +253,14 @@ void TFrmParamFrais::showEvent(QShowEvent *event)
     pgParam->setTabVisible(pgParam->indexOf(tsModele), !GlobalParams.PRJ_DOCUSE);
     ChargeParametres();
 
-    cmbRappel->clear();
-    for (const TModeleCourrierFrais &m : ModelesCourrierFrais())
-        cmbRappel->addItem(QString::fromUtf8(m.Libelle), QString::fromLatin1(m.Code));
-    cmbRappel->setCurrentIndex(0);
-    ChargeModele();
-    edCourrier->SetChamps(ChampsCourrierFrais());
+    tsModele->Remplit(DescriptionModelesCourrierFrais().Modeles);
+    tsModele->Charge();
     MontreGroupeFrais();
 
     for (QWidget *g : {static_cast<QWidget *>(gbVirement), static_cast<QWidget *>(gbCourrier),
                        static_cast<QWidget *>(gbDivers), static_cast<QWidget *>(gbFrais)})
         SetControlsReadOnly(g, true);
-    BarreLectureSeule(true);
+    tsModele->SetLectureSeule(true);
     SetControlsReadOnly(pnlCategorie, true);
     m_edition = m_nouveau = false;
 
@@ -363,37 +326,7 @@ void TFrmParamFrais::ChargeParametres()
 
 void TFrmParamFrais::cmbRappelChange()
 {
-    ChargeModele();
-    edCourrier->MajOutils();
-}
-
-void TFrmParamFrais::ChargeModele()
-{
-    edCourrier->reDocument->clear();
-    m_modeleAffiche = TContenuModeleFrais();
-    const int index = cmbRappel->currentIndex();
-    if (index < 0)
-        return;
-    m_modeleAffiche = LitModeleCourrierFrais(*DataModule1->DBItm, cmbRappel->itemData(index).toString());
-    const TContenuModeleFrais &m = m_modeleAffiche;
-    if (m.Contenu.trimmed().startsWith("{\\rtf")) {
-        QString erreur;
-        if (!ReadRtf(m.Contenu, *edCourrier->reDocument->document(), &erreur))
-            ShowWarning(
-                QStringLiteral("Le modèle « %1 » est endommagé : %2\nSeule sa partie lisible est affichée.")
-                    .arg(cmbRappel->currentText(), erreur));
-    } else if (!m.Contenu.isEmpty()) {
-        edCourrier->reDocument->setPlainText(QString::fromLatin1(m.Contenu));
-    }
-    edCourrier->reDocument->document()->clearUndoRedoStacks();
-    cbAdresse->setChecked(m.Adresse);
-}
-
-void TFrmParamFrais::BarreLectureSeule(bool lectureSeule)
-{
-    edCourrier->SetLectureSeule(lectureSeule);
-    edCourrier->tbEdition->setEnabled(!lectureSeule);
-    cbAdresse->setEnabled(!lectureSeule);
+    tsModele->ChoixChange();
 }
 
 // ---- Categories
@@ -479,8 +412,7 @@ void TFrmParamFrais::Modifier()
             SetControlsReadOnly(g, false);
         edCompte->setFocus();
     } else if (onglet == tsModele) {
-        cmbRappel->setEnabled(false);
-        BarreLectureSeule(false);
+        tsModele->SetLectureSeule(false);
     }
 }
 
@@ -498,7 +430,7 @@ void TFrmParamFrais::Enregistrer()
     if (onglet == tsVirement)
         EnregistreParametres();
     else if (onglet == tsModele)
-        EnregistreModele();
+        m_edition = !tsModele->Enregistre();
 }
 
 void TFrmParamFrais::EnregistreParametres()
@@ -537,31 +469,6 @@ void TFrmParamFrais::EnregistreParametres()
                        static_cast<QWidget *>(gbDivers), static_cast<QWidget *>(gbFrais)})
         SetControlsReadOnly(g, true);
     MontreGroupeFrais();
-}
-
-void TFrmParamFrais::EnregistreModele()
-{
-    const int index = cmbRappel->currentIndex();
-    if (index < 0)
-        return;
-    const QByteArray contenu = WriteRtf(*edCourrier->reDocument->document());
-    try {
-        EnregistreModeleCourrierFrais(*DataModule1->DBItm, cmbRappel->itemData(index).toString(),
-                                      m_modeleAffiche, contenu, cbAdresse->isChecked());
-    } catch (const EDroitRefuse &) {
-        ShowWarning(kRefusDroit);
-        m_edition = true;
-        return;
-    } catch (const EDatabaseError &e) {
-        if (e.Kind() != DbErrorKind::RowChanged)
-            throw;
-        ShowWarning(e.Message());
-        m_edition = true;
-        return;
-    }
-    m_modeleAffiche = {true, contenu, cbAdresse->isChecked()};
-    cmbRappel->setEnabled(true);
-    BarreLectureSeule(true);
 }
 
 void TFrmParamFrais::EnregistreCategorie()
@@ -631,9 +538,7 @@ void TFrmParamFrais::Annuler()
             SetControlsReadOnly(g, true);
         ChargeParametres();
     } else if (onglet == tsModele) {
-        cmbRappel->setEnabled(true);
-        BarreLectureSeule(true);
-        ChargeModele();
+        tsModele->Annule();
     }
 }
 
@@ -643,17 +548,7 @@ std::unique_ptr<TRapport2> TFrmParamFrais::PrepareApercu()
 {
     if (pgParam->currentWidget() != tsModele)
         return nullptr;
-    auto rapport = std::make_unique<TApercuCourrierFrais>(QStringLiteral("Document de rappel"),
-                                                          DocUserPreviewTemplate(TDocUserModele::Virement));
-    rapport->AddRtfStream(WriteRtf(*edCourrier->reDocument->document()));
-    const TDateTime today = Clock::Today();
-    TRapportNode *node = rapport->AddNode(nullptr, QStringLiteral("Lucie EXEMPLE"));
-    for (const auto &[name, value] :
-         ValeursApercuCourrierFrais(cmbRappel->currentIndex(), cbAdresse->isChecked(), today))
-        node->SetVariable(name, value);
-    TPfVariablesRapport variables(*rapport);
-    VariablesVirementApercuFrais(variables, today);
-    return rapport;
+    return tsModele->PrepareApercu();
 }
 
 void TFrmParamFrais::Apercu()
@@ -673,30 +568,8 @@ bool TFrmParamFrais::eventFilter(QObject *watched, QEvent *event)
 
 void TFrmParamFrais::customEvent(QEvent *event)
 {
-    switch (static_cast<int>(event->type())) {
-    case MSG_NOUVEAU:
-        Nouveau();
-        break;
-    case MSG_MODIFIER:
-        Modifier();
-        break;
-    case MSG_SUPPRIMER:
-        Supprimer();
-        break;
-    case MSG_ENREGISTRER:
-        Enregistrer();
-        break;
-    case MSG_ANNULER:
-        Annuler();
-        break;
-    case MSG_IMPRESSION:
-        if (isVisible())
-            Apercu();
-        break;
-    default:
+    if (!CommandeBarreCourrier(*this, event))
         QWidget::customEvent(event);
-        break;
-    }
 }
 
 void InstallParamFraisCommand()

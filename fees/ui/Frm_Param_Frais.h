@@ -1,8 +1,8 @@
 #pragma once
 
+#include "documents/ui/OngletModeleCourrier.h"
 #include "fees/ParametresFrais.h"
 
-#include <QByteArray>
 #include <QHash>
 #include <QSet>
 #include <QWidget>
@@ -46,7 +46,7 @@ public:
 
     QTabWidget *pgParam;
     QWidget *tsVirement;
-    QWidget *tsModele;
+    TOngletModeleCourrier *tsModele;
     QWidget *tsCategorie;
     // First tab
     QGroupBox *gbVirement;
@@ -71,7 +71,7 @@ public:
     QLineEdit *edCategorie; // hidden: the chosen category's id
     QGroupBox *gbFrais;
     QCheckBox *cbSynchroFrais;
-    // Template tab
+    // Template tab (tsModele's controls)
     QComboBox *cmbRappel;
     QCheckBox *cbAdresse;
     TEditeurCourrier *edCourrier;
@@ -100,23 +100,18 @@ private:
     void ChargeParametres();
     void MontreProvision();
     void MontreGroupeFrais();
-    void ChargeModele();
     void RemplitCategories(int selection);
     void SelectionneCategorieLivre();
-    void BarreLectureSeule(bool lectureSeule);
     void tvCategorieChange(QTreeWidgetItem *item);
     TCategorieFrais *CategorieSelectionnee() const;
     void EnregistreParametres();
-    void EnregistreModele();
     void EnregistreCategorie();
 
     std::unique_ptr<TCategoriesFrais> m_categories;
     QHash<QString, QWidget *> m_boites;
     QSet<QString> m_modifies;
-    // What the tab and the template showed when read: the saves are
-    // conditioned on them.
+    // What the tab showed when read: the save is conditioned on it.
     TValeursParametresFrais m_affiches;
-    TContenuModeleFrais m_modeleAffiche;
     bool m_edition = false;
     bool m_nouveau = false;
 };

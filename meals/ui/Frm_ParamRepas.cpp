@@ -4,21 +4,15 @@
 #include "core/Database.h"
 #include "core/Droits.h"
 #include "core/GlobalRecords.h"
-#include "core/base/Clock.h"
 #include "core/base/Messages.h"
-#include "core/base/ReportVariables.h"
 #include "core/ui/InputControls.h"
 #include "core/ui/LargeurColonne.h"
-#include "documents/ReportFields.h"
-#include "documents/ui/EditeurCourrier.h"
+#include "documents/ui/ApercuCourrier.h"
 #include "documents/ui/OrdreVirement.h"
-#include "documents/ui/ReportTreeItems.h"
 #include "documents/ui/TRapport.h"
 #include "meals/ui/PagesParamRepas.h"
 #include "platform/DbError.h"
 #include "platform/report/ReportTemplate.h"
-#include "platform/rtf/RtfReader.h"
-#include "platform/rtf/RtfWriter.h"
 #include "shell/Frm_Main.h"
 #include "shell/WindowMessages.h"
 
@@ -34,65 +28,29 @@
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QTabWidget>
-#include <QTextEdit>
 #include <QTimeEdit>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace {
 
-double PrmMm(double mm)
-{
-    return mm * kReportUnitsPerMm;
-}
-
-TReportView PrmMemo(const QString &name, double x, double y, double width, double height, const QString &text,
-                    int size = 10, bool bold = false)
-{
-    TReportView v;
-    v.kind = TViewKind::Memo;
-    v.name = name;
-    v.rect = QRectF(PrmMm(x), PrmMm(y), PrmMm(width), PrmMm(height));
-    v.text = text;
-    v.font.setPointSize(size);
-    v.font.setBold(bold);
-    return v;
-}
-
-
-// The address block prints only for a letter with the address; its
+// The meal letters' tab, on the meals' own template; the address block's
 // salutation follows the addressee, as the band's script made it.
-class TPrmApercu : public TRapport2
+TDescriptionOngletCourrier PrmOngletLettre()
 {
-public:
-    using TRapport2::TRapport2;
-
-protected:
-    void EnterRect(TReportView &view) override
-    {
-        TRapport2::EnterRect(view);
-        if (!view.name.startsWith(QLatin1String("Coordonnee")))
-            return;
-        const QStringList champs = ReportItemFields(CurrentItem());
-        view.visible = ReportFieldValue(champs, QStringLiteral("COORDONNEE")) == QLatin1String("1");
-        view.text.replace(QStringLiteral("[MyMonsieurOuMadame]"),
-                          MonsieurOuMadameRepas(ReportFieldValue(champs, QStringLiteral("Sexe")),
-                                                ReportFieldValue(champs, QStringLiteral("IsMajeur"))));
-    }
-};
-
-class TPrmVariablesRapport : public TReportVariables
-{
-public:
-    explicit TPrmVariablesRapport(TRapportBase &rapport) : m_rapport(rapport) {}
-    void SetVariable(const QString &name, const QString &value) override
-    {
-        m_rapport.SetVariable(name, value);
-    }
-
-private:
-    TRapportBase &m_rapport;
-};
+    return {
+        .Modeles = &DescriptionLettresRepas(),
+        .NomChoix = "cmbLettre",
+        .NomAdresse = "cbResponsable",
+        .NomEditeur = "edCourrier",
+        .NomTexte = "richDocument",
+        .Champs = ChampsLettreRepas,
+        .ModeleApercu = DocumentAppRepas,
+        .ValeursApercu = [](int, bool adresse,
+                            TDateTime today) { return ValeursApercuLettreRepas(adresse, today); },
+        .VariablesApercu = VariablesVirementApercuRepas,
+        .Salutation = MonsieurOuMadameRepas,
+    };
+}
 
 QLineEdit *PrmEdit(QWidget *parent, const char *name)
 {
@@ -135,38 +93,7 @@ void PrmFiltreNumerique(QChar &key)
 
 QByteArray DocumentAppRepas()
 {
-    TReportTemplate t;
-    t.name = QStringLiteral("Document de rappel");
-    t.title = t.name;
-    TReportPageTemplate page;
-    page.margins = QMarginsF(PrmMm(15), PrmMm(12), PrmMm(15), PrmMm(12));
-
-    TReportBand tete;
-    tete.kind = TBandKind::PageHeader;
-    tete.name = QStringLiteral("EnTete");
-    tete.height = PrmMm(30);
-    TReportView logo;
-    logo.kind = TViewKind::Picture;
-    logo.name = QStringLiteral("MyLogo");
-    logo.rect = QRectF(0, 0, PrmMm(25), PrmMm(25));
-    tete.views.append(logo);
-    tete.views.append(
-        PrmMemo(QStringLiteral("NomEcole"), 30, 0, 150, 8, QStringLiteral("[NomEcole]"), 14, true));
-    tete.views.append(
-        PrmMemo(QStringLiteral("AdresseEcole"), 30, 9, 150, 6, QStringLiteral("[AdresseEcole]")));
-    tete.views.append(PrmMemo(QStringLiteral("LocaliteEcole"), 30, 15, 150, 6,
-                              QStringLiteral("[CPEcole] [LocaliteEcole]")));
-    tete.views.append(
-        PrmMemo(QStringLiteral("TelephoneEcole"), 30, 21, 150, 6, QStringLiteral("Tél. : [TelephoneEcole]")));
-    page.bands.append(tete);
-
-    page.bands.append(BandeOrdreVirement(QStringLiteral("ORDRE DE VIREMENT"), true));
-
-    TReportBand corps;
-    corps.kind = TBandKind::MasterData;
-    corps.name = QStringLiteral("MasterData1");
-    corps.dataset = QStringLiteral("MasterDataSet");
-    corps.height = PrmMm(80);
+    TReportBand corps = BandeCourrier(80);
     const struct
     {
         const char *nom;
@@ -180,24 +107,18 @@ QByteArray DocumentAppRepas()
     };
     double y = 2;
     for (const auto &a : adresse) {
-        corps.views.append(PrmMemo(QLatin1String(a.nom), 100, y, 80, 6, QString::fromUtf8(a.texte)));
+        corps.views.append(
+            MemoApercuCourrier(QLatin1String(a.nom), 100, y, 80, 6, QString::fromUtf8(a.texte)));
         y += 6;
     }
-    TReportView texte;
-    texte.kind = TViewKind::RichText;
-    texte.name = QStringLiteral("MyRTF0");
-    texte.rect = QRectF(0, PrmMm(40), PrmMm(180), PrmMm(35));
-    texte.stretch = true;
-    corps.views.append(texte);
-    page.bands.append(corps);
-
-    t.pages.append(page);
-    return WriteReportTemplate(t);
+    corps.views.append(TexteApercuCourrier(35));
+    return ModeleApercuCourrier(
+        {BandeEnTeteEcole(30), BandeOrdreVirement(QStringLiteral("ORDRE DE VIREMENT"), true), corps});
 }
 
 TfrmParamRepas::TfrmParamRepas(TEcole *ecole, QWidget *parent)
-    : QWidget(parent), pgParam(new QTabWidget(this)), tsGeneral(new QWidget), tsLettre(new QWidget),
-      m_ecole(ecole)
+    : QWidget(parent), pgParam(new QTabWidget(this)), tsGeneral(new QWidget),
+      tsLettre(new TOngletModeleCourrier(PrmOngletLettre())), m_ecole(ecole)
 {
     setObjectName(QStringLiteral("frmParamRepas"));
     setWindowTitle(QStringLiteral("Paramètre des repas"));
@@ -376,19 +297,9 @@ TfrmParamRepas::TfrmParamRepas(TEcole *ecole, QWidget *parent)
     });
 
     // ---- Letter page
-    cmbLettre = PrmListe(tsLettre, "cmbLettre");
-    cbResponsable = PrmCase(tsLettre, "cbResponsable", QStringLiteral("Imprimer l'adresse de l'élève"));
-    auto *haut = new QHBoxLayout;
-    haut->addWidget(new QLabel(QStringLiteral("Choix du document de rappel:"), tsLettre));
-    haut->addWidget(cmbLettre, 1);
-    haut->addWidget(cbResponsable);
-    edCourrier = new TEditeurCourrier(tsLettre);
-    edCourrier->setObjectName(QStringLiteral("edCourrier"));
-    edCourrier->reDocument->setObjectName(QStringLiteral("richDocument"));
-    auto *v2 = new QVBoxLayout(tsLettre);
-    v2->addLayout(haut);
-    v2->addWidget(edCourrier, 1);
-    connect(cmbLettre, &QComboBox::activated, this, [this] { cmbLettreChange(); });
+    cmbLettre = tsLettre->cmbChoix;
+    cbResponsable = tsLettre->cbAdresse;
+    edCourrier = tsLettre->edCourrier;
 
     // pgParamChange: the letter page loads its template; the list pages
     // rebuild themselves when shown.
@@ -421,14 +332,10 @@ void TfrmParamRepas::showEvent(QShowEvent *event)
     cbSynchroRepas->setVisible(synchro);
     gbRepas->setMinimumHeight(synchro ? 221 : 164);
 
-    cmbLettre->clear();
-    for (const TModeleLettreRepas &m : ModelesLettreRepas(GlobalParams.PRJ_FONDAM))
-        cmbLettre->addItem(QString::fromUtf8(m.Libelle), QString::fromLatin1(m.Code));
-    cmbLettre->setCurrentIndex(0);
-    edCourrier->SetChamps(ChampsLettreRepas(cmbLettre->currentData().toString()));
+    tsLettre->Remplit(ModelesLettreRepas(GlobalParams.PRJ_FONDAM));
 
     GeneralLectureSeule(true);
-    LettreLectureSeule(true);
+    tsLettre->SetLectureSeule(true);
     QSignalBlocker quiet(pgParam);
     pgParam->setCurrentWidget(tsGeneral);
 }
@@ -471,39 +378,7 @@ void TfrmParamRepas::GeneralLectureSeule(bool lectureSeule)
 
 void TfrmParamRepas::cmbLettreChange()
 {
-    edCourrier->SetChamps(ChampsLettreRepas(cmbLettre->currentData().toString()));
-    ChargeLettre();
-    edCourrier->MajOutils();
-}
-
-void TfrmParamRepas::ChargeLettre()
-{
-    edCourrier->reDocument->clear();
-    m_lettreAffichee = TContenuLettreRepas();
-    cbResponsable->setChecked(false);
-    if (cmbLettre->currentIndex() < 0)
-        return;
-    m_lettreAffichee = LitLettreRepas(*DataModule1->DBItm, cmbLettre->currentData().toString());
-    const TContenuLettreRepas &m = m_lettreAffichee;
-    if (m.Contenu.trimmed().startsWith("{\\rtf")) {
-        QString erreur;
-        if (!ReadRtf(m.Contenu, *edCourrier->reDocument->document(), &erreur))
-            ShowWarning(
-                QStringLiteral("Le modèle « %1 » est endommagé : %2\nSeule sa partie lisible est affichée.")
-                    .arg(cmbLettre->currentText(), erreur));
-    } else if (!m.Contenu.isEmpty()) {
-        edCourrier->reDocument->setPlainText(QString::fromLatin1(m.Contenu));
-    }
-    edCourrier->reDocument->document()->clearUndoRedoStacks();
-    cbResponsable->setChecked(m.Adresse);
-}
-
-void TfrmParamRepas::LettreLectureSeule(bool lectureSeule)
-{
-    edCourrier->SetLectureSeule(lectureSeule);
-    edCourrier->tbEdition->setEnabled(!lectureSeule);
-    cbResponsable->setEnabled(!lectureSeule);
-    cmbLettre->setEnabled(lectureSeule);
+    tsLettre->ChoixChange();
 }
 
 // ---- Toolbar
@@ -536,7 +411,7 @@ void TfrmParamRepas::Modifier()
         GeneralLectureSeule(false);
         edMontantDecouvert->setFocus();
     } else if (page == tsLettre) {
-        LettreLectureSeule(false);
+        tsLettre->SetLectureSeule(false);
     } else {
         Transmet(MSG_MODIFIER);
     }
@@ -554,8 +429,8 @@ void TfrmParamRepas::Enregistrer()
         if (!edMontantDecouvert->isReadOnly())
             EnregistreGeneral();
     } else if (page == tsLettre) {
-        if (!edCourrier->LectureSeule())
-            EnregistreLettre();
+        if (!tsLettre->LectureSeule())
+            tsLettre->Enregistre();
     } else {
         Transmet(MSG_ENREGISTRER);
         if (page == tsConge || page == tsRestaurant)
@@ -604,27 +479,6 @@ void TfrmParamRepas::EnregistreGeneral()
     GeneralLectureSeule(true);
 }
 
-void TfrmParamRepas::EnregistreLettre()
-{
-    if (cmbLettre->currentIndex() < 0)
-        return;
-    const QByteArray contenu = WriteRtf(*edCourrier->reDocument->document());
-    try {
-        EnregistreLettreRepas(*DataModule1->DBItm, cmbLettre->currentData().toString(), m_lettreAffichee,
-                              contenu, cbResponsable->isChecked());
-    } catch (const EDroitRefuse &) {
-        ShowWarning(kRefusDroit);
-        return;
-    } catch (const EDatabaseError &e) {
-        if (e.Kind() != DbErrorKind::RowChanged)
-            throw;
-        ShowWarning(e.Message());
-        return;
-    }
-    m_lettreAffichee = {true, contenu, cbResponsable->isChecked()};
-    LettreLectureSeule(true);
-}
-
 void TfrmParamRepas::Annuler()
 {
     m_mode = mdConsultation;
@@ -633,8 +487,7 @@ void TfrmParamRepas::Annuler()
         GeneralLectureSeule(true);
         ChargeGeneral();
     } else if (page == tsLettre) {
-        LettreLectureSeule(true);
-        ChargeLettre();
+        tsLettre->Annule();
     } else {
         Transmet(MSG_ANNULER);
     }
@@ -646,15 +499,7 @@ std::unique_ptr<TRapport2> TfrmParamRepas::PrepareApercu()
 {
     if (pgParam->currentWidget() != tsLettre)
         return nullptr;
-    auto rapport = std::make_unique<TPrmApercu>(QStringLiteral("Document de rappel"), DocumentAppRepas());
-    rapport->AddRtfStream(WriteRtf(*edCourrier->reDocument->document()));
-    const TDateTime today = Clock::Today();
-    TRapportNode *node = rapport->AddNode(nullptr, QStringLiteral("Lucie EXEMPLE"));
-    for (const auto &[name, value] : ValeursApercuLettreRepas(cbResponsable->isChecked(), today))
-        node->SetVariable(name, value);
-    TPrmVariablesRapport variables(*rapport);
-    VariablesVirementApercuRepas(variables, today);
-    return rapport;
+    return tsLettre->PrepareApercu();
 }
 
 void TfrmParamRepas::Apercu()
@@ -665,30 +510,8 @@ void TfrmParamRepas::Apercu()
 
 void TfrmParamRepas::customEvent(QEvent *event)
 {
-    switch (static_cast<int>(event->type())) {
-    case MSG_NOUVEAU:
-        Nouveau();
-        break;
-    case MSG_MODIFIER:
-        Modifier();
-        break;
-    case MSG_SUPPRIMER:
-        Supprimer();
-        break;
-    case MSG_ENREGISTRER:
-        Enregistrer();
-        break;
-    case MSG_ANNULER:
-        Annuler();
-        break;
-    case MSG_IMPRESSION:
-        if (isVisible())
-            Apercu();
-        break;
-    default:
+    if (!CommandeBarreCourrier(*this, event))
         QWidget::customEvent(event);
-        break;
-    }
 }
 
 void InstallParamRepasCommand()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documents/ui/OngletModeleCourrier.h"
 #include "meals/ParamRepas.h"
 
 #include <QByteArray>
@@ -48,7 +49,7 @@ public:
 
     QTabWidget *pgParam;
     QWidget *tsGeneral;
-    QWidget *tsLettre;
+    TOngletModeleCourrier *tsLettre;
     QWidget *tsService;
     QWidget *tsConge;
     QWidget *tsBorne;
@@ -85,7 +86,7 @@ public:
     QLineEdit *edMaxExtra;
     QCheckBox *cbMercredi;
     QCheckBox *cbExtra;
-    // Letter page
+    // Letter page (tsLettre's controls)
     QComboBox *cmbLettre;
     QCheckBox *cbResponsable;
     TEditeurCourrier *edCourrier;
@@ -107,18 +108,14 @@ private:
     void ChargeGeneral();
     void GeneralLectureSeule(bool lectureSeule);
     void EnregistreGeneral();
-    void ChargeLettre();
-    void LettreLectureSeule(bool lectureSeule);
-    void EnregistreLettre();
     QWidget *PageListe() const;
     void Transmet(int message);
 
     TEcole *m_ecole;
     QHash<QString, QWidget *> m_controles;
     QSet<QString> m_modifies;
-    // The rows and the template as read: the saves are conditioned on them.
+    // The rows as read: the save is conditioned on them.
     TValeursParamRepas m_lus;
-    TContenuLettreRepas m_lettreAffichee;
     TMode m_mode = mdConsultation;
 };
 
