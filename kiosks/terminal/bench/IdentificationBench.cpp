@@ -17,21 +17,15 @@
 // figure and the run fails. SQLite, or PostgreSQL when QUIO_TEST_PGHOST,
 // QUIO_TEST_PGPORT and QUIO_TEST_PGUSER name a server.
 
-#include "absences/AbsencesSchema.h"
-#include "childcare/ChildcareSchema.h"
 #include "core/Database.h"
-#include "core/GlobalRecords.h"
 #include "core/base/Clock.h"
-#include "demo/SchoolFixture.h"
-#include "kiosks/KiosksSchema.h"
+#include "kiosks/bench/ScanBench.h"
 #include "kiosks/terminal/ControleurTerminal.h"
 #include "meals/Class_RepasEleves.h"
 #include "meals/Class_TypesRepas.h"
-#include "meals/MealsSchema.h"
 #include "model/school/QUIOCLASSE.h"
 #include "model/student/Class_Eleve.h"
 #include "platform/TDatabase.h"
-#include "tests/support/datamodule/TestDataModule.h"
 #include "tests/support/main/BenchEnvCache.h"
 #include "tests/support/main/BenchMain.h"
 #include "tests/support/main/BenchRounds.h"
@@ -39,7 +33,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -49,18 +42,6 @@
 namespace {
 
 constexpr int kIdentBenchAnnee = 2024;
-
-double IdentBenchCentile(std::vector<double> v, double p)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[std::min(v.size() - 1, size_t(double(v.size()) * p))];
-}
-
-void IdentBenchExec(QSqlQuery &q)
-{
-    if (!q.exec())
-        throw Exception(q.lastError().text());
-}
 
 int IdentBenchRows(QSqlQuery &q)
 {
@@ -88,15 +69,8 @@ TTypeRepas *IdentBenchType(const char *libelle, int typeRepas, int typeSupplemen
 
 struct IdentBenchEnv
 {
-    explicit IdentBenchEnv(int eleves)
+    explicit IdentBenchEnv(int eleves) : ecole(eleves, kIdentBenchAnnee)
     {
-        RegisterDemoSchema();
-        RegisterAbsencesSchema();
-        RegisterChildcareSchema();
-        RegisterMealsSchema();
-        RegisterKiosksSchema();
-        module = std::make_unique<TestDataModule>();
-        school = BuildSchoolFixture({eleves, eleves / 25, kIdentBenchAnnee});
         Clock::SetFixed(TDateTime::EncodeDateTime(2025, 1, 15, 10, 0, 0, 0));
         // In the database: every card reads the parameters again.
         DataModule1->SetParameter(QStringLiteral("ANNEE"), QString::number(kIdentBenchAnnee));
@@ -113,19 +87,28 @@ struct IdentBenchEnv
             types.Save();
             typeId = repas->Id;
         }
-        UnMois();
+        // A hot meal reserved every school day from 23 December to 22 January
+        // for every pupil: the fortnight past and the coming one.
+        InsereRepasJours(
+            ecole.school.studentIds, QDate(2024, 12, 23), QDate(2025, 1, 22), typeId, kIdentBenchAnnee,
+            QStringLiteral("INSERT INTO REPAS_ELEVE (REPAS_ELEVE_ID, ELEVE_ID, PERSONNEL_ID, "
+                           "REPAS_TYPE_ID, DATE_REPAS, HEURE_REPAS, COUT, FLG_REPAS_PRIS, "
+                           "TYPE_REPAS_PRIS, FLG_RESERVATION, TYPE_RESERVATION, FLG_FACTURER, "
+                           "ANNEE_SCOLAIRE) VALUES (?, ?, 0, ?, ?, '1899-12-30 12:00:00', 3.5, 0, 0, "
+                           "1, 1, 0, ?)"));
         dossier = std::make_unique<QTemporaryDir>();
         QFile ini(dossier->path() + QStringLiteral("/ParametreRepas.ini"));
         if (!ini.open(QIODevice::WriteOnly))
             throw Exception(ini.errorString());
-        ini.write("ModeBorneCommande=0\r\nSecondeAffichageSolde=3\r\nSecondeTimeOut=30\r\nSecondeRefreshEcole=60\r\n");
+        ini.write("ModeBorneCommande=0\r\nSecondeAffichageSolde=3\r\nSecondeTimeOut="
+                  "30\r\nSecondeRefreshEcole=60\r\n");
         ini.close();
         borne = std::make_unique<TControleurTerminal>(dossier->path());
         borne->Ini().Poste = {QStringLiteral("00-AA-BB-CC-DD-EF"), QStringLiteral("borne"),
                               QStringLiteral("BORNE-BENCH"), QStringLiteral("1.0")};
         if (!borne->Start())
             throw Exception(borne->StartMessage());
-        for (int id : std::as_const(school.studentIds)) {
+        for (int id : std::as_const(ecole.school.studentIds)) {
             const TEleve *e = borne->Ecole()->GetEleveById(id);
             if (e && !e->FlgSortie && !e->MATRICULE.trimmed().isEmpty())
                 codes << e->MATRICULE.trimmed();
@@ -138,41 +121,6 @@ struct IdentBenchEnv
         Clock::Reset();
     }
 
-    // A hot meal reserved every school day from 23 December to 22 January
-    // for every pupil: the fortnight past and the coming one.
-    void UnMois()
-    {
-        QStringList jours;
-        for (QDate d(2024, 12, 23); d <= QDate(2025, 1, 22); d = d.addDays(1))
-            if (d.dayOfWeek() <= 5)
-                jours << d.toString(Qt::ISODate) + QStringLiteral(" 00:00:00");
-        QSqlDatabase db = DataModule1->DBItm->Connection();
-        db.transaction();
-        QSqlQuery c(db);
-        const int total = int(school.studentIds.size() * jours.size());
-        c.prepare(QStringLiteral("UPDATE COUNTERS SET VALUE = VALUE + ? WHERE TABLE_NAME = 'REPAS_ELEVE'"));
-        c.addBindValue(total);
-        IdentBenchExec(c);
-        c.prepare(QStringLiteral("SELECT VALUE FROM COUNTERS WHERE TABLE_NAME = 'REPAS_ELEVE'"));
-        IdentBenchExec(c);
-        int id = (c.next() ? c.value(0).toInt() : 0) - total;
-        QSqlQuery ins(db);
-        ins.prepare(QStringLiteral(
-            "INSERT INTO REPAS_ELEVE (REPAS_ELEVE_ID, ELEVE_ID, PERSONNEL_ID, REPAS_TYPE_ID, DATE_REPAS, "
-            "HEURE_REPAS, COUT, FLG_REPAS_PRIS, TYPE_REPAS_PRIS, FLG_RESERVATION, TYPE_RESERVATION, "
-            "FLG_FACTURER, ANNEE_SCOLAIRE) VALUES (?, ?, 0, ?, ?, '1899-12-30 12:00:00', 3.5, 0, 0, 1, 1, 0, ?)"));
-        for (int eleve : std::as_const(school.studentIds))
-            for (const QString &jour : std::as_const(jours)) {
-                ins.addBindValue(++id);
-                ins.addBindValue(eleve);
-                ins.addBindValue(typeId);
-                ins.addBindValue(jour);
-                ins.addBindValue(kIdentBenchAnnee);
-                IdentBenchExec(ins);
-            }
-        db.commit();
-    }
-
     // The plain reads of one card; the pupil's row count.
     int CarteNue(const QString &code)
     {
@@ -181,50 +129,50 @@ struct IdentBenchEnv
         QSqlQuery q(db);
         q.setForwardOnly(true);
         q.prepare(QStringLiteral("SELECT * FROM PARAM"));
-        IdentBenchExec(q);
+        KioskBenchExec(q);
         IdentBenchRows(q);
         q.prepare(QStringLiteral("SELECT * FROM REPAS_MACHINE ORDER BY REPAS_MACHINE_ID"));
-        IdentBenchExec(q);
+        KioskBenchExec(q);
         IdentBenchRows(q);
         q.prepare(QStringLiteral("SELECT ELEVE_ID FROM ELEVES WHERE MATRICULE = ?"));
         q.addBindValue(code);
-        IdentBenchExec(q);
+        KioskBenchExec(q);
         const int eleve = q.next() ? q.value(0).toInt() : 0;
         q.prepare(QStringLiteral("SELECT ORGANISME_ID FROM INFO_ELEVE WHERE ELEVE_ID = ?"));
         q.addBindValue(eleve);
-        IdentBenchExec(q);
+        KioskBenchExec(q);
         IdentBenchRows(q);
         q.prepare(QStringLiteral("SELECT * FROM REPAS_TYPE ORDER BY TYPE_REPAS, TYPE_SUPPLEMENT"));
-        IdentBenchExec(q);
+        KioskBenchExec(q);
         IdentBenchRows(q);
         q.prepare(QStringLiteral("SELECT * FROM CONGES WHERE DATE_DEBUT >= ? AND DATE_DEBUT <= ?"));
         q.addBindValue(QStringLiteral("2024-09-01 00:00:00"));
         q.addBindValue(QStringLiteral("2025-06-30 00:00:00"));
-        IdentBenchExec(q);
+        KioskBenchExec(q);
         IdentBenchRows(q);
         q.prepare(QStringLiteral("SELECT * FROM REPAS_ELEVE WHERE ANNEE_SCOLAIRE = ? AND ELEVE_ID = ? "
                                  "ORDER BY DATE_REPAS, REPAS_ELEVE_ID"));
         q.addBindValue(kIdentBenchAnnee);
         q.addBindValue(eleve);
-        IdentBenchExec(q);
+        KioskBenchExec(q);
         const int lignes = IdentBenchRows(q);
-        q.prepare(QStringLiteral("SELECT (SELECT SUM(MONTANT) FROM REPAS_PAIEMENT WHERE ELEVE_ID = ? AND "
-                                 "ANNEE_SCOLAIRE = ?), (SELECT SUM(COUT) FROM REPAS_ELEVE WHERE ELEVE_ID = ? AND "
-                                 "ANNEE_SCOLAIRE = ?)"));
+        q.prepare(
+            QStringLiteral("SELECT (SELECT SUM(MONTANT) FROM REPAS_PAIEMENT WHERE ELEVE_ID = ? AND "
+                           "ANNEE_SCOLAIRE = ?), (SELECT SUM(COUT) FROM REPAS_ELEVE WHERE ELEVE_ID = ? AND "
+                           "ANNEE_SCOLAIRE = ?)"));
         q.addBindValue(eleve);
         q.addBindValue(kIdentBenchAnnee);
         q.addBindValue(eleve);
         q.addBindValue(kIdentBenchAnnee);
-        IdentBenchExec(q);
+        KioskBenchExec(q);
         IdentBenchRows(q);
         db.commit();
         return lignes;
     }
 
+    TKioskBenchSchool ecole;
     int typeId = 0;
     int cartes = 0;
-    std::unique_ptr<TestDataModule> module;
-    SchoolFixtureResult school;
     std::unique_ptr<QTemporaryDir> dossier;
     std::unique_ptr<TControleurTerminal> borne;
     QStringList codes;
@@ -253,7 +201,8 @@ void BM_Identification(benchmark::State &state)
             tour += nos.back();
             // Every pupil holds the month: both sides read the same rows.
             const int lignes = borne.PersonMeals() ? borne.PersonMeals()->Count() : -1;
-            faux = faux || issue != TIssueIdentification::Eleve || !menu || lignes != lignesNues || lignes == 0;
+            faux =
+                faux || issue != TIssueIdentification::Eleve || !menu || lignes != lignesNues || lignes == 0;
             borne.FinishClick();
             // The share of the parameters read again at every card, apart.
             t.restart();
@@ -262,11 +211,7 @@ void BM_Identification(benchmark::State &state)
         }
         state.SetIterationTime(tour);
     }
-    state.SetItemsProcessed(int64_t(nos.size()));
-    state.counters["median_ms"] = BenchMedian(nos) * 1e3;
-    state.counters["p99_ms"] = IdentBenchCentile(nos, 0.99) * 1e3;
-    state.counters["plain_median_ms"] = BenchMedian(nus) * 1e3;
-    state.counters["ratio"] = BenchMedian(nos) / BenchMedian(nus);
+    ReportCardCounters(state, nos, nus);
     state.counters["params_median_ms"] = BenchMedian(params) * 1e3;
     if (faux) {
         g_identFaux = true;
