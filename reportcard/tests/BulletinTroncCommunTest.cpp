@@ -238,7 +238,7 @@ TEST_F(TroncCommun, PrintDataMatchTheGoldenFileAndLeaveNothing)
     donnees.replace(champ("FichierPhotoEleve", f.eleveS1, ".jpg"),
                     QByteArrayLiteral("FichierPhotoEleve=\"{ELEVE1}.jpg\""));
     const QString chemin =
-        QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/golden/tronc_commun_s1.xml");
+        QStringLiteral(QUIO_ROOT_DIR "/reportcard/tests") + QStringLiteral("/golden/tronc_commun_s1.xml");
     if (qEnvironmentVariableIsSet("QUIO_WRITE_GOLDEN")) {
         QFile sortie(chemin);
         ASSERT_TRUE(sortie.open(QIODevice::WriteOnly));

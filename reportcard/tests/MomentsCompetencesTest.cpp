@@ -184,7 +184,7 @@ TEST(MomentsCompetences, LibellesDeLaFamilleDeModeles)
                 obtenu << QStringLiteral("%1 %2 %3: %4=%5").arg(modele).arg(niveau).arg(classe, nom, valeur);
         }
     }
-    QFile f(QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() +
+    QFile f(QStringLiteral(QUIO_ROOT_DIR "/reportcard/tests") +
             QStringLiteral("/golden/moments_famille.txt"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     QStringList attendu = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);

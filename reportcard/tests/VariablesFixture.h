@@ -198,7 +198,7 @@ protected:
     }
     static QStringList Attendu(const char *fichier)
     {
-        const QString dossier = QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/golden/");
+        const QString dossier = QStringLiteral(QUIO_ROOT_DIR "/reportcard/tests") + QStringLiteral("/golden/");
         QFile f(dossier + QString::fromLatin1(fichier));
         EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << fichier;
         QStringList lignes;

@@ -48,7 +48,7 @@ void Certifie(TEleveStatistique &e, int type, int resultat)
 
 QByteArray GoldenAge(const char *nom)
 {
-    QFile f(QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/golden/") +
+    QFile f(QStringLiteral(QUIO_ROOT_DIR "/statistics/tests") + QStringLiteral("/golden/") +
             QString::fromUtf8(nom));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << nom;
     return f.readAll();

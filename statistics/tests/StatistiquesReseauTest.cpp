@@ -129,7 +129,7 @@ QList<TEleveStatistique> ElevesFichier()
 
 QByteArray ResGolden(const char *nom)
 {
-    QFile f(QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/golden/") +
+    QFile f(QStringLiteral(QUIO_ROOT_DIR "/statistics/tests") + QStringLiteral("/golden/") +
             QString::fromUtf8(nom));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << nom;
     return f.readAll();

@@ -29,7 +29,7 @@ namespace {
 
 QString EchTelGolden(const char *nom)
 {
-    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/golden/") +
+    return QStringLiteral(QUIO_ROOT_DIR "/kiosks/devicesync/tests") + QStringLiteral("/golden/") +
            QString::fromUtf8(nom);
 }
 

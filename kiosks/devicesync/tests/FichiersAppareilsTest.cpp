@@ -23,7 +23,7 @@ namespace {
 
 QString FichiersTestGoldenChemin(const char *nom)
 {
-    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/golden/") +
+    return QStringLiteral(QUIO_ROOT_DIR "/kiosks/devicesync/tests") + QStringLiteral("/golden/") +
            QString::fromUtf8(nom);
 }
 
