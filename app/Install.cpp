@@ -10,6 +10,7 @@
 #include "absences/ui/Frm_RecapAbsence.h"
 #include "absences/ui/Frm_Retard.h"
 #include "absences/ui/Frm_Scanner.h"
+#include "absences/ui/PagePeriodesConges.h"
 #include "absences/ui/SyntheseAbsences.h"
 #include "absences/ui/Wiz_Email.h"
 #include "childcare/ChildcareSchema.h"
@@ -375,6 +376,7 @@ void InstallAbsences()
     InstallRecapAbsence();
     InstallDlgUtilisateur();
     InstallWizEmail();
+    InstallPagePeriodesConges();
 }
 
 void InstallDiscipline()

@@ -64,12 +64,16 @@ void TConges::WriteItem(int index)
     SetFlagOneOrZero(Query->FieldByName(QStringLiteral("AJOUT_MODULE_REPAS")), c->AJOUT_MODULE_REPAS);
 }
 
-TConge *TConges::Add(TConge *holiday)
+void TConges::VerifieDansAnnee(TDateTime debut, TDateTime fin) const
 {
-    if (IsHorsAnnee(holiday->DATE_DEBUT) ||
-        (!holiday->DATE_FIN.IsZero() && DayNumber(holiday->DATE_FIN) > DayNumber(FinAnnee)))
+    if (IsHorsAnnee(debut) || (!fin.IsZero() && DayNumber(fin) > DayNumber(FinAnnee)))
         throw ECongeInvalid(
             QStringLiteral("Les dates de congés introduite se trouvent en dehors de l'année scolaire"));
+}
+
+TConge *TConges::Add(TConge *holiday)
+{
+    VerifieDansAnnee(holiday->DATE_DEBUT, holiday->DATE_FIN);
     TDistributor::Add(holiday);
     return holiday;
 }

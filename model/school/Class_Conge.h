@@ -45,6 +45,9 @@ public:
 
     TConge *GetItem(int index) const { return static_cast<TConge *>(Items[index]); }
     TConge *Add(TConge *holiday);
+    // ECongeInvalid unless the first day lies in the year and the last one
+    // (0 for a single day) not after it; DATE_FIN is not held to DATE_DEBUT.
+    void VerifieDansAnnee(TDateTime debut, TDateTime fin) const;
     void Delete(TConge *holiday) { TDistributor::Delete(holiday); }
     // The holidays in the order of their first day; nullptr out of range.
     TConge *GetCongeParOrdre(int index) const;

@@ -1,5 +1,6 @@
 #include "model/school/Class_PeriodeCours.h"
 
+#include "core/Droits.h"
 #include "core/TBaseClasse.h"
 #include "core/base/DateParsing.h"
 #include "core/base/Messages.h"
@@ -85,6 +86,7 @@ bool TPeriodeCours::SetHeure(int period, TDateTime time)
 {
     if (!IsHeureValide(period, time))
         return false;
+    ExigeDroit(kDroitParametresEcole);
     if (!m_query || !m_query->Active() || !m_query->Locate(QStringLiteral("PERIODE"), period))
         return true;
     const QString text = HourMinuteText(time);
@@ -100,5 +102,47 @@ bool TPeriodeCours::SetHeure(int period, TDateTime time)
     }
     if (period - 1 < Heures.size())
         Heures[period - 1] = text;
+    return true;
+}
+
+bool TPeriodeCours::AjoutePeriode(TDateTime time)
+{
+    if (!IsHeureValide(Count + 1, time))
+        return false;
+    ExigeDroit(kDroitParametresEcole);
+    if (!m_query || !m_query->Active())
+        return false;
+    const QString text = HourMinuteText(time);
+    try {
+        m_query->Append();
+        m_query->FieldByName(QStringLiteral("PERIODE")).SetAsInteger(Count + 1);
+        m_query->FieldByName(QStringLiteral("HEURE")).SetAsString(text);
+        m_query->Post();
+    } catch (const Exception &e) {
+        m_query->Cancel();
+        ShowError(QStringLiteral("Erreur durant l'ajout d'une période") + QLatin1Char('\n') + e.Message());
+        return false;
+    }
+    Heures << text;
+    Count = static_cast<int>(Heures.size());
+    return true;
+}
+
+bool TPeriodeCours::SupprimeDernierePeriode()
+{
+    if (Count == 0)
+        return false;
+    ExigeDroit(kDroitParametresEcole);
+    if (!m_query || !m_query->Active() || !m_query->Locate(QStringLiteral("PERIODE"), Count))
+        return false;
+    try {
+        m_query->Delete();
+    } catch (const Exception &e) {
+        ShowError(QStringLiteral("Erreur durant la suppression d'une période") + QLatin1Char('\n') +
+                  e.Message());
+        return false;
+    }
+    Heures.removeLast();
+    Count = static_cast<int>(Heures.size());
     return true;
 }

@@ -28,7 +28,14 @@ public:
     // Whether a period (from 1; Count + 1 for one after the last) may start
     // at the time without leaving the periods out of order.
     bool IsHeureValide(int period, TDateTime time) const;
+    // The writes check the school's settings right (EDroitRefuse) before
+    // anything changes; false when the time is refused, or after telling
+    // the user why the row could not be written.
     bool SetHeure(int period, TDateTime time);
+    // A period after the last one, numbered Count + 1.
+    bool AjoutePeriode(TDateTime time);
+    // Only the last one goes: the others keep their numbers.
+    bool SupprimeDernierePeriode();
 
 private:
     int StartMinutes(int index) const;
