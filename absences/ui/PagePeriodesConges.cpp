@@ -45,16 +45,6 @@ bool PpcEcrit(const std::function<bool()> &ecriture)
     return false;
 }
 
-QTreeWidget *PpcListe(const QString &nom, const QStringList &colonnes, QWidget *parent)
-{
-    auto *liste = new QTreeWidget(parent);
-    liste->setObjectName(nom);
-    liste->setRootIsDecorated(false);
-    liste->setHeaderLabels(colonnes);
-    liste->header()->setStretchLastSection(true);
-    return liste;
-}
-
 QPushButton *PpcBouton(const QString &nom, const QString &texte, QWidget *parent)
 {
     auto *b = new QPushButton(texte, parent);
@@ -80,8 +70,9 @@ TPagePeriodesConges::TPagePeriodesConges(TEcole *ecole, QWidget *parent)
     }
 
     auto *groupePeriodes = new QGroupBox(QStringLiteral("Périodes de cours"), this);
-    lvPeriodes = PpcListe(QStringLiteral("lvPeriodes"), {QStringLiteral("Période"), QStringLiteral("Début")},
-                          groupePeriodes);
+    lvPeriodes = new QTreeWidget(groupePeriodes);
+    lvPeriodes->setObjectName(QStringLiteral("lvPeriodes"));
+    lvPeriodes->setHeaderLabels({QStringLiteral("Période"), QStringLiteral("Début")});
     edHeurePeriode = new QLineEdit(groupePeriodes);
     edHeurePeriode->setObjectName(QStringLiteral("edHeurePeriode"));
     edHeurePeriode->setPlaceholderText(QStringLiteral("hh:mm"));
@@ -103,10 +94,14 @@ TPagePeriodesConges::TPagePeriodesConges(TEcole *ecole, QWidget *parent)
     colonnePeriodes->addLayout(boutonsPeriodes);
 
     auto *groupeConges = new QGroupBox(QStringLiteral("Congés scolaires"), this);
-    lvConges = PpcListe(
-        QStringLiteral("lvConges"),
-        {QStringLiteral("Intitulé"), QStringLiteral("Du"), QStringLiteral("Au"), QStringLiteral("Niveau")},
-        groupeConges);
+    lvConges = new QTreeWidget(groupeConges);
+    lvConges->setObjectName(QStringLiteral("lvConges"));
+    lvConges->setHeaderLabels(
+        {QStringLiteral("Intitulé"), QStringLiteral("Du"), QStringLiteral("Au"), QStringLiteral("Niveau")});
+    for (QTreeWidget *liste : {lvPeriodes, lvConges}) {
+        liste->setRootIsDecorated(false);
+        liste->header()->setStretchLastSection(true);
+    }
     edIntituleConge = new QLineEdit(groupeConges);
     edIntituleConge->setObjectName(QStringLiteral("edIntituleConge"));
     edIntituleConge->setMaxLength(80);
