@@ -10,6 +10,7 @@
 #include "absences/ui/Frm_RecapAbsence.h"
 #include "absences/ui/Frm_Retard.h"
 #include "absences/ui/Frm_Scanner.h"
+#include "absences/ui/PageJustificatifs.h"
 #include "absences/ui/SyntheseAbsences.h"
 #include "absences/ui/Wiz_Email.h"
 #include "childcare/ChildcareSchema.h"
@@ -48,6 +49,7 @@
 #include "discipline/ui/Frm_RecapitulatifDisciplineProf.h"
 #include "discipline/ui/Frm_SuiviScolaire.h"
 #include "discipline/ui/Frm_ValidationProviseur2.h"
+#include "discipline/ui/PageTypesSanction.h"
 #include "discipline/ui/PlanningSanctions.h"
 #include "discipline/ui/SynchroSms.h"
 #include "discipline/ui/SyntheseDiscipline.h"
@@ -375,6 +377,7 @@ void InstallAbsences()
     InstallRecapAbsence();
     InstallDlgUtilisateur();
     InstallWizEmail();
+    InstallParamJustificatifs();
 }
 
 void InstallDiscipline()
@@ -394,6 +397,7 @@ void InstallDiscipline()
     InstallElevesSortisCommand();
     InstalleSynchroSmsSuivi();
     SetPlanningPrinter(&ImprimePlanningSanctions);
+    InstallParamTypesSanction();
 }
 
 void InstallDocuments()
