@@ -4,6 +4,7 @@
 #include "core/Droits.h"
 
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -42,22 +43,16 @@ TModeleJustificatif *ModeleDeLEcole(TModeleJustificatifs &modeles, int id, QStri
 void SauveChangement(TModeleJustificatifs &modeles, TModeleJustificatif &modele,
                      const std::function<void(TModeleJustificatif &)> &change)
 {
-    const TSaisieJustificatif avant{modele.Id,   modele.Libelle, modele.Code,
-                                    modele.Type, modele.Valide,  modele.Numerote};
-    const bool obsolete = modele.Obsolete;
-    const TObjectState etat = modele.State;
+    const auto champs = [](TModeleJustificatif &m) {
+        return std::tie(m.Libelle, m.Code, m.Type, m.Valide, m.Numerote, m.Obsolete, m.State);
+    };
+    const std::tuple<QString, QString, int, bool, bool, bool, TObjectState> avant = champs(modele);
     change(modele);
     modeles.Add(&modele);
     try {
         modeles.Save();
     } catch (...) {
-        modele.Libelle = avant.Libelle;
-        modele.Code = avant.Code;
-        modele.Type = avant.Type;
-        modele.Valide = avant.Valide;
-        modele.Numerote = avant.Numerote;
-        modele.Obsolete = obsolete;
-        modele.State = etat;
+        champs(modele) = avant;
         throw;
     }
 }

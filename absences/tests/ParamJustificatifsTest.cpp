@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QStringList>
 
 #include <functional>
@@ -88,10 +89,13 @@ TEST_F(ParamJustificatifs, AddChangeObsoleteDelete)
               0);
 }
 
+enum class TEcriture { Enregistre, Obsolete, Supprime };
+
 struct TRefus
 {
     const char *nom;
-    std::function<bool(TModeleJustificatifs &, int utilise, QString &)> ecrit;
+    TEcriture ecriture;
+    TSaisieJustificatif saisie; // its Id alone for the flag and the deletion; -1: the model in use
     QString attendu;
 };
 
@@ -103,67 +107,51 @@ TEST_F(ParamJustificatifs, RefusalsWriteNothing)
     {
         TModeleJustificatifs modeles;
         QString message;
-        ASSERT_TRUE(EnregistreJustificatif(
-            modeles, {0, QStringLiteral("Maladie"), QStringLiteral("M"), 0, true, false}, message, &utilise));
+        ASSERT_TRUE(EnregistreJustificatif(modeles, {0, QStringLiteral("Maladie"), QStringLiteral("M")},
+                                           message, &utilise));
     }
     ExecSql(QStringLiteral("INSERT INTO JUSTIFICATIFS (JUSTIF_ID, TYPE_JUSTIF_ID, JUSTIF_NUM, VALIDE) "
                            "VALUES (1, %1, 0, 1)")
                 .arg(utilise));
-    const auto saisie = [](int id, const char *libelle, const char *code, int type) {
-        return TSaisieJustificatif{id,   QString::fromUtf8(libelle), QString::fromUtf8(code), type, true,
-                                   false};
+    const auto s = [](int id, const char *libelle, const char *code = "A", int type = 0) {
+        return TSaisieJustificatif{id, QString::fromUtf8(libelle), QString::fromUtf8(code), type};
     };
     const QString fixe =
         QStringLiteral("Le justificatif « %1 » est fixe : il ne peut être ni modifié ni supprimé.");
+    const QString code = QStringLiteral("Le code du justificatif doit être une seule lettre.");
+    using E = TEcriture;
     const TRefus refus[] = {
-        {"libellé vide",
-         [&](TModeleJustificatifs &m, int, QString &msg) {
-             return EnregistreJustificatif(m, saisie(0, "  ", "A", 0), msg);
-         },
+        {"libellé vide", E::Enregistre, s(0, "  "),
          QStringLiteral("Le libellé du justificatif est obligatoire.")},
-        {"libellé trop long",
-         [&](TModeleJustificatifs &m, int, QString &msg) {
-             return EnregistreJustificatif(m, {0, QString(101, QLatin1Char('x')), QStringLiteral("A")}, msg);
-         },
+        {"libellé trop long", E::Enregistre, s(0, QByteArray(101, 'x').constData()),
          QStringLiteral("Le libellé du justificatif ne peut pas dépasser 100 caractères.")},
-        {"code de deux lettres",
-         [&](TModeleJustificatifs &m, int, QString &msg) {
-             return EnregistreJustificatif(m, saisie(0, "Mot", "AB", 0), msg);
-         },
-         QStringLiteral("Le code du justificatif doit être une seule lettre.")},
-        {"code chiffre",
-         [&](TModeleJustificatifs &m, int, QString &msg) {
-             return EnregistreJustificatif(m, saisie(0, "Mot", "3", 0), msg);
-         },
-         QStringLiteral("Le code du justificatif doit être une seule lettre.")},
-        {"type inconnu",
-         [&](TModeleJustificatifs &m, int u, QString &msg) {
-             return EnregistreJustificatif(m, saisie(u, "Mot", "A", 3), msg);
-         },
+        {"code de deux lettres", E::Enregistre, s(0, "Mot", "AB"), code},
+        {"code chiffre", E::Enregistre, s(0, "Mot", "3"), code},
+        {"type inconnu", E::Enregistre, s(-1, "Mot", "A", 3),
          QStringLiteral(
              "Le type du justificatif doit être « Justifications Générales », « Excuses Comptabilisées » "
              "ou « Informations ».")},
-        {"modèle disparu",
-         [&](TModeleJustificatifs &m, int, QString &msg) {
-             return EnregistreJustificatif(m, saisie(999, "Mot", "A", 0), msg);
-         },
+        {"modèle disparu", E::Enregistre, s(999, "Mot"),
          QStringLiteral("Ce justificatif n'existe plus : il a peut-être été supprimé par un autre poste.")},
-        {"présent modifié",
-         [&](TModeleJustificatifs &m, int, QString &msg) {
-             return EnregistreJustificatif(m, saisie(19, "Là", "L", 2), msg);
-         },
-         fixe.arg(QStringLiteral("Présent"))},
-        {"présent obsolète",
-         [](TModeleJustificatifs &m, int, QString &msg) {
-             return MarqueJustificatifObsolete(m, 19, true, msg);
-         },
-         fixe.arg(QStringLiteral("Présent"))},
-        {"présent aux repas supprimé",
-         [](TModeleJustificatifs &m, int, QString &msg) { return SupprimeJustificatif(m, 18, msg); },
-         fixe.arg(QStringLiteral("Présent aux repas"))},
-        {"modèle utilisé supprimé",
-         [](TModeleJustificatifs &m, int u, QString &msg) { return SupprimeJustificatif(m, u, msg); },
+        {"présent modifié", E::Enregistre, s(19, "Là", "L", 2), fixe.arg(QStringLiteral("Présent"))},
+        {"présent obsolète", E::Obsolete, s(19, ""), fixe.arg(QStringLiteral("Présent"))},
+        {"présent aux repas supprimé", E::Supprime, s(18, ""), fixe.arg(QStringLiteral("Présent aux repas"))},
+        {"modèle utilisé supprimé", E::Supprime, s(-1, ""),
          QStringLiteral("Cet type de justificatif est actuellement attribué à un ou plusieur élèves.")},
+    };
+    const auto ecrit = [utilise](TModeleJustificatifs &m, const TRefus &r, QString &message) {
+        TSaisieJustificatif saisie = r.saisie;
+        if (saisie.Id == -1)
+            saisie.Id = utilise;
+        switch (r.ecriture) {
+        case E::Enregistre:
+            return EnregistreJustificatif(m, saisie, message);
+        case E::Obsolete:
+            return MarqueJustificatifObsolete(m, saisie.Id, true, message);
+        case E::Supprime:
+            return SupprimeJustificatif(m, saisie.Id, message);
+        }
+        return true;
     };
     const QStringList avant = Table();
     for (const TRefus &r : refus) {
@@ -171,7 +159,7 @@ TEST_F(ParamJustificatifs, RefusalsWriteNothing)
         TModeleJustificatifs modeles;
         const int nombre = modeles.Count();
         QString message;
-        EXPECT_FALSE(r.ecrit(modeles, utilise, message));
+        EXPECT_FALSE(ecrit(modeles, r, message));
         EXPECT_EQ(message, r.attendu);
         EXPECT_EQ(Table(), avant);
         EXPECT_EQ(modeles.Count(), nombre);

@@ -3,9 +3,12 @@
 // The pages a subsystem adds to the parameters window, installed for one
 // test, and what its window tests look for in them.
 
+#include "core/base/Messages.h"
 #include "shell/Frm_Param.h"
 
+#include <QPushButton>
 #include <QString>
+#include <QStringList>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -39,4 +42,17 @@ inline bool SelectionneLigne(QTreeWidget *liste, const QString &texte)
             return true;
         }
     return false;
+}
+
+// Clicks with the boxes that come answered in turn; the texts of the boxes shown.
+inline QStringList CliqueRepondant(QPushButton *bouton, const QList<MessageAnswer> &reponses)
+{
+    ScriptedMessageResponder boites;
+    for (MessageAnswer r : reponses)
+        boites.Script(r);
+    bouton->click();
+    QStringList montrees;
+    for (const MessageRequest &b : boites.Shown())
+        montrees << b.text;
+    return montrees;
 }

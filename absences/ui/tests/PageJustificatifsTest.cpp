@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,6 +27,20 @@ protected:
     }
     ~PageJustificatifs() override { main.reset(); }
 
+    // Code, type and obsolete flag of the model of that label; empty when none.
+    static QString Etat(const char *libelle)
+    {
+        TQueryInternal q;
+        q.SetRequestLive(false);
+        q.SQL().Add(QStringLiteral("SELECT CODE_JUSTIF, TYPE_JUSTIF, FLG_OBSOLETE FROM TYPE_JUSTIF "
+                                   "WHERE LIBELLE = :sLibelle"));
+        q.ParamByName(QStringLiteral("sLibelle")).SetAsString(QString::fromUtf8(libelle));
+        q.Open();
+        return q.Eof() ? QString()
+                       : q.Fields(0).AsString() + q.Fields(1).AsString() +
+                             QString::number(q.Fields(2).AsInteger());
+    }
+
     PagesParamInstallees pages{&InstallParamJustificatifs};
     std::unique_ptr<TFrmMain> main;
 };
@@ -42,111 +55,34 @@ struct TEtape
     QPushButton *TPageJustificatifs::*bouton;
     QList<M> reponses;
     QStringList boites;
-    const char *requete; // what the step leaves in the database
-    const char *attendu;
+    const char *modele; // the label whose row the step leaves
+    const char *etat;   // as Etat reads it
 };
 
 TEST_F(PageJustificatifs, ButtonsWriteAndRefusalsKeepTheInput)
 {
     AddJustification(medical);
-    const QString confirmation =
-        QStringLiteral("Confirmez-vous la suppression définitive cette information ?");
+    const QString conf = QStringLiteral("Confirmez-vous la suppression définitive cette information ?");
+    const QString utilise =
+        QStringLiteral("Cet type de justificatif est actuellement attribué à un ou plusieur élèves.");
+    const QString fixe =
+        QStringLiteral("Le justificatif « Présent » est fixe : il ne peut être ni modifié ni supprimé.");
+    const QString sansCode = QStringLiteral("Le code du justificatif doit être une seule lettre.");
+    using P = TPageJustificatifs;
+    const auto ajout = &P::btnAjouterJustificatif, modif = &P::btnModifierJustificatif,
+               obso = &P::btnObsoleteJustificatif, supp = &P::btnSupprimerJustificatif;
+    const char *d = "Dispense d'éducation physique";
+    const char *medic = "Certificat médical";
     const TEtape etapes[] = {
-        {"ajout",
-         nullptr,
-         "Dispense de sport",
-         "d",
-         1,
-         &TPageJustificatifs::btnAjouterJustificatif,
-         {},
-         {},
-         "SELECT CODE_JUSTIF || TYPE_JUSTIF || COALESCE(FLG_OBSOLETE, 0) FROM TYPE_JUSTIF "
-         "WHERE LIBELLE = 'Dispense de sport'",
-         "D10"},
-        {"modification",
-         "Dispense de sport",
-         "Dispense d'éducation physique",
-         "E",
-         2,
-         &TPageJustificatifs::btnModifierJustificatif,
-         {},
-         {},
-         "SELECT CODE_JUSTIF || TYPE_JUSTIF || COALESCE(FLG_OBSOLETE, 0) FROM TYPE_JUSTIF "
-         "WHERE LIBELLE = 'Dispense d''éducation physique'",
-         "E20"},
-        {"obsolète",
-         "Dispense d'éducation physique",
-         "Dispense d'éducation physique",
-         "E",
-         2,
-         &TPageJustificatifs::btnObsoleteJustificatif,
-         {},
-         {},
-         "SELECT CODE_JUSTIF || TYPE_JUSTIF || COALESCE(FLG_OBSOLETE, 0) FROM TYPE_JUSTIF "
-         "WHERE LIBELLE = 'Dispense d''éducation physique'",
-         "E21"},
-        {"remis en service",
-         "Dispense d'éducation physique",
-         "Dispense d'éducation physique",
-         "E",
-         2,
-         &TPageJustificatifs::btnObsoleteJustificatif,
-         {},
-         {},
-         "SELECT CODE_JUSTIF || TYPE_JUSTIF || COALESCE(FLG_OBSOLETE, 0) FROM TYPE_JUSTIF "
-         "WHERE LIBELLE = 'Dispense d''éducation physique'",
-         "E20"},
-        {"modèle utilisé",
-         "Certificat médical",
-         "Certificat médical",
-         "M",
-         0,
-         &TPageJustificatifs::btnSupprimerJustificatif,
-         {M::Yes, M::Ok},
-         {confirmation,
-          QStringLiteral("Cet type de justificatif est actuellement attribué à un ou plusieur élèves.")},
-         "SELECT COUNT(*) FROM TYPE_JUSTIF WHERE LIBELLE = 'Certificat médical'",
-         "1"},
-        {"présence fixe",
-         "Présent",
-         "Présent partout",
-         "P",
-         2,
-         &TPageJustificatifs::btnModifierJustificatif,
-         {M::Ok},
-         {QStringLiteral("Le justificatif « Présent » est fixe : il ne peut être ni modifié ni supprimé.")},
-         "SELECT LIBELLE FROM TYPE_JUSTIF WHERE TYPE_JUSTIF_ID = 19",
-         "Présent"},
-        {"suppression refusée par l'utilisateur",
-         "Dispense d'éducation physique",
-         "Dispense d'éducation physique",
-         "E",
-         2,
-         &TPageJustificatifs::btnSupprimerJustificatif,
-         {M::No},
-         {confirmation},
-         "SELECT COUNT(*) FROM TYPE_JUSTIF WHERE LIBELLE = 'Dispense d''éducation physique'",
-         "1"},
-        {"suppression",
-         "Dispense d'éducation physique",
-         "Dispense d'éducation physique",
-         "E",
-         2,
-         &TPageJustificatifs::btnSupprimerJustificatif,
-         {M::Yes},
-         {confirmation},
-         "SELECT COUNT(*) FROM TYPE_JUSTIF WHERE LIBELLE = 'Dispense d''éducation physique'",
-         "0"},
-        {"code vide",
-         nullptr,
-         "Retour",
-         "",
-         0,
-         &TPageJustificatifs::btnAjouterJustificatif,
-         {M::Ok},
-         {QStringLiteral("Le code du justificatif doit être une seule lettre.")},
-         "SELECT COUNT(*) FROM TYPE_JUSTIF WHERE LIBELLE = 'Retour'",
-         "0"},
+        {"ajout", nullptr, "Dispense de sport", "d", 1, ajout, {}, {}, "Dispense de sport", "D10"},
+        {"modification", "Dispense de sport", d, "E", 2, modif, {}, {}, d, "E20"},
+        {"obsolète", d, d, "E", 2, obso, {}, {}, d, "E21"},
+        {"remis en service", d, d, "E", 2, obso, {}, {}, d, "E20"},
+        {"modèle utilisé", medic, medic, "M", 0, supp, {M::Yes, M::Ok}, {conf, utilise}, medic, "M00"},
+        {"présence fixe", "Présent", "Présent partout", "P", 2, modif, {M::Ok}, {fixe}, "Présent", "P20"},
+        {"suppression refusée par l'utilisateur", d, d, "E", 2, supp, {M::No}, {conf}, d, "E20"},
+        {"suppression", d, d, "E", 2, supp, {M::Yes}, {conf}, d, ""},
+        {"code vide", nullptr, "Retour", "", 0, ajout, {M::Ok}, {sansCode}, "Retour", ""},
     };
 
     TFrmParam frm;
@@ -160,15 +96,8 @@ TEST_F(PageJustificatifs, ButtonsWriteAndRefusalsKeepTheInput)
         page->edLibelleJustificatif->setText(QString::fromUtf8(e.libelle));
         page->edCodeJustificatif->setText(QString::fromUtf8(e.code));
         page->cmbTypeJustificatif->setCurrentIndex(e.type);
-        ScriptedMessageResponder boites;
-        for (M r : e.reponses)
-            boites.Script(r);
-        (page->*e.bouton)->click();
-        QStringList montrees;
-        for (const MessageRequest &b : boites.Shown())
-            montrees << b.text;
-        EXPECT_EQ(montrees, e.boites);
-        EXPECT_EQ(FirstValue(QString::fromUtf8(e.requete)).toString(), QString::fromUtf8(e.attendu));
+        EXPECT_EQ(CliqueRepondant(page->*e.bouton, e.reponses), e.boites);
+        EXPECT_EQ(Etat(e.modele), QString::fromUtf8(e.etat));
         // The list and the year's models follow the table; what was typed
         // stays in the edit.
         const int lignes = FirstValue(QStringLiteral("SELECT COUNT(*) FROM TYPE_JUSTIF")).toInt();

@@ -2,6 +2,7 @@
 // the sanction types at once, a refusal is shown and keeps what was typed.
 #include "discipline/ui/PageTypesSanction.h"
 #include "core/Database.h"
+#include "core/TBaseClasse.h"
 #include "core/base/Messages.h"
 #include "demo/SchoolFixture.h"
 #include "discipline/DisciplineSchema.h"
@@ -45,6 +46,17 @@ protected:
     PagesParamInstallees pages{&InstallParamTypesSanction};
 };
 
+// The family of the type of that label, "-" for none; empty when no type has it.
+QString Famille(const char *libelle)
+{
+    TQueryInternal q;
+    q.SetRequestLive(false);
+    q.SQL().Add(QStringLiteral("SELECT COALESCE(FAMILLE, '-') FROM TYPE_SANCTION WHERE LIBELLE = :sLibelle"));
+    q.ParamByName(QStringLiteral("sLibelle")).SetAsString(QString::fromUtf8(libelle));
+    q.Open();
+    return q.Eof() ? QString() : q.Fields(0).AsString();
+}
+
 struct TEtape
 {
     const char *nom;
@@ -54,8 +66,8 @@ struct TEtape
     QPushButton *TPageTypesSanction::*bouton;
     QList<M> reponses;
     QStringList boites;
-    const char *requete; // what the step leaves in the database
-    const char *attendu;
+    const char *type;     // the label whose row the step leaves
+    const char *attendue; // its family as Famille reads it
 };
 
 TEST_F(PageTypesSanction, ButtonsWriteAndRefusalsKeepTheInput)
@@ -64,74 +76,25 @@ TEST_F(PageTypesSanction, ButtonsWriteAndRefusalsKeepTheInput)
                            "VALUES (1, 5, '2024-10-01 00:00:00', 'x')"));
     ExecSql(QStringLiteral("INSERT INTO SANCTION_DISCIPLINE (SANCTION_ID, FAIT_ID, TYPE, REALISE) "
                            "VALUES (1, 1, 'Retenue 1H', '1')"));
-    const QString confirmation =
-        QStringLiteral("Confirmez-vous la suppression définitive cette information ?");
+    const QString conf = QStringLiteral("Confirmez-vous la suppression définitive cette information ?");
+    const QString pris = QStringLiteral("Il existe déjà une sanction portant le même libellé");
+    const QString utilise = QStringLiteral(
+        "Ce type de sanction est utilisé par des sanctions enregistrées : il ne peut pas être supprimé.");
+    const QString vide = QStringLiteral("Le libellé de la sanction est obligatoire.");
+    using P = TPageTypesSanction;
+    const auto ajout = &P::btnAjouterTypeSanction, modif = &P::btnModifierTypeSanction,
+               supp = &P::btnSupprimerTypeSanction;
+    const char *tig = "Travail d'intérêt général";
+    const char *tc = "Travail collectif";
+    const char *r1 = "Retenue 1H";
     const TEtape etapes[] = {
-        {"ajout",
-         nullptr,
-         "Travail d'intérêt général",
-         "Punition",
-         &TPageTypesSanction::btnAjouterTypeSanction,
-         {},
-         {},
-         "SELECT FAMILLE FROM TYPE_SANCTION WHERE LIBELLE = 'Travail d''intérêt général'",
-         "Punition"},
-        {"libellé déjà pris",
-         nullptr,
-         "retenue 1h",
-         "Retenue",
-         &TPageTypesSanction::btnAjouterTypeSanction,
-         {M::Ok},
-         {QStringLiteral("Il existe déjà une sanction portant le même libellé")},
-         "SELECT COUNT(*) FROM TYPE_SANCTION WHERE UPPER(LIBELLE) = 'RETENUE 1H'",
-         "1"},
-        {"renommage",
-         "Travail d'intérêt général",
-         "Travail collectif",
-         "",
-         &TPageTypesSanction::btnModifierTypeSanction,
-         {},
-         {},
-         "SELECT COALESCE(FAMILLE, '-') FROM TYPE_SANCTION WHERE LIBELLE = 'Travail collectif'",
-         "-"},
-        {"type utilisé",
-         "Retenue 1H",
-         "Retenue 1H",
-         "Retenue",
-         &TPageTypesSanction::btnSupprimerTypeSanction,
-         {M::Yes, M::Ok},
-         {confirmation,
-          QStringLiteral("Ce type de sanction est utilisé par des sanctions enregistrées : il ne "
-                         "peut pas être supprimé.")},
-         "SELECT COUNT(*) FROM TYPE_SANCTION WHERE LIBELLE = 'Retenue 1H'",
-         "1"},
-        {"suppression refusée par l'utilisateur",
-         "Travail collectif",
-         "Travail collectif",
-         "",
-         &TPageTypesSanction::btnSupprimerTypeSanction,
-         {M::No},
-         {confirmation},
-         "SELECT COUNT(*) FROM TYPE_SANCTION WHERE LIBELLE = 'Travail collectif'",
-         "1"},
-        {"suppression",
-         "Travail collectif",
-         "Travail collectif",
-         "",
-         &TPageTypesSanction::btnSupprimerTypeSanction,
-         {M::Yes},
-         {confirmation},
-         "SELECT COUNT(*) FROM TYPE_SANCTION WHERE LIBELLE = 'Travail collectif'",
-         "0"},
-        {"libellé vide",
-         nullptr,
-         "   ",
-         "Renvoi",
-         &TPageTypesSanction::btnAjouterTypeSanction,
-         {M::Ok},
-         {QStringLiteral("Le libellé de la sanction est obligatoire.")},
-         "SELECT COUNT(*) FROM TYPE_SANCTION WHERE TRIM(LIBELLE) = ''",
-         "0"},
+        {"ajout", nullptr, tig, "Punition", ajout, {}, {}, tig, "Punition"},
+        {"libellé déjà pris", nullptr, "retenue 1h", "Retenue", ajout, {M::Ok}, {pris}, "retenue 1h", ""},
+        {"renommage sans famille", tig, tc, "", modif, {}, {}, tc, "-"},
+        {"type utilisé", r1, r1, "Retenue", supp, {M::Yes, M::Ok}, {conf, utilise}, r1, "Retenue"},
+        {"suppression refusée par l'utilisateur", tc, tc, "", supp, {M::No}, {conf}, tc, "-"},
+        {"suppression", tc, tc, "", supp, {M::Yes}, {conf}, tc, ""},
+        {"libellé vide", nullptr, "   ", "Renvoi", ajout, {M::Ok}, {vide}, "", ""},
     };
 
     TFrmParam frm;
@@ -145,15 +108,8 @@ TEST_F(PageTypesSanction, ButtonsWriteAndRefusalsKeepTheInput)
             ASSERT_TRUE(SelectionneLigne(page->lvTypesSanction, QString::fromUtf8(e.selection)));
         page->edLibelleSanction->setText(QString::fromUtf8(e.libelle));
         page->cmbFamilleSanction->setCurrentText(QString::fromUtf8(e.famille));
-        ScriptedMessageResponder boites;
-        for (M r : e.reponses)
-            boites.Script(r);
-        (page->*e.bouton)->click();
-        QStringList montrees;
-        for (const MessageRequest &b : boites.Shown())
-            montrees << b.text;
-        EXPECT_EQ(montrees, e.boites);
-        EXPECT_EQ(FirstValue(QString::fromUtf8(e.requete)).toString(), QString::fromUtf8(e.attendu));
+        EXPECT_EQ(CliqueRepondant(page->*e.bouton, e.reponses), e.boites);
+        EXPECT_EQ(Famille(e.type), QString::fromUtf8(e.attendue));
         // The list follows the table; what was typed stays in the edit.
         EXPECT_EQ(page->lvTypesSanction->topLevelItemCount(),
                   FirstValue(QStringLiteral("SELECT COUNT(*) FROM TYPE_SANCTION")).toInt());
