@@ -10,6 +10,7 @@
 #include "absences/ui/Frm_RecapAbsence.h"
 #include "absences/ui/Frm_Retard.h"
 #include "absences/ui/Frm_Scanner.h"
+#include "absences/ui/PageJustificatifs.h"
 #include "absences/ui/PagePeriodesConges.h"
 #include "absences/ui/SyntheseAbsences.h"
 #include "absences/ui/Wiz_Email.h"
@@ -49,6 +50,7 @@
 #include "discipline/ui/Frm_RecapitulatifDisciplineProf.h"
 #include "discipline/ui/Frm_SuiviScolaire.h"
 #include "discipline/ui/Frm_ValidationProviseur2.h"
+#include "discipline/ui/PageTypesSanction.h"
 #include "discipline/ui/PlanningSanctions.h"
 #include "discipline/ui/SynchroSms.h"
 #include "discipline/ui/SyntheseDiscipline.h"
@@ -377,6 +379,7 @@ void InstallAbsences()
     InstallDlgUtilisateur();
     InstallWizEmail();
     InstallPagePeriodesConges();
+    InstallParamJustificatifs();
 }
 
 void InstallDiscipline()
@@ -396,6 +399,7 @@ void InstallDiscipline()
     InstallElevesSortisCommand();
     InstalleSynchroSmsSuivi();
     SetPlanningPrinter(&ImprimePlanningSanctions);
+    InstallParamTypesSanction();
 }
 
 void InstallDocuments()

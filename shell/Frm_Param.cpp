@@ -402,6 +402,20 @@ TParamHooks &ParamHooks()
     return hooks;
 }
 
+bool EcritPageParam(const std::function<bool(QString &message)> &ecriture)
+{
+    QString message;
+    bool fait = false;
+    try {
+        fait = ecriture(message);
+    } catch (const Exception &e) {
+        message = e.Message();
+    }
+    if (!fait && !message.isEmpty())
+        ShowWarning(message);
+    return fait;
+}
+
 TFrmParam::TFrmParam(QWidget *parent)
     : QDialog(parent), pgcParametres(new QTabWidget(this)), btnEnregistrer(new QPushButton(this)),
       btnAnnuler(new QPushButton(this)), btnCourrielTest(nullptr), btnTestSms(nullptr), btnTestMail(nullptr),

@@ -64,6 +64,10 @@ struct TParamHooks
     std::vector<TParamPage> Pages;
 };
 TParamHooks &ParamHooks();
+// Runs a page's write that returns false with the French reason: the reason
+// or the program's exception is shown (an empty reason stays silent), and
+// the page keeps what was typed.
+bool EcritPageParam(const std::function<bool(QString &message)> &ecriture);
 
 inline const QString kTitreParametres = QStringLiteral("Paramètres de l'école");
 
