@@ -120,14 +120,15 @@ QList<std::pair<TChampSiel, QString>> PaysInconnusSiel(const QStringList &cellul
     return inconnus;
 }
 
-QString LignePaysInconnuSiel(const QString &nom, const QString &prenom, const QString &matricule, TChampSiel champ,
-                             const QString &pays)
+QString LignePaysInconnuSiel(const QString &nom, const QString &prenom, const QString &matricule,
+                             TChampSiel champ, const QString &pays)
 {
     const QString garde = champ == C::CodeNationalite
                               ? QStringLiteral("la nationalité enregistrée est conservée.")
                               : QStringLiteral("le pays de naissance enregistré est conservé.");
-    return QStringLiteral("Pays inconnu pour l'élève %1 %2 (matricule %3) : « %4 » n'est pas dans la liste des "
-                          "pays, %5")
+    return QStringLiteral(
+               "Pays inconnu pour l'élève %1 %2 (matricule %3) : « %4 » n'est pas dans la liste des "
+               "pays, %5")
         .arg(nom, prenom, matricule, pays, garde);
 }
 

@@ -157,8 +157,8 @@ QString SielValeur(const QStringList &cellules, const TDispositionSiel &d, TCham
 QList<std::pair<TChampSiel, QString>> PaysInconnusSiel(const QStringList &cellules, const TContexteSiel &c,
                                                        const TReferentielsSiel &r);
 // The report's line of one such name.
-QString LignePaysInconnuSiel(const QString &nom, const QString &prenom, const QString &matricule, TChampSiel champ,
-                             const QString &pays);
+QString LignePaysInconnuSiel(const QString &nom, const QString &prenom, const QString &matricule,
+                             TChampSiel champ, const QString &pays);
 
 // The school's codes in place of the administration's, in the file's order.
 void NormaliseLigneSiel(QStringList &cellules, const TContexteSiel &c, const TReferentielsSiel &r);

@@ -578,9 +578,9 @@ void TSiel::CheckRows()
         QStringList controlees = l.cellules;
         for (const auto &[champ, pays] : std::as_const(l.paysInconnus)) {
             controlees[d[size_t(champ)]] = pays;
-            inconnus.append(LignePaysInconnuSiel(SielValeur(l.cellules, d, TChampSiel::Nom),
-                                                 SielValeur(l.cellules, d, TChampSiel::Prenom),
-                                                 SielValeur(l.cellules, d, TChampSiel::Matricule), champ, pays));
+            inconnus.append(LignePaysInconnuSiel(
+                SielValeur(l.cellules, d, TChampSiel::Nom), SielValeur(l.cellules, d, TChampSiel::Prenom),
+                SielValeur(l.cellules, d, TChampSiel::Matricule), champ, pays));
         }
         l.statut = ControleLigneSiel(controlees, m_contexte);
         if (!l.statut.isEmpty()) {

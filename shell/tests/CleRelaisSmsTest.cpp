@@ -42,7 +42,8 @@ protected:
         env = std::make_unique<TestDataModule>();
         BuildSchoolFixture({4, 0, 2024});
         Secrets::SetSchoolKeyFile(cles.filePath(QStringLiteral("ecole.key")));
-        InsertUser(*DataModule1->DBItm, {QStringLiteral("SECRETARIAT"), QStringLiteral("-"), 32767, QStringLiteral("1")});
+        InsertUser(*DataModule1->DBItm,
+                   {QStringLiteral("SECRETARIAT"), QStringLiteral("-"), 32767, QStringLiteral("1")});
         TLoginResult login;
         login.Kind = TLoginKind::Utilisateur;
         login.Code = QStringLiteral("SECRETARIAT");
@@ -119,15 +120,17 @@ TEST_F(CleRelaisSms, TypedOnTheSmsPageItReachesTheRelayEnciphered)
     };
     const Etape etapes[] = {
         {"jamais saisie", nullptr, false},
-        {"saisie", [](TFrmParam &frm) {
+        {"saisie",
+         [](TFrmParam &frm) {
              auto *ed = qobject_cast<QLineEdit *>(frm.ControleDe(QStringLiteral("SMS_RELAIS")));
              ed->setFocus();
              QTest::keyClicks(ed, kCleRelais);
          },
          true},
-        {"autre réglage changé", [](TFrmParam &frm) { frm.edSmsAcroEcole->setText(QStringLiteral("ATHENEE")); },
-         true},
-        {"effacée", [](TFrmParam &frm) {
+        {"autre réglage changé",
+         [](TFrmParam &frm) { frm.edSmsAcroEcole->setText(QStringLiteral("ATHENEE")); }, true},
+        {"effacée",
+         [](TFrmParam &frm) {
              QTest::mouseClick(frm.findChild<QToolButton *>(QStringLiteral("btnEffacerSMS_RELAIS")),
                                Qt::LeftButton);
          },

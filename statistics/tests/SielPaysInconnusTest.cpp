@@ -2,7 +2,6 @@
 // table is empty): the transfer reports them and keeps the pupil's stored
 // birth country and nationality; a name the table knows is written.
 
-#include "statistics/SielTransfert.h"
 #include "core/Database.h"
 #include "core/GlobalRecords.h"
 #include "core/base/Clock.h"
@@ -12,6 +11,7 @@
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
 #include "statistics/SielImport.h"
+#include "statistics/SielTransfert.h"
 #include "statistics/tests/SielFixture.h"
 #include "tests/support/datamodule/TestDataModule.h"
 
@@ -31,11 +31,13 @@ constexpr int kElevesPi = 3;
 QString PaysStockes(const QString &matricule)
 {
     TQuery q(DataModule1->DBItm);
-    q.SQL().Add(QStringLiteral("SELECT CODE_PAYS_NAIS, CODE_NATIONALITE FROM ELEVES WHERE MATRICULE = :sMatricule"));
+    q.SQL().Add(
+        QStringLiteral("SELECT CODE_PAYS_NAIS, CODE_NATIONALITE FROM ELEVES WHERE MATRICULE = :sMatricule"));
     q.ParamByName(QStringLiteral("sMatricule")).SetAsString(matricule);
     q.Open();
-    const QString pays = q.IsEmpty() ? QStringLiteral("absent")
-                                     : q.Fields(0).AsString().trimmed() + u'|' + q.Fields(1).AsString().trimmed();
+    const QString pays = q.IsEmpty()
+                             ? QStringLiteral("absent")
+                             : q.Fields(0).AsString().trimmed() + u'|' + q.Fields(1).AsString().trimmed();
     q.Close();
     return pays;
 }
@@ -48,7 +50,10 @@ QString Matricule(int n)
 class SielPaysInconnus : public ::testing::Test
 {
 protected:
-    SielPaysInconnus() : avant(GlobalParams) { Clock::SetFixed(TDateTime::EncodeDateTime(2024, 10, 15, 10, 0, 0)); }
+    SielPaysInconnus() : avant(GlobalParams)
+    {
+        Clock::SetFixed(TDateTime::EncodeDateTime(2024, 10, 15, 10, 0, 0));
+    }
     ~SielPaysInconnus() override
     {
         Clock::Reset();
@@ -88,8 +93,8 @@ protected:
 
     static std::unique_ptr<TEcole> Annee()
     {
-        return std::make_unique<TEcole>(QStringLiteral("0"), kAnneePi, QString(), false, TDateTime(), std::nullopt,
-                                        false);
+        return std::make_unique<TEcole>(QStringLiteral("0"), kAnneePi, QString(), false, TDateTime(),
+                                        std::nullopt, false);
     }
 
     TQuioGlobalParams avant;
@@ -99,12 +104,12 @@ protected:
 
 TEST_F(SielPaysInconnus, UnknownNamesAreReportedAndTheStoredCodesKept)
 {
-    const QString naissanceGardee = QStringLiteral(
-        "Pays inconnu pour l'élève Elève%1 Prénom%1 (matricule %2) : « Maroc » n'est pas dans la liste des pays, "
-        "le pays de naissance enregistré est conservé.");
-    const QString nationaliteGardee = QStringLiteral(
-        "Pays inconnu pour l'élève Elève%1 Prénom%1 (matricule %2) : « Italie » n'est pas dans la liste des pays, "
-        "la nationalité enregistrée est conservée.");
+    const QString naissanceGardee = QStringLiteral("Pays inconnu pour l'élève Elève%1 Prénom%1 (matricule "
+                                                   "%2) : « Maroc » n'est pas dans la liste des pays, "
+                                                   "le pays de naissance enregistré est conservé.");
+    const QString nationaliteGardee = QStringLiteral("Pays inconnu pour l'élève Elève%1 Prénom%1 (matricule "
+                                                     "%2) : « Italie » n'est pas dans la liste des pays, "
+                                                     "la nationalité enregistrée est conservée.");
     struct Cas
     {
         const char *nom;
@@ -113,12 +118,21 @@ TEST_F(SielPaysInconnus, UnknownNamesAreReportedAndTheStoredCodesKept)
         QList<const QString *> lignes;
     };
     const Cas cas[] = {
-        {"liste vide", QString(), QStringLiteral("|"), QStringLiteral("FR|FR"),
+        {"liste vide",
+         QString(),
+         QStringLiteral("|"),
+         QStringLiteral("FR|FR"),
          {&naissanceGardee, &nationaliteGardee}},
-        {"pays connus", QStringLiteral("('MA', 'Maroc', NULL), ('IT', 'Italia', 'Italie')"), QStringLiteral("MA|IT"),
-         QStringLiteral("MA|IT"), {}},
-        {"nationalité inconnue", QStringLiteral("('MA', 'Maroc', NULL), ('BE', 'Belgique', NULL)"),
-         QStringLiteral("MA|"), QStringLiteral("MA|FR"), {&nationaliteGardee}},
+        {"pays connus",
+         QStringLiteral("('MA', 'Maroc', NULL), ('IT', 'Italia', 'Italie')"),
+         QStringLiteral("MA|IT"),
+         QStringLiteral("MA|IT"),
+         {}},
+        {"nationalité inconnue",
+         QStringLiteral("('MA', 'Maroc', NULL), ('BE', 'Belgique', NULL)"),
+         QStringLiteral("MA|"),
+         QStringLiteral("MA|FR"),
+         {&nationaliteGardee}},
     };
     for (const Cas &c : cas) {
         RegisterDemoSchema();
