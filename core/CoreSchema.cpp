@@ -177,6 +177,14 @@ void RegisterCoreSchema()
     };
     Schema::Register(std::move(m));
 
+    // The PARAM rows of codes added to the table later, in a database made
+    // before them: the parameters window's save only updates existing rows.
+    SchemaModule lignesParam;
+    lignesParam.name = QStringLiteral("core-param");
+    lignesParam.version = 1; // 1: SMS_RELAIS
+    lignesParam.seed = [](TDatabase &db) { SeedParamRows(db); };
+    Schema::Register(std::move(lignesParam));
+
     SchemaModule documents;
     documents.name = QStringLiteral("core-documents");
     documents.database = QStringLiteral("DOCUMENTS");

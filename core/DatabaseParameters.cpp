@@ -378,9 +378,9 @@ constexpr bool BindingsAreSound()
     return true;
 }
 static_assert(BindingsAreSound());
-// Eighteen codes of the table are read by their own features only (the
-// statistics uploads' logins and sender among them).
-static_assert(std::size(kBindings) == ParamCodeCount - 18);
+// Nineteen codes of the table are read by their own features only (the
+// statistics uploads' logins and sender, the SMS relay's key among them).
+static_assert(std::size(kBindings) == ParamCodeCount - 19);
 
 const Binding *FindBinding(QLatin1String code)
 {

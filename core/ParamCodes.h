@@ -7,7 +7,7 @@
 
 class TDatabase;
 
-inline constexpr int ParamCodeCount = 284;
+inline constexpr int ParamCodeCount = 285;
 
 namespace ParamCodeTable {
 using namespace Qt::Literals::StringLiterals;
@@ -68,7 +68,7 @@ inline constexpr std::array<QLatin1String, ParamCodeCount> Codes = {
     /* 265 */ "SCAN_0000"_L1,  "NBR_RESER2"_L1, "PRJ_ABS_FO"_L1, "PRJ_CAR_FO"_L1, "SYNCH_AMEN"_L1,
     /* 270 */ "LMV_IMPLAN"_L1, "LMV_AMENAG"_L1, "CH_PER_RES"_L1, "PRJ_ATTRIB"_L1, "PRJ_TRONC"_L1,
     /* 275 */ "TC_NO_NOTE"_L1, "REPOR_REPA"_L1, "FLG_LIMITA"_L1, "TRONC_ABCD"_L1, "STAT_EMETT"_L1,
-    /* 280 */ "STAT_FTP_U"_L1, "STAT_FTP_P"_L1, "AGE_FTP_U"_L1,  "AGE_FTP_P"_L1};
+    /* 280 */ "STAT_FTP_U"_L1, "STAT_FTP_P"_L1, "AGE_FTP_U"_L1,  "AGE_FTP_P"_L1,  "SMS_RELAIS"_L1};
 } // namespace ParamCodeTable
 
 // The setting codes of PARAM, in their fixed order: a control of the

@@ -30,6 +30,7 @@ constexpr ParamEditionUnloaded kParamEditionUnloaded[] = {
     {"GSM_PORT", TParamKind::Integer}, {"VERSIONDB", TParamKind::Text},     {"MOD_CONSEI", TParamKind::Text},
     {"PRJ_AIDE", TParamKind::Flag},    {"STAT_EMETT", TParamKind::Text},    {"STAT_FTP_U", TParamKind::Text},
     {"STAT_FTP_P", TParamKind::Text},  {"AGE_FTP_U", TParamKind::Text},     {"AGE_FTP_P", TParamKind::Text},
+    {"SMS_RELAIS", TParamKind::Text},
 };
 
 // PARAM.VALEUR's width.

@@ -92,7 +92,8 @@ bool GetSmsReceipts(const QString &reportFile, QString &reply, TDateTime fromDat
     }
     if (relayKey.isEmpty()) {
         reply = QStringLiteral("La clé du relais des accusés de réception SMS n'est pas définie. Veuillez la "
-                               "saisir dans les paramètres de l'école.");
+                               "saisir dans les paramètres de l'école (page SMS, « Clé du relais des accusés "
+                               "de réception »).");
         return false;
     }
     if (!SmsLibraryReady()) {

@@ -116,6 +116,7 @@ const std::vector<TParamCatalogue> kCatalogueParametres = {
     {"SMS_CPTCLI", Sms, u"Compte Client", Texte},
     {"SMS_LOGCLI", Sms, u"Code Utilisateur", Texte},
     {"SMS_PASCLI", Sms, u"Mot de passe", Secret},
+    {"SMS_RELAIS", Sms, u"Clé du relais des accusés de réception", Secret},
     {"SMS_ACRECO", Sms, u"Libellé expéditeur", Texte},
     {"SMS_PROXY", Sms, u"Serveur proxy", Texte},
     {"SMS_PXPORT", Sms, u"Port du serveur proxy", Texte},

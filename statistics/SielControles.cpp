@@ -105,6 +105,33 @@ QString SielDateJourMoisAnnee(const QString &texte)
     return texte.mid(8, 2) + u'/' + texte.mid(5, 2) + u'/' + texte.left(4);
 }
 
+QList<std::pair<TChampSiel, QString>> PaysInconnusSiel(const QStringList &cellules, const TContexteSiel &c,
+                                                       const TReferentielsSiel &r)
+{
+    QList<std::pair<TChampSiel, QString>> inconnus;
+    if (c.source == TSourceSiel::ProEco)
+        return inconnus;
+    const TDispositionSiel &d = DispositionSiel(c.source, c.grillesSpes);
+    for (C champ : {C::CodePaysNais, C::CodeNationalite}) {
+        const QString pays = SielValeur(cellules, d, champ);
+        if (!pays.isEmpty() && r.codePays(pays).isEmpty())
+            inconnus.append({champ, pays});
+    }
+    return inconnus;
+}
+
+QString LignePaysInconnuSiel(const QString &nom, const QString &prenom, const QString &matricule,
+                             TChampSiel champ, const QString &pays)
+{
+    const QString garde = champ == C::CodeNationalite
+                              ? QStringLiteral("la nationalité enregistrée est conservée.")
+                              : QStringLiteral("le pays de naissance enregistré est conservé.");
+    return QStringLiteral(
+               "Pays inconnu pour l'élève %1 %2 (matricule %3) : « %4 » n'est pas dans la liste des "
+               "pays, %5")
+        .arg(nom, prenom, matricule, pays, garde);
+}
+
 void NormaliseLigneSiel(QStringList &cellules, const TContexteSiel &c, const TReferentielsSiel &r)
 {
     const TDispositionSiel &d = DispositionSiel(c.source, c.grillesSpes);

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <utility>
 
 class TEcole;
 
@@ -144,9 +145,20 @@ struct TLigneSiel
     QStringList cellules;
     QString statut;
     int anneeScolaire = 0; // the row's school year, 0 when unreadable
+    // The birth country and nationality names the country table does not
+    // know, as the file gave them: the transfer keeps the pupil's stored codes.
+    QList<std::pair<TChampSiel, QString>> paysInconnus;
 };
 
 QString SielValeur(const QStringList &cellules, const TDispositionSiel &d, TChampSiel champ);
+
+// Before the conversion: the birth country and nationality names of a row
+// that the country table does not know (none for ProEco, which gives codes).
+QList<std::pair<TChampSiel, QString>> PaysInconnusSiel(const QStringList &cellules, const TContexteSiel &c,
+                                                       const TReferentielsSiel &r);
+// The report's line of one such name.
+QString LignePaysInconnuSiel(const QString &nom, const QString &prenom, const QString &matricule,
+                             TChampSiel champ, const QString &pays);
 
 // The school's codes in place of the administration's, in the file's order.
 void NormaliseLigneSiel(QStringList &cellules, const TContexteSiel &c, const TReferentielsSiel &r);

@@ -553,8 +553,10 @@ bool TSiel::OpenFile(const QString &chemin)
         m_contexte.anneeFichier = m_anneeFichier;
         if (!m_entetes.isEmpty())
             m_entetes[0] = QStringLiteral("Statut");
-        for (TLigneSiel &l : m_lignes)
+        for (TLigneSiel &l : m_lignes) {
+            l.paysInconnus = PaysInconnusSiel(l.cellules, m_contexte, m_referentiels);
             NormaliseLigneSiel(l.cellules, m_contexte, m_referentiels);
+        }
         if (m_transfertPossible)
             CheckRows();
     }
@@ -567,9 +569,20 @@ void TSiel::CheckRows()
 {
     m_lignesErreur.clear();
     m_lignesAnomalie.clear();
+    const TDispositionSiel &d = Disposition();
+    QStringList inconnus;
     for (qsizetype i = 0; i < m_lignes.size(); ++i) {
         TLigneSiel &l = m_lignes[i];
-        l.statut = ControleLigneSiel(l.cellules, m_contexte);
+        // An unknown country is not a missing one: the checks see the name,
+        // the transfer keeps the stored code.
+        QStringList controlees = l.cellules;
+        for (const auto &[champ, pays] : std::as_const(l.paysInconnus)) {
+            controlees[d[size_t(champ)]] = pays;
+            inconnus.append(LignePaysInconnuSiel(
+                SielValeur(l.cellules, d, TChampSiel::Nom), SielValeur(l.cellules, d, TChampSiel::Prenom),
+                SielValeur(l.cellules, d, TChampSiel::Matricule), champ, pays));
+        }
+        l.statut = ControleLigneSiel(controlees, m_contexte);
         if (!l.statut.isEmpty()) {
             m_lignesErreur.append(int(i));
             continue;
@@ -583,11 +596,18 @@ void TSiel::CheckRows()
         ShowWarning(resume);
     m_messages.append(QStringLiteral("Nombre total d'élèves en erreur : ") +
                       QString::number(m_lignesErreur.size()));
+    m_messages.append(inconnus);
 }
 
 TInfoSiel TSiel::ReadRow(int ligne) const
 {
-    return InfoSielDeLigne(m_lignes.at(ligne).cellules, m_contexte);
+    const TLigneSiel &l = m_lignes.at(ligne);
+    TInfoSiel info = InfoSielDeLigne(l.cellules, m_contexte);
+    for (const auto &inconnu : l.paysInconnus) {
+        info.GardePaysNais = info.GardePaysNais || inconnu.first == TChampSiel::CodePaysNais;
+        info.GardeNationalite = info.GardeNationalite || inconnu.first == TChampSiel::CodeNationalite;
+    }
+    return info;
 }
 
 bool TSiel::FichierContient(const QString &matricule, const QString &niss) const

@@ -77,6 +77,10 @@ struct TInfoSiel
     QString Maturite;         // MATURITE
     QString DescriptifGrille; // DESCRIPTIF of a grid made here
     QString Reserve;          // the reader's own, not written
+    // The file named a country the country table does not know: the pupil's
+    // stored birth country or nationality stands.
+    bool GardePaysNais = false;
+    bool GardeNationalite = false;
 };
 
 // A pupil found in the database: identity, address and latest study,

@@ -404,9 +404,11 @@ void EcritIdentite(TQuery &q, const TInfoSiel &info, bool ecrireNom, bool &chang
     change |= EcritSiDifferent(q, "MATRICULE", info.Matricule);
     change |= EcritSiDifferent(q, "SEXE_TYPE", info.Sexe);
     change |= EcritSiDifferent(q, "LIEU_NAISSANCE", info.LieuNaissance);
-    change |= EcritSiDifferent(q, "CODE_PAYS_NAIS", info.CodePaysNais);
+    if (!info.GardePaysNais)
+        change |= EcritSiDifferent(q, "CODE_PAYS_NAIS", info.CodePaysNais);
     change |= EcritDateSiDifferente(q, "NAISSANCE_DATE", info.NaissanceDate);
-    change |= EcritSiDifferent(q, "CODE_NATIONALITE", info.CodeNationalite);
+    if (!info.GardeNationalite)
+        change |= EcritSiDifferent(q, "CODE_NATIONALITE", info.CodeNationalite);
     // A primary pupil's file often lacks the number: a blank never erases it.
     if (!info.Fondamental || !info.Niss.trimmed().isEmpty())
         change |= EcritSiDifferent(q, "NISS", info.Niss);

@@ -198,7 +198,7 @@ TEST_F(SmsSending, ReceiptsUseTheRelayKeyAndRefuseInTheReply)
         {"no file", [] {}, QStringLiteral("  "), QStringLiteral("Le fichier de destination n'est pas défini.")},
         {"no relay key", [] {}, file,
          QStringLiteral("La clé du relais des accusés de réception SMS n'est pas définie. Veuillez la saisir dans "
-                        "les paramètres de l'école.")},
+                        "les paramètres de l'école (page SMS, « Clé du relais des accusés de réception »).")},
     };
     for (const Case &c : cases) {
         GlobalParams.SMS_CPTCLI = kAccount;
