@@ -43,10 +43,10 @@ protected:
         BuildSchoolFixture({4, 0, 2024});
         Secrets::SetSchoolKeyFile(cles.filePath(QStringLiteral("ecole.key")));
         InsertUser(*DataModule1->DBItm,
-                   {QStringLiteral("SECRETARIAT"), QStringLiteral("-"), 32767, QStringLiteral("1")});
+                   {QStringLiteral("SECRETAIRE"), QStringLiteral("-"), 32767, QStringLiteral("1")});
         TLoginResult login;
         login.Kind = TLoginKind::Utilisateur;
-        login.Code = QStringLiteral("SECRETARIAT");
+        login.Code = QStringLiteral("SECRETAIRE");
         StartSession(login);
         fake.Use();
     }
