@@ -44,9 +44,9 @@ void SauveChangement(TModeleJustificatifs &modeles, TModeleJustificatif &modele,
                      const std::function<void(TModeleJustificatif &)> &change)
 {
     const auto champs = [](TModeleJustificatif &m) {
-        return std::tie(m.Libelle, m.Code, m.Type, m.Valide, m.Numerote, m.Obsolete, m.State);
+        return std::tie(m.Libelle, m.Code, m.Type, m.Valide, m.Numerote, m.Fondamental, m.Obsolete, m.State);
     };
-    const std::tuple<QString, QString, int, bool, bool, bool, TObjectState> avant = champs(modele);
+    const std::tuple<QString, QString, int, bool, bool, bool, bool, TObjectState> avant = champs(modele);
     change(modele);
     modeles.Add(&modele);
     try {
@@ -64,6 +64,7 @@ void Applique(const TSaisieJustificatif &saisie, TModeleJustificatif &modele)
     modele.Type = saisie.Type;
     modele.Valide = saisie.Valide;
     modele.Numerote = saisie.Numerote;
+    modele.Fondamental = saisie.Fondamental;
 }
 
 } // namespace

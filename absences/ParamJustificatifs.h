@@ -14,6 +14,7 @@ struct TSaisieJustificatif
     int Type = 0; // an index of kTypesJustificatif
     bool Valide = true;
     bool Numerote = false;
+    bool Fondamental = false; // offered by the primary school's grid, not the secondary's
 };
 
 // The three types of TYPE_JUSTIF.TYPE_JUSTIF, as the program names them.

@@ -176,18 +176,24 @@ bool TTypeSanctionEditeur::Enregistre(const QString &ancien, const QString &nouv
 bool TTypeSanctionEditeur::Supprime(const QString &libelle, QString &message)
 {
     message.clear();
-    const int id = ListesTypeParLibelle(libelle);
-    if (id == 0)
-        return false;
     ExigeDroit({.Module = ModuleDroit::Discipline});
-    if (ListesLibelleUtilise(libelle)) {
-        message =
-            QStringLiteral("Ce type de sanction est utilisé par des sanctions enregistrées : il ne peut pas "
-                           "être supprimé.");
-        return false;
+    {
+        // Decided where it is deleted: a sanction of that kind written on
+        // another workstation since the list was shown keeps its kind.
+        TSaveTransaction tx;
+        const int id = ListesTypeParLibelle(libelle);
+        if (id == 0)
+            return false;
+        if (ListesLibelleUtilise(libelle)) {
+            message = QStringLiteral(
+                "Ce type de sanction est utilisé par des sanctions enregistrées : il ne peut pas "
+                "être supprimé.");
+            return false;
+        }
+        ListesExec(QStringLiteral("DELETE FROM TYPE_SANCTION WHERE TYPE_SANCTION_ID = :iId"),
+                   [id](TQuery &d) { d.ParamByName(QStringLiteral("iId")).SetAsInteger(id); });
+        tx.Commit();
     }
-    ListesExec(QStringLiteral("DELETE FROM TYPE_SANCTION WHERE TYPE_SANCTION_ID = :iId"),
-               [id](TQuery &d) { d.ParamByName(QStringLiteral("iId")).SetAsInteger(id); });
     Charge();
     return true;
 }

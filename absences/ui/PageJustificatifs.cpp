@@ -23,6 +23,7 @@ TPageJustificatifs::TPageJustificatifs(TModeleJustificatifs *modeles, QWidget *p
       edCodeJustificatif(new QLineEdit(this)), cmbTypeJustificatif(new QComboBox(this)),
       chkValideJustificatif(new QCheckBox(QStringLiteral("Justifie l'absence"), this)),
       chkNumeroteJustificatif(new QCheckBox(QStringLiteral("Numéroté"), this)),
+      chkFondamentalJustificatif(new QCheckBox(QStringLiteral("Enseignement fondamental"), this)),
       btnAjouterJustificatif(new QPushButton(QStringLiteral("Ajouter"), this)),
       btnModifierJustificatif(new QPushButton(QStringLiteral("Modifier"), this)),
       btnObsoleteJustificatif(new QPushButton(QStringLiteral("Obsolète / en service"), this)),
@@ -48,6 +49,9 @@ TPageJustificatifs::TPageJustificatifs(TModeleJustificatifs *modeles, QWidget *p
     chkValideJustificatif->setObjectName(QStringLiteral("chkValideJustificatif"));
     chkValideJustificatif->setChecked(true);
     chkNumeroteJustificatif->setObjectName(QStringLiteral("chkNumeroteJustificatif"));
+    chkFondamentalJustificatif->setObjectName(QStringLiteral("chkFondamentalJustificatif"));
+    chkFondamentalJustificatif->setToolTip(
+        QStringLiteral("Proposé par la grille des classes maternelles et primaires, et non par celle du secondaire"));
     btnAjouterJustificatif->setObjectName(QStringLiteral("btnAjouterJustificatif"));
     btnModifierJustificatif->setObjectName(QStringLiteral("btnModifierJustificatif"));
     btnObsoleteJustificatif->setObjectName(QStringLiteral("btnObsoleteJustificatif"));
@@ -59,6 +63,7 @@ TPageJustificatifs::TPageJustificatifs(TModeleJustificatifs *modeles, QWidget *p
     saisie->addRow(QStringLiteral("Type"), cmbTypeJustificatif);
     saisie->addRow(QString(), chkValideJustificatif);
     saisie->addRow(QString(), chkNumeroteJustificatif);
+    saisie->addRow(QString(), chkFondamentalJustificatif);
     auto *boutons = new QHBoxLayout;
     for (QPushButton *b :
          {btnAjouterJustificatif, btnModifierJustificatif, btnObsoleteJustificatif, btnSupprimerJustificatif})
@@ -115,6 +120,7 @@ void TPageJustificatifs::AfficheSelection()
     cmbTypeJustificatif->setCurrentIndex(m->Type);
     chkValideJustificatif->setChecked(m->Valide);
     chkNumeroteJustificatif->setChecked(m->Numerote);
+    chkFondamentalJustificatif->setChecked(m->Fondamental);
 }
 
 TSaisieJustificatif TPageJustificatifs::Saisie(int id) const
@@ -124,7 +130,8 @@ TSaisieJustificatif TPageJustificatifs::Saisie(int id) const
             edCodeJustificatif->text(),
             cmbTypeJustificatif->currentIndex(),
             chkValideJustificatif->isChecked(),
-            chkNumeroteJustificatif->isChecked()};
+            chkNumeroteJustificatif->isChecked(),
+            chkFondamentalJustificatif->isChecked()};
 }
 
 void TPageJustificatifs::Ajoute()

@@ -28,6 +28,7 @@ public:
     QComboBox *cmbTypeJustificatif;
     QCheckBox *chkValideJustificatif;
     QCheckBox *chkNumeroteJustificatif;
+    QCheckBox *chkFondamentalJustificatif;
     QPushButton *btnAjouterJustificatif;
     QPushButton *btnModifierJustificatif;
     QPushButton *btnObsoleteJustificatif;

@@ -3,17 +3,21 @@
 #include "absences/tests/AbsencesFixture.h"
 #include "absences/ui/Frm_Absence2.h"
 #include "absences/ui/Frm_InfoAbsence2.h"
+#include "absences/ui/PageJustificatifs.h"
 #include "core/base/ui/ModalRunner.h"
 #include "core/ui/StringGrid.h"
 #include "model/school/ui/QUIOCLASSE_Arbres.h"
 #include "shell/WindowMessages.h"
 #include "shell/tests/MainSession.h"
+#include "shell/tests/PagesParam.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -92,9 +96,10 @@ protected:
 
     // A click on the pupil's week cell (1 Monday morning ... 10 Friday
     // afternoon) with the model tool, the dialog answered by `repond`.
-    QString ClicSemaine(int colonne, const std::function<void(TFrmInfoAbsence2 &)> &repond)
+    QString ClicSemaine(int colonne, const std::function<void(TFrmInfoAbsence2 &)> &repond,
+                        const QString &outil = QStringLiteral("M"))
     {
-        grille->BoutonOutil(QStringLiteral("M"))->click();
+        grille->BoutonOutil(outil)->click();
         TStringGrid *g = grille->grdSemaine;
         g->setCurrentCell(grille->LigneEleve(g, eleve), colonne);
         QString titre = QStringLiteral("(aucun dialogue)");
@@ -108,6 +113,14 @@ protected:
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
                           g->visualRect(g->model()->index(g->currentRow(), colonne)).center());
         return titre;
+    }
+
+    void RouvreGrille()
+    {
+        main->UndockModuleForm();
+        main->barModule->findChild<QAction *>(QStringLiteral("btnGrilleAbsences"))->trigger();
+        QCoreApplication::processEvents();
+        grille = qobject_cast<TFrmAbsence2 *>(main->DockedForm());
     }
 
     std::unique_ptr<TFrmMain> main;
@@ -211,6 +224,48 @@ TEST_F(JustificatifValider, ThePeriodChosenIsCheckedBeforeAnythingIsStored)
         EXPECT_EQ(Justifies(mardi, medical).periodes, c.periodesMardi);
         EXPECT_EQ(Justifies(mardi + 2, medical).periodes, c.periodesJeudi);
     }
+}
+
+// A school without models creates one in its parameters; the primary grid
+// opened again offers it and its dialog stores justifications with it.
+TEST_F(JustificatifValider, AModelCreatedInTheParametersJustifiesInTheGrid)
+{
+    ASSERT_NE(eleve, nullptr);
+    PagesParamInstallees pages{&InstallParamJustificatifs};
+    {
+        TFrmParam frm;
+        auto *page = dynamic_cast<TPageJustificatifs *>(PageParam(frm, kTitrePageJustificatifs));
+        ASSERT_NE(page, nullptr);
+        page->edLibelleJustificatif->setText(QStringLiteral("Rendez-vous chez le dentiste"));
+        page->edCodeJustificatif->setText(QStringLiteral("k"));
+        page->cmbTypeJustificatif->setCurrentIndex(0);
+        page->chkFondamentalJustificatif->setChecked(true);
+        ASSERT_EQ(CliqueRepondant(page->btnAjouterJustificatif, {}), QStringList());
+    }
+    const int modele =
+        FirstValue(QStringLiteral("SELECT TYPE_JUSTIF_ID FROM TYPE_JUSTIF WHERE CODE_JUSTIF = 'K'")).toInt();
+    ASSERT_GT(modele, 0);
+    EXPECT_EQ(FirstValue(QStringLiteral("SELECT FLG_FONDAMENTAL FROM TYPE_JUSTIF WHERE TYPE_JUSTIF_ID = %1")
+                             .arg(modele))
+                  .toInt(),
+              1);
+
+    RouvreGrille();
+    ASSERT_NE(grille, nullptr);
+    ASSERT_NE(grille->BoutonOutil(QStringLiteral("K")), nullptr);
+    grille->SetDateAffichee(mardi);
+    QCoreApplication::processEvents();
+    const QString titre = ClicSemaine(
+        3,
+        [](TFrmInfoAbsence2 &d) {
+            d.memRemarques2->setPlainText(QStringLiteral("Contrôle annuel"));
+            d.bntValider->click();
+        },
+        QStringLiteral("K"));
+    EXPECT_EQ(titre, QStringLiteral("Saisie des Justificatifs"));
+    const Lu lu = Justifies(mardi, modele);
+    EXPECT_EQ(lu.periodes, 8);
+    EXPECT_EQ(lu.remarques, QStringLiteral("Contrôle annuel"));
 }
 
 } // namespace
