@@ -36,14 +36,19 @@ bool BecAtteint(QWidget *fenetre, TButtonEx *bouton)
 class BorneRepasEcran : private BecKiosquesDabord, public RepasAnneeDb
 {
 protected:
+    // The kiosk folder, a third product and the pupil who scans.
+    QTemporaryDir dir;
+    TypeFixture potage = AddType("Potage", kTypeRepasSandwich, 0, 120);
+    int eleveId = 0;
+    QString matricule;
+
     BorneRepasEcran()
     {
+        // The balance alone decides, so that several products go on one ticket.
+        GlobalParams.BORNE_EXTE = GlobalParams.BORNE_INTE = GlobalParams.BORNE_FACT = GlobalParams.BORNE_PERS = 2;
         GlobalParams.REPA_LIMIT = -1000;
         GlobalParams.CODE_BORNE = 0;
         GlobalParams.REPA_FTP = false;
-        // The balance alone decides: several products may go on one ticket.
-        GlobalParams.BORNE_EXTE = GlobalParams.BORNE_INTE = GlobalParams.BORNE_FACT = GlobalParams.BORNE_PERS = 2;
-        potage = AddType("Potage", kTypeRepasSandwich, 0, 120);
         ExecSql(QStringLiteral("UPDATE REPAS_TYPE SET FLG_RESTO = 1, FLG_EXTERNE = 1, FLG_INTERNE = 1, "
                                "FLG_PERSONNEL = 1, FLG_FACTURER = 1"));
         auto ecole = LoadYear();
@@ -90,11 +95,6 @@ protected:
         ASSERT_TRUE(BecAtteint(&w, b)) << b->objectName().toStdString();
         QTest::mouseClick(b, Qt::LeftButton);
     }
-
-    QTemporaryDir dir;
-    TypeFixture potage;
-    int eleveId = 0;
-    QString matricule;
 };
 
 TEST_F(BorneRepasEcran, EveryHomeButtonIsTheOneTouchedAtItsCentre)
