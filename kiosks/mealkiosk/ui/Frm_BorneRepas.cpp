@@ -434,7 +434,11 @@ void TFrmBorneRepas::BuildMealChoice()
     panAnnulationTicket->hide();
     connect(ButtonEx1, &TButtonEx::clicked, this, [this] {
         panAnnulationTicket->hide();
-        m_controleur->CancelMealChoice();
+        // At the counter the whole order is the reception itself.
+        if (m_controleur->Page() == TPageBorne::MultiReception)
+            m_controleur->CancelReception();
+        else
+            m_controleur->CancelMealChoice();
     });
     connect(ButtonEx2, &TButtonEx::clicked, this, [this] {
         panAnnulationTicket->hide();
@@ -448,13 +452,22 @@ void TFrmBorneRepas::BuildMealChoice()
     btnAnnulerChoixRepas = Bouton(page, QStringLiteral("Annuler"), "btnAnnulerChoixRepas");
     connect(btnValiderChoixRepas, &TButtonEx::clicked, this, [this] { m_controleur->ValidateOrder(); });
     connect(btnAnnulerChoixRepas, &TButtonEx::clicked, this, [this] {
-        if (m_controleur->Settings().PushButtonMultiRepas && !m_controleur->TicketItems().isEmpty()) {
-            panAnnulationTicket->show();
-            panAnnulationTicket->raise();
-        } else {
+        if (!OfferTicketCancel())
             m_controleur->CancelMealChoice();
-        }
     });
+}
+
+bool TFrmBorneRepas::OfferTicketCancel()
+{
+    if (!m_controleur->Settings().PushButtonMultiRepas || m_controleur->TicketItems().isEmpty())
+        return false;
+    // One panel for both pages that take products: it follows the page shown,
+    // whose size is the notebook's, so it stays centred.
+    if (QWidget *page = Notebook->currentWidget(); panAnnulationTicket->parentWidget() != page)
+        panAnnulationTicket->setParent(page);
+    panAnnulationTicket->show();
+    panAnnulationTicket->raise();
+    return true;
 }
 
 void TFrmBorneRepas::BuildCancelOrder()

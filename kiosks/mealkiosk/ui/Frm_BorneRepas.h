@@ -310,6 +310,9 @@ private:
     void BuildSettings();
     void BuildSecurity();
     void BuildMealChoice();
+    // "Que souhaitez-vous annuler ?" over the page shown, when the ticket has
+    // products to take back one by one; false when there is nothing to ask.
+    bool OfferTicketCancel();
     void BuildCancelOrder();
     void BuildAlreadyTaken();
     void BuildSearch();

@@ -129,7 +129,10 @@ void TFrmBorneRepas::BuildReception()
     btnAnnulerReception = Bouton(multi, QStringLiteral("Annuler"), "btnAnnulerReception");
     connect(btnValiderReception, &TButtonEx::clicked, this, [c] { c->ValidateMultiReception(); });
     connect(btnPrecedentReception, &TButtonEx::clicked, this, [c] { c->BackToSearch(); });
-    connect(btnAnnulerReception, &TButtonEx::clicked, this, [c] { c->CancelReception(); });
+    connect(btnAnnulerReception, &TButtonEx::clicked, this, [this, c] {
+        if (!OfferTicketCancel())
+            c->CancelReception();
+    });
 
     // "Deconnexion".
     QWidget *deconnexion = AddPage(QStringLiteral("Deconnexion"));

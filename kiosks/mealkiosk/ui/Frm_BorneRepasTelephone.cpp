@@ -37,11 +37,13 @@ void TFrmBorneRepas::BuildPhoneButtons(QWidget *page)
     connect(btnEnvoiPhoto, &TButtonEx::clicked, this, &TFrmBorneRepas::btnEnvoiPhotoClick);
 }
 
-void TFrmBorneRepas::ArrangePhoneButtons(int w, int h)
+// A column over "Commande" on the left: the right-hand side belongs to
+// "Rechercher", "Annuler commande" and "Vente comptoir".
+void TFrmBorneRepas::ArrangePhoneButtons(int, int h)
 {
-    btnEnvoyerScan->move(w - 120, h - 240);
-    btnRecevoirScan->move(w - 240, h - 240);
-    btnEnvoiPhoto->move(w - 360, h - 240);
+    btnRecevoirScan->move(50, h - 360);
+    btnEnvoyerScan->move(50, h - 480);
+    btnEnvoiPhoto->move(50, h - 600);
 }
 
 void TFrmBorneRepas::PhoneButtonsChanged()
