@@ -171,6 +171,7 @@
 #include "organisation/ui/Frm_RecapPointeuse.h"
 #include "organisation/ui/Frm_SignaletiquePersonnel.h"
 #include "organisation/ui/Frm_TestCarnetAttribution.h"
+#include "organisation/ui/ImportListesReferenceCommande.h"
 #include "organisation/ui/ImportReferencesWBECommande.h"
 #include "pedagogy/ui/Frm_BulletinClasse.h"
 #include "pedagogy/ui/Frm_BulletinDASPA.h"
@@ -283,6 +284,7 @@ void InstallOrganisation()
     RegisterNewAttributionCommand();
     RegisterCarnetAttributionCommand();
     RegisterImportReferencesWBECommand();
+    RegisterImportListesReferenceCommand();
     InstallCreationClasseHook();
 }
 

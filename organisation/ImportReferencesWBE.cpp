@@ -118,10 +118,9 @@ bool ImportWbeLire(const QString &chemin, ImportWbeFichier &f, ImportWbeRefus &r
             QSet<QString> vues;
             for (const QString &champ : champs) {
                 const QString nom = champ.trimmed().toUpper();
-                const ColumnDef *def = nullptr;
-                for (const ColumnDef &c : f.table->columns)
-                    if (c.name.compare(nom, Qt::CaseInsensitive) == 0)
-                        def = &c;
+                // Any module's declaration of the table: the student records
+                // declare the countries with fewer columns than the school's.
+                const ColumnDef *def = Schema::FindColumn(f.table->name, nom);
                 // An image has no place in a text file.
                 if (def && listes.SansImages && def->type == ColType::Blob)
                     def = nullptr;

@@ -112,7 +112,7 @@ QList<std::pair<TChampSiel, QString>> PaysInconnusSiel(const QStringList &cellul
     if (c.source == TSourceSiel::ProEco)
         return inconnus;
     const TDispositionSiel &d = DispositionSiel(c.source, c.grillesSpes);
-    for (C champ : {C::CodePaysNais, C::CodeNationalite}) {
+    for (C champ : {C::CodePaysNais, C::CodeNationalite, C::CodePays, C::Resp2CodePays}) {
         const QString pays = SielValeur(cellules, d, champ);
         if (!pays.isEmpty() && r.codePays(pays).isEmpty())
             inconnus.append({champ, pays});
@@ -123,9 +123,15 @@ QList<std::pair<TChampSiel, QString>> PaysInconnusSiel(const QStringList &cellul
 QString LignePaysInconnuSiel(const QString &nom, const QString &prenom, const QString &matricule,
                              TChampSiel champ, const QString &pays)
 {
-    const QString garde = champ == C::CodeNationalite
-                              ? QStringLiteral("la nationalité enregistrée est conservée.")
-                              : QStringLiteral("le pays de naissance enregistré est conservé.");
+    const std::pair<C, const char16_t *> gardes[] = {
+        {C::CodeNationalite, u"la nationalité enregistrée est conservée."},
+        {C::CodePays, u"le pays de l'adresse enregistré est conservé."},
+        {C::Resp2CodePays, u"le pays du second responsable enregistré est conservé."},
+    };
+    QString garde = QStringLiteral("le pays de naissance enregistré est conservé.");
+    for (const auto &[autre, texte] : gardes)
+        if (autre == champ)
+            garde = QString::fromUtf16(texte);
     return QStringLiteral(
                "Pays inconnu pour l'élève %1 %2 (matricule %3) : « %4 » n'est pas dans la liste des "
                "pays, %5")

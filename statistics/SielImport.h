@@ -145,15 +145,17 @@ struct TLigneSiel
     QStringList cellules;
     QString statut;
     int anneeScolaire = 0; // the row's school year, 0 when unreadable
-    // The birth country and nationality names the country table does not
-    // know, as the file gave them: the transfer keeps the pupil's stored codes.
+    // The birth country, nationality, address country and second
+    // responsable's country names the country table does not know, as the
+    // file gave them: the transfer keeps the pupil's stored codes.
     QList<std::pair<TChampSiel, QString>> paysInconnus;
 };
 
 QString SielValeur(const QStringList &cellules, const TDispositionSiel &d, TChampSiel champ);
 
-// Before the conversion: the birth country and nationality names of a row
-// that the country table does not know (none for ProEco, which gives codes).
+// Before the conversion: the country names of a row (birth, nationality,
+// address, second responsable) that the country table does not know (none
+// for ProEco, which gives codes).
 QList<std::pair<TChampSiel, QString>> PaysInconnusSiel(const QStringList &cellules, const TContexteSiel &c,
                                                        const TReferentielsSiel &r);
 // The report's line of one such name.

@@ -606,6 +606,8 @@ TInfoSiel TSiel::ReadRow(int ligne) const
     for (const auto &inconnu : l.paysInconnus) {
         info.GardePaysNais = info.GardePaysNais || inconnu.first == TChampSiel::CodePaysNais;
         info.GardeNationalite = info.GardeNationalite || inconnu.first == TChampSiel::CodeNationalite;
+        info.GardePays = info.GardePays || inconnu.first == TChampSiel::CodePays;
+        info.GardeResp2Pays = info.GardeResp2Pays || inconnu.first == TChampSiel::Resp2CodePays;
     }
     return info;
 }

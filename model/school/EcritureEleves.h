@@ -78,9 +78,12 @@ struct TInfoSiel
     QString DescriptifGrille; // DESCRIPTIF of a grid made here
     QString Reserve;          // the reader's own, not written
     // The file named a country the country table does not know: the pupil's
-    // stored birth country or nationality stands.
+    // stored birth country, nationality, address country or second
+    // responsable's country stands.
     bool GardePaysNais = false;
     bool GardeNationalite = false;
+    bool GardePays = false;
+    bool GardeResp2Pays = false;
 };
 
 // A pupil found in the database: identity, address and latest study,

@@ -448,6 +448,9 @@ void EcritAdresse(TQuery &q, const TInfoSiel &info, bool &change)
         // The family's mail comes from the files only where the school says so.
         if (qstrcmp(colonne, "MAIL") == 0 && !GlobalParams.SIEL_MAIL)
             continue;
+        if ((valeur == &info.CodePays && info.GardePays) ||
+            (valeur == &info.Resp2CodePays && info.GardeResp2Pays))
+            continue;
         change |= EcritSiDifferent(q, colonne, *valeur);
     }
 }
