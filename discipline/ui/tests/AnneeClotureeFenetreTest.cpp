@@ -124,7 +124,11 @@ TEST_F(AnneeCloturee, TheClosedYearReadsItsArchivesAndRefusesWritesTheCurrentYea
         std::function<void(TEleve &, TDateTime jour)> ecrit;
     } ecritures[] = {
         {"absence effacée",
-         [](TEleve &e, TDateTime jour) { e.GetAbsences()->ClearPeriod(1, false, jour, 0); }},
+         [](TEleve &e, TDateTime jour) {
+             TAbsences *absences = e.GetAbsences();
+             ASSERT_NE(absences->GetDay(jour), nullptr);
+             absences->ClearPeriod(1, false, jour, 0);
+         }},
         {"fait supprimé",
          [](TEleve &e, TDateTime) {
              TRegistreDiscipline *r = e.GetRegistreDiscipline();
