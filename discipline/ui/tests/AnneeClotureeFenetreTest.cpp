@@ -9,6 +9,7 @@
 #include "discipline/ui/Frm_Discipline2.h"
 #include "discipline/ui/tests/OuvertureFenetres.h"
 #include "shell/tests/MainSession.h"
+#include "tests/support/datamodule/TableRows.h"
 
 #include <QTreeWidgetItemIterator>
 
@@ -21,30 +22,13 @@ void SchemaDiscipline()
     RegisterDisciplineSchema();
 }
 
-QStringList Lignes(const QString &sql)
-{
-    TQueryInternal q;
-    q.SetRequestLive(false);
-    q.SQL().Add(sql);
-    q.Open();
-    QStringList lignes;
-    for (q.First(); !q.Eof(); q.Next()) {
-        QStringList valeurs;
-        for (int i = 0; i < q.FieldCount(); ++i)
-            valeurs << (q.Fields(i).IsNull() ? QStringLiteral("<null>") : q.Fields(i).AsString());
-        lignes << valeurs.join(QLatin1Char('|'));
-    }
-    std::sort(lignes.begin(), lignes.end());
-    return lignes;
-}
-
 // Every table the writes below could touch.
 QList<QStringList> Tables()
 {
     QList<QStringList> t;
     for (const char *table : {"ABSENCES", "ARCHIVES_ABSENCES", "ABSENCE_SUPPRIMEE", "FAIT_DISCIPLINE",
                               "ARCHIVES_FAIT_DISCIPLINE", "SANCTION_DISCIPLINE"})
-        t << Lignes(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table)));
+        t << TableRows(QLatin1String(table));
     return t;
 }
 
