@@ -573,8 +573,8 @@ void TFrmMain::ChargeAnnee(int annee)
 {
     // A year before the program's is closed: it reads its archives and every
     // write in it is refused by the rights check, in this window and in the
-    // windows that take its year. The next years are the pre-enrolment's,
-    // whose classes are made by grid.
+    // windows that take its year. While the school pre-enrols, the years
+    // after it are the pre-enrolment's, whose classes are made by grid.
     const bool passee = annee < GlobalParams.ANNEE;
     const bool parGrille = GlobalParams.MD_PREINSC && annee > GlobalParams.ANNEE;
     // Loaded first, so that a failed load leaves the displayed year as it was.
