@@ -571,9 +571,15 @@ void TFrmMain::RafraichitCommandes()
 
 void TFrmMain::ChargeAnnee(int annee)
 {
+    // A year before the program's is closed: it reads its archives and every
+    // write in it is refused by the rights check, in this window and in the
+    // windows that take its year. While the school pre-enrols, the years
+    // after it are the pre-enrolment's, whose classes are made by grid.
+    const bool passee = annee < GlobalParams.ANNEE;
+    const bool parGrille = GlobalParams.MD_PREINSC && annee > GlobalParams.ANNEE;
     // Loaded first, so that a failed load leaves the displayed year as it was.
-    auto ecole = std::make_unique<TEcole>(QStringLiteral("0"), annee, QString(), false, TDateTime(),
-                                          std::nullopt, false);
+    auto ecole = std::make_unique<TEcole>(QStringLiteral("0"), annee, QString(), parGrille, TDateTime(),
+                                          std::nullopt, passee);
     ecole->CodeUtilisateur = m_login.Code.isEmpty() ? CurrentUser.NomUtilisateur : m_login.Code;
     ecole->LectureSeule = !CurrentUser.DroitModification;
     ecole->RestrictionEducateurs = GlobalParams.RESTR_EDUC;
