@@ -440,7 +440,8 @@ int IdLigneParam(const QTreeWidget *liste)
     return ligne ? ligne->data(0, Qt::UserRole).toInt() : 0;
 }
 
-bool SupprimeLigneParam(const QTreeWidget *liste, const std::function<bool(int id, QString &message)> &suppression)
+bool SupprimeLigneParam(const QTreeWidget *liste,
+                        const std::function<bool(int id, QString &message)> &suppression)
 {
     const int id = IdLigneParam(liste);
     if (id == 0 || !ConfirmDeletion())

@@ -80,7 +80,8 @@ QTreeWidgetItem *AjouteLigneParam(QTreeWidget *liste, const QStringList &textes,
 int IdLigneParam(const QTreeWidget *liste);
 // Deletes the item of the current row through the page's write once the
 // user confirmed; true when it went.
-bool SupprimeLigneParam(const QTreeWidget *liste, const std::function<bool(int id, QString &message)> &suppression);
+bool SupprimeLigneParam(const QTreeWidget *liste,
+                        const std::function<bool(int id, QString &message)> &suppression);
 
 inline const QString kTitreParametres = QStringLiteral("Paramètres de l'école");
 

@@ -153,8 +153,9 @@ void TPageJustificatifs::BasculeObsolete()
 
 void TPageJustificatifs::Supprime()
 {
-    if (SupprimeLigneParam(lvJustificatifs,
-                           [this](int id, QString &message) { return SupprimeJustificatif(*m_modeles, id, message); }))
+    if (SupprimeLigneParam(lvJustificatifs, [this](int id, QString &message) {
+            return SupprimeJustificatif(*m_modeles, id, message);
+        }))
         Remplit(0);
 }
 

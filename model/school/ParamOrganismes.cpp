@@ -47,7 +47,8 @@ TOrganisme *OrganismeExistant(TOrganismes &organismes, int id, QString &message)
 {
     TOrganisme *organisme = organismes.FindById(id);
     if (!organisme)
-        message = QStringLiteral("Cet organisme n'existe plus : il a peut-être été supprimé par un autre poste.");
+        message =
+            QStringLiteral("Cet organisme n'existe plus : il a peut-être été supprimé par un autre poste.");
     return organisme;
 }
 
@@ -116,8 +117,9 @@ bool SupprimeOrganisme(TOrganismes &organismes, int id, QString &message)
         SaveDansTransaction(organismes, [&nom](int organismeId) {
             if (const int eleves = ElevesPayesPar(organismeId))
                 throw EOrganismeUtilise(
-                    QStringLiteral("L'organisme « %1 » est choisi dans le dossier de %2 élève(s) : il ne peut pas "
-                                   "être supprimé.")
+                    QStringLiteral(
+                        "L'organisme « %1 » est choisi dans le dossier de %2 élève(s) : il ne peut pas "
+                        "être supprimé.")
                         .arg(nom)
                         .arg(eleves));
         });

@@ -31,13 +31,13 @@ TPageOrganismes::TPageOrganismes(TOrganismes *organismes, QWidget *parent)
     }
     lvOrganismes->setObjectName(QStringLiteral("lvOrganismes"));
     lvOrganismes->setRootIsDecorated(false);
-    lvOrganismes->setHeaderLabels({QStringLiteral("Nom"), QStringLiteral("Localité"), QStringLiteral("Téléphone"),
-                                   QStringLiteral("Personne de contact")});
+    lvOrganismes->setHeaderLabels({QStringLiteral("Nom"), QStringLiteral("Localité"),
+                                   QStringLiteral("Téléphone"), QStringLiteral("Personne de contact")});
     lvOrganismes->header()->setSectionResizeMode(0, QHeaderView::Stretch);
 
-    const char *noms[] = {"edNomOrganisme",      "edAdresseOrganisme",  "edNumeroOrganisme",
-                          "edBoiteOrganisme",    "edCodePostalOrganisme", "edLocaliteOrganisme",
-                          "edPaysOrganisme",     "edTelephoneOrganisme", "edContactOrganisme"};
+    const char *noms[] = {"edNomOrganisme",   "edAdresseOrganisme",    "edNumeroOrganisme",
+                          "edBoiteOrganisme", "edCodePostalOrganisme", "edLocaliteOrganisme",
+                          "edPaysOrganisme",  "edTelephoneOrganisme",  "edContactOrganisme"};
     auto *saisie = new QFormLayout;
     for (std::size_t i = 0; i < m_edits.size(); ++i) {
         m_edits[i] = new QLineEdit(this);
@@ -88,7 +88,8 @@ void TPageOrganismes::Remplit(int selection)
     lvOrganismes->clear();
     for (int i = 0; i < m_organismes->Count(); ++i) {
         const TOrganisme *o = m_organismes->GetItem(i);
-        AjouteLigneParam(lvOrganismes, {o->NOM, o->LOCALITE, o->TELEPHONE, o->PERSONNE_CONTACT}, o->Id, selection);
+        AjouteLigneParam(lvOrganismes, {o->NOM, o->LOCALITE, o->TELEPHONE, o->PERSONNE_CONTACT}, o->Id,
+                         selection);
     }
 }
 
@@ -121,8 +122,9 @@ void TPageOrganismes::Enregistre(int id)
 
 void TPageOrganismes::Supprime()
 {
-    if (SupprimeLigneParam(lvOrganismes,
-                           [this](int id, QString &message) { return SupprimeOrganisme(*m_organismes, id, message); }))
+    if (SupprimeLigneParam(lvOrganismes, [this](int id, QString &message) {
+            return SupprimeOrganisme(*m_organismes, id, message);
+        }))
         Remplit(0);
 }
 

@@ -34,12 +34,15 @@ protected:
         }
         // A meal of January billed to whoever pays for the pupil.
         DataModule1->DBItm->Execute(
-            QStringLiteral("INSERT INTO REPAS_ELEVE (REPAS_ELEVE_ID, ELEVE_ID, PERSONNEL_ID, REPAS_TYPE_ID, DATE_REPAS, "
-                           "COUT, ANNEE_SCOLAIRE, FLG_FACTURER) VALUES (9001, %1, 0, %2, '2025-01-14 00:00:00', 4, %3, 1)")
+            QStringLiteral(
+                "INSERT INTO REPAS_ELEVE (REPAS_ELEVE_ID, ELEVE_ID, PERSONNEL_ID, REPAS_TYPE_ID, DATE_REPAS, "
+                "COUT, ANNEE_SCOLAIRE, FLG_FACTURER) VALUES (9001, %1, 0, %2, '2025-01-14 00:00:00', 4, %3, "
+                "1)")
                 .arg(eleveId)
                 .arg(cpas.id)
                 .arg(kYear));
-        main = OuvreSessionPrincipale(QStringLiteral("SECR"), (1 << 15) - 1, ModuleIndex(QStringLiteral("Repas")));
+        main = OuvreSessionPrincipale(QStringLiteral("SECR"), (1 << 15) - 1,
+                                      ModuleIndex(QStringLiteral("Repas")));
     }
     ~PageOrganismesFenetre() override
     {
@@ -47,7 +50,10 @@ protected:
         CurrentUser = TUser();
     }
 
-    static int Stockes() { return FirstValue(QStringLiteral("SELECT COUNT(*) FROM ORGANISME_EXTERIEUR")).toInt(); }
+    static int Stockes()
+    {
+        return FirstValue(QStringLiteral("SELECT COUNT(*) FROM ORGANISME_EXTERIEUR")).toInt();
+    }
 
     int eleveId = 0;
     PagesParamInstallees pages{&InstallParamOrganismes};
@@ -70,8 +76,8 @@ TEST_F(PageOrganismesFenetre, BodyTypedIsBilledAndKeptWhileUsed)
 {
     using P = TPageOrganismes;
     const QString conf = QStringLiteral("Confirmez-vous la suppression définitive cette information ?");
-    const QString utilise = QStringLiteral(
-        "L'organisme « CPAS de Namur » est choisi dans le dossier de 1 élève(s) : il ne peut pas être supprimé.");
+    const QString utilise = QStringLiteral("L'organisme « CPAS de Namur » est choisi dans le dossier de 1 "
+                                           "élève(s) : il ne peut pas être supprimé.");
     const QString chiffres = QStringLiteral("Le code postal ne peut contenir que des chiffres.");
     TFrmParam frm;
     auto *page = dynamic_cast<P *>(PageParam(frm, QStringLiteral("Organismes extérieurs")));
@@ -110,8 +116,8 @@ TEST_F(PageOrganismesFenetre, BodyTypedIsBilledAndKeptWhileUsed)
     TEleve *eleve = main->Ecole()->GetEleveById(eleveId);
     ASSERT_NE(eleve, nullptr);
     eleve->SetOrganismeId(organismeId);
-    const TDocumentCompte factures = ConstruitReleveRepas(*main->Ecole(), {eleve}, TReleveRepas::Factures,
-                                                          Day(2025, 1, 1), Day(2025, 1, 31), Day(2025, 1, 15));
+    const TDocumentCompte factures = ConstruitReleveRepas(
+        *main->Ecole(), {eleve}, TReleveRepas::Factures, Day(2025, 1, 1), Day(2025, 1, 31), Day(2025, 1, 15));
     ASSERT_EQ(factures.Eleves.size(), 1u);
     const TNoeudDocumentCompte &facture = factures.Eleves[0];
     const QStringList destinataire{QStringLiteral("OrganismeLibelle"), QStringLiteral("AdresseOrganisme"),

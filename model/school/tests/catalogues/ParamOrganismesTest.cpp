@@ -49,7 +49,8 @@ protected:
         QStringList l;
         for (int i = 0; i < organismes.Count(); ++i) {
             const TOrganisme *o = organismes.GetItem(i);
-            l << QStringList{QString::number(o->Id), o->NOM, o->CODE_POSTAL, o->LOCALITE}.join(QLatin1Char(':'));
+            l << QStringList{QString::number(o->Id), o->NOM, o->CODE_POSTAL, o->LOCALITE}.join(
+                QLatin1Char(':'));
         }
         l.sort();
         return l.join(QLatin1Char('|'));
@@ -84,19 +85,18 @@ TEST_F(ParamOrganismes, StepsWriteOrRefuseWithTheReason)
         {"ajout, identifiant du compteur",
          [&](QString &m) {
              int id = 0;
-             const bool ok = EnregistreOrganisme(organismes, 0, Saisie(QStringLiteral(" SAJ "), QStringLiteral("4000"),
-                                                                       QStringLiteral("Liège")),
-                                                 m, &id);
+             const bool ok = EnregistreOrganisme(
+                 organismes, 0,
+                 Saisie(QStringLiteral(" SAJ "), QStringLiteral("4000"), QStringLiteral("Liège")), m, &id);
              EXPECT_EQ(id, 6);
              return ok;
          },
          true, QString(), namur + u'|' + sajAvant},
         {"modification",
          [&](QString &m) {
-             return EnregistreOrganisme(organismes, 6,
-                                        Saisie(QStringLiteral("SAJ de Liège"), QStringLiteral("4020"),
-                                               QStringLiteral("Liège")),
-                                        m);
+             return EnregistreOrganisme(
+                 organismes, 6,
+                 Saisie(QStringLiteral("SAJ de Liège"), QStringLiteral("4020"), QStringLiteral("Liège")), m);
          },
          true, QString(), namur + u'|' + saj},
         {"nom vide",
@@ -105,8 +105,11 @@ TEST_F(ParamOrganismes, StepsWriteOrRefuseWithTheReason)
          },
          false, QStringLiteral("Le nom de l'organisme est obligatoire."), namur + u'|' + saj},
         {"localité trop longue",
-         [&](QString &m) { return EnregistreOrganisme(organismes, 0, Saisie(QStringLiteral("X"), QString(), longue), m); },
-         false, QStringLiteral("Le champ « Localité » ne peut pas dépasser 35 caractères."), namur + u'|' + saj},
+         [&](QString &m) {
+             return EnregistreOrganisme(organismes, 0, Saisie(QStringLiteral("X"), QString(), longue), m);
+         },
+         false, QStringLiteral("Le champ « Localité » ne peut pas dépasser 35 caractères."),
+         namur + u'|' + saj},
         {"code postal en lettres",
          [&](QString &m) {
              return EnregistreOrganisme(organismes, 6,
@@ -114,16 +117,20 @@ TEST_F(ParamOrganismes, StepsWriteOrRefuseWithTheReason)
          },
          false, QStringLiteral("Le code postal ne peut contenir que des chiffres."), namur + u'|' + saj},
         {"organisme disparu",
-         [&](QString &m) { return EnregistreOrganisme(organismes, 99, Saisie(QStringLiteral("X"), {}, {}), m); },
-         false, QStringLiteral("Cet organisme n'existe plus : il a peut-être été supprimé par un autre poste."),
+         [&](QString &m) {
+             return EnregistreOrganisme(organismes, 99, Saisie(QStringLiteral("X"), {}, {}), m);
+         },
+         false,
+         QStringLiteral("Cet organisme n'existe plus : il a peut-être été supprimé par un autre poste."),
          namur + u'|' + saj},
         {"suppression d'un organisme qui paie pour un élève",
          [&](QString &m) { return SupprimeOrganisme(organismes, 5, m); }, false,
-         QStringLiteral("L'organisme « CPAS de Namur » est choisi dans le dossier de 1 élève(s) : il ne peut pas "
-                        "être supprimé."),
+         QStringLiteral(
+             "L'organisme « CPAS de Namur » est choisi dans le dossier de 1 élève(s) : il ne peut pas "
+             "être supprimé."),
          namur + u'|' + saj},
-        {"suppression",
-         [&](QString &m) { return SupprimeOrganisme(organismes, 6, m); }, true, QString(), namur},
+        {"suppression", [&](QString &m) { return SupprimeOrganisme(organismes, 6, m); }, true, QString(),
+         namur},
     };
     for (const Etape &e : etapes) {
         SCOPED_TRACE(e.nom);
