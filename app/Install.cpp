@@ -221,6 +221,7 @@
 #include "students/ui/Frm_Parent.h"
 #include "students/ui/Frm_Photos.h"
 #include "students/ui/Frm_Photos2.h"
+#include "students/ui/PageOrganismes.h"
 #include "students/ui/Wiz_Inscription.h"
 
 void InstallCore()
@@ -263,6 +264,7 @@ void InstallStudentRecords()
     RegisterDirectionCommands();
     RegisterRemarquesConseilCommand();
     RegisterMaterielRepertorieCommand();
+    InstallParamOrganismes();
     // The demo school's first start gives each pupil a drawn portrait.
     AddDemoSchoolAddition(QStringLiteral("photos"),
                           [](const SchoolFixtureResult &s) { AjoutePhotosDemo(s.studentIds); });

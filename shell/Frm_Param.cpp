@@ -417,6 +417,38 @@ bool EcritPageParam(const std::function<bool(QString &message)> &ecriture)
     return fait;
 }
 
+void AjoutePageParamAnnee(const QString &titre, const std::function<QWidget *(TFrmParam &, TEcole *)> &cree)
+{
+    ParamHooks().Pages.push_back({titre, [cree](TFrmParam &fenetre) {
+                                      TFrmMain *main = TFrmMain::Instance();
+                                      return cree(fenetre, main ? main->Ecole() : nullptr);
+                                  }});
+}
+
+QTreeWidgetItem *AjouteLigneParam(QTreeWidget *liste, const QStringList &textes, int id, int selection)
+{
+    auto *ligne = new QTreeWidgetItem(liste, textes);
+    ligne->setData(0, Qt::UserRole, id);
+    if (id == selection)
+        liste->setCurrentItem(ligne);
+    return ligne;
+}
+
+int IdLigneParam(const QTreeWidget *liste)
+{
+    const QTreeWidgetItem *ligne = liste->currentItem();
+    return ligne ? ligne->data(0, Qt::UserRole).toInt() : 0;
+}
+
+bool SupprimeLigneParam(const QTreeWidget *liste,
+                        const std::function<bool(int id, QString &message)> &suppression)
+{
+    const int id = IdLigneParam(liste);
+    if (id == 0 || !ConfirmDeletion())
+        return false;
+    return EcritPageParam([&](QString &message) { return suppression(id, message); });
+}
+
 TFrmParam::TFrmParam(QWidget *parent)
     : QDialog(parent), pgcParametres(new QTabWidget(this)), btnEnregistrer(new QPushButton(this)),
       btnAnnuler(new QPushButton(this)), btnCourrielTest(nullptr), btnTestSms(nullptr), btnTestMail(nullptr),

@@ -16,6 +16,8 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QTreeWidget;
+class QTreeWidgetItem;
+class TEcole;
 class TFrmParam;
 class TImplantation;
 class TImplantations;
@@ -68,6 +70,18 @@ TParamHooks &ParamHooks();
 // or the program's exception is shown (an empty reason stays silent), and
 // the page keeps what was typed.
 bool EcritPageParam(const std::function<bool(QString &message)> &ecriture);
+// Adds a page made over the year the main window holds (null when none).
+void AjoutePageParamAnnee(const QString &titre, const std::function<QWidget *(TFrmParam &, TEcole *)> &cree);
+
+// A page's list of items with identifiers: each row carries its item's
+// identifier; the row of `selection` becomes current.
+QTreeWidgetItem *AjouteLigneParam(QTreeWidget *liste, const QStringList &textes, int id, int selection);
+// The identifier of the current row; 0 when none.
+int IdLigneParam(const QTreeWidget *liste);
+// Deletes the item of the current row through the page's write once the
+// user confirmed; true when it went.
+bool SupprimeLigneParam(const QTreeWidget *liste,
+                        const std::function<bool(int id, QString &message)> &suppression);
 
 inline const QString kTitreParametres = QStringLiteral("Paramètres de l'école");
 

@@ -3,9 +3,7 @@
 #include "absences/Class_Absences.h"
 #include "absences/ParamJustificatifs.h"
 #include "core/Droits.h"
-#include "core/base/Messages.h"
 #include "model/school/QUIOCLASSE.h"
-#include "shell/Frm_Main.h"
 #include "shell/Frm_Param.h"
 
 #include <QCheckBox>
@@ -94,20 +92,17 @@ void TPageJustificatifs::Remplit(int selection)
     lvJustificatifs->clear();
     for (int i = 0; i < m_modeles->Count(); ++i) {
         const TModeleJustificatif *m = m_modeles->GetItem(i);
-        auto *ligne =
-            new QTreeWidgetItem(lvJustificatifs, {m->Libelle, m->Code, kTypesJustificatif.value(m->Type),
-                                                  m->Valide ? QStringLiteral("Oui") : QStringLiteral("Non"),
-                                                  m->Obsolete ? QStringLiteral("Oui") : QString()});
-        ligne->setData(0, Qt::UserRole, m->Id);
-        if (m->Id == selection)
-            lvJustificatifs->setCurrentItem(ligne);
+        AjouteLigneParam(lvJustificatifs,
+                         {m->Libelle, m->Code, kTypesJustificatif.value(m->Type),
+                          m->Valide ? QStringLiteral("Oui") : QStringLiteral("Non"),
+                          m->Obsolete ? QStringLiteral("Oui") : QString()},
+                         m->Id, selection);
     }
 }
 
 int TPageJustificatifs::IdSelectionne() const
 {
-    const QTreeWidgetItem *ligne = lvJustificatifs->currentItem();
-    return ligne ? ligne->data(0, Qt::UserRole).toInt() : 0;
+    return IdLigneParam(lvJustificatifs);
 }
 
 void TPageJustificatifs::AfficheSelection()
@@ -165,19 +160,15 @@ void TPageJustificatifs::BasculeObsolete()
 
 void TPageJustificatifs::Supprime()
 {
-    const int id = IdSelectionne();
-    if (id == 0 || !ConfirmDeletion())
-        return;
-    if (EcritPageParam([&](QString &message) { return SupprimeJustificatif(*m_modeles, id, message); }))
+    if (SupprimeLigneParam(lvJustificatifs, [this](int id, QString &message) {
+            return SupprimeJustificatif(*m_modeles, id, message);
+        }))
         Remplit(0);
 }
 
 void InstallParamJustificatifs()
 {
-    ParamHooks().Pages.push_back({kTitrePageJustificatifs, [](TFrmParam &fenetre) -> QWidget * {
-                                      TFrmMain *main = TFrmMain::Instance();
-                                      TEcole *ecole = main ? main->Ecole() : nullptr;
-                                      return new TPageJustificatifs(
-                                          ecole ? ecole->GetModeleJustificatifs() : nullptr, &fenetre);
-                                  }});
+    AjoutePageParamAnnee(kTitrePageJustificatifs, [](TFrmParam &fenetre, TEcole *ecole) -> QWidget * {
+        return new TPageJustificatifs(ecole ? ecole->GetModeleJustificatifs() : nullptr, &fenetre);
+    });
 }

@@ -1,22 +1,6 @@
 #include "model/school/Class_Organisme.h"
 
-#include "core/FieldFlags.h"
-
 #include "core/SqlValues.h"
-
-namespace {
-const TMemberColumn<TOrganisme, QString> kOrganismeColumns[] = {
-    {"NOM", &TOrganisme::NOM},
-    {"ADRESSE", &TOrganisme::ADRESSE},
-    {"NUMERO", &TOrganisme::NUMERO},
-    {"BOITE", &TOrganisme::BOITE},
-    {"CODE_POSTAL", &TOrganisme::CODE_POSTAL},
-    {"LOCALITE", &TOrganisme::LOCALITE},
-    {"PAYS", &TOrganisme::PAYS},
-    {"TELEPHONE", &TOrganisme::TELEPHONE},
-    {"PERSONNE_CONTACT", &TOrganisme::PERSONNE_CONTACT},
-};
-} // namespace
 
 TOrganismes::TOrganismes()
 {
@@ -36,8 +20,8 @@ void TOrganismes::LoadItems()
         auto *o = new TOrganisme;
         Items.append(o);
         o->Id = Query->FieldByName(KeyField).AsInteger();
-        for (const auto &c : kOrganismeColumns)
-            o->*c.member = Query->FieldByName(QString::fromLatin1(c.name)).AsString();
+        for (const auto &c : kColonnesOrganisme)
+            o->*c.Membre = Query->FieldByName(QString::fromLatin1(c.Colonne)).AsString();
         Query->Next();
     }
 }
@@ -45,8 +29,8 @@ void TOrganismes::LoadItems()
 void TOrganismes::WriteItem(int index)
 {
     const TOrganisme *o = GetItem(index);
-    for (const auto &c : kOrganismeColumns)
-        SetFieldText(Query->FieldByName(QString::fromLatin1(c.name)), o->*c.member);
+    for (const auto &c : kColonnesOrganisme)
+        SetFieldText(Query->FieldByName(QString::fromLatin1(c.Colonne)), o->*c.Membre);
 }
 
 TOrganisme *TOrganismes::FindById(int id) const

@@ -19,6 +19,25 @@ public:
     QString PERSONNE_CONTACT;
 };
 
+// The body's text columns, with the name the parameters page gives each.
+struct TColonneOrganisme
+{
+    const char *Colonne;
+    QString TOrganisme::*Membre;
+    const char16_t *Libelle;
+};
+inline constexpr TColonneOrganisme kColonnesOrganisme[] = {
+    {"NOM", &TOrganisme::NOM, u"Nom"},
+    {"ADRESSE", &TOrganisme::ADRESSE, u"Adresse"},
+    {"NUMERO", &TOrganisme::NUMERO, u"Numéro"},
+    {"BOITE", &TOrganisme::BOITE, u"Boîte"},
+    {"CODE_POSTAL", &TOrganisme::CODE_POSTAL, u"Code postal"},
+    {"LOCALITE", &TOrganisme::LOCALITE, u"Localité"},
+    {"PAYS", &TOrganisme::PAYS, u"Pays"},
+    {"TELEPHONE", &TOrganisme::TELEPHONE, u"Téléphone"},
+    {"PERSONNE_CONTACT", &TOrganisme::PERSONNE_CONTACT, u"Personne de contact"},
+};
+
 class TOrganismes : public TDistributor
 {
 public:
