@@ -325,6 +325,8 @@ TIdentiteAttestation IdentiteAttestation(TEleve &eleve)
     const tAdresseEleve a = eleve.GetAdresse();
     i.AdresseResponsable1 = eleve.GetAdresseResponsable1();
     i.AdresseResponsable2 = eleve.GetAdresseResponsable2();
+    i.NumeroResponsable1 = LigneAdresse(QString(), a.NUMERO, a.NUM_BOITE);
+    i.NumeroResponsable2 = LigneAdresse(QString(), a.RESPONSABLE2_NUMERO, a.RESPONSABLE2_NUM_BOITE);
     TListePays *pays = eleve.Ecole ? eleve.Ecole->GetListePays() : nullptr;
     i.PaysNumerique = CodePaysNumerique(pays ? pays->GetCodeNumerique(a.CODE_PAYS) : 0);
     i.PaysNumeriqueResponsable2 = CodePaysNumerique(pays ? pays->GetCodeNumerique(a.RESPONSABLE2_CODE_PAYS) : 0);
@@ -388,21 +390,23 @@ namespace {
 // Who paid, as the form and the printed attestation name him.
 struct TBeneficiaire
 {
-    QString Nom, Prenom, Niss, Adresse, CodePostal, Localite, Pays;
+    QString Nom, Prenom, Niss, Adresse, Numero, CodePostal, Localite, Pays;
 };
 
 TBeneficiaire BeneficiaireResponsable1(const TIdentiteAttestation &i)
 {
-    return {i.NomDestinataire, i.PrenomDestinataire, i.NissResponsable1, i.AdresseResponsable1,
-            i.CodePostal,      i.Localite,           i.PaysNumerique};
+    return {i.NomDestinataire,    i.PrenomDestinataire, i.NissResponsable1, i.AdresseResponsable1,
+            i.NumeroResponsable1, i.CodePostal,         i.Localite,         i.PaysNumerique};
 }
 
 TBeneficiaire BeneficiaireResponsable2(const TIdentiteAttestation &i)
 {
-    TBeneficiaire b{i.NomResponsable2, i.PrenomResponsable2, i.NissResponsable2, i.AdresseResponsable2,
-                    i.CodePostalResponsable2, i.LocaliteResponsable2, i.PaysNumeriqueResponsable2};
+    TBeneficiaire b{i.NomResponsable2,      i.PrenomResponsable2, i.NissResponsable2,
+                    i.AdresseResponsable2,  i.NumeroResponsable2, i.CodePostalResponsable2,
+                    i.LocaliteResponsable2, i.PaysNumeriqueResponsable2};
     if (i.AdresseResponsable2.trimmed().isEmpty()) {
         b.Adresse = i.AdresseResponsable1;
+        b.Numero = i.NumeroResponsable1;
         b.CodePostal = i.CodePostal;
         b.Localite = i.Localite;
         b.Pays = i.PaysNumerique;
@@ -422,13 +426,12 @@ std::optional<TBelcotaxPeriode> PeriodeFiche(const TLigneAttestation &ligne, int
 
 TBelcotaxFiche FicheBelcotax(const TLigneAttestation &ligne, const TIdentiteAttestation &i)
 {
-    constexpr int kRue = 32;
     TBelcotaxFiche f;
     f.NissEnfant = ChiffresNiss(i.Niss);
     f.NomEnfant = i.NomMajuscule;
     f.PrenomEnfant = i.Prenom;
     f.NaissanceEnfant = i.Naissance;
-    f.AdresseEnfant = i.AdresseResponsable1.left(kRue);
+    f.AdresseEnfant = RueBelcotax(i.AdresseResponsable1, i.NumeroResponsable1);
     f.CodePostalEnfant = i.CodePostal;
     f.LocaliteEnfant = i.Localite;
     f.PaysEnfant = i.PaysNumerique;
@@ -437,7 +440,7 @@ TBelcotaxFiche FicheBelcotax(const TLigneAttestation &ligne, const TIdentiteAtte
     f.NissBeneficiaire = ChiffresNiss(b.Niss);
     f.NomBeneficiaire = b.Nom;
     f.PrenomBeneficiaire = b.Prenom;
-    f.AdresseBeneficiaire = b.Adresse.left(kRue);
+    f.AdresseBeneficiaire = RueBelcotax(b.Adresse, b.Numero);
     f.CodePostalBeneficiaire = b.CodePostal;
     f.LocaliteBeneficiaire = b.Localite;
     f.PaysBeneficiaire = b.Pays;

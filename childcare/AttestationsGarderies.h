@@ -135,6 +135,10 @@ struct TIdentiteAttestation
     QString AdresseResponsable1; // street lines
     QString AdresseResponsable2;
     QString PaysNumerique;            // of the main address
+    // Each street line's end from the blank before its house number, which
+    // the form keeps whole; empty when unknown.
+    QString NumeroResponsable1;
+    QString NumeroResponsable2;
     QString PaysNumeriqueResponsable2; // of the second responsable's
     // The address row's fields used here.
     QString NomDestinataire;

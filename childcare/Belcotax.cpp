@@ -151,6 +151,19 @@ void DecoupeNomBelcotax(const QString &nom, QString &partie1, QString &partie2)
     partie2 = reste;
 }
 
+QString RueBelcotax(const QString &ligne, const QString &numero)
+{
+    constexpr int kRue = 32;
+    if (ligne.size() <= kRue)
+        return ligne;
+    if (numero.trimmed().isEmpty() || numero.size() >= kRue || !ligne.endsWith(numero))
+        return ligne.left(kRue);
+    QString rue = ligne.chopped(numero.size()).left(kRue - numero.size());
+    while (rue.endsWith(u' '))
+        rue.chop(1);
+    return rue + numero;
+}
+
 QByteArray TexteBelcotax(const TBelcotaxEcole &ecole, int annee, TDateTime aujourdhui,
                          const QList<TBelcotaxFiche> &fiches)
 {

@@ -71,6 +71,12 @@ qint64 CentimesBelcotax(Currency montant);
 // blank in its first 28.
 void DecoupeNomBelcotax(const QString &nom, QString &partie1, QString &partie2);
 
+// A street line in the form's 32 characters. `numero` is the end of the
+// line from the blank before the house number (number and box, as
+// LigneAdresse writes them): a longer line loses letters of its street, never
+// its number. Without a number that ends the line, the line is cut.
+QString RueBelcotax(const QString &ligne, const QString &numero);
+
 // The file's text, UTF-8 without byte-order mark, CRLF line ends; the
 // forms numbered 1, 2... in the list's order.
 QByteArray TexteBelcotax(const TBelcotaxEcole &ecole, int annee, TDateTime aujourdhui,

@@ -217,7 +217,10 @@ void PrintCardText(TPrnCanvas &canvas, int x, int y, const TCardPrintComponent &
     }
     // A long name is never cut at the card's edge: it shrinks to a size
     // still read at arm's length, then goes on over more lines.
-    const int room = std::max(1, cardWidth - left);
+    // On a card printer the page is the card itself, whose printable area
+    // ends before the card's right edge.
+    const int room =
+        std::max(1, std::min(cardWidth - left, int(std::floor(canvas.RoomToRightEdge(x + left) + 1e-6))));
     const int smallest = std::min(height, kCardSmallestTextTenths);
     while (height > smallest && canvas.TextWidth(text) > room)
         canvas.SetFontHeight(--height);

@@ -98,8 +98,9 @@ constexpr int kCardSmallestTextTenths = 26;
 
 // One component of one card at the card's corner (x, y) in tenths, y upwards.
 // When the card's width (tenths) is given, a text too long for the room to
-// the card's right edge shrinks down to kCardSmallestTextTenths, then wraps
-// onto lines under it; it never runs past the edge.
+// the card's right edge (or the printable area's, when nearer) shrinks down
+// to kCardSmallestTextTenths, then wraps onto lines under it; it never runs
+// past the edge.
 void PrintCardText(TPrnCanvas &canvas, int x, int y, const TCardPrintComponent &component, const QString &text,
                    int colour, int cardWidth = 0);
 void PrintCardImage(TPrnCanvas &canvas, int x, int y, const TCardPrintComponent &component, const QImage &picture);

@@ -459,4 +459,60 @@ TEST_F(AttestationsDb, ChecksThenForms)
     EXPECT_TRUE(ImpressionAttestations(*y, {}, v, identites, 2024, D(2025, 1, 15)).Noeuds.isEmpty());
 }
 
+// The form's street field of 32 characters: a long street loses its last
+// letters, never the house number and box that end it; the second
+// responsable's line when he is the one who paid.
+TEST_F(AttestationsDb, TheFormsStreetKeepsItsNumber)
+{
+    ASSERT_FALSE(fondamentaux.isEmpty());
+    const int id = fondamentaux[0];
+    const struct
+    {
+        const char *rue, *numero, *boite;
+        const char *r1Niss; // empty: the second responsable is the beneficiary
+        const char *enfant, *beneficiaire;
+    } cas[] = {
+        {"Avenue du Maréchal Bernard Montgomery", "124", "12", "85071012353",
+         "Avenue du Maréchal Be 124 bte 12", "Avenue du Maréchal Be 124 bte 12"},
+        {"Rue du Commandant Lothaire Poussart", "7", "", "85071012353", "Rue du Commandant Lothaire Pou 7",
+         "Rue du Commandant Lothaire Pou 7"},
+        {"Rue des Prés", "4", "", "85071012353", "Rue des Prés 4", "Rue des Prés 4"},
+        {"Chaussée de Louvain, lieu-dit Tilleuls", "", "", "85071012353", "Chaussée de Louvain, lieu-dit Ti",
+         "Chaussée de Louvain, lieu-dit Ti"},
+        {"Rue Très Longue Du Second Responsable", "1020", "", "", "Rue Haute 1",
+         "Rue Très Longue Du Second R 1020"},
+    };
+    for (const auto &c : cas) {
+        SCOPED_TRACE(c.rue);
+        const bool second = QByteArray(c.r1Niss).isEmpty();
+        TQuery q(DataModule1->DBItm);
+        q.SQL().Add(QStringLiteral(
+            "UPDATE ADRESSE SET ADRESSE = :sRue, NUMERO = :sNum, NUM_BOITE = :sBte, "
+            "RESPONSABLE1_NISS = :sR1, RESPONSABLE2_ADRESSE = :sRue2, RESPONSABLE2_NUMERO = :sNum2, "
+            "RESPONSABLE2_NUM_BOITE = :sBte2 WHERE ELEVE_ID = :iId"));
+        q.ParamByName(QStringLiteral("sRue"))
+            .SetAsString(second ? QStringLiteral("Rue Haute") : QString::fromUtf8(c.rue));
+        q.ParamByName(QStringLiteral("sNum"))
+            .SetAsString(second ? QStringLiteral("1") : QString::fromUtf8(c.numero));
+        q.ParamByName(QStringLiteral("sBte")).SetAsString(second ? QString() : QString::fromUtf8(c.boite));
+        q.ParamByName(QStringLiteral("sR1")).SetAsString(QString::fromUtf8(c.r1Niss));
+        q.ParamByName(QStringLiteral("sRue2")).SetAsString(second ? QString::fromUtf8(c.rue) : QString());
+        q.ParamByName(QStringLiteral("sNum2")).SetAsString(second ? QString::fromUtf8(c.numero) : QString());
+        q.ParamByName(QStringLiteral("sBte2")).SetAsString(QString());
+        q.ParamByName(QStringLiteral("iId")).SetAsInteger(id);
+        q.ExecSQL();
+        ASSERT_EQ(q.RowsAffected(), 1);
+
+        const auto y = Annee(2024);
+        TEleve *eleve = y->GetEleveById(id);
+        ASSERT_NE(eleve, nullptr);
+        TLigneAttestation ligne;
+        ligne.Eleve = eleve;
+        const TBelcotaxFiche f = FicheBelcotax(ligne, IdentiteAttestation(*eleve));
+        EXPECT_EQ(f.AdresseEnfant, QString::fromUtf8(c.enfant));
+        EXPECT_EQ(f.AdresseBeneficiaire, QString::fromUtf8(c.beneficiaire));
+        EXPECT_LE(f.AdresseBeneficiaire.size(), 32);
+    }
+}
+
 } // namespace

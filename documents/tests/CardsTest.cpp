@@ -3,10 +3,13 @@
 
 #include "documents/CardPrinting.h"
 #include "documents/tests/CardsFixture.h"
+#include "documents/tests/PdfText.h"
 #include "documents/tests/PrintableArea.h"
 #include "platform/DbError.h"
+#include "platform/report/ReportPainter.h"
 
 #include <QDate>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -786,6 +789,40 @@ TEST_F(CardsComposed, OneLogEntryPerPrintedCardWhenAsked)
         }
     }
     EXPECT_EQ(LogCount(), 0) << "composing writes nothing";
+}
+
+// The card printer's page is the card, whose printable area stops short of
+// its right edge: a name just too long for it shrinks or wraps there as on
+// the A4 sheet, and the PDF holds it whole.
+TEST_F(CardsComposed, TheCardPrintersCardKeepsANameWholeInItsPdf)
+{
+    const QStringList ids = Ids(1);
+    const struct
+    {
+        const char *nom;
+        int format;
+    } cases[] = {{"D'Hondt-Évrard & Fils", 1},
+                 {"D'Hondt-Évrard & Fils", 0},
+                 {"Van den Bossche-Delvaux", 1},
+                 {"de la Villeneuve-Saint-Georges-sur-Meuse", 1}};
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 / %2").arg(QString::fromUtf8(c.nom)).arg(c.format).toStdString());
+        Pupil(ids[0].toInt()).NOM = QString::fromUtf8(c.nom);
+        SetParam("FRMT_CARTE", QString::number(c.format));
+        TCardPrintRequest request;
+        request.eleveIds = ids;
+        ComposeCards(prn, DefaultCard(), *ecole, request);
+        const QString pdf = dir.filePath(QStringLiteral("carte.pdf"));
+        QString erreur;
+        ASSERT_TRUE(WriteReportPdf(prn.Pages(), pdf, QStringLiteral("Carte"), &erreur))
+            << erreur.toStdString();
+        const QList<QStringList> pages = pdftext::FilePageTexts(pdf);
+        ASSERT_EQ(pages.size(), 1);
+        const QString nom = Pupil(ids[0].toInt()).GetNomMajuscule().remove(QLatin1Char(' '));
+        EXPECT_TRUE(pages.front().join(QString()).remove(QLatin1Char(' ')).contains(nom))
+            << pages.front().join(QLatin1Char('|')).toStdString();
+    }
 }
 
 } // namespace

@@ -490,8 +490,11 @@ TLectureAppareil<TLignePresenceTablette> LitPresencesTablette(const QByteArray &
                 erreur = QStringLiteral("identifiant de l'élève manquant");
                 return false;
             }
-            if (!FichiersAppEntier(c[3], l.periode) || l.periode < 0 || l.periode > 10) {
+            const bool nombre = FichiersAppEntier(c[3], l.periode);
+            if (!nombre || l.periode < 0 || l.periode > 10) {
                 erreur = QStringLiteral("période illisible « %1 » (0 à 10 attendu)").arg(c[3]);
+                if (nombre)
+                    lecture.horsPlage << l;
                 return false;
             }
             lecture.lignes << l;

@@ -96,7 +96,7 @@ struct TLignePresenceTablette
     int code = 0; // 0 presence, 20 late, 50 absence, -1 ignored, others listed
     TDateTime date;
     QString identifiant;
-    int periode = 0; // 0 midday, 1 to 10 a course period
+    int periode = 0; // 0 midday, 1 to 10 a course period (others only in horsPlage)
 };
 
 struct TLigneRepasTablette
@@ -140,7 +140,11 @@ template <typename T> struct TLectureAppareil
     QList<T> lignes;
     QList<TErreurLigneAppareil> erreurs;
     QList<int> ignorees; // phone lines without exactly four fields, left out as the app expects
-    bool vide = false;   // nothing but blanks: skipped, not an error
+    // Lines read whole whose value lies outside the format's range (a tablet
+    // period beyond 0 to 10); each is also an error of its line, so a caller
+    // may refuse that line alone rather than its file.
+    QList<T> horsPlage;
+    bool vide = false; // nothing but blanks: skipped, not an error
     bool Valide() const { return erreurs.isEmpty(); }
 };
 

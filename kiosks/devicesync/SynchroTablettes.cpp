@@ -372,9 +372,18 @@ TListeTablettes ListeFichiersTablettes(TEcole *ecole, const QString &dossierTabl
         };
         if (presences) {
             const auto lu = LitFichierPresencesTablette(chemin);
+            // A period out of range is refused at validation, on its own row:
+            // the file's other lines still count.
+            QSet<int> seules;
+            for (const TLignePresenceTablette &l : lu.horsPlage)
+                seules.insert(l.ligne);
             for (const TErreurLigneAppareil &e : lu.erreurs)
-                erreurs << e.message;
-            for (const TLignePresenceTablette &l : lu.lignes) {
+                if (!seules.contains(e.ligne))
+                    erreurs << e.message;
+            QList<TLignePresenceTablette> lues = lu.lignes + lu.horsPlage;
+            std::stable_sort(lues.begin(), lues.end(),
+                             [](const auto &x, const auto &y) { return x.ligne < y.ligne; });
+            for (const TLignePresenceTablette &l : lues) {
                 if (l.code == -1 || (l.code == 50 && l.periode == 0))
                     continue;
                 TLigneTablette r;
@@ -509,13 +518,18 @@ int SynchroTabMidi(TEcole *ecole, TEleve *eleve, TDateTime date)
     return kEtatTabletteEnregistre;
 }
 
+bool SynchroTabHorsCours(const TLigneTablette &r)
+{
+    return r.presence && (r.periode > 10 || r.periode < 0);
+}
+
 int SynchroTabLigne(TEcole *ecole, TLigneTablette &r, const QString &codeUser)
 {
     r.erreur.clear();
     if (r.presence) {
         if (r.periode == 0)
             return SynchroTabMidi(ecole, r.eleve, r.date);
-        if (r.periode > 10 || r.periode < 0) {
+        if (SynchroTabHorsCours(r)) {
             r.erreur = QStringLiteral("Période %1 en dehors des périodes de cours (1 à 10)").arg(r.periode);
             return kEtatTabletteRejete;
         }
@@ -568,7 +582,9 @@ TBilanValidationTablettes ValideTablettes(TEcole *ecole, TListeTablettes &liste,
                 if (r.eleve)
                     touches.insert(r.eleve);
                 r.etat = SynchroTabLigne(ecole, r, codeUser);
-                rejet = rejet || r.etat == kEtatTabletteRejete;
+                // A period no tablet can get right is refused again at every
+                // validation: it does not hold its file back.
+                rejet = rejet || (r.etat == kEtatTabletteRejete && !SynchroTabHorsCours(r));
                 if (apresLigne)
                     apresLigne(index);
                 ++index;
@@ -591,7 +607,8 @@ TBilanValidationTablettes ValideTablettes(TEcole *ecole, TListeTablettes &liste,
             const int etat = liste.lignes[i].etat;
             bilan.enregistrees += etat == kEtatTabletteEnregistre;
             bilan.deja += etat == kEtatTabletteDeja;
-            bilan.rejetees += etat == kEtatTabletteRejete;
+            bilan.rejetees += etat == kEtatTabletteRejete && rejet;
+            bilan.horsPeriodes += etat == kEtatTabletteRejete && !rejet;
         }
         if (rejet || !QFileInfo::exists(fichier))
             continue;

@@ -124,21 +124,24 @@ QString TexteScanTablette(int code, int periode);
 
 // Every file waiting in TraitementTablette read; a file with a bad line (torn,
 // short, undecodable, an unknown pupil, person or meal type) is moved into
-// Quarantaine, none of its rows listed; the others go on.
+// Quarantaine, none of its rows listed; the others go on. A presence whose
+// period is a number beyond 0 to 10 is listed and refused at validation.
 TListeTablettes ListeFichiersTablettes(TEcole *ecole, const QString &dossierTablettes);
 
 struct TBilanValidationTablettes
 {
     int enregistrees = 0;
     int deja = 0;
-    int rejetees = 0;
+    int rejetees = 0;     // rows refused whose file waits
+    int horsPeriodes = 0; // rows refused for their period alone, their file archived
     QStringList archives; // names in FichiersTraités
     bool fichiersPresents = true;
 };
 
 // Records the rows, one transaction a file: a file whose rows were all
 // recorded (or were there already) is moved into FichiersTraités under its
-// stamped name; a rejected row keeps its file waiting. Validating twice
+// stamped name; a rejected row keeps its file waiting, unless only its
+// period is out of range. Validating twice
 // records nothing twice. `quand` stamps the archived names.
 TBilanValidationTablettes ValideTablettes(TEcole *ecole, TListeTablettes &liste,
                                           const QString &dossierTablettes, const QString &codeUser,

@@ -188,7 +188,7 @@ void TPrnCanvas::TextOut(int x, int y, const QString &text, int maxWidth)
     // Never past the printable area's right edge, nor past `maxWidth`: the
     // characters that do not fit are left out rather than drawn off the
     // paper or over the next card.
-    double room = m_printer.LeftEdge() + m_printer.ToReport(m_printer.PrintableWidth()) - at.x();
+    double room = RoomToRightEdge(x) * LengthToUnits(1);
     if (maxWidth > 0)
         room = std::min(room, LengthToUnits(maxWidth));
     QString shown = text;
@@ -214,6 +214,13 @@ void TPrnCanvas::TextOut(int x, int y, const QString &text, int maxWidth)
     item.rect = QRectF(at, QSizeF(width, metrics.height() * kPrnReportUnitsPerPixel));
     item.alignment = Qt::AlignLeft | Qt::AlignTop;
     m_printer.Page().items.push_back(std::move(item));
+}
+
+double TPrnCanvas::RoomToRightEdge(int x) const
+{
+    const double units =
+        m_printer.LeftEdge() + m_printer.ToReport(m_printer.PrintableWidth()) - ToUnits(x, 0).x();
+    return units / LengthToUnits(1);
 }
 
 double TPrnCanvas::TextWidth(const QString &text) const

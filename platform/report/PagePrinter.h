@@ -71,6 +71,9 @@ public:
     // printable right edge, or past `maxWidth` logical units when given, is
     // left out.
     void TextOut(int x, int y, const QString &text, int maxWidth = 0);
+    // The room TextOut leaves a text starting at `x`: up to the printable
+    // area's right edge, in logical units of the mapping.
+    double RoomToRightEdge(int x) const;
     // The width of `text` in the current font, in logical units.
     double TextWidth(const QString &text) const;
     void Rectangle(int x1, int y1, int x2, int y2);

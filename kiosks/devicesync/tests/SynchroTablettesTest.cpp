@@ -335,6 +335,56 @@ TEST_F(TablettesDb, BadFilesSetAsideWholeAndTheOthersDone)
     EXPECT_TRUE(QDir(Traitement()).entryList(QDir::Files).isEmpty());
 }
 
+// A period out of range refuses its own line at validation, with its reason;
+// the file's other lines are recorded and the file archived. A period that is
+// not a number still sets the file aside whole.
+TEST_F(TablettesDb, PeriodOutOfRangeRefusesItsLineOnly)
+{
+    ASSERT_TRUE(a);
+    const QString m = a->GetMatricule();
+    const struct
+    {
+        const char *periode;
+        int jour; // of October 2024, one per case
+        bool listee;
+    } cas[] = {{"12", 7, true}, {"11", 8, true}, {"-2", 10, true}, {"x", 11, false}, {"1.5", 14, false}};
+    for (const auto &c : cas) {
+        SCOPED_TRACE(c.periode);
+        const QString nom = QStringLiteral("Presences_%1.txt").arg(c.jour);
+        const QString date = QStringLiteral("202410%1").arg(c.jour, 2, 10, QLatin1Char('0'));
+        TablettesEcrit(Traitement(nom), ("0;" + date + ";" + m + ";2;\r\n0;" + date + ";" + m + ";" +
+                                         QLatin1String(c.periode) + ";\r\n50;" + date + ";" + m + ";3;\r\n")
+                                            .toLatin1());
+        TListeTablettes liste = ListeFichiersTablettes(ecole.get(), dossier.path());
+        if (!c.listee) {
+            EXPECT_TRUE(liste.lignes.empty());
+            EXPECT_EQ(liste.quarantaine, QStringList{nom});
+            EXPECT_TRUE(liste.erreurs.join('\n').contains(QStringLiteral("ligne 2 : période illisible")))
+                << liste.erreurs.join('\n').toStdString();
+            continue;
+        }
+        ASSERT_TRUE(liste.erreurs.isEmpty()) << liste.erreurs.join('\n').toStdString();
+        ASSERT_EQ(liste.lignes.size(), 3u);
+        EXPECT_EQ(liste.lignes[1].ligne, 2) << "rows keep the file's order";
+        EXPECT_EQ(liste.lignes[1].scanning, QString());
+
+        const TBilanValidationTablettes bilan =
+            ValideTablettes(ecole.get(), liste, dossier.path(), QStringLiteral("SECR"), Clock::Now());
+        const int etats[] = {kEtatTabletteEnregistre, kEtatTabletteRejete, kEtatTabletteEnregistre};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(liste.lignes[i].etat, etats[i]) << "row " << i;
+        EXPECT_EQ(liste.lignes[1].erreur,
+                  QStringLiteral("Période %1 en dehors des périodes de cours (1 à 10)").arg(c.periode));
+        EXPECT_EQ(bilan.horsPeriodes, 1);
+        EXPECT_EQ(bilan.rejetees, 0) << "no file waits";
+        const TDateTime jour = TDateTime::EncodeDate(2024, 10, c.jour);
+        EXPECT_EQ(Marque(a, jour, 2), kPresent);
+        EXPECT_EQ(Marque(a, jour, 3), kAbsent);
+        EXPECT_EQ(bilan.archives.size(), 1);
+        EXPECT_TRUE(QDir(Traitement()).entryList(QDir::Files).isEmpty());
+    }
+}
+
 // Without the default presence model the presence row is refused with its
 // reason and its file waits; the other rows of the file are kept back too.
 TEST_F(TablettesDb, MissingPresenceModelKeepsTheFileWaiting)
