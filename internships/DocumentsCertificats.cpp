@@ -940,8 +940,8 @@ QJsonObject Memo(const QString &texte, double y, double largeur = 520, bool gras
 QJsonObject PiedModele(const QString &nom)
 {
     return JsonBand(QStringLiteral("pageFooter"), QStringLiteral("Pied"), QString(), 14,
-                    QJsonArray{TJsonMemo(QStringLiteral("Mise en page générique « %1 »").arg(nom), 0, 0, 520, 12)
-                                   .Font(7, false)});
+                    QJsonArray{QJsonObject(
+                        TJsonMemo(QStringLiteral("Mise en page générique « %1 »").arg(nom), 0, 0, 520, 12).Font(7))});
 }
 
 // A plain master/detail page: the report-wide heading, a title per node,
@@ -1061,7 +1061,7 @@ QByteArray ModeleIntegreCertificat(const QString &nom)
     if (annexes.contains(nom))
         return ModeleMaitreDetail(
             nom,
-            {QStringLiteral("[NomEcoleFull]"), QStringLiteral("[AdresseEcole], [CPEcole] [LocaliteEcole]"),
+            {QStringLiteral("Annexe - [NomEcoleFull]"), QStringLiteral("[AdresseEcole], [CPEcole] [LocaliteEcole]"),
              QStringLiteral("Enseignement [TypeEnseignement] - [AnneeScolaire] - [Session]")},
             QStringLiteral("[Orientation]"),
             {QStringLiteral("[Num]"), QStringLiteral("[Nom] [Prenom]"), QStringLiteral("[LieuNaissance]"),
@@ -1075,7 +1075,7 @@ QByteArray ModeleIntegreCertificat(const QString &nom)
         return ModeleCertificatPlain(nom);
     if (nom == QLatin1String("Cess_AnnexeA"))
         return ModeleListeNoeuds(nom,
-                                 {QStringLiteral("CESS - [Session] session"),
+                                 {QStringLiteral("CESS - Annexe A - [Session] session"),
                                   QStringLiteral("[NomEcole] - FASE [NumFase]"),
                                   QStringLiteral("[EcoleRue] [EcoleNumero], [EcoleCP] [EcoleLocalite]"),
                                   QStringLiteral("Année scolaire [AnneeScolaire]")},

@@ -3,6 +3,7 @@
 // certificate's template name printed in its place.
 
 #include "core/tests/DroitsUtilisateurs.h"
+#include "demo/SchoolFixture.h"
 #include "documents/ModelesDocumentsQuio.h"
 #include "documents/ReportListsSchema.h"
 #include "internships/DocumentsCertificats.h"
@@ -14,12 +15,17 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QJsonObject>
 
 namespace {
 
 struct SchemaModeles
 {
-    SchemaModeles() { RegisterReportListsSchema(); }
+    SchemaModeles()
+    {
+        RegisterDemoSchema();
+        RegisterReportListsSchema();
+    }
 };
 
 class ModelesCertificatsEcole : private SchemaModeles, public ::testing::Test
@@ -129,8 +135,8 @@ TEST_F(ModelesCertificatsEcole, BuiltInLayoutTitledWithTheDocumentsCaption)
 // place of the built-in one; the other certificates keep theirs.
 TEST_F(ModelesCertificatsEcole, SchoolsOwnCertificateLayoutPrintsInstead)
 {
-    const QJsonArray vues{TJsonMemo(QStringLiteral("Certificat de notre école pour [NomEleve] [PrenomEleve]"), 0, 0,
-                                    500, 20)};
+    const QJsonArray vues{
+        QJsonObject(TJsonMemo(QStringLiteral("Certificat de notre école pour [NomEleve] [PrenomEleve]"), 0, 0, 500, 20))};
     QJsonObject bande = JsonBand(QStringLiteral("masterData"), QStringLiteral("MasterData1"),
                                  QStringLiteral("MasterDataSet"), 30, vues);
     const QByteArray propre =
