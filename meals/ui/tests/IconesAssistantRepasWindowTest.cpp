@@ -9,10 +9,8 @@
 #include "meals/ImagesRepas.h"
 #include "meals/tests/RepasAnneeFixture.h"
 #include "meals/ui/Frm_AssistantRepas.h"
-#include "platform/office/DocxPackage.h"
 #include "platform/ui/WizardPages.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -28,15 +26,12 @@ struct SchemasIcones
     SchemasIcones() { RegisterKiosksSchema(); }
 };
 
-QByteArray PngIcone(QRgb couleur)
+// A one-colour picture file of the folder.
+void EcritPng(const QTemporaryDir &dossier, const char *nom, QRgb couleur)
 {
-    QImage image(16, 16, QImage::Format_RGB32);
+    QImage image(16, 16, QImage::Format_ARGB32);
     image.fill(couleur);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    ASSERT_TRUE(image.save(dossier.filePath(QString::fromLatin1(nom)), "PNG"));
 }
 
 class IconesAssistantRepas : private SchemasIcones, public RepasAnneeDb
@@ -83,8 +78,8 @@ protected:
 // another message, and one of them can be chosen and kept.
 TEST_F(IconesAssistantRepas, ServerUnreachableToldOnceFolderStillGivesPictures)
 {
-    Ecrit("Repas4.png", PngIcone(qRgb(255, 0, 0)));
-    Ecrit("Repas9.png", PngIcone(qRgb(0, 0, 255)));
+    EcritPng(dossier, "Repas4.png", qRgb(255, 0, 0));
+    EcritPng(dossier, "Repas9.png", qRgb(0, 0, 255));
     Ecrit("Lisezmoi.txt", "pas une image");
     for (const char *serveur : {"", "https://127.0.0.1:1"}) {
         SCOPED_TRACE(serveur);
@@ -119,17 +114,23 @@ TEST_F(IconesAssistantRepas, ServerUnreachableToldOnceFolderStillGivesPictures)
 // whole with the file's name, the pictures stored before stay offered.
 TEST_F(IconesAssistantRepas, DamagedPictureInTheFolderRefused)
 {
+    QTemporaryDir stock;
+    EcritPng(stock, "Repas1.png", qRgb(0, 255, 0));
     TRepasImageDistributor avant;
-    TZipPackage archive;
-    archive.Parts = {{QStringLiteral("Repas1.png"), PngIcone(qRgb(0, 255, 0))}};
-    ASSERT_EQ(avant.ImportArchive(WriteZipPackage(archive)), 1);
-    const QByteArray png = PngIcone(qRgb(255, 255, 0));
+    avant.ImportFolder(stock.path());
+    ASSERT_EQ(Images(), 1);
+    EcritPng(dossier, "Repas5.png", qRgb(255, 255, 0));
+    QFile lu(dossier.filePath(QStringLiteral("Repas5.png")));
+    ASSERT_TRUE(lu.open(QIODevice::ReadOnly));
+    const QByteArray png = lu.readAll();
+    lu.close();
+    ASSERT_TRUE(IsPngRepasValide(png));
     const struct
     {
         const char *cas;
         QByteArray bytes;
     } cas[] = {{"tronquée", png.left(png.size() / 2)}, {"texte", "Ceci n'est pas une image"}};
-    Ecrit("Repas3.png", PngIcone(qRgb(255, 0, 255)));
+    EcritPng(dossier, "Repas3.png", qRgb(255, 0, 255));
     for (const auto &c : cas) {
         SCOPED_TRACE(c.cas);
         Ecrit("Repas5.png", c.bytes);
