@@ -5,7 +5,9 @@
 #include "core/base/DateRoutines.h"
 #include "core/base/TextRoutines.h"
 #include "core/GridCodes.h"
+#include "documents/DocumentLayout.h"
 #include "documents/ReportFields.h"
+#include "internships/DocumentsDiplomes.h"
 #include "internships/Class_Jurys.h"
 #include "model/evaluation/Class_ClassesBulletins.h"
 #include "model/evaluation/Class_EvaluationsPVE.h"
@@ -890,16 +892,64 @@ QString ModeleTag(int tag)
 
 namespace {
 
+int TagDocument(int document)
+{
+    switch (document) {
+    case 1: return 11;
+    case 2: return 50;
+    case 10: return 30;
+    case 14: return 90;
+    case 22: return 220;
+    case 34: return 350;
+    default: return 0;
+    }
+}
+
+// The document a template prints, by the wizard's numbering; 0 when none.
+int DocumentDuModele(const QString &nom)
+{
+    for (int document = 11; document <= 33; ++document)
+        if (nom == ModeleCertificatEleve(document, 2025) || nom == ModeleCertificatEleve(document, 2020))
+            return document;
+    if (nom == QLatin1String("Cess_AnnexeA"))
+        return 18;
+    for (int document = 1; document <= NombreDocumentsCertificat; ++document)
+        if (TagDocument(document) != 0 && nom == ModeleTag(TagDocument(document)))
+            return document;
+    // The annexes' parts: tag = document x 10 + part.
+    for (int tag = 31; tag <= 65; ++tag)
+        if (nom == ModeleTag(tag))
+            return tag / 10;
+    return 0;
+}
+
+// What the wizard calls the document: a pupil or a school reads this, never
+// the template's name.
+QString LegendeModele(const QString &nom)
+{
+    const TRapportCertificat *d = DocumentCertificat(DocumentDuModele(nom));
+    return d ? d->Libelle : QString();
+}
+
 QJsonObject Memo(const QString &texte, double y, double largeur = 520, bool gras = false)
 {
     return TJsonMemo(texte, 0, y, largeur, 14).Font(gras ? 11 : 9, gras).WordWrap(true).Stretch(true);
 }
 
+// The name a school gives its own layout to replace this one.
+QJsonObject PiedModele(const QString &nom)
+{
+    return JsonBand(QStringLiteral("pageFooter"), QStringLiteral("Pied"), QString(), 14,
+                    QJsonArray{QJsonObject(
+                        TJsonMemo(QStringLiteral("Mise en page générique « %1 »").arg(nom), 0, 0, 520, 12).Font(7))});
+}
+
 // A plain master/detail page: the report-wide heading, a title per node,
 // one row per line. The official layouts are not shipped.
-QByteArray ModeleMaitreDetail(const QString &nom, const QString &titre, const QStringList &entete,
-                              const QString &titreNoeud, const QStringList &ligne)
+QByteArray ModeleMaitreDetail(const QString &nom, const QStringList &entete, const QString &titreNoeud,
+                              const QStringList &ligne)
 {
+    const QString titre = LegendeModele(nom);
     QJsonArray haut;
     double y = 0;
     haut.append(Memo(titre, y, 520, true));
@@ -914,13 +964,15 @@ QByteArray ModeleMaitreDetail(const QString &nom, const QString &titre, const QS
                  QJsonArray{Memo(titreNoeud, 4, 520, true)}),
         JsonBand(QStringLiteral("detailData"), QStringLiteral("Ligne"), QStringLiteral("frDetailDataSet"), 16,
                  QJsonArray{Memo(ligne.join(QStringLiteral("   ")), 0)}),
+        PiedModele(nom),
     };
     return JsonA4Template(nom, titre, bandes);
 }
 
-QByteArray ModeleListeNoeuds(const QString &nom, const QString &titre, const QStringList &entete,
-                             const QString &groupe, const QString &partie, const QString &eleve)
+QByteArray ModeleListeNoeuds(const QString &nom, const QStringList &entete, const QString &groupe,
+                             const QString &partie, const QString &eleve)
 {
+    const QString titre = LegendeModele(nom);
     QJsonArray haut;
     double y = 0;
     haut.append(Memo(titre, y, 520, true));
@@ -938,6 +990,7 @@ QByteArray ModeleListeNoeuds(const QString &nom, const QString &titre, const QSt
                  QJsonArray{Memo(partie, 2)}),
         JsonBand(QStringLiteral("subDetailData"), QStringLiteral("SubdetailData1"),
                  QStringLiteral("SubDetailDataSet"), 16, QJsonArray{Memo(eleve, 0)}),
+        PiedModele(nom),
     };
     return JsonA4Template(nom, titre, bandes);
 }
@@ -957,9 +1010,10 @@ QByteArray ModeleCertificatPlain(const QString &nom)
     };
     // Only the seventh alternance year's CESS has a value here.
     const QStringList lignesCESS{QStringLiteral("[OrientationEtudePrec]")};
+    const QString titre = LegendeModele(nom);
     QJsonArray vues;
     double y = 0;
-    vues.append(Memo(nom, y, 520, true));
+    vues.append(Memo(titre, y, 520, true));
     y += 24;
     for (const QString &l : nom.startsWith(QLatin1String("CESS")) ? lignes + lignesCESS : lignes) {
         vues.append(Memo(l, y));
@@ -968,7 +1022,7 @@ QByteArray ModeleCertificatPlain(const QString &nom)
     QJsonObject bande = JsonBand(QStringLiteral("masterData"), QStringLiteral("MasterData1"),
                                  QStringLiteral("MasterDataSet"), y + 8, vues);
     bande.insert(QStringLiteral("forceNewPage"), true);
-    return JsonA4Template(nom, nom, QJsonArray{bande});
+    return JsonA4Template(nom, titre, QJsonArray{bande, PiedModele(nom)});
 }
 
 const QStringList kEnTetePV{
@@ -981,22 +1035,19 @@ const QStringList kEnTetePV{
 const QStringList kLignePV{QStringLiteral("[Nom] [Prenom]"), QStringLiteral("né(e) à [LieuNaissance]"),
                            QStringLiteral("le [DateNaissance]")};
 
-} // namespace
-
-QByteArray ModeleDocumentCertificat(const QString &nom)
+QByteArray ModeleIntegreCertificat(const QString &nom)
 {
     if (nom == QLatin1String("PVCertificatEtudeNew") || nom == QLatin1String("PvAttestationCompet"))
-        return ModeleMaitreDetail(nom, QStringLiteral("Procès-verbal du conseil de classe"), kEnTetePV,
-                                  QStringLiteral("Résultat [TypeReussite]"), kLignePV);
+        return ModeleMaitreDetail(nom, kEnTetePV, QStringLiteral("Résultat [TypeReussite]"), kLignePV);
     if (nom == QLatin1String("PvQualification"))
-        return ModeleMaitreDetail(nom, QStringLiteral("Procès-verbal du jury de qualification"),
+        return ModeleMaitreDetail(nom,
                                   kEnTetePV + QStringList{QStringLiteral("Jury : [ListeJury]"),
                                                           QStringLiteral("Approuvé le [ApprobationJury]")},
                                   QStringLiteral("Résultat [TypeReussite]"), kLignePV);
     if (nom == QLatin1String("ListeEleves") || nom == QLatin1String("ListeEleveRegulier") ||
         nom == QLatin1String("ListeResultatQualification"))
         return ModeleMaitreDetail(
-            nom, QStringLiteral("Liste des élèves"), {QStringLiteral("[NomEcoleFull]   [DateJourCourt]")},
+            nom, {QStringLiteral("[NomEcoleFull]   [DateJourCourt]")},
             QStringLiteral("[Niveau] [TypeEnseignement] - [Orientation] ([TotalDetail] élèves)"),
             {QStringLiteral("[Matricule]"), QStringLiteral("[Nom] [Prenom]"), QStringLiteral("[DateNaissance]"),
              QStringLiteral("[LieuNaissanceComplet]"), nom == QLatin1String("ListeResultatQualification")
@@ -1009,28 +1060,36 @@ QByteArray ModeleDocumentCertificat(const QString &nom)
                                      QStringLiteral("Annexe5c")};
     if (annexes.contains(nom))
         return ModeleMaitreDetail(
-            nom, QStringLiteral("Annexe - [NomEcoleFull]"),
-            {QStringLiteral("[AdresseEcole], [CPEcole] [LocaliteEcole]"),
+            nom,
+            {QStringLiteral("Annexe - [NomEcoleFull]"), QStringLiteral("[AdresseEcole], [CPEcole] [LocaliteEcole]"),
              QStringLiteral("Enseignement [TypeEnseignement] - [AnneeScolaire] - [Session]")},
             QStringLiteral("[Orientation]"),
             {QStringLiteral("[Num]"), QStringLiteral("[Nom] [Prenom]"), QStringLiteral("[LieuNaissance]"),
              QStringLiteral("[DateNaissanceTresCourt]"), QStringLiteral("[Sexe]")});
     if (nom == QLatin1String("Annexe6e") || nom == QLatin1String("Annexe5d"))
-        return ModeleMaitreDetail(nom, QStringLiteral("Liste des professeurs"),
-                                  {QStringLiteral("[LocaliteEcole], le [DateFinAnnee]")},
+        return ModeleMaitreDetail(nom,
+                                  {QStringLiteral("Liste des professeurs"),
+                                   QStringLiteral("[LocaliteEcole], le [DateFinAnnee]")},
                                   QStringLiteral("[NomProf]          [NomProf2]"), {});
-    for (int document = 11; document <= 33; ++document)
-        if (nom == ModeleCertificatEleve(document, 2025) || nom == ModeleCertificatEleve(document, 2020))
-            return ModeleCertificatPlain(nom);
+    if (DocumentParEleve(DocumentDuModele(nom)))
+        return ModeleCertificatPlain(nom);
     if (nom == QLatin1String("Cess_AnnexeA"))
-        return ModeleListeNoeuds(nom, QStringLiteral("CESS - Annexe A - [Session] session"),
-                                 {QStringLiteral("[NomEcole] - FASE [NumFase]"),
+        return ModeleListeNoeuds(nom,
+                                 {QStringLiteral("CESS - Annexe A - [Session] session"),
+                                  QStringLiteral("[NomEcole] - FASE [NumFase]"),
                                   QStringLiteral("[EcoleRue] [EcoleNumero], [EcoleCP] [EcoleLocalite]"),
                                   QStringLiteral("Année scolaire [AnneeScolaire]")},
                                  QStringLiteral("[Subdivision] ([TotCESS])"),
                                  QStringLiteral("[Partie] - [PartieSousTitre]"),
                                  QStringLiteral("[Nom] [Prenom]   [LieuNaissance]   [DateNaissance]   [NumCESS]"));
     return {};
+}
+
+} // namespace
+
+QByteArray ModeleDocumentCertificat(const QString &nom)
+{
+    return SchoolOrBuiltInTemplate(nom, ModeleIntegreCertificat(nom));
 }
 
 // ---------------------------------------------------------------- run
@@ -1057,35 +1116,10 @@ bool TDocumentsCertificats::Ajoute(const QString &nomModele, const QString &docu
 
 namespace {
 
-int TagDocument(int document)
-{
-    switch (document) {
-    case 1: return 11;
-    case 2: return 50;
-    case 10: return 30;
-    case 14: return 90;
-    case 22: return 220;
-    case 34: return 350;
-    default: return 0;
-    }
-}
-
 QString TitreDocument(int document)
 {
-    switch (document) {
-    case 1: return QStringLiteral("Procès Verbal pour le certificat d'étude");
-    case 2: return QStringLiteral("Liste des élèves");
-    case 3:
-    case 5: return QStringLiteral("Annexes 4");
-    case 4: return QStringLiteral("Annexes 6");
-    case 6: return QStringLiteral("Annexes 5");
-    case 10: return QStringLiteral("Procès Verbal pour le certificat de qualification");
-    case 14: return QStringLiteral("Liste officielle des élèves réguliers");
-    case 18: return QStringLiteral("Annexe A : Procès Verbal");
-    case 22: return QStringLiteral("Procès Verbal pour l'attestation de compétences complémentaires");
-    case 34: return QStringLiteral("Liste des résultats par matricule");
-    default: return QString();
-    }
+    const TRapportCertificat *d = DocumentCertificat(document);
+    return d ? d->Libelle : QString();
 }
 
 } // namespace

@@ -726,6 +726,11 @@ void TWizCertificat::ImprimeDocument()
         else
             ShowWarning(message);
 
+    MontreDocumentsCertificats(run);
+}
+
+void MontreDocumentsCertificats(TDocumentsCertificats &run)
+{
     // Each tree in its own preview, one after the other.
     for (int i = 0; i < run.Count(); ++i)
         run.Rapport(i).ShowReport();

@@ -17,6 +17,7 @@ class QScrollArea;
 class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TDocumentsCertificats;
 class TWizardPage;
 class TWizardPages;
 
@@ -129,3 +130,6 @@ private:
 
 // Opens the wizard modally on a private copy of the year.
 void OuvreAssistantCertificats(QWidget *parent, TEcole *ecole);
+// The previews of one finish of the wizard: each tree in its own, then the
+// node lists together.
+void MontreDocumentsCertificats(TDocumentsCertificats &run);

@@ -12,6 +12,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -19,11 +21,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -111,7 +116,17 @@ TFrmAssistantRepas::TFrmAssistantRepas(QWidget *parent) : QDialog(parent)
     imgIconeActuelle->setFixedSize(kAssistantRepasIcone, kAssistantRepasIcone);
     ligneActuelle->addWidget(imgIconeActuelle);
     ligneActuelle->addStretch();
+    // No picture ships with the program: the server's archive, or the
+    // school's own pictures from a folder.
+    btnTelechargerIcones =
+        AssistantRepasNomme(new QPushButton(QStringLiteral("Télécharger les icônes")), "btnTelechargerIcones");
+    btnDossierIcones =
+        AssistantRepasNomme(new QPushButton(QStringLiteral("Importer d'un dossier...")), "btnDossierIcones");
+    ligneActuelle->addWidget(btnTelechargerIcones, 0, Qt::AlignBottom);
+    ligneActuelle->addWidget(btnDossierIcones, 0, Qt::AlignBottom);
     v2->addLayout(ligneActuelle);
+    connect(btnTelechargerIcones, &QPushButton::clicked, this, [this] { TelechargeIcones(); });
+    connect(btnDossierIcones, &QPushButton::clicked, this, [this] { ImporteDossierIcones(); });
     p2->OnShow = [this](bool) { PlaceIcones(); };
 
     // 3. Consumers.
@@ -225,16 +240,56 @@ void TFrmAssistantRepas::showEvent(QShowEvent *event)
     }
 }
 
+std::function<QString(QWidget *parent)> &ChoixDossierIconesRepas()
+{
+    static std::function<QString(QWidget *)> choix = [](QWidget *parent) {
+        return QFileDialog::getExistingDirectory(parent, QStringLiteral("Dossier des icônes des repas"));
+    };
+    return choix;
+}
+
 void TFrmAssistantRepas::ChargeIcones()
 {
     m_images = std::make_unique<TRepasImageDistributor>();
-    if (m_images->Count() == 0) {
-        try {
-            m_images->DownloadIcons();
-        } catch (const Exception &e) {
-            ShowWarning(e.Message());
-        }
+    // Tried once an opening: a failure is told, and the folder stays offered.
+    if (m_images->Count() == 0)
+        TelechargeIcones();
+    else
+        AfficheIcones();
+}
+
+void TFrmAssistantRepas::TelechargeIcones()
+{
+    if (!m_images)
+        m_images = std::make_unique<TRepasImageDistributor>();
+    try {
+        m_images->DownloadIcons();
+    } catch (const Exception &e) {
+        ShowWarning(e.Message());
     }
+    AfficheIcones();
+}
+
+void TFrmAssistantRepas::ImporteDossierIcones()
+{
+    const QString dossier = ChoixDossierIconesRepas() ? ChoixDossierIconesRepas()(this) : QString();
+    if (dossier.isEmpty())
+        return;
+    if (!m_images)
+        m_images = std::make_unique<TRepasImageDistributor>();
+    try {
+        m_images->ImportFolder(dossier);
+        const QStringList noms = QDir(dossier).entryList({QStringLiteral("Repas*.png")}, QDir::Files);
+        if (std::none_of(noms.cbegin(), noms.cend(), [](const QString &nom) { return NumeroImageRepas(nom) > 0; }))
+            ShowInfo(QStringLiteral("Aucune image nommée Repas<numéro>.png dans ce dossier."));
+    } catch (const Exception &e) {
+        ShowWarning(e.Message());
+    }
+    AfficheIcones();
+}
+
+void TFrmAssistantRepas::AfficheIcones()
+{
     for (QToolButton *b : btnIcones)
         delete b;
     btnIcones.clear();
@@ -252,6 +307,7 @@ void TFrmAssistantRepas::ChargeIcones()
         btnIcones.push_back(b);
     }
     PlaceIcones();
+    ChoisitIcone(m_icone);
 }
 
 void TFrmAssistantRepas::PlaceIcones()

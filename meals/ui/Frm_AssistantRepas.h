@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,7 @@ class QComboBox;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QRadioButton;
 class QScrollArea;
 class QToolButton;
@@ -47,6 +49,8 @@ public:
     QScrollArea *sbIcones;
     QLabel *imgIconeActuelle;
     std::vector<QToolButton *> btnIcones;
+    QPushButton *btnTelechargerIcones;
+    QPushButton *btnDossierIcones;
     QCheckBox *chkPersonnel;
     QCheckBox *chkInterne;
     QCheckBox *chkExterne;
@@ -68,6 +72,10 @@ public:
     // The icon chosen (NUMERO), -1 when none.
     int Icone() const { return m_icone; }
     void ChoisitIcone(int numero);
+    // The server's archive again, or the "Repas<n>.png" of a folder the user
+    // picks; the grid shows what is stored afterwards.
+    void TelechargeIcones();
+    void ImporteDossierIcones();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -75,6 +83,7 @@ protected:
 private:
     void FormShow();
     void ChargeIcones();
+    void AfficheIcones();
     void PlaceIcones();
     void FamilleChange();
     void JoursChange();
@@ -89,3 +98,7 @@ private:
     int m_icone = -1;
     bool m_charge = false;
 };
+
+// The folder the pictures are imported from; empty when the user cancels.
+// Tests answer it in place of the folder dialog.
+std::function<QString(QWidget *parent)> &ChoixDossierIconesRepas();
