@@ -1032,8 +1032,10 @@ void TFrmParam::ChoisitImageEcole(int id)
 
 void TFrmParam::RetireImageEcole(int id)
 {
-    if (!AskConfirmation(id == kImageEcoleLogo ? QStringLiteral("Voulez-vous supprimer le logo de l'école ?")
-                                               : QStringLiteral("Voulez-vous supprimer la signature de la direction ?")))
+    const QString question = id == kImageEcoleLogo
+                                 ? QStringLiteral("Voulez-vous supprimer le logo de l'école ?")
+                                 : QStringLiteral("Voulez-vous supprimer la signature de la direction ?");
+    if (!AskConfirmation(question))
         return;
     EcritPageParam([id](QString &) {
         SupprimeImageEcole(id);

@@ -2,10 +2,10 @@
 // content, whole and within the size limit; anything else leaves the stored
 // picture as it was. Only a user with the school settings right writes them.
 
+#include "core/ImagesEcole.h"
 #include "core/Database.h"
 #include "core/Droits.h"
 #include "core/GlobalRecords.h"
-#include "core/ImagesEcole.h"
 #include "core/tests/DroitsUtilisateurs.h"
 #include "tests/support/datamodule/TestDataModule.h"
 
@@ -38,7 +38,8 @@ QImage Plain(QSize size, QColor colour)
 class ImagesEcole : public ::testing::Test
 {
 protected:
-    ImagesEcole() : m_logo(GlobalParams.Logo), m_signature(GlobalParams.Signature), m_jpeg(GlobalParams.SignatureJpeg)
+    ImagesEcole()
+        : m_logo(GlobalParams.Logo), m_signature(GlobalParams.Signature), m_jpeg(GlobalParams.SignatureJpeg)
     {
     }
     ~ImagesEcole() override
@@ -86,7 +87,10 @@ TEST_F(ImagesEcole, OnlyWholePngAndJpegWithinTheLimitAreStored)
         QString refusal; // empty: stored
     } cases[] = {
         {"PNG", kImageEcoleLogo, Write("logo.png", png), {}},
-        {"JPEG", kImageEcoleSignature, Write("signature.jpg", Encode(Plain(QSize(30, 10), Qt::red), "JPG")), {}},
+        {"JPEG",
+         kImageEcoleSignature,
+         Write("signature.jpg", Encode(Plain(QSize(30, 10), Qt::red), "JPG")),
+         {}},
         {"texte renommé", kImageEcoleLogo, Write("texte.png", "Ceci n'est pas une image.\n"),
          "n'est pas une image PNG ou JPEG"},
         {"PNG tronqué", kImageEcoleLogo, Write("tronque.png", png.left(png.size() / 2)),

@@ -78,8 +78,8 @@ TEST_F(ImagesEcoleFenetre, ChosenStoredRefusedAndRemoved)
     } images[] = {
         {"logo", kImageEcoleLogo, frm.btnChoisirLogo, frm.btnSupprimerLogo, frm.imgLogo, &GlobalParams.Logo,
          QSize(60, 30)},
-        {"signature", kImageEcoleSignature, frm.btnChoisirSignature, frm.btnSupprimerSignature, frm.imgSignature,
-         &GlobalParams.Signature, QSize(50, 20)},
+        {"signature", kImageEcoleSignature, frm.btnChoisirSignature, frm.btnSupprimerSignature,
+         frm.imgSignature, &GlobalParams.Signature, QSize(50, 20)},
     };
     for (const auto &i : images) {
         SCOPED_TRACE(i.nom);
@@ -87,8 +87,8 @@ TEST_F(ImagesEcoleFenetre, ChosenStoredRefusedAndRemoved)
         EXPECT_EQ(i.apercu->text(), QStringLiteral("Aucune image"));
         EXPECT_FALSE(i.supprimer->isEnabled());
 
-        const QString bon = Fichier(QStringLiteral("%1.jpg").arg(QLatin1String(i.nom)), Uni(i.taille, Qt::blue),
-                                    "JPG");
+        const QString bon =
+            Fichier(QStringLiteral("%1.jpg").arg(QLatin1String(i.nom)), Uni(i.taille, Qt::blue), "JPG");
         EXPECT_EQ(CliqueChoisissant(i.choisir, bon), QStringList());
         EXPECT_EQ(i.global->size(), i.taille);
         EXPECT_FALSE(i.apercu->pixmap().isNull());
