@@ -11,22 +11,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <functional>
 
 namespace {
-
-QByteArray Encode(const QImage &image, const char *format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
 
 QImage Plain(QSize size, QColor colour)
 {
@@ -47,6 +37,16 @@ protected:
         GlobalParams.Logo = m_logo;
         GlobalParams.Signature = m_signature;
         GlobalParams.SignatureJpeg = m_jpeg;
+    }
+
+    // The file's bytes: the picture saved in that format.
+    QByteArray Encode(const QImage &image, const char *format)
+    {
+        const QString path = dir.filePath(QStringLiteral("encode"));
+        EXPECT_TRUE(image.save(path, format));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
     }
 
     QString Write(const QString &name, const QByteArray &bytes)

@@ -5,8 +5,8 @@
 #include "core/Database.h"
 #include "core/GlobalRecords.h"
 #include "core/ImagesEcole.h"
+#include "core/tests/DroitsUtilisateurs.h"
 #include "demo/SchoolFixture.h"
-#include "shell/Frm_Login.h"
 #include "shell/Frm_Param.h"
 #include "shell/tests/ChoixFichier.h"
 #include "shell/tests/ShellTestRows.h"
@@ -19,8 +19,17 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <optional>
 
 namespace {
+
+// A user of the office with the change right and the Etablissement module only.
+TUser Secretaire()
+{
+    TUser u = UtilisateurTousDroits();
+    u.Autorisation = qint64(1) << ModuleDroit::Etablissement;
+    return u;
+}
 
 class ImagesEcoleFenetre : public ::testing::Test
 {
@@ -30,13 +39,8 @@ protected:
         RegisterDemoSchema();
         env = std::make_unique<TestDataModule>();
         BuildSchoolFixture({8, 0, 2024});
-        InsertUser(*DataModule1->DBItm,
-                   {QStringLiteral("SECRETAIRE"), QStringLiteral("-"), 1 << 5, QStringLiteral("1")});
-        TLoginResult login;
-        login.Kind = TLoginKind::Utilisateur;
-        login.Code = QStringLiteral("SECRETAIRE");
-        StartSession(login);
         DataModule1->ReloadParameters();
+        session.emplace(Secretaire());
     }
 
     QString Fichier(const QString &nom, const QImage &image, const char *format)
@@ -49,6 +53,7 @@ protected:
     GlobalsSnapshot globals;
     QTemporaryDir dir;
     std::unique_ptr<TestDataModule> env;
+    std::optional<SessionDroits> session;
 };
 
 QImage Uni(QSize taille, QColor couleur)
