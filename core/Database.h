@@ -99,6 +99,8 @@ public:
     // The stored bytes as they are; empty when there is no such picture.
     QByteArray LoadSchoolImageGraphic(int id);
     void DeleteSchoolImage(int id);
+    // The school's logo and signature (pictures 2 and 3) into GlobalParams.
+    void LoadSchoolPictures();
     int StorePiaDocument(int studentId, int documentType, const QString &fileName);
     QString ExtractPiaDocument(int piaId);
     void DeletePiaDocument(int piaId);

@@ -725,7 +725,12 @@ void TDataModule1::LoadParameters()
     unreadable.Report();
 
     LoadRegistrySettings();
+    LoadSchoolPictures();
+}
 
+void TDataModule1::LoadSchoolPictures()
+{
+    P &g = GlobalParams;
     g.Logo = LoadPicture(*this, 2);
     g.Signature = LoadPicture(*this, 3);
     g.SignatureJpeg.clear();

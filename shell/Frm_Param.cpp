@@ -3,6 +3,7 @@
 #include "core/ConstantLists.h"
 #include "core/Droits.h"
 #include "core/GlobalRecords.h"
+#include "core/ImagesEcole.h"
 #include "core/ParamCodes.h"
 #include "core/ParamEdition.h"
 #include "core/SchoolServices.h"
@@ -19,13 +20,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
+#include <QImage>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -453,7 +457,8 @@ TFrmParam::TFrmParam(QWidget *parent)
     : QDialog(parent), pgcParametres(new QTabWidget(this)), btnEnregistrer(new QPushButton(this)),
       btnAnnuler(new QPushButton(this)), btnCourrielTest(nullptr), btnTestSms(nullptr), btnTestMail(nullptr),
       lvImplantations(nullptr), btnAjouterImplantation(nullptr), btnModifierImplantation(nullptr),
-      btnSupprimerImplantation(nullptr)
+      btnSupprimerImplantation(nullptr), imgLogo(nullptr), btnChoisirLogo(nullptr), btnSupprimerLogo(nullptr),
+      imgSignature(nullptr), btnChoisirSignature(nullptr), btnSupprimerSignature(nullptr)
 {
     setObjectName(QStringLiteral("FrmParam"));
     setWindowTitle(kTitreParametres);
@@ -628,6 +633,8 @@ QWidget *TFrmParam::CreePage(TPageParam page)
             b->setEnabled(peut);
         colonne->addWidget(groupe);
     }
+    if (page == TPageParam::Documents)
+        colonne->addWidget(CreeImagesEcole(contenu));
     colonne->addStretch(1);
     defile->setWidget(contenu);
     return defile;
@@ -968,6 +975,105 @@ void TFrmParam::SupprimeImplantation()
     m_implantations->MarquerObsolete(site);
     SauveSites(m_implantations);
     RemplitImplantations();
+}
+
+QWidget *TFrmParam::CreeImagesEcole(QWidget *parent)
+{
+    auto *groupe = new QGroupBox(QStringLiteral("Logo et signature"), parent);
+    auto *grille = new QGridLayout(groupe);
+    const bool peut = PeutEcrire(kDroitParametresEcole);
+    const struct
+    {
+        int id;
+        const char *nom;
+        const char16_t *libelle;
+        QLabel *&apercu;
+        QPushButton *&choisir;
+        QPushButton *&supprimer;
+    } images[] = {
+        {kImageEcoleLogo, "Logo", u"Logo de l'école", imgLogo, btnChoisirLogo, btnSupprimerLogo},
+        {kImageEcoleSignature, "Signature", u"Signature de la direction", imgSignature, btnChoisirSignature,
+         btnSupprimerSignature},
+    };
+    int ligne = 0;
+    for (const auto &image : images) {
+        const QString nom = QLatin1String(image.nom);
+        grille->addWidget(new QLabel(QString::fromUtf16(image.libelle), groupe), ligne, 0, Qt::AlignTop);
+        image.apercu = new QLabel(groupe);
+        image.apercu->setObjectName(QStringLiteral("img") + nom);
+        image.apercu->setFixedSize(180, 90);
+        image.apercu->setAlignment(Qt::AlignCenter);
+        image.apercu->setFrameShape(QFrame::StyledPanel);
+        grille->addWidget(image.apercu, ligne, 1);
+        auto *boutons = new QVBoxLayout;
+        image.choisir = new QPushButton(QStringLiteral("Choisir…"), groupe);
+        image.choisir->setObjectName(QStringLiteral("btnChoisir") + nom);
+        image.supprimer = new QPushButton(QStringLiteral("Supprimer"), groupe);
+        image.supprimer->setObjectName(QStringLiteral("btnSupprimer") + nom);
+        image.choisir->setEnabled(peut);
+        boutons->addWidget(image.choisir);
+        boutons->addWidget(image.supprimer);
+        boutons->addStretch(1);
+        grille->addLayout(boutons, ligne, 2);
+        const int id = image.id;
+        connect(image.choisir, &QPushButton::clicked, this, [this, id] { ChoisitImageEcole(id); });
+        connect(image.supprimer, &QPushButton::clicked, this, [this, id] { RetireImageEcole(id); });
+        ++ligne;
+    }
+    grille->setColumnStretch(3, 1);
+    AfficheImagesEcole();
+    return groupe;
+}
+
+void TFrmParam::AfficheImagesEcole()
+{
+    const bool peut = PeutEcrire(kDroitParametresEcole);
+    const std::pair<QLabel *, QPushButton *> apercus[] = {{imgLogo, btnSupprimerLogo},
+                                                          {imgSignature, btnSupprimerSignature}};
+    const QImage *images[] = {&GlobalParams.Logo, &GlobalParams.Signature};
+    for (int i = 0; i < 2; ++i) {
+        auto [apercu, supprimer] = apercus[i];
+        const QImage &image = *images[i];
+        if (image.isNull()) {
+            apercu->setPixmap(QPixmap());
+            apercu->setText(QStringLiteral("Aucune image"));
+        } else {
+            apercu->setPixmap(QPixmap::fromImage(
+                image.scaled(apercu->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        }
+        supprimer->setEnabled(peut && !image.isNull());
+    }
+}
+
+void TFrmParam::ChoisitImageEcole(int id)
+{
+    QFileDialog dialog(this, id == kImageEcoleLogo ? QStringLiteral("Choisir le logo de l'école")
+                                                   : QStringLiteral("Choisir la signature de la direction"));
+    // Qt's own dialog, so that a test can answer it.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({QStringLiteral("Images PNG ou JPEG (*.png *.jpg *.jpeg)"),
+                           QStringLiteral("Tous les fichiers (*)")});
+    if (ShowModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString fichier = dialog.selectedFiles().constFirst();
+    EcritPageParam([id, &fichier](QString &message) { return EnregistreImageEcole(id, fichier, message); });
+    AfficheImagesEcole();
+}
+
+void TFrmParam::RetireImageEcole(int id)
+{
+    const QString question = id == kImageEcoleLogo
+                                 ? QStringLiteral("Voulez-vous supprimer le logo de l'école ?")
+                                 : QStringLiteral("Voulez-vous supprimer la signature de la direction ?");
+    if (!AskConfirmation(question))
+        return;
+    EcritPageParam([id](QString &) {
+        SupprimeImageEcole(id);
+        return true;
+    });
+    AfficheImagesEcole();
 }
 
 void TFrmParam::EnvoieCourrielTest()

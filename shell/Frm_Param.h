@@ -134,6 +134,15 @@ public:
     QPushButton *btnSupprimerImplantation;
     TImplantations *Implantations() const { return m_implantations.get(); }
 
+    // The school's logo and its head's signature, stored at once (the
+    // Documents page): previews and their buttons.
+    QLabel *imgLogo;
+    QPushButton *btnChoisirLogo;
+    QPushButton *btnSupprimerLogo;
+    QLabel *imgSignature;
+    QPushButton *btnChoisirSignature;
+    QPushButton *btnSupprimerSignature;
+
 private:
     struct Lu
     {
@@ -160,6 +169,10 @@ private:
     void ModifieImplantation();
     void SupprimeImplantation();
     void EnvoieCourrielTest();
+    QWidget *CreeImagesEcole(QWidget *parent);
+    void AfficheImagesEcole();
+    void ChoisitImageEcole(int id);
+    void RetireImageEcole(int id);
 
     QHash<QString, Lien> m_liens;
     QHash<QString, Lu> m_lus;
