@@ -42,9 +42,10 @@ void FichierAjouteEchappe(QByteArray &out, const QString &texte)
             }
             continue;
         }
-        const int code = Cp1252Code(d[i]);
-        if (code >= 0) {
-            out += char(code);
+        // The header says ISO-8859-1, so only its own letters go as bytes: a
+        // Windows-1252 byte such as 0x92 would read as a control character.
+        if (u >= 0xA0 && u <= 0xFF) {
+            out += char(u);
             continue;
         }
         char32_t point = u;

@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -89,7 +90,7 @@ TEST_F(FichierPlateformeTest, WritesTheHeaderAndRecordsAsTheseBytes)
         "</table>\r\n"
         "<data>\r\n"
         "<idmatiere>17</idmatiere>\r\n"
-        "<libelle>Sciences &amp; techniques &lt;labo&gt; \x97 \xE9t\xE9 \x80</libelle>\r\n"
+        "<libelle>Sciences &amp; techniques &lt;labo&gt; &#8212; \xE9t\xE9 &#8364;</libelle>\r\n"
         "<vide></vide>\r\n"
         "<max>12,5</max>\r\n"
         "<solde>-123,45</solde>\r\n"
@@ -102,6 +103,33 @@ TEST_F(FichierPlateformeTest, WritesTheHeaderAndRecordsAsTheseBytes)
     EXPECT_EQ(FichierLit(Chemin("matieres.xml")), attendu);
     EXPECT_EQ(QFile::permissions(Chemin("matieres.xml")) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
               QFileDevice::Permissions());
+}
+
+// What an XML reader of the platform gets back is the text that was meant,
+// whatever the characters: the declared ISO-8859-1 is what it decodes with.
+TEST_F(FichierPlateformeTest, AnXmlReaderReadsBackTheSameTexts)
+{
+    const QStringList textes = {QStringLiteral("D’Ursel"), QStringLiteral("€uro"),
+                                QStringLiteral("Élève « ça » œuvre – 12 µm"), QStringLiteral("✓ 😀"),
+                                QStringLiteral("A&B <c>")};
+    {
+        TFichierPlateforme f(Chemin("eleves.xml"), QStringLiteral("eleves"));
+        for (const QString &t : textes) {
+            f.DebutEnregistrement();
+            f.Texte("nom", t);
+            f.FinEnregistrement();
+        }
+        f.Termine();
+    }
+    QFile fichier(Chemin("eleves.xml"));
+    ASSERT_TRUE(fichier.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&fichier);
+    QStringList lus;
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"nom")
+            lus << xml.readElementText();
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(lus, textes);
 }
 
 TEST_F(FichierPlateformeTest, EmptyFileHasTheHeaderThenTheEnd)
@@ -123,9 +151,9 @@ TEST(FichierPlateformeTexte, CodePageEscapesAndReferences)
         {QStringLiteral("a&b<c>d\"e'f"), "a&amp;b&lt;c&gt;d\"e'f"},
         // Already escaped text is escaped again: the platform decodes once.
         {QStringLiteral("&amp;"), "&amp;amp;"},
-        {QStringLiteral("œuvre – ça"), "\x9C"
-                                       "uvre \x96 \xE7"
+        {QStringLiteral("œuvre – ça"), "&#339;uvre &#8211; \xE7"
                                        "a"},
+        {QStringLiteral("D’Ursel"), "D&#8217;Ursel"},
         {QStringLiteral("✓ ok"), "&#10003; ok"},
         {QString::fromUtf8("\xF0\x9F\x98\x80"), "&#128512;"},
         {QString(), ""},

@@ -306,8 +306,7 @@ TEST_F(FraisPlateforme, FeesOfTheYearWithTheirInstalmentsThePendingRecordAndTheC
                   E("flg_facultatif", "0") + E("date_time_frais", "") + E("date_time_echeance", "") +
                   E("prof_id", "") + vides},
         {1000000, E("id", "1000000") +
-                      E("libelle", "Paiements en attente d\x92"
-                                   "affectation") +
+                      E("libelle", "Paiements en attente d&#8217;affectation") +
                       E("montant", "0") +
                       E("date_time_frais", m_ecole->GetDateDebutAnnee().ToIsoText().toLatin1())},
     };
