@@ -936,14 +936,6 @@ QJsonObject Memo(const QString &texte, double y, double largeur = 520, bool gras
     return TJsonMemo(texte, 0, y, largeur, 14).Font(gras ? 11 : 9, gras).WordWrap(true).Stretch(true);
 }
 
-// The name a school gives its own layout to replace this one.
-QJsonObject PiedModele(const QString &nom)
-{
-    return JsonBand(QStringLiteral("pageFooter"), QStringLiteral("Pied"), QString(), 14,
-                    QJsonArray{QJsonObject(
-                        TJsonMemo(QStringLiteral("Mise en page générique « %1 »").arg(nom), 0, 0, 520, 12).Font(7))});
-}
-
 // A plain master/detail page: the report-wide heading, a title per node,
 // one row per line. The official layouts are not shipped.
 QByteArray ModeleMaitreDetail(const QString &nom, const QStringList &entete, const QString &titreNoeud,
@@ -964,7 +956,6 @@ QByteArray ModeleMaitreDetail(const QString &nom, const QStringList &entete, con
                  QJsonArray{Memo(titreNoeud, 4, 520, true)}),
         JsonBand(QStringLiteral("detailData"), QStringLiteral("Ligne"), QStringLiteral("frDetailDataSet"), 16,
                  QJsonArray{Memo(ligne.join(QStringLiteral("   ")), 0)}),
-        PiedModele(nom),
     };
     return JsonA4Template(nom, titre, bandes);
 }
@@ -990,7 +981,6 @@ QByteArray ModeleListeNoeuds(const QString &nom, const QStringList &entete, cons
                  QJsonArray{Memo(partie, 2)}),
         JsonBand(QStringLiteral("subDetailData"), QStringLiteral("SubdetailData1"),
                  QStringLiteral("SubDetailDataSet"), 16, QJsonArray{Memo(eleve, 0)}),
-        PiedModele(nom),
     };
     return JsonA4Template(nom, titre, bandes);
 }
@@ -1022,7 +1012,7 @@ QByteArray ModeleCertificatPlain(const QString &nom)
     QJsonObject bande = JsonBand(QStringLiteral("masterData"), QStringLiteral("MasterData1"),
                                  QStringLiteral("MasterDataSet"), y + 8, vues);
     bande.insert(QStringLiteral("forceNewPage"), true);
-    return JsonA4Template(nom, titre, QJsonArray{bande, PiedModele(nom)});
+    return JsonA4Template(nom, titre, QJsonArray{bande});
 }
 
 const QStringList kEnTetePV{

@@ -635,7 +635,8 @@ TEST_F(WizardCertificats, LeCertificatParEleveImprimeUnePageParEleve)
     EXPECT_NE(apercu.Pages[0].contains(second), apercu.Pages[1].contains(second));
     EXPECT_NE(apercu.Pages[0].contains(premier), apercu.Pages[0].contains(second));
     EXPECT_FALSE(apercu.Textes.contains(NomComplet(*wiz, sixieme[2])));
-    EXPECT_TRUE(apercu.Textes.contains(QStringLiteral("CESS_FormuleProvisoire")));
+    EXPECT_TRUE(apercu.Textes.contains(QStringLiteral("CESS (Formule provisoire)")));
+    EXPECT_FALSE(apercu.Textes.contains(QStringLiteral("CESS_FormuleProvisoire")));
 }
 
 // A seventh alternance year's CESS without a sixth-year label asks for one
