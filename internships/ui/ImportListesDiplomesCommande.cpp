@@ -2,13 +2,11 @@
 
 #include "core/ConstantLists.h"
 #include "core/Database.h"
-#include "core/Droits.h"
-#include "core/base/Messages.h"
 #include "internships/ImportListesDiplomes.h"
+#include "organisation/ui/ImportListesCsvCommande.h"
 #include "platform/TDatabase.h"
 #include "shell/Frm_Main.h"
 
-#include <QApplication>
 #include <QFileDialog>
 
 std::function<QString(QWidget *parent)> &DemandeDossierListesDiplomes()
@@ -21,27 +19,11 @@ std::function<QString(QWidget *parent)> &DemandeDossierListesDiplomes()
 
 bool ImporteListesDiplomes(QWidget *parent)
 {
-    const QString dossier = DemandeDossierListesDiplomes() ? DemandeDossierListesDiplomes()(parent) : QString();
-    if (dossier.isEmpty())
-        return false;
-    TImportListesDiplomesResultat r;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        r = ImportListesDiplomesDossier(*DataModule1->DBItm, dossier);
-    } catch (const EDroitRefuse &e) {
-        QApplication::restoreOverrideCursor();
-        ShowWarning(e.Message());
-        return false;
-    }
-    QApplication::restoreOverrideCursor();
-    if (!r.Ok()) {
-        ShowWarning(r.Erreur + QStringLiteral("\r\n\r\nAucune liste n'a été modifiée."));
-        return false;
-    }
-    ShowInfo(QStringLiteral("Listes des diplômes et attestations importées : %1 ligne(s) ajoutée(s), %2 mise(s) à jour.")
-                 .arg(r.Inseres)
-                 .arg(r.MisAJour));
-    return true;
+    return ImporteDossierListesCsv(
+        parent, DemandeDossierListesDiplomes(),
+        [](const QString &dossier) { return ImportListesDiplomesDossier(*DataModule1->DBItm, dossier); },
+        QStringLiteral("Aucune liste n'a été modifiée."),
+        QStringLiteral("Listes des diplômes et attestations importées : %1 ligne(s) ajoutée(s), %2 mise(s) à jour."));
 }
 
 void RegisterImportListesDiplomesCommand()
