@@ -23,6 +23,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -86,6 +87,14 @@ protected:
                                          "|| '/' || (SELECT COUNT(*) FROM INDICATEUR)"))
             .toString();
     }
+    static void Refuse(const TImportReferentielsResultat &r, const char *fichier, int ligne, const char *motif)
+    {
+        SCOPED_TRACE(std::string(fichier) + " " + motif);
+        EXPECT_FALSE(r.Ok());
+        EXPECT_EQ(r.Fichier, QString::fromLatin1(fichier));
+        EXPECT_EQ(r.Ligne, ligne);
+        EXPECT_TRUE(r.Erreur.contains(QString::fromUtf8(motif))) << r.Erreur.toStdString();
+    }
     static int Compteur(const char *nom)
     {
         return FirstValue(QStringLiteral("SELECT VALUE FROM COUNTERS WHERE TABLE_NAME = '%1'")
@@ -129,34 +138,23 @@ TEST_F(ImportReferentiels, ChaqueTableEstPriseEntiereEtUneRepriseNeChangeRien)
 // A bad line in any file refuses the whole import, naming file and line.
 TEST_F(ImportReferentiels, UneLigneRefuseeNommeSonFichierEtRienNEstEcrit)
 {
-    struct Cas
-    {
-        const char *fichier;
-        const char *contenu;
-        int ligne;
-        const char *motif;
-    };
-    const Cas cas[] = {
-        {"TC_GRILLE_EVALUATION.csv", "TC_GRILLE_EVALUATION_ID;CODE_MATIERE;NUMERO_UNITE\n1;0101;1\n2;0101;deux\n", 4,
+    // The file put in place of the valid one, the refused line, the reason.
+    const std::pair<TFichierReferentiel, const char *> cas[] = {
+        {{"TC_GRILLE_EVALUATION.csv", "TC_GRILLE_EVALUATION_ID;CODE_MATIERE;NUMERO_UNITE\n1;0101;1\n2;0101;deux\n", 4},
          "nombre entier"},
-        {"LISTE_UAA.csv", "LISTE_UAA_ID;NUM_OPTION\n1;0001\n2;12345678901\n", 4, "dépasse"},
-        {"UAA_CRITERE.csv", "UAA_CRITERE_ID;LISTE_UAA_ID;NUMERO;LIBELLE\n1;1;1;Un\n1;1;2;Deux\n", 4,
-         "figure déjà"},
-        {"INDICATEUR.csv", "INDICATEUR_ID;UAA_CRITERE_ID;LIBELLE\n1;1;Un;trop\n", 3, "valeur"},
-        {"INDICATEUR.csv", "INDICATEUR_ID;UAA_CRITERE_ID;NUMERO;LIBELLE;FLG_CUSTOM\n1;1;1.1;Un;\n2;1;;Deux;1\n", 4,
+        {{"LISTE_UAA.csv", "LISTE_UAA_ID;NUM_OPTION\n1;0001\n2;12345678901\n", 4}, "dépasse"},
+        {{"UAA_CRITERE.csv", "UAA_CRITERE_ID;LISTE_UAA_ID;NUMERO;LIBELLE\n1;1;1;Un\n1;1;2;Deux\n", 4}, "figure déjà"},
+        {{"INDICATEUR.csv", "INDICATEUR_ID;UAA_CRITERE_ID;LIBELLE\n1;1;Un;trop\n", 3}, "valeur"},
+        {{"INDICATEUR.csv", "INDICATEUR_ID;UAA_CRITERE_ID;NUMERO;LIBELLE;FLG_CUSTOM\n1;1;1.1;Un;\n2;1;;Deux;1\n", 4},
          "réservée"},
-        {"LISTE_UAA.csv", "LISTE_UAA_ID;NUM_OPTION;FLG_INTERNE\n5;8327;1\n", 3, "réservée"},
-        {"INDICATEUR.csv", "INDICATEUR_ID;UAA_CRITERE_ID;LIBELLE;COULEUR\n1;1;Un;rouge\n", 2, "n'existe pas"},
+        {{"LISTE_UAA.csv", "LISTE_UAA_ID;NUM_OPTION;FLG_INTERNE\n5;8327;1\n", 3}, "réservée"},
+        {{"INDICATEUR.csv", "INDICATEUR_ID;UAA_CRITERE_ID;LIBELLE;COULEUR\n1;1;Un;rouge\n", 2}, "n'existe pas"},
     };
-    for (const Cas &c : cas) {
-        SCOPED_TRACE(std::string(c.fichier) + " " + c.motif);
+    for (const auto &[fichier, motif] : cas) {
         FichiersValides();
-        Fichier(c.fichier, c.contenu);
-        const TImportReferentielsResultat r = ImportReferentielsOfficielsDossier(*DataModule1->DBItm, temp.path());
-        EXPECT_FALSE(r.Ok());
-        EXPECT_EQ(r.Fichier, QString::fromLatin1(c.fichier));
-        EXPECT_EQ(r.Ligne, c.ligne);
-        EXPECT_TRUE(r.Erreur.contains(QString::fromUtf8(c.motif))) << r.Erreur.toStdString();
+        Fichier(fichier.nom, fichier.contenu);
+        Refuse(ImportReferentielsOfficielsDossier(*DataModule1->DBItm, temp.path()), fichier.nom, fichier.lignes,
+               motif);
         EXPECT_EQ(Etat(), QStringLiteral("0/0/0/0"));
     }
 }
@@ -170,20 +168,10 @@ TEST_F(ImportReferentiels, LesLignesPropresALEcoleNeSontJamaisRemplacees)
                            "VALUES (102, '9999', 'Option de l''école', '1')"));
     ExecSql(QStringLiteral("INSERT INTO INDICATEUR (INDICATEUR_ID, UAA_CRITERE_ID, NUMERO, LIBELLE, FLG_CUSTOM) "
                            "VALUES (303, 202, NULL, 'Indicateur de l''école', 1)"));
-    struct Cas
-    {
-        const char *fichier;
-        int ligne;
-    };
-    for (const Cas &c : {Cas{"LISTE_UAA.csv", 4}, Cas{"INDICATEUR.csv", 5}}) {
-        SCOPED_TRACE(c.fichier);
-        FichiersValides();
-        const TImportReferentielsResultat r =
-            ImportReferentielsOfficiels(*DataModule1->DBItm, {dossier.filePath(QString::fromLatin1(c.fichier))});
-        EXPECT_FALSE(r.Ok());
-        EXPECT_EQ(r.Ligne, c.ligne);
-        EXPECT_TRUE(r.Erreur.contains(QStringLiteral("propre à l'école"))) << r.Erreur.toStdString();
-    }
+    FichiersValides();
+    for (const auto &[fichier, ligne] : {std::pair{"LISTE_UAA.csv", 4}, std::pair{"INDICATEUR.csv", 5}})
+        Refuse(ImportReferentielsOfficiels(*DataModule1->DBItm, {dossier.filePath(QString::fromLatin1(fichier))}),
+               fichier, ligne, "propre à l'école");
     EXPECT_EQ(Etat(), QStringLiteral("0/1/0/1"));
 
     Fichier("LISTE_UAA.csv", "LISTE_UAA_ID;TYPE_ETUDE;NUM_OPTION;LIBELLE;NUM_UUA\n101;P;0001;Option générale;1\n");

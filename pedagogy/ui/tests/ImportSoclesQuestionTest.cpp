@@ -5,21 +5,20 @@
 #include "pedagogy/ui/Frm_Competence.h"
 
 #include "core/GlobalRecords.h"
-#include "core/base/Messages.h"
 #include "gradeentry/tests/EspaceProfesseurFixture.h"
+#include "gradeentry/tests/LotDuPoste.h"
 #include "model/evaluation/EvaluationSchema.h"
-#include "pedagogy/Referentiel.h"
 #include "model/school/QUIOCLASSE.h"
+#include "pedagogy/Referentiel.h"
 #include "tests/support/datamodule/TestDataModule.h"
 
-#include <QFile>
 #include <QLabel>
-#include <QSettings>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <tuple>
 
 using namespace espacefixture;
 
@@ -27,59 +26,29 @@ TEST(ImportSoclesQuestion, TheShippedBatchIsSaidFictitiousAndNonWritesNothing)
 {
     RegisterDemoSchema();
     RegisterEvaluationSchema();
-    const QString reglage = QStringLiteral("Deploiement/LotSoclesCompetences");
-    QTemporaryDir temp;
-    const QString lotOfficiel = temp.filePath(QStringLiteral("socles.sql"));
-    {
-        QFile f(lotOfficiel);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("INSERT INTO COMPETENCES (COMPETENCE_ID, LIBELLE2, FAMILLE, NUMERO, FLG_TITRE, "
-                "PARENT_COMPETENCE_ID, LIBELLE) VALUES (1, 'Lire', 'Famille de test', '1', 1, NULL, '.');\nGO\n");
-    }
-    struct Cas
-    {
-        bool officiel;
-        MessageAnswer reponse;
-        int lignes;
-    };
-    const Cas cas[] = {
-        {false, MessageAnswer::No, 0},
-        {false, MessageAnswer::Yes, 880},
-        {true, MessageAnswer::No, 0},
-        {true, MessageAnswer::Yes, 1},
-    };
-    struct Remise
-    {
-        QString reglage;
-        int annee = GlobalParams.ANNEE;
-        ~Remise()
-        {
-            QSettings().remove(reglage);
-            GlobalParams.ANNEE = annee;
-        }
-    } remise{reglage};
-    for (const Cas &c : cas) {
-        SCOPED_TRACE(std::to_string(c.officiel) + " " + std::to_string(c.lignes));
+    TLotDuPoste lot(QStringLiteral("Deploiement/LotSoclesCompetences"),
+                    "INSERT INTO COMPETENCES (COMPETENCE_ID, LIBELLE2, FAMILLE, NUMERO, FLG_TITRE, "
+                    "PARENT_COMPETENCE_ID, LIBELLE) VALUES (1, 'Lire', 'Famille de test', '1', 1, NULL, '.');\nGO\n");
+    // Whether the workstation names its batch, the answer, the rows then.
+    const std::tuple<bool, MessageAnswer, int> cas[] = {{false, MessageAnswer::No, 0},
+                                                        {false, MessageAnswer::Yes, 880},
+                                                        {true, MessageAnswer::No, 0},
+                                                        {true, MessageAnswer::Yes, 1}};
+    for (const auto &[officiel, reponse, lignes] : cas) {
+        SCOPED_TRACE(std::to_string(officiel) + " " + std::to_string(lignes));
         auto env = std::make_unique<TestDataModule>();
         ConstruitEcoleEspace();
         GlobalParams.ANNEE = kAnneeEspace;
         TEcole ecole(QStringLiteral("0"), kAnneeEspace, QString(), true, TDateTime(), std::nullopt, false);
-        if (c.officiel)
-            QSettings().setValue(reglage, lotOfficiel);
-        else
-            QSettings().remove(reglage);
+        lot.Nomme(officiel);
         {
             TFrmCompetence f;
             f.SetEcole(&ecole);
             f.FormShow();
-            ScriptedMessageResponder boites({c.reponse});
+            ScriptedMessageResponder boites({reponse});
             Q_EMIT f.FPUrlLabel1->linkActivated(QStringLiteral("#"));
-            ASSERT_GE(boites.Shown().size(), 1);
-            const QString question = boites.Shown().at(0).text;
-            EXPECT_TRUE(question.startsWith(kQuestionImportSoclesOfficiels));
-            EXPECT_EQ(question.contains(QStringLiteral("fictif")), !c.officiel) << question.toStdString();
-            EXPECT_EQ(boites.Shown().size(), 1);
+            TLotDuPoste::AttendQuestion(boites, kQuestionImportSoclesOfficiels, officiel);
         }
-        EXPECT_EQ(IdsEspace(QStringLiteral("SELECT COUNT(*) FROM COMPETENCES")).value(0), c.lignes);
+        EXPECT_EQ(IdsEspace(QStringLiteral("SELECT COUNT(*) FROM COMPETENCES")).value(0), lignes);
     }
 }
