@@ -259,8 +259,8 @@ bool ImportWbeRespecteEcole(TDatabase &db, const ImportWbeFichier &f, const TLig
             colonne = i;
     const QStringList cle = ImportWbeCle(*f.table);
     TQuery q(&db);
-    q.SQL().Add(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :v").arg(cle.join(QStringLiteral(", ")), f.table->name,
-                                                                       ecole.Colonne));
+    q.SQL().Add(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :v")
+                    .arg(cle.join(QStringLiteral(", ")), f.table->name, ecole.Colonne));
     if (ecole.Valeur.typeId() == QMetaType::QString)
         q.ParamByName(QStringLiteral("v")).SetAsString(ecole.Valeur.toString());
     else

@@ -4,16 +4,15 @@
 #include "platform/TDatabase.h"
 #include "platform/TQuery.h"
 
-namespace {
-
 // The units before the criteria and indicators that point at them.
-const TListesCsv &ListesReferentiels()
+const TListesCsv &ListesReferentielsOfficiels()
 {
     static const TListesCsv listes{
         {QStringLiteral("TC_GRILLE_EVALUATION"), QStringLiteral("LISTE_UAA"), QStringLiteral("UAA_CRITERE"),
          QStringLiteral("INDICATEUR")},
-        QStringLiteral("Le fichier %1 ne correspond à aucun référentiel officiel (tronc commun, UAA, critères, "
-                       "indicateurs)."),
+        QStringLiteral(
+            "Le fichier %1 ne correspond à aucun référentiel officiel (tronc commun, UAA, critères, "
+            "indicateurs)."),
         QString(),
         QStringLiteral("L'importation des référentiels officiels a échoué ; rien n'a été enregistré : %1"),
         QStringLiteral("Le dossier %1 ne contient aucun référentiel officiel."),
@@ -24,27 +23,10 @@ const TListesCsv &ListesReferentiels()
     return listes;
 }
 
-} // namespace
-
-QStringList TablesReferentielsOfficiels()
-{
-    return ListesReferentiels().Tables;
-}
-
-TImportReferentielsResultat ImportReferentielsOfficiels(TDatabase &db, const QStringList &fichiers)
-{
-    return ImportListesCsv(db, fichiers, ListesReferentiels());
-}
-
-TImportReferentielsResultat ImportReferentielsOfficielsDossier(TDatabase &db, const QString &dossier)
-{
-    return ImportListesCsvDossier(db, dossier, ListesReferentiels());
-}
-
 int RemplitReferentielsOfficielsFictifs(TDatabase &db)
 {
     QStringList fichiers;
-    for (const QString &table : ListesReferentiels().Tables) {
+    for (const QString &table : ListesReferentielsOfficiels().Tables) {
         TQuery existe(&db);
         existe.SQL().Add(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));
         existe.Open();
@@ -52,7 +34,7 @@ int RemplitReferentielsOfficielsFictifs(TDatabase &db)
             return 0;
         fichiers << QStringLiteral(":/organisation/referentiels/%1.csv").arg(table);
     }
-    const TImportReferentielsResultat r = EcritListesCsv(db, fichiers, ListesReferentiels());
+    const TImportWBEResultat r = EcritListesCsv(db, fichiers, ListesReferentielsOfficiels());
     if (!r.Ok())
         throw Exception(r.Erreur);
     return r.Inseres;

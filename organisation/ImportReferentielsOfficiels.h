@@ -2,34 +2,21 @@
 
 #include "organisation/ImportReferencesWBE.h"
 
-#include <QString>
-#include <QStringList>
-
 class TDatabase;
 
-// Loads the official evaluation tables from ';'-separated files, one per
-// table, named after it: the common-core grid's units
+// The official evaluation tables in the form of the WBE reference lists
+// (docs/organisation.md), loaded by ImportListesCsv / ImportListesCsvDossier
+// (the school's settings right): the common-core grid's units
 // ("TC_GRILLE_EVALUATION.csv"), the options' learning units with the general
 // option "0001" and the training profiles ("LISTE_UAA.csv"), their criteria
-// ("UAA_CRITERE.csv") and the official indicators ("INDICATEUR.csv"), in the
-// form of the WBE reference lists (docs/organisation.md): every file checked
-// before one transaction, a rerun changing nothing, rows the files do not
-// list left alone.
+// ("UAA_CRITERE.csv") and the official indicators ("INDICATEUR.csv"), in that
+// order. Every file is checked before one transaction; a rerun changes
+// nothing; rows the files do not list stay.
 // The school's own units (FLG_INTERNE "1") and indicators (FLG_CUSTOM 1) are
 // never overwritten: a line naming one, or giving that flag, refuses the
 // import. The counters of the units, criteria and indicators are raised above
 // the keys written, so that the school's next rows of its own follow them.
-using TImportReferentielsResultat = TImportWBEResultat;
-
-// The tables the files may fill, in import order.
-QStringList TablesReferentielsOfficiels();
-
-// Imports the files; a file whose name is no table of the list is refused.
-// Needs the school's settings right (EDroitRefuse before anything is read).
-TImportReferentielsResultat ImportReferentielsOfficiels(TDatabase &db, const QStringList &fichiers);
-
-// Imports every "<TABLE>.csv" of the folder (other files ignored).
-TImportReferentielsResultat ImportReferentielsOfficielsDossier(TDatabase &db, const QString &dossier);
+const TListesCsv &ListesReferentielsOfficiels();
 
 // The official tables are not delivered with the program. A small set,
 // fictitious (its labels say so), in the files' form

@@ -17,7 +17,8 @@
 class TLotDuPoste
 {
 public:
-    TLotDuPoste(const QString &reglage, const QByteArray &lot) : m_reglage(reglage), m_annee(GlobalParams.ANNEE)
+    TLotDuPoste(const QString &reglage, const QByteArray &lot)
+        : m_reglage(reglage), m_annee(GlobalParams.ANNEE)
     {
         m_chemin = m_dossier.filePath(QStringLiteral("lot.sql"));
         QFile f(m_chemin);

@@ -82,12 +82,13 @@ protected:
     // The four tables' row counts, as one text.
     static QString Etat()
     {
-        return FirstValue(QStringLiteral("SELECT (SELECT COUNT(*) FROM TC_GRILLE_EVALUATION) || '/' || (SELECT "
-                                         "COUNT(*) FROM LISTE_UAA) || '/' || (SELECT COUNT(*) FROM UAA_CRITERE) "
-                                         "|| '/' || (SELECT COUNT(*) FROM INDICATEUR)"))
+        return FirstValue(
+                   QStringLiteral("SELECT (SELECT COUNT(*) FROM TC_GRILLE_EVALUATION) || '/' || (SELECT "
+                                  "COUNT(*) FROM LISTE_UAA) || '/' || (SELECT COUNT(*) FROM UAA_CRITERE) "
+                                  "|| '/' || (SELECT COUNT(*) FROM INDICATEUR)"))
             .toString();
     }
-    static void Refuse(const TImportReferentielsResultat &r, const char *fichier, int ligne, const char *motif)
+    static void Refuse(const TImportWBEResultat &r, const char *fichier, int ligne, const char *motif)
     {
         SCOPED_TRACE(std::string(fichier) + " " + motif);
         EXPECT_FALSE(r.Ok());
@@ -116,15 +117,16 @@ TEST_F(ImportReferentiels, ChaqueTableEstPriseEntiereEtUneRepriseNeChangeRien)
     int total = 0;
     for (const TFichierReferentiel &f : kFichiersValides) {
         SCOPED_TRACE(f.nom);
-        const TImportReferentielsResultat r =
-            ImportReferentielsOfficiels(*DataModule1->DBItm, {Fichier(f.nom, f.contenu)});
+        const TImportWBEResultat r =
+            ImportListesCsv(*DataModule1->DBItm, {Fichier(f.nom, f.contenu)}, ListesReferentielsOfficiels());
         ASSERT_TRUE(r.Ok()) << r.Erreur.toStdString();
         EXPECT_EQ(r.Inseres, f.lignes);
         EXPECT_EQ(r.MisAJour, 0);
         total += f.lignes;
     }
     EXPECT_EQ(Etat(), QStringLiteral("3/2/3/3"));
-    const TImportReferentielsResultat r = ImportReferentielsOfficielsDossier(*DataModule1->DBItm, temp.path());
+    const TImportWBEResultat r =
+        ImportListesCsvDossier(*DataModule1->DBItm, temp.path(), ListesReferentielsOfficiels());
     ASSERT_TRUE(r.Ok()) << r.Erreur.toStdString();
     EXPECT_EQ(r.Inseres, 0);
     EXPECT_EQ(r.MisAJour, total);
@@ -140,21 +142,25 @@ TEST_F(ImportReferentiels, UneLigneRefuseeNommeSonFichierEtRienNEstEcrit)
 {
     // The file put in place of the valid one, the refused line, the reason.
     const std::pair<TFichierReferentiel, const char *> cas[] = {
-        {{"TC_GRILLE_EVALUATION.csv", "TC_GRILLE_EVALUATION_ID;CODE_MATIERE;NUMERO_UNITE\n1;0101;1\n2;0101;deux\n", 4},
+        {{"TC_GRILLE_EVALUATION.csv",
+          "TC_GRILLE_EVALUATION_ID;CODE_MATIERE;NUMERO_UNITE\n1;0101;1\n2;0101;deux\n", 4},
          "nombre entier"},
         {{"LISTE_UAA.csv", "LISTE_UAA_ID;NUM_OPTION\n1;0001\n2;12345678901\n", 4}, "dépasse"},
-        {{"UAA_CRITERE.csv", "UAA_CRITERE_ID;LISTE_UAA_ID;NUMERO;LIBELLE\n1;1;1;Un\n1;1;2;Deux\n", 4}, "figure déjà"},
+        {{"UAA_CRITERE.csv", "UAA_CRITERE_ID;LISTE_UAA_ID;NUMERO;LIBELLE\n1;1;1;Un\n1;1;2;Deux\n", 4},
+         "figure déjà"},
         {{"INDICATEUR.csv", "INDICATEUR_ID;UAA_CRITERE_ID;LIBELLE\n1;1;Un;trop\n", 3}, "valeur"},
-        {{"INDICATEUR.csv", "INDICATEUR_ID;UAA_CRITERE_ID;NUMERO;LIBELLE;FLG_CUSTOM\n1;1;1.1;Un;\n2;1;;Deux;1\n", 4},
+        {{"INDICATEUR.csv",
+          "INDICATEUR_ID;UAA_CRITERE_ID;NUMERO;LIBELLE;FLG_CUSTOM\n1;1;1.1;Un;\n2;1;;Deux;1\n", 4},
          "réservée"},
         {{"LISTE_UAA.csv", "LISTE_UAA_ID;NUM_OPTION;FLG_INTERNE\n5;8327;1\n", 3}, "réservée"},
-        {{"INDICATEUR.csv", "INDICATEUR_ID;UAA_CRITERE_ID;LIBELLE;COULEUR\n1;1;Un;rouge\n", 2}, "n'existe pas"},
+        {{"INDICATEUR.csv", "INDICATEUR_ID;UAA_CRITERE_ID;LIBELLE;COULEUR\n1;1;Un;rouge\n", 2},
+         "n'existe pas"},
     };
     for (const auto &[fichier, motif] : cas) {
         FichiersValides();
         Fichier(fichier.nom, fichier.contenu);
-        Refuse(ImportReferentielsOfficielsDossier(*DataModule1->DBItm, temp.path()), fichier.nom, fichier.lignes,
-               motif);
+        Refuse(ImportListesCsvDossier(*DataModule1->DBItm, temp.path(), ListesReferentielsOfficiels()),
+               fichier.nom, fichier.lignes, motif);
         EXPECT_EQ(Etat(), QStringLiteral("0/0/0/0"));
     }
 }
@@ -166,22 +172,28 @@ TEST_F(ImportReferentiels, LesLignesPropresALEcoleNeSontJamaisRemplacees)
 {
     ExecSql(QStringLiteral("INSERT INTO LISTE_UAA (LISTE_UAA_ID, NUM_OPTION, LIBELLE, FLG_INTERNE) "
                            "VALUES (102, '9999', 'Option de l''école', '1')"));
-    ExecSql(QStringLiteral("INSERT INTO INDICATEUR (INDICATEUR_ID, UAA_CRITERE_ID, NUMERO, LIBELLE, FLG_CUSTOM) "
-                           "VALUES (303, 202, NULL, 'Indicateur de l''école', 1)"));
+    ExecSql(
+        QStringLiteral("INSERT INTO INDICATEUR (INDICATEUR_ID, UAA_CRITERE_ID, NUMERO, LIBELLE, FLG_CUSTOM) "
+                       "VALUES (303, 202, NULL, 'Indicateur de l''école', 1)"));
     FichiersValides();
     for (const auto &[fichier, ligne] : {std::pair{"LISTE_UAA.csv", 4}, std::pair{"INDICATEUR.csv", 5}})
-        Refuse(ImportReferentielsOfficiels(*DataModule1->DBItm, {dossier.filePath(QString::fromLatin1(fichier))}),
+        Refuse(ImportListesCsv(*DataModule1->DBItm, {dossier.filePath(QString::fromLatin1(fichier))},
+                               ListesReferentielsOfficiels()),
                fichier, ligne, "propre à l'école");
     EXPECT_EQ(Etat(), QStringLiteral("0/1/0/1"));
 
-    Fichier("LISTE_UAA.csv", "LISTE_UAA_ID;TYPE_ETUDE;NUM_OPTION;LIBELLE;NUM_UUA\n101;P;0001;Option générale;1\n");
+    Fichier("LISTE_UAA.csv",
+            "LISTE_UAA_ID;TYPE_ETUDE;NUM_OPTION;LIBELLE;NUM_UUA\n101;P;0001;Option générale;1\n");
     Fichier("INDICATEUR.csv", "INDICATEUR_ID;UAA_CRITERE_ID;NUMERO;LIBELLE\n301;201;1.1;Officiel\n");
-    const TImportReferentielsResultat r = ImportReferentielsOfficielsDossier(*DataModule1->DBItm, temp.path());
+    const TImportWBEResultat r =
+        ImportListesCsvDossier(*DataModule1->DBItm, temp.path(), ListesReferentielsOfficiels());
     ASSERT_TRUE(r.Ok()) << r.Erreur.toStdString();
-    EXPECT_EQ(FirstValue(QStringLiteral("SELECT LIBELLE FROM INDICATEUR WHERE INDICATEUR_ID = 303")).toString(),
-              QStringLiteral("Indicateur de l'école"));
-    EXPECT_EQ(FirstValue(QStringLiteral("SELECT FLG_INTERNE FROM LISTE_UAA WHERE LISTE_UAA_ID = 102")).toString(),
-              QStringLiteral("1"));
+    EXPECT_EQ(
+        FirstValue(QStringLiteral("SELECT LIBELLE FROM INDICATEUR WHERE INDICATEUR_ID = 303")).toString(),
+        QStringLiteral("Indicateur de l'école"));
+    EXPECT_EQ(
+        FirstValue(QStringLiteral("SELECT FLG_INTERNE FROM LISTE_UAA WHERE LISTE_UAA_ID = 102")).toString(),
+        QStringLiteral("1"));
 
     TListeUAA liste(true);
     QList<TUUACritere *> criteres;
@@ -196,7 +208,8 @@ TEST_F(ImportReferentiels, LesLignesPropresALEcoleNeSontJamaisRemplacees)
 TEST_F(ImportReferentiels, LesFenetresLisentLesLignesImportees)
 {
     FichiersValides();
-    const TImportReferentielsResultat r = ImportReferentielsOfficielsDossier(*DataModule1->DBItm, temp.path());
+    const TImportWBEResultat r =
+        ImportListesCsvDossier(*DataModule1->DBItm, temp.path(), ListesReferentielsOfficiels());
     ASSERT_TRUE(r.Ok()) << r.Erreur.toStdString();
 
     const TGrillesEvaluations grille;
@@ -236,11 +249,12 @@ TEST_F(ImportReferentiels, LeJeuDeDemonstrationEstFictifEtNeSEcritQuUneFois)
     DataModule1->DBItm->Commit();
     EXPECT_EQ(ajoutes, 8 + 4 + 4 + 13);
     EXPECT_EQ(RemplitReferentielsOfficielsFictifs(*DataModule1->DBItm), 0);
-    EXPECT_EQ(FirstValue(QStringLiteral("SELECT (SELECT COUNT(*) FROM TC_GRILLE_EVALUATION WHERE LIBELLE_UNITE "
-                                        "NOT LIKE '%(fictif)%') + (SELECT COUNT(*) FROM LISTE_UAA WHERE LIBELLE NOT "
-                                        "LIKE '%(fictif)%') + (SELECT COUNT(*) FROM UAA_CRITERE WHERE LIBELLE NOT "
-                                        "LIKE '%(fictif)%') + (SELECT COUNT(*) FROM INDICATEUR WHERE LIBELLE NOT "
-                                        "LIKE '%(fictif)%')"))
+    EXPECT_EQ(FirstValue(
+                  QStringLiteral("SELECT (SELECT COUNT(*) FROM TC_GRILLE_EVALUATION WHERE LIBELLE_UNITE "
+                                 "NOT LIKE '%(fictif)%') + (SELECT COUNT(*) FROM LISTE_UAA WHERE LIBELLE NOT "
+                                 "LIKE '%(fictif)%') + (SELECT COUNT(*) FROM UAA_CRITERE WHERE LIBELLE NOT "
+                                 "LIKE '%(fictif)%') + (SELECT COUNT(*) FROM INDICATEUR WHERE LIBELLE NOT "
+                                 "LIKE '%(fictif)%')"))
                   .toInt(),
               0);
     TListeUAA liste(true);

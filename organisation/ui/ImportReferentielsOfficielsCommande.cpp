@@ -12,7 +12,8 @@
 std::function<QString(QWidget *parent)> &DemandeDossierReferentielsOfficiels()
 {
     static std::function<QString(QWidget *)> demande = [](QWidget *parent) {
-        return QFileDialog::getExistingDirectory(parent, QStringLiteral("Dossier des référentiels officiels"));
+        return QFileDialog::getExistingDirectory(parent,
+                                                 QStringLiteral("Dossier des référentiels officiels"));
     };
     return demande;
 }
@@ -21,7 +22,9 @@ bool ImporteReferentielsOfficiels(QWidget *parent)
 {
     return ImporteDossierListesCsv(
         parent, DemandeDossierReferentielsOfficiels(),
-        [](const QString &dossier) { return ImportReferentielsOfficielsDossier(*DataModule1->DBItm, dossier); },
+        [](const QString &dossier) {
+            return ImportListesCsvDossier(*DataModule1->DBItm, dossier, ListesReferentielsOfficiels());
+        },
         QStringLiteral("Aucun référentiel n'a été modifié."),
         QStringLiteral("Référentiels officiels importés : %1 ligne(s) ajoutée(s), %2 mise(s) à jour."));
 }

@@ -47,6 +47,7 @@ TEST(ImportPIAQuestion, TheShippedBatchIsSaidFictitiousAndNonWritesNothing)
             TLotDuPoste::AttendQuestion(boites, kQuestionImportPIA2015Officiel, officiel);
         }
         EXPECT_EQ(FirstValue(QStringLiteral("SELECT COUNT(*) FROM COMPETENCES_PIA")).toInt(), competences);
-        EXPECT_EQ(FirstValue(QStringLiteral("SELECT COUNT(*) FROM COMPETENCES_ENGAGEMENTS")).toInt(), engagements);
+        EXPECT_EQ(FirstValue(QStringLiteral("SELECT COUNT(*) FROM COMPETENCES_ENGAGEMENTS")).toInt(),
+                  engagements);
     }
 }

@@ -32,9 +32,10 @@ TEST(ImportReferentielsOfficielsCommande, CancelRefusalImportAndRerun)
     for (const QString &nom : source.entryList({QStringLiteral("*.csv")}, QDir::Files))
         ASSERT_TRUE(QFile::copy(source.filePath(nom), temp.filePath(nom)));
     const auto lignes = [] {
-        return FirstValue(QStringLiteral("SELECT (SELECT COUNT(*) FROM TC_GRILLE_EVALUATION) + (SELECT COUNT(*) "
-                                         "FROM LISTE_UAA) + (SELECT COUNT(*) FROM UAA_CRITERE) + (SELECT "
-                                         "COUNT(*) FROM INDICATEUR)"))
+        return FirstValue(
+                   QStringLiteral("SELECT (SELECT COUNT(*) FROM TC_GRILLE_EVALUATION) + (SELECT COUNT(*) "
+                                  "FROM LISTE_UAA) + (SELECT COUNT(*) FROM UAA_CRITERE) + (SELECT "
+                                  "COUNT(*) FROM INDICATEUR)"))
             .toInt();
     };
     QFile criteres(temp.filePath(QStringLiteral("UAA_CRITERE.csv")));
@@ -75,7 +76,8 @@ TEST(ImportReferentielsOfficielsCommande, CancelRefusalImportAndRerun)
         } else {
             ASSERT_EQ(boites.Shown().size(), 1);
             EXPECT_EQ(boites.Shown().first().kind, c.genre);
-            EXPECT_TRUE(boites.Shown().first().text.endsWith(c.texte)) << boites.Shown().first().text.toStdString();
+            EXPECT_TRUE(boites.Shown().first().text.endsWith(c.texte))
+                << boites.Shown().first().text.toStdString();
         }
         EXPECT_EQ(lignes(), c.lignes);
     }

@@ -26,9 +26,10 @@ TEST(ImportSoclesQuestion, TheShippedBatchIsSaidFictitiousAndNonWritesNothing)
 {
     RegisterDemoSchema();
     RegisterEvaluationSchema();
-    TLotDuPoste lot(QStringLiteral("Deploiement/LotSoclesCompetences"),
-                    "INSERT INTO COMPETENCES (COMPETENCE_ID, LIBELLE2, FAMILLE, NUMERO, FLG_TITRE, "
-                    "PARENT_COMPETENCE_ID, LIBELLE) VALUES (1, 'Lire', 'Famille de test', '1', 1, NULL, '.');\nGO\n");
+    TLotDuPoste lot(
+        QStringLiteral("Deploiement/LotSoclesCompetences"),
+        "INSERT INTO COMPETENCES (COMPETENCE_ID, LIBELLE2, FAMILLE, NUMERO, FLG_TITRE, "
+        "PARENT_COMPETENCE_ID, LIBELLE) VALUES (1, 'Lire', 'Famille de test', '1', 1, NULL, '.');\nGO\n");
     // Whether the workstation names its batch, the answer, the rows then.
     const std::tuple<bool, MessageAnswer, int> cas[] = {{false, MessageAnswer::No, 0},
                                                         {false, MessageAnswer::Yes, 880},
