@@ -157,6 +157,7 @@
 #include "model/school/SchoolSchema.h"
 #include "model/student/Class_Eleve.h"
 #include "model/student/StudentSchema.h"
+#include "organisation/ImportReferentielsOfficiels.h"
 #include "organisation/OrganisationSchema.h"
 #include "organisation/ui/Frm_AssistantInscriptionPersonnel.h"
 #include "organisation/ui/Frm_Attribution.h"
@@ -173,6 +174,7 @@
 #include "organisation/ui/Frm_TestCarnetAttribution.h"
 #include "organisation/ui/ImportListesReferenceCommande.h"
 #include "organisation/ui/ImportReferencesWBECommande.h"
+#include "organisation/ui/ImportReferentielsOfficielsCommande.h"
 #include "pedagogy/ui/Frm_BulletinClasse.h"
 #include "pedagogy/ui/Frm_BulletinDASPA.h"
 #include "pedagogy/ui/Frm_Competence.h"
@@ -287,6 +289,7 @@ void InstallOrganisation()
     RegisterCarnetAttributionCommand();
     RegisterImportReferencesWBECommand();
     RegisterImportListesReferenceCommand();
+    RegisterImportReferentielsOfficielsCommand();
     InstallCreationClasseHook();
 }
 
@@ -299,6 +302,11 @@ void InstallEvaluation()
     FusionDossiers::SetCopieBulletinHook(&CopyBulletin);
     SyntheseDirectionHooks().Bulletin = &SyntheseBulletinEleve;
     SetCompetenceSubjectsSource(&LibellesMatieresEntre);
+    // The official common-core grid, learning units, criteria and indicators
+    // are not ours to ship: the demo school has a fictitious set.
+    AddDemoSchoolAddition(QStringLiteral("referentiels"), [](const SchoolFixtureResult &) {
+        RemplitReferentielsOfficielsFictifs(*DataModule1->DBItm);
+    });
 }
 
 void InstallReportCard()

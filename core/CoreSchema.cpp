@@ -59,6 +59,21 @@ void EnsureCounterRow(TDatabase &db, const QString &name, int start)
     InsertIfMissing(db, QStringLiteral("COUNTERS"), QStringLiteral("TABLE_NAME"), QStringLiteral("VALUE"), name, start);
 }
 
+void RemonteCompteurTable(TDatabase &db, const QString &compteur, const QString &table, const QString &cle)
+{
+    EnsureCounterRow(db, compteur);
+    TQuery max(&db);
+    max.SQL().Add(QStringLiteral("SELECT COALESCE(MAX(%1), 0) FROM %2").arg(cle, table));
+    max.Open();
+    const int plusHaut = max.Fields(0).AsInteger();
+    TQuery q(&db);
+    q.SQL().Add(
+        QStringLiteral("UPDATE COUNTERS SET VALUE = :iMax WHERE TABLE_NAME = :sCompteur AND VALUE < :iMax"));
+    q.ParamByName(QStringLiteral("iMax")).SetAsInteger(plusHaut);
+    q.ParamByName(QStringLiteral("sCompteur")).SetAsString(compteur);
+    q.ExecSQL();
+}
+
 void EnsureGlobalCounterRow(TDatabase &db, const QString &name, int start)
 {
     InsertIfMissing(db, QStringLiteral("COMPTEUR_FONCTIONEL"), QStringLiteral("NOM"), QStringLiteral("VALEUR"), name,

@@ -46,27 +46,17 @@ QString LitLotCompetences(const QString &reglage, const QString &ressource)
     return QString::fromUtf8(f.readAll());
 }
 
+bool LotCompetencesFictif(const QString &reglage)
+{
+    return QSettings().value(reglage).toString().trimmed().isEmpty();
+}
+
 int CompteLignesTable(TDatabase &db, const QString &table)
 {
     TQuery q(&db);
     q.SQL().Add(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));
     q.Open();
     return q.Fields(0).AsInteger();
-}
-
-void RemonteCompteurTable(TDatabase &db, const QString &compteur, const QString &table, const QString &cle)
-{
-    EnsureCounterRow(db, compteur);
-    TQuery max(&db);
-    max.SQL().Add(QStringLiteral("SELECT COALESCE(MAX(%1), 0) FROM %2").arg(cle, table));
-    max.Open();
-    const int plusHaut = max.Fields(0).AsInteger();
-    TQuery q(&db);
-    q.SQL().Add(
-        QStringLiteral("UPDATE COUNTERS SET VALUE = :iMax WHERE TABLE_NAME = :sCompteur AND VALUE < :iMax"));
-    q.ParamByName(QStringLiteral("iMax")).SetAsInteger(plusHaut);
-    q.ParamByName(QStringLiteral("sCompteur")).SetAsString(compteur);
-    q.ExecSQL();
 }
 
 template <> TCompetences *TTraitsCompetences::CatalogueDe(TEcole *ecole)

@@ -46,9 +46,10 @@ QColor CouleurRubriqueListe(const TCompetenceCommune *competence);
 // The text of a batch: the file the workstation setting `reglage` names,
 // else the resource.
 QString LitLotCompetences(const QString &reglage, const QString &ressource);
+// True when the workstation setting names no batch, so that the shipped one,
+// whose texts are fictitious, would be run.
+bool LotCompetencesFictif(const QString &reglage);
 int CompteLignesTable(TDatabase &db, const QString &table);
-// The counter raised to the highest identifier of the table, never lowered.
-void RemonteCompteurTable(TDatabase &db, const QString &compteur, const QString &table, const QString &cle);
 
 // Where the two wizards differ on purpose.
 struct TReglesAssistant

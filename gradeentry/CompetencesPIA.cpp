@@ -56,6 +56,12 @@ QString LotCompetencesPIA2015()
                              QStringLiteral(":/gradeentry/lots/PIA2015.sql"));
 }
 
+QString QuestionImportPIA2015()
+{
+    return LotCompetencesFictif(QStringLiteral("Deploiement/LotPIA2015")) ? kQuestionImportPIA2015
+                                                                          : kQuestionImportPIA2015Officiel;
+}
+
 QString ImporteCompetencesPIA2015(TDatabase *db, const QString &lot)
 {
     if (lot.trimmed().isEmpty())

@@ -41,6 +41,9 @@ QColor CouleurCompetencePIA(const TCompetenceCommune *competence);
 // The PIA 2015 batch: the file named by the workstation setting
 // Deploiement/LotPIA2015 when it names one, else the one shipped.
 QString LotCompetencesPIA2015();
+// The question asked before the import: with the shipped batch it says that
+// most of its commitments are fictitious and that they stay once used.
+QString QuestionImportPIA2015();
 // Runs the batch in one transaction when the catalogue is empty and raises
 // the counters of both tables above the identifiers it wrote. Returns the
 // French message of a refusal or failure (nothing written), empty when done.
@@ -102,8 +105,15 @@ private:
 };
 
 inline const QString kTitreCompetencesPIA = QStringLiteral("Attribution des Compétences pour le PIA");
-inline const QString kQuestionImportPIA2015 =
+inline const QString kQuestionImportPIA2015Officiel =
     QStringLiteral("Souhaitez-vous importer dans QUIO toutes les compétences du PIA 2015 ?");
+// Asked when the workstation names no batch of its own.
+inline const QString kQuestionImportPIA2015 =
+    kQuestionImportPIA2015Officiel +
+    QStringLiteral("\n\nAttention : aucun lot officiel n'est configuré sur ce poste. Le lot livré avec QUIO est "
+                   "fictif : 77 de ses 81 engagements sont des textes d'exemple. Une fois attribuées ou "
+                   "évaluées, ces compétences ne pourront plus être supprimées.\n\nContinuer avec le lot "
+                   "fictif ?");
 inline const QString kRefusCompetenceEvaluee =
     QStringLiteral("Cette compétence ne peut être supprimée car des élèves ont été évalués sur celle-ci.");
 inline const QString kQuestionSortie = QStringLiteral(

@@ -12,7 +12,9 @@ const TListesCsv &ListesDiplomes()
         QString(),
         QStringLiteral("L'importation des listes des diplômes a échoué ; rien n'a été enregistré : %1"),
         QStringLiteral("Le dossier %1 ne contient aucune liste des diplômes ni catalogue des attestations."),
-        true};
+        true,
+        {},
+        {}};
     return listes;
 }
 

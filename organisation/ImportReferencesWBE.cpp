@@ -1,5 +1,6 @@
 #include "organisation/ImportReferencesWBE.h"
 
+#include "core/CoreSchema.h"
 #include "core/Droits.h"
 #include "core/base/Exception.h"
 #include "core/base/TextRoutines.h"
@@ -31,7 +32,9 @@ const TListesCsv &ListesWBE()
         QStringLiteral(" (le module carnet d'attribution est-il activé ?)"),
         QStringLiteral("L'importation des listes de référence a échoué ; rien n'a été enregistré : %1"),
         QStringLiteral("Le dossier %1 ne contient aucune liste de référence."),
-        false};
+        false,
+        {},
+        {}};
     return listes;
 }
 
@@ -44,6 +47,7 @@ struct ImportWbeFichier
     std::vector<const ColumnDef *> colonnes;
     std::vector<int> cle;
     std::vector<std::vector<QVariant>> lignes;
+    std::vector<int> numeros; // each row's line in the file
 };
 
 struct ImportWbeRefus
@@ -83,6 +87,15 @@ bool ImportWbeEntier(const QString &texte, qlonglong &valeur)
 QString ImportWbeErreurLigne(const QString &fichier, int ligne, const QString &texte)
 {
     return QStringLiteral("Le fichier %1, ligne %2 : %3").arg(fichier).arg(ligne).arg(texte);
+}
+
+// The key of a checked row, as the duplicate check writes it.
+QString ImportWbeCleTexte(const ImportWbeFichier &f, const std::vector<QVariant> &ligne)
+{
+    QStringList cle;
+    for (int k : f.cle)
+        cle << ligne[std::size_t(k)].toString();
+    return cle.join(QLatin1Char(';'));
 }
 
 // Reads and checks one file; false with the refusal filled in.
@@ -200,10 +213,7 @@ bool ImportWbeLire(const QString &chemin, ImportWbeFichier &f, ImportWbeRefus &r
             }
             valeurs.emplace_back(valeur);
         }
-        QStringList cleTexte;
-        for (int k : f.cle)
-            cleTexte << valeurs[std::size_t(k)].toString();
-        const QString cleLigne = cleTexte.join(QLatin1Char(';'));
+        const QString cleLigne = ImportWbeCleTexte(f, valeurs);
         if (const auto vue = clesVues.constFind(cleLigne); vue != clesVues.constEnd()) {
             refus = {ImportWbeErreurLigne(
                          f.nom, numero,
@@ -213,6 +223,7 @@ bool ImportWbeLire(const QString &chemin, ImportWbeFichier &f, ImportWbeRefus &r
         }
         clesVues.insert(cleLigne, numero);
         f.lignes.push_back(std::move(valeurs));
+        f.numeros.push_back(numero);
     }
     if (!entete) {
         refus.message =
@@ -234,6 +245,52 @@ bool ImportWbeTableExiste(TDatabase &db, const QString &table)
     q.ParamByName(QStringLiteral("t")).SetAsString(table.toUpper());
     q.Open();
     return q.Fields(0).AsInteger() > 0;
+}
+
+// A line giving the school's own value, or naming one of the school's rows
+// by its key, is refused: the file would make it official or overwrite it.
+bool ImportWbeRespecteEcole(TDatabase &db, const ImportWbeFichier &f, const TLignesEcole &ecole,
+                            ImportWbeRefus &refus)
+{
+    int colonne = -1;
+    for (int i = 0; i < int(f.colonnes.size()); ++i)
+        if (f.colonnes[std::size_t(i)]->name.compare(ecole.Colonne, Qt::CaseInsensitive) == 0)
+            colonne = i;
+    const QStringList cle = ImportWbeCle(*f.table);
+    TQuery q(&db);
+    q.SQL().Add(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :v")
+                    .arg(cle.join(QStringLiteral(", ")), f.table->name, ecole.Colonne));
+    if (ecole.Valeur.typeId() == QMetaType::QString)
+        q.ParamByName(QStringLiteral("v")).SetAsString(ecole.Valeur.toString());
+    else
+        q.ParamByName(QStringLiteral("v")).SetAsInteger(ecole.Valeur.toLongLong());
+    q.Open();
+    QSet<QString> propres;
+    for (; !q.Eof(); q.Next()) {
+        QStringList valeurs;
+        for (int k = 0; k < cle.size(); ++k)
+            valeurs << q.Fields(k).AsString();
+        propres.insert(valeurs.join(QLatin1Char(';')));
+    }
+    q.Close();
+    for (std::size_t n = 0; n < f.lignes.size(); ++n) {
+        const std::vector<QVariant> &ligne = f.lignes[n];
+        const QString texteCle = ImportWbeCleTexte(f, ligne);
+        QString texte;
+        if (colonne >= 0 && !ligne[std::size_t(colonne)].isNull() &&
+            ligne[std::size_t(colonne)].toString() == ecole.Valeur.toString())
+            texte = QStringLiteral("la valeur %1 de la colonne %2 est réservée aux lignes propres à l'école.")
+                        .arg(ecole.Valeur.toString(), ecole.Colonne);
+        else if (propres.contains(texteCle))
+            texte = QStringLiteral("la clé %1 est celle d'une ligne propre à l'école dans la table %2, que "
+                                   "l'importation ne remplace pas.")
+                        .arg(texteCle, f.table->name);
+        if (!texte.isEmpty()) {
+            refus = {ImportWbeErreurLigne(f.nom, f.numeros[n], texte), f.numeros[n]};
+            return false;
+        }
+    }
+    return true;
 }
 
 void ImportWbeLier(TQuery &q, const QString &param, const ColumnDef &c, const QVariant &valeur)
@@ -315,9 +372,13 @@ TImportWBEResultat ImportReferencesWBEDossier(TDatabase &db, const QString &doss
     return ImportListesCsvDossier(db, dossier, ListesWBE());
 }
 
-TImportWBEResultat ImportListesCsv(TDatabase &db, const QStringList &fichiers, const TListesCsv &listes)
+namespace {
+
+// Reads and checks every file, then, in the caller's transaction when
+// `transaction` is false, writes them in the order of the list.
+TImportWBEResultat ImportListesCsvEcrit(TDatabase &db, const QStringList &fichiers, const TListesCsv &listes,
+                                        bool transaction)
 {
-    ExigeDroit({.Module = ModuleDroit::Etablissement});
     TImportWBEResultat r;
     std::vector<ImportWbeFichier> lus;
     for (const QString &chemin : fichiers) {
@@ -354,10 +415,30 @@ TImportWBEResultat ImportListesCsv(TDatabase &db, const QStringList &fichiers, c
             r.Fichier = f->nom;
             return r;
         }
+    for (const ImportWbeFichier *f : ordre)
+        for (const TLignesEcole &ecole : listes.LignesEcole) {
+            ImportWbeRefus refus;
+            if (ecole.Table == f->table->name && !ImportWbeRespecteEcole(db, *f, ecole, refus)) {
+                r.Erreur = refus.message;
+                r.Fichier = f->nom;
+                r.Ligne = refus.ligne;
+                return r;
+            }
+        }
+    const auto ecrit = [&] {
+        for (const ImportWbeFichier *f : ordre) {
+            ImportWbeEcrire(db, *f, r);
+            if (listes.Compteurs.contains(f->table->name) && f->table->primaryKey.size() == 1)
+                RemonteCompteurTable(db, f->table->name, f->table->name, f->table->primaryKey.front());
+        }
+    };
+    if (!transaction) {
+        ecrit();
+        return r;
+    }
     db.StartTransaction();
     try {
-        for (const ImportWbeFichier *f : ordre)
-            ImportWbeEcrire(db, *f, r);
+        ecrit();
         db.Commit();
     } catch (const Exception &e) {
         db.Rollback();
@@ -369,6 +450,19 @@ TImportWBEResultat ImportListesCsv(TDatabase &db, const QStringList &fichiers, c
         throw;
     }
     return r;
+}
+
+} // namespace
+
+TImportWBEResultat ImportListesCsv(TDatabase &db, const QStringList &fichiers, const TListesCsv &listes)
+{
+    ExigeDroit({.Module = ModuleDroit::Etablissement});
+    return ImportListesCsvEcrit(db, fichiers, listes, true);
+}
+
+TImportWBEResultat EcritListesCsv(TDatabase &db, const QStringList &fichiers, const TListesCsv &listes)
+{
+    return ImportListesCsvEcrit(db, fichiers, listes, false);
 }
 
 TImportWBEResultat ImportListesCsvDossier(TDatabase &db, const QString &dossier, const TListesCsv &listes)

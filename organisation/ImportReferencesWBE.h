@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QList>
 #include <QStringList>
+#include <QVariant>
 
 class TDatabase;
 
@@ -34,6 +36,16 @@ TImportWBEResultat ImportReferencesWBE(TDatabase &db, const QStringList &fichier
 // whose table the database lacks (the book not activated) are refused.
 TImportWBEResultat ImportReferencesWBEDossier(TDatabase &db, const QString &dossier);
 
+// Rows of a table that the school wrote itself, told apart by a column
+// holding a value (FLG_CUSTOM 1): a line naming one by its key, or giving
+// that value, refuses the import, so that no file overwrites them.
+struct TLignesEcole
+{
+    QString Table;
+    QString Colonne;
+    QVariant Valeur;
+};
+
 // Other lists of the same file form: their tables in import order and their
 // French messages.
 struct TListesCsv
@@ -44,7 +56,15 @@ struct TListesCsv
     QString Echec;        // %1 the database's message
     QString DossierVide;  // %1 the folder
     bool SansImages = false; // image columns are refused as unknown
+    QList<TLignesEcole> LignesEcole;
+    // Tables whose counter, named after the table, is raised to their highest
+    // key, so that the school's next row of its own never takes a listed key.
+    QStringList Compteurs;
 };
 // Needs the Etablissement right (EDroitRefuse before anything is read).
 TImportWBEResultat ImportListesCsv(TDatabase &db, const QStringList &fichiers, const TListesCsv &listes);
 TImportWBEResultat ImportListesCsvDossier(TDatabase &db, const QString &dossier, const TListesCsv &listes);
+// The same files written in the caller's transaction, without asking for a
+// right: the lists a new database is given. A refusal writes nothing; a
+// database error is thrown.
+TImportWBEResultat EcritListesCsv(TDatabase &db, const QStringList &fichiers, const TListesCsv &listes);

@@ -64,6 +64,12 @@ QString LotSoclesCompetences()
                              QStringLiteral(":/pedagogy/lots/SoclesCompetences.sql"));
 }
 
+QString QuestionImportSocles()
+{
+    return LotCompetencesFictif(QStringLiteral("Deploiement/LotSoclesCompetences")) ? kQuestionImportSocles
+                                                                                    : kQuestionImportSoclesOfficiels;
+}
+
 TResultatImportSocles ImporteSoclesCompetences(TDatabase *db, const QString &lot)
 {
     TResultatImportSocles r;

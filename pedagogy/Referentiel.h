@@ -49,6 +49,9 @@ QColor CouleurListeMatiere(const TCompetence *competence);
 // The batch of the first-degree base: the file that the workstation setting
 // Deploiement/LotSoclesCompetences names, else the one shipped.
 QString LotSoclesCompetences();
+// The question asked before the import: with the shipped batch it says that
+// its texts are fictitious and that its rows stay once assigned.
+QString QuestionImportSocles();
 
 struct TResultatImportSocles
 {
@@ -106,8 +109,14 @@ public:
 };
 
 inline const QString kTitreReferentiel = QStringLiteral("Attribution des Compétences");
-inline const QString kQuestionImportSocles =
+inline const QString kQuestionImportSoclesOfficiels =
     QStringLiteral("Souhaitez-vous importer dans QUIO tous les socles de compétences du 1er degré ?");
+// Asked when the workstation names no batch of its own.
+inline const QString kQuestionImportSocles =
+    kQuestionImportSoclesOfficiels +
+    QStringLiteral("\n\nAttention : aucun lot officiel n'est configuré sur ce poste. Le lot livré avec QUIO est "
+                   "fictif : ses 880 compétences portent des textes d'exemple. Une fois attribuées à des "
+                   "matières, elles ne pourront plus être supprimées.\n\nContinuer avec le lot fictif ?");
 inline const QString &kRefusReferentielUtilisee = kRefusCompetenceAttribuee;
 inline const QString &kRefusReferentielNom = kRefusNomIdentique;
 inline const QString &kReferentielChoisirFamille = kChoisirFamille;

@@ -339,7 +339,7 @@ void TFrmCompetencePIA::btnEffaceMatiereClick()
 
 void TFrmCompetencePIA::lblImportPIA2015Click()
 {
-    if (!AskConfirmation(kQuestionImportPIA2015))
+    if (!AskConfirmation(QuestionImportPIA2015()))
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString echec;

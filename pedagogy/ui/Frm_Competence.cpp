@@ -389,7 +389,7 @@ void TFrmCompetence::cmbFamilleCompetenceClick()
 
 void TFrmCompetence::FPUrlLabel1Click()
 {
-    if (!AskConfirmation(kQuestionImportSocles))
+    if (!AskConfirmation(QuestionImportSocles()))
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TResultatImportSocles r;
