@@ -59,9 +59,10 @@ void EnsureCounterRow(TDatabase &db, const QString &name, int start)
     InsertIfMissing(db, QStringLiteral("COUNTERS"), QStringLiteral("TABLE_NAME"), QStringLiteral("VALUE"), name, start);
 }
 
-void RemonteCompteurTable(TDatabase &db, const QString &compteur, const QString &table, const QString &cle)
+void RemonteCompteurTable(TDatabase &db, const QString &compteur, const QString &table, const QString &cle,
+                          int debut)
 {
-    EnsureCounterRow(db, compteur);
+    EnsureCounterRow(db, compteur, debut);
     TQuery max(&db);
     max.SQL().Add(QStringLiteral("SELECT COALESCE(MAX(%1), 0) FROM %2").arg(cle, table));
     max.Open();

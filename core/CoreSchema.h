@@ -11,6 +11,8 @@ void RegisterCoreSchema();
 // every subsystem's tables.
 void EnsureCounterRow(TDatabase &db, const QString &name, int start = 0);
 // The counter raised to the highest identifier of the table, never lowered,
-// after rows were written with identifiers of their own.
-void RemonteCompteurTable(TDatabase &db, const QString &compteur, const QString &table, const QString &cle);
+// after rows were written with identifiers of their own (a missing counter
+// row starts at `debut`).
+void RemonteCompteurTable(TDatabase &db, const QString &compteur, const QString &table, const QString &cle,
+                          int debut = 0);
 void EnsureGlobalCounterRow(TDatabase &db, const QString &name, int start = 0);

@@ -25,17 +25,7 @@ const QString kNonAcquisPIA = QStringLiteral("NA");
 // own identifiers (an import, an older installation) are never drawn again.
 void EngRaiseCounter(TDatabase &db, const char *counter, const char *table, const char *key, int start)
 {
-    EnsureCounterRow(db, EngCol(counter), start);
-    TQuery max(&db);
-    max.SQL().Add(QStringLiteral("SELECT COALESCE(MAX(%1), 0) FROM %2").arg(EngCol(key), EngCol(table)));
-    max.Open();
-    const int plusHaut = max.Fields(0).AsInteger();
-    TQuery q(&db);
-    q.SQL().Add(
-        QStringLiteral("UPDATE COUNTERS SET VALUE = :iMax WHERE TABLE_NAME = :sCompteur AND VALUE < :iMax"));
-    q.ParamByName(QStringLiteral("iMax")).SetAsInteger(plusHaut);
-    q.ParamByName(QStringLiteral("sCompteur")).SetAsString(EngCol(counter));
-    q.ExecSQL();
+    RemonteCompteurTable(db, EngCol(counter), EngCol(table), EngCol(key), start);
 }
 
 } // namespace
