@@ -256,8 +256,11 @@ TEST_F(HorsReseau, TheOfflineStartRoutineRunsTheTabletThenTheMainWindow)
     pas.setInterval(20);
     QObject::connect(&pas, &QTimer::timeout, [&] {
         if (etape == 0) {
+            // The tablet shows before its school is read (it lets the screen
+            // paint first): a press waits for the school.
             for (QWidget *w : QApplication::topLevelWidgets())
-                if (auto *hote = qobject_cast<TFrmTabletteHorsLigne *>(w); hote && hote->isVisible()) {
+                if (auto *hote = qobject_cast<TFrmTabletteHorsLigne *>(w);
+                    hote && hote->isVisible() && hote->Tablette->Ecole()) {
                     connecteeAvantRetour = DataModule1->DBItm->Connected();
                     Presse(*hote->Tablette, a, 2);
                     etape = 1;
