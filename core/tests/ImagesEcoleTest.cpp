@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -155,6 +156,39 @@ TEST_F(ImagesEcole, WritesNeedTheSchoolSettingsRight)
             EXPECT_NE(DataModule1->LoadSchoolImageGraphic(kImageEcoleLogo), before);
         }
     }
+}
+
+// Damaged pictures, seeded so a failure replays: each is read or refused
+// with its reason, never both, never a crash.
+TEST_F(ImagesEcole, DamagedPicturesAreReadOrRefusedWithAReason)
+{
+    const QByteArray sains[] = {Encode(Plain(QSize(30, 20), Qt::red), "PNG"),
+                                Encode(Plain(QSize(30, 20), Qt::darkGreen), "JPEG")};
+    QRandomGenerator r(20261218);
+    int lues = 0, refusees = 0;
+    for (int tour = 0; tour < 400; ++tour) {
+        SCOPED_TRACE(tour);
+        QByteArray octets = sains[tour % 2];
+        for (int n = r.bounded(1, 5); n > 0 && !octets.isEmpty(); --n) {
+            const qsizetype ou = r.bounded(int(octets.size()));
+            switch (r.bounded(3)) {
+            case 0:
+                octets[ou] = char(r.bounded(256));
+                break;
+            case 1:
+                octets.truncate(ou);
+                break;
+            default:
+                octets.insert(ou, QByteArray(r.bounded(1, 64), char(r.bounded(256))));
+            }
+        }
+        QString erreur;
+        const QImage image = LitImageEcole(Write(QStringLiteral("abime.png"), octets), erreur);
+        EXPECT_NE(image.isNull(), erreur.isEmpty());
+        (image.isNull() ? refusees : lues)++;
+    }
+    EXPECT_GT(lues, 0);
+    EXPECT_GT(refusees, 0);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -147,6 +148,64 @@ TEST_F(ListesReferenceTest, UneLigneRefuseeNommeSonFichierEtRienNEstEcrit)
         EXPECT_EQ(r.Ligne, c.ligne);
         EXPECT_EQ(Etat(), QStringList());
     }
+}
+
+// Damaged files, seeded so a failure replays: each import is taken whole or
+// refused naming its file, never half written.
+TEST_F(ListesReferenceTest, DesFichiersAbimesSontPrisEntiersOuRefusesSansRienEcrire)
+{
+    const QDir source(ListesReferenceFixtureDir());
+    const QStringList noms = source.entryList({QStringLiteral("*.csv")}, QDir::Files);
+    ASSERT_EQ(noms.size(), 3);
+    const QByteArray pieces[] = {";", "\n", "\r\n", "\xFF", "\xC3", "\"", "#", " ", "99999999999999999999",
+                                 QByteArray(120, 'x'), QByteArray(1, '\0')};
+    QRandomGenerator r(20261218);
+    int refuses = 0, pris = 0;
+    for (int tour = 0; tour < 300; ++tour) {
+        SCOPED_TRACE(tour);
+        QTemporaryDir temp;
+        for (const QString &nom : noms) {
+            QFile f(source.filePath(nom));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            QByteArray octets = f.readAll();
+            for (int n = r.bounded(4); n > 0 && !octets.isEmpty(); --n) {
+                const qsizetype ou = r.bounded(int(octets.size()));
+                switch (r.bounded(4)) {
+                case 0:
+                    octets[ou] = char(r.bounded(256));
+                    break;
+                case 1:
+                    octets.insert(ou, pieces[r.bounded(int(std::size(pieces)))]);
+                    break;
+                case 2:
+                    octets.truncate(ou);
+                    break;
+                default:
+                    octets.remove(ou, r.bounded(1, 8));
+                }
+            }
+            QFile copie(temp.filePath(nom));
+            ASSERT_TRUE(copie.open(QIODevice::WriteOnly));
+            copie.write(octets);
+        }
+        const TImportWBEResultat resultat =
+            ImportListesCsvDossier(*DataModule1->DBItm, temp.path(), ListesReference());
+        const QStringList etat = Etat();
+        if (resultat.Ok()) {
+            ++pris;
+            EXPECT_EQ(resultat.MisAJour, 0);
+            EXPECT_EQ(etat.size(), resultat.Inseres);
+            for (const char *table : {"LISTE_PAYS", "LISTE_COMMUNE", "LISTE_ECOLE"})
+                DataModule1->DBItm->Execute(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        } else {
+            ++refuses;
+            EXPECT_TRUE(noms.contains(resultat.Fichier)) << resultat.Erreur.toStdString();
+            EXPECT_EQ(etat, QStringList()) << resultat.Erreur.toStdString();
+        }
+    }
+    // Both ways were walked.
+    EXPECT_GT(refuses, 0);
+    EXPECT_GT(pris, 0);
 }
 
 } // namespace
